@@ -1,0 +1,33 @@
+# vyk_add_library(<target> [DEPS <targets...>] [TEST_DEPS <targets...>])
+#
+# Builds every .cpp of the calling folder (sub-folders included, tests/ and
+# fuzz/ excluded) into one static library, and every .cpp under its tests/
+# into one GoogleTest executable registered with CTest.
+# Include paths start at the repository root: #include "core/vyk_time.h".
+
+add_library(vyk_pch_std INTERFACE)
+set(VYK_PCH_HEADERS
+  <algorithm> <array> <cstdint> <cstring> <functional> <map> <memory>
+  <mutex> <optional> <stdexcept> <string> <string_view> <unordered_map>
+  <utility> <vector>)
+
+function(vyk_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER _src EXCLUDE REGEX "/(tests|fuzz)/")
+  add_library(${name} STATIC ${_src})
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+  target_precompile_headers(${name} PRIVATE ${VYK_PCH_HEADERS})
+
+  file(GLOB_RECURSE _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(_tests AND BUILD_TESTING)
+    add_executable(${name}_tests ${_tests})
+    target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
+    target_precompile_headers(${name}_tests PRIVATE ${VYK_PCH_HEADERS} <gtest/gtest.h>)
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "VYK_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  endif()
+endfunction()
