@@ -1,0 +1,126 @@
+#pragma once
+// The registry stand-in: HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE trees with
+// typed values, kept in one SQLite file and safe across processes.
+//
+// The file is $VYK_REGISTRY_FILE when set, else registry.sqlite3 in the "vyk"
+// folder of the XDG configuration folder. HKEY_LOCAL_MACHINE refuses writes
+// (ERROR_ACCESS_DENIED) while VYK_REGISTRY_MACHINE_READONLY is set to a value
+// other than "0", standing in for a user without administrator rights.
+// Key and value names compare without regard to ASCII case.
+#include "platform/win/win_types.h"
+
+#include <cstdint>
+#include <string>
+
+struct HKEY__;
+using HKEY = HKEY__*;
+using REGSAM = DWORD;
+using LSTATUS = LONG;
+
+#define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000001u)))
+#define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000002u)))
+
+// Result codes the registry callers test; guarded in case platform/win has them.
+#ifndef ERROR_SUCCESS
+#define ERROR_SUCCESS 0L
+#endif
+#ifndef ERROR_FILE_NOT_FOUND
+#define ERROR_FILE_NOT_FOUND 2L
+#endif
+#ifndef ERROR_ACCESS_DENIED
+#define ERROR_ACCESS_DENIED 5L
+#endif
+#ifndef ERROR_INVALID_HANDLE
+#define ERROR_INVALID_HANDLE 6L
+#endif
+#ifndef ERROR_OUTOFMEMORY
+#define ERROR_OUTOFMEMORY 14L
+#endif
+#ifndef ERROR_INVALID_PARAMETER
+#define ERROR_INVALID_PARAMETER 87L
+#endif
+#ifndef ERROR_MORE_DATA
+#define ERROR_MORE_DATA 234L
+#endif
+#ifndef ERROR_NO_MORE_ITEMS
+#define ERROR_NO_MORE_ITEMS 259L
+#endif
+#ifndef ERROR_BADDB
+#define ERROR_BADDB 1009L
+#endif
+#ifndef ERROR_BADKEY
+#define ERROR_BADKEY 1010L
+#endif
+#ifndef ERROR_CANTREAD
+#define ERROR_CANTREAD 1012L
+#endif
+#ifndef ERROR_CANTWRITE
+#define ERROR_CANTWRITE 1013L
+#endif
+#ifndef ERROR_KEY_DELETED
+#define ERROR_KEY_DELETED 1018L
+#endif
+
+// Value types.
+#define REG_NONE 0u
+#define REG_SZ 1u
+#define REG_EXPAND_SZ 2u
+#define REG_BINARY 3u
+#define REG_DWORD 4u
+
+// Access rights.
+#define KEY_QUERY_VALUE 0x0001u
+#define KEY_SET_VALUE 0x0002u
+#define KEY_CREATE_SUB_KEY 0x0004u
+#define KEY_ENUMERATE_SUB_KEYS 0x0008u
+#define KEY_NOTIFY 0x0010u
+#define KEY_CREATE_LINK 0x0020u
+#define KEY_WOW64_64KEY 0x0100u
+#define KEY_WOW64_32KEY 0x0200u
+#ifndef DELETE
+#define DELETE 0x00010000u
+#endif
+#ifndef READ_CONTROL
+#define READ_CONTROL 0x00020000u
+#endif
+#ifndef WRITE_DAC
+#define WRITE_DAC 0x00040000u
+#endif
+#ifndef WRITE_OWNER
+#define WRITE_OWNER 0x00080000u
+#endif
+#define KEY_READ 0x00020019u
+#define KEY_WRITE 0x00020006u
+#define KEY_ALL_ACCESS 0x000F003Fu
+
+// Options and dispositions of RegCreateKeyEx.
+#define REG_OPTION_NON_VOLATILE 0u
+#define REG_OPTION_VOLATILE 1u
+#define REG_CREATED_NEW_KEY 1u
+#define REG_OPENED_EXISTING_KEY 2u
+
+// Names are narrow texts (ANSI code page). The last-write-time arguments are
+// not kept by the stand-in and must be null.
+LSTATUS RegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM access, HKEY* result);
+LSTATUS RegCreateKeyEx(HKEY key, const char* subKey, DWORD reserved, char* keyClass, DWORD options,
+                       REGSAM access, void* security, HKEY* result, DWORD* disposition);
+LSTATUS RegCloseKey(HKEY key);
+LSTATUS RegDeleteKey(HKEY key, const char* subKey);
+LSTATUS RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data,
+                        DWORD* dataSize);
+LSTATUS RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data,
+                      DWORD dataSize);
+LSTATUS RegDeleteValue(HKEY key, const char* valueName);
+LSTATUS RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameLength, DWORD* reserved,
+                     char* keyClass, DWORD* classLength, void* lastWriteTime);
+LSTATUS RegEnumValue(HKEY key, DWORD index, char* valueName, DWORD* valueNameLength, DWORD* reserved,
+                     DWORD* type, BYTE* data, DWORD* dataSize);
+LSTATUS RegQueryInfoKey(HKEY key, char* keyClass, DWORD* classLength, DWORD* reserved, DWORD* subKeys,
+                        DWORD* maxSubKeyLength, DWORD* maxClassLength, DWORD* values,
+                        DWORD* maxValueNameLength, DWORD* maxValueLength, DWORD* securityDescriptor,
+                        void* lastWriteTime);
+
+namespace Vyk::registry {
+// The file the calling process uses now (environment, then XDG default).
+std::string StoreFilePath();
+}  // namespace Vyk::registry

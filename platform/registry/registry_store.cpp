@@ -1,0 +1,320 @@
+#include "platform/registry/registry_store.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+namespace Vyk::registry {
+namespace {
+
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS keys("
+    " id INTEGER PRIMARY KEY,"
+    " parent INTEGER REFERENCES keys(id),"
+    " name TEXT NOT NULL COLLATE NOCASE,"
+    " UNIQUE(parent, name));"
+    "CREATE TABLE IF NOT EXISTS reg_values("
+    " key INTEGER NOT NULL REFERENCES keys(id),"
+    " name TEXT NOT NULL COLLATE NOCASE,"
+    " type INTEGER NOT NULL,"
+    " data BLOB NOT NULL,"
+    " UNIQUE(key, name));"
+    "INSERT OR IGNORE INTO keys(id, parent, name) VALUES"
+    " (1, NULL, 'HKEY_CURRENT_USER'), (2, NULL, 'HKEY_LOCAL_MACHINE');";
+
+constexpr int kBusyTimeoutMs = 30000;
+
+// One prepared statement; parameters are always bound, never pasted in.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (db == nullptr || sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return stmt_ != nullptr; }
+  Statement& Bind(int index, std::int64_t v) {
+    if (stmt_) sqlite3_bind_int64(stmt_, index, v);
+    return *this;
+  }
+  Statement& Bind(int index, std::string_view text) {
+    if (stmt_) sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& BindBlob(int index, const BYTE* data, DWORD size) {
+    static const BYTE empty = 0;
+    if (stmt_) sqlite3_bind_blob(stmt_, index, size ? data : &empty, static_cast<int>(size), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+  std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
+  std::string Text(int col) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+  }
+  std::vector<BYTE> Blob(int col) const {
+    const auto* p = static_cast<const BYTE*>(sqlite3_column_blob(stmt_, col));
+    const int n = sqlite3_column_bytes(stmt_, col);
+    return p ? std::vector<BYTE>(p, p + n) : std::vector<BYTE>();
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// BEGIN IMMEDIATE takes the write lock at once (waiting up to the busy
+// timeout), so two writers never deadlock upgrading a read lock.
+class Transaction {
+ public:
+  explicit Transaction(sqlite3* db) : db_(db) {
+    began_ = db_ && sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~Transaction() {
+    if (began_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  bool began() const { return began_; }
+  bool Commit() {
+    if (!began_) return false;
+    began_ = false;
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+
+ private:
+  sqlite3* db_;
+  bool began_ = false;
+};
+
+bool ExecRetrying(sqlite3* db, const char* sql) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return true;
+    if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) return false;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
+bool SplitKeyPath(std::string_view path, std::vector<std::string>& parts) {
+  parts.clear();
+  while (!path.empty()) {
+    const auto pos = path.find('\\');
+    const auto part = path.substr(0, pos);
+    if (part.size() > kMaxKeyNameLength) return false;
+    if (!part.empty()) parts.emplace_back(part);
+    if (pos == std::string_view::npos) break;
+    path.remove_prefix(pos + 1);
+  }
+  return true;
+}
+
+std::shared_ptr<Store> Store::For(const std::string& path) {
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<Store>> stores;
+  static pid_t owner = getpid();
+  std::lock_guard<std::mutex> lock(mutex);
+  if (owner != getpid()) {
+    // An inherited connection must not be used or closed by the child.
+    for (auto& [name, store] : stores) store->Abandon();
+    stores.clear();
+    owner = getpid();
+  }
+  auto& store = stores[path];
+  if (!store) store = std::make_shared<Store>(path);
+  return store;
+}
+
+Store::Store(const std::string& path) {
+  std::error_code ec;
+  const auto parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return;
+  }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  const bool ready = ExecRetrying(db_, "PRAGMA journal_mode=WAL") &&
+                     ExecRetrying(db_, "PRAGMA synchronous=NORMAL") &&
+                     ExecRetrying(db_, "BEGIN IMMEDIATE") && ExecRetrying(db_, kSchema) &&
+                     ExecRetrying(db_, "COMMIT");
+  if (!ready) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+}
+
+Store::~Store() {
+  if (db_) sqlite3_close(db_);
+}
+
+bool Store::KeyExists(KeyId key) {
+  Statement st(db_, "SELECT 1 FROM keys WHERE id = ?");
+  return st.Bind(1, key).Step() == SQLITE_ROW;
+}
+
+LSTATUS Store::MissingOrDeleted(KeyId key) {
+  return KeyExists(key) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+}
+
+LSTATUS Store::Resolve(KeyId parent, const std::vector<std::string>& parts, KeyId& id) {
+  if (!KeyExists(parent)) return ERROR_KEY_DELETED;
+  id = parent;
+  for (const auto& part : parts) {
+    Statement st(db_, "SELECT id FROM keys WHERE parent = ? AND name = ?");
+    const int rc = st.Bind(1, id).Bind(2, part).Step();
+    if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+    if (rc != SQLITE_ROW) return ERROR_CANTREAD;
+    id = st.Int(0);
+  }
+  return ERROR_SUCCESS;
+}
+
+LSTATUS Store::OpenKey(KeyId parent, std::string_view subKey, KeyId& id) {
+  std::vector<std::string> parts;
+  if (!SplitKeyPath(subKey, parts)) return ERROR_INVALID_PARAMETER;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!db_) return ERROR_BADDB;
+  return Resolve(parent, parts, id);
+}
+
+LSTATUS Store::CreateKey(KeyId parent, std::string_view subKey, KeyId& id, bool& created) {
+  std::vector<std::string> parts;
+  if (!SplitKeyPath(subKey, parts)) return ERROR_INVALID_PARAMETER;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!db_) return ERROR_BADDB;
+  Transaction tx(db_);
+  if (!tx.began()) return ERROR_CANTWRITE;
+  if (!KeyExists(parent)) return ERROR_KEY_DELETED;
+  created = false;
+  id = parent;
+  for (const auto& part : parts) {
+    Statement find(db_, "SELECT id FROM keys WHERE parent = ? AND name = ?");
+    const int rc = find.Bind(1, id).Bind(2, part).Step();
+    if (rc == SQLITE_ROW) {
+      id = find.Int(0);
+      continue;
+    }
+    if (rc != SQLITE_DONE) return ERROR_CANTWRITE;
+    Statement insert(db_, "INSERT INTO keys(parent, name) VALUES(?, ?)");
+    if (insert.Bind(1, id).Bind(2, part).Step() != SQLITE_DONE) return ERROR_CANTWRITE;
+    id = sqlite3_last_insert_rowid(db_);
+    created = true;
+  }
+  return tx.Commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+LSTATUS Store::DeleteKey(KeyId parent, std::string_view subKey) {
+  std::vector<std::string> parts;
+  if (!SplitKeyPath(subKey, parts)) return ERROR_INVALID_PARAMETER;
+  if (parts.empty()) return ERROR_BADKEY;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!db_) return ERROR_BADDB;
+  Transaction tx(db_);
+  if (!tx.began()) return ERROR_CANTWRITE;
+  KeyId id = 0;
+  if (const auto rc = Resolve(parent, parts, id); rc != ERROR_SUCCESS) return rc;
+  Statement children(db_, "SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
+  // As on Windows, a key with sub-keys is not deleted.
+  if (children.Bind(1, id).Step() == SQLITE_ROW) return ERROR_ACCESS_DENIED;
+  Statement values(db_, "DELETE FROM reg_values WHERE key = ?");
+  Statement key(db_, "DELETE FROM keys WHERE id = ?");
+  if (values.Bind(1, id).Step() != SQLITE_DONE || key.Bind(1, id).Step() != SQLITE_DONE) return ERROR_CANTWRITE;
+  return tx.Commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+LSTATUS Store::QueryValue(KeyId key, std::string_view name, Value& value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!db_) return ERROR_BADDB;
+  Statement st(db_, "SELECT type, data FROM reg_values WHERE key = ? AND name = ?");
+  const int rc = st.Bind(1, key).Bind(2, name).Step();
+  if (rc == SQLITE_DONE) return MissingOrDeleted(key);
+  if (rc != SQLITE_ROW) return ERROR_CANTREAD;
+  value.type = static_cast<DWORD>(st.Int(0));
+  value.data = st.Blob(1);
+  return ERROR_SUCCESS;
+}
+
+LSTATUS Store::SetValue(KeyId key, std::string_view name, DWORD type, const BYTE* data, DWORD size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!db_) return ERROR_BADDB;
+  Transaction tx(db_);
+  if (!tx.began()) return ERROR_CANTWRITE;
+  if (!KeyExists(key)) return ERROR_KEY_DELETED;
+  Statement st(db_,
+               "INSERT INTO reg_values(key, name, type, data) VALUES(?, ?, ?, ?)"
+               " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
+  if (st.Bind(1, key).Bind(2, name).Bind(3, type).BindBlob(4, data, size).Step() != SQLITE_DONE)
+    return ERROR_CANTWRITE;
+  return tx.Commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+LSTATUS Store::DeleteValue(KeyId key, std::string_view name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!db_) return ERROR_BADDB;
+  Transaction tx(db_);
+  if (!tx.began()) return ERROR_CANTWRITE;
+  Statement st(db_, "DELETE FROM reg_values WHERE key = ? AND name = ?");
+  if (st.Bind(1, key).Bind(2, name).Step() != SQLITE_DONE) return ERROR_CANTWRITE;
+  if (sqlite3_changes(db_) == 0) return MissingOrDeleted(key);
+  return tx.Commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+LSTATUS Store::EnumKey(KeyId key, DWORD index, std::string& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!db_) return ERROR_BADDB;
+  Statement st(db_, "SELECT name FROM keys WHERE parent = ? ORDER BY name LIMIT 1 OFFSET ?");
+  const int rc = st.Bind(1, key).Bind(2, static_cast<std::int64_t>(index)).Step();
+  if (rc == SQLITE_DONE) return KeyExists(key) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
+  if (rc != SQLITE_ROW) return ERROR_CANTREAD;
+  name = st.Text(0);
+  return ERROR_SUCCESS;
+}
+
+LSTATUS Store::EnumValue(KeyId key, DWORD index, std::string& name, Value& value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!db_) return ERROR_BADDB;
+  // Values come in the order they were first written, as on Windows.
+  Statement st(db_, "SELECT name, type, data FROM reg_values WHERE key = ? ORDER BY rowid LIMIT 1 OFFSET ?");
+  const int rc = st.Bind(1, key).Bind(2, static_cast<std::int64_t>(index)).Step();
+  if (rc == SQLITE_DONE) return KeyExists(key) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
+  if (rc != SQLITE_ROW) return ERROR_CANTREAD;
+  name = st.Text(0);
+  value.type = static_cast<DWORD>(st.Int(1));
+  value.data = st.Blob(2);
+  return ERROR_SUCCESS;
+}
+
+LSTATUS Store::QueryInfo(KeyId key, KeyInfo& info) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!db_) return ERROR_BADDB;
+  if (!KeyExists(key)) return ERROR_KEY_DELETED;
+  Statement keys(db_, "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0) FROM keys WHERE parent = ?");
+  Statement values(db_,
+                   "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0),"
+                   " coalesce(max(length(data)), 0) FROM reg_values WHERE key = ?");
+  if (keys.Bind(1, key).Step() != SQLITE_ROW || values.Bind(1, key).Step() != SQLITE_ROW) return ERROR_CANTREAD;
+  info.subKeys = static_cast<DWORD>(keys.Int(0));
+  info.maxSubKeyLength = static_cast<DWORD>(keys.Int(1));
+  info.values = static_cast<DWORD>(values.Int(0));
+  info.maxValueNameLength = static_cast<DWORD>(values.Int(1));
+  info.maxValueLength = static_cast<DWORD>(values.Int(2));
+  return ERROR_SUCCESS;
+}
+
+}  // namespace Vyk::registry

@@ -1,0 +1,72 @@
+#pragma once
+// The SQLite file behind the registry functions. One connection per file and
+// process, guarded by a mutex; every change runs in one IMMEDIATE transaction.
+#include "platform/registry/registry.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace Vyk::registry {
+
+using KeyId = std::int64_t;
+constexpr KeyId kCurrentUserRoot = 1;
+constexpr KeyId kLocalMachineRoot = 2;
+constexpr std::size_t kMaxKeyNameLength = 255;
+constexpr std::size_t kMaxValueNameLength = 16383;
+
+struct Value {
+  DWORD type = REG_NONE;
+  std::vector<BYTE> data;
+};
+
+struct KeyInfo {
+  DWORD subKeys = 0;
+  DWORD maxSubKeyLength = 0;
+  DWORD values = 0;
+  DWORD maxValueNameLength = 0;
+  DWORD maxValueLength = 0;
+};
+
+class Store {
+ public:
+  // The store of that file for the calling process; a child made by fork
+  // gets a connection of its own rather than its parent's.
+  static std::shared_ptr<Store> For(const std::string& path);
+
+  explicit Store(const std::string& path);
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  LSTATUS OpenKey(KeyId parent, std::string_view subKey, KeyId& id);
+  LSTATUS CreateKey(KeyId parent, std::string_view subKey, KeyId& id, bool& created);
+  LSTATUS DeleteKey(KeyId parent, std::string_view subKey);
+  LSTATUS QueryValue(KeyId key, std::string_view name, Value& value);
+  LSTATUS SetValue(KeyId key, std::string_view name, DWORD type, const BYTE* data, DWORD size);
+  LSTATUS DeleteValue(KeyId key, std::string_view name);
+  LSTATUS EnumKey(KeyId key, DWORD index, std::string& name);
+  LSTATUS EnumValue(KeyId key, DWORD index, std::string& name, Value& value);
+  LSTATUS QueryInfo(KeyId key, KeyInfo& info);
+
+  // Leaves the connection open and unused: it belongs to the parent process.
+  void Abandon() { db_ = nullptr; }
+
+ private:
+  bool KeyExists(KeyId key);
+  LSTATUS Resolve(KeyId parent, const std::vector<std::string>& parts, KeyId& id);
+  LSTATUS MissingOrDeleted(KeyId key);
+
+  std::mutex mutex_;
+  sqlite3* db_ = nullptr;
+};
+
+// Splits a key path at backslashes, skipping empty parts; false when a part is too long.
+bool SplitKeyPath(std::string_view path, std::vector<std::string>& parts);
+
+}  // namespace Vyk::registry

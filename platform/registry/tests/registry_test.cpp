@@ -1,0 +1,310 @@
+#include "platform/registry/registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every test gets its own registry file, removed afterwards.
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vyk-registry-" + std::to_string(getpid()) + "-" + info->name());
+    std::filesystem::create_directories(dir_);
+    file_ = (dir_ / "registry.sqlite3").string();
+    setenv("VYK_REGISTRY_FILE", file_.c_str(), 1);
+    unsetenv("VYK_REGISTRY_MACHINE_READONLY");
+  }
+  void TearDown() override {
+    unsetenv("VYK_REGISTRY_MACHINE_READONLY");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  HKEY Create(HKEY root, const char* path, REGSAM access = KEY_ALL_ACCESS) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    return key;
+  }
+  static LSTATUS SetDword(HKEY key, const char* name, DWORD v) {
+    return RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+  }
+
+  std::filesystem::path dir_;
+  std::string file_;
+};
+
+TEST_F(RegistryTest, TypedValuesRoundTrip) {
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\VYK\\Test");
+  struct Case {
+    const char* name;
+    DWORD type;
+    std::vector<BYTE> bytes;
+  } cases[] = {
+      {"Text", REG_SZ, {'a', 'b', 0}},
+      {"Number", REG_DWORD, {1, 2, 3, 4}},
+      {"Blob", REG_BINARY, {0, 255, 0, 7, 9}},
+      {"Empty", REG_BINARY, {}},
+      {"", REG_SZ, {'d', 0}},  // the default value
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(RegSetValueEx(key, c.name, 0, c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size())),
+              ERROR_SUCCESS);
+    DWORD type = 0, size = 64;
+    BYTE buffer[64] = {};
+    ASSERT_EQ(RegQueryValueEx(key, c.name, nullptr, &type, buffer, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(std::vector<BYTE>(buffer, buffer + size), c.bytes);
+  }
+  // Overwriting keeps one value and changes its type.
+  EXPECT_EQ(SetDword(key, "Text", 5), ERROR_SUCCESS);
+  DWORD type = 0, v = 0, size = sizeof v;
+  EXPECT_EQ(RegQueryValueEx(key, "text", nullptr, &type, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_DWORD);
+  EXPECT_EQ(v, 5u);
+  RegCloseKey(key);
+
+  // The values are in the file, seen through a new handle.
+  HKEY again = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\vyk\\test", 0, KEY_READ, &again), ERROR_SUCCESS);
+  DWORD values = 0;
+  EXPECT_EQ(RegQueryInfoKey(again, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                            nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(values, 5u);
+  RegCloseKey(again);
+}
+
+TEST_F(RegistryTest, MissingKeysAndValues) {
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Nowhere\\Deep", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(key, nullptr);
+  key = Create(HKEY_CURRENT_USER, "Here");
+  DWORD size = 4;
+  BYTE buffer[4];
+  EXPECT_EQ(RegQueryValueEx(key, "absent", nullptr, nullptr, buffer, &size), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteValue(key, "absent"), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+  // The two trees are apart.
+  EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Here", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, CreateReportsDispositionAndIgnores32BitView) {
+  HKEY a = nullptr, b = nullptr;
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "A\\B", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &a, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "a\\b", 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &b,
+                           &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+  EXPECT_EQ(SetDword(a, "V", 3), ERROR_SUCCESS);
+  DWORD v = 0, size = sizeof v;
+  EXPECT_EQ(RegQueryValueEx(b, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
+  EXPECT_EQ(v, 3u);
+  RegCloseKey(a);
+  RegCloseKey(b);
+}
+
+TEST_F(RegistryTest, QueryValueSizeAndMoreData) {
+  HKEY key = Create(HKEY_CURRENT_USER, "K");
+  const BYTE data[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  ASSERT_EQ(RegSetValueEx(key, "V", 0, REG_BINARY, data, sizeof data), ERROR_SUCCESS);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueEx(key, "V", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 10u);
+  BYTE small[4] = {};
+  size = sizeof small;
+  EXPECT_EQ(RegQueryValueEx(key, "V", nullptr, nullptr, small, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 10u);
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, EnumeratesValuesInWriteOrderWithMoreData) {
+  HKEY key = Create(HKEY_CURRENT_USER, "K");
+  ASSERT_EQ(SetDword(key, "zeta", 1), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(key, "Alpha", 2), ERROR_SUCCESS);
+  const std::vector<BYTE> big(3000, 0x5A);
+  ASSERT_EQ(RegSetValueEx(key, "Big", 0, REG_BINARY, big.data(), static_cast<DWORD>(big.size())), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(key, "zeta", 9), ERROR_SUCCESS);  // rewriting keeps the place
+
+  std::vector<std::string> names;
+  for (DWORD i = 0;; ++i) {
+    char name[64];
+    DWORD nameLength = sizeof name, type = 0;
+    std::vector<BYTE> data(1024);
+    DWORD size = static_cast<DWORD>(data.size());
+    LSTATUS rc = RegEnumValue(key, i, name, &nameLength, nullptr, &type, data.data(), &size);
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    if (rc == ERROR_MORE_DATA) {
+      EXPECT_EQ(size, big.size());
+      data.resize(size);
+      nameLength = sizeof name;
+      rc = RegEnumValue(key, i, name, &nameLength, nullptr, &type, data.data(), &size);
+    }
+    ASSERT_EQ(rc, ERROR_SUCCESS);
+    EXPECT_EQ(nameLength, std::strlen(name));
+    names.emplace_back(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"zeta", "Alpha", "Big"}));
+
+  char tiny[3];
+  DWORD tinyLength = sizeof tiny;
+  EXPECT_EQ(RegEnumValue(key, 0, tiny, &tinyLength, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, EnumeratesSubKeysWithoutRegardToCase) {
+  HKEY key = Create(HKEY_CURRENT_USER, "P");
+  for (const char* sub : {"beta", "Alpha", "Gamma", "ALPHA"}) RegCloseKey(Create(key, sub));
+  std::vector<std::string> names;
+  char name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD length = sizeof name;
+    const LSTATUS rc = RegEnumKeyEx(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    ASSERT_EQ(rc, ERROR_SUCCESS);
+    names.emplace_back(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "Gamma"}));
+  DWORD length = 3;
+  EXPECT_EQ(RegEnumKeyEx(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+  DWORD subKeys = 0, maxLength = 0;
+  EXPECT_EQ(RegQueryInfoKey(key, nullptr, nullptr, nullptr, &subKeys, &maxLength, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, 3u);
+  EXPECT_EQ(maxLength, 5u);
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, DeleteKeyOnlyWhenItHasNoSubKeys) {
+  HKEY parent = Create(HKEY_CURRENT_USER, "Top");
+  HKEY child = Create(parent, "Child");
+  ASSERT_EQ(SetDword(child, "V", 1), ERROR_SUCCESS);
+  RegCloseKey(Create(child, "Grandchild"));
+  EXPECT_EQ(RegDeleteKey(parent, "Child"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKey(child, "GRANDCHILD"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKey(parent, "Child"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKey(parent, "Child"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteKey(parent, ""), ERROR_BADKEY);
+  // The still-open handle of the deleted key reports it.
+  DWORD size = 4;
+  BYTE buffer[4];
+  EXPECT_EQ(RegQueryValueEx(child, "V", nullptr, nullptr, buffer, &size), ERROR_KEY_DELETED);
+  EXPECT_EQ(SetDword(child, "W", 1), ERROR_KEY_DELETED);
+  // Re-creating the key does not bring its values back.
+  HKEY again = Create(parent, "Child");
+  EXPECT_EQ(RegQueryValueEx(again, "V", nullptr, nullptr, buffer, &size), ERROR_FILE_NOT_FOUND);
+  for (HKEY k : {parent, child, again}) EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
+}
+
+TEST_F(RegistryTest, HandleRightsAreEnforced) {
+  RegCloseKey(Create(HKEY_CURRENT_USER, "R"));
+  HKEY readOnly = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "R", 0, KEY_QUERY_VALUE, &readOnly), ERROR_SUCCESS);
+  EXPECT_EQ(SetDword(readOnly, "V", 1), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteValue(readOnly, "V"), ERROR_ACCESS_DENIED);
+  char name[16];
+  DWORD length = sizeof name;
+  EXPECT_EQ(RegEnumKeyEx(readOnly, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_ACCESS_DENIED);
+  RegCloseKey(readOnly);
+}
+
+TEST_F(RegistryTest, BadHandlesAreRefused) {
+  DWORD size = 4;
+  BYTE buffer[4];
+  EXPECT_EQ(RegQueryValueEx(nullptr, "V", nullptr, nullptr, buffer, &size), ERROR_INVALID_HANDLE);
+  HKEY key = Create(HKEY_CURRENT_USER, "K");
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(SetDword(key, "V", 1), ERROR_INVALID_HANDLE);
+  HKEY out = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, std::string(256, 'x').c_str(), 0, KEY_READ, &out),
+            ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(RegistryTest, ReadOnlyMachineTreeRefusesWritesButReads) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, "Software\\VYK\\M");
+  ASSERT_EQ(SetDword(key, "V", 7), ERROR_SUCCESS);
+  RegCloseKey(key);
+
+  setenv("VYK_REGISTRY_MACHINE_READONLY", "1", 1);
+  HKEY out = nullptr;
+  EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\VYK\\M", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                           &out, nullptr),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, "Software\\VYK\\M"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(SetDword(HKEY_LOCAL_MACHINE, "V", 1), ERROR_ACCESS_DENIED);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\VYK\\M", 0, KEY_QUERY_VALUE, &out), ERROR_SUCCESS);
+  DWORD v = 0, size = sizeof v;
+  EXPECT_EQ(RegQueryValueEx(out, "V", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
+  EXPECT_EQ(v, 7u);
+  RegCloseKey(out);
+  // The user's tree is not affected.
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\VYK\\M"));
+}
+
+TEST_F(RegistryTest, DefaultFileIsUnderXdgConfig) {
+  unsetenv("VYK_REGISTRY_FILE");
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+  EXPECT_EQ(Vyk::registry::StoreFilePath(), (dir_ / "vyk" / "registry.sqlite3").string());
+  RegCloseKey(Create(HKEY_CURRENT_USER, "X"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "vyk" / "registry.sqlite3"));
+  if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+}
+
+// Two processes writing at once into one key lose nothing.
+TEST_F(RegistryTest, ConcurrentWritersFromTwoProcessesLoseNothing) {
+  constexpr int kPerProcess = 1000;
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Shared"));  // the parent has a connection before forking
+  std::vector<pid_t> children;
+  for (int p = 0; p < 2; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      HKEY key = nullptr;
+      int failures = RegCreateKeyEx(HKEY_CURRENT_USER, "Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                    nullptr) != ERROR_SUCCESS;
+      for (int i = 0; i < kPerProcess && !failures; ++i) {
+        const std::string name = "p" + std::to_string(p) + "-" + std::to_string(i);
+        failures += SetDword(key, name.c_str(), static_cast<DWORD>(i)) != ERROR_SUCCESS;
+      }
+      RegCloseKey(key);
+      _exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Shared", 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD values = 0;
+  ASSERT_EQ(RegQueryInfoKey(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                            nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(values, 2u * kPerProcess);
+  DWORD v = 0, size = sizeof v;
+  EXPECT_EQ(RegQueryValueEx(key, "p1-999", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
+  EXPECT_EQ(v, 999u);
+  RegCloseKey(key);
+}
+
+}  // namespace
