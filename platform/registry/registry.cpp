@@ -186,7 +186,7 @@ LSTATUS RegDeleteValue(HKEY key, const char* valueName) {
 }
 
 LSTATUS RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameLength, DWORD*, char* keyClass,
-                     DWORD* classLength, void*) {
+                     DWORD* classLength, FILETIME*) {
   HKEY__ k;
   if (!Lookup(key, k)) return ERROR_INVALID_HANDLE;
   if (!Allowed(k, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
@@ -212,7 +212,7 @@ LSTATUS RegEnumValue(HKEY key, DWORD index, char* valueName, DWORD* valueNameLen
 
 LSTATUS RegQueryInfoKey(HKEY key, char* keyClass, DWORD* classLength, DWORD*, DWORD* subKeys,
                         DWORD* maxSubKeyLength, DWORD* maxClassLength, DWORD* values, DWORD* maxValueNameLength,
-                        DWORD* maxValueLength, DWORD* securityDescriptor, void*) {
+                        DWORD* maxValueLength, DWORD* securityDescriptor, FILETIME*) {
   HKEY__ k;
   if (!Lookup(key, k)) return ERROR_INVALID_HANDLE;
   if (!Allowed(k, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;

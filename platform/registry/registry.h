@@ -20,46 +20,9 @@ using LSTATUS = LONG;
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000001u)))
 #define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000002u)))
 
-// Result codes the registry callers test; guarded in case platform/win has them.
-#ifndef ERROR_SUCCESS
-#define ERROR_SUCCESS 0L
-#endif
-#ifndef ERROR_FILE_NOT_FOUND
-#define ERROR_FILE_NOT_FOUND 2L
-#endif
-#ifndef ERROR_ACCESS_DENIED
-#define ERROR_ACCESS_DENIED 5L
-#endif
-#ifndef ERROR_INVALID_HANDLE
-#define ERROR_INVALID_HANDLE 6L
-#endif
-#ifndef ERROR_OUTOFMEMORY
-#define ERROR_OUTOFMEMORY 14L
-#endif
-#ifndef ERROR_INVALID_PARAMETER
-#define ERROR_INVALID_PARAMETER 87L
-#endif
-#ifndef ERROR_MORE_DATA
-#define ERROR_MORE_DATA 234L
-#endif
-#ifndef ERROR_NO_MORE_ITEMS
-#define ERROR_NO_MORE_ITEMS 259L
-#endif
-#ifndef ERROR_BADDB
-#define ERROR_BADDB 1009L
-#endif
-#ifndef ERROR_BADKEY
-#define ERROR_BADKEY 1010L
-#endif
-#ifndef ERROR_CANTREAD
-#define ERROR_CANTREAD 1012L
-#endif
-#ifndef ERROR_CANTWRITE
-#define ERROR_CANTWRITE 1013L
-#endif
-#ifndef ERROR_KEY_DELETED
-#define ERROR_KEY_DELETED 1018L
-#endif
+// Result codes of the registry beyond those of platform/win.
+inline constexpr LONG ERROR_BADDB = 1009;
+inline constexpr LONG ERROR_KEY_DELETED = 1018;
 
 // Value types.
 #define REG_NONE 0u
@@ -99,8 +62,8 @@ using LSTATUS = LONG;
 #define REG_CREATED_NEW_KEY 1u
 #define REG_OPENED_EXISTING_KEY 2u
 
-// Names are narrow texts (ANSI code page). The last-write-time arguments are
-// not kept by the stand-in and must be null.
+// Names are narrow texts (ANSI code page). Last-write times are not kept:
+// those arguments are left untouched.
 LSTATUS RegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM access, HKEY* result);
 LSTATUS RegCreateKeyEx(HKEY key, const char* subKey, DWORD reserved, char* keyClass, DWORD options,
                        REGSAM access, void* security, HKEY* result, DWORD* disposition);
@@ -112,13 +75,13 @@ LSTATUS RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD typ
                       DWORD dataSize);
 LSTATUS RegDeleteValue(HKEY key, const char* valueName);
 LSTATUS RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameLength, DWORD* reserved,
-                     char* keyClass, DWORD* classLength, void* lastWriteTime);
+                     char* keyClass, DWORD* classLength, FILETIME* lastWriteTime);
 LSTATUS RegEnumValue(HKEY key, DWORD index, char* valueName, DWORD* valueNameLength, DWORD* reserved,
                      DWORD* type, BYTE* data, DWORD* dataSize);
 LSTATUS RegQueryInfoKey(HKEY key, char* keyClass, DWORD* classLength, DWORD* reserved, DWORD* subKeys,
                         DWORD* maxSubKeyLength, DWORD* maxClassLength, DWORD* values,
                         DWORD* maxValueNameLength, DWORD* maxValueLength, DWORD* securityDescriptor,
-                        void* lastWriteTime);
+                        FILETIME* lastWriteTime);
 
 namespace Vyk::registry {
 // The file the calling process uses now (environment, then XDG default).
