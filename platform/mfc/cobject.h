@@ -53,6 +53,7 @@ public:
     bool IsSerializable() const;
 
     static CRuntimeClass classCObject;
+    static constexpr CRuntimeClass* GetThisClass() { return &classCObject; }
 
 protected:
     CObject() = default;
@@ -63,7 +64,8 @@ public:
     CObject& operator=(const CObject&) = delete;
 };
 
-#define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
+// Works with qualified names too: RUNTIME_CLASS(Vyk::Event::CSymbol).
+#define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
 
 // nullptr when the object is not of the class (or is nullptr).
 CObject* AfxDynamicDownCast(CRuntimeClass* pClass, CObject* pObject);
@@ -71,9 +73,10 @@ CObject* AfxDynamicDownCast(CRuntimeClass* pClass, CObject* pObject);
     (static_cast<class_name*>(AfxDynamicDownCast(RUNTIME_CLASS(class_name), (object))))
 #define STATIC_DOWNCAST(class_name, object) (static_cast<class_name*>(object))
 
-#define DECLARE_DYNAMIC(class_name)                   \
+#define DECLARE_DYNAMIC(class_name)                                                \
 public:                                               \
-    static CRuntimeClass class##class_name;           \
+    static CRuntimeClass class##class_name;                                         \
+    static constexpr CRuntimeClass* GetThisClass() { return &class##class_name; } \
     CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(class_name) \
