@@ -1,0 +1,67 @@
+#include "core/xml_dom.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace Vyk::xml {
+
+dom::dom(reader& input)
+{
+    std::vector<vertex> open;
+    std::int32_t previous = none_node;
+    vertex last_text = 0;
+    auto add_child = [&](node content) {
+        const vertex v = boost::add_vertex(m_graph);
+        m_graph[v] = std::move(content);
+        if (!open.empty()) boost::add_edge(open.back(), v, m_graph);
+        return v;
+    };
+    while (input.read()) {
+        const std::int32_t kind = input.node_type();
+        switch (kind) {
+        case element_node: {
+            element e{input.local_name(), input.namespace_uri(), {}};
+            for (int i = 0; i < input.attribute_count(); ++i) {
+                input.move_to_attribute(i);
+                e.attributes[input.name()] = input.value();
+            }
+            open.push_back(add_child(std::move(e)));
+            break;
+        }
+        case end_element_node:
+            if (open.empty()) throw std::runtime_error("xml::dom: too many tags closed");
+            open.pop_back();
+            break;
+        case comment_node:
+            add_child(comment{input.value()});
+            break;
+        case processing_instruction_node:
+            add_child(processing_instruction{input.value()});
+            break;
+        case text_node:
+            if (open.empty()) break;
+            // Expat may split one text into pieces; consecutive pieces join.
+            if (previous == text_node)
+                boost::get<text>(m_graph[last_text]).text += input.value();
+            else
+                last_text = add_child(text{input.value()});
+            break;
+        default:
+            break;
+        }
+        previous = input.node_type();
+    }
+}
+
+std::optional<dom::vertex> dom::find_child(vertex parent, const std::string& name) const
+{
+    if (parent >= boost::num_vertices(m_graph)) return std::nullopt;
+    for (const auto& edge : boost::make_iterator_range(boost::out_edges(parent, m_graph))) {
+        const vertex child = boost::target(edge, m_graph);
+        const auto* e = boost::get<element>(&m_graph[child]);
+        if (e && e->name == name) return child;
+    }
+    return std::nullopt;
+}
+
+}  // namespace Vyk::xml
