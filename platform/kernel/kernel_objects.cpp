@@ -1,0 +1,608 @@
+#include "platform/kernel/kernel_objects.h"
+
+#include "platform/kernel/kernel_handle.h"
+#include "platform/kernel/object_name.h"
+#include "platform/kernel/shared_object.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <functional>
+#include <linux/futex.h>
+#include <map>
+#include <mutex>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace vyk::kernel {
+namespace {
+
+using detail::Deadline;
+using detail::KernelObject;
+
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+
+int FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected, const Deadline& deadline)
+{
+    // FUTEX_WAIT_BITSET takes an absolute CLOCK_MONOTONIC time; not private, so
+    // it works across processes mapping the same object.
+    const long rc = ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_BITSET,
+                              expected, deadline.IsInfinite() ? nullptr : &deadline.When(), nullptr,
+                              FUTEX_BITSET_MATCH_ANY);
+    return rc == 0 ? 0 : errno;
+}
+
+void FutexWakeAll(std::atomic<std::uint32_t>& word)
+{
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE, INT_MAX, nullptr,
+              nullptr, 0);
+}
+
+// Where an object's state lives: a named shared object, or this process's heap.
+template <class Block>
+class Storage
+{
+public:
+    bool Open(ObjectKind kind, std::string_view name, SharedObject::Mode mode,
+              const std::function<void(Block&)>& init, bool& created)
+    {
+        if (name.empty()) {
+            if (mode == SharedObject::Mode::OpenExisting) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return false;
+            }
+            m_own = std::make_unique<Block>();
+            m_block = m_own.get();
+            init(*m_block);
+            created = true;
+            return true;
+        }
+        std::error_code error;
+        m_shared = SharedObject::Open(
+            PosixObjectName(kind, name), sizeof(Block), mode,
+            [&](void* data, std::size_t) { init(*new (data) Block); }, created, error);
+        if (!m_shared) {
+            SetLastError(ErrorFromErrno(error.value()));
+            return false;
+        }
+        if (m_shared->Size() < sizeof(Block)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            m_shared.reset();
+            return false;
+        }
+        m_block = static_cast<Block*>(m_shared->Data());
+        return true;
+    }
+
+    Block& Get() const { return *m_block; }
+
+private:
+    std::unique_ptr<SharedObject> m_shared;
+    std::unique_ptr<Block> m_own;
+    Block* m_block = nullptr;
+};
+
+template <class Object, class... Args>
+HANDLE OpenObject(std::string_view name, SharedObject::Mode mode, Args&&... args)
+{
+    auto object = std::make_shared<Object>();
+    bool created = false;
+    if (!object->Open(name, mode, created, std::forward<Args>(args)...))
+        return nullptr;
+    HANDLE handle = detail::AddHandle(std::move(object));
+    SetLastError(created ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
+    return handle;
+}
+
+// ---- mutex ----
+
+struct MutexBlock
+{
+    pthread_mutex_t mutex;
+};
+
+class Mutex : public KernelObject
+{
+public:
+    bool Open(std::string_view name, SharedObject::Mode mode, bool& created, bool initialOwner = false)
+    {
+        if (!m_storage.Open(ObjectKind::Mutex, name, mode, &Mutex::Init, created))
+            return false;
+        if (created && initialOwner)
+            Wait(Deadline::After(INFINITE));
+        return true;
+    }
+
+    DWORD Wait(const Deadline& deadline) override
+    {
+        pthread_mutex_t* mutex = &m_storage.Get().mutex;
+        int rc;
+        if (deadline.IsImmediate())
+            rc = ::pthread_mutex_trylock(mutex);
+        else if (deadline.IsInfinite())
+            rc = ::pthread_mutex_lock(mutex);
+        else
+            rc = ::pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline.When());
+        switch (rc) {
+        case 0: return WAIT_OBJECT_0;
+        case EOWNERDEAD: ::pthread_mutex_consistent(mutex); return WAIT_ABANDONED;
+        case EBUSY:
+        case ETIMEDOUT: return WAIT_TIMEOUT;
+        default: SetLastError(ErrorFromErrno(rc)); return WAIT_FAILED;
+        }
+    }
+
+    void UndoWait() override { Release(); }
+
+    BOOL Release()
+    {
+        if (::pthread_mutex_unlock(&m_storage.Get().mutex) != 0) {
+            SetLastError(ERROR_NOT_OWNER);
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+private:
+    static void Init(MutexBlock& block)
+    {
+        pthread_mutexattr_t attributes;
+        ::pthread_mutexattr_init(&attributes);
+        ::pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+        ::pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+        ::pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+        ::pthread_mutex_init(&block.mutex, &attributes);
+        ::pthread_mutexattr_destroy(&attributes);
+    }
+
+    Storage<MutexBlock> m_storage;
+};
+
+// ---- semaphore ----
+
+// A semaphore of maximum 1 keeps the taker's process id in its word (0: free),
+// any other keeps its count.
+struct SemaphoreBlock
+{
+    std::atomic<std::uint32_t> word;
+    std::uint32_t maximum;
+};
+
+constexpr std::uint32_t kUnknownHolder = 0xFFFFFFFFu;
+
+class Semaphore : public KernelObject
+{
+public:
+    bool Open(std::string_view name, SharedObject::Mode mode, bool& created, LONG initial = 0,
+              LONG maximum = 1)
+    {
+        const auto init = [initial, maximum](SemaphoreBlock& block) {
+            block.maximum = static_cast<std::uint32_t>(maximum);
+            if (maximum == 1)
+                block.word = initial == 1 ? 0 : kUnknownHolder;
+            else
+                block.word = static_cast<std::uint32_t>(initial);
+        };
+        return m_storage.Open(ObjectKind::Semaphore, name, mode, init, created);
+    }
+
+    DWORD Wait(const Deadline& deadline) override
+    {
+        auto& word = m_storage.Get().word;
+        for (;;) {
+            if (TryTake())
+                return WAIT_OBJECT_0;
+            if (deadline.HasPassed() || deadline.IsImmediate())
+                return WAIT_TIMEOUT;
+            const std::uint32_t seen = word.load();
+            if (IsAvailable(seen))
+                continue;
+            FutexWait(word, seen, deadline);
+        }
+    }
+
+    void UndoWait() override { Release(1, nullptr); }
+
+    BOOL Release(LONG count, LONG* previous)
+    {
+        SemaphoreBlock& block = m_storage.Get();
+        if (count <= 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        std::uint32_t seen = block.word.load();
+        for (;;) {
+            std::uint32_t next;
+            if (IsBinary()) {
+                if (seen == 0 || count != 1) {
+                    SetLastError(ERROR_TOO_MANY_POSTS);
+                    return FALSE;
+                }
+                next = 0;
+            } else {
+                if (seen + static_cast<std::uint32_t>(count) > block.maximum) {
+                    SetLastError(ERROR_TOO_MANY_POSTS);
+                    return FALSE;
+                }
+                next = seen + static_cast<std::uint32_t>(count);
+            }
+            if (block.word.compare_exchange_weak(seen, next))
+                break;
+        }
+        if (previous)
+            *previous = IsBinary() ? 0 : static_cast<LONG>(seen);
+        FutexWakeAll(block.word);
+        return TRUE;
+    }
+
+    DWORD Holder() const
+    {
+        if (!IsBinary())
+            return 0;
+        const std::uint32_t word = m_storage.Get().word.load();
+        return word == kUnknownHolder ? 0 : word;
+    }
+
+    BOOL ReleaseOf(DWORD holder)
+    {
+        auto& word = m_storage.Get().word;
+        std::uint32_t expected = holder;
+        if (!IsBinary() || holder == 0 || !word.compare_exchange_strong(expected, 0)) {
+            SetLastError(ERROR_NOT_OWNER);
+            return FALSE;
+        }
+        FutexWakeAll(word);
+        return TRUE;
+    }
+
+private:
+    bool IsBinary() const { return m_storage.Get().maximum == 1; }
+    bool IsAvailable(std::uint32_t word) const { return IsBinary() ? word == 0 : word > 0; }
+
+    bool TryTake()
+    {
+        auto& word = m_storage.Get().word;
+        std::uint32_t seen = word.load();
+        while (IsAvailable(seen)) {
+            const std::uint32_t next = IsBinary() ? static_cast<std::uint32_t>(::getpid()) : seen - 1;
+            if (word.compare_exchange_weak(seen, next))
+                return true;
+        }
+        return false;
+    }
+
+    Storage<SemaphoreBlock> m_storage;
+};
+
+// ---- event ----
+
+struct EventBlock
+{
+    std::atomic<std::uint32_t> signalled;
+    std::uint32_t manualReset;
+};
+
+class Event : public KernelObject
+{
+public:
+    bool Open(std::string_view name, SharedObject::Mode mode, bool& created, bool manualReset = true,
+              bool initialState = false)
+    {
+        const auto init = [manualReset, initialState](EventBlock& block) {
+            block.manualReset = manualReset ? 1 : 0;
+            block.signalled = initialState ? 1 : 0;
+        };
+        return m_storage.Open(ObjectKind::Event, name, mode, init, created);
+    }
+
+    DWORD Wait(const Deadline& deadline) override
+    {
+        EventBlock& block = m_storage.Get();
+        for (;;) {
+            std::uint32_t seen = block.signalled.load();
+            if (seen == 1 && (block.manualReset || block.signalled.compare_exchange_strong(seen, 0)))
+                return WAIT_OBJECT_0;
+            if (seen == 1)
+                continue;
+            if (deadline.HasPassed() || deadline.IsImmediate())
+                return WAIT_TIMEOUT;
+            FutexWait(block.signalled, 0, deadline);
+        }
+    }
+
+    void UndoWait() override
+    {
+        if (!m_storage.Get().manualReset)
+            Set();
+    }
+
+    void Set()
+    {
+        m_storage.Get().signalled.store(1);
+        FutexWakeAll(m_storage.Get().signalled);
+    }
+
+    void Reset() { m_storage.Get().signalled.store(0); }
+
+private:
+    Storage<EventBlock> m_storage;
+};
+
+// ---- file mapping ----
+
+class Mapping : public KernelObject
+{
+public:
+    ~Mapping() override
+    {
+        if (m_ownFd >= 0)
+            ::close(m_ownFd);
+    }
+
+    bool Open(std::string_view name, SharedObject::Mode mode, bool& created, ULONGLONG size = 0)
+    {
+        if (name.empty())
+            return OpenPrivate(size, created);
+        std::error_code error;
+        m_shared = SharedObject::Open(PosixObjectName(ObjectKind::Mapping, name),
+                                      static_cast<std::size_t>(size), mode, nullptr, created, error);
+        if (!m_shared) {
+            SetLastError(ErrorFromErrno(error.value()));
+            return false;
+        }
+        m_size = m_shared->Size();
+        return true;
+    }
+
+    int Descriptor() const { return m_shared ? m_shared->Descriptor() : m_ownFd; }
+    std::size_t Size() const { return m_size; }
+
+private:
+    bool OpenPrivate(ULONGLONG size, bool& created)
+    {
+        m_ownFd = ::memfd_create("vyk-mapping", MFD_CLOEXEC);
+        if (m_ownFd < 0 || size == 0 || ::ftruncate(m_ownFd, static_cast<off_t>(size)) != 0) {
+            SetLastError(size == 0 ? ERROR_INVALID_PARAMETER : ErrorFromErrno(errno));
+            return false;
+        }
+        m_size = static_cast<std::size_t>(size);
+        created = true;
+        return true;
+    }
+
+    std::unique_ptr<SharedObject> m_shared;
+    int m_ownFd = -1;
+    std::size_t m_size = 0;
+};
+
+struct ViewTable
+{
+    std::mutex mutex;
+    std::map<const void*, std::size_t> sizes;
+};
+
+ViewTable& Views()
+{
+    static ViewTable views;
+    return views;
+}
+
+SharedObject::Mode Create()
+{
+    return SharedObject::Mode::OpenOrCreate;
+}
+
+SharedObject::Mode Existing()
+{
+    return SharedObject::Mode::OpenExisting;
+}
+
+} // namespace
+
+HANDLE CreateFileMapping(ULONGLONG size, std::string_view name)
+{
+    return OpenObject<Mapping>(name, Create(), size);
+}
+
+HANDLE OpenFileMapping(std::string_view name)
+{
+    return OpenObject<Mapping>(name, Existing());
+}
+
+void* MapViewOfFile(HANDLE mapping)
+{
+    const auto object = detail::FindHandleAs<Mapping>(mapping);
+    if (!object)
+        return nullptr;
+    void* view = ::mmap(nullptr, object->Size(), PROT_READ | PROT_WRITE, MAP_SHARED,
+                        object->Descriptor(), 0);
+    if (view == MAP_FAILED) {
+        SetLastError(ErrorFromErrno(errno));
+        return nullptr;
+    }
+    std::lock_guard lock(Views().mutex);
+    Views().sizes[view] = object->Size();
+    return view;
+}
+
+BOOL UnmapViewOfFile(const void* view)
+{
+    std::size_t size = 0;
+    {
+        std::lock_guard lock(Views().mutex);
+        const auto it = Views().sizes.find(view);
+        if (it == Views().sizes.end()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        size = it->second;
+        Views().sizes.erase(it);
+    }
+    ::munmap(const_cast<void*>(view), size);
+    return TRUE;
+}
+
+ULONGLONG GetFileMappingSize(HANDLE mapping)
+{
+    const auto object = detail::FindHandleAs<Mapping>(mapping);
+    return object ? object->Size() : 0;
+}
+
+HANDLE CreateMutex(bool initialOwner, std::string_view name)
+{
+    return OpenObject<Mutex>(name, Create(), initialOwner);
+}
+
+HANDLE OpenMutex(std::string_view name)
+{
+    return OpenObject<Mutex>(name, Existing());
+}
+
+BOOL ReleaseMutex(HANDLE mutex)
+{
+    const auto object = detail::FindHandleAs<Mutex>(mutex);
+    return object ? object->Release() : FALSE;
+}
+
+HANDLE CreateSemaphore(LONG initialCount, LONG maximumCount, std::string_view name)
+{
+    if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return OpenObject<Semaphore>(name, Create(), initialCount, maximumCount);
+}
+
+HANDLE OpenSemaphore(std::string_view name)
+{
+    return OpenObject<Semaphore>(name, Existing());
+}
+
+BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount)
+{
+    const auto object = detail::FindHandleAs<Semaphore>(semaphore);
+    return object ? object->Release(releaseCount, previousCount) : FALSE;
+}
+
+DWORD GetSemaphoreHolder(HANDLE semaphore)
+{
+    const auto object = detail::FindHandleAs<Semaphore>(semaphore);
+    return object ? object->Holder() : 0;
+}
+
+BOOL ReleaseSemaphoreOf(HANDLE semaphore, DWORD holderProcessId)
+{
+    const auto object = detail::FindHandleAs<Semaphore>(semaphore);
+    return object ? object->ReleaseOf(holderProcessId) : FALSE;
+}
+
+HANDLE CreateEvent(bool manualReset, bool initialState, std::string_view name)
+{
+    return OpenObject<Event>(name, Create(), manualReset, initialState);
+}
+
+HANDLE OpenEvent(std::string_view name)
+{
+    return OpenObject<Event>(name, Existing());
+}
+
+BOOL SetEvent(HANDLE event)
+{
+    const auto object = detail::FindHandleAs<Event>(event);
+    if (!object)
+        return FALSE;
+    object->Set();
+    return TRUE;
+}
+
+BOOL ResetEvent(HANDLE event)
+{
+    const auto object = detail::FindHandleAs<Event>(event);
+    if (!object)
+        return FALSE;
+    object->Reset();
+    return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds)
+{
+    const auto target = detail::FindHandle(object);
+    if (!target) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    return target->Wait(Deadline::After(milliseconds));
+}
+
+namespace {
+
+// One pass over the objects without waiting: the first signalled one for
+// wait-any, all of them or none for wait-all.
+DWORD TryOnce(const std::vector<std::shared_ptr<KernelObject>>& targets, bool waitAll)
+{
+    const Deadline now = Deadline::After(0);
+    bool abandoned = false;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const DWORD result = targets[i]->Wait(now);
+        if (result == WAIT_FAILED)
+            return WAIT_FAILED;
+        if (result == WAIT_TIMEOUT) {
+            if (!waitAll)
+                continue;
+            for (std::size_t j = 0; j < i; ++j)
+                targets[j]->UndoWait();
+            return WAIT_TIMEOUT;
+        }
+        if (!waitAll)
+            return result + static_cast<DWORD>(i);
+        abandoned = abandoned || result == WAIT_ABANDONED;
+    }
+    if (!waitAll)
+        return WAIT_TIMEOUT;
+    return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
+}
+
+} // namespace
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, bool waitAll, DWORD milliseconds)
+{
+    std::vector<std::shared_ptr<KernelObject>> targets;
+    for (DWORD i = 0; i < count; ++i) {
+        targets.push_back(detail::FindHandle(objects[i]));
+        if (!targets.back()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+    }
+    if (count == 1)
+        return targets[0]->Wait(Deadline::After(milliseconds));
+    // Several objects of different kinds have no common kernel wait: poll them,
+    // backing off from 1 to 10 ms.
+    const Deadline deadline = Deadline::After(milliseconds);
+    int pauseMs = 1;
+    for (;;) {
+        const DWORD result = TryOnce(targets, waitAll);
+        if (result != WAIT_TIMEOUT || deadline.HasPassed())
+            return result;
+        int pause = pauseMs;
+        if (!deadline.IsInfinite())
+            pause = std::min(pause, std::max(deadline.RemainingMs(), 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        pauseMs = std::min(pauseMs * 2, 10);
+    }
+}
+
+BOOL CloseHandle(HANDLE object)
+{
+    if (!detail::RemoveHandle(object)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace vyk::kernel

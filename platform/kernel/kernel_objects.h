@@ -1,0 +1,51 @@
+#pragma once
+// Named shared memory, mutexes, semaphores and events with the Windows
+// semantics the suite relies on. Objects are named as the suite names them
+// (see object_name.h for the POSIX names); an empty name makes a private
+// object. Each function sets the last error (GetLastError) as Windows does:
+// the Create functions leave ERROR_ALREADY_EXISTS when they opened an
+// existing object.
+#include "platform/kernel/kernel_types.h"
+
+#include <string_view>
+
+namespace vyk::kernel {
+
+// Shared memory of the size, zero-filled when new; an existing object keeps
+// its own size and content.
+HANDLE CreateFileMapping(ULONGLONG size, std::string_view name);
+HANDLE OpenFileMapping(std::string_view name);
+// Maps the whole object; the view stays valid after CloseHandle of the mapping.
+void* MapViewOfFile(HANDLE mapping);
+BOOL UnmapViewOfFile(const void* view);
+ULONGLONG GetFileMappingSize(HANDLE mapping);
+
+// Robust, recursive mutexes with thread ownership: a wait on a mutex whose
+// owner ended without releasing it returns WAIT_ABANDONED and owns it.
+HANDLE CreateMutex(bool initialOwner, std::string_view name);
+HANDLE OpenMutex(std::string_view name);
+BOOL ReleaseMutex(HANDLE mutex);
+
+HANDLE CreateSemaphore(LONG initialCount, LONG maximumCount, std::string_view name);
+HANDLE OpenSemaphore(std::string_view name);
+BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount);
+// A semaphore of maximum count 1 records the process id of the process that
+// took it: 0 when it is free (also for other semaphores).
+DWORD GetSemaphoreHolder(HANDLE semaphore);
+// Frees a semaphore of maximum count 1 on behalf of the holder (a process
+// that ended while holding it); FALSE when that process no longer holds it.
+BOOL ReleaseSemaphoreOf(HANDLE semaphore, DWORD holderProcessId);
+
+HANDLE CreateEvent(bool manualReset, bool initialState, std::string_view name);
+HANDLE OpenEvent(std::string_view name);
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
+
+// Waits on CLOCK_MONOTONIC. Results: WAIT_OBJECT_0 (+ index), WAIT_ABANDONED
+// (+ index), WAIT_TIMEOUT, WAIT_FAILED.
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, bool waitAll, DWORD milliseconds);
+
+BOOL CloseHandle(HANDLE object);
+
+} // namespace vyk::kernel

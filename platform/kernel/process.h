@@ -1,0 +1,54 @@
+#pragma once
+// Child processes and process ids. A process handle is a HANDLE of this
+// layer: WaitForSingleObject waits for the process to end, CloseHandle drops it.
+#include "platform/kernel/kernel_types.h"
+
+#include <string>
+#include <vector>
+
+namespace vyk::kernel {
+
+struct ProcessStartup
+{
+    // arguments[0] is the program; without a '/' it is looked up on the PATH.
+    std::vector<std::string> arguments;
+    // The child's whole environment, "NAME=value" each.
+    std::vector<std::string> environment;
+    // Empty: the parent's current folder.
+    std::string workingDirectory;
+    // The child is killed when this process ends (PR_SET_PDEATHSIG).
+    bool endWithParent = false;
+    // Added to the child's nice value; lowering it needs privileges and is
+    // silently skipped without them.
+    int niceIncrement = 0;
+};
+
+struct ProcessInformation
+{
+    HANDLE process = nullptr;
+    DWORD processId = 0;
+};
+
+// Starts the child; FALSE with the last error set when it could not be run.
+BOOL CreateChildProcess(const ProcessStartup& startup, ProcessInformation& information);
+
+// This process's environment, and a copy of an environment with one variable
+// set (replaced when present).
+std::vector<std::string> CurrentEnvironment();
+std::vector<std::string> EnvironmentWith(std::vector<std::string> environment,
+                                         const std::string& name, const std::string& value);
+
+// A handle on a running process; null when there is none of that id.
+HANDLE OpenProcess(DWORD processId);
+// Kills the process; its exit code then reads as the given one.
+BOOL TerminateProcess(HANDLE process, UINT exitCode);
+// STILL_ACTIVE while it runs; for an ended child its exit status, or 128 plus
+// the signal that ended it. Exit codes of processes that are not our children
+// are unknown (0).
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
+DWORD GetProcessId(HANDLE process);
+DWORD GetCurrentProcessId();
+// True while a process of that id runs (a zombie counts as ended).
+bool IsProcessAlive(DWORD processId);
+
+} // namespace vyk::kernel

@@ -1,0 +1,136 @@
+#include "platform/kernel/shared_object.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vyk::kernel {
+namespace {
+
+constexpr off_t kGuardByte = 0;
+constexpr off_t kHolderByte = 1;
+
+int RangeLock(int fd, off_t byte, short type, int command)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    int rc;
+    do {
+        rc = ::fcntl(fd, command, &lock);
+    } while (rc < 0 && errno == EINTR);
+    return rc;
+}
+
+bool HasHolder(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kHolderByte;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) < 0)
+        return true;
+    return lock.l_type != F_UNLCK;
+}
+
+std::error_code LastError()
+{
+    return {errno, std::generic_category()};
+}
+
+// Gives the object the size, all zero.
+bool Reset(int fd, std::size_t size)
+{
+    return ::ftruncate(fd, 0) == 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
+} // namespace
+
+SharedObject::SharedObject(int fd, void* data, std::size_t size, std::string name)
+    : m_fd(fd), m_data(data), m_size(size), m_name(std::move(name))
+{
+}
+
+std::unique_ptr<SharedObject> SharedObject::Open(const std::string& posixName, std::size_t size,
+                                                 Mode mode, const Initialiser& init,
+                                                 bool& created, std::error_code& error)
+{
+    created = false;
+    const int flags = O_RDWR | (mode == Mode::OpenOrCreate ? O_CREAT : 0);
+    for (;;) {
+        const int fd = ::shm_open(posixName.c_str(), flags, 0600);
+        if (fd < 0) {
+            error = LastError();
+            return nullptr;
+        }
+        struct stat info {};
+        if (RangeLock(fd, kGuardByte, F_WRLCK, F_OFD_SETLKW) < 0 || ::fstat(fd, &info) < 0) {
+            error = LastError();
+            ::close(fd);
+            return nullptr;
+        }
+        if (info.st_nlink == 0) { // removed by its last holder while we waited
+            ::close(fd);
+            continue;
+        }
+        const bool fresh = !HasHolder(fd);
+        if (fresh && mode == Mode::OpenExisting) { // left behind by a dead process
+            ::shm_unlink(posixName.c_str());
+            ::close(fd);
+            error = std::make_error_code(std::errc::no_such_file_or_directory);
+            return nullptr;
+        }
+        std::size_t mappedSize = fresh ? size : static_cast<std::size_t>(info.st_size);
+        if (mappedSize == 0 || (fresh && !Reset(fd, size))) {
+            error = mappedSize == 0 ? std::make_error_code(std::errc::invalid_argument) : LastError();
+            if (fresh)
+                ::shm_unlink(posixName.c_str());
+            ::close(fd);
+            return nullptr;
+        }
+        void* data = ::mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (data == MAP_FAILED) {
+            error = LastError();
+            if (fresh)
+                ::shm_unlink(posixName.c_str());
+            ::close(fd);
+            return nullptr;
+        }
+        if (fresh && init)
+            init(data, mappedSize);
+        RangeLock(fd, kHolderByte, F_RDLCK, F_OFD_SETLK);
+        RangeLock(fd, kGuardByte, F_UNLCK, F_OFD_SETLK);
+        created = fresh;
+        error.clear();
+        return std::unique_ptr<SharedObject>(new SharedObject(fd, data, mappedSize, posixName));
+    }
+}
+
+SharedObject::~SharedObject()
+{
+    RangeLock(m_fd, kGuardByte, F_WRLCK, F_OFD_SETLKW);
+    if (RangeLock(m_fd, kHolderByte, F_WRLCK, F_OFD_SETLK) == 0) { // no other holder
+        struct stat info {};
+        if (::fstat(m_fd, &info) == 0 && info.st_nlink > 0)
+            ::shm_unlink(m_name.c_str());
+    }
+    ::munmap(m_data, m_size);
+    ::close(m_fd); // drops both record locks
+}
+
+bool IsSharedObjectHeld(const std::string& posixName)
+{
+    const int fd = ::shm_open(posixName.c_str(), O_RDONLY, 0);
+    if (fd < 0)
+        return false;
+    const bool held = HasHolder(fd);
+    ::close(fd);
+    return held;
+}
+
+} // namespace vyk::kernel

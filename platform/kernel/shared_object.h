@@ -1,0 +1,52 @@
+#pragma once
+// A named POSIX shared-memory object with Windows lifetime: it lives while a
+// process holds it and disappears with the last holder.
+//
+// Every holder keeps a shared record lock on byte 1 of the object; the kernel
+// drops it when the holder closes the object or dies. Opening and closing are
+// serialised by an exclusive lock on byte 0. An object that nobody holds any
+// more (its last holder crashed) is stale: the next opener starts it afresh.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <system_error>
+
+namespace vyk::kernel {
+
+class SharedObject
+{
+public:
+    enum class Mode { OpenOrCreate, OpenExisting };
+    // Fills a new object; runs before any other process can see its content.
+    using Initialiser = std::function<void(void* data, std::size_t size)>;
+
+    // Opens the object of that POSIX name, or creates it with the size (new
+    // objects start zero-filled, then the initialiser runs). An existing object
+    // keeps its size and content. Null with the error set on failure.
+    static std::unique_ptr<SharedObject> Open(const std::string& posixName, std::size_t size,
+                                              Mode mode, const Initialiser& init, bool& created,
+                                              std::error_code& error);
+
+    SharedObject(const SharedObject&) = delete;
+    SharedObject& operator=(const SharedObject&) = delete;
+    ~SharedObject();
+
+    void* Data() const { return m_data; }
+    std::size_t Size() const { return m_size; }
+    int Descriptor() const { return m_fd; }
+    const std::string& PosixName() const { return m_name; }
+
+private:
+    SharedObject(int fd, void* data, std::size_t size, std::string name);
+
+    int m_fd;
+    void* m_data;
+    std::size_t m_size;
+    std::string m_name;
+};
+
+// True when a process holds the object of that POSIX name.
+bool IsSharedObjectHeld(const std::string& posixName);
+
+} // namespace vyk::kernel

@@ -1,0 +1,90 @@
+#pragma once
+// Fresh object namespace per test and forked helper processes.
+#include "platform/kernel/object_name.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <dirent.h>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vyk::kernel::testing {
+
+// Names of /dev/shm entries of the current namespace.
+inline std::vector<std::string> ObjectsInNamespace()
+{
+    const std::string prefix = PosixNamespacePrefix().substr(1);
+    std::vector<std::string> found;
+    if (DIR* folder = ::opendir("/dev/shm")) {
+        while (const dirent* entry = ::readdir(folder)) {
+            if (std::string(entry->d_name).starts_with(prefix))
+                found.emplace_back(entry->d_name);
+        }
+        ::closedir(folder);
+    }
+    return found;
+}
+
+// Runs each test in a namespace of its own and checks it is left empty.
+class FreshNamespace : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static std::atomic<int> counter{0};
+        const std::string name = "t" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        ::setenv("VYK_IPC_NAMESPACE", name.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(ObjectsInNamespace(), std::vector<std::string>{});
+        ::unsetenv("VYK_IPC_NAMESPACE");
+    }
+};
+
+// Forks; the child runs the body and ends with its result without running
+// destructors or at-exit handlers of the parent's objects.
+inline pid_t Fork(const std::function<int()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(body());
+    return pid;
+}
+
+// Exit status of a forked child, or 128 + signal.
+inline int Join(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A one-way byte channel from a forked child to the parent.
+class Signal
+{
+public:
+    Signal() { EXPECT_EQ(::pipe(m_fds), 0); }
+    ~Signal()
+    {
+        ::close(m_fds[0]);
+        ::close(m_fds[1]);
+    }
+    void Notify() const { [[maybe_unused]] auto n = ::write(m_fds[1], "x", 1); }
+    void Await() const
+    {
+        char byte;
+        [[maybe_unused]] auto n = ::read(m_fds[0], &byte, 1);
+    }
+
+private:
+    int m_fds[2]{-1, -1};
+};
+
+} // namespace vyk::kernel::testing

@@ -1,0 +1,119 @@
+#include "platform/kernel/kernel_objects.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/thread.h"
+#include "platform/kernel/tests/kernel_test_support.h"
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace vyk::kernel {
+namespace {
+
+ProcessInformation Start(std::vector<std::string> arguments, std::vector<std::string> environment = {})
+{
+    ProcessStartup startup;
+    startup.arguments = std::move(arguments);
+    startup.environment = std::move(environment);
+    ProcessInformation information;
+    EXPECT_TRUE(CreateChildProcess(startup, information));
+    return information;
+}
+
+DWORD ExitCodeOf(const ProcessInformation& child)
+{
+    EXPECT_EQ(WaitForSingleObject(child.process, 10000), WAIT_OBJECT_0);
+    DWORD code = 12345;
+    EXPECT_TRUE(GetExitCodeProcess(child.process, &code));
+    CloseHandle(child.process);
+    return code;
+}
+
+TEST(ProcessTest, ChildGetsItsArgumentsAndOnlyTheGivenEnvironment)
+{
+    ::unsetenv("Prefix");
+    const auto environment = EnvironmentWith(CurrentEnvironment(), "Prefix", "00001A2B_0003");
+    const auto child = Start({"sh", "-c", "test \"$Prefix\" = \"$0\" && exit 7", "00001A2B_0003"},
+                             environment);
+    EXPECT_GT(child.processId, 0u);
+    EXPECT_EQ(ExitCodeOf(child), 7u);
+    EXPECT_EQ(std::getenv("Prefix"), nullptr);
+}
+
+TEST(ProcessTest, RunningChildTimesOutThenTerminatesWithTheGivenCode)
+{
+    const auto child = Start({"sleep", "30"});
+    EXPECT_EQ(WaitForSingleObject(child.process, 20), WAIT_TIMEOUT);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(child.process, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    EXPECT_TRUE(IsProcessAlive(child.processId));
+    HANDLE opened = OpenProcess(child.processId);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(TerminateProcess(opened, 5));
+    EXPECT_EQ(WaitForSingleObject(opened, 5000), WAIT_OBJECT_0);
+    CloseHandle(opened);
+    EXPECT_EQ(ExitCodeOf(child), 5u);
+    EXPECT_FALSE(IsProcessAlive(child.processId));
+    EXPECT_EQ(OpenProcess(child.processId), nullptr);
+}
+
+TEST(ProcessTest, MissingProgramIsReportedAtStart)
+{
+    ProcessStartup startup;
+    startup.arguments = {"/nonexistent/program"};
+    ProcessInformation information;
+    EXPECT_FALSE(CreateChildProcess(startup, information));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(information.process, nullptr);
+}
+
+TEST(ProcessTest, WorkingDirectoryAndEndWithParent)
+{
+    ProcessStartup startup;
+    startup.arguments = {"sh", "-c", "test \"$(pwd)\" = /tmp"};
+    startup.workingDirectory = "/tmp";
+    ProcessInformation information;
+    ASSERT_TRUE(CreateChildProcess(startup, information));
+    EXPECT_EQ(ExitCodeOf(information), 0u);
+
+    // A middle process starts a long child that is to end with it.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t middle = testing::Fork([&] {
+        ProcessStartup orphan;
+        orphan.arguments = {"sleep", "30"};
+        orphan.endWithParent = true;
+        ProcessInformation started;
+        if (!CreateChildProcess(orphan, started))
+            return 1;
+        [[maybe_unused]] auto n = ::write(fds[1], &started.processId, sizeof started.processId);
+        return 0;
+    });
+    DWORD grandchild = 0;
+    ASSERT_EQ(::read(fds[0], &grandchild, sizeof grandchild), static_cast<ssize_t>(sizeof grandchild));
+    EXPECT_EQ(testing::Join(middle), 0);
+    for (int i = 0; i < 200 && IsProcessAlive(grandchild); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(IsProcessAlive(grandchild));
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST(ThreadTest, WholeNameIsKeptWhileTheOsKeepsFifteenCharacters)
+{
+    std::thread([] {
+        const std::string name = "Vyk.Zelvo.abc.Worker";
+        EXPECT_TRUE(SetCurrentThreadName(name));
+        EXPECT_EQ(GetThreadName(GetCurrentThreadId()), name);
+        char osName[32] = {};
+        ::pthread_getname_np(::pthread_self(), osName, sizeof osName);
+        EXPECT_EQ(std::string(osName), name.substr(0, 15));
+        EXPECT_TRUE(SetCurrentThreadPriority(THREAD_PRIORITY_BELOW_NORMAL));
+        EXPECT_TRUE(SetCurrentThreadPriority(THREAD_PRIORITY_HIGHEST)); // kept without privileges
+        EXPECT_FALSE(SetCurrentThreadPriority(7));
+    }).join();
+}
+
+} // namespace
+} // namespace vyk::kernel
