@@ -1,0 +1,259 @@
+#include "core/crash_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Format(const char* format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    CrashFormatV(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A fresh folder for crash files, named in LOCALAPPDATA.
+class CrashFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("vyk_crash_" + std::to_string(getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+        setenv("LOCALAPPDATA", root.c_str(), 1);
+        setenv("TZ", "UTC0", 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("LOCALAPPDATA");
+        fs::remove_all(root);
+    }
+
+    std::vector<fs::path> CrashLogs() const
+    {
+        std::vector<fs::path> logs;
+        const fs::path folder = GetCrashDumpFolder(false);
+        if (!fs::exists(folder))
+            return logs;
+        for (const auto& entry : fs::directory_iterator(folder))
+            logs.push_back(entry.path());
+        return logs;
+    }
+
+    fs::path root;
+};
+
+TEST(CrashFormat, MatchesPrintfForTheFormsTheLogUses)
+{
+    EXPECT_EQ(Format("%s caused %s (0x%08x) ", "a.out", "x", 0xc0000005u), "a.out caused x (0xc0000005) ");
+    EXPECT_EQ(Format("%04x:%016zx", 0x33u, std::size_t(0x401000)), "0033:0000000000401000");
+    EXPECT_EQ(Format("%d%% %ld %lld %u", -42, -7L, 123456789012LL, 4000000000u), "-42% -7 123456789012 4000000000");
+    EXPECT_EQ(Format("[%-10d][%5d][%05d][%-4s][%4s]", 12, -3, -3, "ab", "ab"), "[12        ][   -3][-0003][ab  ][  ab]");
+    EXPECT_EQ(Format("%c%c %02x %X %s", 'o', 'k', 7u, 0xabcu, static_cast<const char*>(nullptr)), "ok 07 ABC (null)");
+    EXPECT_EQ(Format("%s", std::string(300, 'x').c_str()).size(), 255u); // cut to the room
+}
+
+TEST(CrashHandler, DescriptionsAndSignalMapping)
+{
+    EXPECT_STREQ(GetExceptionDescription(0xC0000005u), "an Access Violation");
+    EXPECT_STREQ(GetExceptionDescription(0xC00000FDu), "a Stack Overflow");
+    EXPECT_STREQ(GetExceptionDescription(0x12345678u), "an Unknown exception type");
+
+    siginfo_t info{};
+    const struct {
+        int signal;
+        int code;
+        DWORD expected;
+    } cases[] = {
+        {SIGSEGV, SEGV_MAPERR, 0xC0000005u}, {SIGILL, ILL_ILLOPC, 0xC000001Du}, {SIGFPE, FPE_INTDIV, 0xC0000094u},
+        {SIGFPE, FPE_FLTDIV, DWORD(SIGFPE)}, {SIGBUS, BUS_ADRERR, DWORD(SIGBUS)}, {SIGABRT, 0, DWORD(SIGABRT)},
+    };
+    for (const auto& c : cases) {
+        info.si_code = c.code;
+        const CrashException e = MakeCrashException(c.signal, &info, nullptr);
+        EXPECT_EQ(e.code, c.expected) << c.signal;
+        EXPECT_EQ(e.signal, c.signal);
+    }
+}
+
+TEST(CrashHandler, FileNamePartAndFileTime)
+{
+    EXPECT_STREQ(GetFileNamePart("/usr/bin/tallyvane"), "tallyvane");
+    EXPECT_STREQ(GetFileNamePart("C:\\p\\Tallyvane.exe"), "Tallyvane.exe");
+    EXPECT_STREQ(GetFileNamePart("plain"), "plain");
+
+    setenv("TZ", "UTC0", 1);
+    CCrashHandler::Prepare();
+    char text[32];
+    FormatFileTime(text, 1706745599); // 2024-01-31 23:59:59 UTC
+    EXPECT_STREQ(text, "1/31/2024 23:59:58");
+    FormatFileTime(text, 0);
+    EXPECT_STREQ(text, "1/1/1970 00:00:00");
+}
+
+TEST_F(CrashFolderTest, StackDumpOfTenWordsPadsTheLastLine)
+{
+    CCrashHandler::Prepare();
+    const std::uint32_t words[10] = {0x64636261, 1, 2, 3, 4, 5, 6, 7, 0x00414243, 0x7F7E2020};
+    const fs::path path = root / "stack.txt";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    WriteStackDump(fd, words, words + 10);
+    CrashLogFlush(fd);
+    ::close(fd);
+
+    std::istringstream lines(ReadFile(path));
+    std::string line;
+    std::vector<std::string> body;
+    while (std::getline(lines, line))
+        if (line.rfind("0x", 0) == 0)
+            body.push_back(line);
+    ASSERT_EQ(body.size(), 3u);
+    EXPECT_NE(body[0].find(": 64636261 00000001 00000002 00000003 abcd............\r"), std::string::npos) << body[0];
+    EXPECT_NE(body[2].find(": 00414243 7f7e2020                   CBA.  ~.\r"), std::string::npos) << body[2];
+}
+
+TEST_F(CrashFolderTest, UnreadableStackWritesTheFaultLine)
+{
+    CCrashHandler::Prepare();
+    const fs::path path = root / "stack.txt";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    WriteStackDump(fd, reinterpret_cast<const void*>(16), reinterpret_cast<const void*>(64));
+    CrashLogFlush(fd);
+    ::close(fd);
+    EXPECT_NE(ReadFile(path).find("Exception encountered during stack dump.\r\n"), std::string::npos);
+}
+
+TEST_F(CrashFolderTest, LongLogIsWrittenInPiecesAndWhole)
+{
+    const fs::path path = root / "long.txt";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    std::string expected;
+    for (int i = 0; i < 400; ++i) {
+        CrashLogPrint(fd, "line %04d of a log that grows past the buffer\r\n", i);
+        char line[80];
+        std::snprintf(line, sizeof line, "line %04d of a log that grows past the buffer\r\n", i);
+        expected += line;
+        if (i == 200) {
+            EXPECT_GT(fs::file_size(path), 0u); // pieces went out before the end
+        }
+    }
+    CrashLogFlush(fd);
+    ::close(fd);
+    EXPECT_EQ(ReadFile(path), expected);
+}
+
+__attribute__((no_sanitize("undefined"), noinline)) void WriteThroughNull()
+{
+    volatile int* volatile target = nullptr;
+    *target = 1;
+}
+
+TEST_F(CrashFolderTest, NullDereferenceWritesOneCrashLogAndExitsNonZero)
+{
+    EXPECT_EXIT(
+        {
+            CCrashHandler::Install();
+            WriteThroughNull();
+        },
+        ::testing::ExitedWithCode(128 + SIGSEGV), "");
+
+    const auto logs = CrashLogs();
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string name = logs[0].filename().string();
+    EXPECT_EQ(name.rfind("CrashLog_" + GetApplicationName(true) + "_", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string("CrashLog_" + GetApplicationName(true) + "_20240131-235959.txt").size());
+    const std::string log = ReadFile(logs[0]);
+    for (const char* part : {"caused an Access Violation (0xc0000005)", "Exception handler called in CCrashHandler::Handle.",
+                             "Write to location 0000000000000000 caused an access violation.", "\r\nContext:\r\n",
+                             "RIP:    0x", "Bytes at CS:EIP:", "Stack:", "Stacktrace:", "Module 1\r\n",
+                             "Operating system:  ", "\r\n===== [end of crash log] =====\r\n"})
+        EXPECT_NE(log.find(part), std::string::npos) << part;
+}
+
+TEST_F(CrashFolderTest, SecondFaultWritesNothingMore)
+{
+    EXPECT_EXIT(
+        {
+            CCrashHandler::Install();
+            CCrashHandler::Handle(nullptr);
+            WriteThroughNull();
+        },
+        ::testing::ExitedWithCode(128 + SIGSEGV), "");
+    const auto logs = CrashLogs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(ReadFile(logs[0]).find("caused an Unknown exception type (0x00000000)"), std::string::npos);
+}
+
+__attribute__((noinline)) void Throw()
+{
+    throw std::runtime_error("nobody catches this");
+}
+
+void ThrowPastNoexcept() noexcept
+{
+    Throw();
+}
+
+TEST_F(CrashFolderTest, UncaughtExceptionAndAbortAreReported)
+{
+    EXPECT_EXIT(
+        {
+            CCrashHandler::Install();
+            ThrowPastNoexcept();
+        },
+        ::testing::ExitedWithCode(128 + SIGABRT), "");
+    auto logs = CrashLogs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(ReadFile(logs[0]).find("caused an Uncaught C++ Exception (0xe06d7363)"), std::string::npos);
+    fs::remove(logs[0]);
+
+    EXPECT_EXIT(
+        {
+            CCrashHandler::Install();
+            std::abort();
+        },
+        ::testing::ExitedWithCode(128 + SIGABRT), "");
+    logs = CrashLogs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(ReadFile(logs[0]).find("caused an Unknown exception type (0x00000006)"), std::string::npos);
+}
+
+TEST_F(CrashFolderTest, UnwritableFolderOnlyTellsStandardError)
+{
+    setenv("LOCALAPPDATA", "/proc/no-such-place", 1);
+    EXPECT_EXIT(
+        {
+            CCrashHandler::Install();
+            WriteThroughNull();
+        },
+        ::testing::ExitedWithCode(128 + SIGSEGV), "Error creating exception report");
+}
+
+} // namespace
