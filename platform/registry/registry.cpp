@@ -129,8 +129,12 @@ LSTATUS OpenOrCreate(HKEY key, const char* subKey, REGSAM access, HKEY* result, 
   auto store = Store::For(parent.file);
   HKEY__ opened{parent.file, 0, access, parent.machine};
   bool created = false;
-  const LSTATUS rc = create ? store->CreateKey(parent.id, NameOf(subKey), opened.id, created)
-                            : store->OpenKey(parent.id, NameOf(subKey), opened.id);
+  LSTATUS rc = store->OpenKey(parent.id, NameOf(subKey), opened.id);
+  if (rc == ERROR_FILE_NOT_FOUND && create) {
+    // Making a new sub-key needs that right on the parent; opening one does not.
+    if (!Allowed(parent, KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+    rc = store->CreateKey(parent.id, NameOf(subKey), opened.id, created);
+  }
   if (rc != ERROR_SUCCESS) return rc;
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   *result = Handles().Add(std::move(opened));
@@ -138,6 +142,11 @@ LSTATUS OpenOrCreate(HKEY key, const char* subKey, REGSAM access, HKEY* result, 
 }
 
 }  // namespace
+
+bool Vyk::registry::SameKey(HKEY a, HKEY b) {
+  HKEY__ ka, kb;
+  return Lookup(a, ka) && Lookup(b, kb) && ka.id == kb.id && ka.file == kb.file;
+}
 
 LSTATUS RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM access, HKEY* result) {
   return OpenOrCreate(key, subKey, access, result, nullptr, false);

@@ -86,4 +86,6 @@ LSTATUS RegQueryInfoKey(HKEY key, char* keyClass, DWORD* classLength, DWORD* res
 namespace Vyk::registry {
 // The file the calling process uses now (environment, then XDG default).
 std::string StoreFilePath();
+// Whether two handles stand for the same key of the same file.
+bool SameKey(HKEY a, HKEY b);
 }  // namespace Vyk::registry

@@ -308,3 +308,22 @@ TEST_F(RegistryTest, ConcurrentWritersFromTwoProcessesLoseNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RegistryTest, CreatingASubKeyNeedsTheRightOnTheParent) {
+  RegCloseKey(Create(HKEY_CURRENT_USER, "P\\Existing"));
+  HKEY parent = nullptr, child = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "P", 0, KEY_READ, &parent), ERROR_SUCCESS);
+  EXPECT_EQ(RegCreateKeyEx(parent, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child, nullptr),
+            ERROR_ACCESS_DENIED);
+  ASSERT_EQ(RegCreateKeyEx(parent, "Existing", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child, nullptr),
+            ERROR_SUCCESS);
+  HKEY same = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "p\\EXISTING", 0, KEY_READ, &same), ERROR_SUCCESS);
+  EXPECT_TRUE(Vyk::registry::SameKey(child, same));
+  EXPECT_FALSE(Vyk::registry::SameKey(child, parent));
+  for (HKEY k : {parent, child, same}) RegCloseKey(k);
+}
+
+}  // namespace
