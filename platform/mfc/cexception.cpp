@@ -11,9 +11,36 @@ IMPLEMENT_DYNAMIC(CNotSupportedException, CSimpleException)
 IMPLEMENT_DYNAMIC(CArchiveException, CException)
 IMPLEMENT_DYNAMIC(CFileException, CException)
 
+namespace
+{
+// Address handed out by the last CException::operator new of this thread,
+// so a constructor can tell a heap object from one on the stack.
+thread_local void* t_pLastNewException = nullptr;
+} // namespace
+
+CException::CException(BOOL bAutoDelete)
+    : m_bAutoDelete(bAutoDelete), m_bOnHeap(static_cast<void*>(this) == t_pLastNewException)
+{
+    if (m_bOnHeap)
+        t_pLastNewException = nullptr;
+}
+
+// Kept out of line: g++ 12 misreads the inlined pair as mismatched.
+[[gnu::noinline]] void* CException::operator new(size_t nSize)
+{
+    void* p = ::operator new(nSize);
+    t_pLastNewException = p;
+    return p;
+}
+
+[[gnu::noinline]] void CException::operator delete(void* p) noexcept
+{
+    ::operator delete(p);
+}
+
 void CException::Delete()
 {
-    if (m_bAutoDelete)
+    if (m_bAutoDelete && m_bOnHeap)
         delete this;
 }
 
@@ -101,8 +128,8 @@ int CFileException::OsErrorToException(LONG lOsError)
     case EPERM:
     case EROFS:
     case EISDIR:
-    case EEXIST: return accessDenied;
-    case EBADF: return invalidFile;
+    case EEXIST:
+    case EBADF: return accessDenied;  // e.g. a write on a file opened for reading
     case EBUSY: return sharingViolation;
     case ENOTEMPTY: return removeCurrentDir;
     case ESPIPE:

@@ -4,8 +4,8 @@
 //     throw new CArchiveException(CArchiveException::endOfFile, path);
 //     catch (CException* e) { ... e->Delete(); }
 // Always throw through the AfxThrow... helpers or `throw new`, and let the
-// catcher call Delete(). An exception built on the stack passes FALSE as
-// bAutoDelete, so that Delete() leaves it alone.
+// catcher call Delete(). Delete() frees only exceptions made with new (and
+// not with bAutoDelete FALSE), so it is harmless on one built on the stack.
 // Only these CException pointers are thrown by the platform/mfc classes; a
 // failing allocation of the standard library still arrives as std::bad_alloc.
 #include "platform/mfc/cobject.h"
@@ -15,11 +15,14 @@ class CException : public CObject
 {
     DECLARE_DYNAMIC(CException)
 public:
-    explicit CException(BOOL bAutoDelete = TRUE) : m_bAutoDelete(bAutoDelete) {}
+    explicit CException(BOOL bAutoDelete = TRUE);
     ~CException() override = default;
 
-    // Frees a heap exception; does nothing for one built with bAutoDelete FALSE.
+    // Frees a heap exception; does nothing for any other.
     void Delete();
+
+    static void* operator new(size_t nSize);
+    static void operator delete(void* p) noexcept;
 
     // Copies the message (always terminated, cut to nMaxError - 1 bytes);
     // FALSE when there is no message or no room. The help context is 0.
@@ -31,6 +34,7 @@ protected:
 
 private:
     BOOL m_bAutoDelete;
+    bool m_bOnHeap;
 };
 
 class CSimpleException : public CException
