@@ -9,21 +9,6 @@ namespace {
 const char* const kOutsideBlock = "Tried to serialize outside block";
 }
 
-template <typename T> IArchive& ByteVectorArchive::Put(T value)
-{
-    ByteVectorAppend(*m_vector, &value, sizeof(T));
-    return *this;
-}
-
-template <typename T> IArchive& ByteVectorArchive::Get(T& value)
-{
-    if (!Fits(sizeof(T)))
-        OutsideBlock();
-    std::memcpy(&value, m_vector->data() + m_readPosition, sizeof(T));
-    m_readPosition += sizeof(T);
-    return *this;
-}
-
 bool ByteVectorArchive::Fits(std::uint64_t count) const
 {
     return std::uint64_t{m_readPosition} + count <= m_vector->size();

@@ -4,6 +4,7 @@
 #include "core/serializable.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,22 @@ private:
     std::vector<std::uint8_t>* m_vector;
     std::uint32_t m_readPosition;
 };
+
+template <typename T> IArchive& ByteVectorArchive::Put(T value)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+    m_vector->insert(m_vector->end(), bytes, bytes + sizeof(T));
+    return *this;
+}
+
+template <typename T> IArchive& ByteVectorArchive::Get(T& value)
+{
+    if (!Fits(sizeof(T)))
+        OutsideBlock();
+    std::memcpy(&value, m_vector->data() + m_readPosition, sizeof(T));
+    m_readPosition += sizeof(T);
+    return *this;
+}
 
 bool SaveToByteVector(std::vector<std::uint8_t>& vector, const ISerializable& object,
                       std::size_t reserve);

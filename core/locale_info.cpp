@@ -62,6 +62,11 @@ std::string Expand(const std::string& picture, const std::string& letters, Field
     std::size_t lastFieldEnd = 0;
     for (std::size_t i = 0; i < picture.size();) {
         const char c = picture[i];
+        if (c == '\'' && i + 1 < picture.size() && picture[i + 1] == '\'') {
+            out += c;
+            i += 2;
+            continue;
+        }
         if (c == '\'') {
             std::size_t j = i + 1;
             for (; j < picture.size(); ++j) {

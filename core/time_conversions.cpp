@@ -54,7 +54,7 @@ SYSTEMTIME TicksToSystemTime(std::int64_t ticks)
     st.wYear = static_cast<WORD>(year);
     st.wMonth = static_cast<WORD>(month);
     st.wDay = static_cast<WORD>(day);
-    st.wDayOfWeek = static_cast<WORD>((mjd + 3) % 7);
+    st.wDayOfWeek = static_cast<WORD>(((mjd + 3) % 7 + 7) % 7);
     st.wHour = static_cast<WORD>(rest / 3600000);
     rest %= 3600000;
     st.wMinute = static_cast<WORD>(rest / 60000);
