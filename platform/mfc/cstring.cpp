@@ -1,12 +1,12 @@
 #include "platform/mfc/cstring.h"
 
+#include "platform/mfc/cexception.h"
 #include "platform/win/codepage.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
-#include <stdexcept>
 
 namespace
 {
@@ -101,14 +101,14 @@ void CString::SetString(const char* pch, int nLength)
 char CString::GetAt(int iChar) const
 {
     if (iChar < 0 || iChar >= GetLength())
-        throw std::out_of_range("CString::GetAt: index out of range");
+        AfxThrowInvalidArgException();
     return m_str[static_cast<std::size_t>(iChar)];
 }
 
 void CString::SetAt(int iChar, char ch)
 {
     if (iChar < 0 || iChar >= GetLength())
-        throw std::out_of_range("CString::SetAt: index out of range");
+        AfxThrowInvalidArgException();
     m_str[static_cast<std::size_t>(iChar)] = ch;
 }
 

@@ -12,6 +12,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 class CString
 {
@@ -43,9 +44,17 @@ public:
     int GetLength() const noexcept { return static_cast<int>(m_str.size()); }
     bool IsEmpty() const noexcept { return m_str.empty(); }
     void Empty() noexcept { m_str.clear(); }
-    char GetAt(int iChar) const;                    // throws std::out_of_range
-    void SetAt(int iChar, char ch);                 // throws std::out_of_range
-    char operator[](int iChar) const { return GetAt(iChar); }
+    // An index outside the string throws CInvalidArgException*.
+    char GetAt(int iChar) const;
+    void SetAt(int iChar, char ch);
+    // A template, so that any integer index beats the built-in subscript of
+    // the const char* conversion.
+    template <class Index>
+        requires std::is_integral_v<Index>
+    char operator[](Index iChar) const
+    {
+        return GetAt(static_cast<int>(iChar));
+    }
     const char* GetString() const noexcept { return m_str.c_str(); }
     operator const char*() const noexcept { return m_str.c_str(); }
     std::string_view View() const noexcept { return m_str; }

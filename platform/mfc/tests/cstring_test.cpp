@@ -1,5 +1,7 @@
 #include "platform/mfc/cstring.h"
 
+#include "platform/mfc/cexception.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,6 +19,29 @@ TEST(CString, ConstructionFromNullAndCounts)
     EXPECT_EQ(CString(std::string_view("view")), "view");
     const CString withNul("a\0b", 3);
     EXPECT_EQ(withNul.GetLength(), 3);
+}
+
+TEST(CString, IndexingWithAnyIntegerAndRangeChecks)
+{
+    CString s("abc");
+    const std::size_t last = 2;
+    const INT_PTR first = 0;
+    EXPECT_EQ(s[last], 'c');
+    EXPECT_EQ(s[first], 'a');
+    s.SetAt(1, 'B');
+    EXPECT_EQ(s.GetAt(1), 'B');
+    for (const int bad : {-1, 3})
+    {
+        try
+        {
+            s.GetAt(bad);
+            ADD_FAILURE() << bad;
+        }
+        catch (CInvalidArgException* e)
+        {
+            e->Delete();
+        }
+    }
 }
 
 TEST(CString, FormatAndAppendFormat)
