@@ -78,7 +78,7 @@ CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* /*lpBuf*/)
 
 CArchive::~CArchive()
 {
-    if (!m_pFile || IsLoading() || (m_nMode & bNoFlushOnDelete))
+    if (!m_pFile || (m_nMode & bNoFlushOnDelete))
         return;
     try
     {

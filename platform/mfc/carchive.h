@@ -46,8 +46,8 @@ public:
 
     // The archive does not own the file. nBufSize below 128 is raised to 128.
     CArchive(CFile* pFile, UINT nMode, int nBufSize = 4096, void* lpBuf = nullptr);
-    // Flushes a storing archive that was not closed (errors are swallowed here:
-    // call Close() to see them).
+    // Flushes an archive that was not closed (errors are swallowed here: call
+    // Close() to see them).
     ~CArchive();
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;

@@ -89,6 +89,36 @@ CTime::CTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int
     m_time = result;
 }
 
+CTime::CTime(const SYSTEMTIME& st, int nDST)
+    : CTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, nDST)
+{
+}
+
+CTime::CTime(const FILETIME& ft) noexcept
+{
+    constexpr std::int64_t kTicksPerSecond = 10'000'000;
+    constexpr std::int64_t kEpochDifference = 11'644'473'600;  // 1601 to 1970, in seconds
+    const auto ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) |
+                                                 ft.dwLowDateTime);
+    m_time = ticks / kTicksPerSecond - kEpochDifference;
+}
+
+bool CTime::GetAsSystemTime(SYSTEMTIME& st) const
+{
+    struct tm t{};
+    if (!GetLocalTm(&t))
+        return false;
+    st.wYear = static_cast<WORD>(t.tm_year + 1900);
+    st.wMonth = static_cast<WORD>(t.tm_mon + 1);
+    st.wDayOfWeek = static_cast<WORD>(t.tm_wday);
+    st.wDay = static_cast<WORD>(t.tm_mday);
+    st.wHour = static_cast<WORD>(t.tm_hour);
+    st.wMinute = static_cast<WORD>(t.tm_min);
+    st.wSecond = static_cast<WORD>(t.tm_sec);
+    st.wMilliseconds = 0;
+    return true;
+}
+
 CTime CTime::GetCurrentTime()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())

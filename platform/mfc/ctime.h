@@ -52,6 +52,10 @@ public:
     // Local time; nDST < 0 lets the C library decide whether DST is in force.
     // Throws CInvalidArgException* for a date it cannot represent.
     CTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int nDST = -1);
+    // The fields of a local time (milliseconds dropped).
+    CTime(const SYSTEMTIME& st, int nDST = -1);
+    // A file time is a UTC instant (100 ns steps since 1601); sub-seconds dropped.
+    explicit CTime(const FILETIME& ft) noexcept;
 
     static CTime GetCurrentTime();
 
@@ -67,6 +71,8 @@ public:
     int GetMinute() const;
     int GetSecond() const;
     int GetDayOfWeek() const;  // 1 = Sunday
+    // Local time; false when the time cannot be broken down.
+    bool GetAsSystemTime(SYSTEMTIME& st) const;
 
     // strftime codes, local time / UTC. "%#" (no leading zeros on Windows)
     // is accepted and read as "%-".

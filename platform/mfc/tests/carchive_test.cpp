@@ -363,13 +363,17 @@ TEST(CArchive, LoadingFlushLeavesTheFileAfterTheLastByteRead)
 {
     Bytes data = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0};
     CMemFile file(data.data(), static_cast<UINT>(data.size()));
+    for (const bool close : {true, false})
     {
-        CArchive ar(&file, CArchive::load);
-        int i = 0;
-        ar >> i;
-        ar.Close();
+        {
+            CArchive ar(&file, CArchive::load);
+            int i = 0;
+            ar >> i;
+            if (close)
+                ar.Close();
+        }
+        EXPECT_EQ(file.GetPosition(), close ? 4u : 8u) << (close ? "Close" : "destructor");
     }
-    EXPECT_EQ(file.GetPosition(), 4u);
 }
 
 TEST(CArchive, AbortDropsUnwrittenBytes)

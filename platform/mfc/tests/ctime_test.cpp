@@ -62,6 +62,23 @@ TEST_F(CTimeTest, LocalConstructionAndFields)
     }
 }
 
+TEST_F(CTimeTest, SystemTimeAndFileTime)
+{
+    const SYSTEMTIME st = {2024, 7, 0, 1, 12, 0, 0, 500};
+    const CTime t(st);
+    EXPECT_EQ(t.GetTime(), 1719828000);
+    SYSTEMTIME back{};
+    ASSERT_TRUE(t.GetAsSystemTime(back));
+    EXPECT_EQ(back.wDayOfWeek, 1);  // Monday
+    EXPECT_EQ(back.wHour, 12);
+    EXPECT_EQ(back.wMilliseconds, 0);
+
+    // 2024-07-01 10:00:00.5 UTC in 100 ns steps since 1601
+    const std::uint64_t ticks = (1719828000ull + 11644473600ull) * 10000000ull + 5000000ull;
+    const FILETIME ft = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    EXPECT_EQ(CTime(ft).GetTime(), 1719828000);
+}
+
 TEST_F(CTimeTest, InvalidFieldsThrow)
 {
     for (auto make : {+[] { CTime(2024, 13, 1, 0, 0, 0); }, +[] { CTime(2024, 1, 0, 0, 0, 0); },
