@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -32,11 +33,19 @@ inline UINT HashString(std::string_view text)
     return nHash;
 }
 
+// Text keys (CString, std::string, char pointers) hash their characters;
+// other pointers their address.
 template <class ARG_KEY>
 UINT HashKey(ARG_KEY key)
 {
     using Key = std::remove_cvref_t<ARG_KEY>;
-    if constexpr (std::is_pointer_v<Key>)
+    if constexpr (std::is_same_v<Key, CString>)
+        return HashString(key.View());
+    else if constexpr (std::is_same_v<Key, std::string>)
+        return HashString(key);
+    else if constexpr (std::is_same_v<Key, const char*> || std::is_same_v<Key, char*>)
+        return HashString(key ? std::string_view(key) : std::string_view());
+    else if constexpr (std::is_pointer_v<Key>)
         return static_cast<UINT>(reinterpret_cast<std::uintptr_t>(key) >> 4);
     else if constexpr (std::is_enum_v<Key>)
         return static_cast<UINT>(key);
@@ -46,22 +55,6 @@ UINT HashKey(ARG_KEY key)
         return HashString(std::string_view(reinterpret_cast<const char*>(&key), sizeof key));
     else
         static_assert(!sizeof(Key), "specialise HashKey for this key type");
-}
-
-template <>
-inline UINT HashKey<const char*>(const char* key)
-{
-    return HashString(key ? std::string_view(key) : std::string_view());
-}
-template <>
-inline UINT HashKey<CString>(CString key)
-{
-    return HashString(key.View());
-}
-template <>
-inline UINT HashKey<const CString&>(const CString& key)
-{
-    return HashString(key.View());
 }
 
 // How a collection archives its elements: plain data and types with archive

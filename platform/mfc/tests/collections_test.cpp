@@ -295,6 +295,23 @@ TEST(CMap, IterationVisitsEveryEntryOnceAndAllowsRemoval)
     EXPECT_EQ(map.GetStartPosition(), nullptr);
 }
 
+TEST(CMap, TextKeysHashTheirCharacters)
+{
+    CMap<CString, LPCTSTR, int, int> byPointer;
+    CMap<CString, CString&, int, int> byReference;
+    std::string key = "line";
+    byPointer[key.c_str()] = 1;
+    CString other("line");
+    byReference[other] = 2;
+    key[0] = 'L';   // a different text at the same address is a different key
+    int value = 0;
+    EXPECT_FALSE(byPointer.Lookup(key.c_str(), value));
+    EXPECT_TRUE(byPointer.Lookup("line", value));
+    EXPECT_EQ(value, 1);
+    EXPECT_TRUE(byReference.Lookup(other, value));
+    EXPECT_EQ(value, 2);
+}
+
 TEST(CMap, PointerAndWordKeys)
 {
     int a = 0;
