@@ -2,6 +2,7 @@
 
 #include "core/file_open_error.h"
 #include "core/unicode.h"
+#include "core/tests/environment_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <sstream>
 
 namespace fs = boost::filesystem;
@@ -160,33 +160,6 @@ TEST_F(TextFileFolder, ElementsRoundTripAndSeek) {
   EXPECT_EQ(seek64(file, -100, SEEK_SET), -1);
   std::fclose(file);
 }
-
-// Sets or unsets environment variables for one test and restores them.
-class EnvironmentGuard {
-public:
-  void Set(const char* name, const char* value) {
-    Remember(name);
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvironmentGuard() {
-    for (auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-
-private:
-  void Remember(const char* name) {
-    const char* value = std::getenv(name);
-    saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 TEST_F(TextFileFolder, TempFileNameFollowsTheVariableOrder) {
   EnvironmentGuard env;
