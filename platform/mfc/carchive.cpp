@@ -406,8 +406,11 @@ CArchive& CArchive::operator>>(CString& s)
 void CArchive::WriteClass(const CRuntimeClass* pClassRef)
 {
     CheckStoring();
-    if (!pClassRef || pClassRef->m_wSchema == NON_SERIAL_SCHEMA)
-        Throw(CArchiveException::badClass);
+    if (!pClassRef)
+        AfxThrowInvalidArgException();
+    // Only classes registered with IMPLEMENT_SERIAL can be read back.
+    if (pClassRef->m_wSchema == NON_SERIAL_SCHEMA)
+        AfxThrowNotSupportedException();
     const auto it = m_storeMap.find(pClassRef);
     if (it != m_storeMap.end())
     {

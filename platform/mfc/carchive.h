@@ -83,8 +83,10 @@ public:
     void WriteCount(size_t dwCount);
     size_t ReadCount();
 
-    // Objects with class tags. ReadObject checks the class against
-    // pClassRefRequested (nullptr accepts any) and throws badClass otherwise.
+    // Objects with class tags. Writing an object of a class without a schema
+    // (not IMPLEMENT_SERIAL) throws CNotSupportedException*. ReadObject checks
+    // the class against pClassRefRequested (nullptr accepts any) and throws
+    // badClass otherwise; an object whose Serialize throws is deleted.
     void WriteObject(const CObject* pOb);
     CObject* ReadObject(const CRuntimeClass* pClassRefRequested);
     void WriteClass(const CRuntimeClass* pClassRef);

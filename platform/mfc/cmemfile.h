@@ -4,7 +4,8 @@
 // fixed: writing past its size throws CMemoryException*. The allocation
 // virtuals (Alloc, Realloc, Free, Memcpy, GrowFile) may be overridden to keep
 // the bytes in another container; the buffer is released through Free only
-// when the file owns it (m_bAutoDelete).
+// when the file owns it (m_bAutoDelete). A class that overrides Free closes
+// the file in its own destructor: the base destructor can only free().
 // Bytes between the old end and a write or SetLength beyond it read as zero.
 #include "platform/mfc/cfile.h"
 

@@ -298,6 +298,16 @@ TEST(CArchiveObjects, SerializeClassWritesAndChecksTheTag)
 TEST(CArchiveObjects, WritingANonSerialClassIsRefused)
 {
     CArTestDynamicOnly o;
-    EXPECT_EQ(ArchiveCause([&] { Store([&](CArchive& ar) { ar << &o; }); }), CArchiveException::badClass);
+    bool refused = false;
+    try
+    {
+        Store([&](CArchive& ar) { ar << &o; });
+    }
+    catch (CNotSupportedException* e)
+    {
+        e->Delete();
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
 }
 } // namespace
