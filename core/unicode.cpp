@@ -134,7 +134,7 @@ std::u16string MultiByteToWideString(const CString& text, unsigned codePage)
 {
     const auto page = ResolvePage(codePage);
     if (!page)
-        throw Vyk::code_page_error(E_INVALIDARG);
+        throw Vyk::hresult_error(E_INVALIDARG, "code page conversion failed");
     return DecodePage(UpToZero(text.View()), *page);
 }
 
@@ -142,7 +142,7 @@ CString WideToMultiByteString(const std::u16string& text, unsigned codePage)
 {
     const auto page = ResolvePage(codePage);
     if (!page)
-        throw Vyk::code_page_error(E_INVALIDARG);
+        throw Vyk::hresult_error(E_INVALIDARG, "code page conversion failed");
     return CString(EncodePage(UpToZero(std::u16string_view(text)), *page));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Conversions between UTF-8, UTF-16 ("wide"), UTF-32, Latin-1, Windows-1252
 // and the process's ANSI code page.
-#include <cstdint>
+#include "core/hresult_error.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -19,17 +20,6 @@ public:
 class unicode_plane_error : public std::runtime_error {
 public:
     unicode_plane_error() : std::runtime_error("character value is outside the Unicode plane") {}
-};
-
-// A failed code-page conversion of MultiByteToWideString or WideToMultiByteString,
-// carrying HRESULT_FROM_WIN32 of the system error (E_INVALIDARG for an unknown page).
-class code_page_error : public std::runtime_error {
-public:
-    explicit code_page_error(std::int32_t hr) : std::runtime_error("code page conversion failed"), m_hr(hr) {}
-    std::int32_t Error() const noexcept { return m_hr; }
-
-private:
-    std::int32_t m_hr;
 };
 
 } // namespace Vyk
@@ -61,7 +51,7 @@ CString Utf8ToAnsi(const std::string& text);
 std::string Utf8ToAnsiString(const std::string& text); // the std::string form of Utf8ToAnsi
 
 // Code page 0 selects the thread's ANSI code page. Conversion stops at the
-// first zero character; a failed conversion throws.
+// first zero character; an unknown code page throws Vyk::hresult_error (E_INVALIDARG).
 std::u16string MultiByteToWideString(const CString& text, unsigned codePage = 0);
 CString WideToMultiByteString(const std::u16string& text, unsigned codePage = 0);
 

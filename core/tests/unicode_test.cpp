@@ -193,10 +193,10 @@ TEST_F(AnsiCodePage, FrameworkConversionsStopAtZeroAndRejectUnknownPages)
     try {
         MultiByteToWideString(CString("x"), 932);
         FAIL() << "no exception";
-    } catch (const Vyk::code_page_error& e) {
+    } catch (const Vyk::hresult_error& e) {
         EXPECT_EQ(e.Error(), E_INVALIDARG);
     }
-    EXPECT_THROW(WideToMultiByteString(u"x", 932), Vyk::code_page_error);
+    EXPECT_THROW(WideToMultiByteString(u"x", 932), Vyk::hresult_error);
 }
 
 TEST(PlainCopies, ToCStringStopsAtZeroToStdStringKeepsAll)

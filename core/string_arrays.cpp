@@ -1,0 +1,79 @@
+#include "core/string_arrays.h"
+
+#include <cstring>
+#include <set>
+
+int SplitString(const char* text, CStringArray& out, char separator, bool skipEmpty)
+{
+    out.RemoveAll();
+    if (!text || !*text)
+        return 0;
+    const char* start = text;
+    for (;;) {
+        const char* end = std::strchr(start, separator);
+        const CString field(start, static_cast<int>(end ? end - start : static_cast<std::ptrdiff_t>(std::strlen(start))));
+        if (!skipEmpty || !field.IsEmpty())
+            out.Add(field);
+        if (!end)
+            break;
+        start = end + 1;
+    }
+    return static_cast<int>(out.GetSize());
+}
+
+int SplitStringAny(const char* text, CStringArray& out, const char* separators, bool keepEmpty, bool trim)
+{
+    out.RemoveAll();
+    CString rest(text);
+    if (trim)
+        rest.Trim();
+    if (rest.IsEmpty())
+        return 0;
+    if (!separators || !*separators) {
+        out.Add(rest);
+        return 1;
+    }
+    rest += separators[0];
+    for (;;) {
+        const int at = rest.FindOneOf(separators);
+        const CString field = rest.Left(at);
+        if (keepEmpty || !field.IsEmpty())
+            out.Add(field);
+        if (at == rest.GetLength() - 1)
+            break;
+        rest = rest.Mid(at + 1);
+        if (trim)
+            rest.TrimLeft();
+    }
+    return static_cast<int>(out.GetSize());
+}
+
+int CompareStringsNoCase(const CString* a, const CString* b) { return a->CompareNoCase(*b); }
+
+CString MakeUniqueName(const CStringArray& names, bool caseSensitive, const CString& base)
+{
+    auto key = [caseSensitive](CString name) { return caseSensitive ? name : name.MakeUpper(); };
+    std::set<CString> taken;
+    for (INT_PTR i = 0; i < names.GetSize(); ++i)
+        taken.insert(key(names[i]));
+    CString candidate = base;
+    for (int n = 1; taken.count(key(candidate)); ++n)
+        candidate.Format("%s%d", base.GetString(), n);
+    return candidate;
+}
+
+std::vector<std::string> StringArrayToVector(const CStringArray& array)
+{
+    std::vector<std::string> vector;
+    vector.reserve(static_cast<std::size_t>(array.GetSize()));
+    for (INT_PTR i = 0; i < array.GetSize(); ++i)
+        vector.push_back(array[i].Str());
+    return vector;
+}
+
+void VectorToStringArray(const std::vector<std::string>& vector, CStringArray& array)
+{
+    array.RemoveAll();
+    for (const std::string& s : vector)
+        array.Add(CString(s));
+}
