@@ -116,18 +116,28 @@ public:
         m_data.erase(m_data.begin() + nIndex, m_data.begin() + nIndex + nCount);
     }
 
+    // Loading replaces the contents. The array grows as elements arrive, so a
+    // damaged count fails at the end of the data instead of allocating it.
     void Serialize(CArchive& ar) override
     {
         if (ar.IsStoring())
         {
             ar.WriteCount(m_data.size());
+            SerializeCollectionElements<TYPE>(ar, GetData(), GetSize());
+            return;
         }
-        else
+        const std::size_t nCount = ar.ReadCount();
+        constexpr std::size_t kChunk = std::max<std::size_t>(1, (1u << 20) / sizeof(TYPE));
+        m_data.clear();
+        while (m_data.size() < nCount)
         {
-            const std::size_t nCount = ar.ReadCount();
-            SetSize(static_cast<INT_PTR>(nCount), -1);
+            const std::size_t nOld = m_data.size();
+            const std::size_t nNew = std::min(nCount, nOld + kChunk);
+            if (nNew > m_data.capacity())
+                m_data.reserve(std::max(nNew, 2 * m_data.capacity()));
+            m_data.resize(nNew);
+            SerializeCollectionElements<TYPE>(ar, m_data.data() + nOld, static_cast<INT_PTR>(nNew - nOld));
         }
-        SerializeCollectionElements<TYPE>(ar, GetData(), GetSize());
     }
 
 private:

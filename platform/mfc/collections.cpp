@@ -27,9 +27,14 @@ void CObArray::Serialize(CArchive& ar)
             ar << GetAt(i);
         return;
     }
-    SetSize(static_cast<INT_PTR>(ar.ReadCount()));
-    for (INT_PTR i = 0; i < GetSize(); ++i)
-        ar >> ElementAt(i);
+    // One by one, so that a damaged count cannot allocate ahead of the data.
+    RemoveAll();
+    for (std::size_t nCount = ar.ReadCount(); nCount > 0; --nCount)
+    {
+        CObject* pObject = nullptr;
+        ar >> pObject;
+        Add(pObject);
+    }
 }
 
 void CObList::Serialize(CArchive& ar)

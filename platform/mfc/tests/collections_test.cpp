@@ -400,6 +400,32 @@ TEST_F(ArchiveRoundTrip, ObjectCollectionsKeepTheirClasses)
     EXPECT_EQ(back[2], nullptr);
 }
 
+TEST_F(ArchiveRoundTrip, DamagedCountEndsAtTheEndOfTheData)
+{
+    const BYTE damaged[] = {0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0xFF, 1, 2, 3};
+    const auto loadFails = [&](CObject& collection) {
+        m_file.SetLength(0);
+        m_file.Write(damaged, sizeof damaged);
+        try
+        {
+            Load(collection);
+        }
+        catch (CArchiveException* e)
+        {
+            const int cause = e->m_cause;
+            e->Delete();
+            return cause == CArchiveException::endOfFile;
+        }
+        return false;
+    };
+    CDWordArray dwords;
+    EXPECT_TRUE(loadFails(dwords));
+    CStringArray strings;
+    EXPECT_TRUE(loadFails(strings));
+    CList<int, int> list;
+    EXPECT_TRUE(loadFails(list));
+}
+
 TEST_F(ArchiveRoundTrip, ValuesWithoutArchiveFormThrowNotSupported)
 {
     struct NoArchiveForm
