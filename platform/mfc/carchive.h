@@ -127,6 +127,11 @@ public:
     }
     CArchive& operator<<(bool b);
     CArchive& operator>>(bool& b);
+    // wchar_t is 4 bytes here, not the 2 of the format; use char16_t.
+    CArchive& operator<<(wchar_t) = delete;
+    CArchive& operator>>(wchar_t&) = delete;
+    CArchive& operator<<(long double) = delete;
+    CArchive& operator>>(long double&) = delete;
 
     // Text
     CArchive& operator<<(const CString& s);
