@@ -1,8 +1,10 @@
 #pragma once
 // CObject and run-time class information: class names, IsKindOf, dynamic
 // creation by name and the schema numbers archives store with each class.
-// Classes registered with IMPLEMENT_DYNCREATE / IMPLEMENT_SERIAL are entered
-// in a process-wide table at start-up, so CRuntimeClass::FromName finds them.
+// Every IMPLEMENT_ macro enters its class in a process-wide table at start-up,
+// so CRuntimeClass::FromName finds it - once the object file holding the
+// IMPLEMENT_ line is linked into the program (a class that nothing refers to
+// directly is not pulled out of its static library).
 // Archive class tags (new-class tag, schema, name) are read and written by
 // CArchive; CArchive::ReadObject(const CRuntimeClass*) backs the operator>>
 // that IMPLEMENT_SERIAL defines.
