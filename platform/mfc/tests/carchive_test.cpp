@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -170,10 +171,22 @@ struct WideCase
     std::string ansi;
 };
 
+// Runs in the default code page, Windows-1252, whatever the environment says.
 class CArchiveWideString : public ::testing::TestWithParam<WideCase>
 {
 protected:
-    void SetUp() override { unsetenv("VYK_ANSI_CODEPAGE"); }
+    void SetUp() override
+    {
+        if (const char* cp = std::getenv("VYK_ANSI_CODEPAGE"))
+            saved = cp;
+        unsetenv("VYK_ANSI_CODEPAGE");
+    }
+    void TearDown() override
+    {
+        if (saved)
+            setenv("VYK_ANSI_CODEPAGE", saved->c_str(), 1);
+    }
+    std::optional<std::string> saved;
 };
 
 TEST_P(CArchiveWideString, ConvertsToTheAnsiCodePage)
