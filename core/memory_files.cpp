@@ -1,0 +1,3 @@
+#include "core/memory_files.h"
+
+IMPLEMENT_DYNAMIC(CByteArrayFile, CMemFile)
