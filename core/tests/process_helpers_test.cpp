@@ -1,0 +1,246 @@
+#include "core/process_helpers.h"
+
+#include "platform/kernel/kernel_objects.h"
+#include "platform/kernel/process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <linux/capability.h>
+#include <sstream>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+namespace k = vyk::kernel;
+
+namespace {
+
+class EventSet
+{
+public:
+    explicit EventSet(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            handles.push_back(k::CreateEvent(true, false, ""));
+    }
+    ~EventSet()
+    {
+        for (HANDLE h : handles)
+            k::CloseHandle(h);
+    }
+    std::vector<HANDLE> handles;
+};
+
+TEST(WaitForAnyObject, FindsTheSignalledHandleAcrossGroups)
+{
+    EventSet events(130);
+    const DWORD count = static_cast<DWORD>(events.handles.size());
+    EXPECT_EQ(WaitForAnyObject(count, events.handles.data(), 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForAnyObject(count, events.handles.data(), 30), WAIT_TIMEOUT);
+
+    for (int signalled : {99, 0, 63, 64, 127, 128, 129}) {
+        k::SetEvent(events.handles[signalled]);
+        EXPECT_EQ(WaitForAnyObject(count, events.handles.data(), 0), DWORD(signalled)) << signalled;
+        k::ResetEvent(events.handles[signalled]);
+    }
+}
+
+TEST(WaitForAnyObject, LastGroupWaitsForTheTimeOut)
+{
+    EventSet events(70);
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        k::SetEvent(events.handles[66]);
+    });
+    EXPECT_EQ(WaitForAnyObject(70, events.handles.data(), 5000), 66u);
+    setter.join();
+}
+
+TEST(WaitForAnyObject, FailureIsPassedOnWithoutOffset)
+{
+    EventSet events(66);
+    events.handles[65] = reinterpret_cast<HANDLE>(0x7777);
+    EXPECT_EQ(WaitForAnyObject(66, events.handles.data(), 0), WAIT_FAILED);
+    events.handles[65] = nullptr;
+}
+
+// Runs the program with its argument vector and returns what /bin/sh saw.
+class StartProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        out = fs::temp_directory_path() / ("vyk_args_" + std::to_string(getpid()) + ".txt");
+        fs::remove(out);
+    }
+    void TearDown() override { fs::remove(out); }
+
+    // /bin/sh -c 'printf "[%s]" "$@" > out' sh <arguments...>
+    void ShellArguments(CStringArray& arguments, std::initializer_list<const char*> extra) const
+    {
+        arguments.Add("-c");
+        arguments.Add(CString("printf '[%s]' \"$@\" > '") + out.c_str() + "'");
+        arguments.Add("sh");
+        for (const char* argument : extra)
+            arguments.Add(argument);
+    }
+
+    static DWORD Finish(HANDLE process)
+    {
+        EXPECT_EQ(k::WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
+        DWORD code = 99;
+        k::GetExitCodeProcess(process, &code);
+        k::CloseHandle(process);
+        return code;
+    }
+
+    std::string Output() const
+    {
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path out;
+};
+
+TEST_F(StartProgramTest, EachListElementIsOneArgument)
+{
+    CStringArray arguments;
+    ShellArguments(arguments, {"a b", "", "x; touch /tmp/vyk_never", "$HOME"});
+    const HANDLE process = StartProgramWithArguments("/bin/sh", arguments, nullptr);
+    ASSERT_NE(process, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Finish(process), 0u);
+    EXPECT_EQ(Output(), "[a b][][x; touch /tmp/vyk_never][$HOME]");
+    EXPECT_FALSE(fs::exists("/tmp/vyk_never"));
+}
+
+TEST_F(StartProgramTest, ArgumentsTextIsOneArgumentAndExitCodeArrives)
+{
+    // test(1) with one non-empty argument succeeds; split into "a" "b" it would fail with 2.
+    const HANDLE withText = StartProgram("/usr/bin/test", "a b", nullptr);
+    ASSERT_NE(withText, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Finish(withText), 0u);
+
+    const HANDLE failing = StartProgram("/bin/false", nullptr, nullptr);
+    ASSERT_NE(failing, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Finish(failing), 1u);
+
+    const HANDLE noArguments = StartProgram("/bin/true", nullptr, nullptr);
+    ASSERT_NE(noArguments, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Finish(noArguments), 0u);
+
+    EXPECT_EQ(StartProgram("/no/such/program", nullptr, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(StartProgram("", nullptr, nullptr), INVALID_HANDLE_VALUE);
+}
+
+TEST_F(StartProgramTest, EnvironmentBlockIsTheWholeEnvironment)
+{
+    const char block[] = "Prefix=0000ABCD_0001\0OTHER=x y\0";
+    CStringArray arguments;
+    arguments.Add("-c");
+    arguments.Add(CString("printf '[%s][%s][%s]' \"$Prefix\" \"$OTHER\" \"$HOME\" > '") + out.c_str() + "'");
+    const HANDLE process = StartProgramWithArguments("/bin/sh", arguments, block);
+    ASSERT_NE(process, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Finish(process), 0u);
+    EXPECT_EQ(Output(), "[0000ABCD_0001][x y][]");
+}
+
+TEST(StartProgram, CommandLineForLogsQuotesArgumentsWithBlanks)
+{
+    const struct {
+        std::vector<const char*> arguments;
+        const char* expected;
+    } cases[] = {
+        {{"a b"}, R"("prog" "a b")"},
+        {{"ab"}, R"("prog" ab)"},
+        {{}, R"("prog")"},
+        {{"", "x"}, R"("prog"  x)"},
+    };
+    for (const auto& c : cases) {
+        CStringArray arguments;
+        for (const char* a : c.arguments)
+            arguments.Add(a);
+        EXPECT_EQ(BuildStartCommandLine("prog", arguments), c.expected);
+    }
+}
+
+TEST(ProcessJob, ChildrenEndWithTheThreadThatStartedThem)
+{
+    ASSERT_NE(GetProcessJob(), nullptr);
+    EXPECT_EQ(GetProcessJob(), GetProcessJob());
+
+    HANDLE child = INVALID_HANDLE_VALUE;
+    std::thread starter([&] { child = StartProgram("/bin/sleep", "30", nullptr); });
+    starter.join();
+    ASSERT_NE(child, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(k::WaitForSingleObject(child, 10000), WAIT_OBJECT_0);
+    EXPECT_FALSE(AssignToProcessJob(child)); // ended
+    k::CloseHandle(child);
+
+    child = StartProgram("/bin/sleep", "30", nullptr);
+    EXPECT_TRUE(AssignToProcessJob(child));
+    const HANDLE self = k::OpenProcess(k::GetCurrentProcessId());
+    EXPECT_FALSE(AssignToProcessJob(self));
+    k::CloseHandle(self);
+    k::TerminateProcess(child, 0);
+    k::WaitForSingleObject(child, 10000);
+    k::CloseHandle(child);
+}
+
+// Sets the permitted and effective sets of this process.
+bool SetCapabilities(unsigned long long permitted, unsigned long long effective)
+{
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    __user_cap_data_struct data[2] = {};
+    data[0].permitted = static_cast<__u32>(permitted);
+    data[1].permitted = static_cast<__u32>(permitted >> 32);
+    data[0].effective = static_cast<__u32>(effective);
+    data[1].effective = static_cast<__u32>(effective >> 32);
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+TEST(Privileges, NamesMapOntoCapabilities)
+{
+    EXPECT_FALSE(HasPrivilege("SeSystemTimePrivilegeX"));
+    EXPECT_FALSE(HasPrivileges({CString("SeSystemtimePrivilege"), CString("NoSuchPrivilege")}));
+    EXPECT_TRUE(HasPrivileges({}));
+
+    if (!HasPrivilege("SeSystemtimePrivilege"))
+        GTEST_SKIP() << "this process does not hold CAP_SYS_TIME";
+    const unsigned long long timeOnly = 1ull << CAP_SYS_TIME;
+    // In a child: held but not effective still counts; not permitted does not.
+    EXPECT_EXIT(
+        {
+            if (!SetCapabilities(timeOnly, 0))
+                _exit(2);
+            _exit(HasPrivilege("SeSystemtimePrivilege") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            if (!SetCapabilities(1ull << CAP_SYS_NICE, 0))
+                _exit(2);
+            _exit(HasPrivilege("SeSystemtimePrivilege") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+TEST(Privileges, ResourcesDoNotExistHere)
+{
+    CByteArray data;
+    data.Add(7);
+    EXPECT_FALSE(LoadResourceData(data, "RT_RCDATA", 1, ""));
+    EXPECT_EQ(data.GetSize(), 1);
+    CString text = "kept";
+    EXPECT_FALSE(LoadResourceText(text, "TEXT", 1));
+    EXPECT_EQ(text, "kept");
+}
+
+} // namespace
