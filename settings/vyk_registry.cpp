@@ -1,5 +1,8 @@
 #include "settings/vyk_registry.h"
 
+#include "core/file_version.h"
+#include "core/unicode.h"
+#include "core/vlog.h"
 #include "settings/registry_tree.h"
 
 #include <vector>
@@ -34,6 +37,21 @@ const ProductEntry* FindProduct(int product)
 constexpr DWORD kWindowPlacementSize = sizeof(WINDOWPLACEMENT);
 constexpr DWORD kDisplaySettingsSize = sizeof(DisplayRegistrySettings);
 constexpr DWORD kDefaultTextSize = 260;
+
+// The program's own version: "<ProductVersion>.<FileVersion>", empty without a product version.
+CString OwnVersionText()
+{
+    VersionResource resource;
+    if (!resource.Load(CString())) return {};
+    CString product;
+    CString file;
+    resource.QueryString("ProductVersion", product);
+    resource.QueryString("FileVersion", file);
+    if (product.IsEmpty()) return {};
+    CString text;
+    text.Format("%s.%s", product.GetString(), file.IsEmpty() ? "0000.00.00.0" : file.GetString());
+    return text;
+}
 
 }  // namespace
 
@@ -273,3 +291,30 @@ int CVYKRegistry::ReadDisplaySettings(DisplayRegistrySettings& settings)
 CString CVYKRegistry::GetPath() { return m_path; }
 
 int CVYKRegistry::DeleteSection(const CString& name) { return DeleteRegistryTree(HKEY_CURRENT_USER, name); }
+
+int CVYKRegistry::GetProductVersion(const CString& productName, const CString& versionName, CString* result,
+                                    int showMessage)
+{
+    CloseKey();
+    CString path;
+    path.Format("Software\\VYK\\%s\\%s", productName.GetString(), versionName.GetString());
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, &m_key) != ERROR_SUCCESS) m_key = nullptr;
+    CString text;
+    if (m_key) ReadCStringDefault("Release Version", text, "");
+    if (text.IsEmpty()) {
+        try {
+            text = OwnVersionText();
+        } catch (...) {
+            // A broken version resource leaves the text empty.
+        }
+    }
+    if (showMessage) {
+        // No message box service here: the logger shows it when its boxes are on.
+        CString message;
+        message.Format("Product: %s\nVersion: %s\nProduct Release Version: %s", productName.GetString(),
+                       versionName.GetString(), text.IsEmpty() ? "[NOT FOUND]" : text.GetString());
+        VLog::Write(VLog::AllowMessageBox, text.IsEmpty() ? VLog::Warning : VLog::Info, AnsiToUtf8(message));
+    }
+    if (result) *result = text;
+    return text.IsEmpty() ? 0 : 1;
+}

@@ -255,3 +255,42 @@ TEST_F(VykRegistryTest, DeleteValueAndSection)
 }
 
 }  // namespace
+
+#include "core/file_version.h"
+#include "core/vlog.h"
+
+namespace {
+
+TEST_F(VykRegistryTest, ProductVersion)
+{
+    std::vector<std::string> boxes;
+    VLog::SetMessageBoxHandler([&](const std::string&, const std::string& text, unsigned) { boxes.push_back(text); });
+    VLog::EnableMessageBoxes(true);
+
+    CVYKRegistry r("App", 2, 1);
+    CString version = "stale";
+    EXPECT_EQ(r.GetProductVersion("Zelvo", "8.0", &version, 1), 0);
+    EXPECT_EQ(version, "");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Product: Zelvo\nVersion: 8.0\nProduct Release Version: [NOT FOUND]");
+    // The provider now points at the machine key, which does not exist.
+    EXPECT_EQ(r.WriteInt("X", 1), 0);
+
+    SetText(HKEY_LOCAL_MACHINE, "Software\\VYK\\Zelvo\\8.0", "Release Version", "8.0.12");
+    EXPECT_EQ(r.GetProductVersion("Zelvo", "8.0", &version), 1);
+    EXPECT_EQ(version, "8.0.12");
+    EXPECT_EQ(boxes.size(), 1u);
+
+    // Without a release version the program's own version answers.
+    Vyk::VersionTable table;
+    table.strings["040904B0"] = {{"ProductVersion", "8.1"}};
+    Vyk::RegisterProgramVersionTable(table);
+    EXPECT_EQ(r.GetProductVersion("Zelvo", "9.9", &version), 1);
+    EXPECT_EQ(version, "8.1.0000.00.00.0");
+    Vyk::RegisterProgramVersionTable({});
+
+    VLog::EnableMessageBoxes(false);
+    VLog::SetMessageBoxHandler(nullptr);
+}
+
+}  // namespace
