@@ -261,7 +261,7 @@ CString FormatTime(const CVYKTime& time, const char* format)
     tm.tm_sec = st.wSecond;
     tm.tm_isdst = -1;
     // Completes the weekday, day of year and daylight-saving state.
-    if (std::mktime(&tm) == static_cast<std::time_t>(-1) && tm.tm_year + 1900 != st.wYear)
+    if (std::mktime(&tm) == static_cast<std::time_t>(-1))
         return kInvalid;
     char buffer[128];
     const std::size_t length = std::strftime(buffer, sizeof buffer, format, &tm);
