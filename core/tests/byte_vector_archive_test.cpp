@@ -118,7 +118,7 @@ TEST(ByteVectorArchive, StringLongerThanDataRaisesAfterTheLength)
 
 TEST(ByteVectorArchive, HugeLengthsFailWithoutAllocating)
 {
-    // Under the sanitizer build an allocation of 4 GiB would abort the test.
+    // The lengths are checked against the data before anything is allocated.
     Bytes bytes{0xFF, 0xFF, 0xFF, 0xFF, 'a'};
     ByteVectorArchive archive(bytes);
     std::string value;
