@@ -26,8 +26,9 @@ CByteArrayEx CByteArrayFifoSync::RemoveTail()
     return CByteArrayFifo::RemoveTail();
 }
 
-INT_PTR CByteArrayFifoSync::GetCount()
+INT_PTR CByteArrayFifoSync::GetCount() const
 {
-    CSingleLock lock(this, TRUE);
+    // Locking does not change the queue.
+    CSingleLock lock(const_cast<CByteArrayFifoSync*>(this), TRUE);
     return CByteArrayFifo::GetCount();
 }

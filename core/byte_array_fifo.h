@@ -21,5 +21,5 @@ public:
     // queue raises CInvalidArgException*; test the count first.
     CByteArrayEx RemoveHead();
     CByteArrayEx RemoveTail();
-    INT_PTR GetCount();
+    INT_PTR GetCount() const;
 };
