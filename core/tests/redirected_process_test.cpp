@@ -1,0 +1,193 @@
+#include "core/redirected_process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Records every message; the exit message ends the run.
+class RecordingWindow : public IRedirecterWindow
+{
+public:
+    struct Message
+    {
+        UINT id;
+        WPARAM wParam;
+        std::string text; // the zero-terminated text of an output message
+        LPARAM lParam;
+    };
+
+    void SendMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        std::lock_guard lock(mutex);
+        const std::string text = message == WM_REDIRECTER_OUTPUT ? reinterpret_cast<const char*>(lParam) : "";
+        messages.push_back({message, wParam, text, lParam});
+        changed.notify_all();
+    }
+
+    bool WaitForExit(std::chrono::seconds limit = std::chrono::seconds(20))
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [this] {
+            return !messages.empty() && messages.back().id == WM_REDIRECTER_EXIT;
+        });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Message> messages;
+};
+
+void WaitUntilFinished(const CVYKRedirecter& redirecter)
+{
+    for (int i = 0; i < 2000 && !redirecter.IsFinished(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+TEST(RedirectedProcess, TenThousandBytesArriveInOrderedChunksThenTheExitCode)
+{
+    CVYKRedirecter redirecter;
+    ASSERT_TRUE(redirecter.SetApplication("/bin/sh"));
+    redirecter.SetCommandLine(R"(sh -c "i=0; while [ $i -lt 1000 ]; do printf '%09d\n' $i; i=$((i+1)); done; exit 3")");
+    RecordingWindow window;
+    ASSERT_TRUE(redirecter.Run(&window));
+    ASSERT_TRUE(window.WaitForExit());
+    WaitUntilFinished(redirecter);
+    EXPECT_TRUE(redirecter.IsFinished());
+
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        char line[16];
+        std::snprintf(line, sizeof line, "%09d\n", i);
+        expected += line;
+    }
+    std::string received;
+    std::size_t outputs = 0;
+    for (std::size_t i = 0; i + 1 < window.messages.size(); ++i) {
+        const auto& m = window.messages[i];
+        ASSERT_EQ(m.id, WM_REDIRECTER_OUTPUT);
+        EXPECT_LE(m.wParam, 4096u);
+        EXPECT_EQ(m.text.size(), m.wParam);
+        received += m.text;
+        ++outputs;
+    }
+    EXPECT_GE(outputs, 3u);
+    EXPECT_EQ(received, expected);
+    EXPECT_EQ(window.messages.back().id, WM_REDIRECTER_EXIT);
+    EXPECT_EQ(window.messages.back().wParam, 0u);
+    EXPECT_EQ(window.messages.back().lParam, 3);
+}
+
+TEST(RedirectedProcess, ZeroByteEndsTheTextButNotTheCount)
+{
+    CVYKRedirecter redirecter;
+    ASSERT_TRUE(redirecter.SetApplication("/usr/bin/printf"));
+    redirecter.SetCommandLine(R"(printf "ab\000cd")");
+    RecordingWindow window;
+    ASSERT_TRUE(redirecter.Run(&window));
+    ASSERT_TRUE(window.WaitForExit());
+    ASSERT_EQ(window.messages.size(), 2u);
+    EXPECT_EQ(window.messages[0].wParam, 5u);
+    EXPECT_EQ(window.messages[0].text, "ab");
+    EXPECT_EQ(window.messages[1].lParam, 0);
+}
+
+TEST(RedirectedProcess, StandardErrorAndWorkingFolder)
+{
+    const auto folder = std::filesystem::temp_directory_path();
+    CVYKRedirecter redirecter;
+    ASSERT_TRUE(redirecter.SetApplication("/bin/sh"));
+    ASSERT_TRUE(redirecter.SetWorkingFolder(folder.c_str()));
+    redirecter.SetCommandLine(R"(sh -c "pwd; echo err 1>&2")");
+    RecordingWindow window;
+    ASSERT_TRUE(redirecter.Run(&window));
+    ASSERT_TRUE(window.WaitForExit());
+    std::string all;
+    for (const auto& m : window.messages)
+        all += m.text;
+    EXPECT_EQ(all, folder.string() + "\nerr\n");
+}
+
+TEST(RedirectedProcess, SettersRefuseWhatDoesNotExist)
+{
+    CVYKRedirecter redirecter;
+    EXPECT_FALSE(redirecter.Run(nullptr)); // no application: the start fails
+    ASSERT_TRUE(redirecter.SetApplication("/bin/true"));
+    EXPECT_FALSE(redirecter.SetApplication("/no/such/program"));
+    EXPECT_FALSE(redirecter.SetWorkingFolder("/no/such/folder"));
+    EXPECT_TRUE(redirecter.SetWorkingFolder("/"));
+    RecordingWindow window;
+    ASSERT_TRUE(redirecter.Run(&window)); // still /bin/true
+    ASSERT_TRUE(window.WaitForExit());
+    EXPECT_EQ(window.messages.back().lParam, 0);
+    EXPECT_TRUE(redirecter.Close());
+}
+
+TEST(RedirectedProcess, RunWithoutWindowAndClose)
+{
+    CVYKRedirecter redirecter;
+    ASSERT_TRUE(redirecter.SetApplication("/bin/cat"));
+    redirecter.SetCommandLine("cat");
+    ASSERT_TRUE(redirecter.Run(nullptr));
+    EXPECT_NE(redirecter.GetProcessId(), 0);
+    EXPECT_TRUE(redirecter.Close()); // cat sees the end of its input and ends
+    EXPECT_FALSE(redirecter.IsFinished());
+}
+
+TEST(RedirectedProcess, TerminateEndsWithExitCodeZeroAndCanRunAgain)
+{
+    CVYKRedirecter redirecter;
+    EXPECT_TRUE(redirecter.Terminate()); // idle: nothing to do
+    ASSERT_TRUE(redirecter.SetApplication("/bin/sleep"));
+    redirecter.SetCommandLine("sleep 30");
+    RecordingWindow window;
+    ASSERT_TRUE(redirecter.Run(&window));
+    EXPECT_TRUE(redirecter.Terminate());
+    ASSERT_TRUE(window.WaitForExit());
+    EXPECT_EQ(window.messages.back().lParam, 0);
+    WaitUntilFinished(redirecter);
+    EXPECT_TRUE(redirecter.IsFinished());
+
+    redirecter.SetCommandLine("sleep 0");
+    RecordingWindow second;
+    ASSERT_TRUE(redirecter.Run(&second));
+    ASSERT_TRUE(second.WaitForExit());
+}
+
+TEST(RedirectedProcess, DestructorEndsARunningChild)
+{
+    RecordingWindow window;
+    {
+        CVYKRedirecter redirecter;
+        ASSERT_TRUE(redirecter.SetApplication("/bin/sleep"));
+        redirecter.SetCommandLine("sleep 30");
+        ASSERT_TRUE(redirecter.Run(&window));
+    }
+    for (const auto& m : window.messages)
+        EXPECT_NE(m.id, WM_REDIRECTER_EXIT); // the window was forgotten first
+}
+
+TEST(SplitCommandLine, WindowsQuotingRules)
+{
+    const struct {
+        const char* line;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"prog a b", {"prog", "a", "b"}},
+        {R"("C:\Program Files\x.exe" "a b"  c)", {R"(C:\Program Files\x.exe)", "a b", "c"}},
+        {R"(p a\\b \"q\" "x\"y" "")", {"p", R"(a\\b)", R"("q")", R"(x"y)", ""}},
+        {R"(p "a\\" b)", {"p", R"(a\)", "b"}},
+        {R"(p "in ""quotes""")", {"p", R"(in "quotes")"}},
+        {"  ", {}},
+        {"x;rm -rf / $(id)", {"x;rm", "-rf", "/", "$(id)"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitCommandLine(c.line), c.expected) << c.line;
+}
+
+} // namespace
