@@ -239,23 +239,17 @@ public:
         return TRUE;
     }
 
-    DWORD Holder() const
-    {
-        if (!IsBinary())
-            return 0;
-        const std::uint32_t word = m_storage.Get().word.load();
-        return word == kUnknownHolder ? 0 : word;
-    }
+    DWORD Holder() const { return IsBinary() ? m_storage.Get().word.load() : 0; }
 
-    BOOL ReleaseOf(DWORD holder)
+    BOOL ExchangeHolder(DWORD expected, DWORD replacement)
     {
         auto& word = m_storage.Get().word;
-        std::uint32_t expected = holder;
-        if (!IsBinary() || holder == 0 || !word.compare_exchange_strong(expected, 0)) {
+        if (!IsBinary() || expected == 0 || !word.compare_exchange_strong(expected, replacement)) {
             SetLastError(ERROR_NOT_OWNER);
             return FALSE;
         }
-        FutexWakeAll(word);
+        if (replacement == 0)
+            FutexWakeAll(word);
         return TRUE;
     }
 
@@ -494,10 +488,10 @@ DWORD GetSemaphoreHolder(HANDLE semaphore)
     return object ? object->Holder() : 0;
 }
 
-BOOL ReleaseSemaphoreOf(HANDLE semaphore, DWORD holderProcessId)
+BOOL ExchangeSemaphoreHolder(HANDLE semaphore, DWORD expected, DWORD replacement)
 {
     const auto object = detail::FindHandleAs<Semaphore>(semaphore);
-    return object ? object->ReleaseOf(holderProcessId) : FALSE;
+    return object ? object->ExchangeHolder(expected, replacement) : FALSE;
 }
 
 HANDLE CreateEvent(bool manualReset, bool initialState, std::string_view name)

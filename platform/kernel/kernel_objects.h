@@ -29,12 +29,14 @@ BOOL ReleaseMutex(HANDLE mutex);
 HANDLE CreateSemaphore(LONG initialCount, LONG maximumCount, std::string_view name);
 HANDLE OpenSemaphore(std::string_view name);
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount);
-// A semaphore of maximum count 1 records the process id of the process that
-// took it: 0 when it is free (also for other semaphores).
+// A semaphore of maximum count 1 records who took it: the taker's process id,
+// or a label a holder put in its place (0 while free, 0xFFFFFFFF when it was
+// created taken). Neither is an owner: any process may release it.
 DWORD GetSemaphoreHolder(HANDLE semaphore);
-// Frees a semaphore of maximum count 1 on behalf of the holder (a process
-// that ended while holding it); FALSE when that process no longer holds it.
-BOOL ReleaseSemaphoreOf(HANDLE semaphore, DWORD holderProcessId);
+// Replaces the holder of such a semaphore when it is still `expected`;
+// replacing it by 0 frees the semaphore (for a holder that ended without
+// releasing it). FALSE when the holder was another.
+BOOL ExchangeSemaphoreHolder(HANDLE semaphore, DWORD expected, DWORD replacement);
 
 HANDLE CreateEvent(bool manualReset, bool initialState, std::string_view name);
 HANDLE OpenEvent(std::string_view name);

@@ -30,7 +30,6 @@ const char* KindTag(ObjectKind kind)
     case ObjectKind::Mutex: return "mtx";
     case ObjectKind::Semaphore: return "sem";
     case ObjectKind::Event: return "evt";
-    case ObjectKind::Private: return "own";
     }
     return "unknown";
 }

@@ -7,7 +7,7 @@ namespace vyk::kernel {
 
 // Kinds of named objects; each kind has names of its own, as the suite never
 // gives two kinds the same name.
-enum class ObjectKind { Mapping, Mutex, Semaphore, Event, Private };
+enum class ObjectKind { Mapping, Mutex, Semaphore, Event };
 
 // "/vyk.<uid>.<namespace>.<kind>.<name>", where the namespace is the value of
 // VYK_IPC_NAMESPACE (empty by default). '%', '/' and '\' are written as %25,

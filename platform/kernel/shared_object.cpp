@@ -2,11 +2,17 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <set>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vyk::kernel {
+
+void DetachObjectsAfterFork();
+
 namespace {
 
 constexpr off_t kGuardByte = 0;
@@ -49,11 +55,54 @@ bool Reset(int fd, std::size_t size)
     return ::ftruncate(fd, 0) == 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
 }
 
+// Every open object of this process, so that a forked child can let go of
+// the descriptors it inherited (its parent's holds are not its own).
+struct OpenObjects
+{
+    std::mutex mutex;
+    std::set<SharedObject*> objects;
+};
+
+void LockOpenObjects();
+void UnlockOpenObjects();
+
+OpenObjects& Objects()
+{
+    static OpenObjects* objects = [] {
+        ::pthread_atfork(&LockOpenObjects, &UnlockOpenObjects, [] {
+            DetachObjectsAfterFork();
+            UnlockOpenObjects();
+        });
+        return new OpenObjects;
+    }();
+    return *objects;
+}
+
+void LockOpenObjects()
+{
+    Objects().mutex.lock();
+}
+
+void UnlockOpenObjects()
+{
+    Objects().mutex.unlock();
+}
+
 } // namespace
+
+void DetachObjectsAfterFork()
+{
+    for (SharedObject* object : Objects().objects) {
+        ::close(object->m_fd);
+        object->m_fd = -1;
+    }
+}
 
 SharedObject::SharedObject(int fd, void* data, std::size_t size, std::string name)
     : m_fd(fd), m_data(data), m_size(size), m_name(std::move(name))
 {
+    std::lock_guard lock(Objects().mutex);
+    Objects().objects.insert(this);
 }
 
 std::unique_ptr<SharedObject> SharedObject::Open(const std::string& posixName, std::size_t size,
@@ -113,14 +162,29 @@ std::unique_ptr<SharedObject> SharedObject::Open(const std::string& posixName, s
 
 SharedObject::~SharedObject()
 {
+    {
+        std::lock_guard lock(Objects().mutex);
+        Objects().objects.erase(this);
+    }
+    if (m_fd < 0) {
+        ::munmap(m_data, m_size);
+        return;
+    }
     RangeLock(m_fd, kGuardByte, F_WRLCK, F_OFD_SETLKW);
     if (RangeLock(m_fd, kHolderByte, F_WRLCK, F_OFD_SETLK) == 0) { // no other holder
         struct stat info {};
         if (::fstat(m_fd, &info) == 0 && info.st_nlink > 0)
             ::shm_unlink(m_name.c_str());
     }
+    // Mappings keep the open file description, and with it its locks, alive
+    // (also in a child forked since): let go of them explicitly.
+    struct flock all {};
+    all.l_type = F_UNLCK;
+    all.l_whence = SEEK_SET;
+    all.l_len = 2;
+    ::fcntl(m_fd, F_OFD_SETLK, &all);
     ::munmap(m_data, m_size);
-    ::close(m_fd); // drops both record locks
+    ::close(m_fd);
 }
 
 bool IsSharedObjectHeld(const std::string& posixName)

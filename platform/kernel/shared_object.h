@@ -34,11 +34,13 @@ public:
 
     void* Data() const { return m_data; }
     std::size_t Size() const { return m_size; }
+    // -1 in a child forked without exec: it does not hold what its parent held.
     int Descriptor() const { return m_fd; }
     const std::string& PosixName() const { return m_name; }
 
 private:
     SharedObject(int fd, void* data, std::size_t size, std::string name);
+    friend void DetachObjectsAfterFork();
 
     int m_fd;
     void* m_data;

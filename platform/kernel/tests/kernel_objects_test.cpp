@@ -149,8 +149,10 @@ TEST_F(KernelObjectsTest, BinarySemaphoreRecordsItsHolderAcrossProcesses)
     EXPECT_EQ(WaitForSingleObject(semaphore, 20), WAIT_TIMEOUT);
     ::kill(child, SIGKILL);
     Join(child);
-    EXPECT_FALSE(ReleaseSemaphoreOf(semaphore, GetCurrentProcessId()));
-    EXPECT_TRUE(ReleaseSemaphoreOf(semaphore, static_cast<DWORD>(child)));
+    EXPECT_FALSE(ExchangeSemaphoreHolder(semaphore, GetCurrentProcessId(), 0));
+    EXPECT_TRUE(ExchangeSemaphoreHolder(semaphore, static_cast<DWORD>(child), 7));
+    EXPECT_EQ(GetSemaphoreHolder(semaphore), 7u);
+    EXPECT_TRUE(ExchangeSemaphoreHolder(semaphore, 7, 0));
     EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);
     EXPECT_EQ(GetSemaphoreHolder(semaphore), GetCurrentProcessId());
     EXPECT_TRUE(ReleaseSemaphore(semaphore, 1, nullptr)); // no owner: anyone releases

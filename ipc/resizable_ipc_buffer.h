@@ -1,0 +1,69 @@
+#pragma once
+// A named buffer in shared memory that can grow while others have it open:
+// every change of size makes a new data segment NAME_<generation>, and the
+// management segment NAME_MNGT tells everyone which one is current. Others
+// switch to it the next time they take the buffer's lock.
+#include "ipc/ilockable.h"
+#include "ipc/ipc_buffer_layout.h"
+#include "ipc/named_read_write_lock.h"
+#include "ipc/shared_memory_segment.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Vyk {
+
+class BaseIPCBuffer
+{
+public:
+    virtual ~BaseIPCBuffer();
+    BaseIPCBuffer(const BaseIPCBuffer&) = delete;
+    BaseIPCBuffer& operator=(const BaseIPCBuffer&) = delete;
+
+protected:
+    explicit BaseIPCBuffer(const std::string& name);
+
+    std::unique_ptr<SharedMemorySegment> m_data; // null until mapped
+    NamedReadWriteLock m_lock;
+};
+
+class ResizableIPCBuffer : public BaseIPCBuffer, public virtual ILockable
+{
+public:
+    explicit ResizableIPCBuffer(const std::string& name);
+    ~ResizableIPCBuffer() override;
+
+    // Take the lock and map the current data segment.
+    bool LockExclusive(DWORD timeout) override;
+    bool LockShared(DWORD timeout) override;
+    bool Unlock() override;
+    bool IsLocked() const override;
+
+    // Maps the current data segment when it is not the mapped one; true when it re-mapped.
+    bool Remap();
+    // Moves the buffer to a new data segment of that size, keeping what fits.
+    void Resize(std::uint32_t newSize);
+
+    std::uint32_t GetStoredSize() const;
+    std::int32_t GetStoredGeneration() const;
+    const std::string& GetName() const { return m_name; }
+
+protected:
+    // Opens the next generation's data segment and makes it the mapped one;
+    // returns the old one for the caller to copy from. The stored size and
+    // generation change only on success; IpcBuffer::ResizeError otherwise.
+    std::unique_ptr<SharedMemorySegment> CreateDataSegment(std::uint32_t newSize);
+    void SetStoredSize(std::uint32_t size);
+    void IncrementStoredGeneration();
+
+private:
+    IpcManagementRecord& Management() const;
+    std::string DataSegmentName(std::int32_t generation) const;
+
+    SharedMemorySegment m_management;
+    std::string m_name;
+    std::int32_t m_mappedGeneration = 0;
+};
+
+} // namespace Vyk
