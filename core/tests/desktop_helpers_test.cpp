@@ -1,7 +1,5 @@
 #include "core/desktop_helpers.h"
 
-#include "platform/mfc/cexception.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
