@@ -114,6 +114,9 @@ struct reader::state {
     static void on_processing_instruction(void* data, const XML_Char* target, const XML_Char* text)
     {
         auto& s = of(data);
+        // Expat reuses the memory of the last start tag's attributes.
+        s.attributes = nullptr;
+        s.cursor = 0;
         s.kind = processing_instruction_node;
         s.local_name = target ? target : "";
         s.value = text ? text : "";
@@ -135,6 +138,8 @@ struct reader::state {
     static void on_declaration(void* data, const XML_Char* version, const XML_Char* encoding, int standalone)
     {
         auto& s = of(data);
+        s.attributes = nullptr;
+        s.cursor = 0;
         s.kind = xml_declaration_node;
         if (version) s.version = version;
         if (encoding) s.encoding = encoding;

@@ -139,6 +139,17 @@ TEST(XmlReader, Attributes)
     EXPECT_THROW(r.get_attribute("a"), reader::attribute_out_of_range);
 }
 
+TEST(XmlReader, NoAttributesLeftOnAProcessingInstruction)
+{
+    std::istringstream in("<e a='1'><?pi " + std::string(100, 'd') + "?></e>");
+    reader r(in);
+    ASSERT_TRUE(r.read());
+    ASSERT_TRUE(r.read());
+    EXPECT_EQ(r.node_type(), Vyk::xml::processing_instruction_node);
+    EXPECT_FALSE(r.has_attributes());
+    EXPECT_THROW(r.get_attribute("a"), reader::attribute_out_of_range);
+}
+
 TEST(XmlReader, ParseErrorsCarryLineAndColumn)
 {
     // Line and column as expat reports them (column from 0).
