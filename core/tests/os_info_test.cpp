@@ -39,8 +39,9 @@ TEST(OsInfo, OwnCommandLine) {
   EXPECT_EQ(list[1], argv[0].c_str());
   const CString line = GetCommandLine();
   EXPECT_EQ(line.Left(1), "\"");
-  if (argv.size() == 2)
+  if (argv.size() == 2) {
     EXPECT_EQ(GetCommandLineArguments(), argv[1].c_str());
+  }
 }
 
 TEST(OsInfo, ExecutableAndFolders) {

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
+#include <boost/regex.hpp>
 
 #include <ctime>
 #include <fstream>
-#include <regex>
 #include <thread>
 
 namespace fs = boost::filesystem;
@@ -81,12 +81,12 @@ TEST_F(VLogTest, EntryLineLayout) {
   VLog::Print(VLog::Info, "value %d", 42);
   const auto lines = EntryLines(file);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d ->  INFO   : value 42)")))
+  EXPECT_TRUE(boost::regex_match(lines[0], boost::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d ->  INFO   : value 42)")))
       << lines[0];
   VLog::SetTimeDecimals(3);
   VLog::Print(VLog::Info, "ms");
-  EXPECT_TRUE(std::regex_match(EntryLines(file).back(),
-                               std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\.\d{3} ->  INFO   : ms)")));
+  EXPECT_TRUE(boost::regex_match(EntryLines(file).back(),
+                               boost::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\.\d{3} ->  INFO   : ms)")));
 }
 
 struct SplitCase {
@@ -112,8 +112,9 @@ TEST_F(VLogTest, SplitsAtTheSeparators) {
     const std::size_t tagColumn = lines[0].find("INFO   : ");
     for (std::size_t i = 0; i < lines.size(); ++i) {
       EXPECT_EQ(lines[i].substr(tagColumn), "INFO   : " + c.segments[i]) << c.text;
-      if (i > 0)
+      if (i > 0) {
         EXPECT_EQ(lines[i].find_first_not_of(' '), tagColumn) << "continuation not indented: " << lines[i];
+      }
     }
   }
 }
@@ -160,9 +161,9 @@ TEST_F(VLogTest, BannersAndReopening) {
   }
   ASSERT_EQ(banners.size(), 8u);
   EXPECT_EQ(banners[0], std::string(80, '='));
-  EXPECT_TRUE(std::regex_match(banners[1], std::regex(
+  EXPECT_TRUE(boost::regex_match(banners[1], boost::regex(
       R"(===================== Logging Started \d\d/\d\d/\d{4} \d\d:\d\d:\d\d LTZ ==================)")));
-  EXPECT_TRUE(std::regex_match(banners[2], std::regex(
+  EXPECT_TRUE(boost::regex_match(banners[2], boost::regex(
       R"(===================== Logging Stopped \d\d/\d\d/\d{4} \d\d:\d\d:\d\d ======================)")));
   EXPECT_EQ(banners[3], std::string(80, '='));
   EXPECT_EQ(EntryLines(file).size(), 2u);
