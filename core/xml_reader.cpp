@@ -188,6 +188,8 @@ bool reader::read()
         return false;
     case XML_SUSPENDED:
         s.kind = none_node;
+        // Parsing on reuses the memory of the last start tag's attributes.
+        s.attributes = nullptr;
         if (XML_ResumeParser(s.parser) == XML_STATUS_ERROR) fail();
         if (s.kind != none_node) return true;
         break;
@@ -201,6 +203,7 @@ bool reader::read()
     m_input.read(s.buffer.data(), static_cast<std::streamsize>(s.buffer.size()));
     const auto n = static_cast<int>(m_input.gcount());
     s.kind = none_node;
+    s.attributes = nullptr;
     if (XML_Parse(s.parser, s.buffer.data(), n, n < static_cast<int>(kBufferSize)) == XML_STATUS_ERROR) fail();
     return true;
 }
