@@ -10,7 +10,7 @@ int SplitString(const char* text, CStringArray& out, char separator, bool skipEm
         return 0;
     const char* start = text;
     for (;;) {
-        const char* end = std::strchr(start, separator);
+        const char* end = separator ? std::strchr(start, separator) : nullptr;
         const CString field(start, static_cast<int>(end ? end - start : static_cast<std::ptrdiff_t>(std::strlen(start))));
         if (!skipEmpty || !field.IsEmpty())
             out.Add(field);

@@ -52,6 +52,7 @@ TEST(Splitting, KeepsOrSkipsEmptyFields)
     EXPECT_EQ(SplitString("a,,b", out, ',', true), 2);
     EXPECT_EQ(SplitString(",a,", out, ',', false), 3);
     EXPECT_EQ(Fields(out), (Strings{"", "a", ""}));
+    EXPECT_EQ(SplitString("a,b", out, '\0', false), 1);
     EXPECT_EQ(SplitString("", out, ',', false), 0);
     EXPECT_EQ(out.GetSize(), 0);
 

@@ -130,6 +130,22 @@ TEST(SingleByte, Latin1AndCp1252)
     EXPECT_THROW(Utf8ToCp1252(Bytes({0xC0, 0x80})), Vyk::utf_encoding_error);
 }
 
+TEST(SingleByte, Cp1252AgreesWithPythonsCodec)
+{
+    // bytes(range(0x80, 0xA0)).decode("cp1252"), the five unassigned bytes kept as their own values
+    const std::u16string high = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::string bytes;
+    std::u16string expected;
+    for (int b = 1; b < 256; ++b) {
+        bytes.push_back(static_cast<char>(b));
+        expected.push_back(b >= 0x80 && b < 0xA0 ? high[static_cast<std::size_t>(b - 0x80)] : static_cast<char16_t>(b));
+    }
+    EXPECT_EQ(Cp1252ToWide(bytes), expected);
+    EXPECT_EQ(Utf8ToCp1252(Utf16ToUtf8(expected)), bytes);
+}
+
 // Sets VYK_ANSI_CODEPAGE for one test and restores it afterwards.
 class AnsiCodePage : public ::testing::Test {
 protected:
