@@ -5,6 +5,7 @@
 #include "platform/win/win_types.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <csignal>
 #include <cstddef>
 #include <ctime>

@@ -197,6 +197,32 @@ TEST_F(CrashFolderTest, NullDereferenceWritesOneCrashLogAndExitsNonZero)
         EXPECT_NE(log.find(part), std::string::npos) << part;
 }
 
+volatile int g_recursionLimit = 1 << 30;
+
+__attribute__((noinline)) int Recurse(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth < g_recursionLimit)
+        return Recurse(depth + 1) + frame[0];
+    return frame[0];
+}
+
+TEST_F(CrashFolderTest, StackOverflowIsReportedFromTheAlternateStack)
+{
+    EXPECT_EXIT(
+        {
+            CCrashHandler::Install();
+            Recurse(0);
+        },
+        ::testing::ExitedWithCode(128 + SIGSEGV), "A stack overflow occurred");
+    const auto logs = CrashLogs();
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string log = ReadFile(logs[0]);
+    EXPECT_NE(log.find("caused a Stack Overflow (0xc00000fd)"), std::string::npos);
+    EXPECT_NE(log.find("===== [end of crash log] ====="), std::string::npos);
+}
+
 TEST_F(CrashFolderTest, SecondFaultWritesNothingMore)
 {
     EXPECT_EXIT(
