@@ -174,4 +174,78 @@ TEST(NavigationCircles, CentresAndBisector)
     EXPECT_EQ(BisectorBearing(0, 0, 0, 10, 0, 11, 10, 10), -1.0);
 }
 
+TEST(NavigationInterpolation, RulesAndClamping)
+{
+    struct Case { double x0, x1, y0, y1, x, plain, clamped; };
+    const Case cases[] = {
+        {0, 10, 0, 100, 5, 50, 50},   {0, 10, 0, 100, 20, 200, 100},
+        {0, 10, 5, 5, 3, 5, 5},       {2, 2, 0, 10, 7, 5, 5},
+        {0, 10, 100, 0, -10, 200, 100},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(Interpolate(c.x0, c.x1, c.y0, c.y1, c.x), c.plain) << c.x;
+        EXPECT_DOUBLE_EQ(InterpolateOrExtrapolate(c.x0, c.x1, c.y0, c.y1, c.x, false), c.clamped)
+            << c.x;
+    }
+    double y = 0;
+    EXPECT_FALSE(InterpolateInRange(0, 10, 0, 100, 11, y));
+    EXPECT_TRUE(InterpolateChecked(0, 10, 0, 100, 10 - 1e-11, y));
+    EXPECT_EQ(y, 100.0);
+    EXPECT_NEAR(InterpolateBearing(0, 10, 350, 10, 5), 0.0, 1e-9);
+    EXPECT_NEAR(InterpolateBearing180(0, 10, 170, 190, 5), 180.0, 1e-9);
+    EXPECT_EQ(InterpolateAngleWithGaps(0, 1, -1, 30, 0.5, 0), 30.0);
+    EXPECT_NEAR(InterpolateAngleWithGaps(0, 1, 350, 10, 0.5, 0), 360.0, 1e-9);
+}
+
+TEST(NavigationAngles, WindowsHemispheresAndBetween)
+{
+    EXPECT_EQ(WrapIntoWindow(370, 0, 360, -1), 10);
+    EXPECT_EQ(WrapIntoWindow(-10, 0, 360, -1), 350);
+    EXPECT_EQ(WrapIntoWindow(800, 0, 360, -1), -1);
+    EXPECT_EQ(WrapIntoWindow(-180, -180, 180, 99), 180);
+    EXPECT_EQ(WrapIntoWindow(180, -180, 180, 99), 180);
+
+    int deg = 0, min = 0;
+    double sec = 0;
+    char hemisphere = 0;
+    EXPECT_EQ(DegreesToDmsHemisphere(-12.5125, true, deg, min, sec, hemisphere), 'S');
+    EXPECT_EQ(deg, 12);
+    EXPECT_EQ(min, 30);
+    EXPECT_NEAR(sec, 45, 1e-9);
+    EXPECT_NEAR(DmsHemisphereToDegrees(12, 30, 45, 'w'), -12.5125, 1e-12);
+
+    EXPECT_TRUE(IsBearingBetween(0, 350, 10));
+    EXPECT_FALSE(IsBearingBetween(180, 350, 10));
+    EXPECT_DOUBLE_EQ(NormalizeGon(-50), 350);
+    EXPECT_DOUBLE_EQ(NormalizeGon200(350), -50);
+    EXPECT_NEAR(NormalizeRadiansPi(3 * kPi / 2), -kPi / 2, 1e-12);
+}
+
+TEST(NavigationGeometry, ProjectionsApproachAndCircles)
+{
+    EXPECT_DOUBLE_EQ(ProjectionParameter(0, 0, 10, 0, 5, 3), 0.5);
+    EXPECT_NEAR(SignedOffsetFromLine(0, 0, 0, 10, 3, 5), 3, 1e-12);
+    EXPECT_NEAR(SignedOffsetFromLine(0, 0, 0, 10, -3, 5), -3, 1e-12);
+
+    double t, d, ax, ay, bx, by;
+    // Head-on, 100 m apart, closing at 2 m/s.
+    ClosestApproach(0, 0, 1, 0, 10, 100, 1, 180, t, d, ax, ay, bx, by);
+    EXPECT_NEAR(t, 50, 1e-9);
+    EXPECT_NEAR(d, 10, 1e-9);
+    ClosestApproach(0, 0, 1, 90, 0, 30, 1, 90, t, d, ax, ay, bx, by);
+    EXPECT_EQ(t, 0.0);
+    EXPECT_DOUBLE_EQ(d, 30);
+
+    double px, py, qx, qy;
+    EXPECT_EQ(LineCircleIntersections(-10, 0, 10, 0, 0, 0, 5, &px, &py, &qx, &qy), 2);
+    EXPECT_DOUBLE_EQ(px, 5);
+    EXPECT_DOUBLE_EQ(qx, -5);
+    EXPECT_EQ(LineCircleIntersections(-10, 5, 10, 5, 0, 0, 5, &px, &py, nullptr, nullptr), 1);
+    EXPECT_EQ(LineCircleIntersections(-10, 9, 10, 9, 0, 0, 5, &px, &py, &qx, &qy), 0);
+    EXPECT_EQ(px, 0.0);
+
+    EXPECT_NEAR(ArcAngleStep(0, 90, 100, 4, 10), 90.0 / 15, 1e-12);
+    EXPECT_EQ(ArcAngleStep(0, 0.05, 1e-3, 1, 10), 0.1);
+}
+
 } // namespace
