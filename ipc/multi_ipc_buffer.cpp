@@ -27,9 +27,9 @@ TimeRecord NoTime()
 
 } // namespace
 
-MultiIPCBuffer::MultiIPCBuffer(const std::string& name) : ResizableIPCBuffer(name)
+MultiIPCBuffer::MultiIPCBuffer(const std::string& name, DWORD openTimeout) : ResizableIPCBuffer(name)
 {
-    if (!ResizableIPCBuffer::LockExclusive(INFINITE))
+    if (!ResizableIPCBuffer::LockExclusive(openTimeout))
         return;
     try {
         if (GetStoredSize() != 0) {

@@ -15,8 +15,10 @@ namespace Vyk {
 class MultiIPCBuffer : public ResizableIPCBuffer
 {
 public:
-    // Opens the buffer, creating an empty one (generation 1, 24 bytes) when absent.
-    explicit MultiIPCBuffer(const std::string& name);
+    // Opens the buffer, creating an empty one (generation 1, 24 bytes) when
+    // absent. When the lock is not had within the time-out, the buffer is held
+    // by another process, so it exists: it is then mapped at the first lock.
+    explicit MultiIPCBuffer(const std::string& name, DWORD openTimeout = INFINITE);
 
     bool LockExclusive(DWORD timeout) override;
     bool LockShared(DWORD timeout) override;

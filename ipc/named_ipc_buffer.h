@@ -1,0 +1,70 @@
+#pragma once
+// The handle through which the application opens a multi-block buffer by
+// name, as its owner (the one writer, exclusive locks) or as a reader
+// (shared locks). Blocks and records count from 1 here.
+#include "core/vyk_time.h"
+#include "ipc/multi_ipc_buffer.h"
+#include "platform/mfc/cstring.h"
+#include "platform/win/win_types.h"
+
+class CNamedIpcBuffer
+{
+public:
+    // Owner only when `owner` is exactly 1. Creates the buffer when absent.
+    CNamedIpcBuffer(const CString& name, int owner);
+    CNamedIpcBuffer(const CNamedIpcBuffer&) = delete;
+    CNamedIpcBuffer& operator=(const CNamedIpcBuffer&) = delete;
+    ~CNamedIpcBuffer() = default;
+
+    // Owner: exclusive lock. Reader: shared lock, refused (false, unlocked)
+    // while the buffer has no block. No time-out.
+    bool Lock();
+    bool Unlock() { return m_buffer.Unlock(); }
+    bool HasBlocks();
+
+    // 1, or 0 when anything failed (bad block, record outside the block).
+    int ReadRecord(int block, int record, void* destination);
+    int WriteRecord(int block, int record, const void* source);
+    // Grows the block's records to `length` when they are smaller first.
+    int WriteRecordGrow(int block, int record, const void* source, UINT length);
+
+    int ReadTime(SYSTEMTIME* destination);
+    CVYKTime GetTime();
+    CVYKTime GetBlockTime(int block);
+    int ReadBlockTime(int block, SYSTEMTIME* destination);
+    int WriteBlockTime(int block, const SYSTEMTIME& time);
+    // Sets the block's time to now (UTC).
+    int StampBlock(int block);
+
+    int AddBlocks(int count, const int* ids, const UINT* sizes, const UINT* recordSizes);
+    // Records filled; for a ring the number of its newest record (0 for none).
+    int GetLastRecord(int block);
+    int SetNewestRecord(int block, int record);
+    // Zeroes every block; returns the block count.
+    int ClearBlocks();
+
+    // Bytes of data: the whole block for raw blocks (id 85), else records
+    // filled times record size; 0 while the handle holds no lock.
+    UINT GetBlockDataSize(int block);
+    int ReadBlock(int block, void* destination);
+    int WriteBlock(int block, const void* source, UINT length);
+    int WriteBlockData(int block, const void* source, UINT length);
+    int WriteBlockAt(int block, UINT offset, const void* source, UINT length);
+    int ResizeBlock(int block, UINT newSize);
+
+    Vyk::MultiIPCBuffer& Buffer() { return m_buffer; }
+    bool IsOwner() const { return m_owner; }
+    const CString& GetName() const { return m_name; }
+
+private:
+    bool m_owner;
+    CString m_name;
+    Vyk::MultiIPCBuffer m_buffer;
+};
+
+// Block id of a raw block (its whole size is data).
+inline constexpr int kRawBlockId = 85;
+
+// True when the buffer exists with at least one block and its shared lock
+// could be had within a second.
+bool IsIpcBufferPresent(const CString& name);

@@ -1,0 +1,9 @@
+#pragma once
+// Names the calling thread "Vyk.Zelvo.<program>.<role>", the program being
+// the running executable's file name without its extension.
+#include <string>
+
+bool SetThreadRoleName(const std::string& role);
+bool SetThreadNameApplication();
+bool SetThreadNameWorker();
+bool SetThreadNameDriver();
