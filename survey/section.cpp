@@ -15,15 +15,6 @@ double ClampUnit(double v)
     return std::clamp(v, -1.0, 1.0);
 }
 
-double OneStep360(double a)
-{
-    if (a < 0.0)
-        return a + 360.0;
-    if (a >= 360.0)
-        return a - 360.0;
-    return a;
-}
-
 // Moves the entry of one tag to another tag, both ways.
 void SwapTags(SectionAttributes& attributes, std::uint32_t a, std::uint32_t b)
 {
@@ -94,9 +85,8 @@ void CSection::ComputeGeometry()
         g.length3d = g.chord3d;
         g.sagitta = 0.0;
     } else {
-        const double h = std::asin(std::min(g.chord / (2.0 * std::fabs(r)), 1.0)) * kRadToDeg;
-        g.startBearing = OneStep360(r > 0.0 ? g.chordBearing - h : g.chordBearing + h);
-        g.endBearing = OneStep360(r > 0.0 ? g.chordBearing + h : g.chordBearing - h);
+        g.startBearing = ArcTangentBearingDeg(g.dx, g.dy, r, true);
+        g.endBearing = ArcTangentBearingDeg(g.dx, g.dy, r, false);
         g.length = ArcLengthOfVector(g.dx, g.dy, 0.0, r);
         g.length3d = g.dz != 0.0 ? std::sqrt(g.length * g.length + g.dz * g.dz) : g.length;
         g.sagitta = ArcSagittaOfVector(g.dx, g.dy, r);

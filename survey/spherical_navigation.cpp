@@ -27,27 +27,10 @@ double ClampUnit(double v)
     return std::clamp(v, -1.0, 1.0);
 }
 
-double WrapOnceDegrees(double d)
-{
-    if (d > 180.0)
-        return d - 360.0;
-    if (d < -180.0)
-        return d + 360.0;
-    return d;
-}
-
 double SquaredEccentricity(double invFlattening)
 {
     const double f = 1.0 / invFlattening;
     return (2.0 - f) * f;
-}
-
-double MeanLongitude(double lon1, double lon2)
-{
-    double m = (lon1 + lon2) / 2.0;
-    if (std::fabs(lon1 - lon2) > 180.0)
-        m -= 180.0;
-    return NormalizeDegrees180(m);
 }
 
 bool NearPole(double lat)
@@ -139,7 +122,7 @@ void GreatCircleInverse(double lat1, double lon1, double lat2, double lon2, doub
     distance = course = 0.0;
     if (std::fabs(lat1 - lat2) < kSame && std::fabs(lon1 - lon2) < kSame)
         return;
-    const double dLambda = Rad(WrapOnceDegrees(lon2 - lon1));
+    const double dLambda = Rad(AngleDifference(lon2, lon1));
     const double phi1 = Rad(lat1);
     const double phi2 = Rad(lat2);
     const double sHalfPhi = std::sin((phi2 - phi1) / 2.0);
@@ -170,7 +153,7 @@ void GreatCircleMidpoint(double lat1, double lon1, double lat2, double lon2, dou
 {
     if (std::fabs(lat1 - lat2) < kSame) {
         lat = lat1;
-        lon = MeanLongitude(lon1, lon2);
+        lon = MeanBearing180(lon1, lon2);
         return;
     }
     double distance, course;
@@ -184,7 +167,7 @@ void GreatCircleIntersection(double lat1, double lon1, double course1, double la
     lat = lon = 0.0;
     const double phi1 = Rad(lat1);
     const double phi2 = Rad(lat2);
-    const double dLambda = Rad(WrapOnceDegrees(lon2 - lon1));
+    const double dLambda = Rad(AngleDifference(lon2, lon1));
     const double sHalfPhi = std::sin((phi2 - phi1) / 2.0);
     const double sHalfLambda = std::sin(dLambda / 2.0);
     const double d12 = 2.0 * std::asin(ClampUnit(std::sqrt(
@@ -262,8 +245,8 @@ void GreatCircleLongitudeAt(double referenceLon, double vertexLat, double vertex
     if (std::fabs(ratio) > 1.0 + 1e-12)
         return;
     const double delta = Deg(std::acos(ClampUnit(ratio)));
-    const double f = WrapOnceDegrees(vertexLon - delta - referenceLon);
-    const double g = WrapOnceDegrees(vertexLon + delta - referenceLon);
+    const double f = AngleDifference(vertexLon - delta, referenceLon);
+    const double g = AngleDifference(vertexLon + delta, referenceLon);
     lon = NormalizeDegrees180(std::fabs(g) >= std::fabs(f) ? vertexLon - delta : vertexLon + delta);
 }
 
@@ -326,7 +309,7 @@ bool RhumbInverse(double lat1, double lon1, double lat2, double lon2, double& di
         GreatCircleInverse(lat1, lon1, lat2, lon2, distance, course);
         return false;
     }
-    const double dLambda = WrapOnceDegrees(lon2 - lon1);
+    const double dLambda = AngleDifference(lon2, lon1);
     const double dPhi = lat2 - lat1;
     if (std::fabs(dLambda) < kSame) {
         distance = std::fabs(dPhi * 60.0);
@@ -349,7 +332,7 @@ bool RhumbMidpoint(double lat1, double lon1, double lat2, double lon2, double& l
 {
     lat = (lat1 + lat2) / 2.0;
     if (NearPole(lat1) || NearPole(lat2)) {
-        lon = MeanLongitude(lon1, lon2);
+        lon = MeanBearing180(lon1, lon2);
         return false;
     }
     if (std::fabs(lat1 - lat2) < kSame) {
@@ -359,7 +342,7 @@ bool RhumbMidpoint(double lat1, double lon1, double lat2, double lon2, double& l
     const double psi1 = MeridionalPart(lat1);
     const double psi2 = MeridionalPart(lat2);
     const double psiM = MeridionalPart(lat);
-    lon = lon1 + (psiM - psi1) * WrapOnceDegrees(lon2 - lon1) / (psi2 - psi1);
+    lon = lon1 + (psiM - psi1) * AngleDifference(lon2, lon1) / (psi2 - psi1);
     return true;
 }
 
@@ -369,7 +352,7 @@ bool RhumbCrossTrack(double lat1, double lon1, double lat2, double lon2, double 
     across = along = 0.0;
     if (NearPole(lat1) || NearPole(lat2) || NearPole(lat3))
         return false;
-    const double dLambda = WrapOnceDegrees(lon2 - lon1);
+    const double dLambda = AngleDifference(lon2, lon1);
     const double dPhi = lat2 - lat1;
     const double c3 = std::cos(Rad(lat3)) * 60.0;
     const double c1 = std::cos(Rad(lat1)) * 60.0;
