@@ -82,9 +82,9 @@ public:
     bool eof() const;
     char quote_char() const { return '"'; }
 
+private:
     struct state;
 
-private:
     int find_attribute(const std::string& expat_name) const;
 
     std::istream& m_input;
