@@ -1,0 +1,264 @@
+#include "settings/project_metadata.h"
+
+#include "core/text_file.h"
+#include "core/vyk_time.h"
+
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <locale>
+#include <sstream>
+
+namespace pt = boost::property_tree;
+
+namespace {
+
+// Seconds since 1970 of the day number 40587 (1970-01-01).
+constexpr std::int32_t kUnixEpochDay = 40587;
+
+template <class T>
+struct Item {
+    const char* name;
+    std::optional<T> value;
+    bool changed = false;
+};
+
+pt::ptree::path_type ElementPath(const char* name)
+{
+    return pt::ptree::path_type(name, '/');
+}
+
+// Trailing blanks are allowed, any other trailing character makes the value absent.
+template <class T>
+std::optional<T> ParseNumber(const std::string& text)
+{
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    T value{};
+    in >> value;
+    if (in.fail())
+        return std::nullopt;
+    if (!in.eof())
+        in >> std::ws;
+    if (!in.eof())
+        return std::nullopt;
+    return value;
+}
+
+template <class T>
+std::optional<T> ReadValue(const pt::ptree& tree, const char* name)
+{
+    const auto text = tree.get_optional<std::string>(ElementPath(name));
+    if (!text)
+        return std::nullopt;
+    if constexpr (std::is_same_v<T, std::string>)
+        return *text;
+    else
+        return ParseNumber<T>(*text);
+}
+
+template <class T>
+std::string ValueText(const T& value)
+{
+    if constexpr (std::is_same_v<T, std::string>)
+        return value;
+    else
+    {
+        std::ostringstream text;
+        text.imbue(std::locale::classic());
+        // 17 significant digits give back exactly the double that was written.
+        text.precision(17);
+        text << value;
+        return text.str();
+    }
+}
+
+template <class T>
+void Merge(pt::ptree& tree, Item<T>& item)
+{
+    if (!item.changed)
+    {
+        // Keep what another program wrote in the meantime.
+        item.value = ReadValue<T>(tree, item.name);
+        return;
+    }
+    if (item.value)
+        tree.put(ElementPath(item.name), ValueText(*item.value));
+    else
+        tree.erase(item.name);
+    item.changed = false;
+}
+
+template <class T>
+void SetIfDifferent(Item<T>& item, const T& value)
+{
+    if (item.value && *item.value == value)
+        return;
+    item.value = value;
+    item.changed = true;
+}
+
+void SetText(Item<std::string>& item, const std::string& text)
+{
+    if (!text.empty())
+    {
+        SetIfDifferent(item, text);
+        return;
+    }
+    if (!item.value)
+        return;
+    item.value.reset();
+    item.changed = true;
+}
+
+double NowUnixSeconds()
+{
+    CVYKTime now;
+    now.SetNowUtc();
+    if (!now.IsValid())
+        return 0.0;
+    return static_cast<double>(now.GetDay() - kUnixEpochDay) * 86400.0 + now.GetSeconds();
+}
+
+} // namespace
+
+struct ProjectMetadata::Impl {
+    std::u16string path;
+    int fileVersion = CurrentVersion;
+    Item<std::string> description{"description", {}};
+    Item<std::string> user{"user", {}};
+    Item<std::string> surveyType{"survey_type", {}};
+    Item<std::string> crsWkt{"crs_wkt", {}};
+    Item<std::string> creationApp{"creation_app", {}};
+    Item<double> creationTime{"creation_date_time", {}};
+    Item<std::string> lastOpenedApp{"last_opened_app", {}};
+    Item<double> lastOpenedTime{"last_opened_date_time", {}};
+    Item<std::string> jobNumber{"job_number", {}};
+    Item<int> suiteProjectVersion{"vyk_suite_project_version", {}};
+
+    // A missing file reads as an empty tree; a file that cannot be opened or
+    // parsed, or has no readable version, gives nothing.
+    std::optional<pt::ptree> ReadTree()
+    {
+        const auto systemPath = std::filesystem::path(Vyk::to_system_path(path).string());
+        std::error_code error;
+        if (!std::filesystem::exists(systemPath, error) || error)
+            return pt::ptree();
+        try
+        {
+            std::ifstream stream(systemPath, std::ios::binary);
+            if (!stream)
+                return std::nullopt;
+            pt::ptree tree;
+            pt::read_xml(stream, tree, pt::xml_parser::trim_whitespace);
+            const auto version = ReadValue<int>(tree, "version");
+            if (!version)
+                return std::nullopt;
+            fileVersion = *version;
+            return tree;
+        }
+        catch (const pt::ptree_error&)
+        {
+            return std::nullopt;
+        }
+    }
+
+    template <class F>
+    void ForEachItem(F&& f)
+    {
+        f(description);
+        f(user);
+        f(surveyType);
+        f(crsWkt);
+        f(creationApp);
+        f(creationTime);
+        f(lastOpenedApp);
+        f(lastOpenedTime);
+        f(jobNumber);
+        f(suiteProjectVersion);
+    }
+
+    bool AnyChanged()
+    {
+        bool changed = false;
+        ForEachItem([&](const auto& item) { changed = changed || item.changed; });
+        return changed;
+    }
+
+    bool WriteTree(const pt::ptree& tree)
+    {
+        try
+        {
+            std::ofstream stream(std::filesystem::path(Vyk::to_system_path(path).string()),
+                                 std::ios::binary | std::ios::trunc);
+            if (!stream)
+                return false;
+            pt::write_xml(stream, tree, pt::xml_writer_make_settings<std::string>('\t', 1, "utf-8"));
+            stream.flush();
+            return static_cast<bool>(stream);
+        }
+        catch (const pt::ptree_error&)
+        {
+            return false;
+        }
+    }
+};
+
+ProjectMetadata::ProjectMetadata(const std::u16string& filePath) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->path = filePath;
+    const auto tree = m_impl->ReadTree();
+    if (!tree)
+        return;
+    m_impl->ForEachItem([&](auto& item) {
+        using T = typename std::decay_t<decltype(item.value)>::value_type;
+        item.value = ReadValue<T>(*tree, item.name);
+    });
+}
+
+ProjectMetadata::~ProjectMetadata()
+{
+    try
+    {
+        if (m_impl->AnyChanged())
+            Save();
+    }
+    catch (...)
+    {
+        // Nothing may leave a destructor; the file simply stays as it was.
+    }
+}
+
+bool ProjectMetadata::Save()
+{
+    auto tree = m_impl->ReadTree();
+    if (!tree)
+        return false;
+    m_impl->ForEachItem([&](auto& item) { Merge(*tree, item); });
+    if (m_impl->suiteProjectVersion.value && m_impl->fileVersion < CurrentVersion)
+        m_impl->fileVersion = CurrentVersion;
+    tree->put(ElementPath("version"), ValueText(m_impl->fileVersion));
+    return m_impl->WriteTree(*tree);
+}
+
+std::optional<std::string> ProjectMetadata::GetDescription() const { return m_impl->description.value; }
+std::optional<std::string> ProjectMetadata::GetUser() const { return m_impl->user.value; }
+std::optional<std::string> ProjectMetadata::GetSurveyType() const { return m_impl->surveyType.value; }
+std::optional<std::string> ProjectMetadata::GetCrsWkt() const { return m_impl->crsWkt.value; }
+std::optional<std::string> ProjectMetadata::GetJobNumber() const { return m_impl->jobNumber.value; }
+std::optional<std::string> ProjectMetadata::GetLastOpenedApp() const { return m_impl->lastOpenedApp.value; }
+std::optional<double> ProjectMetadata::GetLastOpenedTime() const { return m_impl->lastOpenedTime.value; }
+
+void ProjectMetadata::SetDescription(const std::string& text) { SetText(m_impl->description, text); }
+void ProjectMetadata::SetUser(const std::string& text) { SetText(m_impl->user, text); }
+void ProjectMetadata::SetSurveyType(const std::string& text) { SetText(m_impl->surveyType, text); }
+void ProjectMetadata::SetCrsWkt(const std::string& text) { SetText(m_impl->crsWkt, text); }
+void ProjectMetadata::SetJobNumber(const std::string& text) { SetText(m_impl->jobNumber, text); }
+
+void ProjectMetadata::SetLastOpenedApp(const std::string& text)
+{
+    SetText(m_impl->lastOpenedApp, text);
+    SetIfDifferent(m_impl->lastOpenedTime, NowUnixSeconds());
+}

@@ -1,0 +1,47 @@
+#pragma once
+// ProjectMetadata: the small XML file "vyk.project" beside the project
+// settings file, shared by the suite's programs. It is read into optional
+// values, changed by its owner, and written back with only what was changed,
+// keeping everything else in the file (unknown elements too). A file that
+// cannot be parsed is never overwritten. Texts are UTF-8.
+#include <memory>
+#include <optional>
+#include <string>
+
+class ProjectMetadata {
+public:
+    static constexpr const char* FileName = "vyk.project";
+    static constexpr int CurrentVersion = 300;
+
+    // Reads the file; a failed read leaves every value absent.
+    explicit ProjectMetadata(const std::u16string& filePath);
+    // Saves when any value was changed.
+    ~ProjectMetadata();
+    ProjectMetadata(const ProjectMetadata&) = delete;
+    ProjectMetadata& operator=(const ProjectMetadata&) = delete;
+
+    // True when the file was written.
+    bool Save();
+
+    std::optional<std::string> GetDescription() const;
+    std::optional<std::string> GetUser() const;
+    std::optional<std::string> GetSurveyType() const;
+    std::optional<std::string> GetCrsWkt() const;
+    std::optional<std::string> GetJobNumber() const;
+    std::optional<std::string> GetLastOpenedApp() const;
+    // Seconds since 1970-01-01 00:00 UTC.
+    std::optional<double> GetLastOpenedTime() const;
+
+    // An empty text removes the value; the present value changes nothing.
+    void SetDescription(const std::string& text);
+    void SetUser(const std::string& text);
+    void SetSurveyType(const std::string& text);
+    void SetCrsWkt(const std::string& text);
+    void SetJobNumber(const std::string& text);
+    // Also stamps the last-opened time with the current UTC time.
+    void SetLastOpenedApp(const std::string& text);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};

@@ -1,0 +1,231 @@
+#include "settings/project_metadata.h"
+
+#include "core/unicode.h"
+#include "core/vyk_time.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace pt = boost::property_tree;
+
+namespace {
+
+class ProjectMetadataTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = fs::temp_directory_path() / ("vyk-metadata-" + std::to_string(getpid()) + "-" + info->name());
+        fs::create_directories(m_dir);
+        m_file = m_dir / "vyk.project";
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    std::u16string Path() const { return Utf8ToUtf16(m_file.string()); }
+    void WriteFile(const std::string& text) const { std::ofstream(m_file, std::ios::binary) << text; }
+    std::string ReadFile() const
+    {
+        std::ifstream in(m_file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Top-level element names in file order.
+    std::vector<std::string> Elements() const
+    {
+        pt::ptree tree;
+        std::ifstream in(m_file);
+        pt::read_xml(in, tree);
+        std::vector<std::string> names;
+        for (const auto& child : tree)
+            names.push_back(child.first);
+        return names;
+    }
+    std::string Element(const std::string& name) const
+    {
+        pt::ptree tree;
+        std::ifstream in(m_file);
+        pt::read_xml(in, tree);
+        return tree.get<std::string>(pt::ptree::path_type(name, '/'));
+    }
+
+    fs::path m_dir;
+    fs::path m_file;
+};
+
+TEST_F(ProjectMetadataTest, NewRecordWithOnlyAUser)
+{
+    {
+        ProjectMetadata metadata(Path());
+        EXPECT_FALSE(metadata.GetUser());
+        metadata.SetUser("surveyor");
+    }
+    EXPECT_EQ(Elements(), (std::vector<std::string>{"user", "version"}));
+    EXPECT_EQ(Element("user"), "surveyor");
+    EXPECT_EQ(Element("version"), "300");
+    EXPECT_NE(ReadFile().find("encoding=\"utf-8\""), std::string::npos);
+    EXPECT_NE(ReadFile().find("\n<user>"), std::string::npos);
+}
+
+TEST_F(ProjectMetadataTest, ReadsEveryValueWithTrimmedTexts)
+{
+    WriteFile("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>300</version>\n"
+              "<description>  North   quay\n  extension </description>\n<user>bob</user>\n"
+              "<survey_type>Multibeam</survey_type>\n<crs_wkt>PROJCRS[\"x\"]</crs_wkt>\n"
+              "<job_number>J-7</job_number>\n<last_opened_app>Tallyvane 1.0</last_opened_app>\n"
+              "<last_opened_date_time>1700000000.25  </last_opened_date_time>\n");
+    const ProjectMetadata metadata(Path());
+    EXPECT_EQ(metadata.GetDescription(), "North quay extension");
+    EXPECT_EQ(metadata.GetUser(), "bob");
+    EXPECT_EQ(metadata.GetSurveyType(), "Multibeam");
+    EXPECT_EQ(metadata.GetCrsWkt(), "PROJCRS[\"x\"]");
+    EXPECT_EQ(metadata.GetJobNumber(), "J-7");
+    EXPECT_EQ(metadata.GetLastOpenedApp(), "Tallyvane 1.0");
+    EXPECT_EQ(metadata.GetLastOpenedTime(), 1700000000.25);
+}
+
+TEST_F(ProjectMetadataTest, TimeWithOtherTrailingCharactersIsAbsent)
+{
+    WriteFile("<version>300</version><last_opened_date_time>1700000000.25s</last_opened_date_time>");
+    EXPECT_FALSE(ProjectMetadata(Path()).GetLastOpenedTime());
+}
+
+TEST_F(ProjectMetadataTest, UnknownElementsSurviveASave)
+{
+    WriteFile("<version>300</version>\n<extra a=\"1\"><inner>kept</inner></extra>\n<user>old</user>\n");
+    {
+        ProjectMetadata metadata(Path());
+        metadata.SetUser("new");
+        EXPECT_TRUE(metadata.Save());
+    }
+    EXPECT_EQ(Elements(), (std::vector<std::string>{"version", "extra", "user"}));
+    EXPECT_EQ(Element("extra/inner"), "kept");
+    EXPECT_EQ(Element("extra/<xmlattr>/a"), "1");
+    EXPECT_EQ(Element("user"), "new");
+}
+
+TEST_F(ProjectMetadataTest, FilesThatCannotBeReadAreNeverOverwritten)
+{
+    const std::string texts[] = {
+        "<user>no version</user>",
+        "<version>300</version><user>unclosed",
+        "<version>three hundred</version>",
+    };
+    for (const auto& text : texts)
+    {
+        WriteFile(text);
+        {
+            ProjectMetadata metadata(Path());
+            EXPECT_FALSE(metadata.GetUser()) << text;
+            metadata.SetUser("someone");
+            EXPECT_FALSE(metadata.Save()) << text;
+        }  // the destructor tries again and fails again
+        EXPECT_EQ(ReadFile(), text);
+    }
+}
+
+TEST_F(ProjectMetadataTest, SettingThePresentValueWritesNothing)
+{
+    const std::string text = "<version>300</version><user>bob</user>";
+    WriteFile(text);
+    {
+        ProjectMetadata metadata(Path());
+        metadata.SetUser("bob");
+        metadata.SetDescription("");  // absent stays absent
+    }
+    EXPECT_EQ(ReadFile(), text);
+}
+
+TEST_F(ProjectMetadataTest, EmptyTextRemovesTheElement)
+{
+    WriteFile("<version>300</version><user>bob</user><job_number>J-1</job_number>");
+    {
+        ProjectMetadata metadata(Path());
+        metadata.SetJobNumber("");
+        EXPECT_FALSE(metadata.GetJobNumber());
+    }
+    EXPECT_EQ(Elements(), (std::vector<std::string>{"version", "user"}));
+}
+
+TEST_F(ProjectMetadataTest, UnchangedValuesTakeWhatAnotherProgramWrote)
+{
+    WriteFile("<version>300</version><user>bob</user>");
+    ProjectMetadata metadata(Path());
+    metadata.SetJobNumber("J-9");
+    WriteFile("<version>300</version><user>carol</user><survey_type>Route</survey_type>");
+    ASSERT_TRUE(metadata.Save());
+    EXPECT_EQ(metadata.GetUser(), "carol");
+    EXPECT_EQ(metadata.GetSurveyType(), "Route");
+    EXPECT_EQ(Element("user"), "carol");
+    EXPECT_EQ(Element("job_number"), "J-9");
+}
+
+TEST_F(ProjectMetadataTest, LastOpenedTimeIsNowAndReadsBackExactly)
+{
+    CVYKTime now;
+    now.SetNowUtc();
+    const double before = (now.GetDay() - 40587) * 86400.0 + now.GetSeconds();
+    double written = 0;
+    {
+        ProjectMetadata metadata(Path());
+        metadata.SetLastOpenedApp("Brimlode 2.1");
+        ASSERT_TRUE(metadata.GetLastOpenedTime());
+        written = *metadata.GetLastOpenedTime();
+    }
+    EXPECT_GE(written, before);
+    EXPECT_LT(written, before + 60);
+    const ProjectMetadata reread(Path());
+    EXPECT_EQ(reread.GetLastOpenedTime(), written);
+    EXPECT_EQ(reread.GetLastOpenedApp(), "Brimlode 2.1");
+}
+
+TEST_F(ProjectMetadataTest, TimesKeepSeventeenDigits)
+{
+    // This value changes when written with 16 significant digits.
+    WriteFile("<version>300</version><last_opened_date_time>1702512345.1000001</last_opened_date_time>");
+    {
+        ProjectMetadata metadata(Path());
+        metadata.SetUser("x");
+    }
+    const double value = *ProjectMetadata(Path()).GetLastOpenedTime();
+    EXPECT_EQ(value, 1702512345.1000001);
+    EXPECT_EQ(Element("last_opened_date_time"), "1702512345.1000001");
+}
+
+TEST_F(ProjectMetadataTest, SuiteProjectVersionRaisesTheFileVersion)
+{
+    struct sCase {
+        const char* file;
+        const char* version;
+    };
+    const sCase cases[] = {
+        {"<version>250</version><vyk_suite_project_version>4</vyk_suite_project_version>", "300"},
+        {"<version>250</version>", "250"},
+        {"<version>310</version><vyk_suite_project_version>4</vyk_suite_project_version>", "310"},
+    };
+    for (const auto& c : cases)
+    {
+        WriteFile(c.file);
+        {
+            ProjectMetadata metadata(Path());
+            metadata.SetUser("x");
+        }
+        EXPECT_EQ(Element("version"), c.version) << c.file;
+    }
+}
+
+} // namespace
