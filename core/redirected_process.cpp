@@ -267,6 +267,7 @@ void CVYKRedirecter::WaiterThread()
 
 void CVYKRedirecter::StopReader()
 {
+    std::lock_guard stopping(readerMutex); // Close and the waiter may both get here
     if (!readerThread.joinable())
         return;
     if (readerThread.get_id() == std::this_thread::get_id())

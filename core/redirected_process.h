@@ -80,4 +80,5 @@ private:
     std::atomic<bool> terminated{false};
     std::atomic<bool> readerDone{false};
     std::mutex pipeMutex;
+    std::mutex readerMutex;
 };

@@ -159,6 +159,30 @@ TEST(RedirectedProcess, TerminateEndsWithExitCodeZeroAndCanRunAgain)
     ASSERT_TRUE(second.WaitForExit());
 }
 
+TEST(RedirectedProcess, CloseDuringARunForgetsTheWindow)
+{
+    CVYKRedirecter redirecter;
+    ASSERT_TRUE(redirecter.SetApplication("/bin/sh"));
+    redirecter.SetCommandLine(R"(sh -c "echo started; exec sleep 30")");
+    RecordingWindow window;
+    ASSERT_TRUE(redirecter.Run(&window));
+    for (int i = 0; i < 2000; ++i) {
+        {
+            std::lock_guard lock(window.mutex);
+            if (!window.messages.empty())
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(redirecter.Close());
+    redirecter.Terminate();
+    WaitUntilFinished(redirecter);
+    EXPECT_TRUE(redirecter.IsFinished());
+    std::lock_guard lock(window.mutex);
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].text, "started\n");
+}
+
 TEST(RedirectedProcess, DestructorEndsARunningChild)
 {
     RecordingWindow window;
