@@ -41,13 +41,15 @@ CString GetTextBeforeSpace(const char* text);
 void SplitPath(const char* path, CString& drive, CString& folder, CString& name, CString& ext);
 CString CompactPathToLength(const char* path, int maxLength);
 // Path of "to" (a file) relative to "from" (a file when it has an extension,
-// else a folder): ".\x" or "..\x"; FALSE when the two share no first element.
+// else a folder): ".\x" or "..\x"; FALSE when the two share no first element
+// (different drives or servers). Elements compare with case, as Linux names do.
 BOOL MakeRelativePathTo(const CString& from, const CString& to, CString& out);
 BOOL EqualNoCase(const CString& a, const char* b);
 
 // File names.
 CString MakeValidFileName(const CString& name, BOOL replace, char replacement);
 BOOL IsValidFileName(const char* name);
+// A drive prefix ("C:\" or "C:/") keeps its colon; every other colon goes.
 CString MakeValidPath(const CString& path, BOOL replace, char replacement);
 BOOL HasNoLeadingDot(const char* name);
 // folder\name.ext, or folder\name (n).ext with the first free n when unique is TRUE.
@@ -82,7 +84,11 @@ CString GetTempFolder();
 BOOL GetSpecialFolder(int csidl, const CString& subPath, CString& out, BOOL create);
 
 // Creating, copying and deleting.
+// The path must start from an existing root: its drive ("C:", a folder of that
+// name here) or, on Linux, "\" alone; relative and network paths give FALSE.
 BOOL CreateFolderPath(const CString& path);
+// Also accepts "\\server\share\..." when \\server\share exists as a folder
+// (//server/share, that is /server/share on Linux).
 BOOL CreateFolderPathEx(const CString& path);
 void DeleteFolderTree(const char* folder);
 // Moves path to the user's trash (the desktop's trash folder layout); the
