@@ -213,6 +213,15 @@ BOOL CreateChildProcess(const ProcessStartup& startup, ProcessInformation& infor
     return TRUE;
 }
 
+int NiceIncrementOf(DWORD priorityClass)
+{
+    switch (priorityClass) {
+    case IDLE_PRIORITY_CLASS: return 19;
+    case BELOW_NORMAL_PRIORITY_CLASS: return 10;
+    default: return 0;
+    }
+}
+
 std::vector<std::string> CurrentEnvironment()
 {
     std::vector<std::string> environment;

@@ -23,6 +23,17 @@ struct ProcessStartup
     int niceIncrement = 0;
 };
 
+inline constexpr DWORD NORMAL_PRIORITY_CLASS = 0x20;
+inline constexpr DWORD IDLE_PRIORITY_CLASS = 0x40;
+inline constexpr DWORD HIGH_PRIORITY_CLASS = 0x80;
+inline constexpr DWORD REALTIME_PRIORITY_CLASS = 0x100;
+inline constexpr DWORD BELOW_NORMAL_PRIORITY_CLASS = 0x4000;
+inline constexpr DWORD ABOVE_NORMAL_PRIORITY_CLASS = 0x8000;
+
+// The nice increment of a priority class; the classes above normal need
+// privileges and are kept at normal (0).
+int NiceIncrementOf(DWORD priorityClass);
+
 struct ProcessInformation
 {
     HANDLE process = nullptr;

@@ -1,0 +1,102 @@
+#pragma once
+// The remote-command channel: a buffer that holds one command at a time and
+// a manual-reset event that says one is waiting. The sender queues commands
+// and hands the oldest over once the receiver has taken the previous one;
+// the receiver accepts a command only when its time stamp is later than the
+// last one it accepted and its id is not 0.
+//
+// Buffer blocks, in order: id 1 (int32 command), id 4 (the buffer's own name,
+// 14 bytes), id 34 (464-byte payload), id 36 (int32 value).
+#include "core/vyk_time.h"
+#include "ipc/ipc_event.h"
+#include "ipc/named_ipc_buffer.h"
+#include "platform/mfc/carray.h"
+#include "platform/mfc/cobject.h"
+#include "platform/mfc/csync.h"
+#include "platform/mfc/cstring.h"
+#include "platform/win/win_types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class CRemoteCmd : public CObject
+{
+public:
+    static constexpr int kPayloadSize = 464;
+    static constexpr int kNameLength = 13;
+
+    enum eRole : int
+    {
+        ROLE_CLOSED = 1,
+        ROLE_RECEIVER = 2,
+        ROLE_SENDER = 3,
+    };
+
+    struct sCmdData
+    {
+        SYSTEMTIME time; // UTC; becomes the block time stamps
+        std::int32_t command;
+        std::int32_t reserved1;
+        BYTE payload[kPayloadSize];
+        std::int32_t value;
+        std::int32_t reserved2;
+    };
+
+    // "REMOTE_CMDBUF" and "REMOTE_EVENT".
+    CRemoteCmd();
+    // The prefix's first 6 characters followed by "_CMDBUF" and "_EVENT".
+    explicit CRemoteCmd(const CString& prefix);
+    // "%d_RCMDBUF" and "%d_REVT".
+    explicit CRemoteCmd(int processId);
+    ~CRemoteCmd() override;
+
+    void Close();
+
+    // Sender.
+    BOOL Create();
+    BOOL CreateForProcess(int processId);
+    // Queue a command (payload: 464 readable bytes, or null for zeros).
+    int PostCommand(int command, const SYSTEMTIME& time, const void* payload);
+    int PostValue(int command, const SYSTEMTIME& time, int value);
+    int Send();
+    BOOL IsIdle() const;
+    void ClearQueue();
+    INT_PTR GetQueueLength();
+    // Straight into the buffer, without queue and event.
+    int WriteCommand(const sCmdData& record);
+    int WriteCommand(int command, const SYSTEMTIME& time, const void* payload, int value);
+
+    // Receiver.
+    BOOL Open();
+    BOOL OpenForProcess(int processId);
+    BOOL IsCommandPending() const;
+    int Receive(sCmdData* record);
+
+    eRole GetRole() const { return m_role; }
+    const CString& GetBufferName() const { return m_bufferName; }
+    const CString& GetEventName() const { return m_eventName; }
+
+private:
+    void SetNames(const CString& buffer, const CString& event);
+    void SetProcessNames(int processId);
+    bool IsEventSet() const;
+    void WriteBlocks(const sCmdData& record);
+    // The record's time, moved to at least 1 ms after the last one handed over.
+    SYSTEMTIME NextStamp(const SYSTEMTIME& time);
+
+    eRole m_role = ROLE_CLOSED;
+    CString m_bufferName;
+    CString m_eventName;
+    std::unique_ptr<CNamedIpcBuffer> m_buffer;
+    std::unique_ptr<CIpcEvent> m_event;
+    CVYKTime m_lastAccepted;
+    CVYKTime m_lastSent;
+    CArray<sCmdData, const sCmdData&> m_queue;
+    CCriticalSection m_queueLock;
+};
+
+static_assert(sizeof(CRemoteCmd::sCmdData) == 496);
+static_assert(offsetof(CRemoteCmd::sCmdData, command) == 16);
+static_assert(offsetof(CRemoteCmd::sCmdData, payload) == 24);
+static_assert(offsetof(CRemoteCmd::sCmdData, value) == 488);
