@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -229,36 +230,13 @@ int CProjectSettings::LoadSettingsFile(const char* path, BOOL resolveCrsText)
         crsText = m_strCrsText;
         fileState = m_nFileState;
     }
-    sLoadError error;
-    try
-    {
-        ReadFile(filePath, *settings, crsText, fileState, resolveCrsText != FALSE);
-    }
-    catch (CArchiveException* e)
-    {
-        error = {true, e->m_cause, e->m_strFileName, e->GetErrorMessage().Left(kMaxErrorTextLength)};
-        if (e->m_cause == CArchiveException::badSchema)
-            error.message += "\nIncompatible file version detected.\n";
-        else if (e->m_cause == CArchiveException::badIndex)
-            error.message += "\nCorrupt VKN file detected.\n";
-        e->Delete();
-    }
-    catch (CFileException* e)
-    {
-        error = {false, e->m_cause, e->m_strFileName, e->GetErrorMessage()};
-        e->Delete();
-    }
-    catch (CException* e)
-    {
-        error = {false, CFileException::genericException, filePath, e->GetErrorMessage()};
-        e->Delete();
-    }
+    const auto error = TryReadFile(filePath, *settings, crsText, fileState, resolveCrsText != FALSE);
 
     int mask = 0;
     {
         std::lock_guard guard(m_lock);
         m_nFileState = fileState;
-        if (error.message.IsEmpty())
+        if (!error)
         {
             m_settings = std::move(settings);
             m_strCrsText = crsText;
@@ -266,11 +244,50 @@ int CProjectSettings::LoadSettingsFile(const char* path, BOOL resolveCrsText)
             return 1;
         }
         mask = m_bReportErrors ? VLog::AllowMessageBox : 0;
-        m_lastError = error;
+        m_lastError = *error;
     }
     // Outside the lock: a message box may wait for the user.
-    VLog::Write(mask, VLog::Error, AnsiToUtf8(error.message));
+    VLog::Write(mask, VLog::Error, AnsiToUtf8(error->message));
     return 0;
+}
+
+std::optional<CProjectSettings::sLoadError> CProjectSettings::TryReadFile(const CString& path,
+                                                                         ConsoleGlobalSettings& settings,
+                                                                         CString& crsText, int& fileState,
+                                                                         bool resolveCrsText)
+{
+    try
+    {
+        ReadFile(path, settings, crsText, fileState, resolveCrsText);
+        return std::nullopt;
+    }
+    catch (CArchiveException* e)
+    {
+        sLoadError error{true, e->m_cause, e->m_strFileName, e->GetErrorMessage().Left(kMaxErrorTextLength)};
+        if (e->m_cause == CArchiveException::badSchema)
+            error.message += "\nIncompatible file version detected.\n";
+        else if (e->m_cause == CArchiveException::badIndex)
+            error.message += "\nCorrupt VKN file detected.\n";
+        e->Delete();
+        return error;
+    }
+    catch (CFileException* e)
+    {
+        sLoadError error{false, e->m_cause, e->m_strFileName, e->GetErrorMessage()};
+        e->Delete();
+        return error;
+    }
+    catch (CException* e)
+    {
+        sLoadError error{false, CFileException::genericException, path, e->GetErrorMessage()};
+        e->Delete();
+        return error;
+    }
+    catch (const std::exception& e)
+    {
+        // Nothing may escape: the watcher thread loads too.
+        return sLoadError{false, CFileException::genericException, path, CString(e.what())};
+    }
 }
 
 void CProjectSettings::ReadFile(const CString& path, ConsoleGlobalSettings& settings, CString& crsText,

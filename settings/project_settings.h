@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // The named event the console sets after writing the settings file.
@@ -86,6 +87,8 @@ public:
     static CString GetFileNameOfPath(const char* path, BOOL withoutExtension);
 
 private:
+    std::optional<sLoadError> TryReadFile(const CString& path, ConsoleGlobalSettings& settings, CString& crsText,
+                                          int& fileState, bool resolveCrsText);
     void ReadFile(const CString& path, ConsoleGlobalSettings& settings, CString& crsText, int& fileState,
                   bool resolveCrsText);
     void MergeOrCreateMetadata(const CString& path, ConsoleGlobalSettings& settings, CString& crsText,
