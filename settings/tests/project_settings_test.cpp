@@ -439,6 +439,43 @@ TEST_F(ProjectSettingsTest, DynamicCreationWatches)
     EXPECT_EQ(project->GetMode(), 0);
 }
 
+TEST_F(ProjectSettingsTest, ReadersNeverSeeAHalfLoadedBlock)
+{
+    // Two files whose values differ at the start and at the end of the layout.
+    const CString files[2] = {Ansi(m_project / "a.vkn"), Ansi(m_project / "b.vkn")};
+    for (int i = 0; i < 2; ++i)
+    {
+        m_settings.m_strSecondaryRootFolder = i == 0 ? "A" : "B";
+        m_settings.m_nS52Palette = i == 0 ? 0 : 3;
+        m_settings.m_strJobNumber = i == 0 ? "JA" : "JB";
+        CFile file(files[i], CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&file, CArchive::store);
+        int state = eFileStateCurrent;
+        StoreConsoleGlobalSettings(ar, m_settings, state);
+        ar.Close();
+    }
+    WriteText("vyk.project", "<version>300</version>");
+    CProjectSettings project(FALSE, 0);
+    ASSERT_EQ(project.LoadSettingsFile(files[0]), 1);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!done)
+        {
+            const auto s = project.GetSettings();
+            const bool a = s.m_strSecondaryRootFolder == "A";
+            if (a != (s.m_nS52Palette == 0) || a != (s.m_strJobNumber == "JA"))
+                ++torn;
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+        project.LoadSettingsFile(files[i % 2]);
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+}
+
 // Polls until the condition holds or five seconds pass.
 template <class F>
 bool Eventually(F condition)
