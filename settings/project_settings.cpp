@@ -491,8 +491,13 @@ void CProjectSettings::WatchSettingsFile()
     for (;;)
     {
         const DWORD result = vyk::kernel::WaitForMultipleObjects(2, handles, false, INFINITE);
+        if (result == WAIT_OBJECT_0 + 1)
+            return;
         if (result != WAIT_OBJECT_0)
-            return;  // stopped, or the wait itself failed
+        {
+            VLog::Write(0, VLog::Error, "The project settings watcher ended: its wait failed.");
+            return;
+        }
         if (LoadSettingsFile(nullptr))
         {
             retryDelay = kFirstRetryDelayMs;
