@@ -123,11 +123,20 @@ const char kSystemInfoBanner[] =
 const char kEndBanner[] =
     "\n\n\n\n\n\n ==================== END OF SYSTEM REPORT =======================================\n";
 
+std::string Expected(const char* directX, const char* systemInfo)
+{
+    std::string text = kDirectXBanner;
+    text += directX;
+    text += kSystemInfoBanner;
+    text += systemInfo;
+    text += kEndBanner;
+    return text;
+}
+
 TEST_F(SystemReportTest, NothingFoundStillWritesTheBanners)
 {
     ASSERT_TRUE(CreateSystemReport(folder.c_str()));
-    EXPECT_EQ(Report(), std::string(kDirectXBanner) + " **** DirectX report NOT FOUND." + kSystemInfoBanner +
-                            " **** MS System Information report NOT FOUND." + kEndBanner);
+    EXPECT_EQ(Report(), Expected(" **** DirectX report NOT FOUND.", " **** MS System Information report NOT FOUND."));
 }
 
 TEST_F(SystemReportTest, ReportsAreMergedAndDeleted)
@@ -140,8 +149,7 @@ TEST_F(SystemReportTest, ReportsAreMergedAndDeleted)
     info.close();
 
     ASSERT_TRUE(CreateSystemReport(folder.c_str()));
-    EXPECT_EQ(Report(), std::string(kDirectXBanner) + "DirectX lines\r\n" + kSystemInfoBanner + "System \xC3\xA9t\xC3\xA9" +
-                            kEndBanner);
+    EXPECT_EQ(Report(), Expected("DirectX lines\r\n", "System \xC3\xA9t\xC3\xA9"));
     EXPECT_FALSE(fs::exists(folder / "dxdiagReport.txt"));
     EXPECT_FALSE(fs::exists(folder / "msinfoReport.txt"));
 }
