@@ -89,7 +89,8 @@ TEST(TurningTrackSettings, ShortArchiveKeepsTheOldMode)
     bytes.resize(40);
     Settings target;
     target.Mode = 1;
-    EXPECT_FALSE(Vyk::LoadFromByteVector(target, bytes));
+    Vyk::ByteVectorArchive archive(bytes);
+    EXPECT_THROW(target.serialize_from(archive), Vyk::IArchiveException);
     EXPECT_EQ(target.MinRadius, 20.0);
     EXPECT_EQ(target.Mode, 1);
 }
