@@ -82,6 +82,11 @@ NamedReadWriteLock::NamedReadWriteLock(const std::string& name) : m_name(name)
 
 NamedReadWriteLock::~NamedReadWriteLock()
 {
+    // A lock left held by a destroyed object could never be released.
+    if (IsLockedExclusive())
+        UnlockExclusive();
+    else if (IsLockedShared())
+        UnlockShared();
     for (HANDLE handle : {m_countMutex, m_writerSemaphore, m_turnstileMutex}) {
         if (handle)
             kernel::CloseHandle(handle);

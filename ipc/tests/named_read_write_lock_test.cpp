@@ -119,6 +119,20 @@ TEST_F(NamedReadWriteLockTest, ZeroTimeOutAgainstAWriterFailsAtOnce)
     EXPECT_TRUE(lock.IsLockedShared());
 }
 
+TEST_F(NamedReadWriteLockTest, DestroyingAHolderReleasesTheLock)
+{
+    NamedReadWriteLock other(kName);
+    for (const bool exclusive : {true, false}) {
+        {
+            NamedReadWriteLock holder(kName);
+            ASSERT_TRUE(exclusive ? holder.LockExclusive(0) : holder.LockShared(0));
+        }
+        EXPECT_EQ(ReaderCount(), 0);
+        ASSERT_TRUE(other.LockExclusive(0));
+        other.UnlockExclusive();
+    }
+}
+
 // A holder killed with SIGKILL: the next writer gets the lock within a second.
 struct KilledHolderCase
 {

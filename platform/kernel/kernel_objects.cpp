@@ -79,6 +79,7 @@ public:
     }
 
     Block& Get() const { return *m_block; }
+    bool IsOpen() const { return m_block != nullptr; }
 
 private:
     std::unique_ptr<SharedObject> m_shared;
@@ -108,6 +109,20 @@ struct MutexBlock
 class Mutex : public KernelObject
 {
 public:
+    // A robust mutex must not be unmapped while the thread owns it (the
+    // thread's robust list points into it): closing the last handle of an
+    // owned mutex releases it.
+    ~Mutex() override
+    {
+        if (!m_storage.IsOpen())
+            return;
+        pthread_mutex_t* mutex = &m_storage.Get().mutex;
+        if (mutex->__data.__owner == ::gettid()) {
+            while (::pthread_mutex_unlock(mutex) == 0) {
+            }
+        }
+    }
+
     bool Open(std::string_view name, SharedObject::Mode mode, bool& created, bool initialOwner = false)
     {
         if (!m_storage.Open(ObjectKind::Mutex, name, mode, &Mutex::Init, created))
