@@ -218,7 +218,7 @@ private:
 
     bool RenameExisting(const CString& folder, const CString& name, const CString& target)
     {
-        const CString title = GetFileTitleFromPath(name, TRUE);
+        const CString title = RemoveExtension(name);
         const CString ext = GetExtension(name, FALSE);
         const CString separator = folder.Right(1) == "\\" ? "" : "\\";
         CString renamed;
