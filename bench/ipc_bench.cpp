@@ -1,6 +1,10 @@
 // A 1 MiB block written by one process and read by another, each under the
 // buffer's lock: write, signal, the reader copies the block out, signals back.
+// And the child-process handshake: one command written, notified, read and
+// acknowledged by the child.
+#include "ipc/child_process.h"
 #include "ipc/multi_ipc_buffer.h"
+#include "platform/kernel/process.h"
 #include "platform/kernel/kernel_objects.h"
 
 #include <benchmark/benchmark.h>
@@ -69,6 +73,45 @@ void BM_IpcBlockWriteAndReadAcrossProcesses(benchmark::State& state)
 }
 
 BENCHMARK(BM_IpcBlockWriteAndReadAcrossProcesses)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+[[noreturn]] void RunHandshakeChild(const CString& prefix)
+{
+    CChildProcess child(prefix);
+    for (;;) {
+        if (!child.IsEventSignalled(EVT_NEW_SETTINGS, 100))
+            continue;
+        const eChildCommands command = child.ReadCommand();
+        child.ResetEvent(EVT_NEW_SETTINGS);
+        child.SignalEvent(EVT_SETTINGS_READ);
+        if (command == CMD_EXIT)
+            ::_exit(0);
+    }
+}
+
+void BM_ChildHandshakeRoundTrip(benchmark::State& state)
+{
+    ::setenv("VYK_IPC_NAMESPACE", ("bench-" + std::to_string(::getpid())).c_str(), 1);
+    // The parent side without a process of its own: the child is forked below.
+    CChildProcess parent("none", 0x7FFFFFF0, 1, 0, kernel::NORMAL_PRIORITY_CLASS, 0, nullptr);
+    CNamedIpcBuffer* settings = parent.GetSettingsBuffer();
+    settings->Lock();
+    settings->Buffer().AddBlock(127, 400, 40);
+    settings->Unlock();
+    const pid_t child = ::fork();
+    if (child == 0)
+        RunHandshakeChild(parent.GetPrefix());
+
+    for (auto _ : state) {
+        parent.WriteCommand(CMD_HEARTBEAT);
+        if (!parent.NotifyNewSettings(5000))
+            state.SkipWithError("no acknowledgement");
+    }
+    parent.WriteCommand(CMD_EXIT);
+    parent.NotifyNewSettings(5000);
+    ::waitpid(child, nullptr, 0);
+}
+
+BENCHMARK(BM_ChildHandshakeRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
