@@ -1,0 +1,87 @@
+#pragma once
+// True lengths, KPs and bearings of survey lines: measured on the ellipsoid
+// through a transformation helper, or on the grid, as the project's distance
+// and bearing modes ask.
+#include "survey/section.h"
+#include "survey/survey_line.h"
+
+#include <memory>
+
+struct GeodesicResult {
+    double distance = 0.0;  // metres
+    double bearing = 0.0;   // degrees
+};
+
+// What the geodesy offers the survey lines. An invalid helper answers zeros.
+class ITransformationHelper {
+public:
+    virtual ~ITransformationHelper() = default;
+    virtual bool IsValid() const = 0;
+    virtual GeodesicResult GeodesicInverse(const SectionPoint& a, const SectionPoint& b) const = 0;
+    // Degrees added to a grid bearing at the point to give the true bearing.
+    virtual double GridConvergence(const SectionPoint& point) const = 0;
+    virtual SectionPoint Transform(const SectionPoint& point) const = 0;
+};
+
+// The two project modes the measures follow: distance mode 0 true lengths,
+// 1 grid lengths; bearing mode 0 true bearings, any other grid bearings.
+class IProjectMeasureModes {
+public:
+    virtual ~IProjectMeasureModes() = default;
+    virtual int GetDistanceMode() const = 0;
+    virtual int GetBearingMode() const = 0;
+};
+
+class CSurveyLineTransformation {
+public:
+    enum eSelector : int { FIRST = 0, CURRENT = 1, LAST = 2, WHOLE_LINE = 3 };
+
+    CSurveyLineTransformation() = default;
+    virtual ~CSurveyLineTransformation() = default;
+    CSurveyLineTransformation(const CSurveyLineTransformation&) = delete;
+    CSurveyLineTransformation& operator=(const CSurveyLineTransformation&) = delete;
+
+    // Replaces (and deletes) the helper; returns its validity.
+    bool SetHelper(std::unique_ptr<ITransformationHelper> helper);
+    // Lent settings stay the caller's; owned ones are deleted with this object.
+    void SetSettings(IProjectMeasureModes* settings);
+    void SetSettings(std::unique_ptr<IProjectMeasureModes> settings);
+
+    bool ProjectSettingsChanged(bool store);
+    bool BearingModeChanged(bool store);
+    bool IsTrueDistance(bool store);
+    bool IsTrueBearing(bool store);
+    bool EnsureSettings() const { return m_settings != nullptr; }
+    bool IsReady() const;
+
+    bool TransformLine(CSurveyLine* line, bool force);
+    bool ApplyDistanceMode(CSurveyLine* line, int mode, bool force);
+
+    double GetGridLength(const CSurveyLine* line, int selector) const;
+    double GetTrueLength(const CSurveyLine* line, int selector) const;
+    double GetLineLength(const CSurveyLine* line, int selector) const;
+    double GetSectionLengthAt(CSurveyLine* line, double x, double y) const;
+    double GetGridSectionLength(const CSection& section) const { return section.GetLength(); }
+    double GetTrueSectionLength(const CSection& section) const;
+    double GetTrueSegmentLength(double sx, double sy, double ex, double ey, double radius) const;
+    double GetGridSegmentLength(double sx, double sy, double ex, double ey, double radius) const;
+
+    double GetGridBearing(const CSurveyLine* line, int selector) const;
+    double GetTrueBearing(const CSurveyLine* line, int selector) const;
+    double GetLineBearing(const CSurveyLine* line, int selector) const;
+    double GetPositionBearing(CSurveyLine* line, double x, double y) const;
+    double GetGridSectionCourse(const CSection& section) const;
+    double GetTrueSectionBearing(const CSection& section) const;
+    double GetTrueSegmentBearing(double sx, double sy, double ex, double ey, double radius) const;
+    double GetGridSegmentBearing(double sx, double sy, double ex, double ey) const;
+
+private:
+    const CSection* Selected(const CSurveyLine* line, int selector) const;
+    void Rebuild(CSurveyLine& line, bool trueLengths) const;
+
+    std::unique_ptr<ITransformationHelper> m_helper;
+    std::unique_ptr<IProjectMeasureModes> m_ownedSettings;
+    IProjectMeasureModes* m_settings = nullptr;
+    int m_lastDistanceMode = 2;
+    int m_lastBearingMode = 2;
+};
