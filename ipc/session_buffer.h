@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The holder both buffers share: opening, publishing bytes and reading them back.
 class CArchiveBlockBuffer
