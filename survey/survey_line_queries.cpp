@@ -206,9 +206,8 @@ int LocateSection(CSurveyLine& line, double x, double y)
 void InvalidateIfOffLine(CSurveyLine& line, double x, double y, double maxOffset)
 {
     if (line.kind != CSurveyLine::KIND_ROUTE || HasFlag(line, CSurveyLine::FLAG_FULL_SEARCH)) return;
-    const CSection* section = FoundSection(line, x, y);
-    const double offset = section ? line.Sections()[static_cast<std::size_t>(line.GetCurrentSection())].GetOffset(x, y, 0.0)
-                                  : 0.0;
+    CSection* section = FoundSection(line, x, y);
+    const double offset = section ? section->GetOffset(x, y, 0.0) : 0.0;
     if (std::fabs(offset) > maxOffset) line.SetCurrentSection(-1);
 }
 

@@ -164,3 +164,17 @@ TEST(DerivedLines, ArcsToChordsQuarterCircle)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LineQueries, OffLineInvalidatesTheCache)
+{
+    CSurveyLine line = Route({{0, 0}, {0, 100}, {100, 100}});
+    line.flags &= ~static_cast<std::uint32_t>(CSurveyLine::FLAG_FULL_SEARCH);
+    InvalidateIfOffLine(line, 3.0, 50.0, 5.0);
+    EXPECT_EQ(line.GetCurrentSection(), 0);
+    InvalidateIfOffLine(line, 30.0, 50.0, 5.0);
+    EXPECT_EQ(line.GetCurrentSection(), -1);
+}
+
+}  // namespace
