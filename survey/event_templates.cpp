@@ -532,7 +532,7 @@ Template& Template::operator=(const Template& other)
 void Template::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar << kSchema;
+        ar << kCurrentSchema;
         m_id.Serialize(ar);
         m_properties.Serialize(ar);
         m_type.Serialize(ar);
@@ -547,7 +547,7 @@ void Template::Serialize(CArchive& ar)
         LoadSchema1(ar);
         return;
     }
-    if (schema != kSchema)
+    if (schema != kCurrentSchema)
         ThrowBadSchema("Vyk::Event::Template ");
     m_id.Serialize(ar);
     m_properties.Serialize(ar);

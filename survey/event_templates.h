@@ -211,7 +211,7 @@ public:
 class Template : public CObject
 {
 public:
-    static constexpr std::int32_t kSchema = 2;
+    static constexpr std::int32_t kCurrentSchema = 2;
 
     Template() = default;
     Template(const Template& other);
