@@ -1,5 +1,5 @@
 #pragma once
-// The pieces of one entry of the event settings: fire definitions, event
+// What one entry of the event settings holds: fire definitions, event
 // classes with their symbols, and event templates with their properties,
 // links and draw options. The acquisition program makes them; here they are
 // only held, copied and archived in its MFC byte layout: an int32 schema
