@@ -1,7 +1,7 @@
 // Child program of the handshake tests. "answer": takes every command and
 // acknowledges it, ending after CMD_EXIT with the last command as exit code
 // (plus 100 when a command record had anything but zeros in bytes 4 to 39).
-// "silent": attaches and never answers.
+// "silent": attaches, says so with EVT_UPDATE_READY, and never answers.
 #include "ipc/child_process.h"
 
 #include <cstdlib>
@@ -32,6 +32,7 @@ int main(int argc, char** argv)
         return 90;
     CChildProcess child{CString(prefix)};
     if (argc > 1 && std::strcmp(argv[1], "silent") == 0) {
+        child.SignalEvent(EVT_UPDATE_READY); // attached
         for (;;)
             ::pause();
     }
