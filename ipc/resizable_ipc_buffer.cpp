@@ -1,12 +1,18 @@
 #include "ipc/resizable_ipc_buffer.h"
 
 #include "ipc/ipc_buffer_errors.h"
+#include "platform/kernel/kernel_objects.h"
 
 #include <algorithm>
 #include <boost/format.hpp>
 #include <cstring>
 
 namespace Vyk {
+namespace {
+
+constexpr std::int32_t kStaleGenerationsSwept = 16;
+
+} // namespace
 
 BaseIPCBuffer::BaseIPCBuffer(const std::string& name) : m_lock(name)
 {
@@ -25,6 +31,10 @@ ResizableIPCBuffer::ResizableIPCBuffer(const std::string& name)
 
 ResizableIPCBuffer::~ResizableIPCBuffer()
 {
+    // Earlier generations that a process killed while holding them left behind.
+    const std::int32_t current = GetStoredGeneration();
+    for (std::int32_t generation = std::max(1, current - kStaleGenerationsSwept); generation < current; ++generation)
+        vyk::kernel::RemoveStaleFileMapping(DataSegmentName(generation));
     m_management.Close();
 }
 

@@ -461,6 +461,13 @@ ULONGLONG GetFileMappingSize(HANDLE mapping)
     return object ? object->Size() : 0;
 }
 
+void RemoveStaleFileMapping(std::string_view name)
+{
+    // Opening an existing object removes it when it is stale.
+    if (HANDLE mapping = OpenFileMapping(name))
+        CloseHandle(mapping);
+}
+
 HANDLE CreateMutex(bool initialOwner, std::string_view name)
 {
     return OpenObject<Mutex>(name, Create(), initialOwner);

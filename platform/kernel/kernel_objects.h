@@ -20,6 +20,10 @@ void* MapViewOfFile(HANDLE mapping);
 BOOL UnmapViewOfFile(const void* view);
 ULONGLONG GetFileMappingSize(HANDLE mapping);
 
+// Removes the mapping of that name when no process holds it any more (it was
+// left by a process that died holding it last); a held one stays.
+void RemoveStaleFileMapping(std::string_view name);
+
 // Robust, recursive mutexes with thread ownership: a wait on a mutex whose
 // owner ended without releasing it returns WAIT_ABANDONED and owns it.
 HANDLE CreateMutex(bool initialOwner, std::string_view name);
