@@ -33,6 +33,11 @@ function(vyk_add_library name)
   if(_tests AND BUILD_TESTING)
     add_executable(${name}_tests ${_tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
+    # Test programs compile at -O0: optimising the large functions the test
+    # macros expand to costs more build time than it saves at run time.
+    if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+      target_compile_options(${name}_tests PRIVATE -O0)
+    endif()
     target_precompile_headers(${name}_tests PRIVATE ${VYK_PCH_HEADERS} <gtest/gtest.h>)
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "VYK_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
