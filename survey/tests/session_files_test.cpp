@@ -285,3 +285,45 @@ TEST_F(SessionFilesTest, LineListExport)
     empty.ExportSelectedLines((m_dir / "none.txt").c_str());
     EXPECT_FALSE(fs::exists(m_dir / "none.txt"));
 }
+
+TEST_F(SessionFilesTest, RoutePolygonsForAreaRules)
+{
+    auto route = [](const char* name, int id, int sections) {
+        std::vector<SectionDefinition> vertices;
+        for (int v = 0; v <= sections; ++v)
+            CSurveyLine::AddVertex(vertices, 100.0 * v, (v % 2) * 50.0, 0, 0, 0, 0);
+        CSurveyLine line;
+        line.Init("C:\\r.zkf", name, CSurveyLine::KIND_ROUTE, id, Vyk::color{0, 0, 0, 1});
+        line.BuildSections(&vertices);
+        return line;
+    };
+    m_session.AddLine(route("Short", 1, 3), -1);
+    m_session.AddLine(route("Long", 2, 51), -1);
+    sAreaRule rule;
+    rule.where.file = "c:\\R.ZKF";
+    rule.where.line = "short";
+    rule.where.id = 1;
+    m_session.m_AutoSurvey.AddRule(rule);
+    m_session.m_AutoSurvey.Type = CAutoSurvey::TYPE_AREA;
+
+    EXPECT_EQ(m_session.RebuildLinePolygons(), 2);
+    ASSERT_EQ(m_session.m_AutoSurvey.AreaCandidates.size(), 1u);
+    EXPECT_EQ(m_session.m_AutoSurvey.AreaCandidates[0].line, "Short");
+    EXPECT_GE(m_session.m_AutoSurvey.AreaRules[0].where.area.GetSize(), 3u);
+    EXPECT_EQ(m_session.GetAreaRuleLineNames(", "), "short");
+    m_session.m_AutoSurvey.Type = CAutoSurvey::TYPE_FIX;
+    EXPECT_EQ(m_session.GetAreaRuleLineNames(", "), "");
+}
+
+TEST(SessionFillers, ChoiceLists)
+{
+    Vyk::ListSinkItems types;
+    EXPECT_EQ(CSession::FillAutoSurveyTypes(types), 6);
+    EXPECT_EQ(types.Items()[0].text, "Disabled");
+    EXPECT_EQ(types.Items()[5].text, "Area based");
+    EXPECT_EQ(types.Items()[5].data, 5u);
+    Vyk::ListSinkItems directions;
+    EXPECT_EQ(FillDirectionChoices(directions), 3);
+    EXPECT_EQ(directions.Items()[2].text, "Opposite to previous");
+    EXPECT_EQ(directions.Items()[2].data, 2u);
+}
