@@ -1,9 +1,8 @@
 #include "ipc/event_settings_buffer.h"
 
 #include "ipc/tests/ipc_test_support.h"
-#include "platform/mfc/cmemfile.h"
+#include "platform/mfc/tests/archive_bytes.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -11,26 +10,17 @@ namespace {
 
 using Vyk::testing::Fork;
 using Vyk::testing::Join;
-using Bytes = std::vector<std::uint8_t>;
+using archive_test::Bytes;
 
 class EventSettingsBufferTest : public Vyk::testing::FreshNamespace
 {
 };
 
+// Storing leaves these objects as they were.
 template <class T>
 Bytes StoreOf(const T& object)
 {
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        const_cast<T&>(object).Serialize(ar);
-        ar.Close();
-    }
-    const auto length = static_cast<std::size_t>(file.GetLength());
-    BYTE* data = file.Detach();
-    Bytes bytes(data, data + length);
-    std::free(data);
-    return bytes;
+    return archive_test::StoreOf(const_cast<T&>(object));
 }
 
 CEventingWrapperVector Settings(int entries, int templatesPerEntry = 1)

@@ -1,7 +1,6 @@
 #include "projdb/fix_def.h"
 
-#include "platform/mfc/carchive.h"
-#include "platform/mfc/cmemfile.h"
+#include "platform/mfc/tests/archive_bytes.h"
 #include "platform/units/units.h"
 #include "settings/tests/registry_test_fixture.h"
 #include "settings/vyk_registry.h"
@@ -14,33 +13,8 @@
 
 namespace {
 
-std::vector<BYTE> Store(CObject& object)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        object.Serialize(ar);
-        ar.Close();
-    }
-    std::vector<BYTE> bytes(static_cast<std::size_t>(file.GetLength()));
-    file.SeekToBegin();
-    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
-    return bytes;
-}
-
-void Load(CObject& object, std::vector<BYTE> bytes)
-{
-    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
-    CArchive ar(&file, CArchive::load);
-    object.Serialize(ar);
-}
-
-template <class T>
-void Put(std::vector<BYTE>& bytes, T value)
-{
-    const auto* p = reinterpret_cast<const BYTE*>(&value);
-    bytes.insert(bytes.end(), p, p + sizeof value);
-}
+using archive_test::LoadFrom;
+using archive_test::StoreOf;
 
 TEST(FixDef, DefaultsAndDescription)
 {
@@ -117,7 +91,7 @@ TEST(FixDef, ArchiveIs48BytesAndKeepsFlags)
     fix.PreloadTime = 3.25;
     fix.TriggerTimeout = 9.0;
     fix.Flags = 9;
-    const auto bytes = Store(fix);
+    const auto bytes = StoreOf(fix);
     ASSERT_EQ(bytes.size(), 48u);
     std::uint32_t schema = 0;
     std::memcpy(&schema, bytes.data(), 4);
@@ -127,7 +101,7 @@ TEST(FixDef, ArchiveIs48BytesAndKeepsFlags)
     EXPECT_EQ(interval, 12.5);
 
     CFixDef back;
-    Load(back, bytes);
+    LoadFrom(bytes, back);
     EXPECT_FALSE(back != fix);
     EXPECT_EQ(back.Flags, 9);
 }

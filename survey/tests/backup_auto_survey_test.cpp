@@ -1,9 +1,9 @@
 #include "survey/auto_survey.h"
 #include "survey/backup_settings.h"
 
+#include "platform/mfc/tests/archive_bytes.h"
 #include "settings/tests/registry_test_fixture.h"
 #include "settings/vyk_registry.h"
-#include "survey/tests/mfc_archive_helpers.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +13,13 @@
 #include <sstream>
 
 namespace {
+
+using archive_test::ArchiveFailure;
+using archive_test::LoadFailureOf;
+using archive_test::LoadFrom;
+using archive_test::PutText;
+using archive_test::PutValue;
+using archive_test::StoreOf;
 
 namespace fs = std::filesystem;
 
@@ -30,13 +37,13 @@ std::vector<BYTE> BackupV2(std::int32_t type, const char* folder)
 TEST(Backup, OlderArchives)
 {
     CBackup backup;
-    LoadFromBytes(backup, BackupV2(8, "D:\\Logs"));
+    LoadFrom(BackupV2(8, "D:\\Logs"), backup);
     EXPECT_EQ(backup.BackupFlag, 8);
     EXPECT_STREQ(backup.GetFolder(CBackup::KIND_GENERIC_LOG), "D:\\Logs");
     EXPECT_STREQ(backup.GetFolder(CBackup::KIND_DB), "");
     EXPECT_EQ(backup.BackupVerbose, 0);
 
-    LoadFromBytes(backup, BackupV2(1, "D:\\Db"));
+    LoadFrom(BackupV2(1, "D:\\Db"), backup);
     EXPECT_EQ(backup.BackupFlag, 1);
     EXPECT_STREQ(backup.GetFolder(CBackup::KIND_DB), "D:\\Db");
 
@@ -45,16 +52,16 @@ TEST(Backup, OlderArchives)
     PutValue<std::int32_t>(v1, 2);
     PutValue<std::int32_t>(v1, 8);
     PutText(v1, "D:\\Old");
-    LoadFromBytes(backup, v1);
+    LoadFrom(v1, backup);
     EXPECT_EQ(backup.BackupMethod, 2);
     EXPECT_EQ(backup.BackupFlag, 1);
     for (int kind = 1; kind <= 5; ++kind) EXPECT_STREQ(backup.GetFolder(kind), "");
 
     std::vector<BYTE> v4;
     PutValue<std::int32_t>(v4, 4);
-    CString text;
-    EXPECT_EQ(LoadCause(backup, v4, &text), CArchiveException::badSchema);
-    EXPECT_STREQ(text, "File : (CBackup class)");
+    const ArchiveFailure failure = LoadFailureOf(v4, backup);
+    EXPECT_EQ(failure.cause, CArchiveException::badSchema);
+    EXPECT_EQ(failure.text, "File : (CBackup class)");
 }
 
 TEST(Backup, CurrentArchiveRoundTrip)
@@ -65,7 +72,7 @@ TEST(Backup, CurrentArchiveRoundTrip)
     backup.SetFolder(3, "E:\\Results");
     backup.SetFolder(5, "E:\\Xtf");
     CBackup back;
-    LoadFromBytes(back, StoreToBytes(backup));
+    LoadFrom(StoreOf(backup), back);
     EXPECT_EQ(back.BackupMethod, 2);
     EXPECT_EQ(back.BackupFlag, 0x15);
     EXPECT_STREQ(back.GetFolder(3), "E:\\Results");
@@ -264,10 +271,10 @@ TEST(AutoSurvey, VersionsAndFailures)
     rule.where.id = 4;
     survey.AddRule(rule);
     survey.RuleFlags = 1;
-    const auto bytes = StoreToBytes(survey);
+    const auto bytes = StoreOf(survey);
 
     CAutoSurvey back;
-    LoadFromBytes(back, bytes);
+    LoadFrom(bytes, back);
     EXPECT_FALSE(back.LoadFailed());
     EXPECT_EQ(back.Type, 2);
     EXPECT_EQ(back.HeadingCheck, 0);
@@ -283,21 +290,21 @@ TEST(AutoSurvey, VersionsAndFailures)
     v3[0] = 3;  // rules without the flag word: drop the flag word of the copy
     const std::size_t flagAt = bytes.size() - (4 + 4 + 4 + 4 + 4 + 8 + 4 + 10 + 1) - 4;
     v3.erase(v3.begin() + static_cast<std::ptrdiff_t>(flagAt), v3.begin() + static_cast<std::ptrdiff_t>(flagAt) + 4);
-    LoadFromBytes(back, v3);
+    LoadFrom(v3, back);
     EXPECT_FALSE(back.LoadFailed());
     EXPECT_EQ(back.GetRuleCount(), 1);
     EXPECT_FALSE(back.AreAreaRulesEnabled());
 
     auto v5 = bytes;
     v5[0] = 5;
-    LoadFromBytes(back, v5);
+    LoadFrom(v5, back);
     EXPECT_TRUE(back.LoadFailed());
     EXPECT_EQ(back.Version, 5);
     EXPECT_EQ(back.Type, 0);
 
     auto truncated = bytes;
     truncated.resize(60);
-    LoadFromBytes(back, truncated);
+    LoadFrom(truncated, back);
     EXPECT_TRUE(back.LoadFailed());
     EXPECT_EQ(back.Type, 2);  // read before the failure
 }
@@ -306,7 +313,7 @@ TEST(AutoSurvey, StoringSetsVersionFour)
 {
     CAutoSurvey survey;
     survey.Version = 1;
-    StoreToBytes(survey);
+    StoreOf(survey);
     EXPECT_EQ(survey.Version, 4);
 }
 

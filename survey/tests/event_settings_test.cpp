@@ -1,6 +1,6 @@
 #include "survey/event_settings.h"
 
-#include "survey/tests/mfc_archive_bytes.h"
+#include "platform/mfc/tests/archive_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 
 namespace {
 
-using survey_test::Bytes;
-using survey_test::LoadFailure;
-using survey_test::LoadFrom;
-using survey_test::StoreOf;
+using archive_test::Bytes;
+using archive_test::LoadFailure;
+using archive_test::LoadFrom;
+using archive_test::StoreOf;
 
 CEventingWrapperVector Sample()
 {
@@ -92,7 +92,7 @@ TEST(EventSettings, LongHeaderTextIsCutAndTerminated)
     CEventingWrapperVector settings;
     const std::string longText(300, 'x');
     // Stored through the archive's CString, so the long text really travels.
-    const Bytes stored = survey_test::StoreWith([&](CArchive& ar) {
+    const Bytes stored = archive_test::Store([&](CArchive& ar) {
         ar << kEventSettingsMagic << CString(longText.c_str()) << std::int32_t{0} << std::int32_t{0}
            << std::int16_t{0} << std::int16_t{0} << CString(longText.c_str()) << std::int32_t{0}
            << std::int32_t{0};
@@ -113,7 +113,7 @@ TEST(EventSettings, EntryListFollowsTheCountNotTheHeader)
     EXPECT_EQ(read.m_header.entryCount, 5);
 
     // A negative count reads no entries.
-    const Bytes negative = survey_test::StoreWith([&](CArchive& ar) {
+    const Bytes negative = archive_test::Store([&](CArchive& ar) {
         ar << kEventSettingsMagic << CString() << std::int32_t{1} << std::int32_t{0} << std::int16_t{0}
            << std::int16_t{0} << CString() << std::int32_t{0} << std::int32_t{-3};
     });

@@ -1,6 +1,6 @@
 #include "survey/event_templates.h"
 
-#include "survey/tests/mfc_archive_bytes.h"
+#include "platform/mfc/tests/archive_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 namespace {
 
 using namespace Vyk::Event;
-using survey_test::ArchiveFailure;
-using survey_test::Bytes;
-using survey_test::LoadFailure;
-using survey_test::LoadFrom;
-using survey_test::StoreOf;
+using archive_test::ArchiveFailure;
+using archive_test::Bytes;
+using archive_test::LoadFailure;
+using archive_test::LoadFrom;
+using archive_test::StoreOf;
 
 Bytes Int32(std::int32_t value)
 {

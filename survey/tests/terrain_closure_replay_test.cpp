@@ -2,13 +2,19 @@
 #include "survey/terrain_def.h"
 
 #include "core/list_sink.h"
+#include "platform/mfc/tests/archive_bytes.h"
 #include "settings/tests/registry_test_fixture.h"
 #include "settings/vyk_registry.h"
-#include "survey/tests/mfc_archive_helpers.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using archive_test::ArchiveFailure;
+using archive_test::LoadFailureOf;
+using archive_test::LoadFrom;
+using archive_test::PutValue;
+using archive_test::StoreOf;
 
 TEST(TerrainDef, ArchiveRoundTripAndSchema)
 {
@@ -22,16 +28,16 @@ TEST(TerrainDef, ArchiveRoundTripAndSchema)
     EXPECT_EQ(def.m_nLayerProperty, 3);
     EXPECT_EQ(def.GetLayer(), 196610u);
 
-    const auto bytes = StoreToBytes(def);
+    const auto bytes = StoreOf(def);
     CTerrainDef back;
-    LoadFromBytes(back, bytes);
+    LoadFrom(bytes, back);
     EXPECT_TRUE(back == def);
 
     auto bad = bytes;
     bad[0] = 2;
-    CString text;
-    EXPECT_EQ(LoadCause(back, bad, &text), CArchiveException::badSchema);
-    EXPECT_STREQ(text, "File : (CTerrainDef class)");
+    const ArchiveFailure failure = LoadFailureOf(bad, back);
+    EXPECT_EQ(failure.cause, CArchiveException::badSchema);
+    EXPECT_EQ(failure.text, "File : (CTerrainDef class)");
     EXPECT_TRUE(back == CTerrainDef());
 }
 
@@ -54,9 +60,9 @@ TEST(ClosureDef, BadVersionRestoresDefaults)
     def.Flags = 5;
     std::vector<BYTE> bytes;
     PutValue<std::int32_t>(bytes, 2);
-    CString text;
-    EXPECT_EQ(LoadCause(def, bytes, &text), CArchiveException::badSchema);
-    EXPECT_STREQ(text, "File : (CClosureDef class)");
+    const ArchiveFailure failure = LoadFailureOf(bytes, def);
+    EXPECT_EQ(failure.cause, CArchiveException::badSchema);
+    EXPECT_EQ(failure.text, "File : (CClosureDef class)");
     EXPECT_EQ(def.StartClsFix, 100);
     EXPECT_EQ(def.StopClsFix, 250);
     EXPECT_EQ(def.Flags, 0);
@@ -97,7 +103,7 @@ TEST(ReplayDef, TimesArchiveInAlphabeticalFieldOrder)
     def.Mode = 2;
     def.From = 1;
     def.FromTime = CVYKTime(2024, 3, 5, 14, 7, 9.25);
-    const auto bytes = StoreToBytes(def);
+    const auto bytes = StoreOf(def);
     ASSERT_EQ(bytes.size(), 4u * 6 + 16 + 16 + 4);
     std::uint16_t fields[8];
     std::memcpy(fields, bytes.data() + 24, sizeof fields);
@@ -112,15 +118,15 @@ TEST(ReplayDef, TimesArchiveInAlphabeticalFieldOrder)
     for (int i = 0; i < 8; ++i) EXPECT_EQ(bytes[40 + i * 2], 0);  // the unset ToTime
 
     CReplayDef back;
-    LoadFromBytes(back, bytes);
+    LoadFrom(bytes, back);
     EXPECT_FALSE(back != def);
     EXPECT_FALSE(back.ToTime.IsValid());
 
     auto bad = bytes;
     bad[0] = 3;
-    CString text;
-    EXPECT_EQ(LoadCause(back, bad, &text), CArchiveException::badSchema);
-    EXPECT_STREQ(text, "File : (CReplayDef class)");
+    const ArchiveFailure failure = LoadFailureOf(bad, back);
+    EXPECT_EQ(failure.cause, CArchiveException::badSchema);
+    EXPECT_EQ(failure.text, "File : (CReplayDef class)");
 }
 
 TEST(ReplayDef, ValidateFixRanges)

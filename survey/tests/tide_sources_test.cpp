@@ -1,6 +1,7 @@
 #include "survey/tide_sources.h"
 
 #include "core/byte_vector_archive.h"
+#include "core/tests/archive_test_support.h"
 #include "survey/tide_strategies.h"
 
 #include <gtest/gtest.h>
@@ -15,27 +16,9 @@
 namespace {
 
 using namespace Vyk::Tides;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Archive(const Vyk::ISerializable& object)
-{
-    Bytes bytes;
-    EXPECT_TRUE(Vyk::ToByteVector(object, bytes));
-    return bytes;
-}
-
-std::string ReadError(const Bytes& bytes, Vyk::ISerializable& object)
-{
-    try {
-        Bytes copy = bytes;
-        Vyk::ByteVectorArchive archive(copy);
-        object.serialize_from(archive);
-        return "";
-    } catch (const Vyk::IArchiveException& e) {
-        EXPECT_EQ(e.code(), 7);
-        return e.what();
-    }
-}
+using vyk_archive_test::Archive;
+using vyk_archive_test::Bytes;
+using vyk_archive_test::ReadError;
 
 double DoubleAt(const Bytes& bytes, std::size_t offset)
 {

@@ -1,6 +1,7 @@
 #include "survey/tide_strategies.h"
 
 #include "core/byte_vector_archive.h"
+#include "core/tests/archive_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,28 +14,9 @@
 namespace {
 
 using namespace Vyk::Tides;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Archive(const Vyk::ISerializable& object)
-{
-    Bytes bytes;
-    EXPECT_TRUE(Vyk::ToByteVector(object, bytes));
-    return bytes;
-}
-
-// Runs the reader and returns the archive error text ("" when none).
-std::string ReadError(const Bytes& bytes, Vyk::ISerializable& object)
-{
-    try {
-        Bytes copy = bytes;
-        Vyk::ByteVectorArchive archive(copy);
-        object.serialize_from(archive);
-        return "";
-    } catch (const Vyk::IArchiveException& e) {
-        EXPECT_EQ(e.code(), 7);
-        return e.what();
-    }
-}
+using vyk_archive_test::Archive;
+using vyk_archive_test::Bytes;
+using vyk_archive_test::ReadError;
 
 void WriteBase(Vyk::ByteVectorArchive& archive, const std::string& name, std::uint32_t id)
 {
