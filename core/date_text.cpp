@@ -2,6 +2,7 @@
 
 #include "core/locale_info.h"
 #include "core/text_helpers.h"
+#include "platform/win/system_time.h"
 
 #include <chrono>
 #include <cmath>
@@ -82,16 +83,7 @@ SYSTEMTIME Now(bool utc)
         gmtime_r(&seconds, &tm);
     else
         localtime_r(&seconds, &tm);
-    SYSTEMTIME t{};
-    t.wYear = static_cast<WORD>(tm.tm_year + 1900);
-    t.wMonth = static_cast<WORD>(tm.tm_mon + 1);
-    t.wDayOfWeek = static_cast<WORD>(tm.tm_wday);
-    t.wDay = static_cast<WORD>(tm.tm_mday);
-    t.wHour = static_cast<WORD>(tm.tm_hour);
-    t.wMinute = static_cast<WORD>(tm.tm_min);
-    t.wSecond = static_cast<WORD>(tm.tm_sec);
-    t.wMilliseconds = static_cast<WORD>(ms < 0 ? 0 : ms);
-    return t;
+    return SystemTimeFromTm(tm, ms < 0 ? 0 : static_cast<int>(ms));
 }
 
 // The decimal integer in the count characters at position (leading digits only).

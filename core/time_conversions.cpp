@@ -1,5 +1,7 @@
 #include "core/time_conversions.h"
 
+#include "platform/win/system_time.h"
+
 #include <cerrno>
 #include <cmath>
 #include <ctime>
@@ -77,20 +79,6 @@ std::int64_t FromUnix(std::time_t unixTime, int milliseconds)
            milliseconds * 10000LL;
 }
 
-SYSTEMTIME FromTm(const std::tm& tm, int milliseconds)
-{
-    SYSTEMTIME st{};
-    st.wYear = static_cast<WORD>(tm.tm_year + 1900);
-    st.wMonth = static_cast<WORD>(tm.tm_mon + 1);
-    st.wDayOfWeek = static_cast<WORD>(tm.tm_wday);
-    st.wDay = static_cast<WORD>(tm.tm_mday);
-    st.wHour = static_cast<WORD>(tm.tm_hour);
-    st.wMinute = static_cast<WORD>(tm.tm_min);
-    st.wSecond = static_cast<WORD>(tm.tm_sec);
-    st.wMilliseconds = static_cast<WORD>(milliseconds);
-    return st;
-}
-
 CVYKTime NowFromClock(bool local)
 {
     timespec now{};
@@ -101,7 +89,7 @@ CVYKTime NowFromClock(bool local)
         localtime_r(&now.tv_sec, &tm);
     else
         gmtime_r(&now.tv_sec, &tm);
-    return CVYKTime(TimeFromSystemTime(FromTm(tm, ms)));
+    return CVYKTime(TimeFromSystemTime(SystemTimeFromTm(tm, ms)));
 }
 
 } // namespace
@@ -151,7 +139,7 @@ TimeRecord TimeFromTime64(std::int64_t unixTime)
     std::tm tm{};
     if (localtime_r(&value, &tm) == nullptr)
         return InvalidRecord();
-    return TimeFromSystemTime(FromTm(tm, 0));
+    return TimeFromSystemTime(SystemTimeFromTm(tm, 0));
 }
 
 void SystemTimeDifference(SYSTEMTIME& result, const SYSTEMTIME& a, const SYSTEMTIME& b)
@@ -194,7 +182,7 @@ bool UtcToLocalSystemTime(SYSTEMTIME& result, const SYSTEMTIME& utc)
     std::tm tm{};
     if (localtime_r(&unixTime, &tm) == nullptr)
         return false;
-    result = FromTm(tm, utc.wMilliseconds);
+    result = SystemTimeFromTm(tm, utc.wMilliseconds);
     return true;
 }
 
@@ -202,14 +190,7 @@ bool LocalToUtcSystemTime(SYSTEMTIME& result, const SYSTEMTIME& local)
 {
     if (!IsValidSystemTime(local))
         return false;
-    std::tm tm{};
-    tm.tm_year = local.wYear - 1900;
-    tm.tm_mon = local.wMonth - 1;
-    tm.tm_mday = local.wDay;
-    tm.tm_hour = local.wHour;
-    tm.tm_min = local.wMinute;
-    tm.tm_sec = local.wSecond;
-    tm.tm_isdst = -1;
+    std::tm tm = TmFromSystemTime(local);
     errno = 0;
     const std::time_t unixTime = mktime(&tm);
     if (unixTime == static_cast<std::time_t>(-1) && errno != 0)

@@ -1,6 +1,7 @@
 #include "core/time_text.h"
 
 #include "core/time_conversions.h"
+#include "platform/win/system_time.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -252,14 +253,7 @@ CString FormatTime(const CVYKTime& time, const char* format)
     if (!IsAfterUnixEpoch(time) || format == nullptr)
         return kInvalid;
     const SYSTEMTIME st = TimeToSystemTime(time);
-    std::tm tm{};
-    tm.tm_year = st.wYear - 1900;
-    tm.tm_mon = st.wMonth - 1;
-    tm.tm_mday = st.wDay;
-    tm.tm_hour = st.wHour;
-    tm.tm_min = st.wMinute;
-    tm.tm_sec = st.wSecond;
-    tm.tm_isdst = -1;
+    std::tm tm = TmFromSystemTime(st);
     // Completes the weekday, day of year and daylight-saving state.
     if (std::mktime(&tm) == static_cast<std::time_t>(-1))
         return kInvalid;

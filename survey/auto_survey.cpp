@@ -2,6 +2,7 @@
 
 #include "core/time_conversions.h"
 #include "core/vyk_time.h"
+#include "platform/win/system_time.h"
 #include "projdb/class_schema_error.h"
 #include "projdb/settings_subkey.h"
 #include "survey/navigation.h"
@@ -26,14 +27,7 @@ SYSTEMTIME NowUtc()
 // A SYSTEMTIME read as local wall time, in seconds since 1970.
 std::int64_t LocalSeconds(const SYSTEMTIME& st)
 {
-    std::tm tm{};
-    tm.tm_year = st.wYear - 1900;
-    tm.tm_mon = st.wMonth - 1;
-    tm.tm_mday = st.wDay;
-    tm.tm_hour = st.wHour;
-    tm.tm_min = st.wMinute;
-    tm.tm_sec = st.wSecond;
-    tm.tm_isdst = -1;
+    std::tm tm = TmFromSystemTime(st);
     return static_cast<std::int64_t>(std::mktime(&tm));
 }
 
@@ -42,15 +36,7 @@ SYSTEMTIME LocalNow()
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
-    SYSTEMTIME st{};
-    st.wYear = static_cast<WORD>(tm.tm_year + 1900);
-    st.wMonth = static_cast<WORD>(tm.tm_mon + 1);
-    st.wDayOfWeek = static_cast<WORD>(tm.tm_wday);
-    st.wDay = static_cast<WORD>(tm.tm_mday);
-    st.wHour = static_cast<WORD>(tm.tm_hour);
-    st.wMinute = static_cast<WORD>(tm.tm_min);
-    st.wSecond = static_cast<WORD>(tm.tm_sec);
-    return st;
+    return SystemTimeFromTm(tm);
 }
 
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }

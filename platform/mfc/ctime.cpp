@@ -2,6 +2,7 @@
 
 #include "platform/mfc/carchive.h"
 #include "platform/mfc/cexception.h"
+#include "platform/win/system_time.h"
 
 #include <chrono>
 #include <string>
@@ -108,14 +109,7 @@ bool CTime::GetAsSystemTime(SYSTEMTIME& st) const
     struct tm t{};
     if (!GetLocalTm(&t))
         return false;
-    st.wYear = static_cast<WORD>(t.tm_year + 1900);
-    st.wMonth = static_cast<WORD>(t.tm_mon + 1);
-    st.wDayOfWeek = static_cast<WORD>(t.tm_wday);
-    st.wDay = static_cast<WORD>(t.tm_mday);
-    st.wHour = static_cast<WORD>(t.tm_hour);
-    st.wMinute = static_cast<WORD>(t.tm_min);
-    st.wSecond = static_cast<WORD>(t.tm_sec);
-    st.wMilliseconds = 0;
+    st = SystemTimeFromTm(t);
     return true;
 }
 
