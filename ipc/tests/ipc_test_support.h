@@ -1,6 +1,9 @@
 #pragma once
 // Shared pieces of the IPC tests: a fresh namespace per test and forked processes.
+#include "ipc/named_ipc_buffer.h"
 #include "platform/kernel/tests/kernel_test_support.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
@@ -32,5 +35,24 @@ public:
 private:
     T* m_value;
 };
+
+// The first block of a named buffer as a reader sees it.
+struct BlockState
+{
+    std::int32_t id;
+    std::uint32_t size;
+    std::uint32_t recordSize;
+    std::uint32_t filled;
+};
+
+inline BlockState Inspect(const char* name)
+{
+    CNamedIpcBuffer buffer(name, 0);
+    EXPECT_TRUE(buffer.Lock());
+    const Vyk::MultiIPCBuffer& b = buffer.Buffer();
+    BlockState state{b.GetBlockId(0), b.GetBlockSize(0), b.GetRecordSize(0), b.GetRecordCount(0)};
+    buffer.Unlock();
+    return state;
+}
 
 } // namespace Vyk::testing

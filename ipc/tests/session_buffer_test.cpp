@@ -10,6 +10,8 @@
 
 namespace {
 
+using Vyk::testing::BlockState;
+using Vyk::testing::Inspect;
 using SessionBufferTest = Vyk::testing::FreshNamespace;
 
 std::vector<std::uint8_t> Pattern(std::size_t size)
@@ -17,24 +19,6 @@ std::vector<std::uint8_t> Pattern(std::size_t size)
     std::vector<std::uint8_t> bytes(size);
     std::iota(bytes.begin(), bytes.end(), std::uint8_t{3});
     return bytes;
-}
-
-struct BlockState
-{
-    std::int32_t id;
-    std::uint32_t size;
-    std::uint32_t recordSize;
-    std::uint32_t filled;
-};
-
-BlockState Inspect(const char* name)
-{
-    CNamedIpcBuffer buffer(name, 0);
-    EXPECT_TRUE(buffer.Lock());
-    const Vyk::MultiIPCBuffer& b = buffer.Buffer();
-    BlockState state{b.GetBlockId(0), b.GetBlockSize(0), b.GetRecordSize(0), b.GetRecordCount(0)};
-    buffer.Unlock();
-    return state;
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 namespace {
 
+using Vyk::testing::BlockState;
+using Vyk::testing::Inspect;
 using SettingsBufferTest = Vyk::testing::FreshNamespace;
 using GridUpdateBufferTest = Vyk::testing::FreshNamespace;
 
@@ -35,24 +37,6 @@ struct Blob : Vyk::ISerializable
         archive.ReadBytes(bytes.data(), size);
     }
 };
-
-struct BlockState
-{
-    std::int32_t id;
-    std::uint32_t size;
-    std::uint32_t recordSize;
-    std::uint32_t filled;
-};
-
-BlockState Inspect(const char* name)
-{
-    CNamedIpcBuffer buffer(name, 0);
-    EXPECT_TRUE(buffer.Lock());
-    const Vyk::MultiIPCBuffer& b = buffer.Buffer();
-    BlockState state{b.GetBlockId(0), b.GetBlockSize(0), b.GetRecordSize(0), b.GetRecordCount(0)};
-    buffer.Unlock();
-    return state;
-}
 
 CVYKTime At(double unixSeconds)
 {
