@@ -37,13 +37,8 @@ std::uint32_t ReadCompactLength(IArchive& archive)
     archive.ReadUInt8(shortLength);
     if (shortLength < 255)
         return shortLength;
-    std::uint16_t mediumLength = 0;
-    archive.ReadUInt16(mediumLength);
-    if (mediumLength < 65535)
-        return mediumLength;
-    std::uint32_t length = 0;
-    archive.ReadUInt32(length);
-    return length;
+    // Past the byte escape the layout is that of a compact count.
+    return ReadCompactCount(archive);
 }
 
 void WriteCompactString(IArchive& archive, const std::string& value)

@@ -24,6 +24,17 @@ bool EndsWithZkf(const std::string& path)
            path.compare(path.size() - kExtension.size(), kExtension.size(), kExtension) == 0;
 }
 
+// Gives the sections running KPs from startKp, each its length times kpPerMetre.
+void LayKps(std::vector<CSection>& sections, double startKp, double kpPerMetre)
+{
+    double running = startKp;
+    for (CSection& s : sections) {
+        const double end = running + s.GetLength() * kpPerMetre;
+        s.SetKps(running, end);
+        running = end;
+    }
+}
+
 } // namespace
 
 CSurveyLine::CSurveyLine(std::vector<SectionDefinition>& definitions)
@@ -431,12 +442,7 @@ void CSurveyLine::RecomputeKps()
     const double firstKp = m_sections.front().GetStartKp();
     if (std::fabs(firstKp - m_sections.back().GetEndKp()) < kNoKpRange) {
         const double direction = HasFlag(FLAG_KP_ASCENDING) ? 1.0 : -1.0;
-        double running = firstKp;
-        for (CSection& s : m_sections) {
-            const double end = running + direction * s.GetLength();
-            s.SetKps(running, end);
-            running = end;
-        }
+        LayKps(m_sections, firstKp, direction);
         UpdateKpScaleFlags(direction);
     } else {
         UpdateKpScaleFlags(0.0);
@@ -455,24 +461,14 @@ void CSurveyLine::SetKpRange(double startKp, double endKp)
     if (total <= 0.0)
         return;
     const double d = (endKp - startKp) / total;
-    double running = startKp;
-    for (CSection& s : m_sections) {
-        const double end = running + s.GetLength() * d;
-        s.SetKps(running, end);
-        running = end;
-    }
+    LayKps(m_sections, startKp, d);
     UpdateKpScaleFlags(d);
 }
 
 void CSurveyLine::SetStartKp(double kp)
 {
     const double direction = HasFlag(FLAG_KP_ASCENDING) ? 1.0 : -1.0;
-    double running = kp;
-    for (CSection& s : m_sections) {
-        const double end = running + s.GetLength() * direction;
-        s.SetKps(running, end);
-        running = end;
-    }
+    LayKps(m_sections, kp, direction);
     UpdateKpScaleFlags(direction);
 }
 
