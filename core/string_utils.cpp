@@ -463,11 +463,11 @@ struct WideSpec {
     char conversion = 0;
 };
 
-void Pad(std::u16string& out, const std::u16string& field, const WideSpec& spec)
+void Pad(std::u16string& out, const std::u16string& field, const WideSpec& conv)
 {
-    const std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+    const std::size_t width = conv.width > 0 ? static_cast<std::size_t>(conv.width) : 0;
     const std::size_t fill = field.size() < width ? width - field.size() : 0;
-    const bool left = spec.flags.find('-') != std::string::npos;
+    const bool left = conv.flags.find('-') != std::string::npos;
     if (!left)
         out.append(fill, u' ');
     out += field;
@@ -477,15 +477,15 @@ void Pad(std::u16string& out, const std::u16string& field, const WideSpec& spec)
 
 // Formats one numeric conversion through the byte printf; numeric text is ASCII.
 template <class T>
-void AppendNumber(std::u16string& out, const WideSpec& spec, const std::string& length, T value)
+void AppendNumber(std::u16string& out, const WideSpec& conv, const std::string& length, T value)
 {
-    std::string format = "%" + spec.flags;
-    if (spec.width >= 0)
-        format += std::to_string(spec.width);
-    if (spec.precision >= 0)
-        format += "." + std::to_string(spec.precision);
+    std::string format = "%" + conv.flags;
+    if (conv.width >= 0)
+        format += std::to_string(conv.width);
+    if (conv.precision >= 0)
+        format += "." + std::to_string(conv.precision);
     format += length;
-    format += spec.conversion;
+    format += conv.conversion;
     out += WidenAscii(FormatString(format.c_str(), value));
 }
 
@@ -503,54 +503,54 @@ int ReadCount(const char16_t*& p, va_list& args)
 
 bool IsIn(char16_t c, const char* set) { return c != 0 && c < 0x80 && std::strchr(set, static_cast<char>(c)); }
 
-// Parses the spec after "%"; p is left on the conversion letter.
+// Parses the conv after "%"; p is left on the conversion letter.
 WideSpec ParseWideSpec(const char16_t*& p, va_list& args)
 {
-    WideSpec spec;
+    WideSpec conv;
     for (; IsIn(*p, "-+ #0"); ++p)
-        spec.flags.push_back(static_cast<char>(*p));
+        conv.flags.push_back(static_cast<char>(*p));
     if (*p == u'*' || (*p >= u'0' && *p <= u'9')) {
-        spec.width = ReadCount(p, args);
-        if (spec.width < 0) {
-            spec.flags.push_back('-');
-            spec.width = -spec.width;
+        conv.width = ReadCount(p, args);
+        if (conv.width < 0) {
+            conv.flags.push_back('-');
+            conv.width = -conv.width;
         }
     }
     if (*p == u'.') {
         ++p;
-        spec.precision = std::max(ReadCount(p, args), 0);
+        conv.precision = std::max(ReadCount(p, args), 0);
     }
     for (; IsIn(*p, "hlLqjztI0123456789"); ++p)
-        spec.length.push_back(static_cast<char>(*p));
-    spec.conversion = IsIn(*p, "diouxXeEfFgGaAcCsSpn%") ? static_cast<char>(*p) : 0;
-    return spec;
+        conv.length.push_back(static_cast<char>(*p));
+    conv.conversion = IsIn(*p, "diouxXeEfFgGaAcCsSpn%") ? static_cast<char>(*p) : 0;
+    return conv;
 }
 
-void AppendInteger(std::u16string& out, const WideSpec& spec, va_list& args)
+void AppendInteger(std::u16string& out, const WideSpec& conv, va_list& args)
 {
-    const std::string& l = spec.length;
-    const bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
+    const std::string& l = conv.length;
+    const bool isSigned = conv.conversion == 'd' || conv.conversion == 'i';
     if (l == "ll" || l == "I64" || l == "q")
-        isSigned ? AppendNumber(out, spec, "ll", va_arg(args, long long))
-                 : AppendNumber(out, spec, "ll", va_arg(args, unsigned long long));
+        isSigned ? AppendNumber(out, conv, "ll", va_arg(args, long long))
+                 : AppendNumber(out, conv, "ll", va_arg(args, unsigned long long));
     else if (l == "l")
-        isSigned ? AppendNumber(out, spec, "l", va_arg(args, long)) : AppendNumber(out, spec, "l", va_arg(args, unsigned long));
+        isSigned ? AppendNumber(out, conv, "l", va_arg(args, long)) : AppendNumber(out, conv, "l", va_arg(args, unsigned long));
     else if (l == "z" || l == "I")
-        AppendNumber(out, spec, "z", va_arg(args, std::size_t));
+        AppendNumber(out, conv, "z", va_arg(args, std::size_t));
     else if (l == "j")
-        AppendNumber(out, spec, "j", va_arg(args, std::intmax_t));
+        AppendNumber(out, conv, "j", va_arg(args, std::intmax_t));
     else if (l == "t")
-        AppendNumber(out, spec, "t", va_arg(args, std::ptrdiff_t));
+        AppendNumber(out, conv, "t", va_arg(args, std::ptrdiff_t));
     else
-        isSigned ? AppendNumber(out, spec, "", va_arg(args, int)) : AppendNumber(out, spec, "", va_arg(args, unsigned));
+        isSigned ? AppendNumber(out, conv, "", va_arg(args, int)) : AppendNumber(out, conv, "", va_arg(args, unsigned));
 }
 
 // Wide functions read %s and %c as wide; %hs, %S, %hc and %C as narrow (ANSI) text.
-void AppendText(std::u16string& out, const WideSpec& spec, va_list& args)
+void AppendText(std::u16string& out, const WideSpec& conv, va_list& args)
 {
-    const bool narrow = spec.length == "h" || spec.conversion == 'S' || spec.conversion == 'C';
+    const bool narrow = conv.length == "h" || conv.conversion == 'S' || conv.conversion == 'C';
     std::u16string field;
-    if (spec.conversion == 'c' || spec.conversion == 'C') {
+    if (conv.conversion == 'c' || conv.conversion == 'C') {
         const int ch = va_arg(args, int);
         field = narrow ? NarrowToWide(std::string(1, static_cast<char>(ch))) : std::u16string(1, static_cast<char16_t>(ch));
     } else if (narrow) {
@@ -560,10 +560,10 @@ void AppendText(std::u16string& out, const WideSpec& spec, va_list& args)
         const char16_t* s = va_arg(args, const char16_t*);
         field = s ? std::u16string(s) : u"(null)";
     }
-    if (spec.precision >= 0 && spec.conversion != 'c' && spec.conversion != 'C' &&
-        field.size() > static_cast<std::size_t>(spec.precision))
-        field.resize(static_cast<std::size_t>(spec.precision));
-    Pad(out, field, spec);
+    if (conv.precision >= 0 && conv.conversion != 'c' && conv.conversion != 'C' &&
+        field.size() > static_cast<std::size_t>(conv.precision))
+        field.resize(static_cast<std::size_t>(conv.precision));
+    Pad(out, field, conv);
 }
 
 } // namespace
@@ -588,23 +588,23 @@ std::u16string FormatWStringV(const char16_t* format, va_list args)
             continue;
         }
         const char16_t* start = p++;
-        const WideSpec spec = ParseWideSpec(p, copy);
-        switch (spec.conversion) {
+        const WideSpec conv = ParseWideSpec(p, copy);
+        switch (conv.conversion) {
         case '%':
             out.push_back(u'%');
             break;
         case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
-            AppendInteger(out, spec, copy);
+            AppendInteger(out, conv, copy);
             break;
         case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
-            spec.length == "L" ? AppendNumber(out, spec, "L", va_arg(copy, long double))
-                               : AppendNumber(out, spec, "", va_arg(copy, double));
+            conv.length == "L" ? AppendNumber(out, conv, "L", va_arg(copy, long double))
+                               : AppendNumber(out, conv, "", va_arg(copy, double));
             break;
         case 'p':
-            AppendNumber(out, spec, "", va_arg(copy, void*));
+            AppendNumber(out, conv, "", va_arg(copy, void*));
             break;
         case 'c': case 'C': case 's': case 'S':
-            AppendText(out, spec, copy);
+            AppendText(out, conv, copy);
             break;
         case 'n':
             va_arg(copy, void*); // never written through

@@ -173,13 +173,13 @@ DriverFileSpec GetDriverFileSpec(int kind) {
 }
 
 std::vector<std::string>& GetDriverFileFolders(int kind, std::vector<std::string>& folders) {
-  DriverFileSpec spec;
+  DriverFileSpec driverFiles;
   try {
-    spec = GetDriverFileSpec(kind);
+    driverFiles = GetDriverFileSpec(kind);
   } catch (const std::invalid_argument&) {
     return folders;
   }
-  for (const int id : spec.folderIds) {
+  for (const int id : driverFiles.folderIds) {
     std::string path;
     if (GetDataFolderPath(id, path, false, true))
       folders.push_back(path);
@@ -188,9 +188,9 @@ std::vector<std::string>& GetDriverFileFolders(int kind, std::vector<std::string
 }
 
 void GetDriverFiles(int kind, std::vector<std::string>& files, bool uniqueNames) {
-  DriverFileSpec spec;
+  DriverFileSpec driverFiles;
   try {
-    spec = GetDriverFileSpec(kind);
+    driverFiles = GetDriverFileSpec(kind);
   } catch (const std::invalid_argument&) {
     return;
   }
@@ -198,7 +198,7 @@ void GetDriverFiles(int kind, std::vector<std::string>& files, bool uniqueNames)
   GetDriverFileFolders(kind, folders);
   std::vector<std::string> collected;
   for (const auto& folder : folders) {
-    for (const auto& pattern : spec.patterns) {
+    for (const auto& pattern : driverFiles.patterns) {
       std::vector<std::string> found;
       try {
         FindFiles(found, win::Utf8ToAnsi(folder), win::Utf8ToAnsi(pattern), false, true);
