@@ -1,6 +1,7 @@
 #include "core/date_text.h"
 
 #include "core/locale_info.h"
+#include "core/tests/system_time_values.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +9,6 @@
 #include <string>
 
 namespace {
-
-SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour = 0, WORD minute = 0, WORD second = 0, WORD ms = 0)
-{
-    SYSTEMTIME t{};
-    t.wYear = year;
-    t.wMonth = month;
-    t.wDay = day;
-    t.wHour = hour;
-    t.wMinute = minute;
-    t.wSecond = second;
-    t.wMilliseconds = ms;
-    return t;
-}
 
 void ExpectFields(const SYSTEMTIME& t, int year, int month, int day, int hour, int minute, int second, int ms)
 {
@@ -42,8 +30,8 @@ protected:
 
 TEST_F(DisplayText, DateThenTime)
 {
-    const SYSTEMTIME t = Time(2024, 3, 5, 10, 20, 30, 456);
-    const SYSTEMTIME noDate = Time(0, 0, 0, 10, 20, 30);
+    const SYSTEMTIME t = MakeSystemTime(2024, 3, 5, 10, 20, 30, 456);
+    const SYSTEMTIME noDate = MakeSystemTime(0, 0, 0, 10, 20, 30);
     EXPECT_EQ(FormatDateTime(nullptr, true), CString("00:00:00"));
     EXPECT_EQ(FormatDateTime(&noDate, true), CString("00:00:00"));
     EXPECT_EQ(FormatDateTime(&t, true), CString("3/5/2024 10:20:30"));
@@ -62,8 +50,8 @@ TEST_F(DisplayText, DateThenTime)
 
 TEST_F(DisplayText, TimeThenDate)
 {
-    const SYSTEMTIME t = Time(2024, 3, 5, 10, 20, 30, 456);
-    const SYSTEMTIME midnight = Time(2024, 3, 5, 0, 0, 0, 500);
+    const SYSTEMTIME t = MakeSystemTime(2024, 3, 5, 10, 20, 30, 456);
+    const SYSTEMTIME midnight = MakeSystemTime(2024, 3, 5, 0, 0, 0, 500);
     EXPECT_EQ(FormatTimeDate(nullptr, true), CString("00:00:00"));
     EXPECT_EQ(FormatTimeDate(&midnight, true), CString("00:00:00"));
     EXPECT_EQ(FormatTimeDateMs(&midnight, 3, true), CString("00:00:00"));
@@ -87,10 +75,10 @@ TEST_F(DisplayText, NowTexts)
 
 TEST(IsoText, FullDateAndTimeParts)
 {
-    const SYSTEMTIME t = Time(2023, 12, 31, 23, 59, 59, 123);
+    const SYSTEMTIME t = MakeSystemTime(2023, 12, 31, 23, 59, 59, 123);
     EXPECT_EQ(FormatIsoTime(t, 0, 1), CString("2023-12-31T23:59:59.123+01:00"));
     EXPECT_EQ(FormatIsoTime(t, 1, 1), CString("2023-12-31"));
-    EXPECT_EQ(FormatIsoTime(Time(2023, 1, 1, 7, 8, 9, 10), 2, -5), CString("07:08:09.010-05:00"));
+    EXPECT_EQ(FormatIsoTime(MakeSystemTime(2023, 1, 1, 7, 8, 9, 10), 2, -5), CString("07:08:09.010-05:00"));
     EXPECT_EQ(FormatIsoTime(t, 0, 0), CString("2023-12-31T23:59:59.123+00:00"));
     EXPECT_EQ(FormatIsoTime(t, 3, 0), CString());
 
@@ -103,7 +91,7 @@ TEST(IsoText, FullDateAndTimeParts)
 
 TEST(IsoText, Parse)
 {
-    SYSTEMTIME t = Time(1, 2, 3, 4, 5, 6, 7);
+    SYSTEMTIME t = MakeSystemTime(1, 2, 3, 4, 5, 6, 7);
     t.wDayOfWeek = 3;
     double zone = 0;
     EXPECT_TRUE(ParseIsoTime("2023-12-31T23:59:59.5+01:30", t, &zone));
@@ -115,15 +103,15 @@ TEST(IsoText, Parse)
     ExpectFields(t, 2024, 3, 5, 1, 2, 3, 250);
     EXPECT_DOUBLE_EQ(zone, -5);
 
-    t = Time(1, 2, 3, 4, 5, 6, 7);
+    t = MakeSystemTime(1, 2, 3, 4, 5, 6, 7);
     EXPECT_TRUE(ParseIsoTime("2023-12-31", t, nullptr));
     ExpectFields(t, 2023, 12, 31, 4, 5, 6, 7);
 
-    t = Time(1, 2, 3, 4, 5, 6, 7);
+    t = MakeSystemTime(1, 2, 3, 4, 5, 6, 7);
     EXPECT_TRUE(ParseIsoTime("23:59:59.123", t, nullptr));
     ExpectFields(t, 1, 2, 3, 23, 59, 59, 123);
 
-    t = Time(1, 2, 3, 4, 5, 6, 7);
+    t = MakeSystemTime(1, 2, 3, 4, 5, 6, 7);
     EXPECT_TRUE(ParseIsoTime("2023-12-31 23:59:59", t, &zone));
     ExpectFields(t, 2023, 12, 31, 4, 5, 6, 7);
 

@@ -2,12 +2,10 @@
 
 #include "core/hresult_error.h"
 #include "core/locale_info.h"
+#include "core/tests/system_time_values.h"
+#include "core/tests/tz_guard.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <ctime>
-#include <optional>
 
 namespace {
 
@@ -47,41 +45,13 @@ TEST(Sizes, KilobytesBytesAndByteSizes)
 
 // Runs a test in a fixed time zone, so local-time conversions do not depend on the machine.
 class InTimeZone : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (const char* tz = std::getenv("TZ"))
-            m_saved = tz;
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (m_saved)
-            setenv("TZ", m_saved->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    std::optional<std::string> m_saved;
+    TzGuard m_zone{"UTC"};
 };
-
-SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second)
-{
-    SYSTEMTIME t{};
-    t.wYear = year;
-    t.wMonth = month;
-    t.wDay = day;
-    t.wHour = hour;
-    t.wMinute = minute;
-    t.wSecond = second;
-    return t;
-}
 
 TEST_F(InTimeZone, DurationStyles)
 {
-    const SYSTEMTIME start = Time(2024, 3, 5, 10, 0, 0);
-    const SYSTEMTIME later = Time(2024, 3, 5, 11, 2, 5); // 3725 s
+    const SYSTEMTIME start = MakeSystemTime(2024, 3, 5, 10, 0, 0);
+    const SYSTEMTIME later = MakeSystemTime(2024, 3, 5, 11, 2, 5); // 3725 s
     struct Case {
         int style;
         const char* expected;
@@ -92,8 +62,8 @@ TEST_F(InTimeZone, DurationStyles)
     for (const Case& c : cases)
         EXPECT_EQ(FormatDuration(start, later, c.style), CString(c.expected)) << c.style;
 
-    EXPECT_EQ(FormatDuration(start, Time(2024, 3, 6, 11, 1, 1), 0), CString("1 d 01:01:01"));
-    EXPECT_EQ(FormatDuration(start, Time(2024, 3, 5, 10, 0, 59), 4), CString("0min 59sec"));
+    EXPECT_EQ(FormatDuration(start, MakeSystemTime(2024, 3, 6, 11, 1, 1), 0), CString("1 d 01:01:01"));
+    EXPECT_EQ(FormatDuration(start, MakeSystemTime(2024, 3, 5, 10, 0, 59), 4), CString("0min 59sec"));
     EXPECT_EQ(FormatDuration(start, start, 4), CString("0min 0sec"));
     EXPECT_EQ(FormatDuration(start, start, 0), CString("00:00:00"));
     EXPECT_EQ(FormatDuration(later, start, 3), CString("-1h 2m 5s"));
@@ -101,17 +71,17 @@ TEST_F(InTimeZone, DurationStyles)
 
 TEST_F(InTimeZone, DurationRejectsTimesItCannotConvert)
 {
-    const SYSTEMTIME good = Time(2024, 3, 5, 10, 0, 0);
+    const SYSTEMTIME good = MakeSystemTime(2024, 3, 5, 10, 0, 0);
     try {
-        FormatDuration(good, Time(2024, 13, 5, 10, 0, 0), 0);
+        FormatDuration(good, MakeSystemTime(2024, 13, 5, 10, 0, 0), 0);
         FAIL() << "no exception";
     } catch (const Vyk::hresult_error& e) {
         EXPECT_EQ(e.Error(), E_FAIL);
     }
-    EXPECT_THROW(FormatDuration(Time(1960, 1, 1, 0, 0, 0), good, 0), Vyk::hresult_error);
-    EXPECT_THROW(FormatDuration(good, Time(2024, 3, 5, 24, 0, 0), 0), Vyk::hresult_error);
+    EXPECT_THROW(FormatDuration(MakeSystemTime(1960, 1, 1, 0, 0, 0), good, 0), Vyk::hresult_error);
+    EXPECT_THROW(FormatDuration(good, MakeSystemTime(2024, 3, 5, 24, 0, 0), 0), Vyk::hresult_error);
     // A year before 1900 counts as the start of 1970.
-    EXPECT_EQ(FormatDuration(Time(0, 0, 0, 0, 0, 0), Time(1970, 1, 1, 0, 1, 0), 0), CString("00:01:00"));
+    EXPECT_EQ(FormatDuration(MakeSystemTime(0, 0, 0, 0, 0, 0), MakeSystemTime(1970, 1, 1, 0, 1, 0), 0), CString("00:01:00"));
 }
 
 TEST(Distances, UnitsAndAutomaticDecimals)

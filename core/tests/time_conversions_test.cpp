@@ -1,5 +1,6 @@
 #include "core/time_conversions.h"
 
+#include "core/tests/system_time_values.h"
 #include "core/tests/tz_guard.h"
 
 #include <gtest/gtest.h>
@@ -7,19 +8,6 @@
 #include <cstring>
 
 namespace {
-
-SYSTEMTIME St(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
-{
-    SYSTEMTIME st{};
-    st.wYear = static_cast<WORD>(y);
-    st.wMonth = static_cast<WORD>(mo);
-    st.wDay = static_cast<WORD>(d);
-    st.wHour = static_cast<WORD>(h);
-    st.wMinute = static_cast<WORD>(mi);
-    st.wSecond = static_cast<WORD>(s);
-    st.wMilliseconds = static_cast<WORD>(ms);
-    return st;
-}
 
 CVYKTime At(std::int32_t day, double seconds)
 {
@@ -45,7 +33,7 @@ bool IsInvalidRecord(const TimeRecord& r)
 TEST(TimeConversions, SystemTime)
 {
     EXPECT_TRUE(IsInvalidRecord(TimeFromSystemTime(SYSTEMTIME{})));
-    const TimeRecord r = TimeFromSystemTime(St(2000, 1, 1, 12, 0, 0, 250));
+    const TimeRecord r = TimeFromSystemTime(MakeSystemTime(2000, 1, 1, 12, 0, 0, 250));
     EXPECT_EQ(r.day, 51544);
     EXPECT_DOUBLE_EQ(r.seconds, 43200.25);
 
@@ -60,14 +48,14 @@ TEST(TimeConversions, SystemTime)
 
 TEST(TimeConversions, SystemTimeDifference)
 {
-    SYSTEMTIME result = St(1999, 9, 9);
-    SystemTimeDifference(result, St(2020, 1, 1, 1), St(2020, 1, 1, 0));
+    SYSTEMTIME result = MakeSystemTime(1999, 9, 9);
+    SystemTimeDifference(result, MakeSystemTime(2020, 1, 1, 1), MakeSystemTime(2020, 1, 1, 0));
     EXPECT_EQ(Text(result), "1601-01-01 01:00:00.000 w1");
-    result = St(1999, 9, 9);
-    SystemTimeDifference(result, St(2020, 1, 1, 0), St(2020, 1, 1, 1));
-    EXPECT_EQ(Text(result), Text(St(1999, 9, 9)));
-    SystemTimeDifference(result, St(2020, 2, 30), St(2020, 1, 1));
-    EXPECT_EQ(Text(result), Text(St(1999, 9, 9)));
+    result = MakeSystemTime(1999, 9, 9);
+    SystemTimeDifference(result, MakeSystemTime(2020, 1, 1, 0), MakeSystemTime(2020, 1, 1, 1));
+    EXPECT_EQ(Text(result), Text(MakeSystemTime(1999, 9, 9)));
+    SystemTimeDifference(result, MakeSystemTime(2020, 2, 30), MakeSystemTime(2020, 1, 1));
+    EXPECT_EQ(Text(result), Text(MakeSystemTime(1999, 9, 9)));
 }
 
 TEST(TimeConversions, ElapsedSecondsDoesNotOverflowOnNanoseconds)
@@ -104,7 +92,7 @@ TEST(TimeConversions, Gps)
     const TimeRecord back = GpsToTimeRecord(gps, 18.0);
     EXPECT_EQ(back.day, 60374);
     EXPECT_DOUBLE_EQ(back.seconds, 86395.0);
-    const GpsTimeRecord fromSystem = SystemTimeToGps(St(2024, 3, 5, 23, 59, 55), 18.0);
+    const GpsTimeRecord fromSystem = SystemTimeToGps(MakeSystemTime(2024, 3, 5, 23, 59, 55), 18.0);
     EXPECT_EQ(fromSystem.week, gps.week);
     EXPECT_DOUBLE_EQ(fromSystem.seconds, gps.seconds);
 }
@@ -112,12 +100,12 @@ TEST(TimeConversions, Gps)
 TEST(TimeConversions, SecondsOfWeekNearTheWeekTurn)
 {
     // 2024-03-03 is a Sunday, the first day of a GPS week.
-    const SYSTEMTIME weekStart = St(2024, 3, 3, 0, 5, 0);
+    const SYSTEMTIME weekStart = MakeSystemTime(2024, 3, 3, 0, 5, 0);
     CVYKTime result;
     TimeFromSecondsOfWeek(result, weekStart, 604500.0, false, 0.0);
     EXPECT_DOUBLE_EQ(result - CVYKTime(TimeFromSystemTime(weekStart)), -600.0);
 
-    const SYSTEMTIME weekEnd = St(2024, 3, 2, 23, 55, 0);
+    const SYSTEMTIME weekEnd = MakeSystemTime(2024, 3, 2, 23, 55, 0);
     TimeFromSecondsOfWeek(result, weekEnd, 120.0, false, 0.0);
     EXPECT_DOUBLE_EQ(result - CVYKTime(TimeFromSystemTime(weekEnd)), 420.0);
 
@@ -136,11 +124,11 @@ TEST(TimeConversions, ResolvingPartialTimes)
     ResolveSecondsOfMinuteNear(same, reference);
     EXPECT_EQ(same, reference);
 
-    SYSTEMTIME late = St(2024, 3, 5, 23, 50);
-    ResolveDayNear(late, St(2024, 3, 6, 0, 10));
+    SYSTEMTIME late = MakeSystemTime(2024, 3, 5, 23, 50);
+    ResolveDayNear(late, MakeSystemTime(2024, 3, 6, 0, 10));
     EXPECT_EQ(Text(late), "2024-03-05 23:50:00.000 w2");
-    SYSTEMTIME early = St(2024, 3, 6, 0, 5);
-    ResolveDayNear(early, St(2024, 3, 5, 23, 55));
+    SYSTEMTIME early = MakeSystemTime(2024, 3, 6, 0, 5);
+    ResolveDayNear(early, MakeSystemTime(2024, 3, 5, 23, 55));
     EXPECT_EQ(early.wDay, 6);
 }
 
@@ -158,7 +146,7 @@ TEST(TimeConversions, SmallFunctions)
     EXPECT_EQ(DaysInMonth(At(60374, 0.0)), 31);
     EXPECT_FALSE(IsLeapYear(CVYKTime()));
     EXPECT_TRUE(IsLeapYear(At(60374, 0.0)));
-    EXPECT_EQ(DayOfYear(St(2024, 3, 5)), 65);
+    EXPECT_EQ(DayOfYear(MakeSystemTime(2024, 3, 5)), 65);
 
     SYSTEMTIME noon{};
     CVYKTime noonTime;
@@ -184,8 +172,8 @@ TEST(TimeConversions, LocalTimeFollowsTz)
         SYSTEMTIME local;
     };
     const Case cases[] = {
-        {St(2024, 7, 1, 12, 0, 0, 250), St(2024, 7, 1, 8, 0, 0, 250)},
-        {St(2024, 1, 1, 3, 0, 0), St(2023, 12, 31, 22, 0, 0)},
+        {MakeSystemTime(2024, 7, 1, 12, 0, 0, 250), MakeSystemTime(2024, 7, 1, 8, 0, 0, 250)},
+        {MakeSystemTime(2024, 1, 1, 3, 0, 0), MakeSystemTime(2023, 12, 31, 22, 0, 0)},
     };
     for (const auto& c : cases) {
         SYSTEMTIME local{};
@@ -200,7 +188,7 @@ TEST(TimeConversions, LocalTimeFollowsTz)
         EXPECT_EQ(LocalToUtc(viaTime), CVYKTime(TimeFromSystemTime(c.utc)));
     }
     EXPECT_FALSE(UtcToLocal(CVYKTime()).IsValid());
-    SYSTEMTIME untouched = St(1999, 1, 1);
+    SYSTEMTIME untouched = MakeSystemTime(1999, 1, 1);
     EXPECT_FALSE(UtcToLocalSystemTime(untouched, SYSTEMTIME{}));
     EXPECT_EQ(untouched.wYear, 1999);
 
