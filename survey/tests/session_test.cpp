@@ -4,6 +4,7 @@
 #include "core/mfc_archive_wrapper.h"
 #include "platform/mfc/cexception.h"
 #include "platform/mfc/cmemfile.h"
+#include "platform/mfc/tests/archive_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -40,42 +41,20 @@ void AddLine(CSession& session, const CSurveyLine& line)
 
 Bytes Store(CSession& session)
 {
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        session.Serialize(ar);
-        ar.Close();
-    }
-    const auto length = static_cast<std::size_t>(file.GetLength());
-    BYTE* data = file.Detach();
-    Bytes bytes(data, data + length);
-    std::free(data);
-    return bytes;
+    return archive_test::StoreOf(session);
 }
 
-void Load(CSession& session, Bytes bytes)
+void Load(CSession& session, const Bytes& bytes)
 {
-    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
-    CArchive ar(&file, CArchive::load);
     session.m_nContents = CSession::CONTENTS_ALL;
-    session.Serialize(ar);
+    archive_test::LoadFrom(bytes, session);
 }
 
 // Writes an archive by hand, to give the loader counts a session never writes.
 template <class Body>
 Bytes WriteArchive(Body body)
 {
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        body(ar);
-        ar.Close();
-    }
-    const auto length = static_cast<std::size_t>(file.GetLength());
-    BYTE* data = file.Detach();
-    Bytes bytes(data, data + length);
-    std::free(data);
-    return bytes;
+    return archive_test::Store(body);
 }
 
 std::vector<std::uint8_t> TurningTrackBytes(const Vyk::TurningTrack::Settings& settings)
