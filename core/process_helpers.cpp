@@ -29,9 +29,9 @@ std::vector<std::string> EnvironmentFromBlock(const char* block)
     return environment;
 }
 
-HANDLE Start(std::vector<std::string> arguments, const char* environmentBlock)
+HANDLE Start(std::vector<std::string> arguments, const char* environmentBlock,
+             vyk::kernel::ProcessStartup startup = {})
 {
-    vyk::kernel::ProcessStartup startup;
     startup.arguments = std::move(arguments);
     startup.environment = EnvironmentFromBlock(environmentBlock);
     startup.endWithParent = true;
@@ -88,12 +88,22 @@ HANDLE StartProgram(const char* program, const char* arguments, const char* envi
 
 HANDLE StartProgramWithArguments(const char* program, const CStringArray& arguments, const char* environmentBlock)
 {
+    return StartProgramRedirected(program, arguments, environmentBlock, -1, -1, -1);
+}
+
+HANDLE StartProgramRedirected(const char* program, const CStringArray& arguments, const char* environmentBlock,
+                              int standardOutput, int standardInput, int standardError)
+{
     if (program == nullptr || *program == '\0')
         return INVALID_HANDLE_VALUE;
     std::vector<std::string> argv{program};
     for (INT_PTR i = 0; i < arguments.GetSize(); ++i)
         argv.emplace_back(arguments[i].Str());
-    return Start(std::move(argv), environmentBlock);
+    vyk::kernel::ProcessStartup startup;
+    startup.standardOutput = standardOutput;
+    startup.standardInput = standardInput;
+    startup.standardError = standardError;
+    return Start(std::move(argv), environmentBlock, std::move(startup));
 }
 
 CString BuildStartCommandLine(const char* program, const CStringArray& arguments)

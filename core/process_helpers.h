@@ -17,6 +17,10 @@
 HANDLE StartProgram(const char* program, const char* arguments, const char* environmentBlock);
 // Each element of the list is one argument, an empty one included.
 HANDLE StartProgramWithArguments(const char* program, const CStringArray& arguments, const char* environmentBlock);
+// As StartProgramWithArguments, with the child's standard output, input and
+// error on the given descriptors (-1 leaves this process's).
+HANDLE StartProgramRedirected(const char* program, const CStringArray& arguments, const char* environmentBlock,
+                              int standardOutput, int standardInput, int standardError);
 // The command line the Windows original built, for logs: "prog" args, an
 // argument holding a blank between double quotes.
 CString BuildStartCommandLine(const char* program, const CStringArray& arguments);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <linux/capability.h>
@@ -118,6 +119,28 @@ TEST_F(StartProgramTest, EachListElementIsOneArgument)
     EXPECT_EQ(Finish(process), 0u);
     EXPECT_EQ(Output(), "[a b][][x; touch /tmp/vyk_never][$HOME]");
     EXPECT_FALSE(fs::exists("/tmp/vyk_never"));
+}
+
+TEST_F(StartProgramTest, RedirectedChildReadsAndWritesThroughTheGivenDescriptors)
+{
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+    CStringArray none;
+    const HANDLE process = StartProgramRedirected("/bin/cat", none, nullptr, output[1], input[0], -1);
+    ASSERT_NE(process, INVALID_HANDLE_VALUE);
+    close(input[0]);
+    close(output[1]);
+    ASSERT_EQ(write(input[1], "through the pipe", 16), 16);
+    close(input[1]); // cat ends at the end of its input
+    std::string received;
+    char buffer[64];
+    for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;)
+        received.append(buffer, static_cast<std::size_t>(n));
+    close(output[0]);
+    EXPECT_EQ(Finish(process), 0u);
+    EXPECT_EQ(received, "through the pipe");
 }
 
 TEST_F(StartProgramTest, ArgumentsTextIsOneArgumentAndExitCodeArrives)

@@ -156,6 +156,20 @@ std::vector<char*> PointerList(const std::vector<std::string>& texts)
     if (startup.niceIncrement != 0)
         ::setpriority(PRIO_PROCESS, 0, ::getpriority(PRIO_PROCESS, 0) + startup.niceIncrement);
     int error = 0;
+    const int standard[3] = {startup.standardInput, startup.standardOutput, startup.standardError};
+    for (int target = 0; target < 3; ++target) {
+        if (standard[target] < 0)
+            continue;
+        // dup2 onto itself keeps close-on-exec, so clear it by hand then.
+        const bool done = standard[target] == target
+                              ? ::fcntl(target, F_SETFD, 0) == 0
+                              : ::dup2(standard[target], target) == target;
+        if (!done) {
+            error = errno;
+            [[maybe_unused]] const auto written = ::write(errorPipe, &error, sizeof error);
+            ::_exit(127);
+        }
+    }
     if (startup.workingDirectory.empty() || ::chdir(startup.workingDirectory.c_str()) == 0) {
         ::execve(program, argv, envp);
     }

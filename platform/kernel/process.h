@@ -21,6 +21,11 @@ struct ProcessStartup
     // Added to the child's nice value; lowering it needs privileges and is
     // silently skipped without them.
     int niceIncrement = 0;
+    // Descriptors the child gets as its standard input, output and error;
+    // -1 leaves the parent's.
+    int standardInput = -1;
+    int standardOutput = -1;
+    int standardError = -1;
 };
 
 inline constexpr DWORD NORMAL_PRIORITY_CLASS = 0x20;
