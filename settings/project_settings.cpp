@@ -1,6 +1,6 @@
 #include "settings/project_settings.h"
 
-#include "cad/zkf_file_types.h"
+#include "cad/zkf_file_types/zkf_file_types.h"
 #include "core/file_functions.h"
 #include "core/file_version.h"
 #include "core/text_file.h"

@@ -14,7 +14,7 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/win_types.h"
 #include "settings/project_file.h"
-#include "settings/settings_event.h"
+#include "ipc/ipc_event.h"
 
 #include <memory>
 #include <mutex>
@@ -22,7 +22,7 @@
 #include <thread>
 
 // The named event the console sets after writing the settings file.
-using CConsoleSettingsEvent = CSettingsEvent;
+using CConsoleSettingsEvent = CIpcEvent;
 
 // Folder types: single bits (see the table in project_settings.cpp).
 inline constexpr DWORD PROJECT_FOLDER_DATABASE = 0x1;

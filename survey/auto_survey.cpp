@@ -3,8 +3,8 @@
 #include "core/time_conversions.h"
 #include "core/vyk_time.h"
 #include "platform/win/system_time.h"
-#include "projdb/class_schema_error.h"
-#include "projdb/settings_subkey.h"
+#include "core/class_schema_error.h"
+#include "settings/settings_subkey.h"
 #include "survey/navigation.h"
 
 #include <cmath>

@@ -7,8 +7,8 @@
 #include "core/time_text.h"
 #include "core/vyk_time.h"
 #include "platform/win/codepage.h"
-#include "projdb/class_schema_error.h"
-#include "projdb/settings_subkey.h"
+#include "core/class_schema_error.h"
+#include "settings/settings_subkey.h"
 
 #include <atomic>
 #include <cerrno>

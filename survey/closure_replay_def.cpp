@@ -2,8 +2,8 @@
 
 #include "core/time_conversions.h"
 #include "core/time_text.h"
-#include "projdb/class_schema_error.h"
-#include "projdb/settings_subkey.h"
+#include "core/class_schema_error.h"
+#include "settings/settings_subkey.h"
 
 IMPLEMENT_SERIAL(CClosureDef, CObject, 1)
 IMPLEMENT_SERIAL(CReplayDef, CObject, 1)

@@ -12,7 +12,7 @@
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/csync.h"
 #include "platform/mfc/ctime.h"
-#include "projdb/fix_def.h"
+#include "survey/fix_def.h"
 #include "settings/settings_provider.h"
 #include "survey/auto_survey.h"
 #include "survey/closure_replay_def.h"

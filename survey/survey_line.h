@@ -3,7 +3,7 @@
 // consecutive sections, with its identity, flags and KP bookkeeping.
 #include "core/serializable.h"
 #include "survey/section.h"
-#include "ui/color_tables.h"
+#include "ui/colors/color_tables.h"
 
 #include <cstdint>
 #include <string>

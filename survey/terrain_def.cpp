@@ -1,6 +1,6 @@
 #include "survey/terrain_def.h"
 
-#include "projdb/class_schema_error.h"
+#include "core/class_schema_error.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "survey/turning_track.h"
 
-#include "projdb/settings_subkey.h"
+#include "settings/settings_subkey.h"
 #include "survey/navigation.h"
 #include "survey/survey_line_queries.h"
 

@@ -9,7 +9,7 @@
 #include "platform/registry/registry.h"
 #include "settings/project_metadata.h"
 #include "settings/project_services.h"
-#include "settings/settings_event.h"
+#include "ipc/ipc_event.h"
 #include "settings/tests/registry_test_fixture.h"
 #include "settings/vyk_registry.h"
 
@@ -498,7 +498,7 @@ TEST_F(ProjectSettingsTest, ConsoleEventMakesTheWatcherReload)
     ASSERT_TRUE(project.IsWatching());
     ASSERT_EQ(project.GetSettings().m_nS52Palette, 1);
 
-    CSettingsEvent console(CProjectSettings::SettingsChangedEventName);
+    CIpcEvent console(CProjectSettings::SettingsChangedEventName);
     m_settings.m_nS52Palette = 3;
     WriteVkn(m_settings);
     ASSERT_TRUE(console.Set());
@@ -522,7 +522,7 @@ TEST_F(ProjectSettingsTest, WatcherStopsPromptlyWhileRetrying)
 {
     WriteVkn(m_settings, 12);
     RegisterPath(m_vkn);
-    CSettingsEvent console(CProjectSettings::SettingsChangedEventName);
+    CIpcEvent console(CProjectSettings::SettingsChangedEventName);
     // Every failed load logs one error: count them.
     std::atomic<int> failedLoads{0};
     const int flags = VLog::GetFlags();

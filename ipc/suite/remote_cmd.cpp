@@ -1,0 +1,282 @@
+#include "ipc/suite/remote_cmd.h"
+
+#include "core/time_conversions.h"
+#include "platform/kernel/kernel_objects.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Block numbers (from 1) and ids, in the order the sender adds them.
+constexpr int kCommandBlock = 1;
+constexpr int kNameBlock = 2;
+constexpr int kPayloadBlock = 3;
+constexpr int kValueBlock = 4;
+constexpr int kBlockIds[] = {1, 4, 34, 36};
+constexpr UINT kBlockSizes[] = {4, CRemoteCmd::kNameLength + 1, CRemoteCmd::kPayloadSize, 4};
+
+CString Cut(const CString& name)
+{
+    return name.Left(CRemoteCmd::kNameLength);
+}
+
+CRemoteCmd::sCmdData MakeRecord(int command, const SYSTEMTIME& time, const void* payload, int value)
+{
+    CRemoteCmd::sCmdData record{};
+    record.time = time;
+    record.command = command;
+    if (payload)
+        std::memcpy(record.payload, payload, sizeof record.payload);
+    record.value = value;
+    return record;
+}
+
+// Record 1 of the block, at most `size` bytes of it: the buffer may come
+// from another program.
+bool ReadField(CNamedIpcBuffer& named, int block, void* destination, std::size_t size)
+{
+    const Vyk::MultiIPCBuffer& buffer = named.Buffer();
+    const auto index = static_cast<std::uint32_t>(block - 1);
+    if (index >= buffer.GetBlockCount() || buffer.GetRecordsPerBlock(index) == 0)
+        return false;
+    std::memcpy(destination, buffer.ReadRecord(index, 0), std::min<std::size_t>(size, buffer.GetRecordSize(index)));
+    return true;
+}
+
+} // namespace
+
+CRemoteCmd::CRemoteCmd()
+{
+    SetNames("REMOTE_CMDBUF", "REMOTE_EVENT");
+}
+
+CRemoteCmd::CRemoteCmd(const CString& prefix)
+{
+    const CString head = prefix.Left(6);
+    SetNames(head + "_CMDBUF", head + "_EVENT");
+}
+
+CRemoteCmd::CRemoteCmd(int processId)
+{
+    SetProcessNames(processId);
+}
+
+CRemoteCmd::~CRemoteCmd()
+{
+    Close();
+}
+
+void CRemoteCmd::SetNames(const CString& buffer, const CString& event)
+{
+    m_bufferName = Cut(buffer);
+    m_eventName = Cut(event);
+}
+
+void CRemoteCmd::SetProcessNames(int processId)
+{
+    CString buffer;
+    CString event;
+    buffer.Format("%d_RCMDBUF", processId);
+    event.Format("%d_REVT", processId);
+    SetNames(buffer, event);
+}
+
+void CRemoteCmd::Close()
+{
+    m_buffer.reset();
+    m_event.reset();
+    m_role = ROLE_CLOSED;
+}
+
+bool CRemoteCmd::IsEventSet() const
+{
+    return m_event && vyk::kernel::WaitForSingleObject(m_event->GetHandle(), 0) == WAIT_OBJECT_0;
+}
+
+// --- sender -------------------------------------------------------------
+
+BOOL CRemoteCmd::Create()
+{
+    Close();
+    m_event = std::make_unique<CIpcEvent>(m_eventName);
+    m_buffer = std::make_unique<CNamedIpcBuffer>(m_bufferName, 1);
+    if (!m_buffer->Lock())
+        return FALSE;
+    if (!m_buffer->HasBlocks()) {
+        m_buffer->AddBlocks(4, kBlockIds, kBlockSizes, kBlockSizes);
+        char name[kNameLength + 1]{};
+        std::memcpy(name, m_bufferName.GetString(), m_bufferName.GetLength());
+        m_buffer->WriteRecord(kNameBlock, 1, name);
+        m_buffer->Buffer().SetRecordCount(kNameBlock - 1, 1);
+    }
+    m_role = ROLE_SENDER;
+    m_buffer->Unlock();
+    return TRUE;
+}
+
+BOOL CRemoteCmd::CreateForProcess(int processId)
+{
+    SetProcessNames(processId);
+    return Create();
+}
+
+int CRemoteCmd::PostCommand(int command, const SYSTEMTIME& time, const void* payload)
+{
+    if (m_role != ROLE_SENDER)
+        return 0;
+    CSingleLock lock(&m_queueLock, TRUE);
+    m_queue.Add(MakeRecord(command, time, payload, 0));
+    return 1;
+}
+
+int CRemoteCmd::PostValue(int command, const SYSTEMTIME& time, int value)
+{
+    if (m_role != ROLE_SENDER)
+        return 0;
+    CSingleLock lock(&m_queueLock, TRUE);
+    m_queue.Add(MakeRecord(command, time, nullptr, value));
+    return 1;
+}
+
+INT_PTR CRemoteCmd::GetQueueLength()
+{
+    CSingleLock lock(&m_queueLock, TRUE);
+    return m_queue.GetSize();
+}
+
+int CRemoteCmd::Send()
+{
+    if (m_role != ROLE_SENDER)
+        return 0;
+    if (GetQueueLength() == 0)
+        return 1;
+    if (!m_event || IsEventSet())
+        return 0;
+    sCmdData record;
+    {
+        CSingleLock lock(&m_queueLock, TRUE);
+        if (m_queue.GetSize() == 0)
+            return 1;
+        record = m_queue[0];
+        m_queue.RemoveAt(0);
+    }
+    if (!m_buffer)
+        return 0;
+    if (m_buffer->Lock()) {
+        WriteBlocks(record);
+        m_buffer->Unlock();
+    }
+    m_event->Set();
+    return 1;
+}
+
+BOOL CRemoteCmd::IsIdle() const
+{
+    return m_role == ROLE_SENDER && m_event && !IsEventSet();
+}
+
+void CRemoteCmd::ClearQueue()
+{
+    CSingleLock lock(&m_queueLock, TRUE);
+    if (m_event)
+        vyk::kernel::ResetEvent(m_event->GetHandle());
+    m_queue.RemoveAll();
+}
+
+int CRemoteCmd::WriteCommand(const sCmdData& record)
+{
+    if (!m_buffer)
+        return 0;
+    if (m_buffer->Lock()) {
+        WriteBlocks(record);
+        m_buffer->Unlock();
+    }
+    return 1;
+}
+
+int CRemoteCmd::WriteCommand(int command, const SYSTEMTIME& time, const void* payload, int value)
+{
+    return WriteCommand(MakeRecord(command, time, payload, value));
+}
+
+SYSTEMTIME CRemoteCmd::NextStamp(const SYSTEMTIME& time)
+{
+    CVYKTime stamp(TimeFromSystemTime(time));
+    if (!stamp.IsValid())
+        return time;
+    // Stamps carry whole milliseconds; the receiver refuses a stamp that is
+    // not later than the last one, so two commands of one millisecond would
+    // stall the channel.
+    if (m_lastSent.IsValid() && stamp - m_lastSent < 0.0005)
+        stamp = CVYKTime(TimeFromSystemTime(TimeToSystemTime(m_lastSent + 0.0015)));
+    m_lastSent = stamp;
+    return TimeToSystemTime(stamp);
+}
+
+void CRemoteCmd::WriteBlocks(const sCmdData& record)
+{
+    const SYSTEMTIME stamp = NextStamp(record.time);
+    Vyk::MultiIPCBuffer& buffer = m_buffer->Buffer();
+    const auto write = [&](int block, const void* data) {
+        m_buffer->WriteRecord(block, 1, data);
+        m_buffer->WriteBlockTime(block, stamp);
+        buffer.SetRecordCount(block - 1, 1);
+    };
+    write(kCommandBlock, &record.command);
+    write(kValueBlock, &record.value);
+    write(kPayloadBlock, record.payload);
+}
+
+// --- receiver -----------------------------------------------------------
+
+BOOL CRemoteCmd::Open()
+{
+    Close();
+    m_buffer = std::make_unique<CNamedIpcBuffer>(m_bufferName, 0);
+    m_event = std::make_unique<CIpcEvent>(m_eventName);
+    if (!m_buffer->HasBlocks()) {
+        Close();
+        return FALSE;
+    }
+    m_role = ROLE_RECEIVER;
+    return TRUE;
+}
+
+BOOL CRemoteCmd::OpenForProcess(int processId)
+{
+    SetProcessNames(processId);
+    return Open();
+}
+
+BOOL CRemoteCmd::IsCommandPending() const
+{
+    return m_role == ROLE_RECEIVER && IsEventSet();
+}
+
+int CRemoteCmd::Receive(sCmdData* record)
+{
+    if (m_role != ROLE_RECEIVER || !m_buffer || !record)
+        return 0;
+    sCmdData found{};
+    CVYKTime stamp;
+    bool read = false;
+    if (m_buffer->Lock()) {
+        stamp = m_buffer->GetBlockTime(kCommandBlock);
+        read = ReadField(*m_buffer, kCommandBlock, &found.command, sizeof found.command) &&
+               ReadField(*m_buffer, kPayloadBlock, found.payload, sizeof found.payload) &&
+               ReadField(*m_buffer, kValueBlock, &found.value, sizeof found.value);
+        m_buffer->Unlock();
+    }
+    const bool accepted = read && stamp.IsValid() && stamp - m_lastAccepted > 0 && found.command != 0;
+    if (!accepted) {
+        *record = sCmdData{};
+        return 0;
+    }
+    if (m_event)
+        vyk::kernel::ResetEvent(m_event->GetHandle());
+    m_lastAccepted = stamp;
+    found.time = TimeToSystemTime(stamp);
+    *record = found;
+    return 1;
+}

@@ -1,0 +1,145 @@
+#include "ipc/suite/session_buffer.h"
+
+#include "core/memory_files.h"
+#include "platform/mfc/carchive.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr UINT kArchiveBufferSize = 4096;
+
+} // namespace
+
+CArchiveBlockBuffer::CArchiveBlockBuffer(const CString& name) : m_name(name)
+{
+}
+
+CArchiveBlockBuffer::~CArchiveBlockBuffer()
+{
+    Close();
+}
+
+void CArchiveBlockBuffer::Close()
+{
+    m_buffer.reset();
+    m_lastTime = SYSTEMTIME{};
+    m_lastCounter = 0;
+}
+
+bool CArchiveBlockBuffer::Open(int reader)
+{
+    Close();
+    m_buffer = std::make_unique<CNamedIpcBuffer>(m_name, reader == 0 ? 1 : 0);
+    if (reader != 0)
+        return true;
+    if (!m_buffer->Lock()) {
+        m_buffer.reset();
+        return false;
+    }
+    const int id = kBlockId;
+    const UINT size = kBlockSize;
+    m_buffer->AddBlocks(1, &id, &size, &size);
+    m_buffer->Unlock();
+    return true;
+}
+
+bool CArchiveBlockBuffer::WriteBytes(const void* data, std::size_t length)
+{
+    if (!m_buffer && !Open(0))
+        return false;
+    // A reader's shared lock must never cover a write.
+    if (!m_buffer->IsOwner() || !m_buffer->Lock())
+        return false;
+    Vyk::MultiIPCBuffer& buffer = m_buffer->Buffer();
+    const auto size = static_cast<UINT>(length);
+    if (buffer.GetBlockSize(0) < size)
+        buffer.ResizeBlock(0, size, true);
+    if (size != 0)
+        m_buffer->WriteBlock(1, data, size);
+    m_buffer->StampBlock(1);
+    buffer.SetRecordCount(0, 1);
+    m_buffer->Unlock();
+    return true;
+}
+
+bool CArchiveBlockBuffer::WriteBytes(const CByteArray& bytes)
+{
+    return WriteBytes(bytes.GetData(), static_cast<std::size_t>(bytes.GetSize()));
+}
+
+bool CArchiveBlockBuffer::ReadBytes(CByteArray& bytes, bool* changed)
+{
+    if (!m_buffer && !Open(1))
+        return false;
+    if (!m_buffer->Lock())
+        return false;
+    if (changed)
+        *changed = false;
+    SYSTEMTIME stamp{};
+    m_buffer->ReadBlockTime(1, &stamp);
+    // Two publications within one millisecond carry the same stamp; the
+    // change counter tells them apart.
+    const std::int32_t counter = m_buffer->Buffer().GetChangeCounter();
+    if (std::memcmp(&stamp, &m_lastTime, sizeof stamp) == 0 && counter == m_lastCounter) {
+        m_buffer->Unlock();
+        return true;
+    }
+    const Vyk::MultiIPCBuffer& buffer = m_buffer->Buffer();
+    const UINT size = buffer.GetBlockSize(0);
+    bytes.SetSize(size);
+    if (size != 0)
+        std::memcpy(bytes.GetData(), buffer.ReadBlockData(0), size);
+    m_buffer->Unlock();
+    m_lastTime = stamp;
+    m_lastCounter = counter;
+    if (changed)
+        *changed = true;
+    return true;
+}
+
+void StoreHistory(SessionHistory::CHistory& history, std::vector<std::uint8_t>& bytes)
+{
+    bytes.clear();
+    ByteVectorFile file;
+    file.Attach(&bytes, TRUE);
+    {
+        CArchive ar(&file, CArchive::store, kArchiveBufferSize);
+        history.Serialize(ar);
+        ar.Close();
+    }
+    file.Detach();
+}
+
+void LoadHistory(SessionHistory::CHistory& history, CByteArray& bytes)
+{
+    CByteArrayFile file;
+    file.Attach(&bytes, FALSE);
+    CArchive ar(&file, CArchive::load, kArchiveBufferSize);
+    history.Serialize(ar);
+    ar.Close();
+    file.Detach();
+}
+
+bool SessionHistoryBuffer::WriteHistory(SessionHistory::CHistory& history)
+{
+    std::vector<std::uint8_t> bytes;
+    StoreHistory(history, bytes);
+    return WriteBytes(bytes.data(), bytes.size());
+}
+
+bool SessionHistoryBuffer::ReadHistory(SessionHistory::CHistory& history, bool* changed)
+{
+    bool fresh = false;
+    CByteArray bytes;
+    if (changed)
+        *changed = false;
+    if (!ReadBytes(bytes, &fresh))
+        return false;
+    if (!fresh)
+        return true;
+    LoadHistory(history, bytes);
+    if (changed)
+        *changed = true;
+    return true;
+}
