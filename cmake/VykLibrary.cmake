@@ -2,7 +2,10 @@
 #
 # Builds every .cpp of the calling folder (sub-folders included, tests/ and
 # fuzz/ excluded) into one static library, and every .cpp under its tests/
-# into one GoogleTest executable registered with CTest.
+# into one GoogleTest executable registered with CTest. Each tests/fuzz/<t>.cpp
+# is a libFuzzer target (LLVMFuzzerTestOneInput): the dev build links it with
+# a replay driver and registers the replay of tests/fuzz/<t>/ with CTest; the
+# fuzz preset (VYK_FUZZ) links it with libFuzzer instead.
 # Include paths start at the repository root: #include "core/vyk_time.h".
 
 add_library(vyk_pch_std INTERFACE)
@@ -42,4 +45,23 @@ function(vyk_add_library name)
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "VYK_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   endif()
+  vyk_add_fuzz_targets(${name} ${ARG_TEST_DEPS})
+endfunction()
+
+# fuzz_<target> for every tests/fuzz/<target>.cpp of the calling folder.
+function(vyk_add_fuzz_targets lib)
+  file(GLOB _fuzz CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/*.cpp)
+  foreach(_src IN LISTS _fuzz)
+    get_filename_component(_t ${_src} NAME_WE)
+    if(VYK_FUZZ)
+      add_executable(fuzz_${_t} ${_src})
+      target_link_libraries(fuzz_${_t} PRIVATE ${lib} ${ARGN})
+      target_link_options(fuzz_${_t} PRIVATE -fsanitize=fuzzer)
+      set_target_properties(fuzz_${_t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+    elseif(BUILD_TESTING)
+      add_executable(fuzz_${_t} ${_src} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+      target_link_libraries(fuzz_${_t} PRIVATE ${lib} ${ARGN})
+      add_test(NAME fuzz_${_t} COMMAND fuzz_${_t} ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${_t})
+    endif()
+  endforeach()
 endfunction()
