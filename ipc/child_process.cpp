@@ -1,6 +1,7 @@
 #include "ipc/child_process.h"
 
 #include "core/redirected_process.h"
+#include "core/vlog.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
 #include "platform/mfc/cexception.h"
@@ -138,7 +139,20 @@ int CChildProcess::WaitEvent(int index, DWORD milliseconds, DWORD* result)
         return 0;
     if (!IsEventIndex(index) || !m_hasEvents)
         AfxThrowInvalidArgException();
-    *result = kernel::WaitForSingleObject(m_events[index]->GetHandle(), milliseconds);
+    const HANDLE event = m_events[index]->GetHandle();
+    if (!m_parentSide || !m_process) {
+        *result = kernel::WaitForSingleObject(event, milliseconds);
+        return 1;
+    }
+    // A child that has gone will never set it: the wait ends at once, with
+    // what its time-out would have given.
+    const HANDLE objects[2] = {event, m_process};
+    const DWORD waited = kernel::WaitForMultipleObjects(2, objects, false, milliseconds);
+    if (waited == WAIT_OBJECT_0 + 1) {
+        *result = kernel::WaitForSingleObject(event, 0);
+    } else {
+        *result = waited;
+    }
     return 1;
 }
 
@@ -169,9 +183,12 @@ eChildCommands CChildProcess::ReadCommand()
         return CMD_UNDEFINED;
     sChildCommand record{};
     const Vyk::MultiIPCBuffer& buffer = m_settings->Buffer();
-    if (buffer.GetRecordsPerBlock(0) != 0) {
-        const std::size_t size = std::min<std::size_t>(sizeof record, buffer.GetRecordSize(0));
-        std::memcpy(&record, buffer.ReadRecord(0, 0), size);
+    try {
+        if (buffer.GetRecordsPerBlock(0) != 0)
+            buffer.ReadRecord(0, 0, &record, sizeof record);
+    } catch (const std::exception& error) {
+        VLog::Print(VLog::Warning, "Child process %s: command not read: %s", m_prefix.GetString(), error.what());
+        record = {};
     }
     m_settings->Unlock();
     return static_cast<eChildCommands>(record.command);

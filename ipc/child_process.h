@@ -74,7 +74,10 @@ public:
     BOOL SignalEvent(int index);
     BOOL ResetEvent(int index);
     HANDLE GetEventHandle(int index);
-    // Stores WaitForSingleObject's result; 1, or 0 when refused.
+    // Stores WaitForSingleObject's result; 1, or 0 when refused. The parent
+    // waits on the child process too: when the child has ended without
+    // setting the event, the wait stops at once with WAIT_TIMEOUT, as its
+    // time-out would have.
     int WaitEvent(int index, DWORD milliseconds, DWORD* result);
     bool IsEventSignalled(int index, DWORD milliseconds);
 
@@ -82,7 +85,8 @@ public:
     void WriteCommand(eChildCommands command);
     // Child: the command in the record; CMD_UNDEFINED when the buffer has no block.
     eChildCommands ReadCommand();
-    // Parent: tells the child a command waits; true when it acknowledged in time.
+    // Parent: tells the child a command waits; true when it acknowledged in
+    // time. False at once when the child has ended.
     bool NotifyNewSettings(DWORD milliseconds);
     BOOL Terminate();
 

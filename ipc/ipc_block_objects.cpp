@@ -2,11 +2,29 @@
 
 #include "core/byte_vector_archive.h"
 #include "core/mfc_archive_wrapper.h"
+#include "core/vlog.h"
 
 #include <cstring>
+#include <exception>
+#include <string>
 #include <vector>
 
 namespace {
+
+// One log line for an object that could not be stored or loaded; the caller returns false.
+void LogBlockObjectFailure(const CNamedIpcBuffer& handle, const char* operation, int block)
+{
+    std::string what = "not a standard exception";
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        what = error.what();
+    } catch (...) {
+        // An archive or MFC exception: the operation failed all the same.
+    }
+    VLog::Print(VLog::Warning, "IPC buffer %s: %s in block %d failed: %s", handle.GetName().GetString(), operation,
+                block, what.c_str());
+}
 
 constexpr std::uint32_t kHeaderSize = sizeof(sIpcRecordHeader);
 
@@ -64,14 +82,21 @@ bool LoadObjectFromIpcBlock(CObject& object, CNamedIpcBuffer& handle, int block)
 {
     if (!IsUsable(handle, block, false))
         return false;
-    const auto index = static_cast<std::uint32_t>(block - 1);
-    const std::uint32_t size = handle.Buffer().GetBlockSize(index);
-    if (size == 0)
+    try {
+        const auto index = static_cast<std::uint32_t>(block - 1);
+        // Checked against the mapping first: never more than the segment holds.
+        const std::uint8_t* data = handle.Buffer().ReadBlockData(index);
+        const std::uint32_t size = handle.Buffer().GetBlockSize(index);
+        if (size == 0)
+            return false;
+        CByteArray bytes;
+        bytes.SetSize(size);
+        std::memcpy(bytes.GetData(), data, size);
+        return LoadObjectFromByteArray(object, bytes);
+    } catch (...) {
+        LogBlockObjectFailure(handle, "loading an object", block);
         return false;
-    CByteArray bytes;
-    bytes.SetSize(size);
-    std::memcpy(bytes.GetData(), handle.Buffer().ReadBlockData(index), size);
-    return LoadObjectFromByteArray(object, bytes);
+    }
 }
 
 bool StoreRecordInIpcBlock(const IBlockRecord& record, CNamedIpcBuffer& handle, int block)
@@ -92,6 +117,7 @@ bool StoreRecordInIpcBlock(const IBlockRecord& record, CNamedIpcBuffer& handle, 
         handle.Buffer().SetRecordCount(index, 1);
         return true;
     } catch (...) {
+        LogBlockObjectFailure(handle, "storing a record", block);
         return false;
     }
 }
@@ -100,22 +126,23 @@ bool LoadRecordFromIpcBlock(IBlockRecord& record, CNamedIpcBuffer& handle, int b
 {
     if (!IsUsable(handle, block, false))
         return false;
-    const auto index = static_cast<std::uint32_t>(block - 1);
-    const std::uint32_t size = handle.Buffer().GetBlockSize(index);
-    if (size < kHeaderSize)
-        return false;
-    // Exactly the header, whatever the block's record size.
-    const std::uint8_t* data = handle.Buffer().ReadBlockData(index);
-    sIpcRecordHeader header;
-    std::memcpy(&header, data, kHeaderSize);
-    if (header.payloadLength == 0 || header.payloadLength > size - kHeaderSize)
-        return false;
-    std::vector<std::uint8_t> payload(data + kHeaderSize, data + kHeaderSize + header.payloadLength);
     try {
+        const auto index = static_cast<std::uint32_t>(block - 1);
+        const std::uint8_t* data = handle.Buffer().ReadBlockData(index);
+        const std::uint32_t size = handle.Buffer().GetBlockSize(index);
+        if (size < kHeaderSize)
+            return false;
+        // Exactly the header, whatever the block's record size.
+        sIpcRecordHeader header;
+        std::memcpy(&header, data, kHeaderSize);
+        if (header.payloadLength == 0 || header.payloadLength > size - kHeaderSize)
+            return false;
+        std::vector<std::uint8_t> payload(data + kHeaderSize, data + kHeaderSize + header.payloadLength);
         Vyk::ByteVectorArchive archive(payload);
         record.serialize_from(archive);
         return true;
     } catch (...) {
+        LogBlockObjectFailure(handle, "loading a record", block);
         return false;
     }
 }
@@ -128,6 +155,7 @@ bool StoreRecordInIpcRing(const IBlockRecord& record, CNamedIpcBuffer& handle, i
     try {
         payload = Archive(record);
     } catch (...) {
+        LogBlockObjectFailure(handle, "storing a ring record", block);
         return false;
     }
     const sIpcRecordHeader header = HeaderOf(record, payload.size());
@@ -140,19 +168,20 @@ bool LoadRecordFromIpcRing(IBlockRecord& record, CNamedIpcBuffer& handle, int bl
 {
     if (!IsUsableRing(handle, block, false))
         return false;
-    const auto index = static_cast<std::uint32_t>(block - 1);
-    const Vyk::MultiIPCBuffer& buffer = handle.Buffer();
-    const std::uint32_t recordSize = buffer.GetRecordSize(index);
-    if (recordSize < kHeaderSize || recordNumber < 1 ||
-        static_cast<std::uint32_t>(recordNumber) > buffer.GetRecordsPerBlock(index))
-        return false;
-    const std::uint8_t* data = buffer.ReadRecord(index, static_cast<std::uint32_t>(recordNumber - 1));
-    std::vector<std::uint8_t> whole(data, data + recordSize);
     try {
+        const auto index = static_cast<std::uint32_t>(block - 1);
+        const Vyk::MultiIPCBuffer& buffer = handle.Buffer();
+        const std::uint32_t recordSize = buffer.GetRecordSize(index);
+        if (recordSize < kHeaderSize || recordNumber < 1 ||
+            static_cast<std::uint32_t>(recordNumber) > buffer.GetRecordsPerBlock(index))
+            return false;
+        std::vector<std::uint8_t> whole(recordSize);
+        buffer.ReadRecord(index, static_cast<std::uint32_t>(recordNumber - 1), whole.data(), recordSize);
         Vyk::ByteVectorArchive archive(whole, kHeaderSize);
         record.serialize_from(archive);
         return true;
     } catch (...) {
+        LogBlockObjectFailure(handle, "loading a ring record", block);
         return false;
     }
 }

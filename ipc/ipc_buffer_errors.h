@@ -22,6 +22,14 @@ public:
     using Error::Error;
 };
 
+// The buffer's layout does not fit its data segment (a damaged segment, or
+// one of another writer): a block, descriptor or record lies outside it.
+class LayoutError : public Error
+{
+public:
+    using Error::Error;
+};
+
 // A ring block or record could not be added.
 class AddError : public Error
 {

@@ -18,6 +18,25 @@ constexpr std::uint32_t DataArea(std::uint32_t blockCount)
     return kHeaderSize + kDescriptorSize * blockCount;
 }
 
+// Without wrapping, for counts read from a segment.
+constexpr std::uint64_t DataArea64(std::uint64_t blockCount)
+{
+    return kHeaderSize + kDescriptorSize * blockCount;
+}
+
+[[noreturn]] void ThrowLayoutError(const char* what)
+{
+    throw IpcBuffer::LayoutError(std::string("IPCBuffer: ") + what);
+}
+
+// A size for a new data segment; IpcBuffer::ResizeError beyond 32 bits.
+std::uint32_t SegmentSize(std::uint64_t size)
+{
+    if (size > 0xFFFFFFFFu)
+        throw IpcBuffer::ResizeError((boost::format("Failed to create shared memory with size %1%: too large") % size).str());
+    return static_cast<std::uint32_t>(size);
+}
+
 TimeRecord NoTime()
 {
     TimeRecord record;
@@ -70,12 +89,20 @@ bool MultiIPCBuffer::Unlock()
         m_lock.UnlockShared();
         unlocked = true;
     } else if (m_lock.IsLockedExclusive()) {
-        if (m_modified)
+        // Every write of the section is complete now.
+        if (m_modified && m_header && GetMappedSize() >= kHeaderSize) {
+            const std::uint64_t fits = (GetMappedSize() - kHeaderSize) / kDescriptorSize;
+            for (const std::uint32_t index : m_changedBlocks) {
+                if (index < m_header->blockCount && index < fits)
+                    ++DescriptorAt(Base(), index).changeCounter;
+            }
             ++m_header->changeCounter;
+        }
         m_lock.UnlockExclusive();
         unlocked = true;
     }
     m_modified = false;
+    m_changedBlocks.clear();
     return unlocked;
 }
 
@@ -86,14 +113,22 @@ bool MultiIPCBuffer::IsLocked() const
 
 void MultiIPCBuffer::PointAtMappedSegment()
 {
-    m_header = m_data ? static_cast<IpcBufferHeader*>(m_data->Data()) : nullptr;
+    m_header = m_data && m_data->Size() >= kHeaderSize ? static_cast<IpcBufferHeader*>(m_data->Data()) : nullptr;
+}
+
+IpcBufferHeader& MultiIPCBuffer::Header() const
+{
+    if (!m_header)
+        ThrowLayoutError("No data segment mapped");
+    return *m_header;
 }
 
 std::uint32_t MultiIPCBuffer::AddBlock(std::int32_t id, std::uint32_t size, std::uint32_t recordSize)
 {
+    CheckLayout();
     const std::uint32_t count = m_header->blockCount;
-    const std::uint32_t total = GetStoredSize();
-    const auto old = CreateDataSegment(total + size + kDescriptorSize);
+    const auto total = static_cast<std::uint32_t>(GetMappedSize());
+    const auto old = CreateDataSegment(SegmentSize(std::uint64_t{total} + size + kDescriptorSize));
     const auto* from = static_cast<const std::uint8_t*>(old->Data());
     auto* to = static_cast<std::uint8_t*>(m_data->Data());
 
@@ -129,9 +164,10 @@ std::uint32_t MultiIPCBuffer::AddRingBlock(std::int32_t id, std::uint32_t size, 
 
 void MultiIPCBuffer::RemoveBlock(std::uint32_t index)
 {
+    CheckLayout();
     CheckIndex(index);
     const std::uint32_t count = m_header->blockCount;
-    const std::uint32_t total = GetStoredSize();
+    const auto total = static_cast<std::uint32_t>(GetMappedSize());
     const std::uint32_t size = DescriptorAt(Base(), index).size;
     const std::uint32_t offset = DescriptorAt(Base(), index).dataOffset;
     const auto old = CreateDataSegment(total - size - kDescriptorSize);
@@ -149,38 +185,51 @@ void MultiIPCBuffer::RemoveBlock(std::uint32_t index)
     m_header->blockCount = count - 1;
     for (std::uint32_t i = index; i < count - 1; ++i)
         DescriptorAt(to, i).dataOffset -= size;
+    // Blocks behind the removed one moved down by one.
+    std::set<std::uint32_t> changed;
+    for (const std::uint32_t i : m_changedBlocks) {
+        if (i != index)
+            changed.insert(i > index ? i - 1 : i);
+    }
+    m_changedBlocks = std::move(changed);
     MarkLaterBlocksChanged(index);
     old->Close();
 }
 
 void MultiIPCBuffer::TruncateBlocks(std::uint32_t count)
 {
+    CheckLayout();
     const std::uint32_t oldCount = m_header->blockCount;
     if (count >= oldCount)
         return;
-    std::uint32_t dataSize = 0;
+    std::uint64_t dataSize = 0;
     for (std::uint32_t i = 0; i < count; ++i)
         dataSize += DescriptorAt(Base(), i).size;
-    const auto old = CreateDataSegment(DataArea(count) + dataSize);
+    // Blocks lie back to back: the kept ones cannot hold more than the data area.
+    if (dataSize > GetMappedSize() - DataArea64(oldCount))
+        ThrowLayoutError("Blocks overlap");
+    const auto old = CreateDataSegment(SegmentSize(DataArea(count) + dataSize));
     const auto* from = static_cast<const std::uint8_t*>(old->Data());
     auto* to = static_cast<std::uint8_t*>(m_data->Data());
     std::memcpy(to, from, DataArea(count));
-    std::memcpy(to + DataArea(count), from + DataArea(oldCount), dataSize);
+    std::memcpy(to + DataArea(count), from + DataArea(oldCount), static_cast<std::size_t>(dataSize));
     PointAtMappedSegment();
     m_header->blockCount = count;
+    m_changedBlocks.erase(m_changedBlocks.lower_bound(count), m_changedBlocks.end());
     old->Close();
 }
 
 void MultiIPCBuffer::ResizeBlock(std::uint32_t index, std::uint32_t newSize, bool keepRecordSize)
 {
+    CheckLayout();
     CheckIndex(index);
     const IpcBlockDescriptor before = DescriptorAt(Base(), index);
     if (newSize == before.size)
         return;
     const std::uint32_t oldPerBlock = before.recordSize ? before.size / before.recordSize : 0;
     const std::uint32_t count = m_header->blockCount;
-    const std::uint32_t total = GetStoredSize();
-    const auto old = CreateDataSegment(total + newSize - before.size);
+    const auto total = static_cast<std::uint32_t>(GetMappedSize());
+    const auto old = CreateDataSegment(SegmentSize(std::uint64_t{total} + newSize - before.size));
     const auto* from = static_cast<const std::uint8_t*>(old->Data());
     auto* to = static_cast<std::uint8_t*>(m_data->Data());
 
@@ -227,22 +276,25 @@ void MultiIPCBuffer::MarkLaterBlocksChanged(std::uint32_t from)
 
 std::uint32_t MultiIPCBuffer::GetBlockCount() const
 {
-    return m_header->blockCount;
+    return Header().blockCount;
 }
 
 std::int32_t MultiIPCBuffer::GetChangeCounter() const
 {
-    return m_header->changeCounter;
+    return Header().changeCounter;
 }
 
 CVYKTime MultiIPCBuffer::GetTime() const
 {
-    return CVYKTime(m_header->time);
+    return CVYKTime(Header().time);
 }
 
 std::uint32_t MultiIPCBuffer::GetDataAreaOffset() const
 {
-    return DataArea(m_header->blockCount);
+    const std::uint64_t area = DataArea64(Header().blockCount);
+    if (area > GetMappedSize())
+        ThrowLayoutError("Block count beyond the segment");
+    return static_cast<std::uint32_t>(area);
 }
 
 std::int32_t MultiIPCBuffer::GetBlockId(std::uint32_t index) const
@@ -291,7 +343,7 @@ IpcBlockDescriptor& MultiIPCBuffer::GetDescriptor(std::uint32_t index)
     CheckIndex(index);
     IpcBlockDescriptor& descriptor = DescriptorAt(Base(), index);
     if (m_lock.IsLockedExclusive()) {
-        ++descriptor.changeCounter;
+        m_changedBlocks.insert(index);
         m_modified = true;
     }
     return descriptor;
@@ -304,8 +356,18 @@ std::uint8_t* MultiIPCBuffer::GetBlockData(std::uint32_t index)
 
 std::uint8_t* MultiIPCBuffer::GetRecord(std::uint32_t index, std::uint32_t record)
 {
-    const IpcBlockDescriptor& descriptor = GetDescriptor(index);
-    return Base() + GetDataAreaOffset() + descriptor.dataOffset + record * descriptor.recordSize;
+    std::uint8_t* data = CheckedRecord(index, record);
+    GetDescriptor(index);
+    return data;
+}
+
+std::uint8_t* MultiIPCBuffer::CheckedRecord(std::uint32_t index, std::uint32_t record) const
+{
+    CheckIndex(index);
+    const IpcBlockDescriptor& descriptor = DescriptorAt(Base(), index);
+    if (descriptor.recordSize == 0 || record >= descriptor.size / descriptor.recordSize)
+        throw std::out_of_range("IPCBuffer: Invalid record index");
+    return Base() + GetDataAreaOffset() + descriptor.dataOffset + std::uint64_t{record} * descriptor.recordSize;
 }
 
 void MultiIPCBuffer::SetRecordSize(std::uint32_t index, std::uint32_t recordSize)
@@ -340,8 +402,19 @@ const std::uint8_t* MultiIPCBuffer::ReadBlockData(std::uint32_t index) const
 
 const std::uint8_t* MultiIPCBuffer::ReadRecord(std::uint32_t index, std::uint32_t record) const
 {
-    const IpcBlockDescriptor& descriptor = ReadDescriptor(index);
-    return Base() + GetDataAreaOffset() + descriptor.dataOffset + record * descriptor.recordSize;
+    return CheckedRecord(index, record);
+}
+
+std::uint32_t MultiIPCBuffer::ReadRecord(std::uint32_t index, std::uint32_t record, void* destination,
+                                         std::uint32_t size) const
+{
+    const std::uint8_t* data = CheckedRecord(index, record);
+    const std::uint32_t copied = std::min(size, ReadDescriptor(index).recordSize);
+    if (copied != 0)
+        std::memcpy(destination, data, copied);
+    if (size > copied)
+        std::memset(static_cast<std::uint8_t*>(destination) + copied, 0, size - copied);
+    return copied;
 }
 
 std::uint32_t MultiIPCBuffer::AddRingRecord(std::uint32_t index, const void* data, std::uint32_t length,
@@ -350,10 +423,10 @@ std::uint32_t MultiIPCBuffer::AddRingRecord(std::uint32_t index, const void* dat
     if (!data || length == 0)
         return GetRecordCount(index);
     const std::uint32_t perBlock = GetRecordsPerBlock(index);
-    const std::uint32_t needed = length + extraLength;
+    const std::uint64_t needed = std::uint64_t{length} + extraLength;
     if (GetRecordSize(index) < needed) {
         try {
-            ResizeBlock(index, (needed + needed / 10) * perBlock, true);
+            ResizeBlock(index, SegmentSize((needed + needed / 10) * perBlock), true);
         } catch (const IpcBuffer::ResizeError& error) {
             throw IpcBuffer::AddError(
                 (boost::format("Failed to add ring record because resizing of the block failed: %1%") % error.what()).str());
@@ -392,7 +465,8 @@ void MultiIPCBuffer::SetNewestRecord(std::uint32_t index, std::uint32_t record)
 
 std::uint32_t MultiIPCBuffer::FindBlock(std::int32_t id) const
 {
-    const std::uint32_t count = m_header->blockCount;
+    const std::uint32_t count = Header().blockCount;
+    GetDataAreaOffset(); // every descriptor lies inside the segment
     for (std::uint32_t i = 0; i < count; ++i) {
         if (DescriptorAt(Base(), i).id == id)
             return i;
@@ -402,8 +476,19 @@ std::uint32_t MultiIPCBuffer::FindBlock(std::int32_t id) const
 
 void MultiIPCBuffer::CheckIndex(std::uint32_t index) const
 {
-    if (index >= m_header->blockCount)
+    if (index >= Header().blockCount)
         throw std::out_of_range("IPCBuffer: Invalid block index");
+    const std::uint64_t area = GetDataAreaOffset();
+    const IpcBlockDescriptor& descriptor = DescriptorAt(Base(), index);
+    if (area + descriptor.dataOffset + descriptor.size > GetMappedSize())
+        ThrowLayoutError("Block beyond the segment");
+}
+
+void MultiIPCBuffer::CheckLayout() const
+{
+    const std::uint32_t count = Header().blockCount;
+    for (std::uint32_t i = 0; i < count; ++i)
+        CheckIndex(i);
 }
 
 IpcBlockDescriptor& MultiIPCBuffer::DescriptorAt(std::uint8_t* base, std::uint32_t index) const

@@ -1,12 +1,31 @@
 #include "ipc/named_ipc_buffer.h"
 
 #include "core/time_conversions.h"
+#include "core/vlog.h"
 #include "platform/win/codepage.h"
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace {
+
+// One log line for an operation that failed with an exception; the caller
+// returns 0.
+void LogNamedBufferFailure(const CString& name, const char* operation, int block)
+{
+    const char* what = "unknown exception";
+    std::string text;
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        text = error.what();
+        what = text.c_str();
+    } catch (...) {
+        // Not a standard exception: the operation failed all the same.
+    }
+    VLog::Print(VLog::Warning, "IPC buffer %s: %s of block %d failed: %s", name.GetString(), operation, block, what);
+}
 
 std::uint32_t Index(int number)
 {
@@ -55,10 +74,24 @@ int CNamedIpcBuffer::ReadRecord(int block, int record, void* destination)
     try {
         if (!IsRecordInside(m_buffer, block, record))
             return 0;
-        std::memcpy(destination, m_buffer.ReadRecord(Index(block), Index(record)),
-                    m_buffer.GetRecordSize(Index(block)));
+        const std::uint32_t size = m_buffer.GetRecordSize(Index(block));
+        m_buffer.ReadRecord(Index(block), Index(record), destination, size);
         return 1;
     } catch (...) {
+        LogNamedBufferFailure(m_name, "record read", block);
+        return 0;
+    }
+}
+
+int CNamedIpcBuffer::ReadRecord(int block, int record, void* destination, UINT size)
+{
+    try {
+        if (!IsRecordInside(m_buffer, block, record))
+            return 0;
+        m_buffer.ReadRecord(Index(block), Index(record), destination, size);
+        return 1;
+    } catch (...) {
+        LogNamedBufferFailure(m_name, "record read", block);
         return 0;
     }
 }
@@ -72,21 +105,36 @@ int CNamedIpcBuffer::WriteRecord(int block, int record, const void* source)
         std::memcpy(m_buffer.GetRecord(Index(block), Index(record)), source, size);
         return 1;
     } catch (...) {
+        LogNamedBufferFailure(m_name, "record write", block);
         return 0;
     }
 }
 
 int CNamedIpcBuffer::WriteRecordGrow(int block, int record, const void* source, UINT length)
 {
-    const std::uint32_t index = Index(block);
-    if (m_buffer.GetRecordSize(index) < length) {
-        m_buffer.ResizeBlock(index, length * m_buffer.GetRecordsPerBlock(index), false);
-        m_buffer.SetRecordSize(index, length);
-    }
-    if (!IsRecordInside(m_buffer, block, record))
+    try {
+        if (block < 1 || static_cast<std::uint32_t>(block) > m_buffer.GetBlockCount())
+            return 0;
+        const std::uint32_t index = Index(block);
+        const std::uint32_t perBlock = m_buffer.GetRecordsPerBlock(index);
+        // A raw block has no records to grow, one without records nothing to keep.
+        if (m_buffer.GetBlockId(index) == kRawBlockId || perBlock == 0)
+            return 0;
+        if (record < 1 || static_cast<std::uint32_t>(record) > perBlock)
+            return 0;
+        if (m_buffer.GetRecordSize(index) < length) {
+            const std::uint64_t newSize = std::uint64_t{length} * perBlock;
+            if (newSize > 0xFFFFFFFFu)
+                return 0;
+            m_buffer.ResizeBlock(index, static_cast<std::uint32_t>(newSize), false);
+            m_buffer.SetRecordSize(index, length);
+        }
+        std::memcpy(m_buffer.GetRecord(index, Index(record)), source, length);
+        return 1;
+    } catch (...) {
+        LogNamedBufferFailure(m_name, "growing record write", block);
         return 0;
-    std::memcpy(m_buffer.GetRecord(index, Index(record)), source, length);
-    return 1;
+    }
 }
 
 int CNamedIpcBuffer::ReadTime(SYSTEMTIME* destination)
@@ -107,8 +155,10 @@ CVYKTime CNamedIpcBuffer::GetBlockTime(int block)
 
 int CNamedIpcBuffer::ReadBlockTime(int block, SYSTEMTIME* destination)
 {
-    *destination = TimeToSystemTime(m_buffer.GetBlockTime(Index(block)));
-    return 1;
+    // A stamp outside the valid range (a damaged or hostile writer) reads as no time.
+    const CVYKTime stamp = m_buffer.GetBlockTime(Index(block));
+    *destination = stamp.IsInRange() ? TimeToSystemTime(stamp) : SYSTEMTIME{};
+    return stamp.IsInRange() ? 1 : 0;
 }
 
 int CNamedIpcBuffer::WriteBlockTime(int block, const SYSTEMTIME& time)
@@ -142,10 +192,20 @@ int CNamedIpcBuffer::GetLastRecord(int block)
 
 int CNamedIpcBuffer::SetNewestRecord(int block, int record)
 {
-    if (!m_buffer.IsRingBlock(Index(block)))
+    try {
+        if (block < 1 || static_cast<std::uint32_t>(block) > m_buffer.GetBlockCount() ||
+            !m_buffer.IsRingBlock(Index(block)))
+            return 0;
+        const std::uint32_t perBlock = m_buffer.GetRecordsPerBlock(Index(block));
+        if (record < 0 || static_cast<std::uint32_t>(record) > perBlock)
+            return 0;
+        // None newest: the next write goes to the first record, as after the last one.
+        m_buffer.SetNewestRecord(Index(block), record == 0 ? perBlock : Index(record));
+        return 1;
+    } catch (...) {
+        LogNamedBufferFailure(m_name, "setting the newest record", block);
         return 0;
-    m_buffer.SetNewestRecord(Index(block), Index(record));
-    return 1;
+    }
 }
 
 int CNamedIpcBuffer::ClearBlocks()

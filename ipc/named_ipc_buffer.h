@@ -21,11 +21,22 @@ public:
     bool Lock();
     bool Unlock() { return m_buffer.Unlock(); }
     bool HasBlocks();
+    // While locked: the lock was taken after a writer died in the middle of
+    // a change, so any block may hold an incomplete write (see
+    // MultiIPCBuffer::IsWriteInterrupted).
+    bool IsWriteInterrupted() const { return m_buffer.IsWriteInterrupted(); }
 
-    // 1, or 0 when anything failed (bad block, record outside the block).
+    // 1, or 0 when anything failed (bad block, record outside the block, a
+    // damaged layout; logged). ReadRecord without a size copies the block's
+    // whole record size; with one, no more than `size` bytes (a smaller
+    // stored record leaves the rest of the destination zero).
     int ReadRecord(int block, int record, void* destination);
+    int ReadRecord(int block, int record, void* destination, UINT size);
     int WriteRecord(int block, int record, const void* source);
-    // Grows the block's records to `length` when they are smaller first.
+    // Grows the block's records to `length` when they are smaller first,
+    // keeping their number. 0 without a change for a bad block or record, a
+    // raw block or one without records, a size beyond 32 bits, or a failed
+    // growth (logged).
     int WriteRecordGrow(int block, int record, const void* source, UINT length);
 
     int ReadTime(SYSTEMTIME* destination);
@@ -39,6 +50,8 @@ public:
     int AddBlocks(int count, const int* ids, const UINT* sizes, const UINT* recordSizes);
     // Records filled; for a ring the number of its newest record (0 for none).
     int GetLastRecord(int block);
+    // Record 0 (none) puts the next write at record 1. 0 for a block that is
+    // no ring or a record outside it.
     int SetNewestRecord(int block, int record);
     // Zeroes every block; returns the block count.
     int ClearBlocks();

@@ -1,5 +1,6 @@
 #include "ipc/named_read_write_lock.h"
 
+#include "core/vlog.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
 
@@ -62,8 +63,11 @@ struct NamedReadWriteLock::ReaderTable
     {
         std::uint32_t processId;
         std::int32_t holds;
+        std::uint64_t startTime;
     };
     Slot slots[kReaderSlots];
+    // 1 from a writer's taking of the semaphore to its giving back.
+    std::uint32_t exclusiveSectionOpen;
 };
 
 NamedReadWriteLock::NamedReadWriteLock(const std::string& name) : m_name(name)
@@ -102,12 +106,26 @@ bool NamedReadWriteLock::LockShared(DWORD timeout)
     kernel::ReleaseMutex(m_turnstileMutex);
     if (!TakeCountMutex(timeout))
         return false;
+    // A reader the table cannot hold would be invisible to a recovery, which
+    // could then let a writer in while it reads.
+    if (!HasReaderSlot()) {
+        RecountReaders();
+        if (!HasReaderSlot()) {
+            kernel::ReleaseMutex(m_countMutex);
+            VLog::Print(VLog::Error, "Lock %s refuses a reader: %zu other processes hold it shared already",
+                        m_name.c_str(), kReaderSlots);
+            SetLastError(static_cast<DWORD>(kernel::ERROR_NOT_ENOUGH_QUOTA));
+            return false;
+        }
+    }
     if (*m_readerCount <= 0 && !WaitForWriterSemaphoreAsReader(timeout)) {
         kernel::ReleaseMutex(m_countMutex);
         return false;
     }
     ++*m_readerCount;
     Register(1);
+    // Only a writer that died leaves its section open while readers get in.
+    m_takenOver = m_readers->exclusiveSectionOpen != 0;
     m_state = 2;
     kernel::ReleaseMutex(m_countMutex);
     return true;
@@ -133,13 +151,18 @@ bool NamedReadWriteLock::LockExclusive(DWORD timeout)
         kernel::ReleaseMutex(m_turnstileMutex);
         return false;
     }
+    m_takenOver = m_readers->exclusiveSectionOpen != 0;
+    m_readers->exclusiveSectionOpen = 1;
     m_state = 1;
     return true;
 }
 
 void NamedReadWriteLock::UnlockExclusive()
 {
-    // Only our own hold is given back, never one that came after a recovery.
+    // Only our own section is closed and our own hold given back, never one
+    // that came after a recovery.
+    if (kernel::GetSemaphoreHolder(m_writerSemaphore) == kernel::GetCurrentProcessId())
+        m_readers->exclusiveSectionOpen = 0;
     kernel::ExchangeSemaphoreHolder(m_writerSemaphore, kernel::GetCurrentProcessId(), 0);
     kernel::ReleaseMutex(m_turnstileMutex);
     m_state = 0;
@@ -203,7 +226,7 @@ void NamedReadWriteLock::FreeSemaphoreOfTheDead()
         return;
     }
     // A writer, or a first reader that died before it could label the semaphore.
-    if (!kernel::IsProcessAlive(holder))
+    if (!kernel::IsProcessAlive(holder, kernel::GetSemaphoreHolderStart(m_writerSemaphore)))
         kernel::ExchangeSemaphoreHolder(m_writerSemaphore, holder, 0);
 }
 
@@ -213,7 +236,7 @@ void NamedReadWriteLock::RecountReaders()
     for (auto& slot : m_readers->slots) {
         if (slot.processId == 0)
             continue;
-        if (slot.holds <= 0 || !kernel::IsProcessAlive(slot.processId)) {
+        if (slot.holds <= 0 || !kernel::IsProcessAlive(slot.processId, slot.startTime)) {
             slot = {};
             continue;
         }
@@ -222,13 +245,27 @@ void NamedReadWriteLock::RecountReaders()
     *m_readerCount = count;
 }
 
+bool NamedReadWriteLock::HasReaderSlot()
+{
+    const std::uint32_t self = kernel::GetCurrentProcessId();
+    const std::uint64_t start = kernel::GetCurrentProcessStartTime();
+    for (const auto& slot : m_readers->slots) {
+        if (slot.processId == 0 || (slot.processId == self && (slot.startTime == start || slot.startTime == 0)))
+            return true;
+    }
+    return false;
+}
+
 void NamedReadWriteLock::Register(int delta)
 {
     const std::uint32_t self = kernel::GetCurrentProcessId();
+    const std::uint64_t start = kernel::GetCurrentProcessStartTime();
     ReaderTable::Slot* free = nullptr;
     for (auto& slot : m_readers->slots) {
-        if (slot.processId == self) {
+        // A slot of an earlier process of our id is not ours.
+        if (slot.processId == self && (slot.startTime == start || slot.startTime == 0)) {
             slot.holds += delta;
+            slot.startTime = start;
             if (slot.holds <= 0)
                 slot = {};
             return;
@@ -237,7 +274,7 @@ void NamedReadWriteLock::Register(int delta)
             free = &slot;
     }
     if (free && delta > 0)
-        *free = {self, delta};
+        *free = {self, delta, start};
 }
 
 SharedLockGuard::SharedLockGuard(NamedReadWriteLock& lock, DWORD timeout)

@@ -5,14 +5,46 @@
 
 #include <algorithm>
 #include <boost/format.hpp>
+#include <cstdlib>
 #include <cstring>
 
 namespace Vyk {
-namespace {
 
-constexpr std::int32_t kStaleGenerationsSwept = 16;
+namespace resizable_buffer_detail {
 
-} // namespace
+// The current data segment of a buffer that another process still has open
+// ("<buffer>_<generation>" while "<buffer>_MNGT" is held and names that
+// generation): its last holder died, but its content is the buffer's.
+bool IsCurrentDataSegment(vyk::kernel::ObjectKind kind, const std::string& name)
+{
+    namespace kernel = vyk::kernel;
+    if (kind != kernel::ObjectKind::Mapping)
+        return false;
+    const auto cut = name.rfind('_');
+    if (cut == std::string::npos || cut + 1 == name.size() ||
+        name.find_first_not_of("0123456789", cut + 1) != std::string::npos || name.size() - cut > 10)
+        return false;
+    const HANDLE management = kernel::OpenFileMapping(name.substr(0, cut) + "_MNGT");
+    if (!management)
+        return false;
+    bool current = false;
+    if (kernel::GetFileMappingSize(management) >= sizeof(IpcManagementRecord)) {
+        if (const void* view = kernel::MapViewOfFile(management)) {
+            const auto* record = static_cast<const IpcManagementRecord*>(view);
+            current = std::to_string(record->generation) == name.substr(cut + 1);
+            kernel::UnmapViewOfFile(view);
+        }
+    }
+    kernel::CloseHandle(management);
+    return current;
+}
+
+void SweepStaleObjects()
+{
+    vyk::kernel::RemoveStaleObjects(&IsCurrentDataSegment);
+}
+
+} // namespace resizable_buffer_detail
 
 BaseIPCBuffer::BaseIPCBuffer(const std::string& name) : m_lock(name)
 {
@@ -27,15 +59,15 @@ BaseIPCBuffer::~BaseIPCBuffer()
 ResizableIPCBuffer::ResizableIPCBuffer(const std::string& name)
     : BaseIPCBuffer(name), m_management(name + "_MNGT", sizeof(IpcManagementRecord), nullptr), m_name(name)
 {
+    // What processes killed in this namespace left behind.
+    resizable_buffer_detail::SweepStaleObjects();
 }
 
 ResizableIPCBuffer::~ResizableIPCBuffer()
 {
-    // Earlier generations that a process killed while holding them left behind.
-    const std::int32_t current = GetStoredGeneration();
-    for (std::int32_t generation = std::max(1, current - kStaleGenerationsSwept); generation < current; ++generation)
-        vyk::kernel::RemoveStaleFileMapping(DataSegmentName(generation));
+    // Closed first, so that a data segment only it still pointed at goes too.
     m_management.Close();
+    resizable_buffer_detail::SweepStaleObjects();
 }
 
 bool ResizableIPCBuffer::LockExclusive(DWORD timeout)
@@ -81,7 +113,9 @@ bool ResizableIPCBuffer::Remap()
         m_data->Close();
         m_data.reset();
     }
-    m_data = std::make_unique<SharedMemorySegment>(DataSegmentName(generation), GetStoredSize(), nullptr);
+    // Made by a writer that may have died since: its content is the buffer's.
+    m_data = std::make_unique<SharedMemorySegment>(DataSegmentName(generation), GetStoredSize(), nullptr,
+                                                   SharedMemorySegment::Stale::Keep);
     m_mappedGeneration = generation;
     return true;
 }
@@ -96,7 +130,8 @@ void ResizableIPCBuffer::Resize(std::uint32_t newSize)
     auto segment = std::make_unique<SharedMemorySegment>(DataSegmentName(GetStoredGeneration()), newSize, nullptr);
     m_mappedGeneration = GetStoredGeneration();
     if (m_data) {
-        std::memcpy(segment->Data(), m_data->Data(), std::min(oldSize, newSize));
+        const auto kept = std::min<std::uint64_t>({oldSize, newSize, m_data->Size(), segment->Size()});
+        std::memcpy(segment->Data(), m_data->Data(), static_cast<std::size_t>(kept));
         m_data->Close();
     }
     m_data = std::move(segment);
@@ -112,6 +147,11 @@ std::unique_ptr<SharedMemorySegment> ResizableIPCBuffer::CreateDataSegment(std::
         throw IpcBuffer::ResizeError(
             (boost::format("Failed to create shared memory with size %1%: %2%") % newSize % error.what()).str());
     }
+    // Held by another process with a size of its own: not ours to fill.
+    if (segment->Size() < newSize)
+        throw IpcBuffer::ResizeError(
+            (boost::format("Failed to create shared memory with size %1%: a segment of %2% bytes is in the way") %
+             newSize % segment->Size()).str());
     IncrementStoredGeneration();
     SetStoredSize(newSize);
     m_mappedGeneration = GetStoredGeneration();

@@ -3,6 +3,12 @@
 // every change of size makes a new data segment NAME_<generation>, and the
 // management segment NAME_MNGT tells everyone which one is current. Others
 // switch to it the next time they take the buffer's lock.
+//
+// A current data segment whose last holder died (a writer killed after
+// growing the buffer, before anyone else switched to it) keeps its content.
+// Opening and closing a buffer removes every object of the namespace that no
+// process holds any more (see vyk::kernel::RemoveStaleObjects), but for such
+// a current data segment of a buffer still open elsewhere.
 #include "ipc/ilockable.h"
 #include "ipc/ipc_buffer_layout.h"
 #include "ipc/named_read_write_lock.h"
@@ -40,7 +46,8 @@ public:
     bool Unlock() override;
     bool IsLocked() const override;
 
-    // Maps the current data segment when it is not the mapped one; true when it re-mapped.
+    // Maps the current data segment when it is not the mapped one; true when
+    // it re-mapped. Throws std::runtime_error when it cannot be mapped.
     bool Remap();
     // Moves the buffer to a new data segment of that size, keeping what fits.
     void Resize(std::uint32_t newSize);
@@ -48,6 +55,8 @@ public:
     std::uint32_t GetStoredSize() const;
     std::int32_t GetStoredGeneration() const;
     const std::string& GetName() const { return m_name; }
+    // Bytes of the mapped data segment; 0 while none is mapped.
+    std::uint64_t GetMappedSize() const { return m_data ? m_data->Size() : 0; }
 
 protected:
     // Opens the next generation's data segment and makes it the mapped one;

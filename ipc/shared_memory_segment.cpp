@@ -2,6 +2,7 @@
 
 #include "platform/kernel/kernel_objects.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -38,12 +39,13 @@ private:
 } // namespace
 
 SharedMemorySegment::SharedMemorySegment(const std::string& name, std::uint64_t size,
-                                         const std::uint8_t* initData)
+                                         const std::uint8_t* initData, Stale stale)
 {
     CreationLock creation(name + "CTOR_MUX");
     if (size == 0)
         return;
-    m_mapping = kernel::CreateFileMapping(size, name);
+    m_mapping = stale == Stale::Keep ? kernel::CreateFileMappingKeepingContent(size, name)
+                                     : kernel::CreateFileMapping(size, name);
     if (!m_mapping)
         throw std::runtime_error("Could not create shared memory: " + name);
     const bool isNew = GetLastError() != static_cast<DWORD>(ERROR_ALREADY_EXISTS);
@@ -53,8 +55,9 @@ SharedMemorySegment::SharedMemorySegment(const std::string& name, std::uint64_t 
         m_mapping = nullptr;
         throw std::runtime_error("Could not create view of shared memory: " + name);
     }
+    m_size = kernel::GetFileMappingSize(m_mapping);
     if (isNew && initData) // a new mapping is zero-filled already
-        std::memcpy(m_view, initData, static_cast<std::uint32_t>(size));
+        std::memcpy(m_view, initData, static_cast<std::size_t>(std::min(size, m_size)));
 }
 
 SharedMemorySegment::~SharedMemorySegment()
@@ -72,6 +75,7 @@ void SharedMemorySegment::Close()
         kernel::CloseHandle(m_mapping);
         m_mapping = nullptr;
     }
+    m_size = 0;
 }
 
 } // namespace Vyk

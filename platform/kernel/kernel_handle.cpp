@@ -32,10 +32,11 @@ struct HandleTable
     std::uintptr_t next = 4;
 };
 
+// Never destroyed: objects of static storage close their handles at exit.
 HandleTable& Table()
 {
-    static HandleTable table;
-    return table;
+    static auto* table = new HandleTable;
+    return *table;
 }
 
 timespec Now()

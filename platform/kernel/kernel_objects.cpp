@@ -2,11 +2,13 @@
 
 #include "platform/kernel/kernel_handle.h"
 #include "platform/kernel/object_name.h"
+#include "platform/kernel/process.h"
 #include "platform/kernel/shared_object.h"
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <functional>
 #include <linux/futex.h>
 #include <map>
@@ -101,9 +103,13 @@ HANDLE OpenObject(std::string_view name, SharedObject::Mode mode, Args&&... args
 
 // ---- mutex ----
 
+// The owner is recorded here, not read from the C library's private fields:
+// the thread id of the owner (0 while free) and how often it holds it.
 struct MutexBlock
 {
     pthread_mutex_t mutex;
+    std::atomic<pid_t> owner;
+    std::uint32_t depth;
 };
 
 class Mutex : public KernelObject
@@ -116,10 +122,7 @@ public:
     {
         if (!m_storage.IsOpen())
             return;
-        pthread_mutex_t* mutex = &m_storage.Get().mutex;
-        if (mutex->__data.__owner == ::gettid()) {
-            while (::pthread_mutex_unlock(mutex) == 0) {
-            }
+        while (m_storage.Get().owner.load() == ::gettid() && Release()) {
         }
     }
 
@@ -143,8 +146,8 @@ public:
         else
             rc = ::pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline.When());
         switch (rc) {
-        case 0: return WAIT_OBJECT_0;
-        case EOWNERDEAD: ::pthread_mutex_consistent(mutex); return WAIT_ABANDONED;
+        case 0: TookIt(); return WAIT_OBJECT_0;
+        case EOWNERDEAD: ::pthread_mutex_consistent(mutex); TookIt(); return WAIT_ABANDONED;
         case EBUSY:
         case ETIMEDOUT: return WAIT_TIMEOUT;
         default: SetLastError(ErrorFromErrno(rc)); return WAIT_FAILED;
@@ -155,7 +158,24 @@ public:
 
     BOOL Release()
     {
-        if (::pthread_mutex_unlock(&m_storage.Get().mutex) != 0) {
+        MutexBlock& block = m_storage.Get();
+        const pid_t self = ::gettid();
+        if (block.owner.load() != self) {
+            SetLastError(ERROR_NOT_OWNER);
+            return FALSE;
+        }
+        // The record is cleared before the last unlock, so that it never
+        // clears the record of the next owner.
+        const std::uint32_t depth = block.depth;
+        if (depth <= 1) {
+            block.depth = 0;
+            block.owner.store(0);
+        } else {
+            block.depth = depth - 1;
+        }
+        if (::pthread_mutex_unlock(&block.mutex) != 0) {
+            block.depth = depth;
+            block.owner.store(self);
             SetLastError(ERROR_NOT_OWNER);
             return FALSE;
         }
@@ -163,6 +183,20 @@ public:
     }
 
 private:
+    // After a successful lock: a first hold (also one taken over from a dead
+    // owner) starts the count afresh.
+    void TookIt()
+    {
+        MutexBlock& block = m_storage.Get();
+        const pid_t self = ::gettid();
+        if (block.owner.load() == self) {
+            ++block.depth;
+        } else {
+            block.owner.store(self);
+            block.depth = 1;
+        }
+    }
+
     static void Init(MutexBlock& block)
     {
         pthread_mutexattr_t attributes;
@@ -172,6 +206,8 @@ private:
         ::pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
         ::pthread_mutex_init(&block.mutex, &attributes);
         ::pthread_mutexattr_destroy(&attributes);
+        block.owner.store(0);
+        block.depth = 0;
     }
 
     Storage<MutexBlock> m_storage;
@@ -185,6 +221,10 @@ struct SemaphoreBlock
 {
     std::atomic<std::uint32_t> word;
     std::uint32_t maximum;
+    // Start time of the process that took a semaphore of maximum 1 (0: none
+    // or a label), so that a holder is not mistaken for a later process that
+    // got its id.
+    std::atomic<std::uint64_t> holderStart;
 };
 
 constexpr std::uint32_t kUnknownHolder = 0xFFFFFFFFu;
@@ -201,6 +241,7 @@ public:
                 block.word = initial == 1 ? 0 : kUnknownHolder;
             else
                 block.word = static_cast<std::uint32_t>(initial);
+            block.holderStart = 0;
         };
         return m_storage.Open(ObjectKind::Semaphore, name, mode, init, created);
     }
@@ -248,6 +289,8 @@ public:
             if (block.word.compare_exchange_weak(seen, next))
                 break;
         }
+        if (IsBinary())
+            block.holderStart = 0;
         if (previous)
             *previous = IsBinary() ? 0 : static_cast<LONG>(seen);
         FutexWakeAll(block.word);
@@ -255,6 +298,7 @@ public:
     }
 
     DWORD Holder() const { return IsBinary() ? m_storage.Get().word.load() : 0; }
+    ULONGLONG HolderStart() const { return IsBinary() ? m_storage.Get().holderStart.load() : 0; }
 
     BOOL ExchangeHolder(DWORD expected, DWORD replacement)
     {
@@ -263,6 +307,8 @@ public:
             SetLastError(ERROR_NOT_OWNER);
             return FALSE;
         }
+        // A label, or free: no process stands behind the word any more.
+        m_storage.Get().holderStart = 0;
         if (replacement == 0)
             FutexWakeAll(word);
         return TRUE;
@@ -278,8 +324,11 @@ private:
         std::uint32_t seen = word.load();
         while (IsAvailable(seen)) {
             const std::uint32_t next = IsBinary() ? static_cast<std::uint32_t>(::getpid()) : seen - 1;
-            if (word.compare_exchange_weak(seen, next))
+            if (word.compare_exchange_weak(seen, next)) {
+                if (IsBinary())
+                    m_storage.Get().holderStart = GetCurrentProcessStartTime();
                 return true;
+            }
         }
         return false;
     }
@@ -354,6 +403,8 @@ public:
 
     bool Open(std::string_view name, SharedObject::Mode mode, bool& created, ULONGLONG size = 0)
     {
+        if (name.empty() && mode == SharedObject::Mode::OpenOrCreateKeepingStale)
+            mode = SharedObject::Mode::OpenOrCreate;
         if (name.empty())
             return OpenPrivate(size, created);
         std::error_code error;
@@ -394,10 +445,12 @@ struct ViewTable
     std::map<const void*, std::size_t> sizes;
 };
 
+// Never destroyed: a view held by an object of static storage is unmapped
+// at exit, possibly after every function-local static is gone.
 ViewTable& Views()
 {
-    static ViewTable views;
-    return views;
+    static auto* views = new ViewTable;
+    return *views;
 }
 
 SharedObject::Mode Create()
@@ -420,6 +473,11 @@ HANDLE CreateFileMapping(ULONGLONG size, std::string_view name)
 HANDLE OpenFileMapping(std::string_view name)
 {
     return OpenObject<Mapping>(name, Existing());
+}
+
+HANDLE CreateFileMappingKeepingContent(ULONGLONG size, std::string_view name)
+{
+    return OpenObject<Mapping>(name, SharedObject::Mode::OpenOrCreateKeepingStale, size);
 }
 
 void* MapViewOfFile(HANDLE mapping)
@@ -468,6 +526,32 @@ void RemoveStaleFileMapping(std::string_view name)
         CloseHandle(mapping);
 }
 
+std::size_t RemoveStaleObjects(const std::function<bool(ObjectKind, const std::string&)>& keep)
+{
+    const std::string prefix = PosixNamespacePrefix();
+    std::vector<std::string> names;
+    if (DIR* folder = ::opendir("/dev/shm")) {
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string posixName = "/" + std::string(entry->d_name);
+            if (posixName.starts_with(prefix))
+                names.push_back(posixName);
+        }
+        ::closedir(folder);
+    }
+    std::size_t removed = 0;
+    for (const std::string& posixName : names) {
+        ObjectKind kind{};
+        std::string name;
+        if (!ParsePosixObjectName(posixName, kind, name) || IsSharedObjectHeld(posixName))
+            continue;
+        if (keep && keep(kind, name))
+            continue;
+        if (RemoveUnheldSharedObject(posixName))
+            ++removed;
+    }
+    return removed;
+}
+
 HANDLE CreateMutex(bool initialOwner, std::string_view name)
 {
     return OpenObject<Mutex>(name, Create(), initialOwner);
@@ -508,6 +592,12 @@ DWORD GetSemaphoreHolder(HANDLE semaphore)
 {
     const auto object = detail::FindHandleAs<Semaphore>(semaphore);
     return object ? object->Holder() : 0;
+}
+
+ULONGLONG GetSemaphoreHolderStart(HANDLE semaphore)
+{
+    const auto object = detail::FindHandleAs<Semaphore>(semaphore);
+    return object ? object->HolderStart() : 0;
 }
 
 BOOL ExchangeSemaphoreHolder(HANDLE semaphore, DWORD expected, DWORD replacement)

@@ -6,7 +6,11 @@
 // the Create functions leave ERROR_ALREADY_EXISTS when they opened an
 // existing object.
 #include "platform/kernel/kernel_types.h"
+#include "platform/kernel/object_name.h"
 
+#include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace vyk::kernel {
@@ -15,6 +19,10 @@ namespace vyk::kernel {
 // its own size and content.
 HANDLE CreateFileMapping(ULONGLONG size, std::string_view name);
 HANDLE OpenFileMapping(std::string_view name);
+// As CreateFileMapping, but an existing mapping that no process holds any
+// more keeps its size and content instead of starting afresh: for data whose
+// last holder died after making it while others still point at it.
+HANDLE CreateFileMappingKeepingContent(ULONGLONG size, std::string_view name);
 // Maps the whole object; the view stays valid after CloseHandle of the mapping.
 void* MapViewOfFile(HANDLE mapping);
 BOOL UnmapViewOfFile(const void* view);
@@ -23,6 +31,11 @@ ULONGLONG GetFileMappingSize(HANDLE mapping);
 // Removes the mapping of that name when no process holds it any more (it was
 // left by a process that died holding it last); a held one stays.
 void RemoveStaleFileMapping(std::string_view name);
+// Removes every named object of the current namespace that no process holds
+// any more (of any kind; listed from /dev/shm), except those keep() asks to
+// keep. An object being opened or closed meanwhile is left alone. Returns
+// how many were removed; never fails (a name that cannot be removed stays).
+std::size_t RemoveStaleObjects(const std::function<bool(ObjectKind, const std::string&)>& keep);
 
 // Robust, recursive mutexes with thread ownership: a wait on a mutex whose
 // owner ended without releasing it returns WAIT_ABANDONED and owns it.
@@ -37,6 +50,9 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount);
 // or a label a holder put in its place (0 while free, 0xFFFFFFFF when it was
 // created taken). Neither is an owner: any process may release it.
 DWORD GetSemaphoreHolder(HANDLE semaphore);
+// The start time (see GetProcessStartTime) of the process that took such a
+// semaphore; 0 when it is free, holds a label, or its taker did not record it yet.
+ULONGLONG GetSemaphoreHolderStart(HANDLE semaphore);
 // Replaces the holder of such a semaphore when it is still `expected`;
 // replacing it by 0 frees the semaphore (for a holder that ended without
 // releasing it). FALSE when the holder was another.

@@ -10,6 +10,7 @@ inline constexpr DWORD STILL_ACTIVE = 259;
 inline constexpr LONG ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr LONG ERROR_NOT_OWNER = 288;
 inline constexpr LONG ERROR_TOO_MANY_POSTS = 298;
+inline constexpr LONG ERROR_NOT_ENOUGH_QUOTA = 1816;
 
 // Maps an errno value onto the nearest system error code.
 DWORD ErrorFromErrno(int error);

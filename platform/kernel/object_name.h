@@ -14,6 +14,10 @@ enum class ObjectKind { Mapping, Mutex, Semaphore, Event };
 // %2F and %5C (and '.' in the namespace as %2E), so the mapping is one-to-one.
 std::string PosixObjectName(ObjectKind kind, std::string_view name);
 
+// The kind and suite name of a POSIX name of the current namespace; false
+// for any other name.
+bool ParsePosixObjectName(std::string_view posixName, ObjectKind& kind, std::string& name);
+
 // Start of every POSIX name of the current user and namespace ("/vyk.<uid>.<namespace>.").
 std::string PosixNamespacePrefix();
 

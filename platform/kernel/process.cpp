@@ -2,6 +2,7 @@
 
 #include "platform/kernel/kernel_handle.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -25,8 +26,11 @@ namespace {
 
 using detail::Deadline;
 
+// A child stays in the table until it has ended and no handle of it is
+// left: until then its exit code can be read and OpenProcess finds it.
 struct ChildState
 {
+    int handles = 0;
     bool ended = false;
     DWORD exitCode = 0;
     std::optional<DWORD> terminateCode;
@@ -38,18 +42,17 @@ struct Children
     std::map<pid_t, ChildState> states;
 };
 
+// Never destroyed: handles closed by objects of static storage reach it at exit.
 Children& OurChildren()
 {
-    static Children children;
-    return children;
+    static auto* children = new Children;
+    return *children;
 }
 
 // Collects an ended child's status without blocking; true once it has ended.
-bool Reap(pid_t pid)
+// The table's mutex must be held.
+bool ReapLocked(ChildState& state, pid_t pid)
 {
-    auto& children = OurChildren();
-    std::lock_guard lock(children.mutex);
-    ChildState& state = children.states[pid];
     if (state.ended)
         return true;
     int status = 0;
@@ -66,14 +69,49 @@ bool Reap(pid_t pid)
     return true;
 }
 
+bool Reap(pid_t pid)
+{
+    auto& children = OurChildren();
+    std::lock_guard lock(children.mutex);
+    const auto it = children.states.find(pid);
+    return it == children.states.end() || ReapLocked(it->second, pid);
+}
+
+// Drops the children that ended and have no handle left (reaping those that
+// ended unwatched, so that they do not stay zombies). The mutex must be held.
+void PruneChildrenLocked(Children& children)
+{
+    for (auto it = children.states.begin(); it != children.states.end();) {
+        if (it->second.handles <= 0 && ReapLocked(it->second, it->first))
+            it = children.states.erase(it);
+        else
+            ++it;
+    }
+}
+
+// Counts a handle of a child in or out of the table.
+void CountChildHandle(pid_t pid, int delta)
+{
+    auto& children = OurChildren();
+    std::lock_guard lock(children.mutex);
+    const auto it = children.states.find(pid);
+    if (it != children.states.end())
+        it->second.handles += delta;
+    if (delta < 0)
+        PruneChildrenLocked(children);
+}
+
 class Process : public detail::KernelObject
 {
 public:
+    // A child's handle is counted in the table before the object is made.
     Process(pid_t pid, bool child) : m_pid(pid), m_child(child), m_pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
     ~Process() override
     {
         if (m_pidfd >= 0)
             ::close(m_pidfd);
+        if (m_child)
+            CountChildHandle(m_pid, -1);
     }
 
     DWORD Wait(const Deadline& deadline) override
@@ -101,11 +139,57 @@ private:
     int m_pidfd;
 };
 
-bool IsOurChild(pid_t pid)
+// Counts a new handle when the id is a child of ours still in the table.
+bool TakeChildHandle(pid_t pid)
 {
     auto& children = OurChildren();
     std::lock_guard lock(children.mutex);
-    return children.states.count(pid) != 0;
+    PruneChildrenLocked(children);
+    const auto it = children.states.find(pid);
+    if (it == children.states.end())
+        return false;
+    ++it->second.handles;
+    return true;
+}
+
+// The fields of /proc/<pid>/stat from field 3 (the state) on; empty when there is no such process.
+std::vector<std::string> StatFields(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return {};
+    const auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return {};
+    std::vector<std::string> fields;
+    std::size_t start = close + 2;
+    while (start < line.size()) {
+        std::size_t end = line.find(' ', start);
+        if (end == std::string::npos)
+            end = line.size();
+        fields.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return fields;
+}
+
+constexpr std::size_t kStateField = 0;      // field 3
+constexpr std::size_t kStartTimeField = 19; // field 22
+
+ULONGLONG StartTimeOf(const std::vector<std::string>& fields)
+{
+    if (fields.size() <= kStartTimeField)
+        return 0;
+    return std::strtoull(fields[kStartTimeField].c_str(), nullptr, 10);
+}
+
+bool IsRunningState(const std::vector<std::string>& fields)
+{
+    if (fields.empty() || fields[kStateField].empty())
+        return false;
+    const char state = fields[kStateField][0];
+    return state != 'Z' && state != 'X';
 }
 
 std::string FindProgram(const std::string& program)
@@ -187,7 +271,7 @@ BOOL CreateChildProcess(const ProcessStartup& startup, ProcessInformation& infor
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const std::string program = FindProgram(startup.arguments[0]);
+    const std::string program = startup.program.empty() ? FindProgram(startup.arguments[0]) : startup.program;
     const auto argv = PointerList(startup.arguments);
     const auto envp = PointerList(startup.environment);
     int errorPipe[2];
@@ -219,7 +303,8 @@ BOOL CreateChildProcess(const ProcessStartup& startup, ProcessInformation& infor
     {
         auto& children = OurChildren();
         std::lock_guard lock(children.mutex);
-        children.states[pid] = ChildState{};
+        PruneChildrenLocked(children);
+        children.states[pid] = ChildState{1};
     }
     information.process = detail::AddHandle(std::make_shared<Process>(pid, true));
     information.processId = static_cast<DWORD>(pid);
@@ -255,12 +340,19 @@ std::vector<std::string> EnvironmentWith(std::vector<std::string> environment,
 
 HANDLE OpenProcess(DWORD processId)
 {
-    if (!IsProcessAlive(processId)) {
+    if (processId == 0 || processId > 0x7FFFFFFFu) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     const auto pid = static_cast<pid_t>(processId);
-    return detail::AddHandle(std::make_shared<Process>(pid, IsOurChild(pid)));
+    // An ended child of ours is still there while a handle of it is open.
+    if (TakeChildHandle(pid))
+        return detail::AddHandle(std::make_shared<Process>(pid, true));
+    if (!IsProcessAlive(processId)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return detail::AddHandle(std::make_shared<Process>(pid, false));
 }
 
 BOOL TerminateProcess(HANDLE process, UINT exitCode)
@@ -271,9 +363,9 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode)
     if (object->IsChild()) {
         auto& children = OurChildren();
         std::lock_guard lock(children.mutex);
-        ChildState& state = children.states[object->Pid()];
-        if (!state.ended)
-            state.terminateCode = exitCode;
+        const auto it = children.states.find(object->Pid());
+        if (it != children.states.end() && !it->second.ended)
+            it->second.terminateCode = exitCode;
     }
     if (::kill(object->Pid(), SIGKILL) != 0 && errno != ESRCH) {
         SetLastError(ErrorFromErrno(errno));
@@ -295,7 +387,8 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode)
     if (object->IsChild()) {
         auto& children = OurChildren();
         std::lock_guard lock(children.mutex);
-        *exitCode = children.states[object->Pid()].exitCode;
+        const auto it = children.states.find(object->Pid());
+        *exitCode = it != children.states.end() ? it->second.exitCode : 0;
     }
     return TRUE;
 }
@@ -313,20 +406,40 @@ DWORD GetCurrentProcessId()
 
 bool IsProcessAlive(DWORD processId)
 {
+    return IsProcessAlive(processId, 0);
+}
+
+ULONGLONG GetProcessStartTime(DWORD processId)
+{
+    if (processId == 0 || processId > 0x7FFFFFFFu)
+        return 0;
+    return StartTimeOf(StatFields(static_cast<pid_t>(processId)));
+}
+
+ULONGLONG GetCurrentProcessStartTime()
+{
+    // Kept per process id, as a child forked since has a start time of its own.
+    static std::atomic<pid_t> cachedFor{0};
+    static std::atomic<ULONGLONG> cached{0};
+    const pid_t self = ::getpid();
+    if (cachedFor.load() != self) {
+        cached = GetProcessStartTime(static_cast<DWORD>(self));
+        cachedFor = self;
+    }
+    return cached.load();
+}
+
+bool IsProcessAlive(DWORD processId, ULONGLONG startTime)
+{
     if (processId == 0 || processId > 0x7FFFFFFFu)
         return false;
     const auto pid = static_cast<pid_t>(processId);
     if (::kill(pid, 0) != 0 && errno != EPERM)
         return false;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
+    const auto fields = StatFields(pid);
+    if (!IsRunningState(fields))
         return false;
-    const auto close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size())
-        return true;
-    const char state = line[close + 2];
-    return state != 'Z' && state != 'X';
+    return startTime == 0 || StartTimeOf(fields) == startTime;
 }
 
 } // namespace vyk::kernel

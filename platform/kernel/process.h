@@ -12,6 +12,9 @@ struct ProcessStartup
 {
     // arguments[0] is the program; without a '/' it is looked up on the PATH.
     std::vector<std::string> arguments;
+    // When set, the file run instead, taken as it is; arguments[0] is then only
+    // the child's argv[0].
+    std::string program;
     // The child's whole environment, "NAME=value" each.
     std::vector<std::string> environment;
     // Empty: the parent's current folder.
@@ -54,7 +57,9 @@ std::vector<std::string> CurrentEnvironment();
 std::vector<std::string> EnvironmentWith(std::vector<std::string> environment,
                                          const std::string& name, const std::string& value);
 
-// A handle on a running process; null when there is none of that id.
+// A handle on a running process, or on a child of ours that ended and whose
+// handles are not all closed yet (its exit code stays readable); null when
+// there is none of that id.
 HANDLE OpenProcess(DWORD processId);
 // Kills the process; its exit code then reads as the given one.
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
@@ -66,5 +71,14 @@ DWORD GetProcessId(HANDLE process);
 DWORD GetCurrentProcessId();
 // True while a process of that id runs (a zombie counts as ended).
 bool IsProcessAlive(DWORD processId);
+// The start time of a process (clock ticks since boot, field 22 of
+// /proc/<pid>/stat); 0 when there is no process of that id. Process ids are
+// reused, so the id and its start time together name one process for good.
+ULONGLONG GetProcessStartTime(DWORD processId);
+// The start time of the calling process.
+ULONGLONG GetCurrentProcessStartTime();
+// True while the process of that id and start time runs; a start time of 0
+// stands for an unknown one and matches any process of the id.
+bool IsProcessAlive(DWORD processId, ULONGLONG startTime);
 
 } // namespace vyk::kernel

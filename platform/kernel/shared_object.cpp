@@ -110,7 +110,7 @@ std::unique_ptr<SharedObject> SharedObject::Open(const std::string& posixName, s
                                                  bool& created, std::error_code& error)
 {
     created = false;
-    const int flags = O_RDWR | (mode == Mode::OpenOrCreate ? O_CREAT : 0);
+    const int flags = O_RDWR | (mode == Mode::OpenExisting ? 0 : O_CREAT);
     for (;;) {
         const int fd = ::shm_open(posixName.c_str(), flags, 0600);
         if (fd < 0) {
@@ -127,7 +127,9 @@ std::unique_ptr<SharedObject> SharedObject::Open(const std::string& posixName, s
             ::close(fd);
             continue;
         }
-        const bool fresh = !HasHolder(fd);
+        bool fresh = !HasHolder(fd);
+        if (fresh && mode == Mode::OpenOrCreateKeepingStale && info.st_size > 0)
+            fresh = false; // left by a dead holder: its content stays
         if (fresh && mode == Mode::OpenExisting) { // left behind by a dead process
             ::shm_unlink(posixName.c_str());
             ::close(fd);
@@ -185,6 +187,23 @@ SharedObject::~SharedObject()
     ::fcntl(m_fd, F_OFD_SETLK, &all);
     ::munmap(m_data, m_size);
     ::close(m_fd);
+}
+
+bool RemoveUnheldSharedObject(const std::string& posixName)
+{
+    const int fd = ::shm_open(posixName.c_str(), O_RDWR, 0);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    // Without waiting: whoever holds the guard is opening or closing it.
+    if (RangeLock(fd, kGuardByte, F_WRLCK, F_OFD_SETLK) == 0) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_nlink > 0 && !HasHolder(fd))
+            removed = ::shm_unlink(posixName.c_str()) == 0;
+        RangeLock(fd, kGuardByte, F_UNLCK, F_OFD_SETLK);
+    }
+    ::close(fd);
+    return removed;
 }
 
 bool IsSharedObjectHeld(const std::string& posixName)

@@ -17,7 +17,9 @@ namespace vyk::kernel {
 class SharedObject
 {
 public:
-    enum class Mode { OpenOrCreate, OpenExisting };
+    // OpenOrCreate starts a stale object afresh; OpenOrCreateKeepingStale
+    // keeps its content and size.
+    enum class Mode { OpenOrCreate, OpenExisting, OpenOrCreateKeepingStale };
     // Fills a new object; runs before any other process can see its content.
     using Initialiser = std::function<void(void* data, std::size_t size)>;
 
@@ -50,5 +52,8 @@ private:
 
 // True when a process holds the object of that POSIX name.
 bool IsSharedObjectHeld(const std::string& posixName);
+// Removes the object of that POSIX name when no process holds it and none
+// is opening or closing it; true when it was removed.
+bool RemoveUnheldSharedObject(const std::string& posixName);
 
 } // namespace vyk::kernel

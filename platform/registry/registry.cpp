@@ -169,6 +169,13 @@ LSTATUS RegDeleteKey(HKEY key, const char* subKey) {
   return Store::For(parent.file)->DeleteKey(parent.id, NameOf(subKey));
 }
 
+LSTATUS RegDeleteTree(HKEY key, const char* subKey) {
+  HKEY__ parent;
+  if (!Lookup(key, parent)) return ERROR_INVALID_HANDLE;
+  if (parent.machine && MachineReadOnly()) return ERROR_ACCESS_DENIED;
+  return Store::For(parent.file)->DeleteTree(parent.id, NameOf(subKey));
+}
+
 LSTATUS RegQueryValueEx(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {
   HKEY__ k;
   if (!Lookup(key, k)) return ERROR_INVALID_HANDLE;

@@ -69,6 +69,13 @@ LSTATUS RegCreateKeyEx(HKEY key, const char* subKey, DWORD reserved, char* keyCl
                        REGSAM access, void* security, HKEY* result, DWORD* disposition);
 LSTATUS RegCloseKey(HKEY key);
 LSTATUS RegDeleteKey(HKEY key, const char* subKey);
+// Deletes the sub-key with all its sub-keys and values at once (no other
+// process sees half a tree); a null or empty sub-key deletes the sub-keys
+// and values of the key itself. ERROR_FILE_NOT_FOUND when the sub-key is
+// absent, ERROR_KEY_DELETED for a handle of a deleted key, ERROR_ACCESS_DENIED
+// on a read-only machine tree (rights of the handle are not checked, as for
+// RegDeleteKey).
+LSTATUS RegDeleteTree(HKEY key, const char* subKey);
 LSTATUS RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data,
                         DWORD* dataSize);
 LSTATUS RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data,

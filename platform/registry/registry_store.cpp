@@ -24,7 +24,13 @@ const char* const kSchema =
     " data BLOB NOT NULL,"
     " UNIQUE(key, name));"
     "INSERT OR IGNORE INTO keys(id, parent, name) VALUES"
-    " (1, NULL, 'HKEY_CURRENT_USER'), (2, NULL, 'HKEY_LOCAL_MACHINE');";
+    " (1, NULL, 'HKEY_CURRENT_USER'), (2, NULL, 'HKEY_LOCAL_MACHINE');"
+    // The highest key id ever handed out, so that a deleted key's id is never
+    // given to a new key (an open handle of the deleted key would then read
+    // and write the new one). Files made before it start from their highest id.
+    "CREATE TABLE IF NOT EXISTS key_sequence(last INTEGER NOT NULL);"
+    "INSERT INTO key_sequence(last) SELECT coalesce(max(id), 2) FROM keys"
+    " WHERE NOT EXISTS (SELECT 1 FROM key_sequence);";
 
 constexpr int kBusyTimeoutMs = 30000;
 
@@ -211,9 +217,16 @@ LSTATUS Store::CreateKey(KeyId parent, std::string_view subKey, KeyId& id, bool&
       continue;
     }
     if (rc != SQLITE_DONE) return ERROR_CANTWRITE;
-    Statement insert(db_, "INSERT INTO keys(parent, name) VALUES(?, ?)");
-    if (insert.Bind(1, id).Bind(2, part).Step() != SQLITE_DONE) return ERROR_CANTWRITE;
-    id = sqlite3_last_insert_rowid(db_);
+    // A program of an older build may have inserted keys past the sequence.
+    Statement next(db_,
+                   "UPDATE key_sequence SET last = max(last, (SELECT coalesce(max(id), 0) FROM keys)) + 1"
+                   " RETURNING last");
+    if (next.Step() != SQLITE_ROW) return ERROR_CANTWRITE;
+    const KeyId newId = next.Int(0);
+    if (next.Step() != SQLITE_DONE) return ERROR_CANTWRITE;
+    Statement insert(db_, "INSERT INTO keys(id, parent, name) VALUES(?, ?, ?)");
+    if (insert.Bind(1, newId).Bind(2, id).Bind(3, part).Step() != SQLITE_DONE) return ERROR_CANTWRITE;
+    id = newId;
     created = true;
   }
   return tx.Commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
@@ -235,6 +248,28 @@ LSTATUS Store::DeleteKey(KeyId parent, std::string_view subKey) {
   Statement values(db_, "DELETE FROM reg_values WHERE key = ?");
   Statement key(db_, "DELETE FROM keys WHERE id = ?");
   if (values.Bind(1, id).Step() != SQLITE_DONE || key.Bind(1, id).Step() != SQLITE_DONE) return ERROR_CANTWRITE;
+  return tx.Commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+LSTATUS Store::DeleteTree(KeyId parent, std::string_view subKey) {
+  std::vector<std::string> parts;
+  if (!SplitKeyPath(subKey, parts)) return ERROR_INVALID_PARAMETER;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!db_) return ERROR_BADDB;
+  Transaction tx(db_);
+  if (!tx.began()) return ERROR_CANTWRITE;
+  KeyId id = 0;
+  if (const auto rc = Resolve(parent, parts, id); rc != ERROR_SUCCESS) return rc;
+  const char* const tree =
+      "WITH RECURSIVE tree(id) AS (SELECT ? UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) ";
+  // Without a sub-key the key itself stays and loses its sub-keys and values.
+  const std::string values = std::string(tree) + "DELETE FROM reg_values WHERE key IN tree";
+  const std::string keys = std::string(tree) + "DELETE FROM keys WHERE id IN tree AND (? OR id <> ?)";
+  Statement deleteValues(db_, values.c_str());
+  Statement deleteKeys(db_, keys.c_str());
+  if (deleteValues.Bind(1, id).Step() != SQLITE_DONE ||
+      deleteKeys.Bind(1, id).Bind(2, static_cast<std::int64_t>(!parts.empty())).Bind(3, id).Step() != SQLITE_DONE)
+    return ERROR_CANTWRITE;
   return tx.Commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 

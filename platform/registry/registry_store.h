@@ -47,6 +47,9 @@ class Store {
   LSTATUS OpenKey(KeyId parent, std::string_view subKey, KeyId& id);
   LSTATUS CreateKey(KeyId parent, std::string_view subKey, KeyId& id, bool& created);
   LSTATUS DeleteKey(KeyId parent, std::string_view subKey);
+  // The key with every sub-key and value below it, in one transaction; an
+  // empty sub-key empties the parent itself.
+  LSTATUS DeleteTree(KeyId parent, std::string_view subKey);
   LSTATUS QueryValue(KeyId key, std::string_view name, Value& value);
   LSTATUS SetValue(KeyId key, std::string_view name, DWORD type, const BYTE* data, DWORD size);
   LSTATUS DeleteValue(KeyId key, std::string_view name);

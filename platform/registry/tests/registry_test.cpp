@@ -1,6 +1,7 @@
 #include "platform/registry/registry.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -325,6 +326,99 @@ TEST_F(RegistryTest, CreatingASubKeyNeedsTheRightOnTheParent) {
   EXPECT_TRUE(Vyk::registry::SameKey(child, same));
   EXPECT_FALSE(Vyk::registry::SameKey(child, parent));
   for (HKEY k : {parent, child, same}) RegCloseKey(k);
+}
+
+}  // namespace
+
+namespace {
+
+// A handle of a deleted key must never reach a key made later: SQLite would
+// hand the highest deleted id to the next new row.
+TEST_F(RegistryTest, HandleOfADeletedKeyStaysDeletedAfterNewKeys) {
+  HKEY parent = Create(HKEY_CURRENT_USER, "Top");
+  HKEY child = Create(parent, "Child");
+  ASSERT_EQ(SetDword(child, "V", 1), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteKey(parent, "Child"), ERROR_SUCCESS);
+  for (const char* name : {"Child", "Other", "Third"}) {
+    HKEY made = Create(parent, name);
+    EXPECT_EQ(SetDword(made, "V", 2), ERROR_SUCCESS);
+    RegCloseKey(made);
+  }
+  DWORD v = 0, size = sizeof v;
+  EXPECT_EQ(RegQueryValueEx(child, "V", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_KEY_DELETED);
+  EXPECT_EQ(SetDword(child, "W", 3), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegDeleteValue(child, "V"), ERROR_KEY_DELETED);
+  char name[16];
+  DWORD length = sizeof name;
+  EXPECT_EQ(RegEnumKeyEx(child, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+  HKEY sub = nullptr;
+  EXPECT_EQ(RegCreateKeyEx(child, "Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegQueryInfoKey(child, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr),
+            ERROR_KEY_DELETED);
+
+  // The newest key deleted, then another made: the id is not given again.
+  HKEY third = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(parent, "Third", 0, KEY_ALL_ACCESS, &third), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteKey(parent, "Third"), ERROR_SUCCESS);
+  RegCloseKey(Create(parent, "Fourth"));
+  EXPECT_EQ(SetDword(third, "V", 4), ERROR_KEY_DELETED);
+  for (HKEY k : {parent, child, third}) RegCloseKey(k);
+}
+
+// A file written before key ids were kept from reuse opens and keeps its keys.
+TEST_F(RegistryTest, FileOfAnEarlierBuildKeepsWorking) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER REFERENCES keys(id),"
+                         " name TEXT NOT NULL COLLATE NOCASE, UNIQUE(parent, name));"
+                         "CREATE TABLE reg_values(key INTEGER NOT NULL REFERENCES keys(id),"
+                         " name TEXT NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, data BLOB NOT NULL,"
+                         " UNIQUE(key, name));"
+                         "INSERT INTO keys VALUES (1, NULL, 'HKEY_CURRENT_USER'), (2, NULL, 'HKEY_LOCAL_MACHINE'),"
+                         " (7, 1, 'Old');"
+                         "INSERT INTO reg_values VALUES (7, 'V', 4, x'2A000000');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  HKEY old = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Old", 0, KEY_ALL_ACCESS, &old), ERROR_SUCCESS);
+  DWORD v = 0, size = sizeof v;
+  EXPECT_EQ(RegQueryValueEx(old, "V", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
+  EXPECT_EQ(v, 42u);
+  ASSERT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Old"), ERROR_SUCCESS);
+  HKEY made = Create(HKEY_CURRENT_USER, "New");
+  EXPECT_EQ(SetDword(made, "V", 1), ERROR_SUCCESS);
+  EXPECT_EQ(SetDword(old, "V", 2), ERROR_KEY_DELETED);
+  for (HKEY k : {old, made}) RegCloseKey(k);
+}
+
+TEST_F(RegistryTest, DeleteTreeRemovesEveryLevelAtOnce) {
+  HKEY top = Create(HKEY_CURRENT_USER, "Top");
+  HKEY deep = Create(top, "A\\B\\C");
+  ASSERT_EQ(SetDword(deep, "V", 1), ERROR_SUCCESS);
+  RegCloseKey(Create(top, "A\\B2"));
+  ASSERT_EQ(SetDword(top, "Kept", 1), ERROR_SUCCESS);
+
+  EXPECT_EQ(RegDeleteTree(top, "A"), ERROR_SUCCESS);
+  EXPECT_EQ(SetDword(deep, "W", 1), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegDeleteTree(top, "A"), ERROR_FILE_NOT_FOUND);
+  DWORD v = 0, size = sizeof v;
+  EXPECT_EQ(RegQueryValueEx(top, "Kept", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
+
+  // Without a sub-key the key stays, emptied of sub-keys and values.
+  RegCloseKey(Create(top, "D\\E"));
+  EXPECT_EQ(RegDeleteTree(top, nullptr), ERROR_SUCCESS);
+  DWORD subKeys = 9, values = 9;
+  EXPECT_EQ(RegQueryInfoKey(top, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr,
+                            nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, 0u);
+  EXPECT_EQ(values, 0u);
+  EXPECT_EQ(RegDeleteTree(deep, nullptr), ERROR_KEY_DELETED);
+  for (HKEY k : {top, deep}) RegCloseKey(k);
 }
 
 }  // namespace
