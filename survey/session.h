@@ -173,6 +173,9 @@ public:
     CString GetAreaRuleLineNames(const CString& separator) const;
 
     // Key/value form
+    // 0 (after a reset) when the store holds no "Version", else 1. Each list
+    // ends at its stored count or at the first entry the store does not hold;
+    // the MRU list keeps at most kMruLimit entries.
     int ImportSettings(ISettingsProvider& provider);
     void ExportSettings(ISettingsProvider& provider);
     void ExportStorageNaming(ISettingsProvider& provider) const;

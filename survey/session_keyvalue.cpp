@@ -3,6 +3,7 @@
 #include "core/file_functions.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -25,6 +26,19 @@ int ReadCount(ISettingsProvider& provider, const char* name)
     int n = 0;
     provider.ReadInt(name, n);
     return n;
+}
+
+// Reads the entries 0, 1, ... of a list whose length is stored beside it.
+// The stored count is not trusted: the list ends at `limit` or at the first
+// entry the store does not hold (writers store entries without gaps), so a
+// damaged count never runs longer than the store is large.
+template <class ReadEntry>
+void ReadStoredList(ISettingsProvider& provider, const char* countName, int limit, ReadEntry readEntry)
+{
+    const int n = std::min(ReadCount(provider, countName), limit);
+    for (int i = 0; i < n && readEntry(i); ++i)
+    {
+    }
 }
 
 void SetOption(int& options, int bit, bool on)
@@ -74,21 +88,22 @@ int CSession::ImportSettings(ISettingsProvider& provider)
     m_ClosureDef.LoadSettings(provider);
     m_ReplayDef.LoadSettings(provider);
 
-    for (int n = ReadCount(provider, "ProjectFilesCount"), i = 0; i < n; ++i)
-    {
+    ReadStoredList(provider, "ProjectFilesCount", INT_MAX, [&](int i) {
         CString path;
-        if (provider.ReadCString(Key("sProjectFile %2d", i), path))
-            LoadLineFile(path, 0, 0);
-    }
-    for (int n = ReadCount(provider, "SelectedCount"), i = 0; i < n; ++i)
-    {
+        if (!provider.ReadCString(Key("sProjectFile %2d", i), path))
+            return false;
+        LoadLineFile(path, 0, 0);
+        return true;
+    });
+    ReadStoredList(provider, "SelectedCount", INT_MAX, [&](int i) {
         std::uint8_t bytes[kPrioritySize];
         if (!provider.ReadBinary(Key("Sel %3d", i), bytes, kPrioritySize))
-            continue;
+            return false;
         PRIORITY record = NewPriority();
         PriorityFromBytes(bytes, record);
         m_Selection.Add(record);
-    }
+        return true;
+    });
     UpdateSelection();
     for (int r = 0; r < GetSelectionCount(); ++r)
     {
@@ -97,12 +112,13 @@ int CSession::ImportSettings(ISettingsProvider& provider)
         if (CSurveyLine* line = LineOfRecord(r); line != nullptr && reversed != 0)
             line->Reverse(false);
     }
-    for (int n = ReadCount(provider, "MRUCount"), i = 0; i < n; ++i)
-    {
+    ReadStoredList(provider, "MRUCount", kMruLimit, [&](int i) {
         CString path;
-        if (provider.ReadCString(Key("MRU%02d", i), path))
-            m_MruFiles.Add(path);
-    }
+        if (!provider.ReadCString(Key("MRU%02d", i), path))
+            return false;
+        m_MruFiles.Add(path);
+        return true;
+    });
     provider.ReadIntDefault("MaxWingLineOffset", m_nMaxWingLineOffset, 100);
     if (version > 3)
     {

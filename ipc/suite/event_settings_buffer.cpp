@@ -2,6 +2,7 @@
 
 #include "core/vlog.h"
 #include "ipc/ipc_block_objects.h"
+#include "ipc/suite/checked_block.h"
 
 #include <cstring>
 #include <exception>
@@ -12,27 +13,6 @@ namespace {
 constexpr std::uint32_t kHeaderSize = sizeof(sEventingHeader);
 constexpr std::uint32_t kEntryNumberSize = sizeof(std::int32_t);
 constexpr int kBlocksPerEntry = 4;
-
-// The buffer's lock for as long as this lives: exclusive for the owner,
-// shared for a reader (refused while the set has no block).
-class HeldLock
-{
-public:
-    explicit HeldLock(CNamedIpcBuffer& handle) : m_handle(handle), m_held(handle.Lock()) {}
-    ~HeldLock()
-    {
-        if (m_held)
-            m_handle.Unlock();
-    }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-
-    explicit operator bool() const { return m_held; }
-
-private:
-    CNamedIpcBuffer& m_handle;
-    bool m_held;
-};
 
 constexpr int EntryBlockId(std::uint32_t index)
 {
@@ -78,7 +58,7 @@ std::size_t EntryGroups(const Vyk::MultiIPCBuffer& buffer)
 // keeping what is laid out already. May throw the buffer's errors.
 void LayOut(Vyk::MultiIPCBuffer& buffer, std::size_t entries)
 {
-    if (!IsOurLayout(buffer))
+    if (!IsBlockLayoutInside(buffer) || !IsOurLayout(buffer))
         buffer.TruncateBlocks(0);
     if (buffer.GetBlockCount() == 0)
         buffer.AddBlock(EventSettingsBuffer::kHeaderBlockId, kHeaderSize, kHeaderSize);
@@ -111,7 +91,7 @@ bool EventSettingsBuffer::Open(const CEventingWrapperVector& settings)
         return true;
     try {
         m_buffer = std::make_unique<CNamedIpcBuffer>(m_name, 1);
-        const HeldLock lock(*m_buffer);
+        const CHeldBufferLock lock(*m_buffer);
         if (!lock)
             return false;
         LayOut(m_buffer->Buffer(), settings.m_entries.size());
@@ -127,7 +107,7 @@ void EventSettingsBuffer::Write(const CEventingWrapperVector& settings)
 {
     if (!m_opened && !Open(settings))
         return;
-    const HeldLock lock(*m_buffer);
+    const CHeldBufferLock lock(*m_buffer);
     if (!lock)
         return;
     try {
@@ -177,28 +157,55 @@ bool EventSettingsBuffer::Read(CEventingWrapperVector& settings)
 {
     if (!m_opened && !OpenReader())
         return false;
-    const HeldLock lock(*m_buffer);
+    const CHeldBufferLock lock(*m_buffer);
     if (!lock)
         return false;
+    try {
+        return ReadEntries(settings);
+    } catch (const std::exception& e) {
+        VLog::Print(VLog::Error, "Event settings buffer '%s' not read: %s", m_name.GetString(), e.what());
+        return false;
+    }
+}
+
+// Under the shared lock. Every block is checked against the mapped segment
+// before its bytes are used, as the set may come from another program.
+bool EventSettingsBuffer::ReadEntries(CEventingWrapperVector& settings)
+{
     const Vyk::MultiIPCBuffer& buffer = m_buffer->Buffer();
-    if (buffer.GetBlockCount() == 0 || !IsOurLayout(buffer))
+    if (!IsBlockLayoutInside(buffer) || buffer.GetBlockCount() == 0 || !IsOurLayout(buffer))
+        return false;
+    sCheckedBlock header;
+    if (!ReadCheckedBlock(buffer, 0, header) || header.size < kHeaderSize)
         return false;
 
     CEventingWrapperVector read;
-    std::memcpy(&read.m_header, buffer.ReadBlockData(0), kHeaderSize);
+    std::memcpy(&read.m_header, header.data, kHeaderSize);
     const std::size_t entries = read.m_header.entryCount > 0 ? static_cast<std::size_t>(read.m_header.entryCount) : 0;
+    // The block count is bounded by the segment, so the entries are too.
     if (entries > EntryGroups(buffer))
         return false;
     read.m_entries.resize(entries);
     for (std::size_t k = 0; k < entries; ++k) {
         sEventingWrapper& entry = read.m_entries[k];
         const int block = EntryBlock(k);
-        std::memcpy(&entry.number2, buffer.ReadBlockData(static_cast<std::uint32_t>(block - 1)), kEntryNumberSize);
-        if (!LoadObjectFromIpcBlock(entry.fireDefs, *m_buffer, block + 1) ||
-            !LoadObjectFromIpcBlock(entry.classes, *m_buffer, block + 2) ||
-            !LoadObjectFromIpcBlock(entry.templates, *m_buffer, block + 3))
+        sCheckedBlock number;
+        if (!ReadCheckedBlock(buffer, static_cast<std::uint32_t>(block - 1), number) || number.size < kEntryNumberSize)
+            return false;
+        std::memcpy(&entry.number2, number.data, kEntryNumberSize);
+        if (!LoadCollection(entry.fireDefs, block + 1) || !LoadCollection(entry.classes, block + 2) ||
+            !LoadCollection(entry.templates, block + 3))
             return false;
     }
     settings = read;
     return true;
+}
+
+// An archive block is loaded only once it is known to lie inside the segment.
+bool EventSettingsBuffer::LoadCollection(CObject& collection, int block)
+{
+    sCheckedBlock checked;
+    if (!ReadCheckedBlock(m_buffer->Buffer(), static_cast<std::uint32_t>(block - 1), checked))
+        return false;
+    return LoadObjectFromIpcBlock(collection, *m_buffer, block);
 }

@@ -38,14 +38,17 @@ public:
     bool OpenReader();
     // Reads the header and the entries the header counts (the entries' names
     // and first numbers do not travel through the set). False, with the
-    // settings unchanged, when the set is absent, laid out otherwise or holds
-    // an archive that does not load.
+    // settings unchanged, when the set is absent, laid out otherwise, has a
+    // block that does not lie inside the mapped segment (a damaged or
+    // foreign writer) or holds an archive that does not load. Never throws.
     bool Read(CEventingWrapperVector& settings);
 
     bool IsOpened() const { return m_opened; }
 
 private:
     bool WriteEntries(const CEventingWrapperVector& settings);
+    bool ReadEntries(CEventingWrapperVector& settings);
+    bool LoadCollection(CObject& collection, int block);
 
     CString m_name;
     std::unique_ptr<CNamedIpcBuffer> m_buffer;

@@ -1,10 +1,12 @@
 #include "ipc/suite/remote_cmd.h"
 
 #include "core/time_conversions.h"
+#include "core/vlog.h"
+#include "ipc/suite/checked_block.h"
 #include "platform/kernel/kernel_objects.h"
 
-#include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -32,15 +34,16 @@ CRemoteCmd::sCmdData MakeRecord(int command, const SYSTEMTIME& time, const void*
     return record;
 }
 
-// Record 1 of the block, at most `size` bytes of it: the buffer may come
-// from another program.
-bool ReadField(CNamedIpcBuffer& named, int block, void* destination, std::size_t size)
+// Record 1 of the block, at most `size` bytes of it (a shorter record leaves
+// the rest zero): the buffer may come from another program, so the block is
+// checked against the mapped segment first. May throw the buffer's errors.
+bool ReadField(const Vyk::MultiIPCBuffer& buffer, int block, void* destination, std::size_t size)
 {
-    const Vyk::MultiIPCBuffer& buffer = named.Buffer();
     const auto index = static_cast<std::uint32_t>(block - 1);
-    if (index >= buffer.GetBlockCount() || buffer.GetRecordsPerBlock(index) == 0)
+    sCheckedBlock checked;
+    if (!ReadCheckedBlock(buffer, index, checked) || checked.recordSize == 0)
         return false;
-    std::memcpy(destination, buffer.ReadRecord(index, 0), std::min<std::size_t>(size, buffer.GetRecordSize(index)));
+    buffer.ReadRecord(index, 0, destination, static_cast<std::uint32_t>(size));
     return true;
 }
 
@@ -261,12 +264,18 @@ int CRemoteCmd::Receive(sCmdData* record)
     sCmdData found{};
     CVYKTime stamp;
     bool read = false;
-    if (m_buffer->Lock()) {
-        stamp = m_buffer->GetBlockTime(kCommandBlock);
-        read = ReadField(*m_buffer, kCommandBlock, &found.command, sizeof found.command) &&
-               ReadField(*m_buffer, kPayloadBlock, found.payload, sizeof found.payload) &&
-               ReadField(*m_buffer, kValueBlock, &found.value, sizeof found.value);
-        m_buffer->Unlock();
+    if (const CHeldBufferLock lock(*m_buffer); lock) {
+        try {
+            const Vyk::MultiIPCBuffer& buffer = m_buffer->Buffer();
+            read = ReadField(buffer, kCommandBlock, &found.command, sizeof found.command) &&
+                   ReadField(buffer, kPayloadBlock, found.payload, sizeof found.payload) &&
+                   ReadField(buffer, kValueBlock, &found.value, sizeof found.value);
+            if (read)
+                stamp = m_buffer->GetBlockTime(kCommandBlock);
+        } catch (const std::exception& e) {
+            VLog::Print(VLog::Error, "Remote command buffer '%s' not read: %s", m_bufferName.GetString(), e.what());
+            read = false;
+        }
     }
     const bool accepted = read && stamp.IsValid() && stamp - m_lastAccepted > 0 && found.command != 0;
     if (!accepted) {

@@ -71,6 +71,10 @@ public:
     BOOL Open();
     BOOL OpenForProcess(int processId);
     BOOL IsCommandPending() const;
+    // 1 with the command when one later than the last accepted is waiting
+    // (its time is the command block's stamp); 0 with the record zeroed
+    // otherwise, also when the buffer's blocks do not lie inside the mapped
+    // segment (a damaged or foreign writer). Never throws.
     int Receive(sCmdData* record);
 
     eRole GetRole() const { return m_role; }

@@ -1,9 +1,12 @@
 #include "ipc/suite/session_buffer.h"
 
 #include "core/memory_files.h"
+#include "core/vlog.h"
+#include "ipc/suite/checked_block.h"
 #include "platform/mfc/carchive.h"
 
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -70,27 +73,36 @@ bool CArchiveBlockBuffer::WriteBytes(const CByteArray& bytes)
 
 bool CArchiveBlockBuffer::ReadBytes(CByteArray& bytes, bool* changed)
 {
-    if (!m_buffer && !Open(1))
-        return false;
-    if (!m_buffer->Lock())
-        return false;
     if (changed)
         *changed = false;
+    if (!m_buffer && !Open(1))
+        return false;
+    const CHeldBufferLock lock(*m_buffer);
+    if (!lock)
+        return false;
+    // The block's size and place come from the writer: checked against the
+    // mapped segment before anything is allocated or copied.
+    const Vyk::MultiIPCBuffer& buffer = m_buffer->Buffer();
+    sCheckedBlock block;
+    if (!ReadCheckedBlock(buffer, 0, block)) {
+        VLog::Print(VLog::Error, "Buffer '%s' holds no readable archive block", m_name.GetString());
+        return false;
+    }
     SYSTEMTIME stamp{};
-    m_buffer->ReadBlockTime(1, &stamp);
+    try {
+        m_buffer->ReadBlockTime(1, &stamp);
+    } catch (const std::exception& e) {
+        VLog::Print(VLog::Error, "Buffer '%s' has no readable time stamp: %s", m_name.GetString(), e.what());
+        return false;
+    }
     // Two publications within one millisecond carry the same stamp; the
     // change counter tells them apart.
-    const std::int32_t counter = m_buffer->Buffer().GetChangeCounter();
-    if (std::memcmp(&stamp, &m_lastTime, sizeof stamp) == 0 && counter == m_lastCounter) {
-        m_buffer->Unlock();
+    const std::int32_t counter = buffer.GetChangeCounter();
+    if (std::memcmp(&stamp, &m_lastTime, sizeof stamp) == 0 && counter == m_lastCounter)
         return true;
-    }
-    const Vyk::MultiIPCBuffer& buffer = m_buffer->Buffer();
-    const UINT size = buffer.GetBlockSize(0);
-    bytes.SetSize(size);
-    if (size != 0)
-        std::memcpy(bytes.GetData(), buffer.ReadBlockData(0), size);
-    m_buffer->Unlock();
+    bytes.SetSize(block.size);
+    if (block.size != 0)
+        std::memcpy(bytes.GetData(), block.data, block.size);
     m_lastTime = stamp;
     m_lastCounter = counter;
     if (changed)

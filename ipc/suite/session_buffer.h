@@ -38,7 +38,9 @@ public:
 
     // The whole block when it was published since the last read (changed
     // true); true with changed false and the array untouched when it was
-    // not. False while nothing can be read.
+    // not. False, with changed false and the array untouched, while nothing
+    // can be read and when the block does not lie inside the mapped buffer
+    // (a damaged or foreign writer). Never allocates more than the mapping.
     bool ReadBytes(CByteArray& bytes, bool* changed = nullptr);
 
     // The block's time stamp (UTC) seen at the last read; all zero before.
@@ -68,7 +70,8 @@ public:
 
     bool WriteHistory(SessionHistory::CHistory& history);
     // Loads the history only when it was published since the last read.
-    // Archive exceptions (CArchiveException*) pass to the caller.
+    // Archive exceptions (CArchiveException*, also for a damaged count)
+    // pass to the caller.
     bool ReadHistory(SessionHistory::CHistory& history, bool* changed = nullptr);
 };
 

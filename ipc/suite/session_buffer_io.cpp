@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kArchiveBufferSize = 4096;
+constexpr int kSessionIoArchiveBufferSize = 4096;
 
 }  // namespace
 
@@ -19,7 +19,7 @@ int WriteSession(SessionBuffer& buffer, CSession& session)
     session.m_nContents = CSession::CONTENTS_ALL;
     CMemFile file;
     {
-        CArchive ar(&file, CArchive::store, kArchiveBufferSize);
+        CArchive ar(&file, CArchive::store, kSessionIoArchiveBufferSize);
         session.Serialize(ar);
         ar.Close();
     }
@@ -42,9 +42,12 @@ bool ReadSession(SessionBuffer& buffer, CSession& session, bool* changed)
     if (!published)
         return true;
     CMemFile file(bytes.GetData(), static_cast<UINT>(bytes.GetSize()));
-    CArchive ar(&file, CArchive::load, kArchiveBufferSize);
+    CArchive ar(&file, CArchive::load, kSessionIoArchiveBufferSize);
     session.m_nContents = CSession::CONTENTS_ALL;
     session.Serialize(ar);
+    // A load that stopped part-way is no new session, whatever it changed.
+    if (session.SerializeFailed())
+        return false;
     if (changed != nullptr)
         *changed = true;
     return true;

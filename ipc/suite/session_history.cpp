@@ -11,7 +11,9 @@
 #include "ui/colors/color_tables.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <exception>
 #include <mutex>
 
 namespace SessionHistory {
@@ -21,6 +23,9 @@ namespace {
 // The default scheme's window colours; there is no system colour scheme here.
 constexpr COLORREF kWindowTextColor = RGB(0, 0, 0);
 constexpr COLORREF kWindowColor = RGB(255, 255, 255);
+
+// Ten years: longer estimates are damaged values, not durations to show.
+constexpr double kLongestEstimateSeconds = 10.0 * 365.25 * 86400.0;
 
 std::mutex g_addressMutex;
 CString g_supportAddress;
@@ -149,10 +154,21 @@ void CStats::Update(double a, double b)
 
 CString CStats::FormatEstimate(int index) const
 {
-    if (index < 0 || index > 4 || q[10 + index] == 0)
+    if (index < 0 || index > 4)
+        return CString();
+    // The estimate comes from the archive: anything but a finite duration
+    // within the range a survey can take is not shown.
+    const double seconds = q[10 + index];
+    if (seconds == 0 || !std::isfinite(seconds) || std::fabs(seconds) > kLongestEstimateSeconds)
         return CString();
     const CVYKTime now = CurrentUtcTime();
-    return FormatDuration(TimeToSystemTime(now), TimeToSystemTime(now + q[10 + index]), 3);
+    try {
+        return FormatDuration(TimeToSystemTime(now), TimeToSystemTime(now + seconds), 3);
+    } catch (const std::exception& e) {
+        // Only a clock far outside the calendar the duration is counted in.
+        VLog::Print(VLog::Warning, "Estimate of %g s not formatted: %s", seconds, e.what());
+        return CString();
+    }
 }
 
 // --- CColors ------------------------------------------------------------
@@ -337,7 +353,7 @@ void CLineHistory::Serialize(CArchive& ar)
     std::int32_t count = 0;
     ar >> count;
     if (count < 0)
-        AfxThrowInvalidArgException();
+        AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName.GetString());
     // Grows entry by entry, so a damaged count ends at the end of the data.
     for (std::int32_t i = 0; i < count; ++i) {
         CMetaData entry;

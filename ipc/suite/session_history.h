@@ -47,7 +47,9 @@ public:
 
     // a: elapsed seconds, b: distance.
     void Update(double a, double b);
-    // The estimate q(10 + index) as a duration from now; empty when it is 0.
+    // The estimate q(10 + index) as a duration from now; empty when it is 0,
+    // not finite or longer than ten years either way (a damaged archive), and
+    // for an index outside 0 to 4. Never throws.
     CString FormatEstimate(int index) const;
 
     double q[15];

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -252,6 +253,43 @@ TEST_F(SessionFilesTest, KeyValueRoundTrip)
     CVYKRegistry empty("Nothing", 2, 1);
     EXPECT_EQ(imported.ImportSettings(empty), 0);
     EXPECT_EQ(imported.GetLineCount(), 0);
+}
+
+// The counts come from the store: a damaged one (here the largest int) must
+// not make the import run on past the entries that are there, nor keep more
+// recent files than the list has room for.
+TEST_F(SessionFilesTest, ImportReadsListsOnlyAsFarAsTheStoreHoldsThem)
+{
+    const std::string path = File("held.zkf");
+    m_reader.files[path] = {MakeLine(path, "A", 1, 0, 0, 100, 0)};
+    {
+        CVYKRegistry provider("Damaged", 2, 1);
+        provider.WriteInt("Version", CSession::kSchema);
+        provider.WriteInt("ProjectFilesCount", INT_MAX);
+        provider.WriteCString("sProjectFile  0", path.c_str());
+        provider.WriteInt("SelectedCount", INT_MAX);
+        CSession::PRIORITY record = CSession::NewPriority();
+        CopyToField(record.szPath, CSession::kPathChars, path.c_str());
+        record.nRecNo = 1;
+        std::uint8_t bytes[CSession::kPrioritySize];
+        CSession::PriorityToBytes(record, bytes);
+        provider.WriteBinary("Sel   0", bytes, CSession::kPrioritySize);
+        provider.WriteInt("MRUCount", INT_MAX);
+        for (int i = 0; i < CSession::kMruLimit + 2; ++i)
+        {
+            CString key;
+            key.Format("MRU%02d", i);
+            provider.WriteCString(key, "old.zkf");
+        }
+    }
+
+    CSession imported;
+    imported.SetLineFileReader(&m_reader);
+    CVYKRegistry provider("Damaged", 2, 1);
+    ASSERT_EQ(imported.ImportSettings(provider), 1);
+    EXPECT_EQ(imported.GetLineCount(), 1);
+    EXPECT_EQ(imported.GetSelectionCount(), 1);
+    EXPECT_EQ(imported.m_MruFiles.GetSize(), CSession::kMruLimit);
 }
 
 TEST_F(SessionFilesTest, LineListExport)

@@ -1,5 +1,6 @@
 #include "ipc/suite/event_settings_buffer.h"
 
+#include "ipc/suite/tests/damaged_block.h"
 #include "ipc/tests/ipc_test_support.h"
 #include "platform/mfc/tests/archive_bytes.h"
 
@@ -193,6 +194,26 @@ TEST_F(EventSettingsBufferTest, HeaderCountBeyondTheBlocksFailsTheRead)
     EventSettingsBuffer reader("EVT");
     CEventingWrapperVector read;
     EXPECT_FALSE(reader.Read(read));
+}
+
+// A set whose header block or an entry's archive block a damaged or foreign
+// writer left pointing outside the segment is not read, and the caller's
+// settings are left as they were.
+TEST_F(EventSettingsBufferTest, BlockOutsideTheSegmentFailsTheRead)
+{
+    const CEventingWrapperVector kept = Settings(1);
+    for (const std::uint32_t block : {0u, 1u, 3u}) {
+        for (const suite_testing::sBlockDamage& damage : suite_testing::BlockDamages()) {
+            EventSettingsBuffer writer("EVT");
+            writer.Write(Settings(1));
+            suite_testing::DamageBlock("EVT", block, damage);
+
+            EventSettingsBuffer reader("EVT");
+            CEventingWrapperVector read = kept;
+            EXPECT_FALSE(reader.Read(read)) << "block " << block << ": " << damage.what;
+            EXPECT_TRUE(SameAsPublished(read, kept)) << "block " << block << ": " << damage.what;
+        }
+    }
 }
 
 } // namespace

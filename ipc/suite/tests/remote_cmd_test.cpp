@@ -1,6 +1,7 @@
 #include "ipc/suite/remote_cmd.h"
 
 #include "core/time_conversions.h"
+#include "ipc/suite/tests/damaged_block.h"
 #include "ipc/tests/ipc_test_support.h"
 
 #include <gtest/gtest.h>
@@ -211,4 +212,24 @@ TEST_F(RemoteCmdTest, TwoCommandsOfOneMillisecondBothArriveAcrossProcesses)
     }
     EXPECT_EQ(Vyk::testing::Join(child), 0);
     EXPECT_TRUE(sender.IsIdle());
+}
+
+// A command buffer whose payload block a damaged or foreign writer left
+// pointing outside the segment gives no command, and a zeroed record,
+// instead of a read outside the segment.
+TEST_F(RemoteCmdTest, PayloadBlockOutsideTheSegmentGivesNoCommand)
+{
+    for (const suite_testing::sBlockDamage& damage : suite_testing::BlockDamages()) {
+        CRemoteCmd sender;
+        ASSERT_TRUE(sender.Create());
+        CRemoteCmd receiver;
+        ASSERT_TRUE(receiver.Open());
+        ASSERT_EQ(sender.WriteCommand(21, Utc(5), nullptr, 77), 1);
+        suite_testing::DamageBlock("REMOTE_CMDBUF", 2, damage);
+
+        CRemoteCmd::sCmdData record{};
+        record.command = 99;
+        EXPECT_EQ(receiver.Receive(&record), 0) << damage.what;
+        EXPECT_EQ(record.command, 0) << damage.what;
+    }
 }

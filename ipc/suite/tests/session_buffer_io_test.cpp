@@ -58,3 +58,29 @@ TEST_F(SessionBufferIoTest, ReaderWithoutPublicationReadsNothing)
     EXPECT_FALSE(ReadSession(reader, session, &changed));
     EXPECT_FALSE(changed);
 }
+
+// A published session whose archive fails part-way (here a fix definition
+// of an unknown schema) is no new session: before, the reader said it had
+// read one.
+TEST_F(SessionBufferIoTest, SessionThatFailsToLoadIsNoNewSession)
+{
+    const std::int32_t archive[] = {CSession::kSchema, CSession::CONTENTS_FIX_CLOSURE, 2};
+    SessionBuffer owner;
+    ASSERT_TRUE(owner.WriteBytes(archive, sizeof archive));
+
+    SessionBuffer reader;
+    CSession session;
+    bool changed = true;
+    EXPECT_FALSE(ReadSession(reader, session, &changed));
+    EXPECT_FALSE(changed);
+    // The same publication is not taken up again.
+    EXPECT_TRUE(ReadSession(reader, session, &changed));
+    EXPECT_FALSE(changed);
+
+    CSession good;
+    FillSession(good);
+    ASSERT_EQ(WriteSession(owner, good), 1);
+    EXPECT_TRUE(ReadSession(reader, session, &changed));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(session.m_nSequenceNr, 21);
+}

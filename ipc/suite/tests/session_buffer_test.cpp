@@ -1,11 +1,13 @@
 #include "ipc/suite/session_buffer.h"
 
+#include "ipc/suite/tests/damaged_block.h"
 #include "ipc/tests/ipc_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace {
@@ -114,4 +116,28 @@ TEST_F(SessionBufferTest, HistoryIsLoadedOnlyWhenPublishedAgain)
     ASSERT_TRUE(reader.ReadHistory(loaded, &changed));
     EXPECT_TRUE(changed);
     EXPECT_EQ(loaded.m_state, 9);
+}
+
+// A block whose descriptor or header a damaged, older or hostile writer
+// left pointing outside the segment is refused, and the caller's array left
+// alone, instead of read outside the segment or allocated at the size it
+// claims.
+TEST_F(SessionBufferTest, BlockOutsideTheSegmentReadsAsAnError)
+{
+    int n = 0;
+    for (const suite_testing::sBlockDamage& damage : suite_testing::BlockDamages()) {
+        const CString name = CString("Damaged") + std::to_string(++n).c_str();
+        CArchiveBlockBuffer owner(name);
+        const std::vector<std::uint8_t> bytes = Pattern(100);
+        ASSERT_TRUE(owner.WriteBytes(bytes.data(), bytes.size()));
+        suite_testing::DamageBlock(name, 0, damage);
+
+        CArchiveBlockBuffer reader(name);
+        CByteArray read;
+        read.SetSize(3);
+        bool changed = true;
+        EXPECT_FALSE(reader.ReadBytes(read, &changed)) << damage.what;
+        EXPECT_FALSE(changed) << damage.what;
+        EXPECT_EQ(read.GetSize(), 3) << damage.what;
+    }
 }

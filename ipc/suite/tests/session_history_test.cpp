@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,18 +19,18 @@ using namespace SessionHistory;
 namespace {
 
 // Little-endian bytes of the archive as the display programs read them.
-struct Bytes
+struct HistoryBytes
 {
     std::vector<std::uint8_t> data;
 
     template <class T>
-    Bytes& Put(T value)
+    HistoryBytes& Put(T value)
     {
         const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
         data.insert(data.end(), p, p + sizeof value);
         return *this;
     }
-    Bytes& Text(const std::string& text)
+    HistoryBytes& Text(const std::string& text)
     {
         Put<std::uint8_t>(static_cast<std::uint8_t>(text.size()));
         data.insert(data.end(), text.begin(), text.end());
@@ -79,7 +80,7 @@ CLine Line(int number, const char* text, const char* name)
     return line;
 }
 
-void PutEvent(Bytes& b, const CLineEvent& event)
+void PutEvent(HistoryBytes& b, const CLineEvent& event)
 {
     b.Put<std::int32_t>(0);
     b.data.insert(b.data.end(), reinterpret_cast<const std::uint8_t*>(&event.time),
@@ -120,7 +121,7 @@ TEST(SessionHistoryArchive, OneLineIsByteExactAndReadsBack)
     const CMetaData entry = Entry(KIND_SURVEYED, 10, 1000, 2000, 1300, 2400);
     history.AddEntry(Line(12, "Block A", "L12"), entry);
 
-    Bytes b;
+    HistoryBytes b;
     b.Put<std::int32_t>(0).Put<std::int32_t>(1); // schema, state
     b.Put<std::int32_t>(0);
     for (int i = 0; i < 15; ++i)
@@ -174,17 +175,19 @@ TEST(SessionHistoryArchive, NegativeEntryCountIsRefused)
     history.AddEntry(Line(1, "A", "B"), Entry(KIND_PLANNED, 1, 0, 0, 0, 0));
     std::vector<std::uint8_t> bytes = Store(history);
     // The entry count follows the line, whose last field is its spare int.
-    Bytes head;
+    HistoryBytes head;
     head.Put<std::int32_t>(0).Put<std::int32_t>(0).Text("B").Text("A");
     head.Put<std::int32_t>(1).Put<std::int32_t>(0).Put<std::int32_t>(9).Put<std::int32_t>(0);
     const auto at = std::search(bytes.begin(), bytes.end(), head.data.begin(), head.data.end());
     ASSERT_NE(at, bytes.end());
     const std::int32_t negative = -1;
     std::memcpy(&*(at + static_cast<std::ptrdiff_t>(head.data.size())), &negative, 4);
+    // An archive exception, as the readers of the history promise.
     try {
         Load(bytes);
         FAIL() << "a negative count was accepted";
-    } catch (CInvalidArgException* e) {
+    } catch (CArchiveException* e) {
+        EXPECT_EQ(e->m_cause, CArchiveException::badIndex);
         e->Delete();
     }
 }
@@ -327,6 +330,41 @@ TEST(SessionHistoryStats, UpdateComputesEstimatesAndPercentages)
     EXPECT_EQ(stats.q[10], 0);
     EXPECT_EQ(stats.q[13], 0);
     EXPECT_TRUE(stats.FormatEstimate(0).IsEmpty());
+}
+
+// The estimates come from the archive a display program reads: values no
+// survey can take (from a damaged or hostile writer) read as no estimate;
+// before, -2e9 s threw out of the formatting and 1e300 s overflowed the time.
+TEST(SessionHistoryStats, EstimatesOutsideAnyDurationAreNotShown)
+{
+    constexpr double kYear = 365.25 * 86400;
+    struct Case
+    {
+        double seconds;
+        bool shown;
+        const char* text; // checked when not null
+    };
+    const Case cases[] = {
+        {500, true, "0h 8m 20s"},
+        {-500, true, "-0h 8m 20s"},
+        {9 * kYear, true, nullptr},
+        {-9 * kYear, true, nullptr},
+        {11 * kYear, false, ""},
+        {-2e9, false, ""},
+        {1e300, false, ""},
+        {-1e300, false, ""},
+        {std::numeric_limits<double>::infinity(), false, ""},
+        {std::numeric_limits<double>::quiet_NaN(), false, ""},
+    };
+    for (const Case& c : cases) {
+        CStats stats;
+        stats.q[12] = c.seconds;
+        const CString text = stats.FormatEstimate(2);
+        EXPECT_EQ(!text.IsEmpty(), c.shown) << c.seconds;
+        if (c.text != nullptr)
+            EXPECT_EQ(text, c.text) << c.seconds;
+    }
+    EXPECT_TRUE(CStats().FormatEstimate(5).IsEmpty());
 }
 
 TEST(SessionHistoryKinds, NamesAndColours)
