@@ -27,7 +27,11 @@ CHeldBufferLock::CHeldBufferLock(CNamedIpcBuffer& handle) : m_handle(handle)
     try {
         m_held = handle.Lock();
     } catch (const std::exception& e) {
+        // A segment too small for its header fails after the lock was
+        // taken: it must not stay held by a handle that lives on.
         VLog::Print(VLog::Error, "Buffer '%s' not locked: %s", handle.GetName().GetString(), e.what());
+        if (handle.Buffer().IsLocked())
+            handle.Unlock();
     }
 }
 

@@ -102,19 +102,26 @@ bool CRemoteCmd::IsEventSet() const
 BOOL CRemoteCmd::Create()
 {
     Close();
-    m_event = std::make_unique<CIpcEvent>(m_eventName);
-    m_buffer = std::make_unique<CNamedIpcBuffer>(m_bufferName, 1);
-    if (!m_buffer->Lock())
+    try {
+        m_event = std::make_unique<CIpcEvent>(m_eventName);
+        m_buffer = std::make_unique<CNamedIpcBuffer>(m_bufferName, 1);
+        const CHeldBufferLock lock(*m_buffer);
+        if (!lock)
+            return FALSE;
+        if (!m_buffer->HasBlocks()) {
+            m_buffer->AddBlocks(4, kBlockIds, kBlockSizes, kBlockSizes);
+            char name[kNameLength + 1]{};
+            std::memcpy(name, m_bufferName.GetString(), m_bufferName.GetLength());
+            m_buffer->WriteRecord(kNameBlock, 1, name);
+            m_buffer->Buffer().SetRecordCount(kNameBlock - 1, 1);
+        }
+    } catch (const std::exception& e) {
+        // A buffer left damaged by another writer: no channel.
+        VLog::Print(VLog::Error, "Remote command buffer '%s' not created: %s", m_bufferName.GetString(), e.what());
+        Close();
         return FALSE;
-    if (!m_buffer->HasBlocks()) {
-        m_buffer->AddBlocks(4, kBlockIds, kBlockSizes, kBlockSizes);
-        char name[kNameLength + 1]{};
-        std::memcpy(name, m_bufferName.GetString(), m_bufferName.GetLength());
-        m_buffer->WriteRecord(kNameBlock, 1, name);
-        m_buffer->Buffer().SetRecordCount(kNameBlock - 1, 1);
     }
     m_role = ROLE_SENDER;
-    m_buffer->Unlock();
     return TRUE;
 }
 
@@ -166,10 +173,7 @@ int CRemoteCmd::Send()
     }
     if (!m_buffer)
         return 0;
-    if (m_buffer->Lock()) {
-        WriteBlocks(record);
-        m_buffer->Unlock();
-    }
+    WriteLocked(record);
     m_event->Set();
     return 1;
 }
@@ -191,11 +195,21 @@ int CRemoteCmd::WriteCommand(const sCmdData& record)
 {
     if (!m_buffer)
         return 0;
-    if (m_buffer->Lock()) {
-        WriteBlocks(record);
-        m_buffer->Unlock();
-    }
+    WriteLocked(record);
     return 1;
+}
+
+void CRemoteCmd::WriteLocked(const sCmdData& record)
+{
+    const CHeldBufferLock lock(*m_buffer);
+    if (!lock)
+        return;
+    try {
+        WriteBlocks(record);
+    } catch (const std::exception& e) {
+        VLog::Print(VLog::Error, "Remote command %d not written to '%s': %s", record.command,
+                    m_bufferName.GetString(), e.what());
+    }
 }
 
 int CRemoteCmd::WriteCommand(int command, const SYSTEMTIME& time, const void* payload, int value)
@@ -236,9 +250,16 @@ void CRemoteCmd::WriteBlocks(const sCmdData& record)
 BOOL CRemoteCmd::Open()
 {
     Close();
-    m_buffer = std::make_unique<CNamedIpcBuffer>(m_bufferName, 0);
-    m_event = std::make_unique<CIpcEvent>(m_eventName);
-    if (!m_buffer->HasBlocks()) {
+    try {
+        m_buffer = std::make_unique<CNamedIpcBuffer>(m_bufferName, 0);
+        m_event = std::make_unique<CIpcEvent>(m_eventName);
+        if (!m_buffer->HasBlocks()) {
+            Close();
+            return FALSE;
+        }
+    } catch (const std::exception& e) {
+        // Closing the handle also gives up a lock it may still hold.
+        VLog::Print(VLog::Error, "Remote command buffer '%s' not opened: %s", m_bufferName.GetString(), e.what());
         Close();
         return FALSE;
     }

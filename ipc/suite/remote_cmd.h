@@ -53,7 +53,7 @@ public:
 
     void Close();
 
-    // Sender.
+    // Sender. FALSE when the buffer cannot be locked or is damaged.
     BOOL Create();
     BOOL CreateForProcess(int processId);
     // Queue a command (payload: 464 readable bytes, or null for zeros).
@@ -67,7 +67,7 @@ public:
     int WriteCommand(const sCmdData& record);
     int WriteCommand(int command, const SYSTEMTIME& time, const void* payload, int value);
 
-    // Receiver.
+    // Receiver. FALSE while the buffer has no block or is damaged.
     BOOL Open();
     BOOL OpenForProcess(int processId);
     BOOL IsCommandPending() const;
@@ -86,6 +86,9 @@ private:
     void SetProcessNames(int processId);
     bool IsEventSet() const;
     void WriteBlocks(const sCmdData& record);
+    // WriteBlocks under the buffer's lock; a buffer damaged by another
+    // writer is logged and left as it is.
+    void WriteLocked(const sCmdData& record);
     // The record's time, moved to at least 1 ms after the last one handed over.
     SYSTEMTIME NextStamp(const SYSTEMTIME& time);
 

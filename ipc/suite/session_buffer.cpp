@@ -33,17 +33,23 @@ void CArchiveBlockBuffer::Close()
 bool CArchiveBlockBuffer::Open(int reader)
 {
     Close();
-    m_buffer = std::make_unique<CNamedIpcBuffer>(m_name, reader == 0 ? 1 : 0);
-    if (reader != 0)
-        return true;
-    if (!m_buffer->Lock()) {
+    try {
+        m_buffer = std::make_unique<CNamedIpcBuffer>(m_name, reader == 0 ? 1 : 0);
+        if (reader != 0)
+            return true;
+        const CHeldBufferLock lock(*m_buffer);
+        if (!lock) {
+            m_buffer.reset();
+            return false;
+        }
+        const int id = kBlockId;
+        const UINT size = kBlockSize;
+        m_buffer->AddBlocks(1, &id, &size, &size);
+    } catch (const std::exception& e) {
+        VLog::Print(VLog::Error, "Buffer '%s' not opened: %s", m_name.GetString(), e.what());
         m_buffer.reset();
         return false;
     }
-    const int id = kBlockId;
-    const UINT size = kBlockSize;
-    m_buffer->AddBlocks(1, &id, &size, &size);
-    m_buffer->Unlock();
     return true;
 }
 
@@ -52,17 +58,24 @@ bool CArchiveBlockBuffer::WriteBytes(const void* data, std::size_t length)
     if (!m_buffer && !Open(0))
         return false;
     // A reader's shared lock must never cover a write.
-    if (!m_buffer->IsOwner() || !m_buffer->Lock())
+    if (!m_buffer->IsOwner())
         return false;
-    Vyk::MultiIPCBuffer& buffer = m_buffer->Buffer();
-    const auto size = static_cast<UINT>(length);
-    if (buffer.GetBlockSize(0) < size)
-        buffer.ResizeBlock(0, size, true);
-    if (size != 0)
-        m_buffer->WriteBlock(1, data, size);
-    m_buffer->StampBlock(1);
-    buffer.SetRecordCount(0, 1);
-    m_buffer->Unlock();
+    const CHeldBufferLock lock(*m_buffer);
+    if (!lock)
+        return false;
+    try {
+        Vyk::MultiIPCBuffer& buffer = m_buffer->Buffer();
+        const auto size = static_cast<UINT>(length);
+        if (buffer.GetBlockSize(0) < size)
+            buffer.ResizeBlock(0, size, true);
+        if (size != 0)
+            m_buffer->WriteBlock(1, data, size);
+        m_buffer->StampBlock(1);
+        buffer.SetRecordCount(0, 1);
+    } catch (const std::exception& e) {
+        VLog::Print(VLog::Error, "Buffer '%s' not written: %s", m_name.GetString(), e.what());
+        return false;
+    }
     return true;
 }
 

@@ -26,13 +26,15 @@ public:
     CArchiveBlockBuffer(const CArchiveBlockBuffer&) = delete;
     CArchiveBlockBuffer& operator=(const CArchiveBlockBuffer&) = delete;
 
-    // reader 0: owner, adding the block; otherwise reader. Forgets the last stamp.
+    // reader 0: owner, adding the block; otherwise reader. Forgets the last
+    // stamp. False when the buffer cannot be opened, locked or laid out.
     bool Open(int reader);
     void Close();
     bool IsOpen() const { return m_buffer != nullptr; }
 
     // Publishes ready archive bytes, opening as owner when needed. False when
-    // the handle is a reader's or the lock cannot be had.
+    // the handle is a reader's, the lock cannot be had or the buffer is
+    // damaged (logged).
     bool WriteBytes(const void* data, std::size_t length);
     bool WriteBytes(const CByteArray& bytes);
 

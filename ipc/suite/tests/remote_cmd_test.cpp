@@ -233,3 +233,25 @@ TEST_F(RemoteCmdTest, PayloadBlockOutsideTheSegmentGivesNoCommand)
         EXPECT_EQ(record.command, 0) << damage.what;
     }
 }
+
+// A data segment cut shorter than its own header by another writer fails
+// the receiver's lock after the lock was taken; the receiver must not keep
+// it, or no sender could write again while the receiver lives.
+TEST_F(RemoteCmdTest, SegmentShorterThanItsHeaderGivesNoCommandAndKeepsNoLock)
+{
+    CRemoteCmd sender;
+    ASSERT_TRUE(sender.Create());
+    CRemoteCmd receiver;
+    ASSERT_TRUE(receiver.Open());
+    Vyk::MultiIPCBuffer damaged("REMOTE_CMDBUF");
+    ASSERT_TRUE(damaged.LockExclusive(INFINITE));
+    damaged.Resize(10);
+    damaged.Unlock();
+
+    CRemoteCmd::sCmdData record{};
+    EXPECT_EQ(receiver.Receive(&record), 0);
+    EXPECT_TRUE(damaged.LockExclusive(2000));
+    damaged.Unlock();
+    CRemoteCmd other;
+    EXPECT_FALSE(other.Open());
+}

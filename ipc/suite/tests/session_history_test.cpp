@@ -361,8 +361,9 @@ TEST(SessionHistoryStats, EstimatesOutsideAnyDurationAreNotShown)
         stats.q[12] = c.seconds;
         const CString text = stats.FormatEstimate(2);
         EXPECT_EQ(!text.IsEmpty(), c.shown) << c.seconds;
-        if (c.text != nullptr)
+        if (c.text != nullptr) {
             EXPECT_EQ(text, c.text) << c.seconds;
+        }
     }
     EXPECT_TRUE(CStats().FormatEstimate(5).IsEmpty());
 }
