@@ -16,30 +16,6 @@ constexpr WORD wBigObjectTag = 0x7FFF;
 constexpr UINT nMaxClassNameLength = 64;
 constexpr size_t nStringChunk = 0x10000;
 
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80)
-        out += static_cast<char>(cp);
-    else if (cp < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    else if (cp < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // UTF-16 (little-endian bytes) to the ANSI code page; what the page lacks
 // becomes '?', as does a lone surrogate.
 std::string Utf16LeToAnsi(const std::string& bytes)
@@ -54,13 +30,13 @@ std::string Utf16LeToAnsi(const std::string& bytes)
         const char16_t u = unit(i);
         if (u >= 0xD800 && u < 0xDC00 && i + 1 < n && unit(i + 1) >= 0xDC00 && unit(i + 1) < 0xE000)
         {
-            AppendUtf8(utf8, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
+            win::AppendUtf8(utf8, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
             ++i;
         }
         else if (u >= 0xD800 && u < 0xE000)
             utf8 += '?';
         else
-            AppendUtf8(utf8, u);
+            win::AppendUtf8(utf8, u);
     }
     return win::Utf8ToAnsi(utf8);
 }
@@ -537,6 +513,8 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
         return pOb;
     }
 
+    if (m_nObjectDepth >= kMaxObjectDepth)
+        Throw(CArchiveException::genericException);
     CObject* pOb = pClassRef->CreateObject();
     if (!pOb)
         AfxThrowMemoryException();
@@ -545,6 +523,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
     ++m_nMapCount;
     const UINT nSchemaSave = m_nObjectSchema;
     m_nObjectSchema = nSchema;
+    ++m_nObjectDepth;
     try
     {
         pOb->Serialize(*this);
@@ -554,9 +533,11 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
         // The half-read object is not handed out; later tags cannot reach it.
         m_loadArray[index].pObject = nullptr;
         m_nObjectSchema = nSchemaSave;
+        --m_nObjectDepth;
         delete pOb;
         throw;
     }
+    --m_nObjectDepth;
     m_nObjectSchema = nSchemaSave;
     return pOb;
 }

@@ -87,6 +87,9 @@ public:
     // (not IMPLEMENT_SERIAL) throws CNotSupportedException*. ReadObject checks
     // the class against pClassRefRequested (nullptr accepts any) and throws
     // badClass otherwise; an object whose Serialize throws is deleted.
+    // Objects nested more than kMaxObjectDepth deep (an object read while
+    // reading another) throw genericException instead of exhausting the stack.
+    static constexpr UINT kMaxObjectDepth = 256;
     void WriteObject(const CObject* pOb);
     CObject* ReadObject(const CRuntimeClass* pClassRefRequested);
     void WriteClass(const CRuntimeClass* pClassRef);
@@ -190,6 +193,7 @@ private:
     };
     std::vector<LoadedEntry> m_loadArray;
     std::unordered_map<const CRuntimeClass*, UINT> m_loadedSchemas;
+    UINT m_nObjectDepth = 0;  // loading: objects being read, one inside the other
     DWORD m_nMapCount = 1;
 };
 

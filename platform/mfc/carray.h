@@ -127,16 +127,38 @@ public:
             return;
         }
         const std::size_t nCount = ar.ReadCount();
-        constexpr std::size_t kChunk = std::max<std::size_t>(1, (1u << 20) / sizeof(TYPE));
         m_data.clear();
-        while (m_data.size() < nCount)
+        if constexpr (std::is_trivially_copyable_v<TYPE>)
         {
-            const std::size_t nOld = m_data.size();
-            const std::size_t nNew = std::min(nCount, nOld + kChunk);
-            if (nNew > m_data.capacity())
-                m_data.reserve(std::max(nNew, 2 * m_data.capacity()));
-            m_data.resize(nNew);
-            SerializeCollectionElements<TYPE>(ar, m_data.data() + nOld, static_cast<INT_PTR>(nNew - nOld));
+            // Raw bytes in steps that double from a page up to 1 MiB: a short
+            // archive keeps only the whole elements it held, and a damaged
+            // count allocates at most about twice the bytes actually read.
+            constexpr std::size_t kMaxStep = std::max<std::size_t>(1, (1u << 20) / sizeof(TYPE));
+            std::size_t nStep = std::max<std::size_t>(1, 4096 / sizeof(TYPE));
+            while (m_data.size() < nCount)
+            {
+                const std::size_t nOld = m_data.size();
+                const std::size_t nTake = std::min(nCount - nOld, nStep);
+                m_data.resize(nOld + nTake);
+                const auto nBytes = static_cast<UINT>(nTake * sizeof(TYPE));
+                const UINT nRead = ar.Read(m_data.data() + nOld, nBytes);
+                if (nRead != nBytes)
+                {
+                    m_data.resize(nOld + nRead / sizeof(TYPE));
+                    AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+                }
+                nStep = std::min(2 * nStep, kMaxStep);
+            }
+        }
+        else
+        {
+            // One element at a time: the array holds only elements read whole.
+            for (std::size_t i = 0; i < nCount; ++i)
+            {
+                TYPE element{};
+                SerializeCollectionElements<TYPE>(ar, &element, 1);
+                m_data.push_back(std::move(element));
+            }
         }
     }
 

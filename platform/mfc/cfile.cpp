@@ -1,6 +1,7 @@
 #include "platform/mfc/cfile.h"
 
 #include "platform/mfc/cexception.h"
+#include "platform/win/read_only.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -35,7 +36,7 @@ void FillStatus(const struct stat& st, CFileStatus& rStatus)
     rStatus.m_attribute = CFile::normal;
     if (S_ISDIR(st.st_mode))
         rStatus.m_attribute |= CFile::directory;
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if (win::IsReadOnlyMode(st.st_mode))
         rStatus.m_attribute |= CFile::readOnly;
 }
 } // namespace

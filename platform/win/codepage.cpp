@@ -15,6 +15,7 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
+} // namespace
 
 void AppendUtf8(std::string& out, char32_t cp)
 {
@@ -35,9 +36,7 @@ void AppendUtf8(std::string& out, char32_t cp)
     }
 }
 
-// Decodes one well-formed UTF-8 sequence at text[pos] and advances pos; on a
-// malformed sequence advances by one byte and gives nothing.
-std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& pos)
+std::optional<char32_t> NextUtf8CodePoint(std::string_view text, std::size_t& pos)
 {
     const auto lead = static_cast<unsigned char>(text[pos]);
     std::size_t length = 0;
@@ -75,7 +74,6 @@ std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& pos)
     pos += length;
     return cp;
 }
-} // namespace
 
 unsigned AnsiCodePage()
 {
@@ -128,7 +126,7 @@ std::string Utf8ToAnsi(std::string_view utf8, unsigned codePage)
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
-        const auto cp = NextCodePoint(utf8, pos);
+        const auto cp = NextUtf8CodePoint(utf8, pos);
         const int byte = cp ? UnicodeToCp1252(*cp) : -1;
         out += byte < 0 ? '?' : static_cast<char>(byte);
     }

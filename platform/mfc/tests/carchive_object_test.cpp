@@ -1,4 +1,5 @@
 #include "platform/mfc/carchive.h"
+#include "platform/mfc/carray.h"
 
 #include "platform/mfc/tests/archive_bytes.h"
 
@@ -88,7 +89,7 @@ IMPLEMENT_DYNCREATE(CArTestDynamicOnly, CObject)
 namespace
 {
 template <class F>
-int ArchiveCause(F&& f)
+int ObjectArchiveCause(F&& f)
 {
     try
     {
@@ -267,12 +268,55 @@ TEST(CArchiveObjects, RejectedInput)
     {
         Loader in(c.bytes);
         std::vector<std::unique_ptr<CObject>> owned;
-        const int cause = ArchiveCause([&] {
+        const int cause = ObjectArchiveCause([&] {
             // A case may hold a valid object first.
             for (;;)
                 owned.emplace_back(in.ar.ReadObject(c.requested));
         });
         EXPECT_EQ(cause, c.cause) << c.name;
+    }
+}
+
+// Arrays nested `levels` deep, each holding the next, the innermost null:
+// four bytes a level after the first (class back-reference and count).
+Bytes NestedArrays(int levels)
+{
+    Bytes bytes = Append(NewClassTag(0, "CObArray"), {0x01, 0x00});
+    for (int i = 1; i < levels; ++i)
+        bytes.insert(bytes.end(), {0x01, 0x80, 0x01, 0x00});
+    bytes.insert(bytes.end(), {0x00, 0x00});
+    return bytes;
+}
+
+// Objects inside objects are read recursively: a limit on the depth turns a
+// hostile 200 KB archive into an error instead of a stack overflow.
+TEST(CArchiveObjects, NestingDeeperThanTheLimitIsRefused)
+{
+    {
+        Loader in(NestedArrays(100));
+        std::unique_ptr<CObject> outer(in.ar.ReadObject(nullptr));
+        int depth = 0;
+        for (CObject* p = outer.get(); p != nullptr; ++depth)
+        {
+            auto* array = dynamic_cast<CObArray*>(p);
+            ASSERT_NE(array, nullptr);
+            ASSERT_EQ(array->GetSize(), 1);
+            p = array->GetAt(0);
+        }
+        EXPECT_EQ(depth, 100);
+        // Free the chain from the outside in.
+        for (CObject* p = outer.release(); p != nullptr;)
+        {
+            auto* array = static_cast<CObArray*>(p);
+            p = array->GetSize() > 0 ? array->GetAt(0) : nullptr;
+            delete array;
+        }
+    }
+    for (const int levels : {static_cast<int>(CArchive::kMaxObjectDepth) + 1, 50000})
+    {
+        Loader in(NestedArrays(levels));
+        EXPECT_EQ(ObjectArchiveCause([&] { delete in.ar.ReadObject(nullptr); }), CArchiveException::genericException)
+            << levels;
     }
 }
 
@@ -291,7 +335,7 @@ TEST(CArchiveObjects, SerializeClassWritesAndChecksTheTag)
     EXPECT_EQ(in.ar.GetObjectSchema(), 1u);
 
     Loader wrong(bytes);
-    EXPECT_EQ(ArchiveCause([&] { wrong.ar.SerializeClass(RUNTIME_CLASS(CArTestLabel)); }),
+    EXPECT_EQ(ObjectArchiveCause([&] { wrong.ar.SerializeClass(RUNTIME_CLASS(CArTestLabel)); }),
               CArchiveException::badClass);
 }
 

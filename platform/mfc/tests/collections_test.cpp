@@ -426,6 +426,40 @@ TEST_F(ArchiveRoundTrip, DamagedCountEndsAtTheEndOfTheData)
     EXPECT_TRUE(loadFails(list));
 }
 
+// A short archive leaves only the elements it held (never a chunk of default
+// ones): a 26-byte archive claiming 2^31 strings gives its three strings.
+TEST_F(ArchiveRoundTrip, ShortArchiveKeepsOnlyTheElementsItHeld)
+{
+    const BYTE strings[] = {0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80, 5, 'a', 'l', 'p', 'h', 'a', 4, 'b', 'e', 't', 'a',
+                            5, 'g', 'a', 'm', 'm', 'a', 9, 'd', 'e'};
+    static_assert(sizeof strings == 26);
+    const auto loadFails = [&](CObject& collection) {
+        try
+        {
+            Load(collection);
+        }
+        catch (CArchiveException* e)
+        {
+            e->Delete();
+            return true;
+        }
+        return false;
+    };
+    m_file.Write(strings, sizeof strings);
+    CStringArray names;
+    EXPECT_TRUE(loadFails(names));
+    ASSERT_EQ(names.GetSize(), 3);
+    EXPECT_EQ(names[2], "gamma");
+
+    const BYTE dwords[] = {0xFF, 0xFF, 0x00, 0x00, 0x10, 0x00, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0};
+    m_file.SetLength(0);
+    m_file.Write(dwords, sizeof dwords);
+    CDWordArray numbers;
+    EXPECT_TRUE(loadFails(numbers));
+    ASSERT_EQ(numbers.GetSize(), 2);
+    EXPECT_EQ(numbers[1], 2u);
+}
+
 TEST_F(ArchiveRoundTrip, ValuesWithoutArchiveFormThrowNotSupported)
 {
     struct NoArchiveForm
