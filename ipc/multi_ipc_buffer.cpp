@@ -125,10 +125,17 @@ IpcBufferHeader& MultiIPCBuffer::Header() const
 
 std::uint32_t MultiIPCBuffer::AddBlock(std::int32_t id, std::uint32_t size, std::uint32_t recordSize)
 {
+    return AddBlockWithFlags(id, size, recordSize, 0);
+}
+
+std::uint32_t MultiIPCBuffer::AddBlockWithFlags(std::int32_t id, std::uint32_t size, std::uint32_t recordSize,
+                                                std::int32_t flags)
+{
     CheckLayout();
     const std::uint32_t count = m_header->blockCount;
     const auto total = static_cast<std::uint32_t>(GetMappedSize());
-    const auto old = CreateDataSegment(SegmentSize(std::uint64_t{total} + size + kDescriptorSize));
+    const std::uint32_t newTotal = SegmentSize(std::uint64_t{total} + size + kDescriptorSize);
+    const auto old = CreateDataSegment(newTotal);
     const auto* from = static_cast<const std::uint8_t*>(old->Data());
     auto* to = static_cast<std::uint8_t*>(m_data->Data());
 
@@ -139,12 +146,14 @@ std::uint32_t MultiIPCBuffer::AddBlock(std::int32_t id, std::uint32_t size, std:
     descriptor.size = size;
     descriptor.time = NoTime();
     descriptor.recordSize = recordSize == 0 ? size : recordSize;
+    descriptor.flags = flags;
     descriptor.dataOffset = total - DataArea(count);
     std::memcpy(to + DataArea(count + 1), from + DataArea(count), total - DataArea(count));
 
     PointAtMappedSegment();
     ++m_header->blockCount;
     ++m_header->changeCounter;
+    PublishDataSegment(newTotal);
     old->Close();
     m_modified = true;
     return count;
@@ -153,9 +162,7 @@ std::uint32_t MultiIPCBuffer::AddBlock(std::int32_t id, std::uint32_t size, std:
 std::uint32_t MultiIPCBuffer::AddRingBlock(std::int32_t id, std::uint32_t size, std::uint32_t recordSize)
 {
     try {
-        const std::uint32_t index = AddBlock(id, size, recordSize);
-        DescriptorAt(Base(), index).flags = kIpcRingBlockFlag;
-        return index;
+        return AddBlockWithFlags(id, size, recordSize, kIpcRingBlockFlag);
     } catch (const IpcBuffer::ResizeError& error) {
         throw IpcBuffer::AddError(
             (boost::format("Failed to add ring block because resizing of the block failed: %1%") % error.what()).str());
@@ -170,7 +177,8 @@ void MultiIPCBuffer::RemoveBlock(std::uint32_t index)
     const auto total = static_cast<std::uint32_t>(GetMappedSize());
     const std::uint32_t size = DescriptorAt(Base(), index).size;
     const std::uint32_t offset = DescriptorAt(Base(), index).dataOffset;
-    const auto old = CreateDataSegment(total - size - kDescriptorSize);
+    const std::uint32_t newTotal = total - size - kDescriptorSize;
+    const auto old = CreateDataSegment(newTotal);
     const auto* from = static_cast<const std::uint8_t*>(old->Data());
     auto* to = static_cast<std::uint8_t*>(m_data->Data());
 
@@ -193,6 +201,7 @@ void MultiIPCBuffer::RemoveBlock(std::uint32_t index)
     }
     m_changedBlocks = std::move(changed);
     MarkLaterBlocksChanged(index);
+    PublishDataSegment(newTotal);
     old->Close();
 }
 
@@ -208,7 +217,8 @@ void MultiIPCBuffer::TruncateBlocks(std::uint32_t count)
     // Blocks lie back to back: the kept ones cannot hold more than the data area.
     if (dataSize > GetMappedSize() - DataArea64(oldCount))
         ThrowLayoutError("Blocks overlap");
-    const auto old = CreateDataSegment(SegmentSize(DataArea(count) + dataSize));
+    const std::uint32_t newTotal = SegmentSize(DataArea(count) + dataSize);
+    const auto old = CreateDataSegment(newTotal);
     const auto* from = static_cast<const std::uint8_t*>(old->Data());
     auto* to = static_cast<std::uint8_t*>(m_data->Data());
     std::memcpy(to, from, DataArea(count));
@@ -216,6 +226,7 @@ void MultiIPCBuffer::TruncateBlocks(std::uint32_t count)
     PointAtMappedSegment();
     m_header->blockCount = count;
     m_changedBlocks.erase(m_changedBlocks.lower_bound(count), m_changedBlocks.end());
+    PublishDataSegment(newTotal);
     old->Close();
 }
 
@@ -229,7 +240,8 @@ void MultiIPCBuffer::ResizeBlock(std::uint32_t index, std::uint32_t newSize, boo
     const std::uint32_t oldPerBlock = before.recordSize ? before.size / before.recordSize : 0;
     const std::uint32_t count = m_header->blockCount;
     const auto total = static_cast<std::uint32_t>(GetMappedSize());
-    const auto old = CreateDataSegment(SegmentSize(std::uint64_t{total} + newSize - before.size));
+    const std::uint32_t newTotal = SegmentSize(std::uint64_t{total} + newSize - before.size);
+    const auto old = CreateDataSegment(newTotal);
     const auto* from = static_cast<const std::uint8_t*>(old->Data());
     auto* to = static_cast<std::uint8_t*>(m_data->Data());
 
@@ -261,6 +273,7 @@ void MultiIPCBuffer::ResizeBlock(std::uint32_t index, std::uint32_t newSize, boo
         DescriptorAt(to, i).dataOffset += newSize - before.size;
     PointAtMappedSegment();
     MarkLaterBlocksChanged(index + 1);
+    PublishDataSegment(newTotal);
     old->Close();
 }
 

@@ -111,6 +111,8 @@ private:
     IpcBlockDescriptor& DescriptorAt(std::uint8_t* base, std::uint32_t index) const;
     void PointAtMappedSegment();
     void MarkLaterBlocksChanged(std::uint32_t from);
+    std::uint32_t AddBlockWithFlags(std::int32_t id, std::uint32_t size, std::uint32_t recordSize,
+                                    std::int32_t flags);
 
     IpcBufferHeader* m_header = nullptr;
     bool m_modified = false;

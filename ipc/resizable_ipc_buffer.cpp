@@ -125,16 +125,16 @@ void ResizableIPCBuffer::Resize(std::uint32_t newSize)
     const std::uint32_t oldSize = GetStoredSize();
     if (newSize == oldSize)
         return;
-    IncrementStoredGeneration();
-    SetStoredSize(newSize);
-    auto segment = std::make_unique<SharedMemorySegment>(DataSegmentName(GetStoredGeneration()), newSize, nullptr);
-    m_mappedGeneration = GetStoredGeneration();
+    auto segment =
+        std::make_unique<SharedMemorySegment>(DataSegmentName(GetStoredGeneration() + 1), newSize, nullptr);
     if (m_data) {
         const auto kept = std::min<std::uint64_t>({oldSize, newSize, m_data->Size(), segment->Size()});
         std::memcpy(segment->Data(), m_data->Data(), static_cast<std::size_t>(kept));
-        m_data->Close();
     }
-    m_data = std::move(segment);
+    std::swap(segment, m_data);
+    PublishDataSegment(newSize);
+    if (segment)
+        segment->Close();
 }
 
 std::unique_ptr<SharedMemorySegment> ResizableIPCBuffer::CreateDataSegment(std::uint32_t newSize)
@@ -152,11 +152,16 @@ std::unique_ptr<SharedMemorySegment> ResizableIPCBuffer::CreateDataSegment(std::
         throw IpcBuffer::ResizeError(
             (boost::format("Failed to create shared memory with size %1%: a segment of %2% bytes is in the way") %
              newSize % segment->Size()).str());
-    IncrementStoredGeneration();
-    SetStoredSize(newSize);
-    m_mappedGeneration = GetStoredGeneration();
     std::swap(segment, m_data);
     return segment;
+}
+
+void ResizableIPCBuffer::PublishDataSegment(std::uint32_t size)
+{
+    // The size first: others act on a change of generation only.
+    SetStoredSize(size);
+    IncrementStoredGeneration();
+    m_mappedGeneration = GetStoredGeneration();
 }
 
 std::uint32_t ResizableIPCBuffer::GetStoredSize() const

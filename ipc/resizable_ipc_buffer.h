@@ -60,9 +60,13 @@ public:
 
 protected:
     // Opens the next generation's data segment and makes it the mapped one;
-    // returns the old one for the caller to copy from. The stored size and
-    // generation change only on success; IpcBuffer::ResizeError otherwise.
+    // returns the old one for the caller to copy from. Others keep the old
+    // one until the caller, its new segment complete, publishes it: a writer
+    // killed before that leaves them a whole generation, never half a copy.
+    // IpcBuffer::ResizeError when it cannot be made (nothing changed then).
     std::unique_ptr<SharedMemorySegment> CreateDataSegment(std::uint32_t newSize);
+    // Makes the mapped segment (of that size) the current one for everyone.
+    void PublishDataSegment(std::uint32_t size);
     void SetStoredSize(std::uint32_t size);
     void IncrementStoredGeneration();
 
