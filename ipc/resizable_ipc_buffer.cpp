@@ -129,7 +129,8 @@ void ResizableIPCBuffer::Resize(std::uint32_t newSize)
         std::make_unique<SharedMemorySegment>(DataSegmentName(GetStoredGeneration() + 1), newSize, nullptr);
     if (m_data) {
         const auto kept = std::min<std::uint64_t>({oldSize, newSize, m_data->Size(), segment->Size()});
-        std::memcpy(segment->Data(), m_data->Data(), static_cast<std::size_t>(kept));
+        if (kept != 0)
+            std::memcpy(segment->Data(), m_data->Data(), static_cast<std::size_t>(kept));
     }
     std::swap(segment, m_data);
     PublishDataSegment(newSize);
