@@ -207,6 +207,14 @@ int CVYKSettings::ReadBinary(const CString& name, void* data, int length)
     return m_document.ReadBinary(m_sectionPath, name, length, data, copied) ? 1 : 0;
 }
 
+int CVYKSettings::GetBinarySize(const CString& name, DWORD& size)
+{
+    int bytes = 0;
+    if (!m_document.GetBinarySize(m_sectionPath, name, bytes)) return 0;
+    size = static_cast<DWORD>(bytes);
+    return 1;
+}
+
 int CVYKSettings::ReadCString(const CString& name, CString& value)
 {
     return m_document.ReadText(m_sectionPath, name, value) ? 1 : 0;

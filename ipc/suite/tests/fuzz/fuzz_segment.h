@@ -31,14 +31,14 @@ public:
     explicit RawSegmentWriter(const std::string& name) : Vyk::MultiIPCBuffer(name) {}
 
     // The data segment becomes these bytes (a new generation of exactly
-    // their size), under the exclusive lock.
+    // their size), under the exclusive lock. No bytes, no segment: a buffer
+    // always has one.
     bool Fill(const std::uint8_t* data, std::size_t size)
     {
-        if (!ResizableIPCBuffer::LockExclusive(INFINITE))
+        if (size == 0 || !ResizableIPCBuffer::LockExclusive(INFINITE))
             return false;
         Resize(static_cast<std::uint32_t>(size));
-        if (size != 0)
-            std::memcpy(m_data->Data(), data, size);
+        std::memcpy(m_data->Data(), data, size);
         ResizableIPCBuffer::Unlock();
         return true;
     }
