@@ -164,6 +164,8 @@ bool ParseAxisText(const CString& text, double& out, char negative, char positiv
 
 CString FormatDm(double x, int decimals, const char* degreeFormat, char negative, char positive)
 {
+    if (!IsAngleInTextRange(x))
+        return {};
     const int width = decimals > 0 ? decimals + 3 : 2;
     const double a = std::fabs(x);
     const double d = std::floor(a);
@@ -176,6 +178,8 @@ CString FormatDm(double x, int decimals, const char* degreeFormat, char negative
 bool InRange(double value, double low, double high) { return !(value < low) && !(value > high); }
 
 } // namespace
+
+bool IsAngleInTextRange(double degrees) { return std::fabs(degrees) <= kMaxAngleDegrees; }
 
 CString GetAngleFormatName(int type, bool latitude, bool precise)
 {
@@ -200,6 +204,8 @@ CString GetAngleFormatString(int type, bool latitude, bool precise)
 
 CString FormatAngle(int type, double degrees, bool latitude, bool precise)
 {
+    if (!IsAngleInTextRange(degrees))
+        return {};
     float threshold = kDefaultCarryThreshold;
     if (type >= 0 && type < kTypes)
         threshold = precise ? kThresholds[type].precise : kThresholds[type].normal;
@@ -247,6 +253,10 @@ CString FormatDmsAuto(int type, const DmsAngle& angle, bool precise)
 char DegreesToDms(double degrees, bool latitude, DmsAngle& angle, float threshold)
 {
     angle = DmsAngle{};
+    const bool positive = degrees >= 0; // NaN counts as negative here
+    angle.hemisphere = latitude ? (positive ? 'N' : 'S') : (positive ? 'E' : 'W');
+    if (!IsAngleInTextRange(degrees))
+        return angle.hemisphere;
     const double a = std::fabs(degrees);
     angle.degrees = static_cast<std::int32_t>(std::floor(a));
     const double m = (a - angle.degrees) * 60;
@@ -260,8 +270,6 @@ char DegreesToDms(double degrees, bool latitude, DmsAngle& angle, float threshol
         angle.minutes = 0;
         ++angle.degrees;
     }
-    const bool positive = degrees >= 0; // NaN counts as negative here
-    angle.hemisphere = latitude ? (positive ? 'N' : 'S') : (positive ? 'E' : 'W');
     return angle.hemisphere;
 }
 
@@ -275,13 +283,17 @@ DmsAngle DegreesToDmsRecord(double degrees, bool longitude, DmsAngle& angle)
 
 char DegreesToDmsParts(double degrees, bool latitude, int& d, int& m, float& s, char& letter)
 {
+    const bool positive = degrees >= 0;
+    letter = latitude ? (positive ? 'N' : 'S') : (positive ? 'E' : 'W');
+    d = m = 0;
+    s = 0;
+    if (!IsAngleInTextRange(degrees))
+        return letter;
     const double a = std::fabs(degrees);
     d = static_cast<int>(std::floor(a));
     const double minutes = (a - d) * 60;
     m = static_cast<int>(std::floor(minutes));
     s = static_cast<float>((minutes - m) * 60);
-    const bool positive = degrees >= 0;
-    letter = latitude ? (positive ? 'N' : 'S') : (positive ? 'E' : 'W');
     return letter;
 }
 
@@ -353,6 +365,8 @@ bool ParseAngle(const CString& text, double& degrees)
     default:
         return false;
     }
+    if (!IsAngleInTextRange(value))
+        return false;
     degrees = negative ? -value : value;
     return true;
 }
@@ -385,6 +399,8 @@ double DmsTextToDegrees(const char* text)
         p = end;
     }
     const double value = parts[0] + parts[1] / 60 + parts[2] / 3600;
+    if (!IsAngleInTextRange(value))
+        return std::nan("");
     return negative ? -value : value;
 }
 
@@ -405,6 +421,8 @@ CString FormatPositionDm(double latitude, double longitude, int decimals)
 
 CString FormatDmsText(double degrees, int decimals, bool latitude)
 {
+    if (!IsAngleInTextRange(degrees))
+        return {};
     const double a = std::fabs(degrees);
     int d = static_cast<int>(std::floor(a));
     const double m = (a - d) * 60;

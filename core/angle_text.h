@@ -16,6 +16,11 @@ struct DmsAngle {
 };
 
 inline constexpr double kDegreesToRadians = 0.017453292519943295;
+// The largest magnitude an angle text may hold. Parsers refuse more (and NaN);
+// formatters of a double give an empty text for it, and the splits into
+// degrees, minutes and seconds give a zero record with the letter.
+inline constexpr double kMaxAngleDegrees = 360.0;
+bool IsAngleInTextRange(double degrees);
 // The float nearest 59.999995: the carry threshold of five decimals of seconds.
 inline constexpr float kDefaultCarryThreshold = 59.999995f;
 
@@ -44,10 +49,12 @@ double DmsToRadians(const DmsAngle& angle);
 // sign "-", "S", "W", "s" or "w" makes the result negative.
 double DmsPartsToRadians(double degrees, double minutes, double seconds, char sign);
 
-// "d", "d;m.m" or "d;m;s.s", an optional leading "-" and trailing N/S/E/W.
+// "d", "d;m.m" or "d;m;s.s", an optional leading "-" and trailing N/S/E/W;
+// false beyond kMaxAngleDegrees.
 bool ParseAngle(const CString& text, double& degrees);
 bool ParseAngleToDms(const CString& text, DmsAngle& angle, bool latitude);
-// Up to three numbers anywhere in the text and the first sign or hemisphere letter.
+// Up to three numbers anywhere in the text and the first sign or hemisphere
+// letter; NaN beyond kMaxAngleDegrees.
 double DmsTextToDegrees(const char* text);
 double DmsTextToRadians(const char* text);
 // "deg[ min]" with a hemisphere letter or "-"; range-checked.

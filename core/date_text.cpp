@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kDigits = "0123456789";
+constexpr const char* kDateDigits = "0123456789";
 
 CString ShortDate(const SYSTEMTIME& time)
 {
@@ -118,7 +118,7 @@ void StoreDate(SYSTEMTIME& t, Order order, unsigned long a, unsigned long b, uns
 // Reads the next whole number from the next digit at or after p; 0 when there is none.
 unsigned long NextNumber(const char*& p)
 {
-    p += std::strcspn(p, kDigits);
+    p += std::strcspn(p, kDateDigits);
     if (!*p)
         return 0;
     char* end = nullptr;
@@ -132,7 +132,7 @@ SYSTEMTIME ParseDate(const char* text, Order order)
     SYSTEMTIME t{};
     if (!text || !*text)
         return t;
-    const char* first = text + std::strcspn(text, kDigits);
+    const char* first = text + std::strcspn(text, kDateDigits);
     if (!*first)
         return t;
     const char* p = first;
@@ -336,6 +336,10 @@ SYSTEMTIME ParseTimeOfDay(const char* text)
             break;
         }
     }
+    // Fields beyond a clock's are refused, never wrapped into 16 bits.
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60 ||
+        !(decimalSeconds >= 0 && decimalSeconds < 61))
+        return SYSTEMTIME{};
     t.wHour = static_cast<WORD>(hour);
     t.wMinute = static_cast<WORD>(minute);
     t.wSecond = static_cast<WORD>(second);

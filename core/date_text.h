@@ -32,7 +32,8 @@ bool ParseClockText(const char* text, int& hours, int& minutes, int& seconds, in
 SYSTEMTIME ParseDateYmd(const char* text);
 SYSTEMTIME ParseDateDmy(const char* text);
 SYSTEMTIME ParseDateMdy(const char* text);
-// A time of day, delimited or compact; only hour, minute, second and milliseconds are set.
+// A time of day, delimited or compact; only hour, minute, second and
+// milliseconds are set. A field beyond 23:59:60.999 gives all fields zero.
 SYSTEMTIME ParseTimeOfDay(const char* text);
 double ParseSecondsOfDay(const char* text);
 // "year.month.day[.fourth]"; the fourth field goes into the seconds.

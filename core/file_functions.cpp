@@ -7,9 +7,9 @@
 #include "platform/mfc/cexception.h"
 #include "platform/mfc/cfile.h"
 #include "platform/win/codepage.h"
+#include "platform/win/read_only.h"
 
 #include <boost/filesystem.hpp>
-#include <boost/regex.hpp>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -68,12 +68,6 @@ bool IsFolder(const std::string& systemPath) {
   return stat(systemPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// A Windows file pattern ("*.*" is everything) as a case-insensitive expression.
-boost::regex PatternExpression(const CString& pattern) {
-  const std::string text = pattern == "*.*" ? std::string("*") : pattern.Str();
-  return boost::regex(WildcardToRegex(text), boost::regex::perl | boost::regex::icase);
-}
-
 struct FolderEntry {
   CString name;
   CString path;  // folder + "\" + name
@@ -87,10 +81,9 @@ std::vector<FolderEntry> ListFolder(const CString& folder, const CString& patter
   fs::directory_iterator it(Sys(folder), error);
   if (error)
     return entries;
-  const boost::regex expression = PatternExpression(pattern);
   for (; it != fs::directory_iterator(); it.increment(error)) {
     const CString name = FromSys(it->path().filename());
-    if (!boost::regex_match(name.Str(), expression))
+    if (!MatchWildcard(name.View(), pattern.View()))
       continue;
     boost::system::error_code statusError;
     entries.push_back({name, folder + "\\" + name, fs::is_directory(it->path(), statusError)});
@@ -111,7 +104,7 @@ DWORD FileAttributes(const char* path) {
   DWORD attributes = 0;
   if (S_ISDIR(info.st_mode))
     attributes |= FILE_ATTRIBUTE_DIRECTORY;
-  if ((info.st_mode & S_IWUSR) == 0)
+  if (win::IsReadOnlyMode(info.st_mode))
     attributes |= FILE_ATTRIBUTE_READONLY;
   if (fs::path(system).filename().string().rfind('.', 0) == 0)
     attributes |= FILE_ATTRIBUTE_HIDDEN;
@@ -129,11 +122,7 @@ BOOL SetFileAttributes(const char* path, DWORD attributes) {
   const std::string system = Sys(path);
   if (stat(system.c_str(), &info) != 0)
     return FALSE;
-  mode_t mode = info.st_mode & 07777;
-  if (attributes & FILE_ATTRIBUTE_READONLY)
-    mode &= ~(S_IWUSR | S_IWGRP | S_IWOTH);
-  else
-    mode |= S_IWUSR;
+  const mode_t mode = win::WithReadOnly(info.st_mode & 07777, (attributes & FILE_ATTRIBUTE_READONLY) != 0);
   return chmod(system.c_str(), mode) == 0;
 }
 

@@ -99,18 +99,18 @@ bool FsIsInFolder(const std::string& path, const std::string& folder) {
 
 namespace {
 
-void FindMatching(std::vector<std::string>& out, const fs::path& folder, const boost::regex& expression,
+void FindMatching(std::vector<std::string>& out, const fs::path& folder, const std::string& wildcard,
                   bool recursive, bool fullPath) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     const fs::file_status status = entry.status();
     if (recursive && fs::is_directory(status)) {
-      FindMatching(out, entry.path(), expression, recursive, fullPath);
+      FindMatching(out, entry.path(), wildcard, recursive, fullPath);
       continue;
     }
     if (!fs::is_regular_file(status))
       continue;
     const std::string whole = FromFs(entry.path());
-    if (boost::regex_match(whole, expression))
+    if (MatchWildcard(whole, wildcard))
       out.push_back(fullPath ? whole : FromFs(entry.path().filename()));
   }
 }
@@ -124,8 +124,7 @@ bool FindFiles(std::vector<std::string>& out, const std::string& folder, const s
   const fs::path root = ToFs(folder);
   if (!ExistsStatus(fs::status(root, error)))
     return false;
-  const boost::regex expression(WildcardToRegex(wildcard), boost::regex::perl | boost::regex::icase);
-  FindMatching(out, root, expression, recursive, fullPath);
+  FindMatching(out, root, wildcard, recursive, fullPath);
   return out.size() > before;
 }
 

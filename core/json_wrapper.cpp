@@ -1,5 +1,8 @@
 #include "core/json_wrapper.h"
 
+#include <json/reader.h>
+#include <json/writer.h>
+
 namespace Vyk::Json {
 
 Parse_error::Parse_error(std::string text, const std::string& messages)
@@ -11,8 +14,14 @@ Parse_error::Parse_error(std::string text, const std::string& messages)
 {
     ::Json::Value value;
     ::Json::Reader reader;
-    if (!reader.parse(text, value, true))
-        throw Parse_error(text, reader.getFormattedErrorMessages());
+    try {
+        if (!reader.parse(text, value, true))
+            throw Parse_error(text, reader.getFormattedErrorMessages());
+    } catch (const ::Json::Exception& error) {
+        // The reader throws rather than reports some faults, such as nesting
+        // beyond its depth limit.
+        throw Parse_error(text, error.what());
+    }
     return value;
 }
 

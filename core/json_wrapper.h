@@ -1,6 +1,6 @@
 #pragma once
 // Thin layer over JsonCpp with a parse error of our own.
-#include <json/json.h>
+#include <json/value.h>
 
 #include <optional>
 #include <stdexcept>
@@ -18,7 +18,8 @@ private:
     std::string m_text;
 };
 
-// Parses with comments collected; throws Parse_error on invalid JSON.
+// Parses with comments collected; throws Parse_error on invalid JSON,
+// including arrays and objects nested more than 1000 deep.
 ::Json::Value Parse(const std::string& text);
 
 // Compact text, no white space between tokens and no line feed at the end.

@@ -1,5 +1,6 @@
 #include "core/time_text.h"
 
+#include "core/angle_text.h"
 #include "core/time_conversions.h"
 #include "platform/win/system_time.h"
 
@@ -59,9 +60,10 @@ std::string DatePrefix(int year, int month, int day)
 
 boost::posix_time::ptime ToPosix(const CVYKTime& time)
 {
-    const double unix =
-        time.IsValid() ? (time.GetDay() - kUnixEpochDay) * kSecondsPerDay + time.GetSeconds()
-                       : 0.0;
+    // A time outside the valid range shows as the invalid time does.
+    const double unix = time.IsValid() && time.IsInRange()
+                            ? (time.GetDay() - kUnixEpochDay) * kSecondsPerDay + time.GetSeconds()
+                            : 0.0;
     const auto ms = static_cast<std::int64_t>(std::trunc(unix * 1000.0));
     return boost::posix_time::ptime(boost::gregorian::date(1970, 1, 1)) +
            boost::posix_time::milliseconds(ms);
@@ -93,7 +95,7 @@ unsigned ReadUShort(const std::string& text, std::size_t pos, std::size_t* end =
 
 std::string CVYKTime::FormatTimeOfDay(int decimals, char separator) const
 {
-    if (!IsValid())
+    if (!IsValid() || !IsInRange())
         return kInvalid;
     if (decimals > 3) {
         int hour, minute, second, microsecond;
@@ -107,7 +109,7 @@ std::string CVYKTime::FormatTimeOfDay(int decimals, char separator) const
 
 std::string CVYKTime::FormatMjd(int decimals) const
 {
-    if (!IsValid())
+    if (!IsValid() || !IsInRange())
         return kInvalid;
     char format[32];
     std::snprintf(format, sizeof format, "%%05d %%05.%dlf", std::clamp(decimals, 0, 17));
@@ -118,7 +120,7 @@ std::string CVYKTime::FormatMjd(int decimals) const
 
 std::string CVYKTime::FormatDateTime(int decimals, char separator) const
 {
-    if (!IsValid())
+    if (!IsValid() || !IsInRange())
         return kInvalid;
     int year = 0, month = 0, day = 0;
     GetDate(year, month, day);
@@ -127,7 +129,7 @@ std::string CVYKTime::FormatDateTime(int decimals, char separator) const
 
 std::string CVYKTime::FormatCompact(bool withDate, bool withTime) const
 {
-    if (!IsValid() || (!withDate && !withTime))
+    if (!IsValid() || !IsInRange() || (!withDate && !withTime))
         return kInvalid;
     int year, month, day, weekday, hour, minute, second, millisecond;
     GetDateTimeMs(year, month, day, weekday, hour, minute, second, millisecond);
@@ -144,13 +146,16 @@ std::string CVYKTime::FormatCompact(bool withDate, bool withTime) const
 
 std::string CVYKTime::FormatDuration(double seconds, bool wholeSeconds)
 {
+    if (!std::isfinite(seconds))
+        return {};
     std::string text = seconds < 0.0 ? "-" : "";
     double x = std::fabs(seconds);
     if (wholeSeconds)
         x = std::floor(x + 0.5);
-    char buffer[64];
+    char buffer[400];
     if (x >= kSecondsPerDay) {
-        std::snprintf(buffer, sizeof buffer, "%d d ", static_cast<int>(std::floor(x / kSecondsPerDay)));
+        // Days as a whole double: any finite count prints without a cast.
+        std::snprintf(buffer, sizeof buffer, "%.0f d ", std::floor(x / kSecondsPerDay));
         text += buffer;
         x = std::fmod(x, kSecondsPerDay);
     }
@@ -365,14 +370,15 @@ CVYKTime ParseTimeOfDay(const std::string& text)
     if (first == std::string::npos)
         return CVYKTime(0, 0, 0.0);
     char* stop = nullptr;
-    int hours = static_cast<int>(std::strtol(text.c_str() + first, &stop, 10));
+    const long hourField = std::strtol(text.c_str() + first, &stop, 10);
+    int hours = static_cast<int>(std::clamp<long>(hourField, -1, 100));
     std::size_t end = static_cast<std::size_t>(stop - text.c_str());
     int minutes = 0, wholeSeconds = 0;
     double seconds = 0.0;
     if (end < text.size() && text[end] != '.') {
         const std::size_t minuteAt = text.find_first_of(kNumberStart, end);
         if (minuteAt != std::string::npos) {
-            minutes = static_cast<int>(std::strtol(text.c_str() + minuteAt, &stop, 10));
+            minutes = static_cast<int>(std::clamp<long>(std::strtol(text.c_str() + minuteAt, &stop, 10), -1, 100));
             end = static_cast<std::size_t>(stop - text.c_str());
             const std::size_t secondAt = text.find_first_of(kNumberStart, end);
             if (secondAt != std::string::npos)
@@ -392,6 +398,9 @@ CVYKTime ParseTimeOfDay(const std::string& text)
     }
     if (seconds == 0.0)
         seconds = wholeSeconds;
+    // A field beyond a clock's is refused, never wrapped.
+    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || !(seconds >= 0.0 && seconds < 61.0))
+        return CVYKTime();
     return CVYKTime(hours, minutes, seconds);
 }
 
@@ -402,6 +411,8 @@ double ParseSecondsOfDay(const std::string& text)
 
 std::string FormatDms(double degrees, int decimals, bool latitude)
 {
+    if (!IsAngleInTextRange(degrees))
+        return {};
     char letter = latitude ? 'N' : 'E';
     if (degrees < 0.0)
         letter = latitude ? 'S' : 'W';
@@ -444,19 +455,34 @@ double ParseDms(const std::string& text)
     return (parts[0] + parts[1] / 60.0 + parts[2] / 3600.0) * sign;
 }
 
-std::string WildcardToRegex(const std::string& pattern)
+bool MatchWildcard(std::string_view text, std::string_view pattern)
 {
-    const std::string source = pattern.empty() ? "*" : pattern;
-    std::string expression;
-    for (const char c : source) {
-        if (c == '?')
-            expression += '.';
-        else if (c == '*')
-            expression += ".*";
-        else if (std::string("\\^.$|()[]+/").find(c) != std::string::npos)
-            expression += std::string("\\") + c;
-        else
-            expression += c;
+    if (pattern.empty() || pattern == "*.*")
+        return true;
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    // Greedy, going back only to the last star: each star retries from one
+    // character further on, which is enough for "*" and "?" patterns.
+    std::size_t t = 0;
+    std::size_t p = 0;
+    std::size_t starAt = std::string_view::npos;
+    std::size_t starText = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starAt = p++;
+            starText = t;
+        } else if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(text[t]))) {
+            ++p;
+            ++t;
+        } else if (starAt != std::string_view::npos) {
+            p = starAt + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
     }
-    return expression;
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
 }

@@ -26,39 +26,14 @@ std::optional<unsigned> ResolvePage(unsigned codePage)
     return std::nullopt;
 }
 
-unsigned SequenceLength(unsigned char b0)
-{
-    if (b0 >= 0xC2 && b0 <= 0xDF)
-        return 2;
-    if (b0 >= 0xE0 && b0 <= 0xEF)
-        return 3;
-    if (b0 >= 0xF0 && b0 <= 0xF4)
-        return 4;
-    return 0;
-}
-
-// Decodes one well-formed UTF-8 sequence at i (advancing i), or returns nullopt.
+// Decodes one well-formed UTF-8 sequence at i (advancing i), or returns
+// nullopt and leaves i where it was.
 std::optional<char32_t> DecodeStrict(std::string_view text, std::size_t& i)
 {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    const unsigned length = SequenceLength(b0);
-    if (length == 0 || i + length > text.size())
-        return std::nullopt;
-    char32_t value = b0 & (0x7F >> length);
-    for (unsigned k = 1; k < length; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80)
-            return std::nullopt;
-        value = (value << 6) | (b & 0x3F);
-    }
-    static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < kMinimum[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return std::nullopt;
-    i += length;
+    std::size_t next = i;
+    const auto value = win::NextUtf8CodePoint(text, next);
+    if (value)
+        i = next;
     return value;
 }
 
@@ -128,7 +103,22 @@ std::string AnsiToUtf8(const std::string& text) { return Utf16ToUtf8(NarrowToWid
 
 CString Utf8ToAnsi(const std::string& text) { return CString(Utf8ToAnsiString(text)); }
 
-std::string Utf8ToAnsiString(const std::string& text) { return WideToNarrow(Utf8ToUtf16(text)); }
+// The one place that decides what malformed UTF-8 becomes on its way to the
+// ANSI page: an empty text, as the system's strict conversion gives (settings
+// files are read through here, and a hand-edited Latin-1 byte must not end
+// the program).
+std::string Utf8ToAnsiString(const std::string& text)
+{
+    std::u16string wide;
+    try {
+        wide = Utf8ToUtf16(text);
+    } catch (const Vyk::utf_encoding_error&) {
+        return {};
+    } catch (const Vyk::unicode_plane_error&) {
+        return {};
+    }
+    return WideToNarrow(wide);
+}
 
 std::u16string MultiByteToWideString(const CString& text, unsigned codePage)
 {

@@ -42,7 +42,9 @@ std::u16string Cp1252ToWide(const std::string& text);
 std::string Cp1252ToUtf8(const std::string& text);
 std::string Utf8ToCp1252(const std::string& text);
 
-// The process's ANSI code page. Failed conversions give an empty text.
+// The process's ANSI code page. Failed conversions give an empty text: UTF-8
+// that is malformed or lies beyond U+10FFFF reads as "" from Utf8ToAnsi and
+// Utf8ToAnsiString (never an exception).
 std::u16string NarrowToWide(const std::string& text);
 std::string WideToNarrow(const std::u16string& text);
 std::string AnsiToUtf8(const CString& text);

@@ -25,25 +25,6 @@ void AppendSurrogatePair(std::u16string& out, char32_t value)
     out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
 }
 
-void AppendUtf8(std::string& out, char32_t p)
-{
-    if (p < 0x80) {
-        out.push_back(static_cast<char>(p));
-    } else if (p <= 0x7FF) {
-        out.push_back(static_cast<char>(0xC0 | (p >> 6)));
-        out.push_back(static_cast<char>(0x80 | (p & 0x3F)));
-    } else if (p <= 0xFFFF) {
-        out.push_back(static_cast<char>(0xE0 | (p >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((p >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (p & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (p >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((p >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((p >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (p & 0x3F)));
-    }
-}
-
 bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
@@ -124,7 +105,7 @@ std::string Utf16ToUtf8(const std::u16string& text)
     std::string out;
     out.reserve(text.size() + 3);
     for (std::size_t i = 0; i < text.size();)
-        AppendUtf8(out, ReadUtf16(text, i));
+        win::AppendUtf8(out, ReadUtf16(text, i));
     return out;
 }
 
@@ -187,7 +168,7 @@ std::string Utf32ToUtf8(const std::u32string& text)
     for (char32_t p : text) {
         if (p > 0x10FFFF)
             throw unicode_plane_error();
-        AppendUtf8(out, p);
+        win::AppendUtf8(out, p);
     }
     return out;
 }
@@ -221,7 +202,7 @@ std::string Latin1ToUtf8(const std::string& text)
     std::string out;
     out.reserve(text.size() + 3);
     for (char ch : text)
-        AppendUtf8(out, static_cast<unsigned char>(ch));
+        win::AppendUtf8(out, static_cast<unsigned char>(ch));
     return out;
 }
 

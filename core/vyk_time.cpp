@@ -3,10 +3,23 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string_view>
 
 using namespace VykTimeConst;
 
 namespace {
+
+// A whole number of days as a day number; false for NaN or a count no time
+// can name (the cast would overflow).
+bool DayCount(double days, std::int64_t& count)
+{
+    if (!(days >= -1.0e9 && days <= 1.0e9))
+        return false;
+    count = static_cast<std::int64_t>(days);
+    return true;
+}
 
 void ToZero(int& a, int& b, double& c)
 {
@@ -24,6 +37,100 @@ CVYKTime FromPosix(const boost::posix_time::ptime& value)
 }
 
 } // namespace
+
+// The text forms of CVYKTime(const std::string&), read with bounded numbers.
+namespace vyk_time_text {
+
+struct Cursor
+{
+    std::string_view text;
+    std::size_t pos = 0;
+
+    bool AtEnd() const { return pos == text.size(); }
+    bool Take(char c)
+    {
+        if (pos < text.size() && text[pos] == c) {
+            ++pos;
+            return true;
+        }
+        return false;
+    }
+    // minDigits to maxDigits decimal digits; false when fewer stand there.
+    bool Number(int minDigits, int maxDigits, int& value)
+    {
+        value = 0;
+        int digits = 0;
+        while (digits < maxDigits && pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+            value = value * 10 + (text[pos++] - '0');
+            ++digits;
+        }
+        return digits >= minDigits;
+    }
+    // "." and digits as a fraction of a second; digits beyond the ninth are read and dropped.
+    bool Fraction(double& value)
+    {
+        value = 0.0;
+        if (!Take('.'))
+            return true;
+        double scale = 0.1;
+        int digits = 0;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+            if (digits++ < 9) {
+                value += (text[pos] - '0') * scale;
+                scale *= 0.1;
+            }
+            ++pos;
+        }
+        return digits > 0;
+    }
+};
+
+[[noreturn]] void Refuse(std::string_view text)
+{
+    throw std::invalid_argument("not a time: " + std::string(text.substr(0, 64)));
+}
+
+int DaysInMonthOf(int year, int month)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// "2024-03-05", "2024/03/05", or "20240305" when compact.
+void ReadDate(Cursor& in, bool compact, int& year, int& month, int& day)
+{
+    bool ok = false;
+    if (compact) {
+        ok = in.Number(4, 4, year) && in.Number(2, 2, month) && in.Number(2, 2, day);
+    } else {
+        ok = in.Number(4, 4, year);
+        const char separator = in.pos < in.text.size() ? in.text[in.pos] : '\0';
+        ok = ok && (separator == '-' || separator == '/') && in.Take(separator) && in.Number(1, 2, month) &&
+             in.Take(separator) && in.Number(1, 2, day);
+    }
+    if (!ok || year < 1400 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonthOf(year, month))
+        Refuse(in.text);
+}
+
+// "12:34:56.25" (seconds optional), or "123456.25" when compact.
+double ReadTime(Cursor& in, bool compact)
+{
+    int hour = 0, minute = 0, second = 0;
+    double fraction = 0.0;
+    bool ok = false;
+    if (compact) {
+        ok = in.Number(2, 2, hour) && in.Number(2, 2, minute) && in.Number(2, 2, second) && in.Fraction(fraction);
+    } else {
+        ok = in.Number(1, 2, hour) && in.Take(':') && in.Number(1, 2, minute);
+        if (ok && in.Take(':'))
+            ok = in.Number(1, 2, second) && in.Fraction(fraction);
+    }
+    if (!ok || !in.AtEnd() || hour > 23 || minute > 59 || second > 59)
+        Refuse(in.text);
+    return SecondsFromHms(hour, minute, second + fraction);
+}
+
+} // namespace vyk_time_text
 
 bool IsLeapYear(int year)
 {
@@ -68,6 +175,10 @@ double SecondsFromHms(int hour, int minute, double second)
 
 void HmsFromSeconds(double seconds, int& hour, int& minute, double& second)
 {
+    if (!(std::fabs(seconds) <= 1.0e9)) {
+        ToZero(hour, minute, second);
+        return;
+    }
     hour = static_cast<int>(seconds / 3600.0);
     const double rest = seconds - hour * 3600.0;
     minute = static_cast<int>(rest / 60.0);
@@ -141,17 +252,26 @@ CVYKTime::CVYKTime(int hour, int minute, double second)
 
 CVYKTime::CVYKTime(const std::string& text)
 {
-    using namespace boost::posix_time;
+    vyk_time_text::Cursor in{text};
+    int year = 0, month = 0, day = 0;
+    double seconds = 0.0;
     if (text.find(' ') != std::string::npos) {
-        *this = FromPosix(time_from_string(text));
-        return;
+        vyk_time_text::ReadDate(in, false, year, month, day);
+        if (!in.Take(' '))
+            vyk_time_text::Refuse(text);
+        seconds = vyk_time_text::ReadTime(in, false);
+    } else if (text.size() >= 15 && text.find('T') != std::string::npos) {
+        const bool compact = text.find('-') == std::string::npos;
+        vyk_time_text::ReadDate(in, compact, year, month, day);
+        if (!in.Take('T'))
+            vyk_time_text::Refuse(text);
+        seconds = vyk_time_text::ReadTime(in, compact);
+    } else {
+        vyk_time_text::ReadDate(in, false, year, month, day);
+        if (!in.AtEnd())
+            vyk_time_text::Refuse(text);
     }
-    if (text.size() >= 15 && text.find('T') != std::string::npos) {
-        const bool delimited = text.find('-') != std::string::npos;
-        *this = FromPosix(delimited ? from_iso_extended_string(text) : from_iso_string(text));
-        return;
-    }
-    *this = FromPosix(ptime(boost::gregorian::from_string(text)));
+    SetDateTime(year, month, day, seconds);
 }
 
 void CVYKTime::SetRecord(const TimeRecord& record)
@@ -167,8 +287,17 @@ void CVYKTime::SetGps(const GpsTimeRecord& record)
         SetInvalid();
         return;
     }
-    m_day = 7 * record.week + static_cast<std::int32_t>(record.seconds / kSecondsPerDay) +
-            kGpsEpochDay;
+    std::int64_t days = 0;
+    if (!DayCount(record.seconds / kSecondsPerDay, days)) {
+        SetInvalid();
+        return;
+    }
+    days += 7 * static_cast<std::int64_t>(record.week) + kGpsEpochDay;
+    if (days < kMinDay || days > kMaxDay) {
+        SetInvalid();
+        return;
+    }
+    m_day = static_cast<std::int32_t>(days);
     m_seconds = std::fmod(record.seconds, kSecondsPerDay);
 }
 
@@ -208,13 +337,23 @@ std::int32_t CVYKTime::SetDecimalYear(int year, double fraction, bool meanYear)
     const double yearDays = meanYear ? kMeanYearDays : (IsLeapYear(year) ? 366.0 : 365.0);
     const double x = yearDays * fraction + 1.0;
     const double whole = std::trunc(x);
-    m_day = JanuaryZeroDay(year) + static_cast<std::int32_t>(whole);
+    std::int64_t days = 0;
+    if (year < 1 || year > 9999 || !DayCount(whole, days) || JanuaryZeroDay(year) + days > kMaxDay ||
+        JanuaryZeroDay(year) + days < kMinDay) {
+        SetInvalid();
+        return m_day;
+    }
+    m_day = JanuaryZeroDay(year) + static_cast<std::int32_t>(days);
     m_seconds = (x - whole) * kSecondsPerDay;
     return m_day;
 }
 
 std::int32_t CVYKTime::SetDecimalYear(double decimalYear)
 {
+    if (!(decimalYear >= 1.0 && decimalYear < 10000.0)) {
+        SetInvalid();
+        return m_day;
+    }
     const int year = static_cast<int>(std::floor(decimalYear));
     return SetDecimalYear(year, decimalYear - year, false);
 }
@@ -222,7 +361,12 @@ std::int32_t CVYKTime::SetDecimalYear(double decimalYear)
 std::int32_t CVYKTime::SetUnixSeconds(double unixSeconds)
 {
     const double days = std::floor(unixSeconds / kSecondsPerDay);
-    m_day = static_cast<std::int32_t>(days) + kUnixEpochDay;
+    std::int64_t count = 0;
+    if (!DayCount(days, count) || count + kUnixEpochDay < kMinDay || count + kUnixEpochDay > kMaxDay) {
+        SetInvalid();
+        return m_day;
+    }
+    m_day = static_cast<std::int32_t>(count) + kUnixEpochDay;
     m_seconds = unixSeconds - days * kSecondsPerDay;
     return m_day;
 }
@@ -230,7 +374,12 @@ std::int32_t CVYKTime::SetUnixSeconds(double unixSeconds)
 void CVYKTime::SetTotalSeconds(double totalSeconds)
 {
     const double days = std::floor(totalSeconds / kSecondsPerDay);
-    m_day = static_cast<std::int32_t>(days);
+    std::int64_t count = 0;
+    if (!DayCount(days, count) || count < kMinDay || count > kMaxDay) {
+        SetInvalid();
+        return;
+    }
+    m_day = static_cast<std::int32_t>(count);
     m_seconds = totalSeconds - days * kSecondsPerDay;
 }
 
@@ -317,8 +466,14 @@ int CVYKTime::AlignGpsWeekTo(const CVYKTime& reference)
 CVYKTime CVYKTime::Normalise()
 {
     if (m_seconds < 0.0 || m_seconds >= kSecondsPerDay) {
+        // A time beyond the calendar (or seconds that are no number) becomes invalid.
         const double days = std::floor(m_seconds / kSecondsPerDay);
-        m_day += static_cast<std::int32_t>(days);
+        std::int64_t count = 0;
+        if (!DayCount(days, count) || m_day + count < kMinDay || m_day + count > kMaxDay) {
+            SetInvalid();
+            return *this;
+        }
+        m_day += static_cast<std::int32_t>(count);
         m_seconds -= days * kSecondsPerDay;
     }
     return *this;
@@ -363,9 +518,16 @@ double CVYKTime::TotalHours() const
     return IsValid() ? m_day * 24.0 + m_seconds / 3600.0 : 0.0;
 }
 
+bool CVYKTime::IsInRange() const
+{
+    if (!IsValid())
+        return true;
+    return m_day >= kMinDay && m_day <= kMaxDay && m_seconds >= 0.0 && m_seconds < kMaxSecondsOfDay;
+}
+
 void CVYKTime::GetDate(int& year, int& month, int& day) const
 {
-    if (!IsValid()) {
+    if (!IsValid() || !IsInRange()) {
         year = month = day = 0;
         return;
     }
@@ -375,7 +537,7 @@ void CVYKTime::GetDate(int& year, int& month, int& day) const
 void CVYKTime::GetDateTime(int& year, int& month, int& day, int& weekday, int& hour, int& minute,
                            double& second) const
 {
-    if (!IsValid()) {
+    if (!IsValid() || !IsInRange()) {
         year = month = day = weekday = 0;
         ToZero(hour, minute, second);
         return;
@@ -389,7 +551,7 @@ void CVYKTime::GetDateTimeMs(int& year, int& month, int& day, int& weekday, int&
                              int& minute, int& second, int& millisecond) const
 {
     year = month = day = weekday = hour = minute = second = millisecond = 0;
-    if (!IsValid())
+    if (!IsValid() || !IsInRange())
         return;
     const double rounded =
         static_cast<double>(static_cast<std::int64_t>(std::floor(m_seconds * 1000.0 + 0.5))) *
@@ -410,7 +572,7 @@ void CVYKTime::GetDateTimeMs(int& year, int& month, int& day, int& weekday, int&
 
 void CVYKTime::GetTimeOfDay(int& hour, int& minute, double& second) const
 {
-    if (!IsValid()) {
+    if (!IsValid() || !IsInRange()) {
         ToZero(hour, minute, second);
         return;
     }
@@ -420,7 +582,7 @@ void CVYKTime::GetTimeOfDay(int& hour, int& minute, double& second) const
 void CVYKTime::GetTimeOfDayUs(int& hour, int& minute, int& second, int& microsecond) const
 {
     hour = minute = second = microsecond = 0;
-    if (!IsValid())
+    if (!IsValid() || !IsInRange())
         return;
     double rest = 0.0;
     HmsFromSeconds(m_seconds, hour, minute, rest);
@@ -563,6 +725,10 @@ void CVYKTime::serialize_from(Vyk::IArchive& archive)
     std::int32_t day = 0;
     double seconds = 0.0;
     archive.ReadInt32(day).ReadDouble(seconds);
-    m_day = day;
-    m_seconds = seconds;
+    CVYKTime time;
+    time.m_day = day;
+    time.m_seconds = seconds;
+    if (!time.IsInRange())
+        archive.Error(Vyk::ARCHIVE_GENERIC, "VykTime out of range");
+    *this = time;
 }

@@ -58,6 +58,12 @@ constexpr double kSecondsPerHalfDay = 43200.0;
 constexpr double kSecondsPerWeek = 604800.0;
 constexpr double kSecondsPerHalfWeek = 302400.0;
 constexpr double kMeanYearDays = 365.2425;
+// The days a time may name: 1400-01-01 to 9999-12-30, within the calendar of
+// the date library even when the seconds of the last day run over (a leap
+// second may take them up to 86401).
+constexpr std::int32_t kMinDay = -167601;
+constexpr std::int32_t kMaxDay = 2973482;
+constexpr double kMaxSecondsOfDay = 86401.0;
 } // namespace VykTimeConst
 
 class CVYKTime : public Vyk::ISerializable
@@ -74,7 +80,8 @@ public:
     CVYKTime(int year, double fraction, bool meanYear);
     CVYKTime(int hour, int minute, double second);
     // Parses "2024-03-05 12:34:56.25", "20240305T123456", "2024-03-05T12:34:56"
-    // or "2024-03-05"; the date library's exceptions pass through.
+    // or "2024-03-05" (also "2024-Mar-05" and "2024/03/05"). Throws
+    // std::invalid_argument for any other text or a date outside 1400 to 9999.
     explicit CVYKTime(const std::string& text);
     ~CVYKTime() override = default;
 
@@ -83,6 +90,12 @@ public:
     std::int32_t GetDay() const { return m_day; }
     double GetSeconds() const { return m_seconds; }
     bool IsValid() const { return m_seconds > -1.0; }
+    // The one valid range, checked where a time enters from outside (archives,
+    // buffers, texts): the invalid time, or a day within kMinDay..kMaxDay and
+    // seconds within 0..kMaxSecondsOfDay. Getters and texts treat a time
+    // outside it as invalid; setters whose day would leave int32 give the
+    // invalid time.
+    bool IsInRange() const;
     void SetInvalid() { *this = CVYKTime(); }
 
     // Setters. Only those that say so bring the seconds into 0..86400.
@@ -161,6 +174,7 @@ public:
     std::string Format(const std::string& format) const;
 
     void serialize_to(Vyk::IArchive& archive, unsigned flags) const override;
+    // A time outside the valid range raises ARCHIVE_GENERIC through the archive.
     void serialize_from(Vyk::IArchive& archive) override;
 
 private:
@@ -174,6 +188,7 @@ void DateFromMjd(std::int32_t mjd, int& year, int& month, int& day);
 // The day before the 1st of January of the year.
 std::int32_t JanuaryZeroDay(int year);
 double SecondsFromHms(int hour, int minute, double second);
+// Zeros for NaN or more than 1e9 seconds either way.
 void HmsFromSeconds(double seconds, int& hour, int& minute, double& second);
 double CurrentDecimalYear();
 int CurrentYear();

@@ -6,10 +6,13 @@
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <locale>
 #include <sstream>
+#include <string_view>
 
 namespace pt = boost::property_tree;
 
@@ -113,6 +116,56 @@ void SetText(Item<std::string>& item, const std::string& text)
     item.changed = true;
 }
 
+// The XML reader under the property tree recurses once per element level, so
+// a file nested deeper than any project file is refused before it is parsed.
+constexpr int kMaxMetadataDepth = 64;
+
+// The deepest element nesting of an XML text, counted as the reader counts it:
+// comments, CDATA sections, processing instructions and declarations are
+// skipped, a tag ending in "/>" opens nothing, quoted attribute values may
+// hold any character. Stops counting once the limit is passed.
+int MetadataElementDepth(std::string_view text, int limit)
+{
+    int depth = 0;
+    int deepest = 0;
+    auto skipPast = [&](std::size_t from, std::string_view end) {
+        const std::size_t found = text.find(end, from);
+        return found == std::string_view::npos ? text.size() : found + end.size();
+    };
+    for (std::size_t i = text.find('<'); i < text.size() && deepest <= limit; i = text.find('<', i)) {
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with("<!--")) {
+            i = skipPast(i + 4, "-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            i = skipPast(i + 9, "]]>");
+        } else if (rest.starts_with("<?")) {
+            i = skipPast(i + 2, "?>");
+        } else if (rest.starts_with("<!")) {
+            i = skipPast(i + 2, ">");
+        } else if (rest.starts_with("</")) {
+            depth = std::max(0, depth - 1);
+            i = skipPast(i + 2, ">");
+        } else {
+            // A start tag: find its end outside quoted values.
+            char quote = 0;
+            std::size_t k = i + 1;
+            for (; k < text.size(); ++k) {
+                if (quote != 0) {
+                    if (text[k] == quote) quote = 0;
+                } else if (text[k] == '"' || text[k] == '\'') {
+                    quote = text[k];
+                } else if (text[k] == '>') {
+                    break;
+                }
+            }
+            if (k >= text.size() || text[k - 1] != '/')
+                deepest = std::max(deepest, ++depth);
+            i = k + 1;
+        }
+    }
+    return deepest;
+}
+
 double NowUnixSeconds()
 {
     CVYKTime now;
@@ -148,9 +201,13 @@ struct ProjectMetadata::Impl {
             return pt::ptree();
         try
         {
-            std::ifstream stream(systemPath, std::ios::binary);
-            if (!stream)
+            std::ifstream file(systemPath, std::ios::binary);
+            if (!file)
                 return std::nullopt;
+            const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (MetadataElementDepth(text, kMaxMetadataDepth) > kMaxMetadataDepth)
+                return std::nullopt;
+            std::istringstream stream(text);
             pt::ptree tree;
             pt::read_xml(stream, tree, pt::xml_parser::trim_whitespace);
             const auto version = ReadValue<int>(tree, "version");

@@ -3,7 +3,8 @@
 // settings file, shared by the suite's programs. It is read into optional
 // values, changed by its owner, and written back with only what was changed,
 // keeping everything else in the file (unknown elements too). A file that
-// cannot be parsed is never overwritten. Texts are UTF-8.
+// cannot be parsed, or nests elements more than 64 deep, reads as no values
+// and is never overwritten. Texts are UTF-8.
 #include <memory>
 #include <optional>
 #include <string>

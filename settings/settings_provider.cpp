@@ -2,6 +2,8 @@
 
 #include "core/unicode.h"
 
+#include <algorithm>
+
 namespace {
 
 // The read-with-default rule shared by every typed read.
@@ -44,6 +46,13 @@ int ISettingsProvider::ReadByteArray(const CString& name, CByteArray& value)
         value.SetSize(0);
         return 0;
     }
+    // The companion is only a claim: allocate no more than the store holds.
+    DWORD stored = 0;
+    if (!GetBinarySize(name, stored)) {
+        value.SetSize(0);
+        return 0;
+    }
+    size = static_cast<int>(std::min<DWORD>(static_cast<DWORD>(size), stored));
     value.SetSize(size);
     return ReadBinary(name, value.GetData(), size);
 }

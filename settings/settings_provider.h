@@ -64,9 +64,12 @@ public:
     virtual int ReadBool(const CString& name, bool& value) = 0;
     virtual int ReadWord(const CString& name, WORD& value) = 0;
     virtual int ReadDword(const CString& name, DWORD& value) = 0;
-    // Empty array and 0 when the size companion is missing.
+    // Empty array and 0 when the size companion or the bytes are missing; a
+    // companion larger than the stored bytes is cut to them.
     virtual int ReadByteArray(const CString& name, CByteArray& value);
     virtual int ReadBinary(const CString& name, void* data, int length) = 0;
+    // The size of a stored binary value; 0 when there is none.
+    virtual int GetBinarySize(const CString& name, DWORD& size) = 0;
     virtual int ReadCString(const CString& name, CString& value) = 0;
     virtual int ReadDouble(const CString& name, double& value) = 0;
     virtual int ReadFloat(const CString& name, float& value) = 0;

@@ -328,19 +328,22 @@ pugi::xml_node SelectPath(pugi::xml_node parent, const CString& path)
     return node;
 }
 
-// All text below an element, as the DOM's text property gives it.
-void CollectText(pugi::xml_node node, std::string& text)
-{
-    for (pugi::xml_node child : node.children()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
-        else if (child.type() == pugi::node_element) CollectText(child, text);
-    }
-}
-
+// All text below an element in document order, as the DOM's text property
+// gives it. Walked without recursion: a file may nest elements deeper than
+// the stack would hold.
 std::string ElementText(pugi::xml_node node)
 {
     std::string text;
-    CollectText(node, text);
+    pugi::xml_node child = node.first_child();
+    while (child && child != node) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
+        if (child.type() == pugi::node_element && child.first_child()) {
+            child = child.first_child();
+            continue;
+        }
+        while (child != node && !child.next_sibling()) child = child.parent();
+        if (child != node) child = child.next_sibling();
+    }
     return text;
 }
 
@@ -404,12 +407,15 @@ bool CXMLSettings::GetXml(CString& xml)
     if (!m_document) return false;
     std::ostringstream out;
     m_document->save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    // A document loaded with bytes that are no UTF-8 has no ANSI text.
     xml = Utf8ToAnsi(out.str());
-    return true;
+    return xml.GetLength() > 0 || IsValidUtf8(out.str());
 }
 
 bool CXMLSettings::WriteDocument(const CString& path, const std::string& text, bool utf16)
 {
+    // A document loaded with bytes that are no UTF-8 cannot be written as UTF-16.
+    if (utf16 && !IsValidUtf8(text)) return false;
     std::ofstream file(win::ToSystemPath(path.View()), std::ios::binary | std::ios::trunc);
     if (!file) return false;
     if (utf16) {

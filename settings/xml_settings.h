@@ -4,7 +4,9 @@
 // and values. Values are plain element text, or typed text whose data type
 // is named by a "dt:dt" attribute (namespace urn:schemas-microsoft-com:datatypes).
 // Section and value names, and texts, are in the ANSI code page; the
-// document itself is Unicode. Failures are reported only by the results.
+// document itself is Unicode. A text that is no UTF-8 in a loaded file (a
+// hand-edited Latin-1 byte) reads as empty, as Utf8ToAnsi gives it. Elements
+// may nest to any depth. Failures are reported only by the results.
 #include "platform/mfc/carray.h"
 #include "platform/mfc/cstring.h"
 
@@ -51,6 +53,7 @@ public:
     // UTF-8 or UTF-16 with a byte-order mark, with or without a declaration.
     bool Load(const CString& path);
     bool LoadXml(const CString& xml);
+    // False, with an empty text, when the document holds bytes that are no UTF-8.
     bool GetXml(CString& xml);
     bool Save(const CString& path);
     // Indented, standalone="yes"; UTF-8 unless keepEncoding (then UTF-16 with a byte-order mark).

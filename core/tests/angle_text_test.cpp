@@ -211,3 +211,34 @@ TEST(RangeChecks, LettersBoundsAndNaN)
 }
 
 } // namespace
+
+// Numbers beyond any angle are refused, never cast to int and wrapped:
+// parsers fail, formatters of a double give an empty text.
+TEST(AngleRange, BeyondAnyAngleIsRefused)
+{
+    const double outside[] = {360.0001, -1e10, 1e300, std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN()};
+    for (const double degrees : outside) {
+        SCOPED_TRACE(degrees);
+        for (int type = 0; type <= 14; ++type)
+            EXPECT_EQ(FormatAngle(type, degrees, true, false), CString()) << type;
+        EXPECT_EQ(FormatDmsText(degrees, 2, true), CString());
+        EXPECT_EQ(FormatLatitudeDm(degrees, 2), CString());
+        DmsAngle angle{1, 2, 3.0f, 'X'};
+        DegreesToDms(degrees, false, angle, kDefaultCarryThreshold);
+        EXPECT_EQ(angle.degrees + angle.minutes, 0);
+        int d = 1, m = 1;
+        float s = 1;
+        char letter = 0;
+        DegreesToDmsParts(degrees, true, d, m, s, letter);
+        EXPECT_EQ(d + m + s, 0);
+    }
+    EXPECT_EQ(FormatDmsText(360.0, 0, false), CString("360;00;00E"));
+
+    double degrees = 0;
+    for (const char* text : {"1e300", "361", "400;00;00", "2147483647;59", "99999999999999999999"})
+        EXPECT_FALSE(ParseAngle(text, degrees)) << text;
+    DmsAngle angle{};
+    EXPECT_FALSE(ParseAngleToDms("1e300", angle, true));
+    EXPECT_TRUE(std::isnan(DmsTextToDegrees("1e300 N")));
+}

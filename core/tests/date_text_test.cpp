@@ -174,6 +174,11 @@ TEST(TimeParsing, DelimitedAndCompact)
         ExpectFields(ParseTimeOfDay(c.text), 0, 0, 0, c.h, c.m, c.s, c.ms);
     }
     ExpectFields(ParseTimeOfDay(static_cast<const char*>(nullptr)), 0, 0, 0, 0, 0, 0, 0);
+    // Fields beyond a clock's are refused, never wrapped into the 16-bit fields.
+    for (const char* text : {"12:30:1e30", "12:30:65536", "99:00:00", "12:75"}) {
+        SCOPED_TRACE(text);
+        ExpectFields(ParseTimeOfDay(text), 0, 0, 0, 0, 0, 0, 0);
+    }
     EXPECT_DOUBLE_EQ(ParseSecondsOfDay(static_cast<const char*>("12:34:56.5")), 45296.5);
     EXPECT_DOUBLE_EQ(ParseSecondsOfDay(static_cast<const char*>("1234")), 45240);
 }

@@ -228,6 +228,23 @@ TEST_F(FileFunctionsFolder, ReadOnlyAttribute) {
   EXPECT_FALSE(ClearFileAttributes(nullptr, FILE_ATTRIBUTE_READONLY));
 }
 
+// CFile::GetStatus and the attribute functions apply the one rule: the
+// owner's write bit. A group-writable file locked and unlocked keeps its mode.
+TEST_F(FileFunctionsFolder, ReadOnlyIsTheOwnersWriteBitEverywhere) {
+  Touch(root / "g.txt");
+  const CString file = Ansi(root / "g.txt");
+  fs::permissions(root / "g.txt", fs::perms(0666));
+  ASSERT_TRUE(SetReadOnly(file, TRUE));
+  EXPECT_EQ(static_cast<unsigned>(fs::status(root / "g.txt").permissions()), 0466u);
+  CFileStatus status;
+  ASSERT_TRUE(CFile::GetStatus(file, status));
+  EXPECT_NE(status.m_attribute & CFile::readOnly, 0);
+  ASSERT_TRUE(SetReadOnly(file, FALSE));
+  EXPECT_EQ(static_cast<unsigned>(fs::status(root / "g.txt").permissions()), 0666u);
+  ASSERT_TRUE(CFile::GetStatus(file, status));
+  EXPECT_EQ(status.m_attribute & CFile::readOnly, 0);
+}
+
 TEST_F(FileFunctionsFolder, CanCreateFileLeavesNothingBehind) {
   EXPECT_TRUE(CanCreateFile(Ansi(root / "a" / "b" / "new.txt")));
   EXPECT_FALSE(fs::exists(root / "a"));

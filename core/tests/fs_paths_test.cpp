@@ -92,6 +92,19 @@ TEST_F(FsPathsFolder, FindFilesMatchesTheWholePathIgnoringCase) {
   EXPECT_EQ(found, (std::vector<std::string>{"a.xml", "b.txt", "c.XML"}));
 }
 
+// Wildcards are matched without a regular expression: many stars and the
+// characters an expression would treat as special are plain pattern text.
+TEST_F(FsPathsFolder, FindFilesTakesAnyPatternText) {
+  Touch(root / "one" / "x{1}.txt", "x");
+  std::vector<std::string> found;
+  EXPECT_TRUE(FindFiles(found, Ansi(root / "one"), "*\\X{1}.*", false, false));
+  EXPECT_EQ(found, std::vector<std::string>{"x{1}.txt"});
+  found.clear();
+  EXPECT_FALSE(FindFiles(found, Ansi(root / "one"), std::string(5000, '*') + "a" + std::string(5000, '*') + "q",
+                         false, false));
+  EXPECT_TRUE(found.empty());
+}
+
 TEST_F(FsPathsFolder, FindFilesErrors) {
   std::vector<std::string> found{"kept"};
   EXPECT_FALSE(FindFiles(found, Ansi(root / "missing"), "*", false, false));

@@ -68,3 +68,12 @@ TEST(JsonWrapper, MakeValueAlwaysBuildsAPair)
 }
 
 } // namespace
+
+// The reader's depth limit surfaces as our parse error, not as JsonCpp's own exception.
+TEST(JsonWrapper, DeepNestingThrowsParseError)
+{
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_THROW(Vyk::Json::Parse(deep), Vyk::Json::Parse_error);
+    const std::string fine = std::string(100, '[') + std::string(100, ']');
+    EXPECT_TRUE(Vyk::Json::Parse(fine).isArray());
+}

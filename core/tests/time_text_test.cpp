@@ -6,7 +6,7 @@
 
 namespace {
 
-CVYKTime At(std::int32_t day, double seconds)
+CVYKTime TextAt(std::int32_t day, double seconds)
 {
     return CVYKTime(TimeRecord{day, 0, seconds});
 }
@@ -16,7 +16,7 @@ std::string S(const CString& text)
     return std::string(text.View());
 }
 
-const CVYKTime kSample = At(60374, 45296.789); // 2024-03-05 12:34:56.789, a Tuesday
+const CVYKTime kSample = TextAt(60374, 45296.789); // 2024-03-05 12:34:56.789, a Tuesday
 
 } // namespace
 
@@ -38,8 +38,8 @@ TEST(TimeText, TimeOfDay)
         {kSample, 4, ':', "12:34:56.7890"},
         {kSample, 3, '\0', "123456.789"},
         {kSample, 3, '.', "12.34.56.789"},
-        {At(0, 86399.9996), 3, ':', "00:00:00.000"},
-        {At(0, 86399.9996), 6, ':', "23:59:59.999600"},
+        {TextAt(0, 86399.9996), 3, ':', "00:00:00.000"},
+        {TextAt(0, 86399.9996), 6, ':', "23:59:59.999600"},
         {CVYKTime(), 3, ':', "Invalid"},
     };
     for (const auto& c : cases) {
@@ -56,8 +56,8 @@ TEST(TimeText, TimeOfDay)
 
 TEST(TimeText, FixedFormats)
 {
-    EXPECT_EQ(At(51544, 43200.5).FormatMjd(3), "51544 43200.500");
-    EXPECT_EQ(At(5, 1.5).FormatMjd(0), "00005 00002");
+    EXPECT_EQ(TextAt(51544, 43200.5).FormatMjd(3), "51544 43200.500");
+    EXPECT_EQ(TextAt(5, 1.5).FormatMjd(0), "00005 00002");
     EXPECT_EQ(kSample.FormatDateTime(3, ':'), "2024-03-05 12:34:56.789");
     EXPECT_EQ(S(FormatCompact(kSample, true, true)), "20240305123456");
     EXPECT_EQ(S(FormatCompact(kSample, true, false)), "20240305");
@@ -88,11 +88,11 @@ TEST(TimeText, Durations)
 
 TEST(TimeText, DateLibraryForms)
 {
-    const CVYKTime t = At(60374, 45296.25);
+    const CVYKTime t = TextAt(60374, 45296.25);
     EXPECT_EQ(t.ToSimpleString(), "2024-Mar-05 12:34:56.250000");
     EXPECT_EQ(t.ToTimeOfDayString(), "12:34:56.250000");
     EXPECT_EQ(t.ToIsoString(), "20240305T123456.250000");
-    EXPECT_EQ(At(60374, 45296.0).ToIsoExtendedString(), "2024-03-05T12:34:56");
+    EXPECT_EQ(TextAt(60374, 45296.0).ToIsoExtendedString(), "2024-03-05T12:34:56");
     EXPECT_EQ(t.Format("%d/%m/%Y %H:%M"), "05/03/2024 12:34");
     EXPECT_EQ(CVYKTime().ToSimpleString(), "1970-Jan-01 00:00:00");
 }
@@ -101,7 +101,7 @@ TEST(TimeText, StrftimeForm)
 {
     TzGuard zone("UTC0");
     EXPECT_EQ(S(FormatTime(kSample, "%Y-%m-%d %H:%M:%S %a")), "2024-03-05 12:34:56 Tue");
-    EXPECT_EQ(S(FormatTime(At(40587, 0.0), "%Y")), "Invalid");
+    EXPECT_EQ(S(FormatTime(TextAt(40587, 0.0), "%Y")), "Invalid");
     EXPECT_EQ(S(FormatTime(CVYKTime(), "%Y")), "Invalid");
     EXPECT_EQ(S(FormatTime(kSample, std::string(200, 'x').c_str())), "");
 }
@@ -114,7 +114,7 @@ protected:
 
 TEST_F(LocaleText, EnglishUsDefaults)
 {
-    const CVYKTime early = At(60374, 3723.0);
+    const CVYKTime early = TextAt(60374, 3723.0);
     struct Case
     {
         CString text;
@@ -133,8 +133,8 @@ TEST_F(LocaleText, EnglishUsDefaults)
         {FormatDateTimeLocale(CVYKTime(), 0, 0), "Invalid"},
         {FormatDateLocale(CVYKTime(), DATE_SHORTDATE), "Invalid"},
         // A valid time at day 0 is rejected as the all-zero structure.
-        {FormatDateLocale(At(0, 10.0), DATE_SHORTDATE), ""},
-        {FormatTimeLocale(At(0, 10.0), DWORD{0}), ""},
+        {FormatDateLocale(TextAt(0, 10.0), DATE_SHORTDATE), ""},
+        {FormatTimeLocale(TextAt(0, 10.0), DWORD{0}), ""},
         {LocaleTimeFormat(false), "h:mm:ss tt"},
         {LocaleTimeFormat(true), "h:mm tt"},
         {LocaleShortDateFormat(), "M/d/yyyy"},
@@ -185,11 +185,13 @@ TEST(TimeText, ParseTimeOfDay)
         {"12:34:56.5", 45296.5}, {"1234", 45240.0},  {"123456.78", 45296.78},
         {"930", 34200.0},        {"93015", 34215.0}, {"123456", 45296.0},
         {"T 7h 5m", 25500.0},    {"12:34", 45240.0}, {"", -1.0},
+        // Fields beyond a clock's are refused (the invalid time), never wrapped.
+        {"99999999999:00", -1.0}, {"24:00", -1.0}, {"12:60", -1.0}, {"12:00:1e300", -1.0},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(ParseSecondsOfDay(c.text), c.seconds, 1e-9) << c.text;
-        if (*c.text) {
-            EXPECT_EQ(ParseTimeOfDay(c.text).GetDay(), 0);
+        if (c.seconds >= 0) {
+            EXPECT_EQ(ParseTimeOfDay(std::string(c.text)).GetDay(), 0);
         }
     }
 }
@@ -209,6 +211,7 @@ TEST(TimeText, Dms)
         {10.999999, 0, true, "11;00;00N"},
         {-12.582361, 1, true, "12;34;56.5S"},
         {179.99999999, 3, false, "180;00;00.000E"},
+        {1e300, 2, true, ""},  // beyond any angle: refused, not wrapped
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatDms(c.degrees, c.decimals, c.latitude), c.text) << c.degrees;
@@ -219,17 +222,31 @@ TEST(TimeText, Dms)
     EXPECT_DOUBLE_EQ(ParseDms(""), 0.0);
 }
 
-TEST(TimeText, WildcardToRegex)
+TEST(TimeText, MatchWildcard)
 {
     struct Case
     {
-        const char* pattern;
-        const char* regex;
+        std::string text;
+        std::string pattern;
+        bool matches;
     };
     const Case cases[] = {
-        {"*.txt", ".*\\.txt"}, {"", ".*"},          {"a?b", "a.b"},
-        {"a+(1)", "a\\+\\(1\\)"}, {"x\\y", "x\\\\y"}, {"[a]^$|/", "\\[a\\]\\^\\$\\|\\/"},
+        {"notes.TXT", "*.txt", true},
+        {"notes.txt.bak", "*.txt", false},
+        {"anything", "", true},
+        {"no dot", "*.*", true},
+        {"a+b", "a?b", true},
+        {"ab", "a?b", false},
+        {"a+(1){2}", "a+(1){2}", true},  // no character is special but * and ?
+        {"x\\y", "x\\y", true},
+        {"[a]^$|/", "[A]^$|/", true},
+        {"C:\\data\\Line 12.kp", "*\\line*.KP", true},
+        {"abcabd", "*ab?", true},
+        {"aaaa", "a*a*a*a*a", false},
+        // Many stars once made the regular expression engine give up.
+        {std::string(200, 'a') + "b", std::string(100, '*') + "a" + std::string(100, '*') + "c", false},
+        {std::string(200, 'a') + "c", std::string(100, '*') + "a" + std::string(100, '*') + "c", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(WildcardToRegex(c.pattern), c.regex) << c.pattern;
+        EXPECT_EQ(MatchWildcard(c.text, c.pattern), c.matches) << c.text << " / " << c.pattern;
 }

@@ -180,7 +180,6 @@ TEST_F(AnsiCodePage, Windows1252ByDefault)
     EXPECT_EQ(WideToNarrow(u"\u0100"), "?");
     EXPECT_EQ(AnsiToUtf8(CString(Bytes({0xB0}))), Bytes({0xC2, 0xB0}));
     EXPECT_EQ(Utf8ToAnsi(Bytes({0xE2, 0x82, 0xAC})), CString(Bytes({0x80})));
-    EXPECT_THROW(Utf8ToAnsi(Bytes({0xFF})), Vyk::utf_encoding_error);
     EXPECT_EQ(WidenString(Bytes({0x44, 0xFC})), u"D\u00FC");
 
     // Every byte survives the round trip through the wide form.
@@ -188,6 +187,28 @@ TEST_F(AnsiCodePage, Windows1252ByDefault)
     for (int b = 1; b < 256; ++b)
         all.push_back(static_cast<char>(b));
     EXPECT_EQ(WideToNarrow(NarrowToWide(all)), all);
+}
+
+// Malformed UTF-8 reads as an empty text in both code pages, never as an
+// exception (an XML settings file holding one Latin-1 byte reaches here).
+TEST_F(AnsiCodePage, MalformedUtf8ReadsAsEmptyText)
+{
+    const std::string malformed[] = {
+        Bytes({0xFF}),                   // no lead byte
+        Bytes({0x4D, 0xFC, 0x6C}),       // Latin-1 "Mul" with u-umlaut
+        Bytes({0xE2, 0x82}),             // cut short
+        Bytes({0xED, 0xA0, 0x80}),       // surrogate
+        Bytes({0xF4, 0x90, 0x80, 0x80}), // beyond U+10FFFF
+        Bytes({0xF8, 0x88, 0x80, 0x80, 0x80}),
+    };
+    for (const char* page : {"1252", "65001"}) {
+        setenv("VYK_ANSI_CODEPAGE", page, 1);
+        for (const std::string& text : malformed) {
+            SCOPED_TRACE(page);
+            EXPECT_EQ(Utf8ToAnsiString(text), "");
+            EXPECT_EQ(Utf8ToAnsi(text), CString());
+        }
+    }
 }
 
 TEST_F(AnsiCodePage, Utf8WhenConfigured)

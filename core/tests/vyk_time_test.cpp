@@ -214,6 +214,57 @@ TEST(VykTime, ParsesTheThreeTextForms)
     EXPECT_ANY_THROW(CVYKTime(std::string("garbage")));
 }
 
+// Numbers are read with a bounded count of digits: long digit runs and dates
+// outside the calendar are refused with std::invalid_argument.
+TEST(VykTime, TextsOutsideTheFormsAreRefused)
+{
+    const std::string refused[] = {
+        "2024-02-30",
+        "1399-12-31",
+        "2024-03-05 24:00:00",
+        "2024-03-05 12:34:56x",
+        "2024-03-05T12:34:5x",
+        "2024-03-05 " + std::string(40, '9') + ":00",
+        std::string(40, '9') + "-01-01",
+        "20240305T" + std::string(40, '1'),
+        "",
+    };
+    for (const std::string& text : refused)
+        EXPECT_THROW(CVYKTime{text}, std::invalid_argument) << text;
+    ExpectAt(CVYKTime(std::string("2024/03/05 1:02")), 60374, 3720.0);
+    EXPECT_NEAR(CVYKTime(std::string("2024-03-05 12:34:56." + std::string(40, '5'))).GetSeconds(), 45296.555555555,
+                1e-6);
+}
+
+// A time outside 1400..9999 (or with seconds beyond a day) never overflows a
+// getter or makes a text throw: it reads and shows as the invalid time.
+TEST(VykTime, OutsideTheValidRangeReadsAsInvalid)
+{
+    const CVYKTime outside[] = {At(VykTimeConst::kMaxDay + 1, 0.0), At(VykTimeConst::kMinDay - 1, 0.0),
+                                At(2147483647, 1.0), At(60374, 1.0e300), At(60374, 86401.5)};
+    for (const CVYKTime& time : outside) {
+        SCOPED_TRACE(time.GetDay());
+        EXPECT_FALSE(time.IsInRange());
+        int year = 1, month = 1, day = 1, weekday = 1, hour = 1, minute = 1, second = 1, ms = 1;
+        time.GetDateTimeMs(year, month, day, weekday, hour, minute, second, ms);
+        EXPECT_EQ(year + month + day + hour + minute + second + ms, 0);
+        EXPECT_EQ(time.FormatDateTime(3), "Invalid");
+        EXPECT_EQ(time.ToIsoString(), "19700101T000000");
+    }
+    EXPECT_TRUE(At(VykTimeConst::kMaxDay, 86400.5).IsInRange());
+    EXPECT_TRUE(CVYKTime().IsInRange());
+
+    // Arithmetic beyond the calendar gives the invalid time instead of an overflow.
+    EXPECT_FALSE((At(60374, 0.0) + 1.0e300).IsValid());
+    CVYKTime unix;
+    unix.SetUnixSeconds(-1.0e300);
+    EXPECT_FALSE(unix.IsValid());
+    int hour = 1, minute = 1;
+    double second = 1;
+    HmsFromSeconds(1.0e300, hour, minute, second);
+    EXPECT_EQ(hour + minute + second, 0.0);
+}
+
 TEST(VykTime, CurrentTimeIsNearTheSystemClock)
 {
     CVYKTime now;
@@ -243,4 +294,11 @@ TEST(VykTime, Serialisation)
         EXPECT_STREQ(e.what(), "Vyk archive exception: VykTime - code: \"7\"");
     }
     ExpectAt(kept, 5, 6.0);
+
+    // A time outside the valid range is refused where it enters.
+    for (const CVYKTime& outside : {At(VykTimeConst::kMaxDay + 1, 0.0), At(60374, 1.0e300)}) {
+        Vyk::SaveToByteVector(bytes, outside, 0);
+        EXPECT_THROW(Vyk::LoadFromByteVector(kept, bytes), Vyk::IArchiveException);
+        ExpectAt(kept, 5, 6.0);
+    }
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 namespace pt = boost::property_tree;
 
 namespace {
@@ -25,14 +25,14 @@ protected:
     void SetUp() override
     {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path() / ("vyk-metadata-" + std::to_string(getpid()) + "-" + info->name());
-        fs::create_directories(m_dir);
+        m_dir = stdfs::temp_directory_path() / ("vyk-metadata-" + std::to_string(getpid()) + "-" + info->name());
+        stdfs::create_directories(m_dir);
         m_file = m_dir / "vyk.project";
     }
     void TearDown() override
     {
         std::error_code ec;
-        fs::remove_all(m_dir, ec);
+        stdfs::remove_all(m_dir, ec);
     }
 
     std::u16string Path() const { return Utf8ToUtf16(m_file.string()); }
@@ -63,8 +63,8 @@ protected:
         return tree.get<std::string>(pt::ptree::path_type(name, '/'));
     }
 
-    fs::path m_dir;
-    fs::path m_file;
+    stdfs::path m_dir;
+    stdfs::path m_file;
 };
 
 TEST_F(ProjectMetadataTest, NewRecordWithOnlyAUser)
@@ -120,10 +120,16 @@ TEST_F(ProjectMetadataTest, UnknownElementsSurviveASave)
 
 TEST_F(ProjectMetadataTest, FilesThatCannotBeReadAreNeverOverwritten)
 {
+    std::string deep = "<version>300</version>";
+    for (int i = 0; i < 10000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 10000; ++i)
+        deep += "</a>";
     const std::string texts[] = {
         "<user>no version</user>",
         "<version>300</version><user>unclosed",
         "<version>three hundred</version>",
+        deep,  // would overflow the stack of the recursive XML reader
     };
     for (const auto& text : texts)
     {
@@ -136,6 +142,21 @@ TEST_F(ProjectMetadataTest, FilesThatCannotBeReadAreNeverOverwritten)
         }  // the destructor tries again and fails again
         EXPECT_EQ(ReadFile(), text);
     }
+}
+
+// The depth check counts as the reader does: comments, CDATA and empty
+// elements open nothing, and ">" may stand in a quoted value.
+TEST_F(ProjectMetadataTest, ModestNestingWithMarkupLookalikesReads)
+{
+    std::string text = "<version>300</version><!-- <a><a><a> --><user>bob</user><x q=\"a>b\">";
+    for (int i = 0; i < 60; ++i)
+        text += "<a/><![CDATA[<b>]]><a>";
+    for (int i = 0; i < 60; ++i)
+        text += "</a>";
+    text += "</x>";
+    WriteFile(text);
+    ProjectMetadata metadata(Path());
+    EXPECT_EQ(metadata.GetUser(), "bob");
 }
 
 TEST_F(ProjectMetadataTest, SettingThePresentValueWritesNothing)

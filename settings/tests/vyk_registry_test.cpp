@@ -188,6 +188,16 @@ TEST_F(VykRegistryTest, ByteArrays)
     back.Add(1);
     EXPECT_EQ(r.ReadByteArray("Orphan", back), 0);
     EXPECT_EQ(back.GetSize(), 0);
+    // A damaged companion claiming 2 GB allocates only what is stored, and a
+    // companion without bytes reads nothing.
+    ASSERT_TRUE(r.WriteBinary("Claimed", "abc", 3));
+    ASSERT_TRUE(r.WriteDword("Claimed-size of bytearray", 0x7FFFFFFF));
+    EXPECT_EQ(r.ReadByteArray("Claimed", back), 1);
+    ASSERT_EQ(back.GetSize(), 3);
+    EXPECT_EQ(back[2], 'c');
+    ASSERT_TRUE(r.WriteDword("Missing-size of bytearray", 0x7FFFFFFF));
+    EXPECT_EQ(r.ReadByteArray("Missing", back), 0);
+    EXPECT_EQ(back.GetSize(), 0);
 }
 
 TEST_F(VykRegistryTest, WindowRecords)

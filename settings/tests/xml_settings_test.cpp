@@ -341,4 +341,49 @@ TEST_F(XmlSettingsTest, LoadsUtf16AndAnsiText)
     EXPECT_FALSE(s.Save(PathOf("no/such/folder/x.xml")));
 }
 
+// A hand-edited file holding a Latin-1 byte (no UTF-8) reads its malformed
+// texts as empty, through every reader, instead of ending the program.
+TEST_F(XmlSettingsTest, MalformedUtf8ReadsAsEmptyText)
+{
+    std::ofstream(m_dir / "latin1.xml", std::ios::binary)
+        << "<settings><S><v>M\xFCller</v><ok>fine</ok><a name=\"\xE9\"/></S></settings>";
+    CXMLSettings s;
+    ASSERT_TRUE(s.Load(PathOf("latin1.xml")));
+    CString value = "before";
+    EXPECT_TRUE(s.ReadText("S", "v", value));
+    EXPECT_EQ(value, "");
+    EXPECT_TRUE(s.ReadText("S", "ok", value));
+    EXPECT_EQ(value, "fine");
+    EXPECT_TRUE(s.ReadAttribute("S", "a", "name", value));
+    EXPECT_EQ(value, "");
+    CStringArray lines;
+    EXPECT_TRUE(s.ReadSection("S", lines));
+    CString xml = "before";
+    EXPECT_FALSE(s.GetXml(xml));
+    EXPECT_EQ(xml, "");
+    // It cannot be written as UTF-16 either, and the target file is left alone.
+    std::ofstream(m_dir / "kept.xml") << "old";
+    EXPECT_FALSE(s.SaveFormatted(PathOf("kept.xml"), true));
+    EXPECT_EQ(FileText("kept.xml"), "old");
+}
+
+// The text of an element is gathered without recursion: 30,000 levels of
+// nesting read like any other value.
+TEST_F(XmlSettingsTest, DeeplyNestedTextIsGathered)
+{
+    std::string xml = "<settings><S><v>a";
+    for (int i = 0; i < 30000; ++i)
+        xml += "<n>";
+    xml += "b";
+    for (int i = 0; i < 30000; ++i)
+        xml += "</n>";
+    xml += "c<m>d</m></v></S></settings>";
+    std::ofstream(m_dir / "deep.xml", std::ios::binary) << xml;
+    CXMLSettings s;
+    ASSERT_TRUE(s.Load(PathOf("deep.xml")));
+    CString value;
+    EXPECT_TRUE(s.ReadText("S", "v", value));
+    EXPECT_EQ(value, "abcd");
+}
+
 }  // namespace

@@ -1,0 +1,26 @@
+// The project metadata file read from any bytes: values or none, and a file
+// that is not saved unless a value changes.
+#include "core/unicode.h"
+#include "settings/project_metadata.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const std::string path = "/tmp/fuzz-project-metadata-" + std::to_string(getpid()) + ".project";
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
+                                                                   static_cast<std::streamsize>(size));
+    const ProjectMetadata metadata(Utf8ToUtf16(path));
+    metadata.GetDescription();
+    metadata.GetUser();
+    metadata.GetSurveyType();
+    metadata.GetCrsWkt();
+    metadata.GetJobNumber();
+    metadata.GetLastOpenedApp();
+    metadata.GetLastOpenedTime();
+    return 0;
+}
