@@ -65,26 +65,15 @@ bool ReadSharedFolder(const char* valueName, CString& folder)
     return false;
 }
 
-bool EqualNoCase(const char* a, const CString& b) { return b.CompareNoCase(a) == 0; }
+bool RegistryNameEquals(const char* a, const CString& b) { return b.CompareNoCase(a) == 0; }
 
 }  // namespace
 
 LONG DeleteRegistryTree(HKEY root, const char* subKey)
 {
+    // An empty name would empty the root itself.
     if (subKey == nullptr || *subKey == '\0') return ERROR_BADKEY;
-    KeyHolder key;
-    if (const LONG rc = RegOpenKeyEx(root, subKey, 0, DELETE | KEY_ENUMERATE_SUB_KEYS, key.out()); rc != ERROR_SUCCESS)
-        return rc;
-    for (;;) {
-        // Always index 0: each child is gone once deleted.
-        char name[kKeyNameBuffer];
-        DWORD length = kKeyNameBuffer;
-        const LONG rc = RegEnumKeyEx(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc != ERROR_SUCCESS) return rc;
-        if (const LONG child = DeleteRegistryTree(key.get(), name); child != ERROR_SUCCESS) return child;
-    }
-    return RegDeleteKey(root, subKey);
+    return RegDeleteTree(root, subKey);
 }
 
 void DeleteApplicationKey(const char* application, int product, int component)
@@ -147,7 +136,7 @@ LONG CVYKRegistry::CopyRegistryTree(HKEY source, HKEY targetParent, const CStrin
         const LONG rc = RegEnumKeyEx(source, index, keyName, &length, nullptr, nullptr, nullptr, nullptr);
         if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
         if (rc != ERROR_SUCCESS) return rc;
-        if (intoItself && EqualNoCase(keyName, name)) continue;
+        if (intoItself && RegistryNameEquals(keyName, name)) continue;
         KeyHolder child;
         if (const LONG o = RegOpenKeyEx(source, keyName, 0, KEY_ALL_ACCESS, child.out()); o != ERROR_SUCCESS) return o;
         if (const LONG c = CopyRegistryTree(child.get(), target.get(), keyName); c != ERROR_SUCCESS) return c;
@@ -223,7 +212,7 @@ std::string GetInstallDir(int product, const std::string& lowest, const std::str
         if (RegEnumKeyEx(productKey.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
         const InstallVersion candidate(name);
-        const bool notLower = best.text.empty() || EqualNoCase(name, best.text.c_str()) || !(candidate < best);
+        const bool notLower = best.text.empty() || RegistryNameEquals(name, best.text.c_str()) || !(candidate < best);
         if (notLower && (limit.empty() || candidate < upper)) best = candidate;
     }
     if (best.text.empty()) return {};

@@ -3,7 +3,6 @@
 #include "core/file_version.h"
 #include "core/unicode.h"
 #include "core/vlog.h"
-#include "settings/registry_tree.h"
 
 #include <vector>
 
@@ -292,7 +291,11 @@ int CVYKRegistry::ReadDisplaySettings(DisplayRegistrySettings& settings)
 
 CString CVYKRegistry::GetPath() { return m_path; }
 
-int CVYKRegistry::DeleteSection(const CString& name) { return DeleteRegistryTree(HKEY_CURRENT_USER, name); }
+int CVYKRegistry::DeleteSection(const CString& name)
+{
+    // An empty name would empty the whole user tree.
+    return name.IsEmpty() ? ERROR_BADKEY : RegDeleteTree(HKEY_CURRENT_USER, name);
+}
 
 int CVYKRegistry::GetProductVersion(const CString& productName, const CString& versionName, CString* result,
                                     int showMessage)
