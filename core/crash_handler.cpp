@@ -174,6 +174,8 @@ void FormatTimeStamp(char (&text)[32], std::time_t utc)
 
 bool CreateFolders(const char* path)
 {
+    if (path[0] == '\0')
+        return false;
     char partial[kPathRoom];
     CopyText(partial, sizeof partial, path);
     for (char* p = partial + 1; *p != '\0'; ++p) {
@@ -392,10 +394,12 @@ int CCrashHandler::Handle(const CrashException* exception)
     CreateFolders(g_state.folder);
     char stamp[32];
     FormatTimeStamp(stamp, std::time(nullptr));
-    char logPath[kPathRoom];
+    char logPath[kPathRoom] = {}; // stays empty without a folder: the open fails and says so
     const char* parts[] = {g_state.folder, "/CrashLog_", g_state.appName, "_", stamp, ".txt"};
     std::size_t used = 0;
     for (const char* part : parts) {
+        if (g_state.folder[0] == '\0')
+            break;
         CopyText(logPath + used, sizeof logPath - used, part);
         used += std::strlen(logPath + used);
     }
@@ -481,10 +485,9 @@ const char* GetExceptionDescription(DWORD code)
 
 std::string GetCrashDumpFolder(bool create)
 {
-    const char* override = std::getenv("LOCALAPPDATA");
-    std::string base = override != nullptr && *override != '\0' ? override : GetShellFolderPath(CSIDL_LOCAL_APPDATA);
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
+    const std::string base = GetLocalAppDataPath();
+    if (base.empty())
+        return {};
     std::string folder = base + "/Vyk/CrashDumps/" + GetApplicationName(false);
     if (create)
         CreateFolders(folder.c_str());

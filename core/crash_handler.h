@@ -58,7 +58,7 @@ CrashException MakeCrashException(int signal, const siginfo_t* info, const ucont
 const char* GetExceptionDescription(DWORD code);
 
 // <local application data>/Vyk/CrashDumps/<executable file name>, as a system
-// path; LOCALAPPDATA overrides the user's data folder.
+// path (see GetLocalAppDataPath); empty when no local application data is known.
 std::string GetCrashDumpFolder(bool create);
 // The executable's file name, "Unknown" when empty.
 std::string GetApplicationName(bool withoutExtension);

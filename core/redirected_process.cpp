@@ -1,19 +1,19 @@
 #include "core/redirected_process.h"
 
 #include "core/file_functions.h"
+#include "core/vlog.h"
+#include "platform/kernel/kernel_objects.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/thread.h"
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 
-extern char** environ;
-
-namespace {
+namespace redirected_process_detail {
 
 constexpr std::size_t kReadSize = 4096;
 // After the child ended, descendants that hold its output get this long.
@@ -26,16 +26,7 @@ void CloseFd(int& fd)
     fd = -1;
 }
 
-DWORD ExitCodeOf(int status)
-{
-    if (WIFEXITED(status))
-        return static_cast<DWORD>(WEXITSTATUS(status));
-    if (WIFSIGNALED(status))
-        return 128u + static_cast<DWORD>(WTERMSIG(status));
-    return 0;
-}
-
-} // namespace
+} // namespace redirected_process_detail
 
 std::vector<std::string> SplitCommandLine(const CString& commandLine)
 {
@@ -91,10 +82,13 @@ CVYKRedirecter::~CVYKRedirecter()
     notifyWindow = nullptr;
     Terminate();
     JoinThreads();
-    if (childPid != 0) { // started without threads: nobody else reaps it
-        int status = 0;
-        waitpid(childPid, &status, 0);
+    std::lock_guard lock(childMutex);
+    if (childProcess != nullptr) { // started without threads: nobody else reaps it
+        vyk::kernel::WaitForSingleObject(childProcess, INFINITE);
+        vyk::kernel::CloseHandle(childProcess);
+        childProcess = nullptr;
     }
+    childPid = 0;
     ClosePipes();
 }
 
@@ -145,35 +139,32 @@ BOOL CVYKRedirecter::StartProcess()
 {
     if (application.IsEmpty() || inputRead < 0 || outputWrite < 0)
         return FALSE;
-    const std::string program = win::ToSystemPath(application);
-    std::vector<std::string> arguments = SplitCommandLine(commandLine);
-    if (arguments.empty())
-        arguments.push_back(program);
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // dup2 clears close-on-exec on 0, 1 and 2 only; every other pipe end stays behind.
-    posix_spawn_file_actions_adddup2(&actions, inputRead, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, outputWrite, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, outputWrite, STDERR_FILENO);
-    const std::string folder = workingFolder.IsEmpty() ? std::string() : win::ToSystemPath(workingFolder);
-    if (!folder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    vyk::kernel::ProcessStartup startup;
+    startup.program = win::ToSystemPath(application); // as given: no PATH search
+    startup.arguments = SplitCommandLine(commandLine);
+    if (startup.arguments.empty())
+        startup.arguments.push_back(startup.program);
+    startup.environment = vyk::kernel::CurrentEnvironment();
+    if (!workingFolder.IsEmpty())
+        startup.workingDirectory = win::ToSystemPath(workingFolder);
+    // Only 0, 1 and 2 lose close-on-exec; every other pipe end stays behind.
+    startup.standardInput = inputRead;
+    startup.standardOutput = outputWrite;
+    startup.standardError = outputWrite;
+    vyk::kernel::ProcessInformation information;
+    if (!vyk::kernel::CreateChildProcess(startup, information))
         return FALSE;
-    terminated = false;
-    childPid = pid;
+    if (!waiterThread.joinable())
+        ForgetChild(); // a child of an earlier start that nobody waits for
+    {
+        std::lock_guard lock(childMutex);
+        childProcess = information.process;
+    }
+    childPid = static_cast<pid_t>(information.processId);
     // The child holds its ends now; ours would keep the output open forever.
     std::lock_guard lock(pipeMutex);
-    CloseFd(inputRead);
-    CloseFd(outputWrite);
+    redirected_process_detail::CloseFd(inputRead);
+    redirected_process_detail::CloseFd(outputWrite);
     return TRUE;
 }
 
@@ -188,9 +179,10 @@ BOOL CVYKRedirecter::Run(IRedirecterWindow* window)
     notifyWindow = window;
     readerDone = false;
     try {
-        readerThread = std::thread(&CVYKRedirecter::ReaderThread, this);
-        waiterThread = std::thread(&CVYKRedirecter::WaiterThread, this);
-    } catch (const std::system_error&) {
+        readerThread = vyk::kernel::StartThread(&CVYKRedirecter::ReaderThread, this);
+        waiterThread = vyk::kernel::StartThread(&CVYKRedirecter::WaiterThread, this);
+    } catch (const std::system_error& error) {
+        VLog::Print(VLog::Error, "Redirecter: no thread for the child's output: %s", error.what());
         return FALSE;
     }
     return TRUE;
@@ -198,11 +190,9 @@ BOOL CVYKRedirecter::Run(IRedirecterWindow* window)
 
 BOOL CVYKRedirecter::Terminate()
 {
-    const pid_t pid = childPid;
-    if (pid != 0) {
-        terminated = true;
-        kill(pid, SIGKILL);
-    }
+    std::lock_guard lock(childMutex);
+    if (childProcess != nullptr)
+        vyk::kernel::TerminateProcess(childProcess, 0);
     return TRUE;
 }
 
@@ -210,19 +200,37 @@ BOOL CVYKRedirecter::Close()
 {
     notifyWindow = nullptr;
     StopReader();
-    if (!waiterThread.joinable() && childPid != 0) {
-        // Forgotten, but still reaped when it ends.
-        std::thread([pid = childPid.load()] {
-            int status = 0;
-            waitpid(pid, &status, 0);
-        }).detach();
-        childPid = 0;
-    }
+    if (!waiterThread.joinable())
+        ForgetChild();
     return ClosePipes() ? TRUE : FALSE;
+}
+
+void CVYKRedirecter::ForgetChild()
+{
+    HANDLE process = nullptr;
+    {
+        std::lock_guard lock(childMutex);
+        std::swap(process, childProcess);
+    }
+    if (process == nullptr)
+        return;
+    childPid = 0;
+    try {
+        vyk::kernel::StartThread([process] {
+            vyk::kernel::WaitForSingleObject(process, INFINITE);
+            vyk::kernel::CloseHandle(process);
+        }).detach();
+    } catch (const std::system_error& error) {
+        // Without a thread the ended child stays a zombie until we exit.
+        VLog::Print(VLog::Warning, "Redirecter: child %lu left unreaped: %s",
+                    static_cast<unsigned long>(vyk::kernel::GetProcessId(process)), error.what());
+        vyk::kernel::CloseHandle(process);
+    }
 }
 
 void CVYKRedirecter::ReaderThread()
 {
+    using redirected_process_detail::kReadSize;
     char buffer[kReadSize + 1];
     for (;;) {
         pollfd fds[2] = {{outputRead, POLLIN, 0}, {stopRead, POLLIN, 0}};
@@ -245,15 +253,26 @@ void CVYKRedirecter::ReaderThread()
 
 void CVYKRedirecter::WaiterThread()
 {
-    int status = 0;
-    const pid_t pid = childPid;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    HANDLE process = nullptr;
+    {
+        std::lock_guard lock(childMutex);
+        process = childProcess;
     }
-    const DWORD exitCode = terminated ? 0 : ExitCodeOf(status);
+    // While this thread runs nobody else closes the handle.
+    vyk::kernel::WaitForSingleObject(process, INFINITE);
+    DWORD exitCode = 0; // also after Terminate
+    vyk::kernel::GetExitCodeProcess(process, &exitCode);
+    {
+        std::lock_guard lock(childMutex);
+        vyk::kernel::CloseHandle(process);
+        if (childProcess == process)
+            childProcess = nullptr;
+    }
     childPid = 0;
 
     // Let the reader deliver everything the child wrote before the exit message.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainGraceMs);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(redirected_process_detail::kDrainGraceMs);
     while (!readerDone && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     StopReader();
@@ -284,6 +303,7 @@ void CVYKRedirecter::StopReader()
 
 bool CVYKRedirecter::ClosePipes()
 {
+    using redirected_process_detail::CloseFd;
     std::lock_guard lock(pipeMutex);
     CloseFd(inputRead);
     CloseFd(inputWrite);

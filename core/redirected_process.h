@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <sys/types.h>
 #include <thread>
 #include <vector>
@@ -44,13 +45,20 @@ public:
     BOOL SetWorkingFolder(const CString& path);
 
     // Pipes, child and, with a window, the reader and waiter threads. Without
-    // a window nothing reads the pipes until Close.
+    // a window nothing reads the pipes until Close. FALSE when the pipes, the
+    // child or the threads could not be made.
     BOOL Run(IRedirecterWindow* window);
+    // FALSE when the system has no descriptors left.
     BOOL CreatePipes();
+    // Starts the application through the kernel layer's process start, with
+    // the pipes as its standard input, output and error and no shell. FALSE
+    // when there is no application or pipes, or the program could not be run.
     BOOL StartProcess();
     // Ends a running child; its exit code then reads as 0.
     BOOL Terminate();
-    // Forgets the child, stops the reader, closes the pipes and forgets the window.
+    // Forgets the child (it is still reaped when it ends), stops the reader,
+    // closes the pipes and forgets the window. FALSE when closing the child's
+    // output pipe failed.
     BOOL Close();
 
     bool IsFinished() const { return finished; }
@@ -62,6 +70,8 @@ private:
     void StopReader();
     bool ClosePipes();
     void JoinThreads();
+    // Hands the child's handle to a thread that closes it once the child ended.
+    void ForgetChild();
 
     std::atomic<bool> finished{false};
     CString application;
@@ -76,8 +86,9 @@ private:
     std::thread readerThread;
     std::thread waiterThread;
     std::atomic<IRedirecterWindow*> notifyWindow{nullptr};
+    std::mutex childMutex; // guards childProcess
+    HANDLE childProcess = nullptr; // the kernel layer's process handle
     std::atomic<pid_t> childPid{0};
-    std::atomic<bool> terminated{false};
     std::atomic<bool> readerDone{false};
     std::mutex pipeMutex;
     std::mutex readerMutex;

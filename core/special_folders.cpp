@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace {
+namespace special_folders_detail {
 
 std::string Variable(const char* name) {
   const char* value = std::getenv(name);
@@ -43,16 +43,25 @@ std::string FolderOf(int csidl) {
     case CSIDL_COMMON_APPDATA: return BelowDataRoot("program-data");
     case CSIDL_PERSONAL: return UserFolder("XDG_DOCUMENTS_DIR", "Documents");
     case CSIDL_DESKTOPDIRECTORY: return UserFolder("XDG_DESKTOP_DIR", "Desktop");
-    case CSIDL_LOCAL_APPDATA: return UserFolder("XDG_DATA_HOME", ".local/share");
+    case CSIDL_LOCAL_APPDATA: return GetLocalAppDataPath();
     case CSIDL_APPDATA: return UserFolder("XDG_CONFIG_HOME", ".config");
     default: return {};
   }
 }
 
-}  // namespace
+}  // namespace special_folders_detail
+
+std::string GetLocalAppDataPath() {
+  std::string folder = special_folders_detail::Variable("LOCALAPPDATA");
+  if (folder.empty())
+    folder = special_folders_detail::UserFolder("XDG_DATA_HOME", ".local/share");
+  while (folder.size() > 1 && folder.back() == '/')
+    folder.pop_back();
+  return folder;
+}
 
 std::string GetShellFolderPath(int csidl) {
-  const std::string folder = FolderOf(csidl & ~CSIDL_FLAG_CREATE);
+  const std::string folder = special_folders_detail::FolderOf(csidl & ~CSIDL_FLAG_CREATE);
   if (folder.empty() || (csidl & CSIDL_FLAG_CREATE) == 0)
     return folder;
   boost::system::error_code error;

@@ -9,7 +9,7 @@
 //   common application data   <root>/program-data
 //   documents                 $XDG_DOCUMENTS_DIR, else ~/Documents
 //   desktop                   $XDG_DESKTOP_DIR, else ~/Desktop
-//   local application data    $XDG_DATA_HOME, else ~/.local/share
+//   local application data    $LOCALAPPDATA, else $XDG_DATA_HOME, else ~/.local/share
 //   application data          $XDG_CONFIG_HOME, else ~/.config
 #include <string>
 
@@ -29,3 +29,10 @@ inline constexpr int CSIDL_FLAG_CREATE = 0x8000;
 // when no home folder is known. With CSIDL_FLAG_CREATE a missing folder is
 // created with its parents; empty when that fails.
 std::string GetShellFolderPath(int csidl);
+
+// The user's local application data, the one answer for every caller (special
+// folders, crash logs, the logger's default file): $LOCALAPPDATA when set, so
+// that tests and installations can move it, else $XDG_DATA_HOME, else
+// ~/.local/share. A system path without a trailing "/"; empty when none of the
+// variables nor HOME is set.
+std::string GetLocalAppDataPath();

@@ -2,6 +2,7 @@
 
 #include "core/fs_paths.h"
 #include "core/os_info.h"
+#include "core/special_folders.h"
 #include "core/string_utils.h"
 #include "core/unicode.h"
 #include "platform/win/codepage.h"
@@ -421,11 +422,11 @@ void CloseFile() {
 }
 
 std::string DefaultFilePath() {
+  const std::string folder = GetLocalAppDataPath();
+  if (folder.empty())
+    return {};
   const std::string program = FsRemoveExtension(GetExecutableName(true).GetString()) + ".log";
-  const char* localAppData = std::getenv("LOCALAPPDATA");
-  if (localAppData == nullptr)
-    return "Logs\\" + program;
-  return SystemPathToAnsi(localAppData) + "\\Vyk\\Logs\\" + program;
+  return SystemPathToAnsi(folder) + "\\Vyk\\Logs\\" + program;
 }
 
 const char* SeverityTag(int severity) {

@@ -75,7 +75,8 @@ void Write(int mask, int severity, const std::string& text);
 void WriteWide(int mask, int severity, const std::u16string& text);
 void OpenFile(const char* name, bool append);
 void CloseFile();
-// <LOCALAPPDATA>\Vyk\Logs\<program>.log, or Logs\<program>.log without the variable.
+// <local application data>\Vyk\Logs\<program>.log (see GetLocalAppDataPath), in
+// the ANSI code page; empty, so no file is opened, when that folder is unknown.
 std::string DefaultFilePath();
 
 const char* SeverityTag(int severity);

@@ -1,5 +1,7 @@
 #include "core/crash_handler.h"
 
+#include "platform/kernel/thread.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -9,12 +11,13 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+namespace crash_handler_test {
 
-namespace {
+namespace stdfs = std::filesystem;
 
 std::string Format(const char* format, ...)
 {
@@ -26,7 +29,7 @@ std::string Format(const char* format, ...)
     return text;
 }
 
-std::string ReadFile(const fs::path& path)
+std::string ReadFile(const stdfs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -34,37 +37,46 @@ std::string ReadFile(const fs::path& path)
     return text.str();
 }
 
-// A fresh folder for crash files, named in LOCALAPPDATA.
+// A fresh folder for crash files, named in LOCALAPPDATA. A death test's child
+// started afresh (the "threadsafe" style) runs SetUp again and takes its
+// parent's folder from kRootVariable.
 class CrashFolderTest : public ::testing::Test
 {
 protected:
+    static constexpr const char* kRootVariable = "VYK_CRASH_TEST_ROOT";
+
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("vyk_crash_" + std::to_string(getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
+        if (const char* parents = std::getenv(kRootVariable))
+            root = parents;
+        else
+            root = stdfs::temp_directory_path() / ("vyk_crash_" + std::to_string(getpid()) + "_" +
+                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        stdfs::remove_all(root);
+        stdfs::create_directories(root);
+        setenv(kRootVariable, root.c_str(), 1);
         setenv("LOCALAPPDATA", root.c_str(), 1);
         setenv("TZ", "UTC0", 1);
     }
     void TearDown() override
     {
+        unsetenv(kRootVariable);
         unsetenv("LOCALAPPDATA");
-        fs::remove_all(root);
+        stdfs::remove_all(root);
     }
 
-    std::vector<fs::path> CrashLogs() const
+    std::vector<stdfs::path> CrashLogs() const
     {
-        std::vector<fs::path> logs;
-        const fs::path folder = GetCrashDumpFolder(false);
-        if (!fs::exists(folder))
+        std::vector<stdfs::path> logs;
+        const stdfs::path folder = GetCrashDumpFolder(false);
+        if (!stdfs::exists(folder))
             return logs;
-        for (const auto& entry : fs::directory_iterator(folder))
+        for (const auto& entry : stdfs::directory_iterator(folder))
             logs.push_back(entry.path());
         return logs;
     }
 
-    fs::path root;
+    stdfs::path root;
 };
 
 TEST(CrashFormat, MatchesPrintfForTheFormsTheLogUses)
@@ -119,7 +131,7 @@ TEST_F(CrashFolderTest, StackDumpOfTenWordsPadsTheLastLine)
 {
     CCrashHandler::Prepare();
     const std::uint32_t words[10] = {0x64636261, 1, 2, 3, 4, 5, 6, 7, 0x00414243, 0x7F7E2020};
-    const fs::path path = root / "stack.txt";
+    const stdfs::path path = root / "stack.txt";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     WriteStackDump(fd, words, words + 10);
@@ -140,7 +152,7 @@ TEST_F(CrashFolderTest, StackDumpOfTenWordsPadsTheLastLine)
 TEST_F(CrashFolderTest, UnreadableStackWritesTheFaultLine)
 {
     CCrashHandler::Prepare();
-    const fs::path path = root / "stack.txt";
+    const stdfs::path path = root / "stack.txt";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     WriteStackDump(fd, reinterpret_cast<const void*>(16), reinterpret_cast<const void*>(64));
@@ -151,7 +163,7 @@ TEST_F(CrashFolderTest, UnreadableStackWritesTheFaultLine)
 
 TEST_F(CrashFolderTest, LongLogIsWrittenInPiecesAndWhole)
 {
-    const fs::path path = root / "long.txt";
+    const stdfs::path path = root / "long.txt";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     std::string expected;
@@ -161,7 +173,7 @@ TEST_F(CrashFolderTest, LongLogIsWrittenInPiecesAndWhole)
         std::snprintf(line, sizeof line, "line %04d of a log that grows past the buffer\r\n", i);
         expected += line;
         if (i == 200) {
-            EXPECT_GT(fs::file_size(path), 0u); // pieces went out before the end
+            EXPECT_GT(stdfs::file_size(path), 0u); // pieces went out before the end
         }
     }
     CrashLogFlush(fd);
@@ -223,6 +235,55 @@ TEST_F(CrashFolderTest, StackOverflowIsReportedFromTheAlternateStack)
     EXPECT_NE(log.find("===== [end of crash log] ====="), std::string::npos);
 }
 
+// The sanitizer gives every thread an alternate signal stack of its own, which
+// would hide a thread without one: the death test's child is started afresh
+// with those turned off.
+class SanitizerAltStacksOff
+{
+public:
+    SanitizerAltStacksOff() : m_style(GTEST_FLAG_GET(death_test_style))
+    {
+        const char* options = std::getenv("ASAN_OPTIONS");
+        m_hadOptions = options != nullptr;
+        m_options = options != nullptr ? options : "";
+        setenv("ASAN_OPTIONS", (m_options.empty() ? "" : m_options + ":").append("use_sigaltstack=0").c_str(), 1);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+    ~SanitizerAltStacksOff()
+    {
+        if (m_hadOptions)
+            setenv("ASAN_OPTIONS", m_options.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+        GTEST_FLAG_SET(death_test_style, m_style);
+    }
+    SanitizerAltStacksOff(const SanitizerAltStacksOff&) = delete;
+    SanitizerAltStacksOff& operator=(const SanitizerAltStacksOff&) = delete;
+
+private:
+    std::string m_style;
+    std::string m_options;
+    bool m_hadOptions = false;
+};
+
+// The installing thread's alternate stack is of no use to another thread: each
+// thread the kernel layer starts brings its own.
+TEST_F(CrashFolderTest, StackOverflowOnAKernelStartedThreadIsReported)
+{
+    const SanitizerAltStacksOff sanitizerOff;
+    EXPECT_EXIT(
+        {
+            CCrashHandler::Install();
+            vyk::kernel::StartThread([] { Recurse(0); }).join();
+        },
+        ::testing::ExitedWithCode(128 + SIGSEGV), "A stack overflow occurred");
+    const auto logs = CrashLogs();
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string log = ReadFile(logs[0]);
+    EXPECT_NE(log.find("caused a Stack Overflow (0xc00000fd)"), std::string::npos);
+    EXPECT_NE(log.find("===== [end of crash log] ====="), std::string::npos);
+}
+
 TEST_F(CrashFolderTest, SecondFaultWritesNothingMore)
 {
     EXPECT_EXIT(
@@ -258,7 +319,7 @@ TEST_F(CrashFolderTest, UncaughtExceptionAndAbortAreReported)
     auto logs = CrashLogs();
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(ReadFile(logs[0]).find("caused an Uncaught C++ Exception (0xe06d7363)"), std::string::npos);
-    fs::remove(logs[0]);
+    stdfs::remove(logs[0]);
 
     EXPECT_EXIT(
         {
@@ -282,4 +343,4 @@ TEST_F(CrashFolderTest, UnwritableFolderOnlyTellsStandardError)
         ::testing::ExitedWithCode(128 + SIGSEGV), "Error creating exception report");
 }
 
-} // namespace
+} // namespace crash_handler_test

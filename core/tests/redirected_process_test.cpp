@@ -6,9 +6,11 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <thread>
 
-namespace {
+namespace redirected_process_test {
 
 // Records every message; the exit message ends the run.
 class RecordingWindow : public IRedirecterWindow
@@ -47,6 +49,15 @@ void WaitUntilFinished(const CVYKRedirecter& redirecter)
 {
     for (int i = 0; i < 2000 && !redirecter.IsFinished(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+std::string AllText(RecordingWindow& window)
+{
+    std::lock_guard lock(window.mutex);
+    std::string all;
+    for (const auto& m : window.messages)
+        all += m.text;
+    return all;
 }
 
 TEST(RedirectedProcess, TenThousandBytesArriveInOrderedChunksThenTheExitCode)
@@ -107,10 +118,55 @@ TEST(RedirectedProcess, StandardErrorAndWorkingFolder)
     RecordingWindow window;
     ASSERT_TRUE(redirecter.Run(&window));
     ASSERT_TRUE(window.WaitForExit());
-    std::string all;
-    for (const auto& m : window.messages)
-        all += m.text;
-    EXPECT_EQ(all, folder.string() + "\nerr\n");
+    EXPECT_EQ(AllText(window), folder.string() + "\nerr\n");
+}
+
+TEST(RedirectedProcess, ApplicationRunsAsGivenAndTheFirstArgumentIsOnlyItsName)
+{
+    CVYKRedirecter redirecter;
+    ASSERT_TRUE(redirecter.SetApplication("/bin/sh"));
+    redirecter.SetCommandLine(R"(no-such-program -c "echo $0")"); // not looked up on the PATH
+    RecordingWindow window;
+    ASSERT_TRUE(redirecter.Run(&window));
+    ASSERT_TRUE(window.WaitForExit());
+    EXPECT_EQ(AllText(window), "no-such-program\n");
+    EXPECT_EQ(window.messages.back().lParam, 0);
+}
+
+// The pipes this process holds, as the kernel names them ("pipe:[inode]").
+std::set<std::string> OurPipes()
+{
+    std::set<std::string> pipes;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind("pipe:", 0) == 0)
+            pipes.insert(target);
+    }
+    return pipes;
+}
+
+TEST(RedirectedProcess, ChildHoldsNoOtherEndOfItsPipes)
+{
+    const auto before = OurPipes();
+    CVYKRedirecter redirecter;
+    ASSERT_TRUE(redirecter.SetApplication("/bin/sh"));
+    // Every descriptor of the child above 2, by what it points at.
+    redirecter.SetCommandLine(
+        R"(sh -c "cd /proc/self/fd && for f in *; do if [ $f -gt 2 ]; then readlink $f 2>/dev/null; fi; done; exit 0")");
+    RecordingWindow window;
+    ASSERT_TRUE(redirecter.Run(&window));
+    std::set<std::string> redirecterPipes;
+    for (const auto& pipe : OurPipes())
+        if (before.count(pipe) == 0)
+            redirecterPipes.insert(pipe);
+    EXPECT_GE(redirecterPipes.size(), 2u); // output and input, and the reader's wake-up
+    ASSERT_TRUE(window.WaitForExit());
+
+    std::istringstream lines(AllText(window));
+    std::string line;
+    while (std::getline(lines, line))
+        EXPECT_EQ(redirecterPipes.count(line), 0u) << line;
 }
 
 TEST(RedirectedProcess, SettersRefuseWhatDoesNotExist)
@@ -214,4 +270,4 @@ TEST(SplitCommandLine, WindowsQuotingRules)
         EXPECT_EQ(SplitCommandLine(c.line), c.expected) << c.line;
 }
 
-} // namespace
+} // namespace redirected_process_test

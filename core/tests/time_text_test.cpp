@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 CVYKTime TextAt(std::int32_t day, double seconds)
@@ -81,9 +83,15 @@ TEST(TimeText, Durations)
         {59.96, true, "00:01:00"},
         {0.0, false, "00:00:00.0"},
         {3600.0, true, "01:00:00"},
+        // Any finite duration prints its days without an integer cast.
+        {-2e9, true, "-23148 d 03:33:20"},
+        {8.64e13, true, "1000000000 d 00:00:00"},
+        {std::numeric_limits<double>::quiet_NaN(), true, ""},
+        {-std::numeric_limits<double>::infinity(), false, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(S(FormatDuration(c.seconds, c.whole)), c.text) << c.seconds;
+    EXPECT_GT(FormatDuration(1e300, true).GetLength(), 300);
 }
 
 TEST(TimeText, DateLibraryForms)

@@ -13,9 +13,9 @@
 #include <fstream>
 #include <thread>
 
-namespace fs = boost::filesystem;
+namespace vlog_test {
 
-namespace {
+namespace fs = boost::filesystem;
 
 std::vector<std::string> ReadLines(const fs::path& file) {
   std::ifstream stream(file.string());
@@ -247,25 +247,41 @@ TEST_F(VLogTest, UncreatableFolderLeavesTheLoggerRunning) {
 TEST_F(VLogTest, PrintAlwaysOpensTheDefaultFile) {
   VLog::Shutdown();
   env.Set("LOCALAPPDATA", nullptr);
+  env.Set("XDG_DATA_HOME", (folder / "data").c_str());
   const std::string program = GetExecutableName(false).GetString();
-  EXPECT_EQ(VLog::DefaultFilePath(), "Logs\\" + program + ".log");
+  EXPECT_EQ(VLog::DefaultFilePath(), Ansi(folder / "data") + "\\Vyk\\Logs\\" + program + ".log");
 
-  const fs::path before = fs::current_path();
-  fs::current_path(folder);
-  fs::create_directories(folder / "Logs");
-  std::ofstream(folder / "Logs" / (program + ".log")) << "old content\n";
+  const fs::path logs = folder / "data" / "Vyk" / "Logs";
+  fs::create_directories(logs);
+  std::ofstream(logs / (program + ".log")) << "old content\n";
   VLog::PrintAlways(VLog::Info, "always");
   VLog::CloseFile();
-  fs::current_path(before);
 
   EXPECT_EQ(VLog::GetLevel(), 0);
   EXPECT_EQ(VLog::GetFlags(), 0);
-  const auto lines = EntryLines(folder / "Logs" / (program + ".log"));
+  const auto lines = EntryLines(logs / (program + ".log"));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("INFO   : always"), std::string::npos);
 
   env.Set("LOCALAPPDATA", (folder / "appdata").c_str());
   EXPECT_EQ(VLog::DefaultFilePath(), Ansi(folder / "appdata") + "\\Vyk\\Logs\\" + program + ".log");
+}
+
+// With no local application data there is no default file, and nothing is
+// written below the current folder.
+TEST_F(VLogTest, NoLocalAppDataMeansNoDefaultFile) {
+  VLog::Shutdown();
+  for (const char* name : {"LOCALAPPDATA", "XDG_DATA_HOME", "HOME"})
+    env.Set(name, nullptr);
+  EXPECT_EQ(VLog::DefaultFilePath(), "");
+
+  const fs::path before = fs::current_path();
+  fs::current_path(folder);
+  VLog::PrintAlways(VLog::Info, "nowhere to go");
+  VLog::CloseFile();
+  fs::current_path(before);
+  EXPECT_FALSE(fs::exists(folder / "Logs"));
+  EXPECT_EQ(VLog::GetFlags(), 0);
 }
 
 TEST_F(VLogTest, ConcurrentWritersKeepLinesWhole) {
@@ -286,4 +302,4 @@ TEST_F(VLogTest, ConcurrentWritersKeepLinesWhole) {
   }
 }
 
-}  // namespace
+}  // namespace vlog_test

@@ -3,7 +3,9 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <csignal>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -92,6 +94,56 @@ BOOL SetCurrentThreadPriority(int priority)
     // Fails without privileges when it would raise the priority: kept as it is.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), it->second);
     return TRUE;
+}
+
+namespace {
+
+std::size_t AltStackGuardSize()
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return page > 0 ? static_cast<std::size_t>(page) : 4096;
+}
+
+} // namespace
+
+AlternateSignalStack::AlternateSignalStack()
+{
+    // The guard page below makes a handler that overruns the stack fault
+    // instead of writing over whatever lies beneath.
+    const std::size_t guard = AltStackGuardSize();
+    void* mapping = ::mmap(nullptr, guard + kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapping == MAP_FAILED)
+        return;
+    if (::mprotect(mapping, guard, PROT_NONE) != 0) {
+        ::munmap(mapping, guard + kSize);
+        return;
+    }
+    stack_t stack{};
+    stack.ss_sp = static_cast<char*>(mapping) + guard;
+    stack.ss_size = kSize;
+    stack_t previous{};
+    if (::sigaltstack(&stack, &previous) != 0) { // EPERM: running on the current one
+        ::munmap(mapping, guard + kSize);
+        return;
+    }
+    m_mapping = mapping;
+    m_previousStack = previous.ss_sp;
+    m_previousSize = previous.ss_size;
+    m_previousEnabled = (previous.ss_flags & SS_DISABLE) == 0;
+}
+
+AlternateSignalStack::~AlternateSignalStack()
+{
+    if (m_mapping == nullptr)
+        return;
+    stack_t previous{};
+    previous.ss_sp = m_previousStack;
+    previous.ss_size = m_previousSize;
+    previous.ss_flags = m_previousEnabled ? 0 : SS_DISABLE;
+    // Fails only while a handler runs on ours; the memory must then stay.
+    if (::sigaltstack(&previous, nullptr) != 0)
+        return;
+    ::munmap(m_mapping, AltStackGuardSize() + kSize);
 }
 
 } // namespace vyk::kernel

@@ -1,8 +1,13 @@
 #pragma once
-// Thread ids, names and priorities.
+// Thread ids, names and priorities, and starting threads.
 #include "platform/kernel/kernel_types.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
 
 namespace vyk::kernel {
 
@@ -27,5 +32,45 @@ std::string GetThreadName(DWORD threadId);
 // value. Raising it needs privileges; without them the priority is silently
 // kept. FALSE only for an unknown priority value.
 BOOL SetCurrentThreadPriority(int priority);
+
+// An alternate signal stack (sigaltstack) for the calling thread while the
+// object lives, so that a fatal-signal handler installed with SA_ONSTACK (the
+// crash handler) can still run after the thread's own stack overflowed. The
+// thread's previous alternate stack is put back and the memory freed at the
+// end. When no memory can be had the thread keeps what it had (IsInstalled
+// false); it never throws.
+class AlternateSignalStack
+{
+public:
+    // Room for the crash report, which formats and unwinds on this stack.
+    static constexpr std::size_t kSize = 256 * 1024;
+
+    AlternateSignalStack();
+    ~AlternateSignalStack();
+    AlternateSignalStack(const AlternateSignalStack&) = delete;
+    AlternateSignalStack& operator=(const AlternateSignalStack&) = delete;
+
+    bool IsInstalled() const { return m_mapping != nullptr; }
+
+private:
+    void* m_mapping = nullptr; // a guard page, then the stack
+    void* m_previousStack = nullptr;
+    std::size_t m_previousSize = 0;
+    bool m_previousEnabled = false;
+};
+
+// Starts a thread running function(args...) (arguments copied, as std::thread
+// does) with its own AlternateSignalStack. Throws std::system_error when no
+// thread can be started.
+template <class Function, class... Args>
+std::thread StartThread(Function&& function, Args&&... args)
+{
+    return std::thread(
+        [](std::decay_t<Function> body, std::decay_t<Args>... arguments) {
+            const AlternateSignalStack signalStack;
+            std::invoke(std::move(body), std::move(arguments)...);
+        },
+        std::forward<Function>(function), std::forward<Args>(args)...);
+}
 
 } // namespace vyk::kernel

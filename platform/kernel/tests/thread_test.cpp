@@ -1,0 +1,131 @@
+#include "platform/kernel/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace kernel_thread_test {
+
+using vyk::kernel::AlternateSignalStack;
+using vyk::kernel::StartThread;
+
+stack_t CurrentAltStack()
+{
+    stack_t current{};
+    sigaltstack(nullptr, &current);
+    return current;
+}
+
+bool SameAltStack(const stack_t& a, const stack_t& b)
+{
+    const bool aOff = (a.ss_flags & SS_DISABLE) != 0;
+    const bool bOff = (b.ss_flags & SS_DISABLE) != 0;
+    return aOff == bOff && (aOff || (a.ss_sp == b.ss_sp && a.ss_size == b.ss_size));
+}
+
+TEST(KernelThread, StartedThreadHasItsOwnAlternateStackAndTakesMoveOnlyArguments)
+{
+    const stack_t callers = CurrentAltStack();
+    stack_t seen{};
+    int value = 0;
+    std::thread thread = StartThread(
+        [&](std::unique_ptr<int> given) {
+            seen = CurrentAltStack();
+            value = *given;
+        },
+        std::make_unique<int>(7));
+    thread.join();
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(seen.ss_flags & SS_DISABLE, 0);
+    EXPECT_EQ(seen.ss_size, AlternateSignalStack::kSize);
+    EXPECT_TRUE(SameAltStack(CurrentAltStack(), callers)); // the starter's is untouched
+}
+
+TEST(KernelThread, AlternateStacksNestAndPutBackThePreviousOne)
+{
+    const stack_t original = CurrentAltStack();
+    {
+        AlternateSignalStack outer;
+        ASSERT_TRUE(outer.IsInstalled());
+        const stack_t outerStack = CurrentAltStack();
+        {
+            AlternateSignalStack inner;
+            ASSERT_TRUE(inner.IsInstalled());
+            EXPECT_NE(CurrentAltStack().ss_sp, outerStack.ss_sp);
+        }
+        EXPECT_TRUE(SameAltStack(CurrentAltStack(), outerStack));
+    }
+    EXPECT_TRUE(SameAltStack(CurrentAltStack(), original));
+}
+
+volatile int g_threadRecursionLimit = 1 << 30;
+
+__attribute__((noinline)) int RecurseOnThread(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth < g_threadRecursionLimit)
+        return RecurseOnThread(depth + 1) + frame[0];
+    return frame[0];
+}
+
+// The sanitizer gives every thread an alternate signal stack of its own, which
+// would hide a thread without one: the death test's child is started afresh
+// with those turned off.
+class SanitizerAltStacksOff
+{
+public:
+    SanitizerAltStacksOff() : m_style(GTEST_FLAG_GET(death_test_style))
+    {
+        const char* options = std::getenv("ASAN_OPTIONS");
+        m_hadOptions = options != nullptr;
+        m_options = options != nullptr ? options : "";
+        setenv("ASAN_OPTIONS", (m_options.empty() ? "" : m_options + ":").append("use_sigaltstack=0").c_str(), 1);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+    ~SanitizerAltStacksOff()
+    {
+        if (m_hadOptions)
+            setenv("ASAN_OPTIONS", m_options.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+        GTEST_FLAG_SET(death_test_style, m_style);
+    }
+    SanitizerAltStacksOff(const SanitizerAltStacksOff&) = delete;
+    SanitizerAltStacksOff& operator=(const SanitizerAltStacksOff&) = delete;
+
+private:
+    std::string m_style;
+    std::string m_options;
+    bool m_hadOptions = false;
+};
+
+void ReportOverflowAndExit(int)
+{
+    constexpr char text[] = "handled on the alternate stack\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, sizeof text - 1);
+    _exit(3);
+}
+
+// Without its own alternate stack the thread could not run the handler: the
+// kernel would end the process with SIGSEGV instead.
+TEST(KernelThreadDeathTest, StackOverflowOnAStartedThreadReachesTheHandler)
+{
+    const SanitizerAltStacksOff sanitizerOff;
+    EXPECT_EXIT(
+        {
+            struct sigaction action {};
+            action.sa_handler = ReportOverflowAndExit;
+            action.sa_flags = SA_ONSTACK;
+            sigemptyset(&action.sa_mask);
+            sigaction(SIGSEGV, &action, nullptr);
+            StartThread([] { RecurseOnThread(0); }).join();
+        },
+        ::testing::ExitedWithCode(3), "handled on the alternate stack");
+}
+
+} // namespace kernel_thread_test
