@@ -271,8 +271,8 @@ void CVYKRedirecter::WaiterThread()
     childPid = 0;
 
     // Let the reader deliver everything the child wrote before the exit message.
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(redirected_process_detail::kDrainGraceMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(redirected_process_detail::kDrainGraceMs);
     while (!readerDone && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     StopReader();

@@ -86,7 +86,7 @@ private:
     std::thread readerThread;
     std::thread waiterThread;
     std::atomic<IRedirecterWindow*> notifyWindow{nullptr};
-    std::mutex childMutex; // guards childProcess
+    std::mutex childMutex;         // guards childProcess
     HANDLE childProcess = nullptr; // the kernel layer's process handle
     std::atomic<pid_t> childPid{0};
     std::atomic<bool> readerDone{false};

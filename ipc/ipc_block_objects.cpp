@@ -33,12 +33,22 @@ bool IsUsable(CNamedIpcBuffer& handle, int block, bool writer)
     if (writer && !handle.IsOwner())
         return false;
     const Vyk::MultiIPCBuffer& buffer = handle.Buffer();
-    return buffer.IsLocked() && block >= 1 && static_cast<std::uint32_t>(block) <= buffer.GetBlockCount();
+    try {
+        return buffer.IsLocked() && block >= 1 && static_cast<std::uint32_t>(block) <= buffer.GetBlockCount();
+    } catch (...) {
+        LogBlockObjectFailure(handle, "reading the block count", block);
+        return false;
+    }
 }
 
 bool IsUsableRing(CNamedIpcBuffer& handle, int block, bool writer)
 {
-    return IsUsable(handle, block, writer) && handle.Buffer().IsRingBlock(static_cast<std::uint32_t>(block - 1));
+    try {
+        return IsUsable(handle, block, writer) && handle.Buffer().IsRingBlock(static_cast<std::uint32_t>(block - 1));
+    } catch (...) {
+        LogBlockObjectFailure(handle, "reading the block kind", block);
+        return false;
+    }
 }
 
 std::vector<std::uint8_t> Archive(const IBlockRecord& record)

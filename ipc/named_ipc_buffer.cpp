@@ -45,13 +45,28 @@ CNamedIpcBuffer::CNamedIpcBuffer(const CString& name, int owner)
 {
 }
 
+namespace {
+
+// The block count, or 0 when no header fits the data segment (a damaged one).
+std::uint32_t UsableBlockCount(const Vyk::MultiIPCBuffer& buffer, const CString& name)
+{
+    try {
+        return buffer.GetBlockCount();
+    } catch (...) {
+        LogNamedBufferFailure(name, "reading the block count", 0);
+        return 0;
+    }
+}
+
+} // namespace
+
 bool CNamedIpcBuffer::Lock()
 {
     if (m_owner)
         return m_buffer.LockExclusive(INFINITE);
     if (!m_buffer.LockShared(INFINITE))
         return false;
-    if (m_buffer.GetBlockCount() != 0)
+    if (UsableBlockCount(m_buffer, m_name) != 0)
         return true;
     m_buffer.Unlock();
     return false;
@@ -60,11 +75,11 @@ bool CNamedIpcBuffer::Lock()
 bool CNamedIpcBuffer::HasBlocks()
 {
     if (m_buffer.IsLocked())
-        return m_buffer.GetBlockCount() != 0;
+        return UsableBlockCount(m_buffer, m_name) != 0;
     const bool locked = m_owner ? m_buffer.LockExclusive(INFINITE) : m_buffer.LockShared(INFINITE);
     if (!locked)
         return false;
-    const bool hasBlocks = m_buffer.GetBlockCount() != 0;
+    const bool hasBlocks = UsableBlockCount(m_buffer, m_name) != 0;
     m_buffer.Unlock();
     return hasBlocks;
 }
@@ -270,7 +285,7 @@ bool IsIpcBufferPresent(const CString& name)
     Vyk::MultiIPCBuffer buffer(win::AnsiToUtf8(name.GetString()), 1000);
     if (!buffer.LockShared(1000))
         return false;
-    const bool present = buffer.GetBlockCount() != 0;
+    const bool present = UsableBlockCount(buffer, name) != 0;
     buffer.Unlock();
     return present;
 }

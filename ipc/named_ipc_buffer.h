@@ -17,7 +17,8 @@ public:
     ~CNamedIpcBuffer() = default;
 
     // Owner: exclusive lock. Reader: shared lock, refused (false, unlocked)
-    // while the buffer has no block. No time-out.
+    // while the buffer has no block or no header fits its data segment. No
+    // time-out.
     bool Lock();
     bool Unlock() { return m_buffer.Unlock(); }
     bool HasBlocks();

@@ -111,7 +111,8 @@ AlternateSignalStack::AlternateSignalStack()
     // The guard page below makes a handler that overruns the stack fault
     // instead of writing over whatever lies beneath.
     const std::size_t guard = AltStackGuardSize();
-    void* mapping = ::mmap(nullptr, guard + kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    void* mapping =
+        ::mmap(nullptr, guard + kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (mapping == MAP_FAILED)
         return;
     if (::mprotect(mapping, guard, PROT_NONE) != 0) {
