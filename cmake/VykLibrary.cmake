@@ -7,41 +7,114 @@
 # a replay driver and registers the replay of tests/fuzz/<t>/ with CTest; the
 # fuzz preset (VYK_FUZZ) links it with libFuzzer instead.
 # Include paths start at the repository root: #include "core/vyk_time.h".
+#
+# Build cost: libraries and test programs compile as unity batches of
+# VYK_UNITY_BATCH files, so the headers of a batch are read once; each kind of
+# target (libraries, test programs) shares one precompiled header, built once
+# by vyk_pch_lib or vyk_pch_tests. Sources of one library must therefore not
+# clash when joined: no file-scope names two files could both define (give
+# file-local helpers a distinctive name), no `using namespace` at file scope,
+# no macros left defined.
 
-add_library(vyk_pch_std INTERFACE)
-set(VYK_PCH_HEADERS
-  <algorithm> <array> <cstdint> <cstring> <functional> <map> <memory>
-  <mutex> <optional> <stdexcept> <string> <string_view> <unordered_map>
-  <utility> <vector>)
+set(VYK_UNITY_BATCH 16 CACHE STRING "Source files per unity translation unit (0: the whole target in one)")
+
+# What most files read: the standard headers, and the large library headers
+# whose parsing dominated single files (Boost.Filesystem, Boost.DateTime).
+set(VYK_PCH_STD
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+  <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set>
+  <sstream> <stdexcept> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+set(VYK_PCH_LIB_HEADERS ${VYK_PCH_STD})
+set(VYK_PCH_TEST_HEADERS ${VYK_PCH_STD} <gtest/gtest.h>)
+
+# The targets that build the two precompiled headers. Every library (and every
+# test program) gets the same compile definitions as its donor, since a
+# precompiled header is only used with the definitions it was made with.
+function(_vyk_pch_donors)
+  if(TARGET vyk_pch_lib)
+    return()
+  endif()
+  add_library(vyk_pch_flags INTERFACE)
+  foreach(_t Boost::headers Boost::filesystem Boost::regex Boost::date_time)
+    if(TARGET ${_t})
+      target_compile_definitions(vyk_pch_flags INTERFACE $<TARGET_PROPERTY:${_t},INTERFACE_COMPILE_DEFINITIONS>)
+      target_include_directories(vyk_pch_flags SYSTEM INTERFACE $<TARGET_PROPERTY:${_t},INTERFACE_INCLUDE_DIRECTORIES>)
+    endif()
+  endforeach()
+  add_library(vyk_pch_lib STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  target_link_libraries(vyk_pch_lib PRIVATE vyk_pch_flags)
+  target_precompile_headers(vyk_pch_lib PRIVATE ${VYK_PCH_LIB_HEADERS})
+  if(BUILD_TESTING)
+    add_library(vyk_pch_tests STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+    target_link_libraries(vyk_pch_tests PRIVATE vyk_pch_flags GTest::gmock GTest::gtest)
+    _vyk_test_options(vyk_pch_tests)
+    target_precompile_headers(vyk_pch_tests PRIVATE ${VYK_PCH_TEST_HEADERS})
+  endif()
+endfunction()
+
+function(_vyk_test_options target)
+  # Test programs compile at -O0: optimising the large functions the test
+  # macros expand to costs more build time than it saves at run time.
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
+function(_vyk_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                             UNITY_BUILD_BATCH_SIZE ${VYK_UNITY_BATCH})
+endfunction()
 
 function(vyk_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB_RECURSE _src CONFIGURE_DEPENDS
+  _vyk_pch_donors()
+  file(GLOB_RECURSE _all CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  list(FILTER _src EXCLUDE REGEX "/(tests|fuzz)/")
-  # A sub-folder with a CMakeLists.txt of its own is another library.
-  file(GLOB_RECURSE _nested LIST_DIRECTORIES false ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
-  foreach(_cm IN LISTS _nested)
-    get_filename_component(_dir ${_cm} DIRECTORY)
-    list(FILTER _src EXCLUDE REGEX "^${_dir}/")
+  # A sub-folder with a CMakeLists.txt of its own is another library. Paths are
+  # matched below the library's folder, so the clone's own location (say, under
+  # a folder named tests) does not matter.
+  file(GLOB_RECURSE _nested LIST_DIRECTORIES false RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  list(TRANSFORM _nested REPLACE "CMakeLists.txt$" "")
+  set(_src "")
+  foreach(_f IN LISTS _all)
+    file(RELATIVE_PATH _rel ${CMAKE_CURRENT_SOURCE_DIR} ${_f})
+    if(_rel MATCHES "(^|/)(tests|fuzz)/")
+      continue()
+    endif()
+    set(_inner FALSE)
+    foreach(_dir IN LISTS _nested)
+      string(FIND "${_rel}" "${_dir}" _at)
+      if(_at EQUAL 0)
+        set(_inner TRUE)
+      endif()
+    endforeach()
+    if(NOT _inner)
+      list(APPEND _src ${_f})
+    endif()
   endforeach()
   add_library(${name} STATIC ${_src})
   set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
-  target_precompile_headers(${name} PRIVATE ${VYK_PCH_HEADERS})
+  target_link_libraries(${name} PRIVATE vyk_pch_flags)
+  target_precompile_headers(${name} REUSE_FROM vyk_pch_lib)
+  _vyk_unity(${name})
 
-  file(GLOB_RECURSE _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  list(FILTER _tests EXCLUDE REGEX "/tests/fuzz/")
+  set(_tests "")
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    file(GLOB_RECURSE _tests CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+         ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    list(FILTER _tests EXCLUDE REGEX "^fuzz/")
+    list(TRANSFORM _tests PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/tests/)
+  endif()
   if(_tests AND BUILD_TESTING)
     add_executable(${name}_tests ${_tests})
-    target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
-    # Test programs compile at -O0: optimising the large functions the test
-    # macros expand to costs more build time than it saves at run time.
-    if(CMAKE_BUILD_TYPE STREQUAL "Debug")
-      target_compile_options(${name}_tests PRIVATE -O0)
-    endif()
-    target_precompile_headers(${name}_tests PRIVATE ${VYK_PCH_HEADERS} <gtest/gtest.h>)
+    target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} vyk_pch_flags
+                                                GTest::gmock GTest::gtest_main)
+    _vyk_test_options(${name}_tests)
+    target_precompile_headers(${name}_tests REUSE_FROM vyk_pch_tests)
+    _vyk_unity(${name}_tests)
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "VYK_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   endif()
@@ -50,17 +123,24 @@ endfunction()
 
 # fuzz_<target> for every tests/fuzz/<target>.cpp of the calling folder.
 function(vyk_add_fuzz_targets lib)
+  _vyk_pch_donors()
   file(GLOB _fuzz CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/*.cpp)
   foreach(_src IN LISTS _fuzz)
     get_filename_component(_t ${_src} NAME_WE)
     if(VYK_FUZZ)
       add_executable(fuzz_${_t} ${_src})
-      target_link_libraries(fuzz_${_t} PRIVATE ${lib} ${ARGN})
+      target_link_libraries(fuzz_${_t} PRIVATE ${lib} ${ARGN} vyk_pch_flags)
+      target_precompile_headers(fuzz_${_t} REUSE_FROM vyk_pch_lib)
       target_link_options(fuzz_${_t} PRIVATE -fsanitize=fuzzer)
       set_target_properties(fuzz_${_t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
     elseif(BUILD_TESTING)
-      add_executable(fuzz_${_t} ${_src} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
-      target_link_libraries(fuzz_${_t} PRIVATE ${lib} ${ARGN})
+      # The replay driver is compiled once for all targets.
+      if(NOT TARGET vyk_fuzz_replay_main)
+        add_library(vyk_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+      endif()
+      add_executable(fuzz_${_t} ${_src} $<TARGET_OBJECTS:vyk_fuzz_replay_main>)
+      target_link_libraries(fuzz_${_t} PRIVATE ${lib} ${ARGN} vyk_pch_flags)
+      target_precompile_headers(fuzz_${_t} REUSE_FROM vyk_pch_lib)
       add_test(NAME fuzz_${_t} COMMAND fuzz_${_t} ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${_t})
     endif()
   endforeach()

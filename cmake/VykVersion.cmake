@@ -57,7 +57,7 @@ function(vyk_add_version_table target)
 #include "core/file_version.h"
 
 namespace {
-const bool registered = [] {
+const bool vykVersionTableRegistered = [] {
   Vyk::VersionTable table;
   table.productVersion = std::array<WORD, 4>{@product_words@};
   table.fileVersion = std::array<WORD, 4>{@file_words@};

@@ -4,12 +4,12 @@
 
 namespace {
 
-struct Entry {
+struct SpecialCharacterEntry {
     unsigned char cp1252;
     const char* fallback;
 };
 
-constexpr Entry kEntries[11] = {
+constexpr SpecialCharacterEntry kEntries[11] = {
     {0xA6, "|"},   {0xA9, "(c)"}, {0xAE, "(r)"}, {0xB0, "deg"}, {0xB1, "+/-"}, {0xDF, "B"},
     {0xDC, "UE"},  {0xFC, "ue"},  {0xD6, "OE"},  {0xF6, "oe"},  {0xB2, "2"},
 };
@@ -30,7 +30,7 @@ CString GetSpecialCharacterText(const sSpecialCharacterSource& source, int index
 {
     if (index < 0 || index > 10)
         return {};
-    const Entry& entry = kEntries[index];
+    const SpecialCharacterEntry& entry = kEntries[index];
     if (!HasSpecialCharacters(source.language))
         return entry.fallback;
     // The one Windows-1252 character, in whatever the ANSI code page is.

@@ -6,8 +6,6 @@
 // signal and standard output receive UTF-8.
 #include "core/vyk_time.h"
 
-#include <boost/signals2/signal.hpp>
-
 #include <functional>
 #include <string>
 
@@ -32,9 +30,7 @@ inline constexpr unsigned MB_ICONERROR = 0x10;
 inline constexpr unsigned MB_ICONWARNING = 0x30;
 inline constexpr unsigned MB_ICONINFORMATION = 0x40;
 
-using MessageSignal = boost::signals2::signal<void(const CVYKTime&, eSeverity, const std::string&)>;
-// Entries as (time, severity, one line of text); the time is invalid without a time stamp.
-MessageSignal& OnMessage();
+// OnMessage, the signal of every entry, is declared in core/vlog_signal.h.
 
 // Shows a modal message box (caption, text, icon); set by the user interface.
 // Without one, boxes are written to standard error.

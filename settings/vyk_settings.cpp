@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int kWindowPlacementSize = sizeof(WINDOWPLACEMENT);
-constexpr int kDisplaySettingsSize = sizeof(DisplayRegistrySettings);
+constexpr int kSettingsPlacementSize = sizeof(WINDOWPLACEMENT);
+constexpr int kSettingsDisplaySize = sizeof(DisplayRegistrySettings);
 
 // A number read from an element without data type; a full stop is the decimal sign.
 std::optional<double> ParseNumber(const CString& text)
@@ -185,14 +185,14 @@ int CVYKSettings::WriteByte(const CString& name, BYTE value) { return Write(name
 
 int CVYKSettings::WriteWindowPlacement(WINDOWPLACEMENT placement)
 {
-    placement.length = kWindowPlacementSize;
-    return WriteBinary("WindowPlacement", &placement, kWindowPlacementSize);
+    placement.length = kSettingsPlacementSize;
+    return WriteBinary("WindowPlacement", &placement, kSettingsPlacementSize);
 }
 
 int CVYKSettings::WriteDisplaySettings(DisplayRegistrySettings settings)
 {
-    settings.placement.length = kWindowPlacementSize;
-    return WriteBinary("DspSettings", &settings, kDisplaySettingsSize);
+    settings.placement.length = kSettingsPlacementSize;
+    return WriteBinary("DspSettings", &settings, kSettingsDisplaySize);
 }
 
 int CVYKSettings::ReadBool(const CString& name, bool& value) { return ReadConverted(name, value); }
@@ -243,14 +243,14 @@ int CVYKSettings::ReadByte(const CString& name, BYTE& value) { return ReadConver
 int CVYKSettings::ReadWindowPlacement(WINDOWPLACEMENT& placement)
 {
     // A shorter stored block fills only its own length.
-    placement.length = kWindowPlacementSize;
-    return ReadBinary("WindowPlacement", &placement, kWindowPlacementSize);
+    placement.length = kSettingsPlacementSize;
+    return ReadBinary("WindowPlacement", &placement, kSettingsPlacementSize);
 }
 
 int CVYKSettings::ReadDisplaySettings(DisplayRegistrySettings& settings)
 {
-    settings.placement.length = kWindowPlacementSize;
-    return ReadBinary("DspSettings", &settings, kDisplaySettingsSize);
+    settings.placement.length = kSettingsPlacementSize;
+    return ReadBinary("DspSettings", &settings, kSettingsDisplaySize);
 }
 
 CString CVYKSettings::GetPath() { return m_sectionPath; }

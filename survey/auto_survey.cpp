@@ -17,7 +17,7 @@ namespace {
 constexpr std::int32_t kVersion = 4;
 constexpr std::int32_t kDefaultMaxSize = 104857600;
 
-SYSTEMTIME NowUtc()
+SYSTEMTIME AutoSurveyNowUtc()
 {
     CVYKTime now;
     now.SetNowUtc();
@@ -79,7 +79,7 @@ void CAutoSurvey::SetDefaults()
     StartFix = StopFix = 0;
     StartDSOL = StopDEOL = 0;
     StartMP = StopMP = 0;
-    StartTime = StopTime = NowUtc();
+    StartTime = StopTime = AutoSurveyNowUtc();
     UseOfftrackWindow = 0;
     OfftrackWindow = 25;
     SelectNextLine = 1;

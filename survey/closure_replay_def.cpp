@@ -12,11 +12,11 @@ namespace {
 
 const char* const kClosureModeNames[] = {"Disabled", "Always active", "Use fixnumber criteria"};
 const char* const kReplayModeNames[] = {"Entire Database", "Partial (Fixrange)", "Partial (Timespan)"};
-constexpr int kModeCount = 3;
+constexpr int kReplayModeCount = 3;
 
-CString ModeName(const char* const (&names)[kModeCount], int index)
+CString ModeName(const char* const (&names)[kReplayModeCount], int index)
 {
-    return index >= 0 && index < kModeCount ? CString(names[index]) : CString();
+    return index >= 0 && index < kReplayModeCount ? CString(names[index]) : CString();
 }
 
 CVYKTime FromSystemTime(const SYSTEMTIME& st)
@@ -266,7 +266,7 @@ CString CReplayDef::GetModeName(int index) const { return ModeName(kReplayModeNa
 int CReplayDef::FillModeList(Vyk::IListSink& comboBox) const
 {
     comboBox.ResetContent();
-    for (int i = 0; i < kModeCount; ++i) comboBox.SetItemData(comboBox.AddString(kReplayModeNames[i]), i);
+    for (int i = 0; i < kReplayModeCount; ++i) comboBox.SetItemData(comboBox.AddString(kReplayModeNames[i]), i);
     return comboBox.GetCount();
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kKinds[6][3] = {{-1, 0, -1}, {-1, 0, 1}, {1, 0, -1},
+constexpr int kDubinsKinds[6][3] = {{-1, 0, -1}, {-1, 0, 1}, {1, 0, -1},
                               {1, 0, 1},   {1, -1, 1}, {-1, 1, -1}};
 
 double Mod2Pi(double x)
@@ -201,7 +201,7 @@ DubinsPath DubinsPlanner::ShortestDubinsPath(double x0, double y0, double course
         if (best.parameters[i] * m_rho < 1e-9)
             continue;
         DubinsSegment segment;
-        MakeSegment(segment, x0, y0, kKinds[best.type][i], c, best.parameters[i]);
+        MakeSegment(segment, x0, y0, kDubinsKinds[best.type][i], c, best.parameters[i]);
         path.length += segment.length;
         path.segments.push_back(segment);
     }

@@ -4,12 +4,12 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kFresnelPi = 3.141592653589793;
 
 // Power series for small arguments, 11 terms each, Horner in a^4.
 void FresnelSeries(double a, double& c, double& s)
 {
-    const double h = kPi / 2.0;
+    const double h = kFresnelPi / 2.0;
     const double a4 = a * a * a * a;
     double sumC = 0.0;
     double sumS = 0.0;
@@ -46,7 +46,7 @@ void FresnelAsymptotic(double a, double& c, double& s)
     }
     f /= a;
     g /= a;
-    const double angle = kPi * a * a / 2.0;
+    const double angle = kFresnelPi * a * a / 2.0;
     c = 0.5 + f * std::sin(angle) - g * std::cos(angle);
     s = 0.5 - f * std::cos(angle) - g * std::sin(angle);
 }

@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kAtPoint = 1e-5;
 
-double ClampUnit(double v)
+double SectionClampUnit(double v)
 {
     return std::clamp(v, -1.0, 1.0);
 }
@@ -627,16 +627,16 @@ void CSection::PositionAt(double kp, double offset, double& x, double& y, double
     } else {
         const double ch = VectorLength2D(high.x - low.x, high.y - low.y);
         const double absR = std::fabs(r);
-        const double theta = 2.0 * std::asin(ClampUnit(ch / (2.0 * r)));
+        const double theta = 2.0 * std::asin(SectionClampUnit(ch / (2.0 * r)));
         const double m = 2.0 * r * std::sin(f * theta / 2.0);
         const double psi = std::atan2(high.x - low.x, high.y - low.y);
-        const double bend = std::acos(ClampUnit(ch / (2.0 * absR))) -
-                            std::acos(ClampUnit(m / (2.0 * absR)));
+        const double bend = std::acos(SectionClampUnit(ch / (2.0 * absR))) -
+                            std::acos(SectionClampUnit(m / (2.0 * absR)));
         const double direction = r > 0.0 ? psi + bend : psi - bend;
         x = low.x + m * std::sin(direction);
         y = low.y + m * std::cos(direction);
         const double q = std::atan2(high.x - x, high.y - y);
-        const double s = std::acos(ClampUnit(VectorLength2D(high.x - x, high.y - y) / (2.0 * absR)));
+        const double s = std::acos(SectionClampUnit(VectorLength2D(high.x - x, high.y - y) / (2.0 * absR)));
         const double tangent = r > 0.0 ? q + s - kHalfPi : q - s + kHalfPi;
         heading = NormalizeDegrees(tangent * kRadToDeg + turn);
     }

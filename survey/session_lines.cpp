@@ -19,12 +19,12 @@ bool SamePath(const CString& a, const CSurveyLine& line)
     return a.CompareNoCase(line.GetPathNarrow().c_str()) == 0;
 }
 
-bool IsSelected(const CSurveyLine& line)
+bool IsLineSelected(const CSurveyLine& line)
 {
     return (line.flags & CSurveyLine::FLAG_ENABLED) != 0;
 }
 
-CSession::PRIORITY MakeRecord(int index, const CSurveyLine& line)
+CSession::PRIORITY MakeLineRecord(int index, const CSurveyLine& line)
 {
     CSession::PRIORITY record = CSession::NewPriority();
     record.nIndex = index;
@@ -109,7 +109,7 @@ std::vector<CSurveyLine*> CSession::LoadZkfLineFile(const CString& path, bool se
             continue;
         AppendNewLine(line, select);
         if (select)
-            m_Selection.Add(MakeRecord(GetLineCount() - 1, line));
+            m_Selection.Add(MakeLineRecord(GetLineCount() - 1, line));
         added.push_back(m_Lines[GetLineCount() - 1]);
     }
     DropUnparsedLines(path, recnos, false);
@@ -133,7 +133,7 @@ int CSession::LoadDrawingLineFile(const CString& path, bool select, bool flagOnl
             continue;
         AppendNewLine(line, select || flagOnly);
         if (select)
-            m_Selection.Add(MakeRecord(GetLineCount() - 1, line));
+            m_Selection.Add(MakeLineRecord(GetLineCount() - 1, line));
         ++added;
     }
     DropUnparsedLines(path, notes, true);
@@ -160,7 +160,7 @@ void CSession::DropUnparsedLines(const CString& path, const std::vector<int>& re
                 notes.erase(note);
             continue;
         }
-        if (IsSelected(line))
+        if (IsLineSelected(line))
         {
             for (INT_PTR r = 0; r < m_Selection.GetSize(); ++r)
             {
@@ -182,7 +182,7 @@ int CSession::UpdateLoadedLine(const CSurveyLine& line)
         CSurveyLine& loaded = *m_Lines[l];
         if (loaded.id != line.id || !SamePath(line.GetPathNarrow().c_str(), loaded))
             continue;
-        const bool selected = IsSelected(loaded);
+        const bool selected = IsLineSelected(loaded);
         const bool reversed = (loaded.flags & CSurveyLine::FLAG_REVERSED) != 0;
         loaded = line;
         loaded.flags = selected ? (loaded.flags | CSurveyLine::FLAG_ENABLED)
@@ -208,7 +208,7 @@ void CSession::AddLine(const CSurveyLine& line, int position)
         AppendNewLine(line, position >= 0);
         if (position >= 0)
             m_Selection.InsertAt(std::min<INT_PTR>(position, m_Selection.GetSize()),
-                                 MakeRecord(GetLineCount() - 1, line));
+                                 MakeLineRecord(GetLineCount() - 1, line));
     }
     StoreLineFileTime(path);
     UpdateSelection();

@@ -22,7 +22,7 @@ double Deg(double radians)
 }
 
 // Arguments of asin/acos that leave [-1, 1] only by rounding.
-double ClampUnit(double v)
+double SphericalClampUnit(double v)
 {
     return std::clamp(v, -1.0, 1.0);
 }
@@ -92,7 +92,7 @@ void GreatCircleDestination(double lat1, double lon1, double course, double dist
     const double theta = Rad(course);
     const double phi1 = Rad(lat1);
     const double delta = Rad(distance / 60.0);
-    const double phi2 = std::asin(ClampUnit(std::cos(phi1) * std::sin(delta) * std::cos(theta) +
+    const double phi2 = std::asin(SphericalClampUnit(std::cos(phi1) * std::sin(delta) * std::cos(theta) +
                                             std::sin(phi1) * std::cos(delta)));
     double lambda2 = Rad(lon1);
     double last = theta - kPi;
@@ -170,14 +170,14 @@ void GreatCircleIntersection(double lat1, double lon1, double course1, double la
     const double dLambda = Rad(AngleDifference(lon2, lon1));
     const double sHalfPhi = std::sin((phi2 - phi1) / 2.0);
     const double sHalfLambda = std::sin(dLambda / 2.0);
-    const double d12 = 2.0 * std::asin(ClampUnit(std::sqrt(
+    const double d12 = 2.0 * std::asin(SphericalClampUnit(std::sqrt(
                                  sHalfPhi * sHalfPhi +
                                  std::cos(phi1) * std::cos(phi2) * sHalfLambda * sHalfLambda)));
     if (d12 == 0.0)
         return;
-    const double thetaA = std::acos(ClampUnit((std::sin(phi2) - std::sin(phi1) * std::cos(d12)) /
+    const double thetaA = std::acos(SphericalClampUnit((std::sin(phi2) - std::sin(phi1) * std::cos(d12)) /
                                               (std::sin(d12) * std::cos(phi1))));
-    const double thetaB = std::acos(ClampUnit((std::sin(phi1) - std::sin(phi2) * std::cos(d12)) /
+    const double thetaB = std::acos(SphericalClampUnit((std::sin(phi1) - std::sin(phi2) * std::cos(d12)) /
                                               (std::sin(d12) * std::cos(phi2))));
     double theta12, theta21;
     if (sHalfLambda >= 0.0) {
@@ -196,10 +196,10 @@ void GreatCircleIntersection(double lat1, double lon1, double course1, double la
     if ((s1 == 0.0 && s2 == 0.0) || s1 * s2 < 0.0)
         return;
     const double alpha3 =
-        std::acos(ClampUnit(s1 * s2 * std::cos(d12) - std::cos(alpha1) * std::cos(alpha2)));
+        std::acos(SphericalClampUnit(s1 * s2 * std::cos(d12) - std::cos(alpha1) * std::cos(alpha2)));
     const double d13 =
         std::atan2(std::sin(d12) * s1 * s2, std::cos(alpha2) + std::cos(alpha1) * std::cos(alpha3));
-    const double phi3 = std::asin(ClampUnit(std::sin(phi1) * std::cos(d13) +
+    const double phi3 = std::asin(SphericalClampUnit(std::sin(phi1) * std::cos(d13) +
                                             std::cos(phi1) * std::sin(d13) * std::cos(c1)));
     const double lambda3 = Rad(lon1) + std::atan2(std::sin(c1) * std::sin(d13) * std::cos(phi1),
                                                   std::cos(d13) - std::sin(phi1) * std::sin(phi3));
@@ -214,8 +214,8 @@ void GreatCircleCrossTrack(double lat1, double lon1, double lat2, double lon2, d
     GreatCircleInverse(lat1, lon1, lat3, lon3, d13, theta13);
     GreatCircleInverse(lat1, lon1, lat2, lon2, d12, theta12);
     const double d = Rad(d13 / 60.0);
-    const double x = std::asin(ClampUnit(std::sin(d) * std::sin(Rad(theta13 - theta12))));
-    double a = std::acos(ClampUnit(std::cos(d) / std::cos(x)));
+    const double x = std::asin(SphericalClampUnit(std::sin(d) * std::sin(Rad(theta13 - theta12))));
+    double a = std::acos(SphericalClampUnit(std::cos(d) / std::cos(x)));
     if (std::cos(Rad(theta12 - theta13)) < 0.0)
         a = -a;
     crossTrack = x * kRadToDeg * 60.0;
@@ -244,7 +244,7 @@ void GreatCircleLongitudeAt(double referenceLon, double vertexLat, double vertex
     // Beyond the vertex the circle never reaches the latitude.
     if (std::fabs(ratio) > 1.0 + 1e-12)
         return;
-    const double delta = Deg(std::acos(ClampUnit(ratio)));
+    const double delta = Deg(std::acos(SphericalClampUnit(ratio)));
     const double f = AngleDifference(vertexLon - delta, referenceLon);
     const double g = AngleDifference(vertexLon + delta, referenceLon);
     lon = NormalizeDegrees180(std::fabs(g) >= std::fabs(f) ? vertexLon - delta : vertexLon + delta);
@@ -255,7 +255,7 @@ void GreatCircleOffsetAtLongitude(double circleLat, double pointLat, double vert
 {
     const double v = std::sin(Rad(circleLat - pointLat)) * std::cos(Rad(vertexLat)) /
                      std::cos(Rad(circleLat));
-    offset = Deg(std::asin(ClampUnit(v))) * 60.0;
+    offset = Deg(std::asin(SphericalClampUnit(v))) * 60.0;
 }
 
 void GreatCircleOffsetOfPoint(double lat, double lon, double course, double pointLat,
@@ -599,7 +599,7 @@ void KinematicStep(double dt, double& lat, double& lon, double& heading, double&
     if (north == 0.0 && east == 0.0)
         return;
     const double d = std::sqrt(north * north + east * east);
-    double bearing = std::acos(ClampUnit(north / d));
+    double bearing = std::acos(SphericalClampUnit(north / d));
     if (east < 0.0)
         bearing = kTwoPi - bearing;
     GreatCircleDestination(lat, lon, Deg(bearing), d / 1852.0, lat, lon);

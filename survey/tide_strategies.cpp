@@ -9,7 +9,7 @@ namespace Vyk::Tides {
 
 namespace {
 
-constexpr std::int32_t kBaseVersion = 1;
+constexpr std::int32_t kStrategyBaseVersion = 1;
 constexpr std::int32_t kPlainVersion = 1;
 
 // Archive written by every strategy without parameters.
@@ -47,14 +47,14 @@ void ThrowUnsupportedVersion(IArchive& archive, const char* reader)
 
 void CTideStrategyBase::serialize_to(IArchive& archive, unsigned) const
 {
-    archive.WriteInt32(kBaseVersion).WriteString(_name).WriteUInt32(_id);
+    archive.WriteInt32(kStrategyBaseVersion).WriteString(_name).WriteUInt32(_id);
 }
 
 void CTideStrategyBase::serialize_from(IArchive& archive)
 {
     std::int32_t version = 0;
     archive.ReadInt32(version);
-    if (version != kBaseVersion)
+    if (version != kStrategyBaseVersion)
         ThrowUnsupportedVersion(archive, "Vyk::Tides::CTideStrategyBase::serialize_from");
     archive.ReadString(_name).ReadUInt32(_id);
 }

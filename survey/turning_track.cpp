@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kSubKey = "Turning Track";
+constexpr const char* kTurningTrackSubKey = "Turning Track";
 constexpr std::uint16_t kArchiveVersion = 1;
 
 struct Threshold {
@@ -20,7 +20,7 @@ const Threshold kThresholds[] = {{"No Threshold", 0}, {"5 deg", 5},   {"10 deg",
                                  {"20 deg", 20},      {"30 deg", 30}, {"45 deg", 45},
                                  {"70 deg", 70},      {"90 deg", 90}, {"135 deg", 135}};
 
-void ReplaceAll(std::string& text, const std::string& what, const std::string& with)
+void TurningReplaceAll(std::string& text, const std::string& what, const std::string& with)
 {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
@@ -57,8 +57,8 @@ void Settings::serialize_from(Vyk::IArchive& archive)
 
 void Settings::TransferRegistry(ISettingsProvider& provider, bool load)
 {
-    if (!load) DeleteSettingsSubKey(provider, kSubKey);
-    auto key = OpenSettingsSubKey(provider, kSubKey);
+    if (!load) DeleteSettingsSubKey(provider, kTurningTrackSubKey);
+    auto key = OpenSettingsSubKey(provider, kTurningTrackSubKey);
     if (!key) return;
     if (!load) {
         key->WriteWord("Flag", Flag);
@@ -295,8 +295,8 @@ bool TurningTrackContext::Compute(const Vyk::TurningTrack::Settings& settings)
     if (n == 0) return false;
 
     std::string name = settings.NameSpecifier;
-    ReplaceAll(name, "#L", TargetLine.name);
-    ReplaceAll(name, "#l", TargetLine.name);
+    TurningReplaceAll(name, "#L", TargetLine.name);
+    TurningReplaceAll(name, "#l", TargetLine.name);
     const bool targetColour = TestFlags(settings.Flag, Vyk::TurningTrack::Settings::FLAG_TARGET_COLOUR);
     const Vyk::color orange{1.0f, 0.647f, 0.0f, 1.0f};
     CSurveyLine line;

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace {
 
@@ -98,14 +98,14 @@ class SystemReportTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("vyk_report_" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = stdfs::temp_directory_path() / ("vyk_report_" + std::to_string(getpid()));
+        stdfs::remove_all(folder);
+        stdfs::create_directories(folder);
     }
     void TearDown() override
     {
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(folder);
+        stdfs::permissions(folder, stdfs::perms::owner_all, stdfs::perm_options::add);
+        stdfs::remove_all(folder);
     }
 
     std::string Report() const
@@ -114,7 +114,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    fs::path folder;
+    stdfs::path folder;
 };
 
 const char kDirectXBanner[] = " ==================== DirectX report (dxdiag) ====================================\n\n";
@@ -150,15 +150,15 @@ TEST_F(SystemReportTest, ReportsAreMergedAndDeleted)
 
     ASSERT_TRUE(CreateSystemReport(folder.c_str()));
     EXPECT_EQ(Report(), Expected("DirectX lines\r\n", "System \xC3\xA9t\xC3\xA9"));
-    EXPECT_FALSE(fs::exists(folder / "dxdiagReport.txt"));
-    EXPECT_FALSE(fs::exists(folder / "msinfoReport.txt"));
+    EXPECT_FALSE(stdfs::exists(folder / "dxdiagReport.txt"));
+    EXPECT_FALSE(stdfs::exists(folder / "msinfoReport.txt"));
 }
 
 TEST_F(SystemReportTest, UnwritableFolderGivesFalse)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders";
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    stdfs::permissions(folder, stdfs::perms::owner_read | stdfs::perms::owner_exec);
     EXPECT_FALSE(CreateSystemReport(folder.c_str()));
 }
 

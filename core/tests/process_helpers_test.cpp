@@ -15,7 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 namespace k = vyk::kernel;
 
 namespace {
@@ -75,10 +75,10 @@ class StartProgramTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        out = fs::temp_directory_path() / ("vyk_args_" + std::to_string(getpid()) + ".txt");
-        fs::remove(out);
+        out = stdfs::temp_directory_path() / ("vyk_args_" + std::to_string(getpid()) + ".txt");
+        stdfs::remove(out);
     }
-    void TearDown() override { fs::remove(out); }
+    void TearDown() override { stdfs::remove(out); }
 
     // /bin/sh -c 'printf "[%s]" "$@" > out' sh <arguments...>
     void ShellArguments(CStringArray& arguments, std::initializer_list<const char*> extra) const
@@ -107,7 +107,7 @@ protected:
         return text.str();
     }
 
-    fs::path out;
+    stdfs::path out;
 };
 
 TEST_F(StartProgramTest, EachListElementIsOneArgument)
@@ -118,7 +118,7 @@ TEST_F(StartProgramTest, EachListElementIsOneArgument)
     ASSERT_NE(process, INVALID_HANDLE_VALUE);
     EXPECT_EQ(Finish(process), 0u);
     EXPECT_EQ(Output(), "[a b][][x; touch /tmp/vyk_never][$HOME]");
-    EXPECT_FALSE(fs::exists("/tmp/vyk_never"));
+    EXPECT_FALSE(stdfs::exists("/tmp/vyk_never"));
 }
 
 TEST_F(StartProgramTest, RedirectedChildReadsAndWritesThroughTheGivenDescriptors)

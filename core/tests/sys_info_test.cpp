@@ -9,7 +9,7 @@
 #include <fstream>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace {
 
@@ -89,10 +89,10 @@ TEST(CSysInfo, WatchedProcesses)
 TEST(CSysInfo, WatchedProgramIsFoundByFileNameIgnoringCase)
 {
     // A copy of sleep(1) named like one of the suite's programs.
-    const fs::path folder = fs::temp_directory_path() / ("vyk_watch_" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    const fs::path program = folder / "TallyVane";
-    fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
+    const stdfs::path folder = stdfs::temp_directory_path() / ("vyk_watch_" + std::to_string(getpid()));
+    stdfs::create_directories(folder);
+    const stdfs::path program = folder / "TallyVane";
+    stdfs::copy_file("/bin/sleep", program, stdfs::copy_options::overwrite_existing);
 
     vyk::kernel::ProcessStartup startup;
     startup.arguments = {program.string(), "30"};
@@ -111,7 +111,7 @@ TEST(CSysInfo, WatchedProgramIsFoundByFileNameIgnoringCase)
     vyk::kernel::TerminateProcess(child.process, 0);
     vyk::kernel::WaitForSingleObject(child.process, 10000);
     vyk::kernel::CloseHandle(child.process);
-    fs::remove_all(folder);
+    stdfs::remove_all(folder);
 }
 
 TEST(AdapterInfoList, EthernetFilterAndTheSingleAdapterRule)
@@ -213,14 +213,14 @@ class UsershareTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("vyk_shares_" + std::to_string(getpid()));
-        fs::create_directories(folder);
+        folder = stdfs::temp_directory_path() / ("vyk_shares_" + std::to_string(getpid()));
+        stdfs::create_directories(folder);
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override { stdfs::remove_all(folder); }
 
     void Share(const char* file, const std::string& content) { std::ofstream(folder / file) << content; }
 
-    fs::path folder;
+    stdfs::path folder;
 };
 
 TEST_F(UsershareTest, SharesAndTheirPaths)

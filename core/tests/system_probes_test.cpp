@@ -8,7 +8,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace {
 
@@ -18,20 +18,20 @@ class PowerSupplyTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("vyk_power_" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
+        root = stdfs::temp_directory_path() / ("vyk_power_" + std::to_string(getpid()));
+        stdfs::remove_all(root);
+        stdfs::create_directories(root);
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override { stdfs::remove_all(root); }
 
     void Supply(const std::string& name, std::initializer_list<std::pair<const char*, const char*>> files)
     {
-        fs::create_directories(root / name);
+        stdfs::create_directories(root / name);
         for (const auto& [file, value] : files)
             std::ofstream(root / name / file) << value << "\n";
     }
 
-    fs::path root;
+    stdfs::path root;
 };
 
 TEST_F(PowerSupplyTest, MainsAndBatteryStates)
@@ -49,7 +49,7 @@ TEST_F(PowerSupplyTest, MainsAndBatteryStates)
         {"0", "3", "Discharging", AC_LINE_OFFLINE, BATTERY_FLAG_LOW | BATTERY_FLAG_CRITICAL},
     };
     for (const auto& c : cases) {
-        fs::remove_all(root);
+        stdfs::remove_all(root);
         Supply("AC", {{"type", "Mains"}, {"online", c.online}});
         Supply("BAT0", {{"type", "Battery"}, {"capacity", c.capacity}, {"status", c.status}});
         BYTE ac = 0, flag = 0;
@@ -67,7 +67,7 @@ TEST_F(PowerSupplyTest, DesktopWithoutBatteryAndUnknownMains)
     EXPECT_EQ(ac, AC_LINE_ONLINE);
     EXPECT_EQ(flag, BATTERY_FLAG_NO_BATTERY);
 
-    fs::remove_all(root / "AC");
+    stdfs::remove_all(root / "AC");
     Supply("BAT0", {{"type", "Battery"}, {"capacity", "90"}, {"status", "Full"}});
     EXPECT_FALSE(GetPowerStatus(ac, flag, root.c_str())); // AC state unknown
     EXPECT_EQ(ac, AC_LINE_UNKNOWN);
@@ -81,7 +81,7 @@ TEST_F(PowerSupplyTest, DesktopWithoutBatteryAndUnknownMains)
 TEST(SystemProbes, FreeDiskSpace)
 {
     EXPECT_GT(GetFreeDiskSpace(""), 0.0);
-    EXPECT_GT(GetFreeDiskSpace(CString(fs::temp_directory_path().c_str())), 0.0);
+    EXPECT_GT(GetFreeDiskSpace(CString(stdfs::temp_directory_path().c_str())), 0.0);
     EXPECT_EQ(GetFreeDiskSpace("/no/such/folder/at/all"), 0.0);
 }
 

@@ -19,7 +19,7 @@ using namespace Vyk;
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
+std::string FileBytes(std::initializer_list<int> values) {
   std::string text;
   for (int v : values)
     text += static_cast<char>(v);
@@ -48,14 +48,14 @@ struct ReadCase {
 TEST(TextFile, ReadTextDecodesEveryMark) {
   const ReadCase cases[] = {
       {"", ""},
-      {Bytes({0xEF, 0xBB, 0xBF, 0x61}), "a"},
-      {Bytes({0xFF, 0xFE, 0x61, 0x00}), "a"},
-      {Bytes({0xFE, 0xFF, 0x00, 0x61}), "a"},
-      {Bytes({0xFF, 0xFE}), ""},
-      {Bytes({0xFF, 0xFE, 0x00, 0x00}), ""},
+      {FileBytes({0xEF, 0xBB, 0xBF, 0x61}), "a"},
+      {FileBytes({0xFF, 0xFE, 0x61, 0x00}), "a"},
+      {FileBytes({0xFE, 0xFF, 0x00, 0x61}), "a"},
+      {FileBytes({0xFF, 0xFE}), ""},
+      {FileBytes({0xFF, 0xFE, 0x00, 0x00}), ""},
       {"ab", "ab"},
-      {Bytes({0xFF, 0xFE, 0x41, 0x00, 0x42}), "A"},
-      {Bytes({0xFF, 0xFE, 0xE6, 0x00, 0x3D, 0xD8, 0x00, 0xDE}), "\xC3\xA6\xF0\x9F\x98\x80"},
+      {FileBytes({0xFF, 0xFE, 0x41, 0x00, 0x42}), "A"},
+      {FileBytes({0xFF, 0xFE, 0xE6, 0x00, 0x3D, 0xD8, 0x00, 0xDE}), "\xC3\xA6\xF0\x9F\x98\x80"},
       {"plain text longer than the mark", "plain text longer than the mark"},
   };
   for (const auto& c : cases)
@@ -64,12 +64,12 @@ TEST(TextFile, ReadTextDecodesEveryMark) {
 
 TEST(TextFile, ReadTextErrors) {
   try {
-    ReadBytes(Bytes({0xFF, 0xFE, 0x00, 0x00, 0x41, 0x00}));
+    ReadBytes(FileBytes({0xFF, 0xFE, 0x00, 0x00, 0x41, 0x00}));
     FAIL() << "UTF-32 accepted";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "UTF32 is not supported yet");
   }
-  EXPECT_THROW(ReadBytes(Bytes({0xFF, 0xFE, 0x3D, 0xD8})), utf_encoding_error);
+  EXPECT_THROW(ReadBytes(FileBytes({0xFF, 0xFE, 0x3D, 0xD8})), utf_encoding_error);
   std::istringstream failed("abc");
   failed.setstate(std::ios::failbit);
   try {
@@ -81,7 +81,7 @@ TEST(TextFile, ReadTextErrors) {
 }
 
 TEST(TextFile, ReadTextStartsAtTheCurrentPosition) {
-  std::istringstream stream("skip" + Bytes({0xEF, 0xBB, 0xBF}) + "rest");
+  std::istringstream stream("skip" + FileBytes({0xEF, 0xBB, 0xBF}) + "rest");
   stream.seekg(4);
   EXPECT_EQ(read_text(stream), "rest");
 }
@@ -98,7 +98,7 @@ protected:
 
 TEST_F(TextFileFolder, ReadTextFileAndOpenError) {
   const fs::path file = folder / "marked.txt";
-  std::ofstream(file.string(), std::ios::binary) << Bytes({0xFE, 0xFF, 0x00, 0x61});
+  std::ofstream(file.string(), std::ios::binary) << FileBytes({0xFE, 0xFF, 0x00, 0x61});
   EXPECT_EQ(read_text_file(Utf8ToUtf16(file.string())), "a");
 
   const std::string missing = (folder / "missing.txt").string();
@@ -131,10 +131,10 @@ TEST(TextFile, RelativePaths) {
 TEST(TextFile, ReverseByteOrder) {
   unsigned char data[] = {1, 2, 3, 4, 5, 6};
   ReverseByteOrder(data, 2, 3);
-  EXPECT_EQ(std::string(data, data + 6), Bytes({2, 1, 4, 3, 6, 5}));
+  EXPECT_EQ(std::string(data, data + 6), FileBytes({2, 1, 4, 3, 6, 5}));
   ReverseByteOrder(data, 1, 6);
   ReverseByteOrder(data, 0, 6);
-  EXPECT_EQ(std::string(data, data + 6), Bytes({2, 1, 4, 3, 6, 5}));
+  EXPECT_EQ(std::string(data, data + 6), FileBytes({2, 1, 4, 3, 6, 5}));
 }
 
 TEST_F(TextFileFolder, ElementsRoundTripAndSeek) {

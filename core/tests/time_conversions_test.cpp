@@ -9,7 +9,7 @@
 
 namespace {
 
-CVYKTime At(std::int32_t day, double seconds)
+CVYKTime ConversionAt(std::int32_t day, double seconds)
 {
     return CVYKTime(TimeRecord{day, 0, seconds});
 }
@@ -37,10 +37,10 @@ TEST(TimeConversions, SystemTime)
     EXPECT_EQ(r.day, 51544);
     EXPECT_DOUBLE_EQ(r.seconds, 43200.25);
 
-    EXPECT_EQ(Text(TimeToSystemTime(At(51544, 86399.9996))), "2000-01-02 00:00:00.000 w0");
-    EXPECT_EQ(Text(TimeToSystemTime(At(60374, 45296.789))), "2024-03-05 12:34:56.789 w2");
+    EXPECT_EQ(Text(TimeToSystemTime(ConversionAt(51544, 86399.9996))), "2000-01-02 00:00:00.000 w0");
+    EXPECT_EQ(Text(TimeToSystemTime(ConversionAt(60374, 45296.789))), "2024-03-05 12:34:56.789 w2");
     const SYSTEMTIME zero{};
-    for (const CVYKTime& t : {CVYKTime(), At(0, 100.0)}) {
+    for (const CVYKTime& t : {CVYKTime(), ConversionAt(0, 100.0)}) {
         const SYSTEMTIME st = TimeToSystemTime(t);
         EXPECT_EQ(std::memcmp(&st, &zero, sizeof st), 0);
     }
@@ -82,12 +82,12 @@ TEST(TimeConversions, Gps)
 {
     EXPECT_TRUE(IsInvalidRecord(GpsToTimeRecord(GpsTimeRecord{0, 0, 100.0}, 0.0)));
     EXPECT_TRUE(IsInvalidRecord(GpsToTimeRecord(GpsTimeRecord{10, 0, -1.0}, 0.0)));
-    const GpsTimeRecord zeros = TimeToGps(At(0, 5.0), 0.0);
+    const GpsTimeRecord zeros = TimeToGps(ConversionAt(0, 5.0), 0.0);
     EXPECT_EQ(zeros.week, 0);
     EXPECT_EQ(zeros.seconds, 0.0);
 
     // GPS = UTC + 18 s.
-    const CVYKTime utc = At(60374, 86395.0);
+    const CVYKTime utc = ConversionAt(60374, 86395.0);
     const GpsTimeRecord gps = TimeToGps(utc, 18.0);
     const TimeRecord back = GpsToTimeRecord(gps, 18.0);
     EXPECT_EQ(back.day, 60374);
@@ -134,18 +134,18 @@ TEST(TimeConversions, ResolvingPartialTimes)
 
 TEST(TimeConversions, SmallFunctions)
 {
-    const CVYKTime a = At(60374, 100.0), b = At(60374, 101.0);
+    const CVYKTime a = ConversionAt(60374, 100.0), b = ConversionAt(60374, 101.0);
     EXPECT_DOUBLE_EQ(MidpointTime(a, b) - a, 0.5);
     EXPECT_FALSE(MidpointTime(a, CVYKTime()).IsValid());
     EXPECT_EQ(AbsTimeDifference(b, a), 1.0);
     EXPECT_EQ(AbsTimeDifference(CVYKTime(), a), 0.0);
-    EXPECT_TRUE(IsAfterUnixEpoch(At(40587, 0.001)));
-    EXPECT_FALSE(IsAfterUnixEpoch(At(40587, 0.0)));
+    EXPECT_TRUE(IsAfterUnixEpoch(ConversionAt(40587, 0.001)));
+    EXPECT_FALSE(IsAfterUnixEpoch(ConversionAt(40587, 0.0)));
     EXPECT_EQ(DaysInMonth(CVYKTime()), 0);
-    EXPECT_EQ(DaysInMonth(At(0, 0.0)), 0);
-    EXPECT_EQ(DaysInMonth(At(60374, 0.0)), 31);
+    EXPECT_EQ(DaysInMonth(ConversionAt(0, 0.0)), 0);
+    EXPECT_EQ(DaysInMonth(ConversionAt(60374, 0.0)), 31);
     EXPECT_FALSE(IsLeapYear(CVYKTime()));
-    EXPECT_TRUE(IsLeapYear(At(60374, 0.0)));
+    EXPECT_TRUE(IsLeapYear(ConversionAt(60374, 0.0)));
     EXPECT_EQ(DayOfYear(MakeSystemTime(2024, 3, 5)), 65);
 
     SYSTEMTIME noon{};

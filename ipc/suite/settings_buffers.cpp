@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kBlock = 1;
+constexpr int kSettingsBlock = 1;
 
 // Opens as owner and adds the holder's block to a buffer that has none.
 // Null when the lock cannot be had.
@@ -60,8 +60,8 @@ bool Publish(CNamedIpcBuffer& buffer, int blockId, const std::vector<std::uint8_
         if (blocks.GetBlockSize(0) < length)
             blocks.ResizeBlock(0, length, true);
         if (length != 0)
-            buffer.WriteBlock(kBlock, bytes.data(), length);
-        buffer.WriteBlockTime(kBlock, TimeToSystemTime(time));
+            buffer.WriteBlock(kSettingsBlock, bytes.data(), length);
+        buffer.WriteBlockTime(kSettingsBlock, TimeToSystemTime(time));
         blocks.SetRecordSize(0, length);
         blocks.SetRecordCount(0, 1);
     }
@@ -93,7 +93,7 @@ bool Fetch(CNamedIpcBuffer& buffer, int blockId, std::vector<std::uint8_t>& byte
         buffer.Unlock();
         return false;
     }
-    const UINT size = buffer.GetBlockDataSize(kBlock);
+    const UINT size = buffer.GetBlockDataSize(kSettingsBlock);
     if (bytes.size() < blocks.GetBlockSize(0))
         bytes.resize(blocks.GetBlockSize(0));
     if (size != 0)

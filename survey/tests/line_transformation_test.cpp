@@ -33,7 +33,7 @@ struct Modes : IProjectMeasureModes {
     int GetBearingMode() const override { return bearing; }
 };
 
-CSurveyLine Route(std::initializer_list<std::pair<double, double>> points)
+CSurveyLine TransformRoute(std::initializer_list<std::pair<double, double>> points)
 {
     CSurveyLine line;
     line.Init("", "R", CSurveyLine::KIND_ROUTE, 1, Vyk::color{});
@@ -54,7 +54,7 @@ protected:
 
 TEST_F(LineTransformation, ScaledKpsAreNeverRemeasured)
 {
-    CSurveyLine line = Route({{0, 0}, {0, 100}});
+    CSurveyLine line = TransformRoute({{0, 0}, {0, 100}});
     line.flags |= CSurveyLine::FLAG_KP_SCALED;
     for (int mode : {0, 1})
         for (bool force : {false, true}) EXPECT_FALSE(transformation.ApplyDistanceMode(&line, mode, force));
@@ -63,7 +63,7 @@ TEST_F(LineTransformation, ScaledKpsAreNeverRemeasured)
 
 TEST_F(LineTransformation, GridModeRemeasuresOnce)
 {
-    CSurveyLine line = Route({{0, 0}, {0, 100}, {100, 100}});
+    CSurveyLine line = TransformRoute({{0, 0}, {0, 100}, {100, 100}});
     modes.distance = 1;
     line.flags &= ~static_cast<std::uint32_t>(CSurveyLine::FLAG_KP_GRID);  // as after true KPs
     line.flags |= CSurveyLine::FLAG_KP_TRUE;
@@ -77,7 +77,7 @@ TEST_F(LineTransformation, GridModeRemeasuresOnce)
 
 TEST_F(LineTransformation, TrueModeKeepsTheFirstStartKp)
 {
-    CSurveyLine line = Route({{0, 0}, {0, 100}, {100, 100}});
+    CSurveyLine line = TransformRoute({{0, 0}, {0, 100}, {100, 100}});
     line.SetStartKp(1000.0);
     ASSERT_TRUE(transformation.TransformLine(&line, false));
     EXPECT_TRUE(line.flags & CSurveyLine::FLAG_KP_TRUE);
@@ -89,7 +89,7 @@ TEST_F(LineTransformation, TrueModeKeepsTheFirstStartKp)
 
 TEST_F(LineTransformation, ReversedLineKeepsItsLastEndKp)
 {
-    CSurveyLine line = Route({{0, 0}, {0, 100}, {100, 100}});
+    CSurveyLine line = TransformRoute({{0, 0}, {0, 100}, {100, 100}});
     line.Reverse(false);
     const double lastEnd = line.Sections().back().GetEndKp();
     ASSERT_TRUE(transformation.ApplyDistanceMode(&line, 0, true));
@@ -100,7 +100,7 @@ TEST_F(LineTransformation, ReversedLineKeepsItsLastEndKp)
 
 TEST_F(LineTransformation, LengthsAndBearingsFollowTheModes)
 {
-    CSurveyLine line = Route({{0, 0}, {0, 100}, {100, 100}});
+    CSurveyLine line = TransformRoute({{0, 0}, {0, 100}, {100, 100}});
     EXPECT_NEAR(transformation.GetLineLength(&line, CSurveyLineTransformation::WHOLE_LINE), 200.2, 1e-9);
     modes.distance = 1;
     EXPECT_EQ(transformation.GetLineLength(&line, CSurveyLineTransformation::WHOLE_LINE), 200.0);
@@ -110,14 +110,14 @@ TEST_F(LineTransformation, LengthsAndBearingsFollowTheModes)
     EXPECT_EQ(transformation.GetGridSegmentLength(1, 1, 1, 1, 0), 0.0);
     EXPECT_EQ(transformation.GetGridSegmentBearing(0, 0, -1, 0), 270.0);
 
-    CSurveyLine point = Route({{5, 5}});
+    CSurveyLine point = TransformRoute({{5, 5}});
     EXPECT_EQ(transformation.GetLineLength(&point, 3), 0.0);
     EXPECT_EQ(transformation.GetLineLength(nullptr, 3), 0.0);
 }
 
 TEST_F(LineTransformation, ClosedRouteUsesGridBearingAndConvergence)
 {
-    CSurveyLine line = Route({{0, 0}, {0, 100}, {100, 100}, {0, 0}});
+    CSurveyLine line = TransformRoute({{0, 0}, {0, 100}, {100, 100}, {0, 0}});
     EXPECT_NEAR(transformation.GetTrueBearing(&line, CSurveyLineTransformation::WHOLE_LINE), 0.5, 1e-9);
 }
 
@@ -132,7 +132,7 @@ TEST_F(LineTransformation, ModeQueriesRemember)
     CSurveyLineTransformation bare;
     EXPECT_FALSE(bare.IsTrueDistance(false));
     EXPECT_FALSE(bare.IsReady());
-    CSurveyLine line = Route({{0, 0}, {0, 100}});
+    CSurveyLine line = TransformRoute({{0, 0}, {0, 100}});
     EXPECT_FALSE(bare.TransformLine(&line, true));
     EXPECT_EQ(bare.GetTrueLength(&line, 3), 0.0);
     EXPECT_EQ(bare.GetLineLength(&line, 3), 100.0);
