@@ -3,9 +3,6 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
-#include <json/reader.h>
-#include <json/writer.h>
-
 namespace Vyk::Json {
 
 Parse_error::Parse_error(std::string text, const std::string& messages)
