@@ -60,6 +60,12 @@ function(_vyk_test_options target)
   endif()
 endfunction()
 
+# CTest starts a test program once per test case; a position-dependent program
+# has no relocations to apply at start, which takes about a third off each start.
+function(_vyk_fast_start target)
+  target_link_options(${target} PRIVATE -no-pie)
+endfunction()
+
 function(_vyk_unity target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
                                              UNITY_BUILD_BATCH_SIZE ${VYK_UNITY_BATCH})
@@ -113,6 +119,7 @@ function(vyk_add_library name)
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} vyk_pch_flags
                                                 GTest::gmock GTest::gtest_main)
     _vyk_test_options(${name}_tests)
+    _vyk_fast_start(${name}_tests)
     target_precompile_headers(${name}_tests REUSE_FROM vyk_pch_tests)
     _vyk_unity(${name}_tests)
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
@@ -141,6 +148,7 @@ function(vyk_add_fuzz_targets lib)
       add_executable(fuzz_${_t} ${_src} $<TARGET_OBJECTS:vyk_fuzz_replay_main>)
       target_link_libraries(fuzz_${_t} PRIVATE ${lib} ${ARGN} vyk_pch_flags)
       target_precompile_headers(fuzz_${_t} REUSE_FROM vyk_pch_lib)
+      _vyk_fast_start(fuzz_${_t})
       add_test(NAME fuzz_${_t} COMMAND fuzz_${_t} ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${_t})
     endif()
   endforeach()
