@@ -249,8 +249,8 @@ int CVYKRegistry::ReadBinary(const CString& name, void* data, int length)
     if (length < 0) return 0;
     return Read(name, data, static_cast<DWORD>(length));
 }
-int CVYKRegistry::GetBinarySize(const CString& name, DWORD& size) { return GetValueSize(name, size); }
 
+int CVYKRegistry::GetBinarySize(const CString& name, DWORD& size) { return GetValueSize(name, size); }
 
 int CVYKRegistry::ReadCString(const CString& name, CString& value)
 {
