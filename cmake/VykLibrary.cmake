@@ -60,8 +60,8 @@ function(_vyk_test_options target)
   endif()
 endfunction()
 
-# CTest starts a test program once per test case; a position-dependent program
-# has no relocations to apply at start, which takes about a third off each start.
+# A position-dependent program has no relocations to apply at start, which
+# takes about a third off each start (the corpus replays start many times).
 function(_vyk_fast_start target)
   target_link_options(${target} PRIVATE -no-pie)
 endfunction()
@@ -69,6 +69,11 @@ endfunction()
 function(_vyk_unity target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
                                              UNITY_BUILD_BATCH_SIZE ${VYK_UNITY_BATCH})
+  # GCC takes a .cpp joined into a batch for a header and warns that a type of
+  # its unnamed namespace is used by another type, which is harmless there.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 function(vyk_add_library name)
@@ -122,8 +127,12 @@ function(vyk_add_library name)
     _vyk_fast_start(${name}_tests)
     target_precompile_headers(${name}_tests REUSE_FROM vyk_pch_tests)
     _vyk_unity(${name}_tests)
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ENVIRONMENT "VYK_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    # One CTest entry per test program: a start of a sanitized program costs
+    # far more than most of its tests, and the programs run side by side.
+    # Run single tests with --gtest_filter.
+    add_test(NAME ${name}_tests COMMAND ${name}_tests --gtest_brief=1)
+    set_tests_properties(${name}_tests PROPERTIES
+                         ENVIRONMENT "VYK_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   endif()
   vyk_add_fuzz_targets(${name} ${ARG_TEST_DEPS})
 endfunction()

@@ -304,7 +304,9 @@ BOOL CreateChildProcess(const ProcessStartup& startup, ProcessInformation& infor
         auto& children = OurChildren();
         std::lock_guard lock(children.mutex);
         PruneChildrenLocked(children);
-        children.states[pid] = ChildState{1};
+        ChildState state;
+        state.handles = 1;
+        children.states[pid] = state;
     }
     information.process = detail::AddHandle(std::make_shared<Process>(pid, true));
     information.processId = static_cast<DWORD>(pid);

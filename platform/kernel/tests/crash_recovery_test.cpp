@@ -6,6 +6,7 @@
 #include "platform/kernel/tests/kernel_test_support.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -95,11 +96,15 @@ TEST(ProcessIdentityTest, EndedChildCanBeOpenedUntilItsLastHandleCloses)
 
 TEST(ProcessIdentityTest, ChildWhoseHandleWasClosedIsReapedWhenItEnds)
 {
-    const ProcessInformation child = StartShell("exit 0");
-    EXPECT_TRUE(CloseHandle(child.process)); // while it may still run
+    const ProcessInformation child = StartShell("sleep 0.2");
+    EXPECT_TRUE(CloseHandle(child.process)); // while it most likely still runs
     siginfo_t info{};
-    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child.processId), &info, WEXITED | WNOWAIT), 0);
-    EXPECT_TRUE(ProcessEntryExists(static_cast<pid_t>(child.processId))); // a zombie
+    // Wait for its end without reaping it. On a slow machine it may have
+    // ended before the close, which then reaped it at once.
+    if (::waitid(P_PID, static_cast<id_t>(child.processId), &info, WEXITED | WNOWAIT) == 0)
+        EXPECT_TRUE(ProcessEntryExists(static_cast<pid_t>(child.processId))); // a zombie
+    else
+        EXPECT_EQ(errno, ECHILD);
     // The next start prunes the table.
     const ProcessInformation next = StartShell("exit 0");
     EXPECT_FALSE(ProcessEntryExists(static_cast<pid_t>(child.processId)));
