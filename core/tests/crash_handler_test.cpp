@@ -1,6 +1,7 @@
 #include "core/crash_handler.h"
 
 #include "platform/kernel/thread.h"
+#include "platform/kernel/tests/stack_overflow_support.h"
 
 #include <gtest/gtest.h>
 
@@ -209,23 +210,15 @@ TEST_F(CrashFolderTest, NullDereferenceWritesOneCrashLogAndExitsNonZero)
         EXPECT_NE(log.find(part), std::string::npos) << part;
 }
 
-volatile int g_recursionLimit = 1 << 30;
-
-__attribute__((noinline)) int Recurse(int depth)
-{
-    volatile char frame[1024];
-    frame[0] = static_cast<char>(depth);
-    if (depth < g_recursionLimit)
-        return Recurse(depth + 1) + frame[0];
-    return frame[0];
-}
+using vyk::kernel::testing::OverflowStack;
+using vyk::kernel::testing::SanitizerAltStacksOff;
 
 TEST_F(CrashFolderTest, StackOverflowIsReportedFromTheAlternateStack)
 {
     EXPECT_EXIT(
         {
             CCrashHandler::Install();
-            Recurse(0);
+            OverflowStack(0);
         },
         ::testing::ExitedWithCode(128 + SIGSEGV), "A stack overflow occurred");
     const auto logs = CrashLogs();
@@ -235,37 +228,6 @@ TEST_F(CrashFolderTest, StackOverflowIsReportedFromTheAlternateStack)
     EXPECT_NE(log.find("===== [end of crash log] ====="), std::string::npos);
 }
 
-// The sanitizer gives every thread an alternate signal stack of its own, which
-// would hide a thread without one: the death test's child is started afresh
-// with those turned off.
-class SanitizerAltStacksOff
-{
-public:
-    SanitizerAltStacksOff() : m_style(GTEST_FLAG_GET(death_test_style))
-    {
-        const char* options = std::getenv("ASAN_OPTIONS");
-        m_hadOptions = options != nullptr;
-        m_options = options != nullptr ? options : "";
-        setenv("ASAN_OPTIONS", (m_options.empty() ? "" : m_options + ":").append("use_sigaltstack=0").c_str(), 1);
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-    }
-    ~SanitizerAltStacksOff()
-    {
-        if (m_hadOptions)
-            setenv("ASAN_OPTIONS", m_options.c_str(), 1);
-        else
-            unsetenv("ASAN_OPTIONS");
-        GTEST_FLAG_SET(death_test_style, m_style);
-    }
-    SanitizerAltStacksOff(const SanitizerAltStacksOff&) = delete;
-    SanitizerAltStacksOff& operator=(const SanitizerAltStacksOff&) = delete;
-
-private:
-    std::string m_style;
-    std::string m_options;
-    bool m_hadOptions = false;
-};
-
 // The installing thread's alternate stack is of no use to another thread: each
 // thread the kernel layer starts brings its own.
 TEST_F(CrashFolderTest, StackOverflowOnAKernelStartedThreadIsReported)
@@ -274,7 +236,7 @@ TEST_F(CrashFolderTest, StackOverflowOnAKernelStartedThreadIsReported)
     EXPECT_EXIT(
         {
             CCrashHandler::Install();
-            vyk::kernel::StartThread([] { Recurse(0); }).join();
+            vyk::kernel::StartThread([] { OverflowStack(0); }).join();
         },
         ::testing::ExitedWithCode(128 + SIGSEGV), "A stack overflow occurred");
     const auto logs = CrashLogs();

@@ -1,4 +1,5 @@
 #include "platform/kernel/thread.h"
+#include "platform/kernel/tests/stack_overflow_support.h"
 
 #include <gtest/gtest.h>
 
@@ -62,47 +63,8 @@ TEST(KernelThread, AlternateStacksNestAndPutBackThePreviousOne)
     EXPECT_TRUE(SameAltStack(CurrentAltStack(), original));
 }
 
-volatile int g_threadRecursionLimit = 1 << 30;
-
-__attribute__((noinline)) int RecurseOnThread(int depth)
-{
-    volatile char frame[1024];
-    frame[0] = static_cast<char>(depth);
-    if (depth < g_threadRecursionLimit)
-        return RecurseOnThread(depth + 1) + frame[0];
-    return frame[0];
-}
-
-// The sanitizer gives every thread an alternate signal stack of its own, which
-// would hide a thread without one: the death test's child is started afresh
-// with those turned off.
-class SanitizerAltStacksOff
-{
-public:
-    SanitizerAltStacksOff() : m_style(GTEST_FLAG_GET(death_test_style))
-    {
-        const char* options = std::getenv("ASAN_OPTIONS");
-        m_hadOptions = options != nullptr;
-        m_options = options != nullptr ? options : "";
-        setenv("ASAN_OPTIONS", (m_options.empty() ? "" : m_options + ":").append("use_sigaltstack=0").c_str(), 1);
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-    }
-    ~SanitizerAltStacksOff()
-    {
-        if (m_hadOptions)
-            setenv("ASAN_OPTIONS", m_options.c_str(), 1);
-        else
-            unsetenv("ASAN_OPTIONS");
-        GTEST_FLAG_SET(death_test_style, m_style);
-    }
-    SanitizerAltStacksOff(const SanitizerAltStacksOff&) = delete;
-    SanitizerAltStacksOff& operator=(const SanitizerAltStacksOff&) = delete;
-
-private:
-    std::string m_style;
-    std::string m_options;
-    bool m_hadOptions = false;
-};
+using vyk::kernel::testing::OverflowStack;
+using vyk::kernel::testing::SanitizerAltStacksOff;
 
 void ReportOverflowAndExit(int)
 {
@@ -123,7 +85,7 @@ TEST(KernelThreadDeathTest, StackOverflowOnAStartedThreadReachesTheHandler)
             action.sa_flags = SA_ONSTACK;
             sigemptyset(&action.sa_mask);
             sigaction(SIGSEGV, &action, nullptr);
-            StartThread([] { RecurseOnThread(0); }).join();
+            StartThread([] { OverflowStack(0); }).join();
         },
         ::testing::ExitedWithCode(3), "handled on the alternate stack");
 }
