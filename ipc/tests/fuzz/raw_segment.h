@@ -1,5 +1,5 @@
 #pragma once
-// What the fuzz targets of the generic buffers share: a namespace of the
+// What the shared-memory fuzz targets share: a namespace of the
 // fuzzing process alone, so that no real buffer is touched, and a handle
 // that makes a buffer's data segment hold exactly the fuzz bytes, as a
 // damaged, older or hostile writer could have left it.

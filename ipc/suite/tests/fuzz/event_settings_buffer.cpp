@@ -2,15 +2,15 @@
 // its data segment, read as a display program reads it; what reads is
 // published again by an owner of another set and must read back the same.
 #include "ipc/suite/event_settings_buffer.h"
-#include "ipc/suite/tests/fuzz/fuzz_segment.h"
+#include "ipc/tests/fuzz/raw_segment.h"
 
 #include <cstdint>
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    suite_fuzz::UseOwnNamespace("event_settings_buffer");
-    suite_fuzz::RawSegmentWriter writer(EventSettingsBuffer::kName);
+    ipc_fuzz::UseOwnNamespace("event_settings_buffer");
+    ipc_fuzz::RawSegmentWriter writer(EventSettingsBuffer::kName);
     if (!writer.Fill(data, size))
         return 0;
     EventSettingsBuffer reader;

@@ -1,15 +1,15 @@
 // The remote-command buffer holding whatever another process left in its
 // data segment, read by the receiver.
 #include "ipc/suite/remote_cmd.h"
-#include "ipc/suite/tests/fuzz/fuzz_segment.h"
+#include "ipc/tests/fuzz/raw_segment.h"
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    suite_fuzz::UseOwnNamespace("remote_cmd_receive");
+    ipc_fuzz::UseOwnNamespace("remote_cmd_receive");
     CRemoteCmd receiver;
-    suite_fuzz::RawSegmentWriter writer(receiver.GetBufferName().GetString());
+    ipc_fuzz::RawSegmentWriter writer(receiver.GetBufferName().GetString());
     if (!writer.Fill(data, size) || !receiver.Open())
         return 0;
     receiver.IsCommandPending();

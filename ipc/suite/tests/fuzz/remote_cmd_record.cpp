@@ -2,7 +2,7 @@
 // none, any command, payload and value), sent straight and through the
 // queue, and received: what arrives is what was sent.
 #include "ipc/suite/remote_cmd.h"
-#include "ipc/suite/tests/fuzz/fuzz_segment.h"
+#include "ipc/tests/fuzz/raw_segment.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -24,7 +24,7 @@ void CheckArrived(CRemoteCmd& receiver, const CRemoteCmd::sCmdData& sent)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    suite_fuzz::UseOwnNamespace("remote_cmd_record");
+    ipc_fuzz::UseOwnNamespace("remote_cmd_record");
     CRemoteCmd::sCmdData record{};
     std::memcpy(&record, data, std::min(size, sizeof record));
 

@@ -2,16 +2,16 @@
 // left in their data segment: read as a reader reads them (ReadSession,
 // ReadHistory), with only the exceptions their headers name let through.
 #include "ipc/suite/session_buffer_io.h"
-#include "ipc/suite/tests/fuzz/fuzz_segment.h"
+#include "ipc/tests/fuzz/raw_segment.h"
 #include "platform/mfc/cexception.h"
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    suite_fuzz::UseOwnNamespace("session_buffer");
+    ipc_fuzz::UseOwnNamespace("session_buffer");
     {
-        suite_fuzz::RawSegmentWriter writer("CTRL_SESSION_BUFFER");
+        ipc_fuzz::RawSegmentWriter writer("CTRL_SESSION_BUFFER");
         if (!writer.Fill(data, size))
             return 0;
         SessionBuffer reader;
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     {
-        suite_fuzz::RawSegmentWriter writer("CTRL_SESSIONHISTORY_BUFFER");
+        ipc_fuzz::RawSegmentWriter writer("CTRL_SESSIONHISTORY_BUFFER");
         if (!writer.Fill(data, size))
             return 0;
         SessionHistoryBuffer reader;
