@@ -16,7 +16,7 @@
 # file-local helpers a distinctive name), no `using namespace` at file scope,
 # no macros left defined.
 
-set(VYK_UNITY_BATCH 16 CACHE STRING "Source files per unity translation unit (0: the whole target in one)")
+set(VYK_UNITY_BATCH 0 CACHE STRING "Source files per unity translation unit (0: the whole target in one)")
 
 # What most files read: the standard headers, and the large library headers
 # whose parsing dominated single files (Boost.Filesystem, Boost.DateTime).

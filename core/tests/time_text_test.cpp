@@ -197,7 +197,7 @@ TEST(TimeText, ParseTimeOfDay)
         {"99999999999:00", -1.0}, {"24:00", -1.0}, {"12:60", -1.0}, {"12:00:1e300", -1.0},
     };
     for (const auto& c : cases) {
-        EXPECT_NEAR(ParseSecondsOfDay(c.text), c.seconds, 1e-9) << c.text;
+        EXPECT_NEAR(ParseSecondsOfDay(std::string(c.text)), c.seconds, 1e-9) << c.text;
         if (c.seconds >= 0) {
             EXPECT_EQ(ParseTimeOfDay(std::string(c.text)).GetDay(), 0);
         }
