@@ -213,6 +213,14 @@ TEST_F(CrashFolderTest, NullDereferenceWritesOneCrashLogAndExitsNonZero)
 using vyk::kernel::testing::OverflowStack;
 using vyk::kernel::testing::SanitizerAltStacksOff;
 
+void ExpectOneStackOverflowLog(const std::vector<stdfs::path>& logs)
+{
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string log = ReadFile(logs[0]);
+    EXPECT_NE(log.find("caused a Stack Overflow (0xc00000fd)"), std::string::npos);
+    EXPECT_NE(log.find("===== [end of crash log] ====="), std::string::npos);
+}
+
 TEST_F(CrashFolderTest, StackOverflowIsReportedFromTheAlternateStack)
 {
     EXPECT_EXIT(
@@ -221,11 +229,7 @@ TEST_F(CrashFolderTest, StackOverflowIsReportedFromTheAlternateStack)
             OverflowStack(0);
         },
         ::testing::ExitedWithCode(128 + SIGSEGV), "A stack overflow occurred");
-    const auto logs = CrashLogs();
-    ASSERT_EQ(logs.size(), 1u);
-    const std::string log = ReadFile(logs[0]);
-    EXPECT_NE(log.find("caused a Stack Overflow (0xc00000fd)"), std::string::npos);
-    EXPECT_NE(log.find("===== [end of crash log] ====="), std::string::npos);
+    ExpectOneStackOverflowLog(CrashLogs());
 }
 
 // The installing thread's alternate stack is of no use to another thread: each
@@ -239,11 +243,7 @@ TEST_F(CrashFolderTest, StackOverflowOnAKernelStartedThreadIsReported)
             vyk::kernel::StartThread([] { OverflowStack(0); }).join();
         },
         ::testing::ExitedWithCode(128 + SIGSEGV), "A stack overflow occurred");
-    const auto logs = CrashLogs();
-    ASSERT_EQ(logs.size(), 1u);
-    const std::string log = ReadFile(logs[0]);
-    EXPECT_NE(log.find("caused a Stack Overflow (0xc00000fd)"), std::string::npos);
-    EXPECT_NE(log.find("===== [end of crash log] ====="), std::string::npos);
+    ExpectOneStackOverflowLog(CrashLogs());
 }
 
 TEST_F(CrashFolderTest, SecondFaultWritesNothingMore)
