@@ -1,19 +1,24 @@
 #include "core/xml_dom.h"
+#include "core/xml_dom_graph.h"
 
 #include <stdexcept>
 #include <vector>
 
 namespace Vyk::xml {
 
-dom::dom(reader& input)
+dom::~dom() = default;
+dom::dom(dom&&) noexcept = default;
+dom& dom::operator=(dom&&) noexcept = default;
+
+dom::dom(reader& input) : m_graph(std::make_unique<dom_graph>())
 {
     std::vector<vertex> open;
     std::int32_t previous = none_node;
     vertex last_text = 0;
     auto add_child = [&](node content) {
-        const vertex v = boost::add_vertex(m_graph);
-        m_graph[v] = std::move(content);
-        if (!open.empty()) boost::add_edge(open.back(), v, m_graph);
+        const vertex v = boost::add_vertex(*m_graph);
+        (*m_graph)[v] = std::move(content);
+        if (!open.empty()) boost::add_edge(open.back(), v, *m_graph);
         return v;
     };
     while (input.read()) {
@@ -42,7 +47,7 @@ dom::dom(reader& input)
             if (open.empty()) break;
             // Expat may split one text into pieces; consecutive pieces join.
             if (previous == text_node)
-                boost::get<text>(m_graph[last_text]).text += input.value();
+                boost::get<text>((*m_graph)[last_text]).text += input.value();
             else
                 last_text = add_child(text{input.value()});
             break;
@@ -55,10 +60,10 @@ dom::dom(reader& input)
 
 std::optional<dom::vertex> dom::find_child(vertex parent, const std::string& name) const
 {
-    if (parent >= boost::num_vertices(m_graph)) return std::nullopt;
-    for (const auto& edge : boost::make_iterator_range(boost::out_edges(parent, m_graph))) {
-        const vertex child = boost::target(edge, m_graph);
-        const auto* e = boost::get<element>(&m_graph[child]);
+    if (parent >= boost::num_vertices(*m_graph)) return std::nullopt;
+    for (const auto& edge : boost::make_iterator_range(boost::out_edges(parent, *m_graph))) {
+        const vertex child = boost::target(edge, *m_graph);
+        const auto* e = boost::get<element>(&(*m_graph)[child]);
         if (e && e->name == name) return child;
     }
     return std::nullopt;

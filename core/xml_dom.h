@@ -4,10 +4,11 @@
 // texts, with an edge from each parent to its children in document order.
 #include "core/xml_reader.h"
 
-#include <boost/graph/adjacency_list.hpp>
 #include <boost/variant.hpp>
 
+#include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,22 +34,28 @@ struct text {
 
 using node = boost::variant<element, processing_instruction, comment, text>;
 
+// The graph itself (a Boost adjacency list), in core/xml_dom_graph.h for the
+// few that walk it, so that Boost.Graph is not read by every user of a dom.
+class dom_graph;
+
 class dom {
 public:
-    using graph_type = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, node>;
-    using vertex = graph_type::vertex_descriptor;
+    using vertex = std::size_t;
 
     // Reads the document to its end. Throws reader::parse_error, and
     // std::runtime_error when more elements close than opened.
     explicit dom(reader& input);
+    ~dom();
+    dom(dom&&) noexcept;
+    dom& operator=(dom&&) noexcept;
 
     // The first child element of parent with exactly that local name.
     std::optional<vertex> find_child(vertex parent, const std::string& name) const;
 
-    const graph_type& graph() const { return m_graph; }
+    const dom_graph& graph() const { return *m_graph; }
 
 private:
-    graph_type m_graph;
+    std::unique_ptr<dom_graph> m_graph;
 };
 
 }  // namespace Vyk::xml

@@ -1,4 +1,4 @@
-#include "core/xml_dom.h"
+#include "core/xml_dom_graph.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The expat pull reader and the DOM built from it over any bytes: nodes, or
 // parse_error / the DOM's runtime_error and nothing else.
-#include "core/xml_dom.h"
+#include "core/xml_dom_graph.h"
 #include "core/xml_reader.h"
 
 #include <cstddef>
