@@ -86,14 +86,9 @@ constexpr std::array<std::uint32_t, 256> kVga = {
     0x4F0013, 0x4F353B, 0x333333, 0x505050, 0x696969, 0x828282, 0xBEBEBE, 0xFFFFFF,
 };
 
-float Channel(std::uint32_t byte)
-{
-    return static_cast<float>(byte & 0xFF) / 255.0f;
-}
-
 Vyk::color FromRgb(std::uint32_t rgb)
 {
-    return {Channel(rgb >> 16), Channel(rgb >> 8), Channel(rgb), 1.0f};
+    return Vyk::color_from_argb(0xFF000000u | rgb);
 }
 
 COLORREF ToColorRef(std::uint32_t rgb)
@@ -180,6 +175,12 @@ int nearest_ega_color(const color& colour)
     return nearest_palette_index(colour, 16, [](unsigned i) { return ega_color(i); });
 }
 
+color color_from_argb(std::uint32_t argb)
+{
+    auto channel = [argb](int shift) { return static_cast<float>(((argb >> shift) & 0xFFu) / 255.0); };
+    return {channel(16), channel(8), channel(0), channel(24)};
+}
+
 color color_from_code(std::uint32_t code)
 {
     try {
@@ -187,7 +188,7 @@ color color_from_code(std::uint32_t code)
             return ega_color(code);
         if (code <= 255)
             return vga_color(code);
-        return {Channel(code >> 16), Channel(code >> 8), Channel(code), Channel(code >> 24)};
+        return color_from_argb(code);
     } catch (const std::out_of_range&) {
         return {0.0f, 0.0f, 0.0f, 1.0f};
     }

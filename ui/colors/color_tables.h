@@ -20,6 +20,10 @@ struct color
     bool operator==(const color&) const = default;
 };
 
+// A packed 0xAARRGGBB value as a colour: each channel byte / 255, computed in
+// double and stored as float. Never fails.
+color color_from_argb(std::uint32_t argb);
+
 color vga_color(unsigned index);
 color vga_color_or(unsigned index, const color& fallback);
 std::uint32_t vga_rgb(unsigned index);

@@ -109,4 +109,14 @@ TEST(ColorCodes, DecodeEgaVgaAndPacked)
     EXPECT_EQ(Vyk::color_from_code(256), (color{0.0f, 1.0f / 255.0f, 0.0f, 0.0f}));
 }
 
+TEST(ColorCodes, ArgbChannelsMatchFloatDivisionForEveryByte)
+{
+    EXPECT_EQ(Vyk::color_from_argb(0x80FF0000u), (color{1.0f, 0.0f, 0.0f, 128.0f / 255.0f}));
+    for (std::uint32_t byte = 0; byte <= 255; ++byte) {
+        const color c = Vyk::color_from_argb(byte << 24 | byte << 16 | byte << 8 | byte);
+        const float expected = static_cast<float>(byte) / 255.0f;
+        EXPECT_EQ(c, (color{expected, expected, expected, expected})) << byte;
+    }
+}
+
 } // namespace
