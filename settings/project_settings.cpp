@@ -43,6 +43,7 @@ struct sFolderType {
 
 std::vector<sFolderType> BuildFolderTable()
 {
+    namespace zkf = Vyk::zkf;
     const auto& line = zkf::extension_for_type(zkf::line_planning);
     const auto& model = zkf::extension_for_type(zkf::vertical_model);
     const auto& annotation = zkf::extension_for_type(zkf::annotation);

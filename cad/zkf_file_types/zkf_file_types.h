@@ -1,9 +1,11 @@
 #pragma once
 // Kinds of ZKF geometry files. Each kind is one bit, so a set of kinds is a
 // mask; the plain ZKF file stands for any value that is not one kind bit.
+#include <boost/filesystem/path.hpp>
+
 #include <string>
 
-namespace zkf {
+namespace Vyk::zkf {
 
 enum file_type : int {
     line_planning = 1,
@@ -20,5 +22,23 @@ enum file_type : int {
 // The file-name extension of a kind, without the dot; "zkf" for any value
 // that is not one of the eight kind bits.
 const std::string& extension_for_type(int type);
+// "Line Planning", "Background", ...; "ZKF" for any other value.
+const std::string& description_for_type(int type);
+// The kind whose extension equals the path's, ignoring case; plain when the
+// path has no extension or another one. Never fails.
+int type_for_path(const boost::filesystem::path& path);
 
-} // namespace zkf
+// File-dialog filter texts: pairs of display text and pattern, each followed
+// by "|", the whole ended by one more "|". None fails.
+// " (*.ext)|*.ext|"
+std::string filter_for_type(int type);
+std::string filter_for_extension(const std::string& extension);
+// description + filter_for_type(type) + "|"
+std::string dialog_filter_for_type(int type, const std::string& description);
+// "<description> Files (*.ext)|*.ext|" for every kind (plain last) whose bits
+// are all set in mask.
+std::string filter_entries_for_types(int mask);
+// filter_entries_for_types(mask) + "|"
+std::string dialog_filter_for_types(int mask);
+
+} // namespace Vyk::zkf
