@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace header_list_test {
 
 namespace rb = Vyk::RecordBytes;
 using projdb_test::AppendBlock;
@@ -708,4 +708,4 @@ TEST_F(HeaderListBufferTest, WorkingListTravelsAsRecords)
     EXPECT_EQ(std::memcmp(back.GetCopy(1), "other\0\0\0", 8), 0);
 }
 
-} // namespace
+} // namespace header_list_test
