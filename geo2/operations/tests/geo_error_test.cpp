@@ -7,9 +7,8 @@
 #include <functional>
 #include <string>
 
-namespace {
+namespace Vyk::geo2::geo_error_tests {
 
-using namespace Vyk::geo2;
 
 TEST(GeoError, FileNotFoundKeepsNameAndCopies)
 {
@@ -69,4 +68,4 @@ TEST(GeoError, HandlerOfGeoErrorCatchesOnlyTheLibrarysOwn)
     }
 }
 
-} // namespace
+} // namespace Vyk::geo2::geo_error_tests

@@ -16,6 +16,12 @@
 
 namespace Vyk::geo2::test_doubles {
 
+// The internal kinds the tests use most.
+inline constexpr std::uint16_t kGeographic = 0x0112;
+inline constexpr std::uint16_t kGeocentric = 0x1011;
+inline constexpr std::uint16_t kProjected = 0x1014;
+inline constexpr std::uint16_t kEngineering = 0x1018;
+
 // An endpoint's CRS as the doubles take it.
 struct endpoint_spec {
     std::int32_t crs_id;

@@ -4,9 +4,8 @@
 
 #include <cmath>
 
-namespace {
+namespace Vyk::geo2::position_item_tests {
 
-using namespace Vyk::geo2;
 
 TEST(PositionItem, ToleranceFollowsTheKind)
 {
@@ -170,4 +169,4 @@ TEST(EndpointPair, IdentityPair)
     EXPECT_FALSE(pair.is_identity());
 }
 
-} // namespace
+} // namespace Vyk::geo2::position_item_tests

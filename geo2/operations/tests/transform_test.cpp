@@ -8,9 +8,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace Vyk::geo2::transform_tests {
 
-using namespace Vyk::geo2;
 using test_doubles::offset_transform;
 
 static_assert(make_tag("comb") == 0x636F6D62u);
@@ -167,4 +166,4 @@ TEST(Combine, Editing)
     EXPECT_TRUE(chain.empty());
 }
 
-} // namespace
+} // namespace Vyk::geo2::transform_tests
