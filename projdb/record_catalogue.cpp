@@ -1,5 +1,7 @@
 #include "projdb/record_catalogue.h"
 
+#include "projdb/header_list.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -475,6 +477,23 @@ constexpr std::array<int, 22> kGeodeticRecordIds = {11,  12,  13,  15,  16,  17,
                                                     228, 236, 237, 246, 247, 272};
 constexpr std::array<int, 9> kGnssPositionRecordIds = {71, 73, 78, 130, 164, 181, 199, 205, 258};
 constexpr std::array<int, 11> kGnssSupportRecordIds = {72, 74, 75, 76, 77, 129, 131, 132, 133, 134, 200};
+// Identifiers whose records take their variant from their first int32.
+constexpr std::array<int, 16> kVariantRecordIds = {65,  68,  219, 220, 221, 226, 238, 240,
+                                                   243, 254, 257, 258, 260, 262, 265, 273};
+
+std::map<int, std::vector<std::uint8_t*>> GroupRecords(const CHdrList& list, bool geodeticOnly)
+{
+    std::map<int, std::vector<std::uint8_t*>> groups;
+    POSITION position = nullptr;
+    for (const sHdrEntry* entry = list.GetFirstEntry(position); entry != nullptr;
+         entry = list.GetNextEntry(position))
+    {
+        if (!geodeticOnly || IsGeodeticRecordId(entry->RecId))
+            groups[entry->RecId].push_back(entry->pData);
+    }
+    return groups;
+}
+
 constexpr std::array<int, 12> kSensorDataRecordIds = {85, 222, 145, 223, 274, 172, 224, 275, 175, 211, 235, 263};
 
 } // namespace record_catalogue_detail
@@ -568,6 +587,20 @@ int GetDataRecordId(int recId, int v)
     case 262: return 263;
     default: return 0;
     }
+}
+
+int GetDataRecordIdOfEntry(const sHdrEntry* entry)
+{
+    namespace d = record_catalogue_detail;
+    if (entry == nullptr)
+        return 0;
+    int variant = 0;
+    if (d::IsListed(d::kVariantRecordIds, entry->RecId))
+    {
+        const auto size = static_cast<std::size_t>(std::max(entry->Size, 0));
+        variant = Vyk::RecordBytes::ReadInt32({entry->pData, entry->pData != nullptr ? size : 0}, 0);
+    }
+    return GetDataRecordId(entry->RecId, variant);
 }
 
 std::string GetRecordVariantText(int recId, int variant, int mode)
@@ -667,4 +700,14 @@ bool IsGnssSupportRecordId(int recId)
 bool IsSensorDataRecordId(int recId)
 {
     return record_catalogue_detail::IsListed(record_catalogue_detail::kSensorDataRecordIds, recId);
+}
+
+std::map<int, std::vector<std::uint8_t*>> GroupRecordsById(const CHdrList& list)
+{
+    return record_catalogue_detail::GroupRecords(list, false);
+}
+
+std::map<int, std::vector<std::uint8_t*>> GroupGeodeticRecordsById(const CHdrList& list)
+{
+    return record_catalogue_detail::GroupRecords(list, true);
 }

@@ -1,5 +1,7 @@
 #include "projdb/record_catalogue.h"
 
+#include "projdb/header_list.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -232,6 +234,47 @@ TEST(RecordCatalogue, Sets)
     EXPECT_TRUE(IsGnssSupportRecordId(200));
     EXPECT_TRUE(IsSensorDataRecordId(263));
     EXPECT_FALSE(IsSensorDataRecordId(98));
+}
+
+TEST(RecordCatalogue, DataRecordOfAnEntry)
+{
+    CHdrList list;
+    std::vector<std::uint8_t> record(GetRecordSize(258), 0);
+    rb::WriteInt32(record, 0, -1);
+    list.AddRecord(258, static_cast<int>(record.size()), record.data(), -1);
+    EXPECT_EQ(GetDataRecordIdOfEntry(list.GetEntry(258, 1)), 98);
+    // 65 without a variant in its record reads variant 0; 34 has none.
+    list.AddRecord(65, GetRecordSize(65), nullptr, -1);
+    EXPECT_EQ(GetDataRecordIdOfEntry(list.GetEntry(65, 1)), 94);
+    rb::WriteInt32({list.GetRecord(65, 1), 4}, 0, 60);
+    EXPECT_EQ(GetDataRecordIdOfEntry(list.GetEntry(65, 1)), 152);
+    list.AddRecord(34, GetRecordSize(34), nullptr, -1);
+    EXPECT_EQ(GetDataRecordIdOfEntry(list.GetEntry(34, 1)), 85);
+    // An entry too short for its variant reads variant 0.
+    list.AddRecord(220, 2, nullptr, -1);
+    EXPECT_EQ(GetDataRecordIdOfEntry(list.GetEntry(220, 1)), 145);
+    EXPECT_EQ(GetDataRecordIdOfEntry(nullptr), 0);
+}
+
+TEST(RecordCatalogue, GroupsKeepListOrder)
+{
+    CHdrList list;
+    auto* first13 = list.AddRecord(13, GetRecordSize(13), nullptr, -1);
+    auto* only3 = list.AddRecord(3, GetRecordSize(3), nullptr, -1);
+    auto* second13 = list.AddRecord(13, GetRecordSize(13), nullptr, -1);
+    auto* only206 = list.AddRecord(206, GetRecordSize(206), nullptr, -1);
+
+    const auto all = GroupRecordsById(list);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all.begin()->first, 3);
+    EXPECT_EQ(all.at(3), std::vector<std::uint8_t*>{only3});
+    EXPECT_EQ(all.at(13), (std::vector<std::uint8_t*>{first13, second13}));
+
+    const auto geodetic = GroupGeodeticRecordsById(list);
+    ASSERT_EQ(geodetic.size(), 2u);
+    EXPECT_EQ(geodetic.count(3), 0u);
+    EXPECT_EQ(geodetic.at(206), std::vector<std::uint8_t*>{only206});
+    EXPECT_TRUE(GroupRecordsById(CHdrList{}).empty());
 }
 
 } // namespace
