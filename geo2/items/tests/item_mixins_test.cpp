@@ -143,6 +143,10 @@ TEST(GeoAreaItem, ValidateResetsOnlyCrossedOrNaNBoxes)
     item.set_area(radian_area_of_use("south above north", 0.0, 1.0, 1.0, 0.0));
     item.validate_area();
     EXPECT_EQ(item.resets, 3);
+
+    item.set_area(default_area_of_use());
+    item.validate_area();
+    EXPECT_EQ(item.resets, 3);
 }
 
 TEST(GeoMethodUnitsItem, SetLinearUnitByNameAndFactor)
