@@ -1,0 +1,92 @@
+// A project database's bytes from anywhere: loaded as a block file (header
+// list, history, dump) and as the header list's entry image, whose entry
+// count stands in the first two bytes. What is loaded is then queried and
+// written again, so every reader of record fields meets the damaged records.
+#include "core/vlog.h"
+#include "platform/mfc/carray.h"
+#include "platform/mfc/cexception.h"
+#include "platform/mfc/cmemfile.h"
+#include "projdb/blob_records.h"
+#include "projdb/blockfile/block_file.h"
+#include "projdb/header_datum_records.h"
+#include "projdb/header_list.h"
+#include "projdb/history_list.h"
+#include "projdb/record_bytes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace projdb_load_fuzz {
+
+void Exercise(CHdrList& list)
+{
+    list.GetVersionText();
+    list.GetSurveyUnitName();
+    list.FindWgs84DatumId(true);
+    int id = 0;
+    list.FindGrs80Datum(id, true);
+    list.FindItrfDatum(id, "ITRF2014");
+    list.GetDatumName(1);
+    list.HasDatumPair(1, 2);
+    std::uint8_t projection[80];
+    std::uint8_t grid[176];
+    std::uint8_t parameters[64];
+    list.GetProjectionSetup(projection, grid, parameters);
+    list.GetNextGnssSystemNumber();
+    std::vector<std::uint8_t> sysDef(776);
+    Vyk::RecordBytes::WriteInt32(sysDef, 28, 12);
+    list.GetGnssDatum(sysDef);
+    list.GetWkt();
+    for (int blob = 1; blob <= 3; ++blob)
+    {
+        std::string key;
+        std::vector<std::uint8_t> payload;
+        list.ReadBlob(blob, key, payload);
+        ShapePoints points;
+        DecodeShapePayload(payload, points);
+    }
+    list.SetDatumEpochs(2020.0, 1);
+    list.ReplaceDatumId(1, 2);
+
+    std::vector<std::uint8_t> image(list.GetEntryImageSize());
+    list.WriteEntryImage(image.data(), image.size());
+    CHdrList again;
+    again.LoadEntryImage(image.data(), image.size(), static_cast<std::uint32_t>(list.GetCount()));
+    CMemFile out;
+    list.Save(out, 0);
+}
+
+} // namespace projdb_load_fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool quiet = (VLog::SetLevel(0), true);
+    (void)quiet;
+    std::vector<std::uint8_t> bytes(data, data + size);
+    try
+    {
+        CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()), 0);
+        CHdrList list;
+        list.Load(file, 0, 0);
+        projdb_load_fuzz::Exercise(list);
+        CHisList history;
+        history.Load(file);
+        CStringArray lines;
+        DumpProjectFile(file, lines);
+    }
+    catch (CException* error)
+    {
+        // A file error of the memory file ends this input like a short file.
+        error->Delete();
+    }
+
+    if (size >= 2)
+    {
+        const auto count = static_cast<std::uint32_t>(data[0] | (data[1] << 8));
+        CHdrList list;
+        list.LoadEntryImage(data + 2, size - 2, count);
+        projdb_load_fuzz::Exercise(list);
+    }
+    return 0;
+}
