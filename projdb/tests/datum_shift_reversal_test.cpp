@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
+namespace datum_shift_reversal_test {
 
 namespace rb = Vyk::RecordBytes;
 
@@ -237,4 +237,4 @@ TEST(DatumShiftReversal, SingleRecord)
     EXPECT_DOUBLE_EQ(T(full, 0), -100.0 / (1.0 + 2e-6));
 }
 
-} // namespace
+} // namespace datum_shift_reversal_test

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
+namespace datum_tests_test {
 
 namespace rb = Vyk::RecordBytes;
 
@@ -226,4 +226,4 @@ TEST(DatumTests, HeightModelIds)
     EXPECT_FALSE(IsDatumRecordId(14));
 }
 
-} // namespace
+} // namespace datum_tests_test

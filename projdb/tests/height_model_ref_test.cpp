@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace height_model_ref_test {
 
 namespace rb = Vyk::RecordBytes;
 
@@ -281,4 +281,4 @@ TEST(HeightModelRef, ReferenceKind)
     EXPECT_EQ(ValueOrZeroForUnset(nullptr), 0);
 }
 
-} // namespace
+} // namespace height_model_ref_test

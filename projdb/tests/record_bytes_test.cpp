@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
+namespace record_bytes_test {
 
 namespace rb = Vyk::RecordBytes;
 
@@ -120,4 +120,4 @@ TEST(RecordBytes, TextsAreWrittenZeroPaddedWithATerminator)
     EXPECT_EQ(record[8], 0);
 }
 
-} // namespace
+} // namespace record_bytes_test

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
+namespace record_catalogue_test {
 
 namespace rb = Vyk::RecordBytes;
 
@@ -277,4 +277,4 @@ TEST(RecordCatalogue, GroupsKeepListOrder)
     EXPECT_TRUE(GroupRecordsById(CHdrList{}).empty());
 }
 
-} // namespace
+} // namespace record_catalogue_test
