@@ -66,6 +66,8 @@ protected:
         return bytes;
     }
 
+    void WriteAndReadBack(const char* mode);
+
     boost::filesystem::path m_dir;
 };
 
@@ -116,6 +118,7 @@ TEST_F(XbcContainerFiles, HeaderStatuses)
         {"empty file", "", 1},
         {"comments to the end", std::string(XbcTestHeader) + "one\ntwo", 1},
         {"version 4", "%% KRV 4.0 Binary\n" + sep + XbcEnd(), 2},
+        {"version 4 without records", "%% KRV 4.0 Binary\n" + sep, 2},
         {"no terminating record", XbcTestHeader + sep + XbcRecord(1500, 4, 0) + "abcd", 3},
         {"record id 1", XbcTestHeader + sep + XbcRecord(1500, 0, 0) + XbcRecord(1, 0, 0) + XbcEnd(), 3},
         {"payload past the end", XbcTestHeader + sep + XbcRecord(1500, 100, 0) + XbcEnd(), 3},
@@ -213,10 +216,18 @@ TEST_F(XbcContainerFiles, LongCommentLinesAreSplit)
 
 TEST_F(XbcContainerFiles, WritingObjects)
 {
+    // Write-only containers cannot read a header back; the sizes are patched all the same.
+    for (const char* mode : {"w+b", "wb"})
+        WriteAndReadBack(mode);
+}
+
+void XbcContainerFiles::WriteAndReadBack(const char* mode)
+{
+    SCOPED_TRACE(mode);
     const auto path = m_dir / "w.xbc";
     {
         Vyk::XbcContainer x;
-        ASSERT_EQ(x.OpenFile(path, "w+b"), 0);
+        ASSERT_EQ(x.OpenFile(path, mode), 0);
         const std::string head = std::string(XbcTestHeader) + XbcTestSeparator;
         x.Write(head.data(), 1, head.size());
         x.BeginObject(10640, 1, 0);

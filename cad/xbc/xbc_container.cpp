@@ -180,26 +180,32 @@ int XbcContainer::ReadHeader()
     int id = ReadObjectHeader(&size);
     for (int record = 1;; ++record) {
         if (record > XbcMaxScannedRecords) {
-            m_status = 3;
+            MarkUnterminated();
             break;
         }
         const bool terminates = id == xbc_end_record_id || (id == 10572 && size == 0) ||
                                 (id == 10592 && size == 0) || (id == 10625 && size == 77);
         if (terminates)
             break;
-        if (!m_recordRead || size < 0 ||
-            size > INT64_MAX - m_payloadStart || !Seek(m_payloadStart + size)) {
-            m_status = 3;
+        if (!m_recordRead || size < 0 || size > INT64_MAX - m_payloadStart || !Seek(m_payloadStart + size)) {
+            MarkUnterminated();
             break;
         }
         id = ReadObjectHeader(&size);
         if (id == 1) {
-            m_status = 3;
+            MarkUnterminated();
             break;
         }
     }
     Seek(m_dataStart);
     return m_status;
+}
+
+void XbcContainer::MarkUnterminated()
+{
+    // An unknown version stays the answer: status 3 would make it usable.
+    if (m_status == 0)
+        m_status = 3;
 }
 
 int XbcContainer::ReadObjectHeader(std::int64_t* payloadSize)
@@ -292,8 +298,25 @@ void XbcContainer::RewriteObjectHeader(std::int64_t payloadStart)
     if (!m_binary)
         return;
     const std::int64_t here = Tell();
-    Seek(payloadStart - static_cast<std::int64_t>(xbc_record_header_size));
+    const std::int64_t headerStart = payloadStart - static_cast<std::int64_t>(xbc_record_header_size);
+    Seek(headerStart);
     ReadObjectHeader();
+    if (!m_recordRead) {
+        // Open for writing only: the object was written here, little-endian in
+        // the extended layout, so its two size fields are patched in place.
+        const std::int64_t size = here - payloadStart;
+        m_size64 = size;
+        m_size32 = size <= 0x7FFFFFFE ? static_cast<std::int32_t>(size) : -1;
+        unsigned char sizes[8];
+        XbcPut(sizes, m_size32, false);
+        Seek(headerStart + 4);
+        m_file.write(reinterpret_cast<const char*>(sizes), 4);
+        XbcPut(sizes, m_size64, false);
+        Seek(headerStart + 15);
+        m_file.write(reinterpret_cast<const char*>(sizes), 8);
+        Seek(here);
+        return;
+    }
     Seek(here);
     WriteSizes(payloadStart);
 }
@@ -391,8 +414,7 @@ int XbcContainer::Close()
             VLog::Print(VLog::Warning, "XBC container %s keeps its header: it cannot be rewritten in place",
                         m_path.string().c_str());
     }
-    m_file.close();
-    m_file.clear();
+    m_file.close(); // a failed close leaves the stream's fail state set
     return 0;
 }
 

@@ -57,8 +57,9 @@ public:
     // Reads the header and scans up to 1000 records for a terminating one.
     // Returns 0 usable; 1 the first line lacks "%%", or no "%%" line ends the
     // comments (position restored to where it was); 2 the version word starts
-    // with neither "2" nor "3"; 3 no terminating record (or the records run
-    // into the end of the file). Afterwards the position is the data start.
+    // with neither "2" nor "3" (kept even when no record terminates); 3 no
+    // terminating record among the first 1000 (or the records run into the end
+    // of the file). Afterwards the position is the data start.
     // Never throws.
     int ReadHeader();
     int HeaderStatus() const { return m_status; }
@@ -84,7 +85,9 @@ public:
     // container is ASCII.
     void EndObject();
     // Patches the sizes of an object written earlier, measured from its
-    // payload start to the current position.
+    // payload start to the current position. In a container open for writing
+    // only, whose headers cannot be read back, only the two size fields are
+    // patched, little-endian as every object written here.
     void RewriteObjectHeader(std::int64_t payloadStart);
     // The current record header, in the extended layout; only when binary.
     void WriteObjectHeader();
@@ -131,6 +134,7 @@ private:
     std::string HeaderLine(const std::string& version) const;
     void WriteSizes(std::int64_t payloadStart);
     bool RewriteHeaderLine();
+    void MarkUnterminated();
 
     std::fstream m_file;
     boost::filesystem::path m_path;
