@@ -28,8 +28,7 @@ ShiftValues ReadShiftValues(rb::ConstBytes record)
     values.method = rb::ReadInt32(record, kShiftMethodOffset);
     const bool microradians = rb::ReadInt32(record, kShiftRotationUnitOffset) == 1;
     const bool opposite = rb::ReadInt32(record, kShiftSignConventionOffset) == 1;
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         values.t[i] = rb::ReadDouble(record, kShiftTranslationOffset + 8 * i);
         const double stored = rb::ReadDouble(record, kShiftRotationOffset + 8 * i);
         const double radians = microradians ? stored * kMicro : stored / 3600.0 * kRadiansPerDegree;
@@ -58,8 +57,7 @@ void InvertSmallAngle(rb::Bytes record, const ShiftValues& v)
     const auto& [x, y, z] = v.t;
     const auto& [rx, ry, rz] = v.r;
     const double k = v.k;
-    WriteTranslationsAndScale(record,
-                              {-k * x - rz * y + ry * z, rz * x - k * y - rx * z, -ry * x + rx * y - k * z},
+    WriteTranslationsAndScale(record, {-k * x - rz * y + ry * z, rz * x - k * y - rx * z, -ry * x + rx * y - k * z},
                               -v.scale + v.scale * v.scale * kMicro);
 }
 
@@ -99,8 +97,7 @@ void SetDatumPairAndNegateRotations(rb::Bytes record, std::int32_t source, std::
 {
     rb::WriteInt32(record, kShiftSourceDatumOffset, source);
     rb::WriteInt32(record, kShiftTargetDatumOffset, target);
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         const int offset = kShiftRotationOffset + 8 * i;
         rb::WriteDouble(record, offset, -rb::ReadDouble(record, offset));
     }
@@ -114,8 +111,7 @@ void ZeroBelow(rb::Bytes record, int offset, double noise)
 
 void CleanShiftRecord(rb::Bytes record)
 {
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         ZeroBelow(record, kShiftTranslationOffset + 8 * i, kTranslationNoise);
         ZeroBelow(record, kShiftRotationOffset + 8 * i, kRotationAndScaleNoise);
     }
@@ -149,19 +145,15 @@ bool ReverseDatumTransformation(Vyk::RecordBytes::Bytes a, Vyk::RecordBytes::Byt
     const auto valuesB = hasB ? d::ReadShiftValues(b) : d::ShiftValues{};
     const int mode = hasK ? rb::ReadInt32(k, kCompanionModeOffset) : 0;
 
-    if (mode == 0)
-    {
+    if (mode == 0) {
         d::InvertByMethod(a, valuesA, valuesA.method);
         if (hasB)
             d::InvertByMethod(b, valuesB, valuesA.method);
         if (hasK)
             for (int i = 0; i < 3; ++i)
                 rb::WriteDouble(k, kCompanionTotalOffset + 8 * i, 0.0);
-    }
-    else if (mode == 1)
-    {
-        for (int i = 0; i < 3; ++i)
-        {
+    } else if (mode == 1) {
+        for (int i = 0; i < 3; ++i) {
             const int offset = kCompanionTotalOffset + 8 * i;
             rb::WriteDouble(k, offset, rb::ReadDouble(k, offset) + valuesA.t[i]);
         }
@@ -174,20 +166,17 @@ bool ReverseDatumTransformation(Vyk::RecordBytes::Bytes a, Vyk::RecordBytes::Byt
     const std::int32_t target = rb::ReadInt32(a, kShiftSourceDatumOffset);
     d::SetDatumPairAndNegateRotations(a, source, target);
     d::CleanShiftRecord(a);
-    if (hasB)
-    {
+    if (hasB) {
         d::SetDatumPairAndNegateRotations(b, source, target);
         d::CleanShiftRecord(b);
     }
-    if (hasK)
-    {
+    if (hasK) {
         rb::WriteInt32(k, kCompanionSourceDatumOffset, source);
         rb::WriteInt32(k, kCompanionTargetDatumOffset, target);
         for (int i = 0; i < 3; ++i)
             d::ZeroBelow(k, kCompanionTotalOffset + 8 * i, d::kTranslationNoise);
     }
-    if (pair != nullptr)
-    {
+    if (pair != nullptr) {
         pair[0] = source;
         pair[1] = target;
     }
@@ -197,8 +186,7 @@ bool ReverseDatumTransformation(Vyk::RecordBytes::Bytes a, Vyk::RecordBytes::Byt
 bool ReverseTransformationRecord(Vyk::RecordBytes::Bytes r, std::int32_t* pair)
 {
     namespace rb = Vyk::RecordBytes;
-    if (r.data() == nullptr || r.size() < static_cast<std::size_t>(kShiftRecordSize))
-    {
+    if (r.data() == nullptr || r.size() < static_cast<std::size_t>(kShiftRecordSize)) {
         if (pair != nullptr)
             pair[0] = pair[1] = 0;
         return false;

@@ -30,8 +30,7 @@ bool BeginsWith(const std::string& text, const char* prefix)
 bool ParametersAgree(rb::ConstBytes datum, double invFlattening)
 {
     return std::fabs(GetDatumScaledAxis(datum) - kEarthAxis) <= kDatumAxisTolerance &&
-           std::fabs(rb::ReadDouble(datum, kDatumInvFlatteningOffset) - invFlattening) <=
-               kDatumInvFlatteningTolerance;
+           std::fabs(rb::ReadDouble(datum, kDatumInvFlatteningOffset) - invFlattening) <= kDatumInvFlatteningTolerance;
 }
 
 // True when `text` contains every word of `words`, ignoring case.
@@ -204,6 +203,7 @@ int CompareEllipsoidRecords(sEllipsoidValues a, sEllipsoidValues b)
 
 bool IsDatumRecordId(int recId)
 {
+    // clang-format off
     switch (recId)
     {
     case 13: case 15: case 71: case 188: case 200: case 206: case 246: case 247:
@@ -211,6 +211,7 @@ bool IsDatumRecordId(int recId)
     default:
         return false;
     }
+    // clang-format on
 }
 
 bool IsGeoidLinesId(int id)

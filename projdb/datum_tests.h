@@ -88,7 +88,7 @@ bool DatumMatchesReference(Vyk::RecordBytes::ConstBytes datum, Vyk::RecordBytes:
 // An ellipsoid by its values, as the geodesy library builds it.
 struct sEllipsoidValues
 {
-    double Axis = 0.0;          // metres
+    double Axis = 0.0; // metres
     double InvFlattening = 0.0;
     std::string Name;
     std::string Text;

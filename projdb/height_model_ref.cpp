@@ -108,8 +108,7 @@ int InitDualHeightModelRecord(Vyk::RecordBytes::Bytes record, int sourceCode)
 {
     namespace rb = Vyk::RecordBytes;
     namespace d = height_model_ref_detail;
-    if (d::HoldsDualRecord(record))
-    {
+    if (d::HoldsDualRecord(record)) {
         rb::FillBytes(record, 0, 0, kDualHeightModelRecordSize);
         rb::WriteInt32(record, d::kDualHmrUnsetValueOffset, d::kUnsetDualValue);
         InitHeightModelRef(d::RefAt(record, kDualHmrFirstRefOffset), sourceCode);
@@ -131,20 +130,17 @@ bool NormaliseHeightModelRef(Vyk::RecordBytes::Bytes ref, bool fileNameOnly)
         d::ClearFileName(ref, kHmrGeoidFileOffset);
 
     int level = rb::ReadInt32(ref, kHmrLevelIdOffset);
-    if (level == 0)
-    {
+    if (level == 0) {
         rb::WriteInt32(ref, kHmrLevelIdOffset, kNoLevelModelId);
         d::ClearFileName(ref, kHmrLevelFileOffset);
         return true;
     }
     // 900 also names a level model known by its file.
-    if (level == GEOID_LINES)
-    {
+    if (level == GEOID_LINES) {
         level = LEVEL_LINES;
         rb::WriteInt32(ref, kHmrLevelIdOffset, level);
     }
-    if (!IsLevelModelId(level))
-    {
+    if (!IsLevelModelId(level)) {
         d::ClearFileName(ref, kHmrLevelFileOffset);
         return true;
     }
@@ -215,9 +211,8 @@ int AdjustModelCode(int modelCode, int modelId)
     if (modelCode != kModelCodeToAdjust)
         return modelCode;
     const bool adjusted = d::InRange(modelId, 2, 3) || d::InRange(modelId, 5, 13) || d::InRange(modelId, 18, 21) ||
-                          d::InRange(modelId, 26, 35) || d::InRange(modelId, 60, 62) ||
-                          d::InRange(modelId, 69, 84) || d::InRange(modelId, 89, 95) ||
-                          d::InRange(modelId, 1001, 1003);
+                          d::InRange(modelId, 26, 35) || d::InRange(modelId, 60, 62) || d::InRange(modelId, 69, 84) ||
+                          d::InRange(modelId, 89, 95) || d::InRange(modelId, 1001, 1003);
     return adjusted ? kModelCodeAdjusted : kModelCodeToAdjust;
 }
 
@@ -289,21 +284,16 @@ bool InitHeightModelRefFromPacked(Vyk::RecordBytes::Bytes ref, int sourceCode, i
     rb::WriteDouble(ref, kHmrOffsetValueOffset, offsetValue);
     rb::WriteDouble(ref, kHmrSecondValueOffset, secondValue);
 
-    if (geoid <= 0)
-    {
+    if (geoid <= 0) {
         const auto code = static_cast<std::int32_t>(std::llabs(std::int64_t{sourceCode} + geoid));
         rb::WriteInt32(ref, kHmrLevelIdOffset, kNoLevelModelId);
         rb::WriteDouble(ref, kHmrOffsetValueOffset, 0.0);
         rb::WriteInt32(ref, kHmrGeoidCodeOffset, code);
         rb::WriteInt32(ref, kHmrLevelCodeOffset, code);
-    }
-    else if (geoid == 1)
-    {
+    } else if (geoid == 1) {
         if (level > kNoLevelModelId)
             rb::WriteInt32(ref, kHmrLevelCodeOffset, kModelCodeToAdjust);
-    }
-    else
-    {
+    } else {
         rb::WriteInt32(ref, kHmrGeoidCodeOffset, kModelCodeToAdjust);
         rb::WriteInt32(ref, kHmrLevelCodeOffset, kModelCodeToAdjust);
     }

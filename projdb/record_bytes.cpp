@@ -7,8 +7,7 @@ namespace Vyk::RecordBytes {
 
 bool ReadBytes(ConstBytes record, std::int64_t offset, void* out, std::int64_t count) noexcept
 {
-    if (!FieldFits(record.size(), offset, count))
-    {
+    if (!FieldFits(record.size(), offset, count)) {
         if (out != nullptr && count > 0)
             std::memset(out, 0, static_cast<std::size_t>(count));
         return false;

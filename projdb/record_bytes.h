@@ -41,7 +41,8 @@ constexpr bool FieldFits(std::size_t size, std::int64_t offset, std::int64_t wid
 
 namespace detail {
 
-template <typename U> constexpr U LoadLittleEndian(const std::uint8_t* bytes) noexcept
+template <typename U>
+constexpr U LoadLittleEndian(const std::uint8_t* bytes) noexcept
 {
     U value = 0;
     for (std::size_t i = sizeof(U); i-- > 0;)
@@ -49,23 +50,25 @@ template <typename U> constexpr U LoadLittleEndian(const std::uint8_t* bytes) no
     return value;
 }
 
-template <typename U> constexpr void StoreLittleEndian(std::uint8_t* bytes, U value) noexcept
+template <typename U>
+constexpr void StoreLittleEndian(std::uint8_t* bytes, U value) noexcept
 {
-    for (std::size_t i = 0; i < sizeof(U); ++i)
-    {
+    for (std::size_t i = 0; i < sizeof(U); ++i) {
         bytes[i] = static_cast<std::uint8_t>(value & 0xFF);
         value = static_cast<U>(value >> 8);
     }
 }
 
-template <typename U> constexpr U ReadUnsigned(ConstBytes record, std::int64_t offset) noexcept
+template <typename U>
+constexpr U ReadUnsigned(ConstBytes record, std::int64_t offset) noexcept
 {
     if (!FieldFits(record.size(), offset, sizeof(U)))
         return 0;
     return LoadLittleEndian<U>(record.data() + offset);
 }
 
-template <typename U> constexpr bool WriteUnsigned(Bytes record, std::int64_t offset, U value) noexcept
+template <typename U>
+constexpr bool WriteUnsigned(Bytes record, std::int64_t offset, U value) noexcept
 {
     if (!FieldFits(record.size(), offset, sizeof(U)))
         return false;

@@ -32,8 +32,7 @@ std::vector<std::uint8_t> MakeShift(const Shift& s)
     rb::WriteInt32(record, 16, 77); // carried fields
     rb::WriteInt32(record, 28, 78);
     rb::WriteInt32(record, kShiftMethodOffset, s.method);
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         rb::WriteDouble(record, kShiftTranslationOffset + 8 * i, s.t[i]);
         rb::WriteDouble(record, kShiftRotationOffset + 8 * i, s.r[i]);
     }
@@ -52,10 +51,22 @@ std::vector<std::uint8_t> MakeCompanion(int mode, std::array<double, 3> totals, 
     return record;
 }
 
-double T(const std::vector<std::uint8_t>& r, int i) { return rb::ReadDouble(r, kShiftTranslationOffset + 8 * i); }
-double R(const std::vector<std::uint8_t>& r, int i) { return rb::ReadDouble(r, kShiftRotationOffset + 8 * i); }
-double S(const std::vector<std::uint8_t>& r) { return rb::ReadDouble(r, kShiftScaleOffset); }
-double Total(const std::vector<std::uint8_t>& k, int i) { return rb::ReadDouble(k, kCompanionTotalOffset + 8 * i); }
+double T(const std::vector<std::uint8_t>& r, int i)
+{
+    return rb::ReadDouble(r, kShiftTranslationOffset + 8 * i);
+}
+double R(const std::vector<std::uint8_t>& r, int i)
+{
+    return rb::ReadDouble(r, kShiftRotationOffset + 8 * i);
+}
+double S(const std::vector<std::uint8_t>& r)
+{
+    return rb::ReadDouble(r, kShiftScaleOffset);
+}
+double Total(const std::vector<std::uint8_t>& k, int i)
+{
+    return rb::ReadDouble(k, kCompanionTotalOffset + 8 * i);
+}
 
 TEST(DatumShiftReversal, TranslationOnlyWithCompanionModeZero)
 {
@@ -110,10 +121,9 @@ TEST(DatumShiftReversal, SmallAngleRotations)
         int signConvention;
         double y;
     };
-    for (const Case c : {Case{0, 1e-3}, Case{1, -1e-3}})
-    {
-        auto a = MakeShift({.signConvention = c.signConvention, .rotationUnit = 1, .method = -1,
-                            .t = {100, 0, 0}, .r = {0, 0, 10}});
+    for (const Case c : {Case{0, 1e-3}, Case{1, -1e-3}}) {
+        auto a = MakeShift(
+            {.signConvention = c.signConvention, .rotationUnit = 1, .method = -1, .t = {100, 0, 0}, .r = {0, 0, 10}});
         ASSERT_TRUE(ReverseDatumTransformation(a, {}, {}, nullptr));
         EXPECT_DOUBLE_EQ(T(a, 0), -100);
         EXPECT_NEAR(T(a, 1), c.y, 1e-15);
@@ -130,8 +140,7 @@ TEST(DatumShiftReversal, FullRotationRoundTrip)
     auto a = MakeShift(original);
     ASSERT_TRUE(ReverseDatumTransformation(a, {}, {}, nullptr));
     ASSERT_TRUE(ReverseDatumTransformation(a, {}, {}, nullptr));
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(T(a, i), original.t[i], 1e-6);
         EXPECT_DOUBLE_EQ(R(a, i), original.r[i]);
     }

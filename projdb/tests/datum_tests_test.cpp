@@ -69,21 +69,15 @@ TEST(DatumTests, NameModes)
         int expected;
     };
     const Case cases[] = {
-        {"WGS 84", "WGS 1984", kWgs84InvF, true, 0, 4},
-        {"WGS 84", "WGS 1984", kWgs84InvF, true, 1, 4},
-        {"WGS 84", "WGS 1984", kWgs84InvF, true, 2, 4},
-        {"WGS 84", "WGS 1984", kWgs84InvF, true, 3, 3},
-        {"ITRF2014", "WGS 84", kWgs84InvF, true, 2, 4},
-        {"ITRF2014", "WGS 84", kWgs84InvF, true, 1, 3},
-        {"WGS 84", "WGS 72", kWgs84InvF, true, 0, 3},   // ellipsoid name without "84"
-        {"WGS 84", "wgs 84", kWgs84InvF, true, 0, 3},   // prefixes are case-sensitive
-        {"ETRS89", "GRS 1980", kGrs80InvF, false, 1, 3},
-        {"ITRF2008", "GRS 1980", kGrs80InvF, false, 1, 4},
-        {"WGS 84", "GRS 1980", kGrs80InvF, false, 1, 3},
-        {"WGS 84", "GRS 1980", kGrs80InvF, false, 2, 4},
+        {"WGS 84", "WGS 1984", kWgs84InvF, true, 0, 4},  {"WGS 84", "WGS 1984", kWgs84InvF, true, 1, 4},
+        {"WGS 84", "WGS 1984", kWgs84InvF, true, 2, 4},  {"WGS 84", "WGS 1984", kWgs84InvF, true, 3, 3},
+        {"ITRF2014", "WGS 84", kWgs84InvF, true, 2, 4},  {"ITRF2014", "WGS 84", kWgs84InvF, true, 1, 3},
+        {"WGS 84", "WGS 72", kWgs84InvF, true, 0, 3}, // ellipsoid name without "84"
+        {"WGS 84", "wgs 84", kWgs84InvF, true, 0, 3}, // prefixes are case-sensitive
+        {"ETRS89", "GRS 1980", kGrs80InvF, false, 1, 3}, {"ITRF2008", "GRS 1980", kGrs80InvF, false, 1, 4},
+        {"WGS 84", "GRS 1980", kGrs80InvF, false, 1, 3}, {"WGS 84", "GRS 1980", kGrs80InvF, false, 2, 4},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.datum << " / " << c.ellipsoid << " mode " << c.mode);
         const auto record = MakeDatum(c.datum, c.ellipsoid, 6378137.0, 1.0, c.invF);
         EXPECT_EQ(c.wgs84 ? IsWgs84Datum(record, c.mode) : IsGrs80Datum(record, c.mode), c.expected);
@@ -107,8 +101,7 @@ TEST(DatumTests, ItrfRealisation)
     const auto itrf2008 = MakeDatum("ITRF2008", "GRS 1980", 6378137.0, 1.0, kGrs80InvF);
     EXPECT_EQ(IsItrfDatum(itrf2014, "ITRF2014"), kDatumMatches);
     EXPECT_EQ(IsItrfDatum(itrf2008, "ITRF2014"), kDatumNamesDiffer);
-    EXPECT_EQ(IsItrfDatum(MakeDatum("ETRS89", "GRS 1980", 6378137.0, 1.0, kGrs80InvF), "14"),
-              kDatumParametersDiffer);
+    EXPECT_EQ(IsItrfDatum(MakeDatum("ETRS89", "GRS 1980", 6378137.0, 1.0, kGrs80InvF), "14"), kDatumParametersDiffer);
     EXPECT_EQ(IsItrfDatum(MakeDatum("ITRF2014", "WGS 84"), "14"), kDatumParametersDiffer);
 }
 
@@ -168,8 +161,7 @@ TEST(DatumTests, CompareEllipsoidRecords)
         {{6378137.0, kGrs80InvF, "WGS", "WGS 84"}, 1},
         {{6378137.0, 0.0, "WGS", "WGS 84"}, -1},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.a.Name + " " + c.a.Text);
         EXPECT_EQ(CompareEllipsoidRecords(c.a, wgs84), c.expected);
     }
@@ -194,19 +186,17 @@ TEST(DatumTests, HeightModelIds)
         int level;
     };
     const Case cases[] = {
-        {1900, 1900, 1900}, {65536005, 5, 1000}, {-1, -1, 1000},      {0, 0, 1000},
+        {1900, 1900, 1900}, {65536005, 5, 1000}, {-1, -1, 1000},     {0, 0, 1000},
         {5, 5, 1000},       {65863685, 5, 1005}, {1999, 1999, 1999}, {2000, 2000, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.packed);
         EXPECT_EQ(GeoidIdFromPacked(c.packed), c.geoid);
         EXPECT_EQ(LevelIdFromPacked(c.packed), c.level);
     }
     // A packed value unpacks to what it was packed from.
     for (const int geoid : {2, 5, 900, 998})
-        for (const int level : {1000, 1001, 1900, 1998})
-        {
+        for (const int level : {1000, 1001, 1900, 1998}) {
             const int packed = PackHeightModelIds(geoid, level);
             EXPECT_EQ(GeoidIdFromPacked(packed), geoid);
             EXPECT_EQ(LevelIdFromPacked(packed), level);

@@ -55,8 +55,7 @@ TEST(HeightModelRef, FileNames)
         {"", false, ""},
         {"model.prof", false, "model.prof"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(NormaliseModelFileName(c.name, c.fileNameOnly), c.expected);
     }
@@ -74,8 +73,7 @@ TEST(HeightModelRef, NormaliseGeoidPart)
     EXPECT_EQ(GeoidFile(nameOnly), "geoid.zkfvom");
     EXPECT_EQ(rb::ReadInt32(nameOnly, kHmrGeoidCodeOffset), -2);
 
-    for (const int id : {1, 999, 0, -4})
-    {
+    for (const int id : {1, 999, 0, -4}) {
         SCOPED_TRACE(id);
         auto cleared = MakeRef(id, "geoid.gri", 1000, "");
         rb::WriteText(cleared, kHmrGeoidFileOffset + 100, 20, "tail bytes");
@@ -135,11 +133,10 @@ TEST(HeightModelRef, AdjustModelCode)
         int expected;
     };
     const Case cases[] = {
-        {-2, 4, -2},    {-2, 5, -3},   {-2, 1003, -3}, {-2, 1004, -2}, {7, 5, 7},   {7, 4, 7},
-        {-2, 2, -3},    {-2, 95, -3},  {-2, 96, -2},   {-2, 1000, -2}, {-3, 4, -3}, {-2, 69, -3},
+        {-2, 4, -2}, {-2, 5, -3},  {-2, 1003, -3}, {-2, 1004, -2}, {7, 5, 7},   {7, 4, 7},
+        {-2, 2, -3}, {-2, 95, -3}, {-2, 96, -2},   {-2, 1000, -2}, {-3, 4, -3}, {-2, 69, -3},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.code << " " << c.id);
         EXPECT_EQ(AdjustModelCode(c.code, c.id), c.expected);
     }
@@ -269,8 +266,7 @@ TEST(HeightModelRef, ReferenceKind)
         {MakeRef(5, "", 1000, "", 0.5), 2, 5},
         {MakeRef(0, "", 1000, "", std::numeric_limits<double>::quiet_NaN()), 2, 5},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_EQ(GetHeightReferenceKind(c.ref, 258), c.plain);
         EXPECT_EQ(GetHeightReferenceKind(c.ref, 204), c.fixed);
     }

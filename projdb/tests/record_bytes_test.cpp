@@ -38,9 +38,8 @@ TEST(RecordBytes, FieldsOutsideTheRecordReadZeroAndAreNotWritten)
 {
     std::array<std::uint8_t, 8> record{};
     record.fill(0xAA);
-    for (const std::int64_t offset : {std::int64_t{5}, std::int64_t{8}, std::int64_t{-1},
-                                      std::int64_t{INT64_MAX}, std::int64_t{INT64_MIN}})
-    {
+    for (const std::int64_t offset :
+         {std::int64_t{5}, std::int64_t{8}, std::int64_t{-1}, std::int64_t{INT64_MAX}, std::int64_t{INT64_MIN}}) {
         SCOPED_TRACE(offset);
         EXPECT_EQ(rb::ReadInt32(record, offset), 0);
         EXPECT_EQ(rb::ReadDouble(record, offset), 0.0);
@@ -94,8 +93,7 @@ TEST(RecordBytes, TextsStopAtTheTerminatorTheFieldOrTheRecord)
         {-1, 4, ""},
         {0, -5, ""},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset << " " << c.width);
         EXPECT_EQ(rb::ReadText(record, c.offset, c.width), c.expected);
     }

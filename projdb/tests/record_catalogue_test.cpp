@@ -41,8 +41,7 @@ TEST(RecordCatalogue, NamesAndCodes)
         {275, false, "Multitransducer"},
         {2, false, "Project Name"}, // own text, but no record given
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.recId);
         EXPECT_EQ(GetRecordIdName(c.recId, c.code), c.expected);
     }
@@ -71,12 +70,11 @@ TEST(RecordCatalogue, StoredSizes)
         int size;
     };
     const Case cases[] = {
-        {0, 0},    {274, 0},  {275, 0},   {276, 0},    {-1, 0},    {135, 1},    {137, 1},
-        {3, 53},   {47, 75},  {13, 72},   {206, 88},   {188, 40},  {204, 688},  {228, 1192},
-        {258, 712}, {166, 28080}, {272, 4}, {270, 2060}, {83, 0},   {263, 0},    {153, 48},
+        {0, 0},     {274, 0},     {275, 0}, {276, 0},    {-1, 0},   {135, 1},   {137, 1},
+        {3, 53},    {47, 75},     {13, 72}, {206, 88},   {188, 40}, {204, 688}, {228, 1192},
+        {258, 712}, {166, 28080}, {272, 4}, {270, 2060}, {83, 0},   {263, 0},   {153, 48},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.recId);
         EXPECT_EQ(GetRecordSize(c.recId), c.size);
     }
@@ -95,12 +93,11 @@ TEST(RecordCatalogue, Keys)
         int key1, key2, key3;
     };
     const Case cases[] = {
-        {13, 10, -1, -1}, {206, 10, 11, -1}, {258, 12, 13, 14}, {128, 10, 11, 12},
-        {204, 10, 7, -1}, // second key: the value at 32 plus 1
-        {244, 14, 12, -1}, {3, -1, -1, -1}, {999, -1, -1, -1},
+        {13, 10, -1, -1},  {206, 10, 11, -1}, {258, 12, 13, 14},
+        {128, 10, 11, 12}, {204, 10, 7, -1}, // second key: the value at 32 plus 1
+        {244, 14, 12, -1}, {3, -1, -1, -1},   {999, -1, -1, -1},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.recId);
         int k1 = 0, k2 = 0, k3 = 0;
         GetRecordKeys(c.recId, record, &k1, &k2, &k3);
@@ -122,12 +119,10 @@ TEST(RecordCatalogue, DataRecordOfASource)
         int expected;
     };
     const Case cases[] = {
-        {65, 60, 152}, {65, 59, 94},   {258, -1, 98},  {258, 0, 165}, {258, 1, 259},
-        {220, 2, 274}, {220, 1, 223},  {220, 0, 145},  {219, 0, 85},  {219, 1, 222},
-        {132, 0, 116}, {262, 0, 263},  {3, 0, 0},      {-1, 0, 0},
+        {65, 60, 152}, {65, 59, 94}, {258, -1, 98}, {258, 0, 165}, {258, 1, 259}, {220, 2, 274}, {220, 1, 223},
+        {220, 0, 145}, {219, 0, 85}, {219, 1, 222}, {132, 0, 116}, {262, 0, 263}, {3, 0, 0},     {-1, 0, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.recId << " " << c.variant);
         EXPECT_EQ(GetDataRecordId(c.recId, c.variant), c.expected);
     }
@@ -147,14 +142,13 @@ TEST(RecordCatalogue, VariantTexts)
         {249, 1, 0, "V1007_EnableWindowsClockSync"},
         {65, 7, 1, "7 (E52nn)"},
         {65, 60, -1, "E8800 (60)"},
-        {12, 7, 1, "7"},    // no variant texts below 65
-        {274, 3, -1, "3"},  // nor above 273
+        {12, 7, 1, "7"},   // no variant texts below 65
+        {274, 3, -1, "3"}, // nor above 273
         {245, -1, 0, "Initial"},
         {245, 0, 0, "Suffix"},
         {258, -1, 5, "E620n"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.recId << " " << c.variant << " " << c.mode);
         EXPECT_EQ(GetRecordVariantText(c.recId, c.variant, c.mode), c.expected);
     }
