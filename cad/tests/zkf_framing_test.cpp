@@ -252,6 +252,8 @@ TEST(ZkfFraming, OpenRangeAndSeekInPayload)
     EXPECT_EQ(it.seek_in_payload(3, 2), 2);
     EXPECT_EQ(it.read<char>(), '3');
     EXPECT_THROW(it.seek_in_payload(5, 5), zkf::unexpected_eof_error);
+    EXPECT_THROW(it.seek_in_payload(INT64_MAX, 1), zkf::unexpected_eof_error);
+    EXPECT_THROW(it.seek_in_payload(-20, 0), zkf::unexpected_eof_error);
 }
 
 TEST(ZkfFraming, BufferCursorRecordArrays)

@@ -183,7 +183,10 @@ void file_iterator::read_string(std::string& text)
 std::int64_t file_iterator::seek_in_payload(std::int64_t offset, std::int64_t count)
 {
     ensure_header();
-    if (m_end != 0 && m_position + offset + count >= m_end)
+    std::int64_t reach = 0;
+    const bool overflows =
+        __builtin_add_overflow(m_position, offset, &reach) || __builtin_add_overflow(reach, count, &reach);
+    if (m_end != 0 && (overflows || reach >= m_end))
         throw unexpected_eof_error();
     m_stream->skip(offset);
     return count;
