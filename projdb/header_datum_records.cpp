@@ -155,7 +155,8 @@ int CHdrList::GetNextDatumId() const
         largest = std::max(largest, IdOf(entry));
         return false;
     });
-    return largest + 1;
+    // No id follows the largest int32.
+    return largest == INT_MAX ? -1 : largest + 1;
 }
 
 std::string CHdrList::GetDatumName(int id) const
@@ -173,7 +174,7 @@ std::string CHdrList::GetDatumName(int id) const
 
 std::string CHdrList::GetDatumNameByIndex(int index) const
 {
-    return GetDatumName(index + 1);
+    return GetDatumName(index < INT_MAX ? index + 1 : 0);
 }
 
 int CHdrList::FindWgs84DatumId(bool fallback) const
@@ -331,6 +332,9 @@ void CHdrList::ReplaceDatumId(int oldId, int newId)
             break;
         case kRecIdFixedNode:
         case kRecIdGnssPosition:
+            // Index fields hold id - 1; ids without an index are not there.
+            if (oldId == INT_MIN || newId == INT_MIN)
+                break;
             for (const int offset : kDatumIndexOffsets)
                 ReplaceField(*entry, offset, oldId - 1, newId - 1);
             break;
@@ -386,7 +390,8 @@ bool CHdrList::RemapDatumIds(const std::vector<Vyk::RecordBytes::ConstBytes>& da
         {
             for (const int offset : kDatumIndexOffsets)
             {
-                if (rb::FieldFits(bytes.size(), offset, 4) && mapped(IdOf(*entry, offset) + 1, to))
+                const int index = IdOf(*entry, offset);
+                if (rb::FieldFits(bytes.size(), offset, 4) && index != INT_MAX && mapped(index + 1, to))
                     rb::WriteInt32(bytes, offset, to > 0 ? to - 1 : 0);
             }
         }
@@ -505,6 +510,8 @@ int CHdrList::GetNextGnssSystemNumber() const
         largest = std::max(largest, IdOf(entry));
         return false;
     });
+    if (largest == INT_MAX)
+        return -1; // no number follows the largest int32
     return largest < kFirstOwnGnssSystem ? kFirstOwnGnssSystem : largest + 1;
 }
 

@@ -162,6 +162,7 @@ public:
     std::uint8_t* FindDatum(int id) const;
     bool HasDatumWithId1() const;
     int GetSurveyDatumIndex() const;
+    // -1 when the largest id is INT_MAX.
     int GetNextDatumId() const;
     std::string GetDatumName(int id) const;
     std::string GetDatumNameByIndex(int index) const;
@@ -199,6 +200,7 @@ public:
 
     int GetDatumForGnssSystem(int number) const;
     int GetGnssSystemForDatum(int datumId) const;
+    // At least 4; -1 when the largest number is INT_MAX.
     int GetNextGnssSystemNumber() const;
     std::uint8_t* FindGnssSystemByDatum(int datumId) const;
     // byNumber: the first with that number, else the last with that datum;

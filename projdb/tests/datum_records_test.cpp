@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -290,6 +291,24 @@ TEST(DatumRecordsTest, GnssSystemNumbersAndDatums)
     list.ReplaceGnssSystemId(5, 8);
     EXPECT_EQ(IntAt(list.GetRecord(71, 3), 0), 8);
     EXPECT_EQ(IntAt(list.GetRecord(258, 1), 8), 8);
+}
+
+// Numbers read from a file may be anything: no next one follows INT_MAX.
+TEST(DatumRecordsTest, NoNextNumberAfterTheLargestInt32)
+{
+    CHdrList list;
+    AddInts(list, 71, 84, {{0, INT_MAX}});
+    EXPECT_EQ(list.GetNextGnssSystemNumber(), -1);
+    AddDatum(list, INT_MAX, "Last", "E", 300.0);
+    EXPECT_EQ(list.GetNextDatumId(), -1);
+    EXPECT_EQ(list.GetDatumNameByIndex(INT_MAX), "Survey Datum");
+    AddInts(list, 258, 712, {{32, INT_MAX}, {36, 0}});
+    const auto other = DatumRecord(1, "Elsewhere", "Bessel", 6377397.155, 1.0, 299.1528128);
+    EXPECT_TRUE(list.RemapDatumIds({other}));
+    EXPECT_EQ(IntAt(list.GetRecord(258, 1), 32), INT_MAX);
+    EXPECT_EQ(IntAt(list.GetRecord(258, 1), 36), 0);
+    list.ReplaceDatumId(INT_MIN, 3);
+    EXPECT_EQ(IntAt(list.GetRecord(258, 1), 32), INT_MAX);
 }
 
 TEST(DatumRecordsTest, ProjectionSetupTakesTheFirstKindPresent)
