@@ -11,6 +11,9 @@
 //  3. the position is stored in the source;
 //  4. the subclass computes the target, stores it and returns it.
 // The per-point members return references to the endpoints and never allocate.
+// Members not marked otherwise never fail; forward, inverse and everything
+// that runs them (step, the step_toward forms, result_by_id, the conversions)
+// pass on what the subclass's computation and a mode-3 policy (geo_error) throw.
 #include "geo2/operations/error_policy.h"
 #include "geo2/operations/geo_error.h"
 #include "geo2/operations/position_item.h"

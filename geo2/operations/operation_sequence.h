@@ -3,6 +3,7 @@
 // conversions inside one datum, the routes between datums, the per-datum map
 // of conversions and the cache of routes, with the check that joins the
 // neighbours of a sequence and the walks that run a point along them.
+// Lookups never fail and give null; the walks pass on what the operations throw.
 #include "geo2/operations/operation.h"
 
 #include <cstddef>
