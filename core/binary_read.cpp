@@ -21,8 +21,7 @@ std::size_t BinaryReadRemaining(const std::vector<std::uint8_t>& buffer, std::si
 
 } // namespace
 
-void read_checked_buffer(const std::vector<std::uint8_t>& buffer, std::size_t& position, void* value,
-                         std::size_t size)
+void read_checked_buffer(const std::vector<std::uint8_t>& buffer, std::size_t& position, void* value, std::size_t size)
 {
     if (BinaryReadRemaining(buffer, position) < size)
         throw end_of_buffer_read_error();
@@ -31,8 +30,7 @@ void read_checked_buffer(const std::vector<std::uint8_t>& buffer, std::size_t& p
     position += size;
 }
 
-std::uint32_t read_array_count(const std::vector<std::uint8_t>& buffer, std::size_t& position,
-                               std::size_t element_size)
+std::uint32_t read_array_count(const std::vector<std::uint8_t>& buffer, std::size_t& position, std::size_t element_size)
 {
     const auto count = read_checked_buffer<std::uint32_t>(buffer, position);
     // At most 2^32 * element size: fits 64 bits for any element below 4 GiB.

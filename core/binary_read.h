@@ -27,8 +27,7 @@ struct array_read_error : end_of_buffer_read_error
 // Copies size bytes at position into value and moves position past them.
 // Throws end_of_buffer_read_error when fewer than size bytes remain (position
 // unchanged).
-void read_checked_buffer(const std::vector<std::uint8_t>& buffer, std::size_t& position, void* value,
-                         std::size_t size);
+void read_checked_buffer(const std::vector<std::uint8_t>& buffer, std::size_t& position, void* value, std::size_t size);
 
 template <typename T>
 T read_checked_buffer(const std::vector<std::uint8_t>& buffer, std::size_t& position)

@@ -106,7 +106,8 @@ TEST_F(XbcContainerFiles, OnlyTheEndRecordIsUsable)
 
 TEST_F(XbcContainerFiles, HeaderStatuses)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::string bytes;
         int status;

@@ -183,8 +183,8 @@ int XbcContainer::ReadHeader()
             MarkUnterminated();
             break;
         }
-        const bool terminates = id == xbc_end_record_id || (id == 10572 && size == 0) ||
-                                (id == 10592 && size == 0) || (id == 10625 && size == 77);
+        const bool terminates = id == xbc_end_record_id || (id == 10572 && size == 0) || (id == 10592 && size == 0) ||
+                                (id == 10625 && size == 77);
         if (terminates)
             break;
         if (!m_recordRead || size < 0 || size > INT64_MAX - m_payloadStart || !Seek(m_payloadStart + size)) {

@@ -43,8 +43,7 @@ const short_tag* find_short_tag(std::uint32_t value)
 }
 
 file_iterator::file_iterator(input_stream& stream, std::int64_t start, std::int64_t length)
-    : m_stream(&stream)
-    , m_start(start)
+    : m_stream(&stream), m_start(start)
 {
     std::uint8_t head[8] = {};
     const bool whole = start >= 0 && start < stream.size() && stream.size() - start >= 8;

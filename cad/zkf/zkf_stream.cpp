@@ -50,7 +50,9 @@ void memory_stream::seek(std::int64_t position)
 file_stream::file_stream(const boost::filesystem::path& path) : m_path(path)
 {
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         if (m_fd >= 0)
             ::close(m_fd);

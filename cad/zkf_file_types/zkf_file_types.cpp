@@ -9,7 +9,7 @@ namespace Vyk::zkf {
 namespace {
 
 // Every kind, in the order of the filters; the plain file closes it.
-constexpr int ZkfAllTypes[] = {line_planning, background, design_model, annotation,          vertical_model,
+constexpr int ZkfAllTypes[] = {line_planning, background, design_model,        annotation, vertical_model,
                                shift_model,   area,       contour_or_sounding, plain};
 
 } // namespace
@@ -30,9 +30,14 @@ const std::string& extension_for_type(int type)
 const std::string& description_for_type(int type)
 {
     static const std::map<int, std::string> descriptions = {
-        {line_planning, "Line Planning"}, {background, "Background"},         {design_model, "Design Model"},
-        {annotation, "Annotation"},       {vertical_model, "Vertical Model"}, {shift_model, "Shift Model"},
-        {area, "Area"},                   {contour_or_sounding, "Contour or Sounding"},
+        {line_planning, "Line Planning"},
+        {background, "Background"},
+        {design_model, "Design Model"},
+        {annotation, "Annotation"},
+        {vertical_model, "Vertical Model"},
+        {shift_model, "Shift Model"},
+        {area, "Area"},
+        {contour_or_sounding, "Contour or Sounding"},
     };
     static const std::string plainDescription = "ZKF";
     const auto found = descriptions.find(type);

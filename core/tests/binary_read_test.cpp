@@ -65,7 +65,8 @@ TEST(BinaryRead, ArrayReadsExactlyWhatTheCountSays)
 
 TEST(BinaryRead, ArrayErrors)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::vector<std::uint8_t> bytes;
         const char* text;
@@ -74,7 +75,8 @@ TEST(BinaryRead, ArrayErrors)
         {"no count", {1, 2, 3}, "read_checked_buffer: read past end of buffer"},
         {"one record short", BinaryReadBytes(2, 47), "binary_read: array extends past the end of the input"},
         // 0x0AAAAAAB * 24 wraps to 8 in 32 bits: must not pass as 8 bytes nor allocate 6 GB.
-        {"product beyond 32 bits", BinaryReadBytes(0x0AAAAAABu, 8), "binary_read: array extends past the end of the input"},
+        {"product beyond 32 bits", BinaryReadBytes(0x0AAAAAABu, 8),
+         "binary_read: array extends past the end of the input"},
         {"largest count", BinaryReadBytes(0xFFFFFFFFu, 24), "binary_read: array extends past the end of the input"},
     };
     for (const auto& c : cases) {

@@ -39,13 +39,15 @@ TEST(ZkfFileTypes, Descriptions)
 
 TEST(ZkfFileTypes, TypeOfAPath)
 {
-    struct Case {
+    struct Case
+    {
         const char* path;
         int type;
     };
     const Case cases[] = {
-        {"/data/Lines.ZKFLINE", 1},   {"a.zkfvom", 16},  {"dir.zkfline/a.ZkfCont", 128}, {"/data/noextension", 4096},
-        {"/data/plain.zkf", 4096},    {"notes.txt", 4096}, {"trailing.", 4096},           {"a.zkfline.bak", 4096},
+        {"/data/Lines.ZKFLINE", 1},  {"a.zkfvom", 16},          {"dir.zkfline/a.ZkfCont", 128},
+        {"/data/noextension", 4096}, {"/data/plain.zkf", 4096}, {"notes.txt", 4096},
+        {"trailing.", 4096},         {"a.zkfline.bak", 4096},
     };
     for (const auto& c : cases)
         EXPECT_EQ(zkf::type_for_path(c.path), c.type) << c.path;
@@ -61,7 +63,8 @@ TEST(ZkfFileTypes, DialogFilters)
     EXPECT_EQ(zkf::dialog_filter_for_types(4096), "ZKF Files (*.zkf)|*.zkf||");
     EXPECT_EQ(zkf::dialog_filter_for_types(0), "|");
     // The plain kind comes last whatever the bit order.
-    EXPECT_EQ(zkf::dialog_filter_for_types(4096 | 2), "Background Files (*.zkfback)|*.zkfback|ZKF Files (*.zkf)|*.zkf||");
+    EXPECT_EQ(zkf::dialog_filter_for_types(4096 | 2),
+              "Background Files (*.zkfback)|*.zkfback|ZKF Files (*.zkf)|*.zkf||");
     EXPECT_EQ(zkf::filter_entries_for_types(8), "Annotation Files (*.zkfanno)|*.zkfanno|");
 }
 
