@@ -10,6 +10,8 @@
 //  2. when needs_forward is false, the target is returned as it is;
 //  3. the position is stored in the source;
 //  4. the subclass computes the target, stores it and returns it.
+// forward and inverse may be handed their own endpoint (result_by_id does):
+// read the input point before storing anything.
 // The per-point members return references to the endpoints and never allocate.
 // Members not marked otherwise never fail; forward, inverse and everything
 // that runs them (step, the step_toward forms, result_by_id, the conversions)
