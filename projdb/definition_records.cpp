@@ -17,7 +17,7 @@ constexpr int kIdListBytes = 4 * kObjDefIdListCount;
 
 constexpr int kMinusOneFields[] = {212, 216, 220, 224, 248, 252};
 constexpr int kZeroRanges[][2] = {{52, 212}, {232, 248}, {264, 320}, {332, 384}};
-constexpr int kZeroAt = 256;  // the one defaulted int32 outside the zeroed ranges
+constexpr int kZeroAt = 256; // the one defaulted int32 outside the zeroed ranges
 constexpr int kFiveAt = 260;
 constexpr int kEnvironmentIntAt1 = 316;
 constexpr int kEnvironmentIntAt2 = 324;
@@ -28,8 +28,7 @@ constexpr int kDigitCategories[] = {30, 37, 43, 46, 68};
 int CodedCategory(std::int32_t entry)
 {
     int category = entry / kCodedIdBase;
-    if (std::find(std::begin(kDigitCategories), std::end(kDigitCategories), category) !=
-        std::end(kDigitCategories))
+    if (std::find(std::begin(kDigitCategories), std::end(kDigitCategories), category) != std::end(kDigitCategories))
         category += entry % 10;
     return category;
 }
@@ -91,35 +90,25 @@ void SkipBytes(Vyk::IArchive& archive, int count)
 
 // Fields compared by ObjectDefinitionsEqual, in order (the name between the
 // bytes at 7 and the int32 at 48 is compared apart).
-enum class FieldKind
-{
-    Int32,
-    Byte,
-    Float,
-    Double
-};
+enum class FieldKind { Int32, Byte, Float, Double };
 struct CompareRun
 {
     int at;
     FieldKind kind;
     int count;
 };
-constexpr CompareRun kBeforeName[] = {
-    {0, FieldKind::Int32, 1}, {4, FieldKind::Byte, 4}, {8, FieldKind::Int32, 1}};
+constexpr CompareRun kBeforeName[] = {{0, FieldKind::Int32, 1}, {4, FieldKind::Byte, 4}, {8, FieldKind::Int32, 1}};
 constexpr CompareRun kAfterName[] = {
-    {48, FieldKind::Int32, 1},   {52, FieldKind::Int32, 40},  {212, FieldKind::Int32, 4},
-    {232, FieldKind::Double, 2}, {248, FieldKind::Int32, 5},  {268, FieldKind::Int32, 10},
-    {308, FieldKind::Int32, 3},  {320, FieldKind::Float, 1},  {324, FieldKind::Int32, 1},
-    {328, FieldKind::Float, 1},  {332, FieldKind::Int32, 5},  {352, FieldKind::Double, 4},
+    {48, FieldKind::Int32, 1},  {52, FieldKind::Int32, 40},  {212, FieldKind::Int32, 4}, {232, FieldKind::Double, 2},
+    {248, FieldKind::Int32, 5}, {268, FieldKind::Int32, 10}, {308, FieldKind::Int32, 3}, {320, FieldKind::Float, 1},
+    {324, FieldKind::Int32, 1}, {328, FieldKind::Float, 1},  {332, FieldKind::Int32, 5}, {352, FieldKind::Double, 4},
 };
 
 bool RunsEqual(ConstObjDef a, ConstObjDef b, std::span<const CompareRun> runs)
 {
     for (const CompareRun& run : runs)
-        for (int i = 0; i < run.count; ++i)
-        {
-            switch (run.kind)
-            {
+        for (int i = 0; i < run.count; ++i) {
+            switch (run.kind) {
             case FieldKind::Int32:
                 if (rb::ReadInt32(a, run.at + 4 * i) != rb::ReadInt32(b, run.at + 4 * i))
                     return false;
@@ -176,18 +165,15 @@ void CopyRange(rb::Bytes target, int to, rb::ConstBytes source, int from, int wi
 
 // Fields of 768 and 968 bytes that 568 bytes lacks: (at 968, at 768, width).
 constexpr SysRange kEsLateFields[] = {
-    {564, 524, 20}, {624, 544, 20}, {684, 564, 20}, {744, 584, 20}, {804, 604, 16},
-    {824, 624, 32}, {858, 658, 2},  {860, 660, 4},  {864, 664, 4},  {868, 668, 4},
-    {872, 672, 4},  {876, 676, 1},
+    {564, 524, 20}, {624, 544, 20}, {684, 564, 20}, {744, 584, 20}, {804, 604, 16}, {824, 624, 32},
+    {858, 658, 2},  {860, 660, 4},  {864, 664, 4},  {868, 668, 4},  {872, 672, 4},  {876, 676, 1},
 };
 
 // 568 bytes from the fields of a newer record and its flag word.
-std::array<std::uint8_t, kEsDef568Size> EsDef568From(rb::ConstBytes source, bool from968,
-                                                     std::uint32_t flags)
+std::array<std::uint8_t, kEsDef568Size> EsDef568From(rb::ConstBytes source, bool from968, std::uint32_t flags)
 {
     std::array<std::uint8_t, kEsDef568Size> out{};
-    for (const EsDefField& f : EsDefFields())
-    {
+    for (const EsDefField& f : EsDefFields()) {
         const int from = from968 ? f.at968 : f.at768;
         if (f.at568 >= 0 && from >= 0)
             CopyRange(out, f.at568, source, from, f.width);
@@ -260,8 +246,7 @@ bool HasDefaultObjectEnvironment(ConstObjDef record)
     const float second = d::rb::ReadFloat(record, kObjDefEnvironment2At);
     return (first == 0.0f || first == kDefaultEnvironment1) &&
            (second == 0.0f || second == 1.0f || second == kDefaultEnvironment2) &&
-           d::rb::ReadInt32(record, d::kEnvironmentIntAt2) == 0 &&
-           d::rb::ReadInt32(record, d::kEnvironmentIntAt1) == 0;
+           d::rb::ReadInt32(record, d::kEnvironmentIntAt2) == 0 && d::rb::ReadInt32(record, d::kEnvironmentIntAt1) == 0;
 }
 
 std::int32_t FindCodedId(std::span<const std::int32_t, kObjDefIdListCount> ids, int category)
@@ -310,12 +295,11 @@ void WriteObjectDefinition(ConstObjDef record, Vyk::IArchive& archive)
     d::PutBytes(record, archive, 352, 32);
 }
 
-void ReadObjectDefinition(ObjDef record, Vyk::IArchive& archive, std::uint8_t major,
-                          std::uint8_t minor)
+void ReadObjectDefinition(ObjDef record, Vyk::IArchive& archive, std::uint8_t major, std::uint8_t minor)
 {
     namespace d = defrec_detail;
     std::fill(record.begin(), record.end(), 0);
-    const int version = minor == 0 ? major : 0;  // 3.0, 4.0 and 5.0 are known
+    const int version = minor == 0 ? major : 0; // 3.0, 4.0 and 5.0 are known
     const bool older = version == 3 || version == 4;
     d::GetInt32(record, archive, kObjDefIdAt);
     for (int list = 0; list < 3; ++list)
@@ -323,8 +307,7 @@ void ReadObjectDefinition(ObjDef record, Vyk::IArchive& archive, std::uint8_t ma
     constexpr int kFourthListAt = kObjDefIdListsAt + 3 * d::kIdListBytes;
     if (version == 5)
         d::GetBytes(record, archive, kFourthListAt, d::kIdListBytes);
-    else if (older)
-    {
+    else if (older) {
         // The first value of the old items becomes the fourth list's first entry.
         d::GetInt32(record, archive, kFourthListAt);
         std::int32_t dropInt = 0;
@@ -347,8 +330,7 @@ void ReadObjectDefinition(ObjDef record, Vyk::IArchive& archive, std::uint8_t ma
     d::GetFloat(record, archive, kObjDefEnvironment1At);
     if (version == 5)
         d::GetInt32(record, archive, d::kEnvironmentIntAt2);
-    else if (older)
-    {
+    else if (older) {
         std::uint8_t value = 0;
         archive.ReadUInt8(value);
         d::rb::WriteInt32(record, d::kEnvironmentIntAt2, value);
@@ -358,13 +340,10 @@ void ReadObjectDefinition(ObjDef record, Vyk::IArchive& archive, std::uint8_t ma
         d::GetInt32(record, archive, at);
     if (version == 5)
         d::GetBytes(record, archive, 352, 32);
-    else if (version == 3)
-    {
+    else if (version == 3) {
         d::SkipBytes(archive, 3);
         d::SkipBytes(archive, 36);
-    }
-    else if (version == 4)
-    {
+    } else if (version == 4) {
         float dropFloat = 0;
         std::int32_t dropInt = 0;
         archive.ReadFloat(dropFloat);
@@ -379,8 +358,7 @@ bool ObjectDefinitionsEqual(ConstObjDef a, ConstObjDef b)
 {
     namespace d = defrec_detail;
     return d::RunsEqual(a, b, d::kBeforeName) &&
-           d::rb::ReadText(a, kObjDefNameAt, kObjDefNameWidth) ==
-               d::rb::ReadText(b, kObjDefNameAt, kObjDefNameWidth) &&
+           d::rb::ReadText(a, kObjDefNameAt, kObjDefNameWidth) == d::rb::ReadText(b, kObjDefNameAt, kObjDefNameWidth) &&
            d::RunsEqual(a, b, d::kAfterName);
 }
 
@@ -494,18 +472,17 @@ void ConvertEsDefV0ToV2(EsDef968 target, ConstEsDef568 source)
     ConvertEsDef768(target, middle);
 }
 
-void UpgradeRecord80To128(std::span<const std::uint8_t, 80> source,
-                          std::span<std::uint8_t, 128> target)
+void UpgradeRecord80To128(std::span<const std::uint8_t, 80> source, std::span<std::uint8_t, 128> target)
 {
     namespace d = defrec_detail;
     std::array<std::uint8_t, 128> out{};
     out[0] = 1;
     d::CopyRange(out, 2, source, 2, 16);
     d::CopyRange(out, 20, source, 20, 4);
-    d::CopyRange(out, 24, source, 24, 4);  // two int16
+    d::CopyRange(out, 24, source, 24, 4); // two int16
     d::CopyRange(out, 32, source, 32, 8);
-    d::CopyRange(out, 40, source, 40, 16);  // four int32
+    d::CopyRange(out, 40, source, 40, 16); // four int32
     d::CopyRange(out, 96, source, 56, 8);
-    d::CopyRange(out, 112, source, 64, 16);  // four int32
+    d::CopyRange(out, 112, source, 64, 16); // four int32
     std::copy(out.begin(), out.end(), target.begin());
 }

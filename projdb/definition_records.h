@@ -24,15 +24,15 @@ inline constexpr std::uint16_t kObjDefVersion = 5;
 using ObjDef = std::span<std::uint8_t, kObjDefSize>;
 using ConstObjDef = std::span<const std::uint8_t, kObjDefSize>;
 
-inline constexpr int kObjDefIdAt = 8;          // int32 object id
-inline constexpr int kObjDefNameAt = 12;       // text, zero-terminated
+inline constexpr int kObjDefIdAt = 8;    // int32 object id
+inline constexpr int kObjDefNameAt = 12; // text, zero-terminated
 inline constexpr int kObjDefNameWidth = 36;
-inline constexpr int kObjDefIdListsAt = 52;    // 4 lists of 10 int32 each
+inline constexpr int kObjDefIdListsAt = 52; // 4 lists of 10 int32 each
 inline constexpr int kObjDefIdListCount = 10;
 inline constexpr int kObjDefReferenceNodeAt = 252;
 inline constexpr int kObjDefClassCodeAt = 308;
-inline constexpr int kObjDefEnvironment1At = 320;  // float
-inline constexpr int kObjDefEnvironment2At = 328;  // float
+inline constexpr int kObjDefEnvironment1At = 320; // float
+inline constexpr int kObjDefEnvironment2At = 328; // float
 inline constexpr float kDefaultEnvironment1 = 1.01325f;
 inline constexpr float kDefaultEnvironment2 = 1000.0f;
 
@@ -68,8 +68,7 @@ void WriteObjectDefinition(ConstObjDef record, Vyk::IArchive& archive);
 // 3.0, 4.0 and 5.0 are known; for any other version only the items common to
 // all are read. Throws what the archive throws (Vyk::IArchiveException at the
 // end of a ByteVectorArchive); the record then holds what was read.
-void ReadObjectDefinition(ObjDef record, Vyk::IArchive& archive, std::uint8_t major,
-                          std::uint8_t minor);
+void ReadObjectDefinition(ObjDef record, Vyk::IArchive& archive, std::uint8_t major, std::uint8_t minor);
 // Field by field, doubles and floats compared as numbers; names compared up
 // to their terminators within their field.
 bool ObjectDefinitionsEqual(ConstObjDef a, ConstObjDef b);
@@ -121,5 +120,4 @@ void ConvertEsDefV0ToV2(EsDef968 target, ConstEsDef568 source);
 // int32 at 20, the int16 at 24 and 26, the double at 32 and the int32 at 40
 // to 52 in place; the double at 56 moves to 96, the int32 at 64 to 76 move to
 // 112 to 124; every other byte 0.
-void UpgradeRecord80To128(std::span<const std::uint8_t, 80> source,
-                          std::span<std::uint8_t, 128> target);
+void UpgradeRecord80To128(std::span<const std::uint8_t, 80> source, std::span<std::uint8_t, 128> target);

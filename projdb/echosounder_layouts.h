@@ -24,11 +24,11 @@ using ConstEsDef768 = std::span<const std::uint8_t, kEsDef768Size>;
 using ConstEsDef968 = std::span<const std::uint8_t, kEsDef968Size>;
 
 // Field offsets shared by the layouts.
-inline constexpr int kEsDefSizeAt = 0;           // int32 record size
-inline constexpr int kEsDefVersionAt = 4;        // int32 record version
-inline constexpr int kEsDef968FlagsAt = 960;     // int32 flag word
-inline constexpr int kEsDef768FlagsAt = 760;     // int32 flag word
-inline constexpr std::uint32_t kEsDef768FlagMask = 0x000FF1FF;  // bits 968 keeps of 768
+inline constexpr int kEsDefSizeAt = 0;                         // int32 record size
+inline constexpr int kEsDefVersionAt = 4;                      // int32 record version
+inline constexpr int kEsDef968FlagsAt = 960;                   // int32 flag word
+inline constexpr int kEsDef768FlagsAt = 760;                   // int32 flag word
+inline constexpr std::uint32_t kEsDef768FlagMask = 0x000FF1FF; // bits 968 keeps of 768
 
 // A field of the 968-byte layout and where it lies in the older layouts
 // (-1: not there, the 968-byte field is 0). Fields of equal offset in two

@@ -32,8 +32,8 @@ static_assert(kOldTextAt + kOldTextSize == kOldSize);
 SYSTEMTIME ReadSystemTime(rb::ConstBytes record, int offset)
 {
     SYSTEMTIME time{};
-    WORD* fields[] = {&time.wYear,   &time.wMonth,  &time.wDayOfWeek, &time.wDay,
-                      &time.wHour,   &time.wMinute, &time.wSecond,    &time.wMilliseconds};
+    WORD* fields[] = {&time.wYear, &time.wMonth,  &time.wDayOfWeek, &time.wDay,
+                      &time.wHour, &time.wMinute, &time.wSecond,    &time.wMilliseconds};
     for (int i = 0; i < 8; ++i)
         *fields[i] = rb::ReadUInt16(record, offset + 2 * i);
     return time;
@@ -177,8 +177,7 @@ int CHisList::Load(CFile& file)
     namespace d = hislist_detail;
     Reset();
     int blockId = BLOCK_HISTORY;
-    if (!FindBlock(file, blockId))
-    {
+    if (!FindBlock(file, blockId)) {
         blockId = BLOCK_HISTORY_OLD;
         if (!FindBlock(file, blockId))
             return 0;
@@ -189,8 +188,7 @@ int CHisList::Load(CFile& file)
     const bool old = blockId == BLOCK_HISTORY_OLD;
     const std::uint32_t entrySize = old ? d::kOldSize : sHisEntry::kSize;
     std::array<std::uint8_t, sHisEntry::kSize> bytes{};
-    for (std::uint32_t left = header.Size; left >= entrySize; left -= entrySize)
-    {
+    for (std::uint32_t left = header.Size; left >= entrySize; left -= entrySize) {
         if (file.Read(bytes.data(), entrySize) != entrySize)
             break;
         sHisEntry entry;
@@ -223,13 +221,11 @@ void CHisList::SetEntryTime(int action, int value, const SYSTEMTIME* time, bool 
     entry.SetVersion(1);
     entry.SetAction(action);
     entry.SetValue(value);
-    if (time == nullptr)
-    {
+    if (time == nullptr) {
         const SYSTEMTIME now = TimeToSystemTime(CurrentUtcTime());
         entry.SetStartTime(now);
         entry.SetEndTime(now);
-    }
-    else if (isEnd)
+    } else if (isEnd)
         entry.SetEndTime(*time);
     else
         entry.SetStartTime(*time);
@@ -263,8 +259,8 @@ void CHisList::AddToCount(int delta)
 {
     sHisEntry& counter = ElementAt(0);
     // Wraps rather than overflows on a history of two billion entries.
-    counter.SetValue(static_cast<std::int32_t>(static_cast<std::uint32_t>(counter.GetValue()) +
-                                               static_cast<std::uint32_t>(delta)));
+    counter.SetValue(
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(counter.GetValue()) + static_cast<std::uint32_t>(delta)));
 }
 
 // A later entry of the same action replaces an earlier one; each raises the

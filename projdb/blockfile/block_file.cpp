@@ -67,12 +67,9 @@ public:
     explicit PositionRestorer(CFile& file) : m_file(file), m_position(file.GetPosition()) {}
     ~PositionRestorer()
     {
-        try
-        {
+        try {
             m_file.Seek(static_cast<LONGLONG>(m_position), CFile::begin);
-        }
-        catch (CException* e)
-        {
+        } catch (CException* e) {
             // Thrown while the walk's own exception is on its way, or after
             // the walk ended: either way the caller keeps the file.
             VLog::Print(VLog::Warning, "Block file: cannot restore the position of %s",
@@ -90,7 +87,8 @@ private:
 
 // Walks to the end of the file and clears the id of every block `clear`
 // selects.
-template <class Predicate> void MarkUnused(CFile& file, Predicate clear)
+template <class Predicate>
+void MarkUnused(CFile& file, Predicate clear)
 {
     if (file.GetLength() < 5)
         return;
@@ -98,10 +96,8 @@ template <class Predicate> void MarkUnused(CFile& file, Predicate clear)
     sBlockHeader header;
     if (!ReadFirstBlockHeader(file, header))
         return;
-    do
-    {
-        if (clear(header.Id))
-        {
+    do {
+        if (clear(header.Id)) {
             file.Seek(-kBlockHeaderSize, CFile::current);
             header.Id = BLOCK_UNUSED;
             WriteHeader(file, header);
@@ -167,16 +163,13 @@ bool FindBlock(CFile& file, int id)
 {
     namespace d = blockfile_detail;
     const int count = d::ReadCountAtStart(file);
-    if (count <= kMaxBlockCount)
-    {
+    if (count <= kMaxBlockCount) {
         sBlockHeader header;
-        for (int i = 0; i < count; ++i)
-        {
+        for (int i = 0; i < count; ++i) {
             const ULONGLONG start = file.GetPosition();
             if (!d::ReadHeader(file, header))
                 break;
-            if (header.Id == id)
-            {
+            if (header.Id == id) {
                 file.Seek(static_cast<LONGLONG>(start), CFile::begin);
                 return true;
             }
@@ -246,11 +239,9 @@ bool CheckBlockFile(CFile& file)
     if (count < 0)
         return false;
     sBlockHeader header;
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         const ULONGLONG start = file.GetPosition();
-        if (!d::ReadHeader(file, header) || !d::DataIsWhole(file, start + kBlockHeaderSize, header))
-        {
+        if (!d::ReadHeader(file, header) || !d::DataIsWhole(file, start + kBlockHeaderSize, header)) {
             file.Seek(static_cast<LONGLONG>(start), CFile::begin);
             return false;
         }
@@ -266,13 +257,11 @@ bool CollectBlocksAfterObservationEvents(CFile& file, CByteArray& blocks)
     const int steps = std::max(d::ReadCountAtStart(file), 1);
     bool collecting = false;
     sBlockHeader header;
-    for (int i = 0; i < steps; ++i)
-    {
+    for (int i = 0; i < steps; ++i) {
         const ULONGLONG dataStart = file.GetPosition() + kBlockHeaderSize;
         if (!d::ReadHeader(file, header))
             break;
-        if (!collecting)
-        {
+        if (!collecting) {
             collecting = header.Id == BLOCK_OBSERVATION_EVENTS;
             d::SkipData(file, header);
             continue;
@@ -287,9 +276,8 @@ bool CollectBlocksAfterObservationEvents(CFile& file, CByteArray& blocks)
         d::rb::WriteInt32({out, kBlockHeaderSize}, 0, header.Id);
         d::rb::WriteUInt32({out, kBlockHeaderSize}, 4, header.Size);
         const UINT read = file.Read(out + kBlockHeaderSize, header.Size);
-        if (read != header.Size)
-        {
-            blocks.SetSize(at);  // the file shrank under us
+        if (read != header.Size) {
+            blocks.SetSize(at); // the file shrank under us
             break;
         }
     }
@@ -306,13 +294,12 @@ bool CopyBlock(CFile& file, CFile* destination, int id)
         return false;
     d::WriteHeader(*destination, header);
     std::vector<std::uint8_t> chunk(std::min<std::size_t>(header.Size, d::kCopyChunk));
-    for (std::uint32_t left = header.Size; left > 0;)
-    {
+    for (std::uint32_t left = header.Size; left > 0;) {
         const UINT want = static_cast<UINT>(std::min<std::size_t>(left, chunk.size()));
         const UINT read = file.Read(chunk.data(), want);
         destination->Write(chunk.data(), read);
         if (read != want)
-            return false;  // the file shrank under us
+            return false; // the file shrank under us
         left -= read;
     }
     return true;
@@ -320,9 +307,8 @@ bool CopyBlock(CFile& file, CFile* destination, int id)
 
 void MarkNonEventBlocksUnused(CFile& file)
 {
-    blockfile_detail::MarkUnused(file, [](int blockId) {
-        return blockId != BLOCK_OBSERVATION_EVENTS && blockId != 15;
-    });
+    blockfile_detail::MarkUnused(file,
+                                 [](int blockId) { return blockId != BLOCK_OBSERVATION_EVENTS && blockId != 15; });
 }
 
 void MarkBlocksUnused(CFile& file, int id)
@@ -336,8 +322,7 @@ void RecountBlocks(CFile& file)
     d::PositionRestorer restore(file);
     std::int32_t found = 0;
     sBlockHeader header;
-    if (ReadFirstBlockHeader(file, header))
-    {
+    if (ReadFirstBlockHeader(file, header)) {
         found = 1;
         while (ReadNextBlockHeader(file, header))
             ++found;
@@ -363,29 +348,25 @@ void DumpProjectFile(CFile& file, CStringArray& lines)
     line.Format("---------- Vyk File contains %d blocks ----------", ReadBlockCount(file));
     lines.Add(line);
     sBlockHeader header;
-    for (bool more = ReadFirstBlockHeader(file, header); more; more = ReadNextBlockHeader(file, header))
-    {
+    for (bool more = ReadFirstBlockHeader(file, header); more; more = ReadNextBlockHeader(file, header)) {
         line.Format(" Block Id %d '%s' Offset %llu Size %d", header.Id,
                     static_cast<const char*>(GetBlockTypeName(header.Id)),
-                    static_cast<unsigned long long>(file.GetPosition()),
-                    static_cast<int>(header.Size));
+                    static_cast<unsigned long long>(file.GetPosition()), static_cast<int>(header.Size));
         lines.Add(line);
     }
     lines.Add("---------- History list -------------------------");
     CHisList history;
     history.Load(file);
-    for (INT_PTR slot = 0; slot < history.GetSize(); ++slot)
-    {
+    for (INT_PTR slot = 0; slot < history.GetSize(); ++slot) {
         const sHisEntry& entry = history.GetEntry(slot);
         if (entry.GetVersion() == 0)
             continue;
-        line.Format("[%d]: version %d, action %d, start time %s", static_cast<int>(slot) + 1,
-                    entry.GetVersion(), entry.GetAction(),
-                    static_cast<const char*>(FormatTimeOfDay(entry.GetStartTime())));
+        line.Format("[%d]: version %d, action %d, start time %s", static_cast<int>(slot) + 1, entry.GetVersion(),
+                    entry.GetAction(), static_cast<const char*>(FormatTimeOfDay(entry.GetStartTime())));
         lines.Add(line);
         line.Format("       end time %s, user %s, comment %s",
-                    static_cast<const char*>(FormatTimeOfDay(entry.GetEndTime())),
-                    entry.GetUser().c_str(), entry.GetComment().c_str());
+                    static_cast<const char*>(FormatTimeOfDay(entry.GetEndTime())), entry.GetUser().c_str(),
+                    entry.GetComment().c_str());
         lines.Add(line);
     }
     lines.Add("---------- Vyk File end -------------------------");

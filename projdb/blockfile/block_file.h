@@ -25,16 +25,15 @@
 
 struct sBlockHeader
 {
-    std::int32_t Id = 0;     // block type, 0 (unused) to 46
-    std::uint32_t Size = 0;  // data bytes that follow the header
+    std::int32_t Id = 0;    // block type, 0 (unused) to 46
+    std::uint32_t Size = 0; // data bytes that follow the header
 };
 
 inline constexpr int kBlockHeaderSize = 8;
 inline constexpr int kMaxBlockCount = 10000;
 
 // Block ids this library writes or looks for.
-enum eBlockId : int
-{
+enum eBlockId : int {
     BLOCK_UNUSED = 0,
     BLOCK_HEADER_OLD = 1,
     BLOCK_OBSERVATION_EVENTS = 7,

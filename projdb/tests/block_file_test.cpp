@@ -40,8 +40,7 @@ const std::vector<std::string> kEmptyDump = {
 TEST_F(BlockFile, CountZeroOrFourBytesHoldNoBlocks)
 {
     // A count of 0 hides the block behind it from every walk.
-    for (const std::string& bytes : {BlockFileBytes(0, {}), BlockFileBytes(0, {{35, "abc"}})})
-    {
+    for (const std::string& bytes : {BlockFileBytes(0, {}), BlockFileBytes(0, {{35, "abc"}})}) {
         SCOPED_TRACE(bytes.size());
         OpenWith(file, bytes);
         file.Seek(2, CFile::begin);
@@ -76,8 +75,7 @@ TEST_F(BlockFile, CountLimitIsTenThousand)
 {
     std::vector<std::pair<std::int32_t, std::string>> blocks(kMaxBlockCount, {5, ""});
     blocks.back().first = 9;
-    for (const int count : {kMaxBlockCount, kMaxBlockCount + 1})
-    {
+    for (const int count : {kMaxBlockCount, kMaxBlockCount + 1}) {
         SCOPED_TRACE(count);
         OpenWith(file, BlockFileBytes(count, blocks));
         const bool found = FindBlock(file, 9);
@@ -164,13 +162,11 @@ TEST_F(BlockFile, BlockTypeNames)
         const char* name;
     };
     const Case cases[] = {
-        {0, "Unused block type"},        {1, "Header Definitions (old)"},
-        {7, "Observation Events"},       {15, "Observation Events"},
-        {23, "Echosounder Definitions"}, {24, "Height Definitions (old)"},
-        {25, "Height Definitions (old)"}, {28, "Height Definitions (old)"},
-        {30, "Height Definitions (old)"}, {33, "Header Definitions"},
-        {35, "History Information"},     {46, "Shared Display Files Definitions"},
-        {-1, "Unknown block type"},      {47, "Unknown block type"},
+        {0, "Unused block type"},         {1, "Header Definitions (old)"},  {7, "Observation Events"},
+        {15, "Observation Events"},       {23, "Echosounder Definitions"},  {24, "Height Definitions (old)"},
+        {25, "Height Definitions (old)"}, {28, "Height Definitions (old)"}, {30, "Height Definitions (old)"},
+        {33, "Header Definitions"},       {35, "History Information"},      {46, "Shared Display Files Definitions"},
+        {-1, "Unknown block type"},       {47, "Unknown block type"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(GetBlockTypeName(c.id), c.name) << c.id;
@@ -198,15 +194,11 @@ TEST_F(BlockFile, EndBlockRefusesFourGibibytes)
     file.Write(count.data(), 4);
     const ULONGLONG start = BeginBlock(file);
     file.Write("x", 1);
-    for (const ULONGLONG size : {0x100000000ull, 0x100000005ull})
-    {
+    for (const ULONGLONG size : {0x100000000ull, 0x100000005ull}) {
         bool thrown = false;
-        try
-        {
+        try {
             EndBlock(file, start, size, 31);
-        }
-        catch (CFileException* e)
-        {
+        } catch (CFileException* e) {
             thrown = true;
             e->Delete();
         }
@@ -238,8 +230,7 @@ TEST_F(BlockFile, CheckBlockFile)
         {"cut header", BlockFileBytes(2, {{5, "abc"}}) + "\x09\0\0", false, 4 + 11},
         {"data past the end", pastTheEnd, false, 4 + 11},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OpenWith(file, c.bytes);
         EXPECT_EQ(CheckBlockFile(file), c.whole);
@@ -267,23 +258,21 @@ TEST_F(BlockFile, CollectBlocksAfterObservationEvents)
     const std::vector<Case> cases = {
         {"no block 7", BlockFileBytes(2, {{5, "abc"}, {6, ""}}), false, ""},
         {"block 7 last", BlockFileBytes(2, {{5, "abc"}, {7, "e"}}), true, ""},
-        {"after block 7", BlockFileBytes(4, {{7, "e"}, {5, "abc"}, {7, "f"}, {6, ""}}), true,
-         block5 + block7 + block6},
+        {"after block 7", BlockFileBytes(4, {{7, "e"}, {5, "abc"}, {7, "f"}, {6, ""}}), true, block5 + block7 + block6},
         {"uncounted blocks", BlockFileBytes(2, {{7, "e"}, {5, "abc"}, {6, ""}}), true, block5},
         {"count 0 walks one", BlockFileBytes(0, {{7, "e"}, {5, "abc"}}), true, ""},
         {"data past the end", pastTheEnd, true, block5},
         {"huge count", BlockFileBytes(2000000000, {{7, "e"}, {5, "abc"}}), true, block5},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OpenWith(file, c.bytes);
         CByteArray blocks;
         blocks.Add(1);
         EXPECT_EQ(CollectBlocksAfterObservationEvents(file, blocks), c.found);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(blocks.GetData()),
-                              static_cast<std::size_t>(blocks.GetSize())),
-                  c.collected);
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>(blocks.GetData()), static_cast<std::size_t>(blocks.GetSize())),
+            c.collected);
         file.Close();
     }
 }

@@ -31,8 +31,7 @@ inline void AppendBlock(std::string& bytes, std::int32_t id, const std::string& 
 }
 
 // A count followed by the blocks given, {id, data}.
-inline std::string BlockFileBytes(std::int64_t count,
-                                  const std::vector<std::pair<std::int32_t, std::string>>& blocks)
+inline std::string BlockFileBytes(std::int64_t count, const std::vector<std::pair<std::int32_t, std::string>>& blocks)
 {
     std::string bytes;
     AppendInt32(bytes, count);
@@ -48,8 +47,7 @@ protected:
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_dir = std::filesystem::temp_directory_path() /
-                ("projdb_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" +
-                 info->name());
+                ("projdb_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
     }
@@ -66,8 +64,7 @@ protected:
     // A new empty file, open for reading and writing.
     void Create(CFile& file, const std::string& name = "setup.db")
     {
-        ASSERT_TRUE(file.Open(PathOf(name).c_str(),
-                              CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary));
+        ASSERT_TRUE(file.Open(PathOf(name).c_str(), CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary));
     }
     std::string Content(const std::string& name = "setup.db") const
     {

@@ -18,9 +18,7 @@ using projdb_test::BlockFileBytes;
 
 void AppendSystemTime(std::string& bytes, const SYSTEMTIME& t)
 {
-    for (const WORD w : {t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond,
-                         t.wMilliseconds})
-    {
+    for (const WORD w : {t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds}) {
         bytes.push_back(static_cast<char>(w & 0xFF));
         bytes.push_back(static_cast<char>(w >> 8));
     }
@@ -66,9 +64,8 @@ protected:
 TEST_F(HistoryList, OldBlockBecomesVersionZeroEntries)
 {
     const std::string text79(79, 'c');
-    const std::string text80(80, 'd');  // no terminator in its field
-    OpenWith(file, BlockFileBytes(1, {{8, OldEntry(4, kMarch, 11, text79) +
-                                              OldEntry(6, kMarch, 12, text80) +
+    const std::string text80(80, 'd'); // no terminator in its field
+    OpenWith(file, BlockFileBytes(1, {{8, OldEntry(4, kMarch, 11, text79) + OldEntry(6, kMarch, 12, text80) +
                                               OldEntry(25, kMarch, 13, "skipped")}}));
     EXPECT_EQ(history.Load(file), 8);
     EXPECT_EQ(history.GetUsedCount(), 2);
@@ -197,7 +194,7 @@ TEST_F(HistoryList, ClearEntry)
     history.ClearEntry(9);
     EXPECT_EQ(history.GetUsedCount(), 1);
     EXPECT_EQ(history.GetEntry(9), sHisEntry{});
-    history.ClearEntry(9);  // a free slot: the count stays
+    history.ClearEntry(9); // a free slot: the count stays
     EXPECT_EQ(history.GetUsedCount(), 1);
 }
 
@@ -257,12 +254,9 @@ TEST_F(HistoryList, CopyFromTakesActionsOnly)
 TEST_F(HistoryList, SlotOutsideTheArrayThrows)
 {
     bool thrown = false;
-    try
-    {
+    try {
         history.GetEntry(CHisList::kSlotCount);
-    }
-    catch (CInvalidArgException* e)
-    {
+    } catch (CInvalidArgException* e) {
         thrown = true;
         e->Delete();
     }

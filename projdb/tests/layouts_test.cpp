@@ -16,7 +16,8 @@ namespace rbytes = Vyk::RecordBytes;
 
 // A record whose every byte differs from its neighbours, so a field copied
 // from the wrong offset shows.
-template <std::size_t N> std::array<std::uint8_t, N> Patterned(std::uint8_t seed)
+template <std::size_t N>
+std::array<std::uint8_t, N> Patterned(std::uint8_t seed)
 {
     std::array<std::uint8_t, N> record{};
     for (std::size_t i = 0; i < N; ++i)
@@ -25,8 +26,8 @@ template <std::size_t N> std::array<std::uint8_t, N> Patterned(std::uint8_t seed
 }
 
 template <std::size_t N, std::size_t M>
-void ExpectSameBytes(const std::array<std::uint8_t, N>& a, int atA,
-                     const std::array<std::uint8_t, M>& b, int atB, int width)
+void ExpectSameBytes(const std::array<std::uint8_t, N>& a, int atA, const std::array<std::uint8_t, M>& b, int atB,
+                     int width)
 {
     for (int i = 0; i < width; ++i)
         EXPECT_EQ(a[static_cast<std::size_t>(atA + i)], b[static_cast<std::size_t>(atB + i)])
@@ -83,8 +84,7 @@ TEST(EchosounderLayouts, EachFlagFieldOf568SetsItsBit)
         {328, false, 0x8},    {352, false, 0x10},  {376, false, 0x20},  {392, false, 0x40},
         {460, false, 0x8000}, {500, false, 0x80},  {532, false, 0x100}, {332, true, 0x40000},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         auto source = FlaglessEsDef568();
         rbytes::WriteUInt32(source, kEsDef568FlagBitsAt, 0);
         if (c.isByte)
@@ -173,12 +173,10 @@ TEST(EchosounderLayouts, ConversionsDown)
     EXPECT_EQ(rbytes::ReadInt32(middle, 4), 1);
     std::array<std::uint8_t, kEsDef968Size> back{};
     ConvertEsDefV1ToV2(back, middle);
-    for (const EsDefField& f : EsDefFields())
-    {
+    for (const EsDefField& f : EsDefFields()) {
         if (f.at768 < 0 || f.at968 == 0)
             continue;
-        if (f.at968 == 856 || f.at968 == 964)
-        {
+        if (f.at968 == 856 || f.at968 == 964) {
             EXPECT_EQ(f.width == 2 ? rbytes::ReadInt16(back, f.at968) : rbytes::ReadInt32(back, f.at968), 0);
             continue;
         }
@@ -231,12 +229,10 @@ TEST(ObjectDefinition, ClassCodeFromObjectId)
         std::int32_t expected;
     };
     const Case cases[] = {
-        {250, 0, 1}, {250, 7, 7}, {500, 0, 0}, {-2, 0, 101}, {-1, 0, 102}, {200, 0, 1},
-        {299, 0, 1}, {300, 0, 2}, {399, 0, 2}, {400, 0, 3}, {499, 0, 3},  {199, 0, 0},
-        {0, 0, 0},
+        {250, 0, 1}, {250, 7, 7}, {500, 0, 0}, {-2, 0, 101}, {-1, 0, 102}, {200, 0, 1}, {299, 0, 1},
+        {300, 0, 2}, {399, 0, 2}, {400, 0, 3}, {499, 0, 3},  {199, 0, 0},  {0, 0, 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         auto record = ObjectWithId(c.id, c.classCode);
         SetObjectClassCode(record);
         EXPECT_EQ(rbytes::ReadInt32(record, kObjDefClassCodeAt), c.expected) << c.id;
@@ -252,7 +248,7 @@ TEST(ObjectDefinition, InitialisedRecord)
     InitObjectDefinition(record);
     EXPECT_EQ(rbytes::ReadInt32(record, 0), 384);
     EXPECT_EQ(rbytes::ReadUInt16(record, 4), 5);
-    ExpectSameBytes(record, 6, before, 6, 46);  // 6, 7, id, name and 48 to 51 kept
+    ExpectSameBytes(record, 6, before, 6, 46); // 6, 7, id, name and 48 to 51 kept
     for (const int at : {212, 216, 220, 224, 248, 252})
         EXPECT_EQ(rbytes::ReadInt32(record, at), -1) << at;
     EXPECT_EQ(rbytes::ReadInt32(record, 256), 0);
@@ -277,8 +273,7 @@ TEST(ObjectDefinition, Environment)
     EXPECT_FALSE(HasDefaultObjectEnvironment(record));
     ResetObjectEnvironment(record);
     EXPECT_TRUE(HasDefaultObjectEnvironment(record));
-    for (const float second : {0.0f, 1.0f})
-    {
+    for (const float second : {0.0f, 1.0f}) {
         rbytes::WriteFloat(record, kObjDefEnvironment2At, second);
         EXPECT_TRUE(HasDefaultObjectEnvironment(record)) << second;
     }
@@ -297,7 +292,7 @@ TEST(ObjectDefinition, CodedIds)
     EXPECT_EQ(FindCodedId(ids, 35), 30000125);
     EXPECT_EQ(FindCodedId(ids, 30), 0);
     EXPECT_EQ(FindCodedId(ids, 51), 51000002);
-    EXPECT_EQ(FindCodedId(ids, 1), 0);  // exactly 1 000 000 is not coded
+    EXPECT_EQ(FindCodedId(ids, 1), 0); // exactly 1 000 000 is not coded
     EXPECT_EQ(FindCodedId(ids, 0), 0);
 
     auto record = ObjectWithId(1);
@@ -316,7 +311,7 @@ TEST(ObjectDefinition, ArchiveRoundTripAndEquality)
         rbytes::WriteDouble(record, at, at * 0.5);
     rbytes::WriteFloat(record, 320, 2.5f);
     rbytes::WriteFloat(record, 328, 3.5f);
-    rbytes::WriteInt32(record, 228, 0);  // between two fields, not in the form
+    rbytes::WriteInt32(record, 228, 0); // between two fields, not in the form
     std::vector<std::uint8_t> bytes;
     Vyk::ByteVectorArchive out(bytes);
     WriteObjectDefinition(record, out);
@@ -357,10 +352,9 @@ TEST(ObjectDefinition, OlderArchiveForms)
     struct Case
     {
         std::uint8_t major;
-        int tailBytes;  // what version 3.0 and 4.0 have in place of the 32 bytes at 352
+        int tailBytes; // what version 3.0 and 4.0 have in place of the 32 bytes at 352
     };
-    for (const Case c : {Case{3, 3 + 36}, Case{4, 4 + 4 + 4 + 3 + 24}})
-    {
+    for (const Case c : {Case{3, 3 + 36}, Case{4, 4 + 4 + 4 + 3 + 24}}) {
         SCOPED_TRACE(int(c.major));
         std::vector<std::uint8_t> bytes;
         Vyk::ByteVectorArchive out(bytes);
