@@ -34,10 +34,9 @@ rb::ConstBytes BytesOf(const sHdrEntry& entry)
 const sHdrEntry* FindChunk(const CHdrList& list, int id, int index)
 {
     POSITION position = nullptr;
-    for (const sHdrEntry* entry = list.GetFirstEntry(position); entry != nullptr; entry = list.GetNextEntry(position))
-    {
-        if (entry->RecId == kRecIdBlobChunk && rb::ReadInt32(BytesOf(*entry), 0) == id
-            && rb::ReadInt32(BytesOf(*entry), 4) == index)
+    for (const sHdrEntry* entry = list.GetFirstEntry(position); entry != nullptr; entry = list.GetNextEntry(position)) {
+        if (entry->RecId == kRecIdBlobChunk && rb::ReadInt32(BytesOf(*entry), 0) == id &&
+            rb::ReadInt32(BytesOf(*entry), 4) == index)
             return entry;
     }
     return nullptr;
@@ -96,8 +95,7 @@ void CHdrList::WriteBlob(int id, const std::string& key, const std::vector<std::
     rb::WriteInt32({header, kBlobHeaderSize}, 0, id);
     rb::WriteInt32({header, kBlobHeaderSize}, 4, static_cast<std::int32_t>(chunks));
     rb::WriteInt32({header, kBlobHeaderSize}, 8, static_cast<std::int32_t>(length));
-    for (std::size_t i = 0; i < chunks; ++i)
-    {
+    for (std::size_t i = 0; i < chunks; ++i) {
         const std::size_t start = i * kBlobChunkData;
         const std::size_t used = std::min<std::size_t>(kBlobChunkData, length - start);
         // AddRecord zero-fills, so the bytes after the used ones are zero.
@@ -120,10 +118,8 @@ void CHdrList::ReadBlob(int id, std::string& key, std::vector<std::uint8_t>& pay
 
     const sHdrEntry* header = nullptr;
     POSITION position = nullptr;
-    for (const sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position))
-    {
-        if (entry->RecId == kRecIdBlobHeader && rb::ReadInt32(BytesOf(*entry), 0) == id)
-        {
+    for (const sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position)) {
+        if (entry->RecId == kRecIdBlobHeader && rb::ReadInt32(BytesOf(*entry), 0) == id) {
             header = entry;
             break;
         }
@@ -134,8 +130,7 @@ void CHdrList::ReadBlob(int id, std::string& key, std::vector<std::uint8_t>& pay
     // The chunks that exist bound the buffer, whatever the header claims.
     std::vector<std::uint8_t> bytes;
     const std::int32_t chunks = rb::ReadInt32(BytesOf(*header), 4);
-    for (std::int32_t i = 0; i < chunks; ++i)
-    {
+    for (std::int32_t i = 0; i < chunks; ++i) {
         const sHdrEntry* chunk = blob_records_detail::FindChunk(*this, id, i);
         const std::int32_t used = chunk == nullptr ? -1 : rb::ReadInt32(BytesOf(*chunk), 8);
         // A used count outside the chunk counts as a missing chunk.
@@ -146,12 +141,9 @@ void CHdrList::ReadBlob(int id, std::string& key, std::vector<std::uint8_t>& pay
 
     // The key string, then a counted payload; what runs past the end is cut.
     Vyk::ByteVectorArchive archive(bytes);
-    try
-    {
+    try {
         archive.ReadString(key);
-    }
-    catch (const Vyk::IArchiveException&)
-    {
+    } catch (const Vyk::IArchiveException&) {
         // A stored block too short for its key: nothing more to read.
         key.clear();
         return;
@@ -169,8 +161,7 @@ int CHdrList::NextBlobId() const
 {
     std::set<std::int32_t> used;
     POSITION position = nullptr;
-    for (const sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position))
-    {
+    for (const sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position)) {
         if (entry->RecId == kRecIdBlobHeader)
             used.insert(Vyk::RecordBytes::ReadInt32(blob_records_detail::BytesOf(*entry), 0));
     }
@@ -246,8 +237,7 @@ void CHdrList::SetWkt(const std::string& text, int forcedId)
     namespace rb = Vyk::RecordBytes;
     if (text.empty())
         return;
-    if (sHdrEntry* entry = GetEntry(kRecIdWkt1, 1); entry != nullptr && entry->Size >= 4)
-    {
+    if (sHdrEntry* entry = GetEntry(kRecIdWkt1, 1); entry != nullptr && entry->Size >= 4) {
         std::int32_t id = rb::ReadInt32(blob_records_detail::BytesOf(*entry), 0);
         StoreText(text, id, forcedId);
         // Storing appends records; the entry itself stays where it is.
@@ -260,8 +250,7 @@ void CHdrList::SetWkt(const std::string& text, int forcedId)
     rb::WriteInt32({record, 4}, 0, id);
 }
 
-std::string CHdrList::GetRecordTextAt(const std::uint8_t* record, std::size_t offset, std::string& text,
-                                      int& id) const
+std::string CHdrList::GetRecordTextAt(const std::uint8_t* record, std::size_t offset, std::string& text, int& id) const
 {
     text.clear();
     id = -1;
@@ -331,8 +320,7 @@ void CHdrList::StoreObjectShape(int key, const ShapePoints& points)
     using blob_records_detail::kObjectMaxPoints;
     using blob_records_detail::kObjectPointCountOffset;
     using blob_records_detail::kObjectPointsOffset;
-    if (sHdrEntry* object = FindEntryByKey(kRecIdObject, 40, key); object != nullptr)
-    {
+    if (sHdrEntry* object = FindEntryByKey(kRecIdObject, 40, key); object != nullptr) {
         const rb::Bytes bytes{object->pData, static_cast<std::size_t>(object->Size)};
         const std::size_t count = std::min(points.size(), kObjectMaxPoints);
         rb::WriteInt32(bytes, kObjectPointCountOffset, static_cast<std::int32_t>(count));
@@ -346,8 +334,7 @@ void CHdrList::StoreObjectShape(int key, const ShapePoints& points)
 
     std::vector<std::uint8_t> payload;
     EncodeShapePayload(points, payload);
-    if (const sHdrEntry* shape = FindShapeEntry(key, 1); shape != nullptr)
-    {
+    if (const sHdrEntry* shape = FindShapeEntry(key, 1); shape != nullptr) {
         const int id = rb::ReadInt32(BytesOf(*shape), 8);
         DeleteBlob(id);
         WriteBlob(id, kVesselShapeBlobKey, payload);

@@ -41,11 +41,11 @@ std::int32_t IdOf(const sHdrEntry& entry, int offset = 0)
 
 // Calls `visit` with each entry of recId, in list order; stops when it
 // answers true and returns that entry.
-template <typename Visit> sHdrEntry* Walk(const CHdrList& list, int recId, Visit visit)
+template <typename Visit>
+sHdrEntry* Walk(const CHdrList& list, int recId, Visit visit)
 {
     POSITION position = nullptr;
-    for (sHdrEntry* entry = list.GetFirstEntry(position); entry != nullptr; entry = list.GetNextEntry(position))
-    {
+    for (sHdrEntry* entry = list.GetFirstEntry(position); entry != nullptr; entry = list.GetNextEntry(position)) {
         if (entry->RecId == recId && visit(*entry))
             return entry;
     }
@@ -89,15 +89,14 @@ struct ProjectionPlaces
 };
 
 constexpr ProjectionPlaces kProjectionKinds[] = {
-    {18, {0, 16}, {32, 40, 48}},  {19, {32, 48}, {64, 72, 80}}, {20, {0, 16}, {80, 88, 96}},
-    {21, {0, 16}, {48, 56, 64}},  {22, {0, 16}, {32, 40, 48}},  {237, {0, 16}, {32, 40, 48}},
+    {18, {0, 16}, {32, 40, 48}}, {19, {32, 48}, {64, 72, 80}}, {20, {0, 16}, {80, 88, 96}},
+    {21, {0, 16}, {48, 56, 64}}, {22, {0, 16}, {32, 40, 48}},  {237, {0, 16}, {32, 40, 48}},
 };
 
 // The key of a system definition's position records: its Key1 to Key3.
 bool MatchesSystem(const sHdrEntry& position, rb::ConstBytes sysDef)
 {
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         if (IdOf(position, 8 + 4 * i) != rb::ReadInt32(sysDef, kSysDefKeyOffsets[i]))
             return false;
     }
@@ -108,8 +107,7 @@ bool MatchesSystem(const sHdrEntry& position, rb::ConstBytes sysDef)
 
 const char* GetCoordinateTypeName(int type)
 {
-    switch (type)
-    {
+    switch (type) {
     case 0: return "Geographic";
     case 1: return "Local Grid";
     case 2: return "ECEF X,Y,Z";
@@ -162,9 +160,9 @@ int CHdrList::GetNextDatumId() const
 std::string CHdrList::GetDatumName(int id) const
 {
     using namespace header_datum_detail;
-    const sHdrEntry* datum = id < 1 ? nullptr
-                                    : Walk(*this, kRecIdDatumEllipsoid,
-                                           [id](const sHdrEntry& entry) { return IdOf(entry) == id; });
+    const sHdrEntry* datum =
+        id < 1 ? nullptr
+               : Walk(*this, kRecIdDatumEllipsoid, [id](const sHdrEntry& entry) { return IdOf(entry) == id; });
     if (datum == nullptr)
         return "Survey Datum";
     std::string name = ::GetDatumName(BytesOf(*datum));
@@ -194,8 +192,7 @@ bool CHdrList::FindWgs84Datum(int& id, bool fallback) const
         const rb::ConstBytes datum = BytesOf(entry);
         if (IsWgs84Datum(datum, 2) >= 4)
             wgs84.Add(IdOf(entry));
-        else if (!wgs84.Found() && fallback)
-        {
+        else if (!wgs84.Found() && fallback) {
             const int grs = IsGrs80Datum(datum, 1);
             if (grs >= 4)
                 grs80.Add(IdOf(entry));
@@ -310,16 +307,10 @@ void CHdrList::ReplaceDatumId(int oldId, int newId)
 {
     using namespace header_datum_detail;
     POSITION position = nullptr;
-    for (const sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position))
-    {
-        switch (entry->RecId)
-        {
-        case kRecIdDatumEllipsoid:
-            ReplaceField(*entry, 0, oldId, newId);
-            break;
-        case kRecIdGnssSystem:
-            ReplaceField(*entry, 16, oldId, newId);
-            break;
+    for (const sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position)) {
+        switch (entry->RecId) {
+        case kRecIdDatumEllipsoid: ReplaceField(*entry, 0, oldId, newId); break;
+        case kRecIdGnssSystem: ReplaceField(*entry, 16, oldId, newId); break;
         case kRecIdDatumShiftTotals:
         case kRecIdDatumShift:
         case kRecIdDatumEpoch:
@@ -327,9 +318,7 @@ void CHdrList::ReplaceDatumId(int oldId, int newId)
             ReplaceField(*entry, 0, oldId, newId);
             ReplaceField(*entry, 4, oldId, newId);
             break;
-        case kRecIdDgpsSource:
-            ReplaceField(*entry, 20, oldId, newId);
-            break;
+        case kRecIdDgpsSource: ReplaceField(*entry, 20, oldId, newId); break;
         case kRecIdFixedNode:
         case kRecIdGnssPosition:
             // Index fields hold id - 1; ids without an index are not there.
@@ -338,8 +327,7 @@ void CHdrList::ReplaceDatumId(int oldId, int newId)
             for (const int offset : kDatumIndexOffsets)
                 ReplaceField(*entry, offset, oldId - 1, newId - 1);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -348,8 +336,7 @@ bool CHdrList::RemapDatumIds(const std::vector<Vyk::RecordBytes::ConstBytes>& da
 {
     using namespace header_datum_detail;
     std::map<int, int> mapping;
-    for (const rb::ConstBytes datum : datums)
-    {
+    for (const rb::ConstBytes datum : datums) {
         const int given = rb::ReadInt32(datum, 0);
         const std::uint8_t* match = FindMatchingDatum(datum);
         if (match == nullptr)
@@ -367,29 +354,22 @@ bool CHdrList::RemapDatumIds(const std::vector<Vyk::RecordBytes::ConstBytes>& da
         to = it->second;
         return true;
     };
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const POSITION current = position;
         auto* entry = static_cast<sHdrEntry*>(GetNext(position));
         const rb::Bytes bytes = WritableBytesOf(*entry);
         int to = 0;
-        if (entry->RecId == kRecIdGnssSystem && mapped(IdOf(*entry, 16), to))
-        {
-            if (to == -1)
-            {
+        if (entry->RecId == kRecIdGnssSystem && mapped(IdOf(*entry, 16), to)) {
+            if (to == -1) {
                 RemoveAt(current);
                 delete[] entry->pData;
                 delete entry;
-            }
-            else if (to > 0)
+            } else if (to > 0)
                 rb::WriteInt32(bytes, 16, to);
-        }
-        else if (entry->RecId == kRecIdDgpsSource && mapped(IdOf(*entry, 20), to))
+        } else if (entry->RecId == kRecIdDgpsSource && mapped(IdOf(*entry, 20), to))
             rb::WriteInt32(bytes, 20, to > 0 ? to : 1);
-        else if (entry->RecId == kRecIdFixedNode || entry->RecId == kRecIdGnssPosition)
-        {
-            for (const int offset : kDatumIndexOffsets)
-            {
+        else if (entry->RecId == kRecIdFixedNode || entry->RecId == kRecIdGnssPosition) {
+            for (const int offset : kDatumIndexOffsets) {
                 const int index = IdOf(*entry, offset);
                 if (rb::FieldFits(bytes.size(), offset, 4) && index != INT_MAX && mapped(index + 1, to))
                     rb::WriteInt32(bytes, offset, to > 0 ? to - 1 : 0);
@@ -406,11 +386,9 @@ bool CHdrList::SetDatumEpochs(double epoch, int force)
         return false;
     CHdrSubList copies(kRecIdDatumEpochPair, *this, kDatumEpochRecordSize);
     bool changed = false;
-    for (int i = 0; i < copies.GetCount(); ++i)
-    {
+    for (int i = 0; i < copies.GetCount(); ++i) {
         const rb::Bytes copy{copies.GetCopy(i), kDatumEpochRecordSize};
-        if (rb::ReadInt32(copy, 8) == 2 && (force != 0 || rb::ReadDouble(copy, 32) < 1900.0))
-        {
+        if (rb::ReadInt32(copy, 8) == 2 && (force != 0 || rb::ReadDouble(copy, 32) < 1900.0)) {
             rb::WriteDouble(copy, 32, epoch);
             changed = true;
         }
@@ -444,8 +422,7 @@ int CHdrList::GetLocalGridType() const
     return header_datum_detail::IdOf(*entry);
 }
 
-bool CHdrList::GetProjectionSetup(std::uint8_t* projection, std::uint8_t* localGrid,
-                                  std::uint8_t* parameters) const
+bool CHdrList::GetProjectionSetup(std::uint8_t* projection, std::uint8_t* localGrid, std::uint8_t* parameters) const
 {
     using namespace header_datum_detail;
     std::memset(projection, 0, kProjectionRecordSize);
@@ -459,13 +436,11 @@ bool CHdrList::GetProjectionSetup(std::uint8_t* projection, std::uint8_t* localG
         return false;
     rb::ReadBytes(BytesOf(*record), 0, projection, std::min(record->Size, kProjectionRecordSize));
 
-    if (const sHdrEntry* whole = GetEntry(kTransverseMercatorRecId, 1); whole != nullptr)
-    {
+    if (const sHdrEntry* whole = GetEntry(kTransverseMercatorRecId, 1); whole != nullptr) {
         rb::ReadBytes(BytesOf(*whole), 0, parameters, std::min(whole->Size, kProjectionParameterSize));
         return true;
     }
-    for (const ProjectionPlaces& kind : kProjectionKinds)
-    {
+    for (const ProjectionPlaces& kind : kProjectionKinds) {
         const sHdrEntry* entry = GetEntry(kind.recId, 1);
         if (entry == nullptr)
             continue;
@@ -497,8 +472,8 @@ int CHdrList::GetGnssSystemForDatum(int datumId) const
     using namespace header_datum_detail;
     if (datumId < 1)
         return kFirstOwnGnssSystem;
-    const sHdrEntry* system = Walk(*this, kRecIdGnssSystem,
-                                   [datumId](const sHdrEntry& entry) { return IdOf(entry, 16) == datumId; });
+    const sHdrEntry* system =
+        Walk(*this, kRecIdGnssSystem, [datumId](const sHdrEntry& entry) { return IdOf(entry, 16) == datumId; });
     return system == nullptr ? -1 : IdOf(*system);
 }
 
@@ -518,8 +493,8 @@ int CHdrList::GetNextGnssSystemNumber() const
 std::uint8_t* CHdrList::FindGnssSystemByDatum(int datumId) const
 {
     using namespace header_datum_detail;
-    return DataOf(Walk(*this, kRecIdGnssSystem,
-                       [datumId](const sHdrEntry& entry) { return IdOf(entry, 16) == datumId; }));
+    return DataOf(
+        Walk(*this, kRecIdGnssSystem, [datumId](const sHdrEntry& entry) { return IdOf(entry, 16) == datumId; }));
 }
 
 void CHdrList::FindGnssSystem(int number, int datumId, std::uint8_t*& byNumber, std::uint8_t*& byDatum) const
@@ -541,10 +516,8 @@ void CHdrList::ReplaceGnssSystemId(int oldId, int newId)
 {
     using namespace header_datum_detail;
     POSITION position = nullptr;
-    for (const sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position))
-    {
-        if (entry->RecId == kRecIdGnssSystem || entry->RecId == kRecIdDgpsStation
-            || entry->RecId == kGnssQualityRecId)
+    for (const sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position)) {
+        if (entry->RecId == kRecIdGnssSystem || entry->RecId == kRecIdDgpsStation || entry->RecId == kGnssQualityRecId)
             ReplaceField(*entry, 0, oldId, newId);
         else if (entry->RecId == kGnssPositionRecId)
             ReplaceField(*entry, 8, oldId, newId);
@@ -556,8 +529,8 @@ int CHdrList::GetGnssSystemNumber(Vyk::RecordBytes::ConstBytes sysDef) const
     using namespace header_datum_detail;
     if (sysDef.empty() || rb::ReadInt32(sysDef, kSysDefTypeOffset) != kSatelliteSystemType)
         return -1;
-    const sHdrEntry* position = Walk(*this, kGnssPositionRecId,
-                                     [sysDef](const sHdrEntry& entry) { return MatchesSystem(entry, sysDef); });
+    const sHdrEntry* position =
+        Walk(*this, kGnssPositionRecId, [sysDef](const sHdrEntry& entry) { return MatchesSystem(entry, sysDef); });
     return position == nullptr ? -1 : IdOf(*position, 8);
 }
 

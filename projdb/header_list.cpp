@@ -97,8 +97,7 @@ CHdrList::CHdrList(const CHdrList& other) : CPtrList(10)
 
 CHdrList& CHdrList::operator=(const CHdrList& other)
 {
-    if (this != &other)
-    {
+    if (this != &other) {
         DeleteAll();
         CopyFrom(other);
     }
@@ -116,8 +115,7 @@ void CHdrList::CopyFrom(const CHdrList& other)
     UnitFactor = other.UnitFactor;
     POSITION position = nullptr;
     for (const sHdrEntry* entry = other.GetFirstEntry(position); entry != nullptr;
-         entry = other.GetNextEntry(position))
-    {
+         entry = other.GetNextEntry(position)) {
         sHdrEntry* copy = AppendEntry(entry->RecId, entry->Size, entry->pData);
         copy->EventOffset = entry->EventOffset;
         copy->AuxOffset = entry->AuxOffset;
@@ -173,8 +171,7 @@ int CHdrList::CountRecordTriple(int a, int b, int c, int& countA, int& countB, i
 {
     countA = countB = countC = 0;
     POSITION position = nullptr;
-    for (const sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position))
-    {
+    for (const sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position)) {
         if (entry->RecId == a)
             ++countA;
         else if (entry->RecId == b)
@@ -190,8 +187,7 @@ sHdrEntry* CHdrList::GetEntry(int recId, int n) const
     if (n < 1)
         return nullptr;
     POSITION position = nullptr;
-    for (sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position))
-    {
+    for (sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position)) {
         if (entry->RecId == recId && --n == 0)
             return entry;
     }
@@ -217,10 +213,8 @@ int CHdrList::CountListedRecords(std::map<int, int>& counts) const
 {
     int found = 0;
     POSITION position = nullptr;
-    for (const sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position))
-    {
-        if (const auto it = counts.find(entry->RecId); it != counts.end())
-        {
+    for (const sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position)) {
+        if (const auto it = counts.find(entry->RecId); it != counts.end()) {
             ++it->second;
             ++found;
         }
@@ -231,8 +225,7 @@ int CHdrList::CountListedRecords(std::map<int, int>& counts) const
 sHdrEntry* CHdrList::FindEntryByKey(int recId, int offset, int key) const
 {
     POSITION position = nullptr;
-    for (sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position))
-    {
+    for (sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position)) {
         if (entry->RecId != recId)
             continue;
         if (key < 0 || Vyk::RecordBytes::ReadInt32(header_list_detail::BytesOf(*entry), offset) == key)
@@ -245,8 +238,7 @@ sHdrEntry* CHdrList::FindShapeEntry(int a, int key) const
 {
     namespace rb = Vyk::RecordBytes;
     POSITION position = nullptr;
-    for (sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position))
-    {
+    for (sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position)) {
         if (entry->RecId != kRecIdShape)
             continue;
         const auto bytes = header_list_detail::BytesOf(*entry);
@@ -282,8 +274,7 @@ sHdrEntry* CHdrList::AppendEntry(int recId, int size, const void* source)
     auto entry = std::make_unique<sHdrEntry>();
     entry->RecId = recId;
     entry->Size = std::max(size, 0);
-    if (entry->Size > 0)
-    {
+    if (entry->Size > 0) {
         entry->pData = new std::uint8_t[static_cast<std::size_t>(entry->Size)]();
         if (source != nullptr)
             std::memcpy(entry->pData, source, static_cast<std::size_t>(entry->Size));
@@ -314,12 +305,10 @@ bool CHdrList::RemoveRecord(int recId, int n)
 {
     if (n < 1)
         return false;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const POSITION current = position;
         auto* entry = static_cast<sHdrEntry*>(GetNext(position));
-        if (entry->RecId == recId && --n == 0)
-        {
+        if (entry->RecId == recId && --n == 0) {
             RemoveAt(current);
             header_list_detail::FreeEntry(entry);
             return true;
@@ -332,8 +321,7 @@ int CHdrList::RemoveRecords(int recId, int key)
 {
     namespace rb = Vyk::RecordBytes;
     int removed = 0;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const POSITION current = position;
         auto* entry = static_cast<sHdrEntry*>(GetNext(position));
         if (entry->RecId != recId)
@@ -355,21 +343,18 @@ bool CHdrList::ReplaceRecords(const CHdrSubList& list, int recId, int size)
     size = std::max(size, 0);
     const int existing = CountRecords(recId);
     const int copies = static_cast<int>(list.GetCount());
-    for (int i = copies; i < existing; ++i)
-    {
+    for (int i = copies; i < existing; ++i) {
         if (!RemoveRecord(recId, 1))
             return false;
     }
     for (int i = existing; i < copies; ++i)
         AppendEntry(recId, size, nullptr);
 
-    for (int i = 0; i < copies; ++i)
-    {
+    for (int i = 0; i < copies; ++i) {
         sHdrEntry* entry = GetEntry(recId, i + 1);
         // An entry of another size gets a record of `size` bytes first, so
         // the copy never runs past its end.
-        if (entry->Size != size)
-        {
+        if (entry->Size != size) {
             delete[] entry->pData;
             entry->pData = size > 0 ? new std::uint8_t[static_cast<std::size_t>(size)]() : nullptr;
             entry->Size = size;
@@ -401,22 +386,18 @@ bool CHdrList::Load(CFile& file, int report, int upgrade)
     const char* failure = nullptr;
     std::uint8_t header[kBlockHeaderSize];
     const bool newForm = FindBlock(file, kHeaderBlockId);
-    if (newForm || FindBlock(file, kOldHeaderBlockId))
-    {
+    if (newForm || FindBlock(file, kOldHeaderBlockId)) {
         if (!ReadExactly(file, header, sizeof header))
             failure = header_list_detail::kUnsupportedRecord;
         const ULONGLONG dataStart = file.GetPosition();
         const std::uint64_t blockSize = rb::ReadUInt32(header, 4);
-        while (failure == nullptr && file.GetPosition() - dataStart + 4 <= blockSize)
-        {
+        while (failure == nullptr && file.GetPosition() - dataStart + 4 <= blockSize) {
             std::uint8_t fields[9] = {};
             std::int32_t size = 0;
             std::int32_t recId = 0;
             std::uint8_t flag = 0;
-            if (newForm)
-            {
-                if (!ReadExactly(file, fields, 9))
-                {
+            if (newForm) {
+                if (!ReadExactly(file, fields, 9)) {
                     failure = header_list_detail::kUnsupportedRecord;
                     break;
                 }
@@ -424,16 +405,12 @@ bool CHdrList::Load(CFile& file, int report, int upgrade)
                 flag = rb::ReadUInt8(fields, 4);
                 recId = rb::ReadInt32(fields, 5);
                 const int fixed = GetRecordSize(recId);
-                if (fixed != 0 && fixed != size)
-                {
+                if (fixed != 0 && fixed != size) {
                     failure = header_list_detail::kUnsupportedRecord;
                     break;
                 }
-            }
-            else
-            {
-                if (!ReadExactly(file, fields, 4))
-                {
+            } else {
+                if (!ReadExactly(file, fields, 4)) {
                     failure = header_list_detail::kUnsupportedRecord;
                     break;
                 }
@@ -442,13 +419,11 @@ bool CHdrList::Load(CFile& file, int report, int upgrade)
             }
             // The record bytes and its trailing words must all be there.
             const std::uint64_t trailer = newForm ? 4 : 8;
-            if (size <= 0 && !(newForm && size == 0))
-            {
+            if (size <= 0 && !(newForm && size == 0)) {
                 failure = header_list_detail::kUnsupportedRecord;
                 break;
             }
-            if (static_cast<std::uint64_t>(size) + trailer > BytesLeft(file, dataStart, blockSize))
-            {
+            if (static_cast<std::uint64_t>(size) + trailer > BytesLeft(file, dataStart, blockSize)) {
                 failure = header_list_detail::kUnsupportedRecord;
                 break;
             }
@@ -462,28 +437,22 @@ bool CHdrList::Load(CFile& file, int report, int upgrade)
             entry->AuxOffset = newForm ? -1 : rb::ReadInt32(words, 4);
             RefreshCache(*entry);
         }
-    }
-    else
-    {
+    } else {
         failure = header_list_detail::kNoHeaderRecords;
     }
 
-    if (failure != nullptr)
-    {
+    if (failure != nullptr) {
         if (report != 0)
-            VLog::PrintEx(VLog::AllowMessageBox, VLog::Warning, failure,
-                          static_cast<const char*>(file.GetFileName()));
+            VLog::PrintEx(VLog::AllowMessageBox, VLog::Warning, failure, static_cast<const char*>(file.GetFileName()));
         return false;
     }
 
-    if (!hasEvents)
-    {
+    if (!hasEvents) {
         POSITION position = nullptr;
         for (sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position))
             entry->EventOffset = -1;
     }
-    if (upgrade != 0)
-    {
+    if (upgrade != 0) {
         ApplyUnits();
         if (!UpgradeRecords(!hasEvents || upgrade == 2))
             return false;
@@ -496,8 +465,7 @@ bool CHdrList::Save(CFile& file, int reset)
     namespace rb = Vyk::RecordBytes;
     const ULONGLONG start = BeginBlock(file);
     POSITION position = nullptr;
-    for (sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position))
-    {
+    for (sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position)) {
         entry->FilePos = header_list_detail::Low32(file.GetPosition());
         std::uint8_t fields[9];
         rb::WriteInt32(fields, 0, entry->Size);
@@ -536,8 +504,7 @@ bool CHdrList::WriteEntryImage(std::uint8_t* target, std::size_t capacity) const
         return false;
     std::size_t offset = 0;
     POSITION position = nullptr;
-    for (const sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position))
-    {
+    for (const sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position)) {
         const std::size_t size = static_cast<std::size_t>(std::max(entry->Size, 0));
         const rb::Bytes image{target + offset, kHdrEntryImageSize + size};
         // Slot 0 held the writer's record address: written as 0, so no
@@ -564,11 +531,9 @@ bool CHdrList::LoadEntryImage(const std::uint8_t* data, std::size_t size, std::u
     if (data == nullptr)
         size = 0;
     std::size_t offset = 0;
-    for (std::uint32_t i = 0; i < count; ++i)
-    {
+    for (std::uint32_t i = 0; i < count; ++i) {
         const std::size_t left = size - offset;
-        if (left < kHdrEntryImageSize)
-        {
+        if (left < kHdrEntryImageSize) {
             VLog::Print(VLog::Warning, "Header entry image: %u entries announced, %u present", count, i);
             return false;
         }
@@ -576,11 +541,10 @@ bool CHdrList::LoadEntryImage(const std::uint8_t* data, std::size_t size, std::u
         const std::int32_t recId = rb::ReadInt32(image, 4);
         const std::int32_t recordSize = rb::ReadInt32(image, 8);
         const int fixed = GetRecordSize(recId);
-        if (recordSize < 0 || static_cast<std::size_t>(recordSize) > left - kHdrEntryImageSize
-            || (fixed != 0 && fixed != recordSize))
-        {
-            VLog::Print(VLog::Warning, "Header entry image: entry %u (RecId %d) has a bad size %d", i + 1,
-                        recId, recordSize);
+        if (recordSize < 0 || static_cast<std::size_t>(recordSize) > left - kHdrEntryImageSize ||
+            (fixed != 0 && fixed != recordSize)) {
+            VLog::Print(VLog::Warning, "Header entry image: entry %u (RecId %d) has a bad size %d", i + 1, recId,
+                        recordSize);
             return false;
         }
         sHdrEntry* entry = AppendEntry(recId, recordSize, data + offset + kHdrEntryImageSize);
@@ -597,13 +561,11 @@ bool CHdrList::LoadEntryImage(const std::uint8_t* data, std::size_t size, std::u
 bool CHdrList::SaveToIpcBuffer(CNamedIpcBuffer& buffer, int block)
 {
     Vyk::MultiIPCBuffer& shared = buffer.Buffer();
-    try
-    {
+    try {
         if (!shared.IsLocked() || block < 1 || static_cast<std::uint32_t>(block) > shared.GetBlockCount())
             return false;
         const std::size_t total = GetEntryImageSize();
-        if (total > std::numeric_limits<std::uint32_t>::max())
-        {
+        if (total > std::numeric_limits<std::uint32_t>::max()) {
             VLog::Print(VLog::Error, "Header list of %zu bytes does not fit a buffer block", total);
             return false;
         }
@@ -612,9 +574,7 @@ bool CHdrList::SaveToIpcBuffer(CNamedIpcBuffer& buffer, int block)
         WriteEntryImage(shared.GetBlockData(index), shared.GetBlockSize(index));
         shared.SetRecordCount(index, static_cast<std::uint32_t>(GetCount()));
         return true;
-    }
-    catch (const std::exception& error)
-    {
+    } catch (const std::exception& error) {
         VLog::Print(VLog::Error, "Header list not written to block %d of %s: %s", block,
                     static_cast<const char*>(buffer.GetName()), error.what());
         return false;
@@ -624,15 +584,12 @@ bool CHdrList::SaveToIpcBuffer(CNamedIpcBuffer& buffer, int block)
 bool CHdrList::LoadFromIpcBuffer(CNamedIpcBuffer& buffer, int block)
 {
     const Vyk::MultiIPCBuffer& shared = buffer.Buffer();
-    try
-    {
+    try {
         if (!shared.IsLocked() || block < 1 || static_cast<std::uint32_t>(block) > shared.GetBlockCount())
             return false;
         const auto index = static_cast<std::uint32_t>(block - 1);
         return LoadEntryImage(shared.ReadBlockData(index), shared.GetBlockSize(index), shared.GetRecordCount(index));
-    }
-    catch (const std::exception& error)
-    {
+    } catch (const std::exception& error) {
         VLog::Print(VLog::Error, "Header list not read from block %d of %s: %s", block,
                     static_cast<const char*>(buffer.GetName()), error.what());
         return false;
@@ -653,8 +610,7 @@ bool CHdrList::ApplyUnits() const
 bool CHdrList::ApplyUnitsRecord(const std::uint8_t* record, int mode)
 {
     namespace rb = Vyk::RecordBytes;
-    if (record == nullptr)
-    {
+    if (record == nullptr) {
         SetUnit(Units::kMeter);
         SetAngUnit(Units::kDegree);
         return false;
@@ -715,8 +671,7 @@ bool CHdrList::SetVersion(int number, int build)
 {
     namespace rb = Vyk::RecordBytes;
     sHdrEntry* entry = GetEntry(kRecIdVersion, 1);
-    if (entry != nullptr && entry->pData != nullptr && entry->Size > 0)
-    {
+    if (entry != nullptr && entry->pData != nullptr && entry->Size > 0) {
         const auto bytes = header_list_detail::WritableBytesOf(*entry);
         if (rb::ReadInt32(bytes, 0) == number && rb::ReadInt32(bytes, 4) == build)
             return false;
@@ -734,10 +689,8 @@ bool CHdrList::SetVersion(int number, int build)
 bool CHdrList::SetCurrentVersion(int force)
 {
     const auto version = header_list_detail::ReadVersion(*this);
-    if (version.present
-        && (force == 0
-            || (version.number == header_list_detail::kCurrentVersion
-                && version.build == header_list_detail::kCurrentBuild)))
+    if (version.present && (force == 0 || (version.number == header_list_detail::kCurrentVersion &&
+                                           version.build == header_list_detail::kCurrentBuild)))
         return false;
     return SetVersion(header_list_detail::kCurrentVersion, header_list_detail::kCurrentBuild);
 }
@@ -752,14 +705,12 @@ bool CHdrList::CheckIntegrity(const char* path) const
         return false;
     bool clean = true;
     POSITION position = nullptr;
-    for (const sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position))
-    {
+    for (const sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position)) {
         if (entry->RecId > 0 && entry->Size != 0)
             continue;
         // The address of the entry as a 32-bit number, as the old report had it.
         const auto address = static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(entry) & 0xFFFFFFFFu);
-        const std::string line =
-            FormatString("pHdrEntry %d Size %d RecId %d \n", address, entry->Size, entry->RecId);
+        const std::string line = FormatString("pHdrEntry %d Size %d RecId %d \n", address, entry->Size, entry->RecId);
         report.Write(line.data(), static_cast<UINT>(line.size()));
         clean = false;
     }
@@ -826,9 +777,7 @@ void CHdrSubList::FillEither(int a, int b, const CHdrList& list, int size)
     Clear();
     m_size = std::max(size, 0);
     POSITION position = nullptr;
-    for (const sHdrEntry* entry = list.GetFirstEntry(position); entry != nullptr;
-         entry = list.GetNextEntry(position))
-    {
+    for (const sHdrEntry* entry = list.GetFirstEntry(position); entry != nullptr; entry = list.GetNextEntry(position)) {
         if (entry->RecId == a || entry->RecId == b)
             AppendCopy(entry->pData, entry->Size);
     }
@@ -843,32 +792,25 @@ std::uint8_t* CHdrSubList::GetCopy(int index) const
 bool CHdrSubList::WriteToIpcBuffer(CNamedIpcBuffer& buffer, int block) const
 {
     int record = 0;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         // The buffer copies its own record size: a copy smaller than that is
         // padded through a scratch record.
         const auto* copy = static_cast<const std::uint8_t*>(GetNext(position));
-        try
-        {
+        try {
             const std::uint32_t recordSize = buffer.Buffer().GetRecordSize(static_cast<std::uint32_t>(block - 1));
             std::vector<std::uint8_t> padded(recordSize);
             std::memcpy(padded.data(), copy, std::min<std::size_t>(recordSize, static_cast<std::size_t>(m_size)));
             if (buffer.WriteRecord(block, ++record, padded.data()) == 0)
                 return false;
-        }
-        catch (const std::exception& error)
-        {
+        } catch (const std::exception& error) {
             VLog::Print(VLog::Error, "Header records not written to block %d of %s: %s", block,
                         static_cast<const char*>(buffer.GetName()), error.what());
             return false;
         }
     }
-    try
-    {
+    try {
         buffer.Buffer().SetRecordCount(static_cast<std::uint32_t>(block - 1), static_cast<std::uint32_t>(record));
-    }
-    catch (const std::exception& error)
-    {
+    } catch (const std::exception& error) {
         VLog::Print(VLog::Error, "Header records not counted in block %d of %s: %s", block,
                     static_cast<const char*>(buffer.GetName()), error.what());
         return false;
@@ -878,8 +820,7 @@ bool CHdrSubList::WriteToIpcBuffer(CNamedIpcBuffer& buffer, int block) const
 
 bool CHdrSubList::ReadFromIpcBuffer(CNamedIpcBuffer& buffer, int block)
 {
-    try
-    {
+    try {
         const Vyk::MultiIPCBuffer& shared = buffer.Buffer();
         const auto index = static_cast<std::uint32_t>(block - 1);
         const std::uint32_t recordSize = shared.GetRecordSize(index);
@@ -888,9 +829,7 @@ bool CHdrSubList::ReadFromIpcBuffer(CNamedIpcBuffer& buffer, int block)
         for (std::uint32_t record = 0; record < count; ++record)
             AppendCopy(shared.ReadRecord(index, record), m_size);
         return true;
-    }
-    catch (const std::exception& error)
-    {
+    } catch (const std::exception& error) {
         VLog::Print(VLog::Error, "Header records not read from block %d of %s: %s", block,
                     static_cast<const char*>(buffer.GetName()), error.what());
         return false;

@@ -16,9 +16,9 @@
 #include "platform/mfc/cstring.h"
 #include "projdb/record_bytes.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -192,8 +192,7 @@ public:
     int GetProjectionType() const;
     int GetLocalGridType() const;
     // Outputs of 80, 176 and 64 bytes.
-    bool GetProjectionSetup(std::uint8_t* projection, std::uint8_t* localGrid,
-                            std::uint8_t* parameters) const;
+    bool GetProjectionSetup(std::uint8_t* projection, std::uint8_t* localGrid, std::uint8_t* parameters) const;
     // "Geographic", "Local Grid", "ECEF X,Y,Z", "Projection" or "Undefined",
     // with " Coordinates" appended when asked.
     static std::string GetCoordinateTypeText(int type, bool withSuffix);
@@ -205,8 +204,7 @@ public:
     std::uint8_t* FindGnssSystemByDatum(int datumId) const;
     // byNumber: the first with that number, else the last with that datum;
     // byDatum: the last with that datum met before byNumber.
-    void FindGnssSystem(int number, int datumId, std::uint8_t*& byNumber,
-                        std::uint8_t*& byDatum) const;
+    void FindGnssSystem(int number, int datumId, std::uint8_t*& byNumber, std::uint8_t*& byDatum) const;
     void ReplaceGnssSystemId(int oldId, int newId);
     // `sysDef`: the 776 bytes of a system definition (Type at 28, Key1 to
     // Key3 at 68, 72, 76); an empty span gives -1, null or 0.
@@ -243,8 +241,7 @@ private:
     sHdrEntry* AppendEntry(int recId, int size, const void* source);
     void RefreshCache(const sHdrEntry& entry);
     void CopyFrom(const CHdrList& other);
-    std::string GetRecordTextAt(const std::uint8_t* record, std::size_t offset, std::string& text,
-                                int& id) const;
+    std::string GetRecordTextAt(const std::uint8_t* record, std::size_t offset, std::string& text, int& id) const;
     bool SetRecordTextAt(std::uint8_t* record, std::size_t offset, const std::string& text);
 };
 

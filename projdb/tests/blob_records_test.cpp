@@ -65,8 +65,7 @@ TEST(BlobRecordsTest, ChunksOf2048Bytes)
         int chunks;
         int lastUsed;
     } cases[] = {{2048, 1, 2048}, {2049, 2, 1}, {4096, 2, 2048}, {10, 1, 10}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
         CHdrList list;
         std::vector<std::uint8_t> payload(c.length - 9);
@@ -110,8 +109,7 @@ TEST(BlobRecordsTest, MissingOrDamagedChunksGiveEmptyOutputs)
     EXPECT_TRUE(list.ReadText(id, text));
     EXPECT_EQ(text.size(), 3000u);
 
-    for (const int used : {2049, -1, 0x7FFFFFFF})
-    {
+    for (const int used : {2049, -1, 0x7FFFFFFF}) {
         SCOPED_TRACE(used);
         CHdrList damaged(list);
         rb::WriteInt32({damaged.GetRecord(270, 1), 2060}, 8, used);

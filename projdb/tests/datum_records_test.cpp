@@ -354,10 +354,9 @@ TEST(DatumRecordsTest, CoordinateTypeTexts)
     {
         int type;
         const char* name;
-    } cases[] = {{0, "Geographic"}, {1, "Local Grid"}, {2, "ECEF X,Y,Z"}, {9, "Projection"}, {3, "Undefined"},
-                 {-1, "Undefined"}};
-    for (const auto& c : cases)
-    {
+    } cases[] = {{0, "Geographic"}, {1, "Local Grid"}, {2, "ECEF X,Y,Z"},
+                 {9, "Projection"}, {3, "Undefined"},  {-1, "Undefined"}};
+    for (const auto& c : cases) {
         EXPECT_EQ(CHdrList::GetCoordinateTypeText(c.type, false), c.name);
         EXPECT_EQ(CHdrList::GetCoordinateTypeText(c.type, true), std::string(c.name) + " Coordinates");
     }

@@ -38,8 +38,7 @@ std::string Block33Record(std::int32_t recId, const std::string& data, std::int3
 }
 
 // One block-1 record: RecId, the bytes, EventOffset, AuxOffset.
-std::string Block1Record(std::int32_t recId, const std::string& data, std::int32_t eventOffset,
-                         std::int32_t auxOffset)
+std::string Block1Record(std::int32_t recId, const std::string& data, std::int32_t eventOffset, std::int32_t auxOffset)
 {
     std::string bytes;
     AppendInt32(bytes, recId);
@@ -72,11 +71,11 @@ public:
     {
         VLog::SetFlags(m_flags | VLog::OutputSignal);
         VLog::SetLevel(3);
-        m_connection = VLog::OnMessage().connect([this](const CVYKTime&, VLog::eSeverity severity,
-                                                         const std::string& text) {
-            if (severity == VLog::Warning)
-                warnings.push_back(text);
-        });
+        m_connection =
+            VLog::OnMessage().connect([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
+                if (severity == VLog::Warning)
+                    warnings.push_back(text);
+            });
     }
     ~LogCapture()
     {
@@ -108,8 +107,7 @@ void ExpectSameEntries(const CHdrList& a, const CHdrList& b)
     POSITION pa = nullptr;
     POSITION pb = nullptr;
     for (const sHdrEntry *ea = a.GetFirstEntry(pa), *eb = b.GetFirstEntry(pb); ea != nullptr;
-         ea = a.GetNextEntry(pa), eb = b.GetNextEntry(pb))
-    {
+         ea = a.GetNextEntry(pa), eb = b.GetNextEntry(pb)) {
         EXPECT_EQ(ea->RecId, eb->RecId);
         ASSERT_EQ(ea->Size, eb->Size);
         EXPECT_EQ(ea->EventOffset, eb->EventOffset);
@@ -177,8 +175,8 @@ TEST_F(HeaderListFileTest, ReadsBlock1WithItsAuxOffset)
 TEST_F(HeaderListFileTest, WithoutEventBlockEveryEventOffsetIsMinusOne)
 {
     CFile file;
-    OpenWith(file, BlockFileBytes(1, {{33, Block33Record(139, Float32Bytes(1.0f), 8) +
-                                               Block33Record(274, "abc", 16)}}));
+    OpenWith(file,
+             BlockFileBytes(1, {{33, Block33Record(139, Float32Bytes(1.0f), 8) + Block33Record(274, "abc", 16)}}));
     CHdrList list;
     ASSERT_TRUE(list.Load(file, 0, 0));
     EXPECT_EQ(EventOffsets(list), (std::vector<std::int32_t>{-1, -1}));
@@ -215,8 +213,7 @@ TEST_F(HeaderListFileTest, UnsupportedRecordsStopTheLoad)
         {"size beyond the block", good + Block33Record(274, "ab", 5, 0, 4000)},
         {"last record cut short", cutShort},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CFile file;
         OpenWith(file, BlockFileBytes(1, {{33, c.block}}), "project.db");
@@ -258,12 +255,12 @@ TEST_F(HeaderListFileTest, UpgradeRefusesRecordsItCannotConvertAndAppliesTheUnit
     std::string units(48, '\0');
     std::memcpy(units.data(), "Feet", 4);
     rb::WriteDouble({reinterpret_cast<std::uint8_t*>(units.data()), 48}, 40, 0.3048);
-    for (const int refused : {73, 205, 164, 181, 199})
-    {
+    for (const int refused : {73, 205, 164, 181, 199}) {
         SCOPED_TRACE(refused);
         CFile file;
-        OpenWith(file, BlockFileBytes(1, {{33, Block33Record(153, units) +
-                                                   Block33Record(refused, std::string(GetRecordSize(refused), '\0'))}}));
+        OpenWith(file,
+                 BlockFileBytes(1, {{33, Block33Record(153, units) +
+                                             Block33Record(refused, std::string(GetRecordSize(refused), '\0'))}}));
         CHdrList list;
         LogCapture log;
         EXPECT_FALSE(list.Load(file, 1, 1));
@@ -530,9 +527,8 @@ TEST_F(HeaderListFileTest, CheckIntegrityListsSuspectEntries)
     const auto address = [](const sHdrEntry* entry) {
         return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(entry) & 0xFFFFFFFFu);
     };
-    const std::string expected =
-        "pHdrEntry " + std::to_string(address(list.GetEntry(0, 1))) + " Size 4 RecId 0 \n" + "pHdrEntry " +
-        std::to_string(address(list.GetEntry(274, 2))) + " Size 0 RecId 274 \n";
+    const std::string expected = "pHdrEntry " + std::to_string(address(list.GetEntry(0, 1))) + " Size 4 RecId 0 \n" +
+                                 "pHdrEntry " + std::to_string(address(list.GetEntry(274, 2))) + " Size 0 RecId 274 \n";
     EXPECT_EQ(report, expected);
     EXPECT_FALSE(list.CheckIntegrity(PathOf("missing/report.txt").c_str()));
 }
@@ -578,8 +574,8 @@ TEST(HeaderEntryImageTest, WritesEveryFieldAndZeroForTheAddressSlot)
     entry->FilePos = 7;
     entry->Flag = 8;
     const std::vector<std::uint8_t> image = ImageOf(list);
-    const std::vector<std::uint8_t> expected = {0, 0, 0, 0, 18, 1, 0, 0, 3, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0,
-                                                7, 0, 0, 0, 8, 0, 0, 0, 'a', 'b', 'c'};
+    const std::vector<std::uint8_t> expected = {0, 0, 0, 0, 18, 1, 0, 0, 3, 0, 0, 0, 5,   0,   0,  0,
+                                                6, 0, 0, 0, 7,  0, 0, 0, 8, 0, 0, 0, 'a', 'b', 'c'};
     EXPECT_EQ(image, expected);
     std::uint8_t small[30];
     EXPECT_FALSE(list.WriteEntryImage(small, sizeof small));
@@ -622,8 +618,7 @@ TEST(HeaderEntryImageTest, DamagedImagesKeepTheEntriesBefore)
         {"count above the entries", withEntry(274, 4, 4), 5},
         {"half an entry image", std::vector<std::uint8_t>(prefix.begin(), prefix.end() - 2), 1},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CHdrList list;
         LogCapture log;

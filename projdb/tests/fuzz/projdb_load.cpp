@@ -38,8 +38,7 @@ void Exercise(CHdrList& list)
     Vyk::RecordBytes::WriteInt32(sysDef, 28, 12);
     list.GetGnssDatum(sysDef);
     list.GetWkt();
-    for (int blob = 1; blob <= 3; ++blob)
-    {
+    for (int blob = 1; blob <= 3; ++blob) {
         std::string key;
         std::vector<std::uint8_t> payload;
         list.ReadBlob(blob, key, payload);
@@ -64,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool quiet = (VLog::SetLevel(0), true);
     (void)quiet;
     std::vector<std::uint8_t> bytes(data, data + size);
-    try
-    {
+    try {
         CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()), 0);
         CHdrList list;
         list.Load(file, 0, 0);
@@ -74,15 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         history.Load(file);
         CStringArray lines;
         DumpProjectFile(file, lines);
-    }
-    catch (CException* error)
-    {
+    } catch (CException* error) {
         // A file error of the memory file ends this input like a short file.
         error->Delete();
     }
 
-    if (size >= 2)
-    {
+    if (size >= 2) {
         const auto count = static_cast<std::uint32_t>(data[0] | (data[1] << 8));
         CHdrList list;
         list.LoadEntryImage(data + 2, size - 2, count);
