@@ -1,0 +1,126 @@
+#include "geo2/operations/geocentric.h"
+
+#include <cmath>
+
+namespace Vyk::geo2 {
+
+namespace geocentric_detail {
+constexpr double angle_tolerance = 1.5696105811844188e-11;
+constexpr double height_tolerance = 1.0e-4;
+constexpr double axis_limit = 0.001;
+constexpr int max_iterations = 20;
+constexpr double half_pi = 1.5707963267948966;
+} // namespace geocentric_detail
+
+point3 geographic_to_geocentric::apply(const point3& in)
+{
+    const double sin_lat = std::sin(in.y);
+    const double cos_lat = std::cos(in.y);
+    const double n = shape_.a() / std::sqrt(1.0 - shape_.e2() * sin_lat * sin_lat);
+    const double r = (n + in.z) * cos_lat;
+    return {r * std::cos(in.x), r * std::sin(in.x), ((1.0 - e2_) * n + in.z) * sin_lat};
+}
+
+std::unique_ptr<transform> geographic_to_geocentric::clone() const
+{
+    return std::make_unique<geographic_to_geocentric>(*this);
+}
+
+std::unique_ptr<transform> geographic_to_geocentric::inverse() const
+{
+    return std::make_unique<geocentric_to_geographic>(shape_);
+}
+
+std::unique_ptr<transform> geocentric_to_geographic::clone() const
+{
+    return std::make_unique<geocentric_to_geographic>(*this);
+}
+
+std::unique_ptr<transform> geocentric_to_geographic::inverse() const
+{
+    return std::make_unique<geographic_to_geocentric>(shape_);
+}
+
+point3 geocentric_to_geographic::to_geographic_iterative(const point3& in) const
+{
+    using namespace geocentric_detail;
+    const double p = std::hypot(in.x, in.y);
+    if (std::fabs(in.z) < axis_limit)
+        return {std::atan2(in.y, in.x), 0.0, p - shape_.a()};
+    if (std::fabs(p) < axis_limit)
+        return {0.0, std::copysign(half_pi, in.z), std::fabs(in.z) - shape_.b()};
+    const double e2 = shape_.e2();
+    double lat = std::atan(in.z / p / (1.0 - e2));
+    double previous_height = 0.0;
+    double next_lat = lat;
+    double h = 0.0;
+    for (int i = 0; i < max_iterations; ++i) {
+        const double sin_lat = std::sin(lat);
+        const double n = shape_.a() / std::sqrt(1.0 - e2 * sin_lat * sin_lat);
+        h = p / std::cos(lat) - n;
+        next_lat = std::atan(in.z / p / (1.0 - e2 * n / (n + h)));
+        if (std::fabs(next_lat - lat) < angle_tolerance && std::fabs(h - previous_height) < height_tolerance)
+            break;
+        lat = next_lat;
+        previous_height = h;
+    }
+    return {std::atan2(in.y, in.x), next_lat, h};
+}
+
+point3 geocentric_to_geographic::to_geographic_fixed_point(const point3& in) const
+{
+    using namespace geocentric_detail;
+    const double e2 = shape_.e2();
+    const double p = std::hypot(in.x, in.y);
+    double lat = std::atan((in.z / p) * (1.0 + e2));
+    double next_lat = lat;
+    double n = shape_.prime_vertical_radius(lat);
+    for (int i = 0; i < max_iterations; ++i) {
+        n = shape_.prime_vertical_radius(lat);
+        next_lat = std::atan(n * e2 * std::sin(lat) / p + in.z / p);
+        if (std::fabs(next_lat - lat) < angle_tolerance)
+            break;
+        lat = next_lat;
+    }
+    const double sin_lat = std::sin(lat);
+    const double h = p * std::cos(next_lat) + in.z * sin_lat - (1.0 - e2 * sin_lat * sin_lat) * n;
+    return {std::atan2(in.y, in.x), next_lat, h};
+}
+
+point3 geocentric_to_geographic::to_geographic_bowring(const point3& in) const
+{
+    const double a = shape_.a();
+    const double b = shape_.b();
+    const double p = std::hypot(in.x, in.y);
+    const double u = std::atan(in.z * a / (b * p));
+    const double su = std::sin(u);
+    const double cu = std::cos(u);
+    const double lat =
+        std::atan((in.z + shape_.e_prime2() * b * su * su * su) / (p - shape_.e2() * a * cu * cu * cu));
+    const double h = p / std::cos(lat) - shape_.prime_vertical_radius(lat);
+    return {std::atan2(in.y, in.x), lat, h};
+}
+
+point3 geocentric_to_geographic::to_geographic_closed_form(const point3& in) const
+{
+    const double a2 = shape_.a() * shape_.a();
+    const double e2 = e2_;
+    const double e4 = e2 * e2;
+    const double p2 = in.x * in.x + in.y * in.y;
+    const double big_p = p2 / a2;
+    const double q = (1.0 - e2) * in.z * in.z / a2;
+    const double r = (big_p + q - e4) / 6.0;
+    const double s = e4 * big_p * q / (4.0 * r * r * r);
+    const double t = std::cbrt(1.0 + s + std::sqrt(s * (2.0 + s)));
+    const double u = r * (1.0 + t + 1.0 / t);
+    const double v = std::sqrt(u * u + e4 * q);
+    const double w = e2 * (u + v - q) / (2.0 * v);
+    const double k = std::sqrt(u + v + w * w) - w;
+    const double d = k * std::sqrt(p2) / (k + e2);
+    const double dz = std::sqrt(d * d + in.z * in.z);
+    const double lat = 2.0 * std::atan(in.z / (d + dz));
+    const double h = (k + e2 - 1.0) / k * dz;
+    return {std::atan2(in.y, in.x), lat, h};
+}
+
+} // namespace Vyk::geo2
