@@ -114,8 +114,9 @@ void ExpectSameEntries(const CHdrList& a, const CHdrList& b)
         EXPECT_EQ(ea->AuxOffset, eb->AuxOffset);
         EXPECT_EQ(ea->FilePos, eb->FilePos);
         EXPECT_EQ(ea->Flag, eb->Flag);
-        if (ea->Size > 0)
+        if (ea->Size > 0) {
             EXPECT_EQ(std::memcmp(ea->pData, eb->pData, static_cast<std::size_t>(ea->Size)), 0);
+        }
     }
 }
 
