@@ -130,7 +130,8 @@ double isometric_latitude(double phi, double e)
     using namespace latitude_detail;
     if (near_zero(phi))
         return phi;
-    return std::log(std::tan(quarter_pi + phi / 2.0)) - atanh_over_e(std::sin(phi), e) * e;
+    // (e/2) ln((1 - e sin phi)/(1 + e sin phi)) = -e atanh(e sin phi).
+    return std::log(std::tan(quarter_pi + phi / 2.0)) - e * std::atanh(e * std::sin(phi));
 }
 
 double conformal_latitude(double phi, double e)
