@@ -6,12 +6,25 @@
 namespace Vyk {
 
 namespace {
-const char* const kOutsideBlock = "Tried to serialize outside block";
+const char* const kOutsideBlock = kArchiveOutsideBlockText;
 }
 
 bool ByteVectorArchive::Fits(std::uint64_t count) const
 {
     return std::uint64_t{m_readPosition} + count <= m_vector->size();
+}
+
+std::uint64_t ByteVectorArchive::BytesLeft() const
+{
+    const std::uint64_t size = m_vector->size();
+    return m_readPosition < size ? size - m_readPosition : 0;
+}
+
+std::optional<std::uint64_t> ArchiveBytesLeft(const IArchive& archive)
+{
+    if (const auto* vectorArchive = dynamic_cast<const ByteVectorArchive*>(&archive))
+        return vectorArchive->BytesLeft();
+    return std::nullopt;
 }
 
 void ByteVectorArchive::OutsideBlock()

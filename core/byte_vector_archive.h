@@ -5,10 +5,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace Vyk {
+
+// Text of archive error 7 raised for a read past the end of the block.
+inline constexpr char kArchiveOutsideBlockText[] = "Tried to serialize outside block";
 
 class ByteVectorArchive : public IArchive
 {
@@ -20,6 +24,8 @@ public:
     }
 
     std::uint32_t ReadPosition() const { return m_readPosition; }
+    // Bytes between the read position and the end of the vector. Never fails.
+    std::uint64_t BytesLeft() const;
 
     IArchive& WriteString(const std::string& value) override;
     IArchive& WriteBool(bool value) override;
@@ -74,6 +80,11 @@ template <typename T> IArchive& ByteVectorArchive::Get(T& value)
     m_readPosition += sizeof(T);
     return *this;
 }
+
+// Bytes left to read in a ByteVectorArchive; no value ("unknown") for other
+// archives, whose readers must grow their containers in bounded steps. Never
+// fails.
+std::optional<std::uint64_t> ArchiveBytesLeft(const IArchive& archive);
 
 bool SaveToByteVector(std::vector<std::uint8_t>& vector, const ISerializable& object,
                       std::size_t reserve);

@@ -16,6 +16,11 @@ void IArchive::Error(int code, const std::string& text)
     throw IArchiveException(code, text);
 }
 
+void ThrowUnsupportedVersion(IArchive& archive, const char* reader)
+{
+    archive.Error(ARCHIVE_BAD_SCHEMA, std::string("Unsupported version in ") + reader);
+}
+
 void WriteCompactLength(IArchive& archive, std::uint32_t length)
 {
     if (length < 255) {

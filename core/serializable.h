@@ -67,6 +67,10 @@ protected:
     ~IArchive() = default;
 };
 
+// Raises archive error 7 "Unsupported version in <reader>", reader being the
+// qualified name of the reading method.
+[[noreturn]] void ThrowUnsupportedVersion(IArchive& archive, const char* reader);
+
 class ISerializable
 {
 public:

@@ -40,11 +40,6 @@ void SkipVersion1Tail(IArchive& archive)
 
 } // namespace
 
-void ThrowUnsupportedVersion(IArchive& archive, const char* reader)
-{
-    archive.Error(ARCHIVE_BAD_SCHEMA, FormatString("Unsupported version in %s", reader));
-}
-
 void CTideStrategyBase::serialize_to(IArchive& archive, unsigned) const
 {
     archive.WriteInt32(kStrategyBaseVersion).WriteString(_name).WriteUInt32(_id);

@@ -25,7 +25,7 @@ enum eTideModel : std::int32_t
 };
 
 // Raises archive error 7 "Unsupported version in <reader>".
-[[noreturn]] void ThrowUnsupportedVersion(IArchive& archive, const char* reader);
+using Vyk::ThrowUnsupportedVersion;
 
 class CTideStrategyBase : public ISerializable
 {
