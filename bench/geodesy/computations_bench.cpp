@@ -72,7 +72,8 @@ const std::vector<geo2::point3>& GeocentricPoints()
 }
 
 // Lines of up to about 30 degrees in each direction: never near-antipodal.
-struct line {
+struct line
+{
     geo2::point3 first;
     geo2::point3 second;
     double distance;
@@ -259,8 +260,8 @@ bool GeodesicsAgree()
         for (const line& l : Lines()) {
             const geo2::distance_and_azimuth ours = geo2::geodesic_inverse_on_ellipsoid(Wgs84(), l.first, l.second);
             double s12 = 0, azi1 = 0, azi2 = 0;
-            geod_inverse(&g, l.first.y / kDegree, l.first.x / kDegree, l.second.y / kDegree, l.second.x / kDegree,
-                         &s12, &azi1, &azi2);
+            geod_inverse(&g, l.first.y / kDegree, l.first.x / kDegree, l.second.y / kDegree, l.second.x / kDegree, &s12,
+                         &azi1, &azi2);
             if (std::fabs(ours.distance - s12) >= kMillimetre ||
                 std::fabs(std::remainder(ours.azimuth / kDegree - azi1, 360.0)) >= kAngleDegrees)
                 return false;
@@ -295,8 +296,8 @@ void BM_GeodesicInverse_Proj(benchmark::State& state)
     for (auto _ : state) {
         for (const line& l : Lines()) {
             double s12 = 0, azi1 = 0, azi2 = 0;
-            geod_inverse(&g, l.first.y / kDegree, l.first.x / kDegree, l.second.y / kDegree, l.second.x / kDegree,
-                         &s12, &azi1, &azi2);
+            geod_inverse(&g, l.first.y / kDegree, l.first.x / kDegree, l.second.y / kDegree, l.second.x / kDegree, &s12,
+                         &azi1, &azi2);
             benchmark::DoNotOptimize(s12);
             benchmark::DoNotOptimize(azi1);
         }

@@ -205,8 +205,8 @@ matrix4 matrix4_affine_inverse(const matrix4& a)
     const double c21 = a(0, 2) * a(1, 0) - a(0, 0) * a(1, 2);
     const double c22 = a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0);
     // The inverse is the transposed cofactor matrix over D.
-    matrix4 r = affine_detail::block_rows(c00 / d, c10 / d, c20 / d, c01 / d, c11 / d, c21 / d, c02 / d, c12 / d,
-                                          c22 / d);
+    matrix4 r =
+        affine_detail::block_rows(c00 / d, c10 / d, c20 / d, c01 / d, c11 / d, c21 / d, c02 / d, c12 / d, c22 / d);
     const double tx = a(0, 3), ty = a(1, 3), tz = a(2, 3);
     for (int row = 0; row < 3; ++row)
         r(row, 3) = -(r(row, 0) * tx + r(row, 1) * ty + r(row, 2) * tz);
@@ -233,8 +233,8 @@ affine make_helmert_affine(const point3& t, double rx, double ry, double rz, dou
     return affine(matrix4_translation(t) * affine_detail::helmert_block(rx, ry, rz, ds, form));
 }
 
-affine make_molodensky_badekas_affine(const point3& pivot, const point3& t, double rx, double ry, double rz,
-                                      double ds, std::int32_t form)
+affine make_molodensky_badekas_affine(const point3& pivot, const point3& t, double rx, double ry, double rz, double ds,
+                                      std::int32_t form)
 {
     return affine(matrix4_translation(pivot) * matrix4_translation(t) *
                   affine_detail::helmert_block(rx, ry, rz, ds, form) *

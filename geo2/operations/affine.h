@@ -22,7 +22,8 @@ namespace Vyk::geo2 {
 
 // 16 doubles in column order: A(r, c) is element 4c + r. Every builder
 // leaves the last row (0, 0, 0, 1).
-struct alignas(16) matrix4 {
+struct alignas(16) matrix4
+{
     double m[16];
 
     double& operator()(int row, int column) { return m[4 * column + row]; }
@@ -102,8 +103,8 @@ affine make_rotation_scale_affine(double rx, double ry, double rz, double ds, st
 // p' = T + (1 + ds) R p.
 affine make_helmert_affine(const point3& t, double rx, double ry, double rz, double ds, std::int32_t form);
 // p' = P + T + M (p - P), M as make_helmert_affine's for the form.
-affine make_molodensky_badekas_affine(const point3& pivot, const point3& t, double rx, double ry, double rz,
-                                      double ds, std::int32_t form);
+affine make_molodensky_badekas_affine(const point3& pivot, const point3& t, double rx, double ry, double rz, double ds,
+                                      std::int32_t form);
 // translation(T) small_rotation(R) scale(1 + ds).
 affine make_helmert_affine_vector(const point3& t, const point3& r, double ds);
 // A B: b applied first, then a.

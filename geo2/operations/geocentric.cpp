@@ -95,8 +95,7 @@ point3 geocentric_to_geographic::to_geographic_bowring(const point3& in) const
     const double u = std::atan(in.z * a / (b * p));
     const double su = std::sin(u);
     const double cu = std::cos(u);
-    const double lat =
-        std::atan((in.z + shape_.e_prime2() * b * su * su * su) / (p - shape_.e2() * a * cu * cu * cu));
+    const double lat = std::atan((in.z + shape_.e_prime2() * b * su * su * su) / (p - shape_.e2() * a * cu * cu * cu));
     const double h = p / std::cos(lat) - shape_.prime_vertical_radius(lat);
     return {std::atan2(in.y, in.x), lat, h};
 }

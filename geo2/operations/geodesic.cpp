@@ -14,22 +14,23 @@ constexpr double series_tolerance = 1.5696105811844187e-14;
 constexpr double equatorial_limit = 1.0e-8;
 constexpr int max_terms = 20;
 
-// An angle with its sine and cosine, so that the iterations call few
+// An trig_angle with its sine and cosine, so that the iterations call few
 // transcendental functions: the sines and cosines of the arcs follow from
 // those already known by the sum formulas.
-struct angle {
+struct trig_angle
+{
     double value;
     double sin;
     double cos;
 };
 
-angle make_angle(double value)
+trig_angle make_angle(double value)
 {
     return {value, std::sin(value), std::cos(value)};
 }
 
 // beta = atan((b/a) tan phi), phi itself near a pole.
-angle reduced_latitude(const ellipsoid& shape, double phi)
+trig_angle reduced_latitude(const ellipsoid& shape, double phi)
 {
     if (std::fabs(phi) >= polar_limit)
         return make_angle(phi);
@@ -41,14 +42,14 @@ angle reduced_latitude(const ellipsoid& shape, double phi)
 // sigma1 = asin(sin beta / cos alpha0), the quotient clamped to [-1, 1].
 // Only differences of the arcs enter the series, so the value is counted
 // from sigma1 itself (0) and needs no asin; its sine and cosine are exact.
-angle node_distance(double sin_beta, double cos_alpha0)
+trig_angle node_distance(double sin_beta, double cos_alpha0)
 {
     const double s = std::clamp(sin_beta / cos_alpha0, -1.0, 1.0);
     return {0.0, s, std::sqrt(1.0 - s * s)};
 }
 
 // sigma + sign * arc.
-angle shifted(const angle& sigma, double sign, double arc, double sin_arc, double cos_arc)
+trig_angle shifted(const trig_angle& sigma, double sign, double arc, double sin_arc, double cos_arc)
 {
     return {sigma.value + sign * arc, sigma.sin * cos_arc + sign * sigma.cos * sin_arc,
             sigma.cos * cos_arc - sign * sigma.sin * sin_arc};
@@ -56,7 +57,8 @@ angle shifted(const angle& sigma, double sign, double arc, double sin_arc, doubl
 
 // C(1/2, k), (2k - 1)/(2k) and 1/(2k) for k = 0 .. 20, so the series
 // divide nothing per term.
-struct series_tables {
+struct series_tables
+{
     double binomial[max_terms + 1];
     double j_ratio[max_terms + 1];
     double j_step[max_terms + 1];
@@ -79,7 +81,7 @@ constexpr series_tables tables = make_series_tables();
 
 // sigma - delta from the sines and cosines of sigma; short Taylor series for
 // the small steps of the distance iteration.
-angle step_back(const angle& sigma, double delta)
+trig_angle step_back(const trig_angle& sigma, double delta)
 {
     double s, c;
     if (std::fabs(delta) < 1.0e-2) {
@@ -103,7 +105,7 @@ bool heads_south(double azimuth)
 class sine_power_integrals
 {
 public:
-    sine_power_integrals(const angle& sigma1, const angle& sigma2)
+    sine_power_integrals(const trig_angle& sigma1, const trig_angle& sigma2)
         : c1_(sigma1.cos), c2_(sigma2.cos), sq1_(sigma1.sin * sigma1.sin), sq2_(sigma2.sin * sigma2.sin),
           p1_(sigma1.sin), p2_(sigma2.sin), j_(sigma2.value - sigma1.value)
     {
@@ -122,7 +124,7 @@ private:
     double c1_, c2_, sq1_, sq2_, p1_, p2_, j_;
 };
 
-double distance_series(double e_prime2, double cos_alpha0, const angle& sigma1, const angle& sigma2,
+double distance_series(double e_prime2, double cos_alpha0, const trig_angle& sigma1, const trig_angle& sigma2,
                        double tolerance)
 {
     sine_power_integrals j(sigma1, sigma2);
@@ -139,8 +141,8 @@ double distance_series(double e_prime2, double cos_alpha0, const angle& sigma1, 
     return sum;
 }
 
-double longitude_series(double e_prime2, double a_over_b, double cos_alpha0, const angle& sigma1,
-                        const angle& sigma2, double tolerance)
+double longitude_series(double e_prime2, double a_over_b, double cos_alpha0, const trig_angle& sigma1,
+                        const trig_angle& sigma2, double tolerance)
 {
     sine_power_integrals j(sigma1, sigma2);
     const double c2 = cos_alpha0 * cos_alpha0;
@@ -195,16 +197,16 @@ point3 geodesic_direct_on_ellipsoid(const ellipsoid& shape, const point3& start,
         sin_beta1 = t * cos_beta1;
     }
     const auto beta1_value = [&] { return reduced_latitude(shape, start.y).value; };
-    const angle beta1{0.0, sin_beta1, cos_beta1};
+    const trig_angle beta1{0.0, sin_beta1, cos_beta1};
     const double sin_azimuth = std::sin(azimuth), cos_azimuth = std::cos(azimuth);
     const double sin_alpha0 = sin_azimuth * beta1.cos;
     const double cos_alpha0 = std::sqrt(1.0 - sin_alpha0 * sin_alpha0);
-    const angle sigma1 =
+    const trig_angle sigma1 =
         std::fabs(cos_alpha0) > equatorial_limit ? node_distance(beta1.sin, cos_alpha0) : make_angle(start.x);
     double t = distance / b;
     if (heads_south(azimuth))
         t = -t;
-    angle sigma = shifted(sigma1, 1.0, t, std::sin(t), std::cos(t));
+    trig_angle sigma = shifted(sigma1, 1.0, t, std::sin(t), std::cos(t));
     for (int i = 0; i < max_terms; ++i) {
         const double r = distance_series(shape.e_prime2(), cos_alpha0, sigma1, sigma, series_tolerance);
         sigma = step_back(sigma, r - t);
@@ -232,8 +234,8 @@ point3 geodesic_direct_on_ellipsoid(const ellipsoid& shape, const point3& start,
         else
             lat2 = std::asin(sin_beta2);
     }
-    const double correction = std::fabs(
-        longitude_series(shape.e_prime2(), a / b, cos_alpha0, sigma1, sigma, series_tolerance));
+    const double correction =
+        std::fabs(longitude_series(shape.e_prime2(), a / b, cos_alpha0, sigma1, sigma, series_tolerance));
     const double lon2 = normalize_longitude_difference(omega - correction * sin_alpha0 * (b / a));
     return {lon2, lat2, 0.0};
 }
@@ -244,15 +246,15 @@ distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const
     const double a = shape.a(), b = shape.b();
     if (a > 0.0 && shape.f() == 0.0)
         return sphere_inverse(sphere(a), first, second);
-    const angle beta1 = reduced_latitude(shape, first.y);
-    const angle beta2 = reduced_latitude(shape, second.y);
+    const trig_angle beta1 = reduced_latitude(shape, first.y);
+    const trig_angle beta2 = reduced_latitude(shape, second.y);
     const double tan_beta2 = beta2.sin / beta2.cos;
     const double dphi = normalize_longitude_difference(beta2.value - beta1.value);
     const double sin_half_dphi = std::sin(dphi / 2.0);
     const double lon2 = second.x;
     double omega = lon2;
-    angle sigma1 = make_angle(first.x); // kept only along the equator
-    angle sigma2 = sigma1;
+    trig_angle sigma1 = make_angle(first.x); // kept only along the equator
+    trig_angle sigma2 = sigma1;
     double alpha1 = 0.0;
     double cos_alpha0 = 1.0;
     for (int i = 0; i < max_terms; ++i) {
@@ -285,10 +287,9 @@ distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const
             sigma1 = node_distance(beta1.sin, cos_alpha0);
         alpha1 = normalize_azimuth(alpha1);
         sigma2 = shifted(sigma1, heads_south(alpha1) ? -1.0 : 1.0, arc, sin_arc, cos_arc);
-        const double v =
-            (omega - lon2) -
-            std::fabs(longitude_series(shape.e_prime2(), a / b, cos_alpha0, sigma1, sigma2, series_tolerance)) *
-                sin_alpha0 * (b / a);
+        const double v = (omega - lon2) - std::fabs(longitude_series(shape.e_prime2(), a / b, cos_alpha0, sigma1,
+                                                                     sigma2, series_tolerance)) *
+                                              sin_alpha0 * (b / a);
         omega -= v;
         if (std::fabs(v) < series_tolerance)
             break;

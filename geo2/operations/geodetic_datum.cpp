@@ -28,8 +28,8 @@ geodetic_datum::geodetic_datum(const datum_ellipsoid& shape, const datum_meridia
 }
 
 geodetic_datum::geodetic_datum(const geodetic_datum& other)
-    : operation_builder(other), geodetic_item(other), datum_item(other),
-      reference_ellipsoid(other.reference_ellipsoid), meridian(other.meridian),
+    : operation_builder(other), geodetic_item(other), datum_item(other), reference_ellipsoid(other.reference_ellipsoid),
+      meridian(other.meridian),
       attached_transform(other.attached_transform ? other.attached_transform->clone() : nullptr)
 {
 }
@@ -78,14 +78,10 @@ bool rest_matches(const geodetic_datum& self, const geodetic_datum& other, std::
                   bool names_pass)
 {
     switch (mode) {
-    case 0:
-        return self.equals(other);
-    case 2:
-        return names_pass;
-    case 3:
-        return self.reference_ellipsoid.axes_within(other.reference_ellipsoid, tolerance);
-    case 4:
-        return names_pass && self.reference_ellipsoid.axes_within(other.reference_ellipsoid, tolerance);
+    case 0: return self.equals(other);
+    case 2: return names_pass;
+    case 3: return self.reference_ellipsoid.axes_within(other.reference_ellipsoid, tolerance);
+    case 4: return names_pass && self.reference_ellipsoid.axes_within(other.reference_ellipsoid, tolerance);
     default:
         return names_pass && self.reference_ellipsoid.axes_within(other.reference_ellipsoid, tolerance) &&
                self.meridian.longitude_within(other.meridian, meridian_tolerance);
@@ -119,14 +115,10 @@ bool geodetic_datum::matches(const std::vector<std::string>& words, const geodet
 bool geodetic_datum::name_rule_passes(std::int32_t rule, const char* first, const char* second) const
 {
     switch (rule) {
-    case 0:
-        return true;
-    case 2:
-        return ::StartsWith(name(), first, true) || ::StartsWith(name(), second, true);
-    case 3:
-        return false;
-    default:
-        return ::StartsWith(name(), first, true);
+    case 0: return true;
+    case 2: return ::StartsWith(name(), first, true) || ::StartsWith(name(), second, true);
+    case 3: return false;
+    default: return ::StartsWith(name(), first, true);
     }
 }
 

@@ -44,7 +44,8 @@ double iterate_from_tangent(double tangent, double start, double e)
     return next;
 }
 
-struct series6 {
+struct series6
+{
     double c0, c2, c4, c6, c8, c10;
 };
 
@@ -57,8 +58,12 @@ double sum_sines(const series6& c, double x)
 series6 arc_coefficients_e2(double e2, bool long_form)
 {
     const double e4 = e2 * e2, e6 = e4 * e2, e8 = e6 * e2, e10 = e8 * e2;
-    series6 c{1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0, -3.0 * e2 / 8.0 - 3.0 * e4 / 32.0 - 45.0 * e6 / 1024.0,
-              15.0 * e4 / 256.0 + 45.0 * e6 / 1024.0, -35.0 * e6 / 3072.0, 0.0, 0.0};
+    series6 c{1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0,
+              -3.0 * e2 / 8.0 - 3.0 * e4 / 32.0 - 45.0 * e6 / 1024.0,
+              15.0 * e4 / 256.0 + 45.0 * e6 / 1024.0,
+              -35.0 * e6 / 3072.0,
+              0.0,
+              0.0};
     if (long_form) {
         c.c0 += -175.0 * e8 / 16384.0 - 441.0 * e10 / 65536.0;
         c.c2 += -105.0 * e8 / 4096.0 - 2205.0 * e10 / 131072.0;
@@ -73,8 +78,12 @@ series6 arc_coefficients_e2(double e2, bool long_form)
 series6 arc_coefficients_n(double n, bool long_form)
 {
     const double n2 = n * n, n3 = n2 * n, n4 = n3 * n, n5 = n4 * n;
-    series6 c{1.0 - n + 5.0 * n2 / 4.0 - 5.0 * n3 / 4.0, -3.0 * n / 2.0 + 3.0 * n2 / 2.0 - 21.0 * n3 / 16.0,
-              15.0 * n2 / 16.0 - 15.0 * n3 / 16.0, -35.0 * n3 / 48.0, 0.0, 0.0};
+    series6 c{1.0 - n + 5.0 * n2 / 4.0 - 5.0 * n3 / 4.0,
+              -3.0 * n / 2.0 + 3.0 * n2 / 2.0 - 21.0 * n3 / 16.0,
+              15.0 * n2 / 16.0 - 15.0 * n3 / 16.0,
+              -35.0 * n3 / 48.0,
+              0.0,
+              0.0};
     if (long_form) {
         c.c0 += 81.0 * n4 / 64.0 - 81.0 * n5 / 64.0;
         c.c2 += 21.0 * n4 / 16.0 - 165.0 * n5 / 128.0;
@@ -89,8 +98,12 @@ series6 arc_coefficients_n(double n, bool long_form)
 series6 footpoint_coefficients_e2(double e2, bool long_form)
 {
     const double e4 = e2 * e2, e6 = e4 * e2, e8 = e6 * e2, e10 = e8 * e2;
-    series6 d{1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0, 3.0 * e2 / 8.0 + 3.0 * e4 / 16.0 + 213.0 * e6 / 2048.0,
-              21.0 * e4 / 256.0 + 21.0 * e6 / 256.0, 151.0 * e6 / 6144.0, 0.0, 0.0};
+    series6 d{1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0,
+              3.0 * e2 / 8.0 + 3.0 * e4 / 16.0 + 213.0 * e6 / 2048.0,
+              21.0 * e4 / 256.0 + 21.0 * e6 / 256.0,
+              151.0 * e6 / 6144.0,
+              0.0,
+              0.0};
     if (long_form) {
         d.c0 += -175.0 * e8 / 16384.0 - 441.0 * e10 / 65536.0;
         d.c2 += 255.0 * e8 / 4096.0 + 20861.0 * e10 / 524288.0;
@@ -105,8 +118,12 @@ series6 footpoint_coefficients_e2(double e2, bool long_form)
 series6 footpoint_coefficients_n(double n, bool long_form)
 {
     const double n2 = n * n, n3 = n2 * n, n4 = n3 * n, n5 = n4 * n;
-    series6 d{1.0 - n + 5.0 * n2 / 4.0 - 5.0 * n3 / 4.0, 3.0 * n / 2.0 - 27.0 * n3 / 32.0, 21.0 * n2 / 16.0,
-              151.0 * n3 / 96.0, 0.0, 0.0};
+    series6 d{1.0 - n + 5.0 * n2 / 4.0 - 5.0 * n3 / 4.0,
+              3.0 * n / 2.0 - 27.0 * n3 / 32.0,
+              21.0 * n2 / 16.0,
+              151.0 * n3 / 96.0,
+              0.0,
+              0.0};
     if (long_form) {
         d.c0 += 81.0 * n4 / 64.0 - 81.0 * n5 / 64.0;
         d.c2 += 269.0 * n5 / 512.0;

@@ -54,7 +54,8 @@ double mercator_standard_parallel_from_scale(double k0, double e, double sign);
 double mean_power_radius(double a, double b);
 
 // Point scale factors along the parallel (k) and the meridian (h).
-struct scale_factors {
+struct scale_factors
+{
     double k;
     double h;
 };

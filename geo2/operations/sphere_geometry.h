@@ -13,13 +13,15 @@ namespace Vyk::geo2 {
 inline constexpr double mean_earth_radius = 6371007.0;
 
 // An arc (radians on the unit sphere) and the forward azimuth at the start.
-struct arc_and_azimuth {
+struct arc_and_azimuth
+{
     double arc;
     double azimuth;
 };
 
 // A distance (metres) and the forward azimuth at the start, in [0, 2 pi).
-struct distance_and_azimuth {
+struct distance_and_azimuth
+{
     double distance;
     double azimuth;
 };

@@ -111,9 +111,9 @@ TEST(HelmertAffine, GuidanceNotePositionVectorExample)
 // -5749799.8703 1054530.8150.
 TEST(HelmertAffine, GuidanceNoteMolodenskyBadekasExample)
 {
-    affine mb = make_molodensky_badekas_affine({2464351.59, -5783466.61, 974809.81}, {-270.933, 115.599, -360.226},
-                                               -5.266 * kArcsecond, -1.238 * kArcsecond, 2.381 * kArcsecond,
-                                               -5.109e-6, 0);
+    affine mb =
+        make_molodensky_badekas_affine({2464351.59, -5783466.61, 974809.81}, {-270.933, 115.599, -360.226},
+                                       -5.266 * kArcsecond, -1.238 * kArcsecond, 2.381 * kArcsecond, -5.109e-6, 0);
     ExpectPoint(mb.apply({2550408.96, -5749912.26, 1054891.11}), {2550138.455, -5749799.870, 1054530.815}, 0.001);
     const affine vector_form = make_helmert_affine_vector({1, 2, 3}, {0, 0, 1e-6}, 1e-6);
     EXPECT_NEAR(vector_form.matrix(0, 1), 1e-6 * (1 + 1e-6), 1e-18);

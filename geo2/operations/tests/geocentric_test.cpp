@@ -32,14 +32,15 @@ TEST(GeocentricConversion, GuidanceNoteExampleBothWays)
 TEST(GeocentricConversion, AxesAndOrigin)
 {
     geocentric_to_geographic to_geo(kWgs84);
-    struct Case {
+    struct Case
+    {
         point3 in;
         point3 expected;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {0, 0, -kWgs84.a()}},                                // the |Z| test comes first
-        {{0, 0, 10}, {0, M_PI / 2, 10 - kWgs84.b()}},                    // on the axis
-        {{7000000, 0, 0.0009}, {0, 0, 7000000 - kWgs84.a()}},           // put on the equator
+        {{0, 0, 0}, {0, 0, -kWgs84.a()}},                     // the |Z| test comes first
+        {{0, 0, 10}, {0, M_PI / 2, 10 - kWgs84.b()}},         // on the axis
+        {{7000000, 0, 0.0009}, {0, 0, 7000000 - kWgs84.a()}}, // put on the equator
         {{kWgs84.a(), 0, 0}, {0, 0, 0}},
     };
     for (const Case& c : cases) {

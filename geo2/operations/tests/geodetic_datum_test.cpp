@@ -23,7 +23,8 @@ datum_ellipsoid PlainWgs84Axes()
 TEST(GeodeticDatum, RecognitionOfWellKnownDatums)
 {
     enum class Check { wgs84, itrf, grs80 };
-    struct Case {
+    struct Case
+    {
         const char* what;
         geodetic_datum datum;
         Check check;
@@ -60,15 +61,9 @@ TEST(GeodeticDatum, RecognitionOfWellKnownDatums)
     for (const Case& c : cases) {
         bool result = false;
         switch (c.check) {
-        case Check::wgs84:
-            result = c.datum.is_wgs84(c.rule, c.mode, c.tolerance);
-            break;
-        case Check::itrf:
-            result = c.datum.is_itrf(c.rule, c.mode, c.tolerance);
-            break;
-        case Check::grs80:
-            result = c.datum.is_grs80(c.rule != 0, c.mode, c.tolerance);
-            break;
+        case Check::wgs84: result = c.datum.is_wgs84(c.rule, c.mode, c.tolerance); break;
+        case Check::itrf: result = c.datum.is_itrf(c.rule, c.mode, c.tolerance); break;
+        case Check::grs80: result = c.datum.is_grs80(c.rule != 0, c.mode, c.tolerance); break;
         }
         EXPECT_EQ(result, c.expected) << c.what;
     }
@@ -86,7 +81,8 @@ TEST(GeodeticDatum, MatchesWithMeridians)
     EXPECT_TRUE(greenwich.matches("clarke", paris, 2, 0.0));
     EXPECT_FALSE(greenwich.matches("bessel", paris, 2, 0.0));
     // Strict comparison: a difference equal to the tolerance fails.
-    const geodetic_datum wider = Datum("NTF", datum_ellipsoid("Wide", ellipsoid::from_axes(6378249.2 + 1.0, 6356515.0)));
+    const geodetic_datum wider =
+        Datum("NTF", datum_ellipsoid("Wide", ellipsoid::from_axes(6378249.2 + 1.0, 6356515.0)));
     EXPECT_FALSE(wider.matches(greenwich, 3, 0.5));
 }
 

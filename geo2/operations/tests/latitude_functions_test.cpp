@@ -13,10 +13,9 @@ const ellipsoid kWgs84(6378137.0, 298.257223563);
 TEST(LatitudeFunctions, TinyArgumentsPassUnchanged)
 {
     const double e = kWgs84.e();
-    double (*const functions[])(double, double) = {isometric_latitude,      conformal_latitude,
-                                                   authalic_latitude,       geocentric_latitude,
-                                                   latitude_from_isometric, latitude_from_conformal,
-                                                   latitude_from_authalic};
+    double (*const functions[])(double, double) = {
+        isometric_latitude,      conformal_latitude,      authalic_latitude,     geocentric_latitude,
+        latitude_from_isometric, latitude_from_conformal, latitude_from_authalic};
     for (auto f : functions) {
         EXPECT_EQ(f(0.0, e), 0.0);
         EXPECT_EQ(f(5e-9, e), 5e-9);
@@ -77,8 +76,7 @@ TEST(MeridianArc, FootpointLatitudes)
                         kLatitudeTolerance);
             EXPECT_NEAR(footpoint_latitude(kWgs84, meridian_arc(kWgs84, phi, order), order), phi, series_tolerance)
                 << degrees << " " << order;
-            EXPECT_NEAR(footpoint_latitude_n(kWgs84, meridian_arc_n(kWgs84, phi, order), order), phi,
-                        series_tolerance)
+            EXPECT_NEAR(footpoint_latitude_n(kWgs84, meridian_arc_n(kWgs84, phi, order), order), phi, series_tolerance)
                 << degrees << " " << order;
         }
     }

@@ -60,7 +60,8 @@ TEST(AngleFunctions, WrapsAndFolds)
     EXPECT_NEAR(reduce_two_pi(-0.5), 2 * M_PI - 0.5, 1e-15);
     EXPECT_NEAR(reduce_pi(3 * M_PI / 2), -M_PI / 2, 1e-15);
 
-    struct Fold {
+    struct Fold
+    {
         double lat, lon, expected_lat, expected_lon;
     };
     for (const Fold& f : {Fold{100, 10, 80, -170}, Fold{-95, -170, -85, 10}, Fold{45, 190, 45, -170}}) {
@@ -78,14 +79,15 @@ TEST(AngleFunctions, WrapsAndFolds)
 TEST(AngleFunctions, UtmZones)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct Zone {
+    struct Zone
+    {
         double lon;
         bool central;
         std::int32_t expected;
     };
-    for (const Zone& z : {Zone{-180, false, 1}, Zone{179.9, false, 60}, Zone{180, false, 1}, Zone{3, true, 31},
-                          Zone{4, true, 0}, Zone{-181, false, 0}, Zone{361, false, 0}, Zone{nan, false, 0},
-                          Zone{nan, true, 0}})
+    for (const Zone& z :
+         {Zone{-180, false, 1}, Zone{179.9, false, 60}, Zone{180, false, 1}, Zone{3, true, 31}, Zone{4, true, 0},
+          Zone{-181, false, 0}, Zone{361, false, 0}, Zone{nan, false, 0}, Zone{nan, true, 0}})
         EXPECT_EQ(utm_zone_from_longitude(z.lon, z.central), z.expected) << z.lon;
     EXPECT_EQ(utm_zone_checked(3, 84.5), 0);
     EXPECT_EQ(utm_zone_checked(3, -80.5), 0);

@@ -54,8 +54,8 @@ TEST(SphereAngles, ArcsAndParallels)
     EXPECT_DOUBLE_EQ(parallel_arc_angle(parallel_arc_length(0.2, 0.5), 0.5), 0.2);
     EXPECT_DOUBLE_EQ(arc_angle(arc_length(0.25)), 0.25);
     EXPECT_NEAR(latitude_from_isometric_sphere(isometric_latitude_sphere(0.7)), 0.7, 1e-15);
-    EXPECT_NEAR(isometric_latitude_difference(0.2, 0.6), isometric_latitude_sphere(0.6) - isometric_latitude_sphere(0.2),
-                1e-15);
+    EXPECT_NEAR(isometric_latitude_difference(0.2, 0.6),
+                isometric_latitude_sphere(0.6) - isometric_latitude_sphere(0.2), 1e-15);
 }
 
 // GeographicLib 2.1 on a sphere: `GeodSolve -i -e 6371007 0 -p 9 -f` for
@@ -65,7 +65,8 @@ TEST(SphereAngles, ArcsAndParallels)
 TEST(SphereProblems, AgreeWithAnOutsideOracle)
 {
     const sphere ball(6371007.0);
-    const distance_and_azimuth inverse = sphere_inverse(ball, {20 * kDegree, 10 * kDegree, 0}, {-40 * kDegree, 50 * kDegree, 0});
+    const distance_and_azimuth inverse =
+        sphere_inverse(ball, {20 * kDegree, 10 * kDegree, 0}, {-40 * kDegree, 50 * kDegree, 0});
     EXPECT_NEAR(inverse.distance, 7037117.994009680, 1e-6);
     EXPECT_NEAR(inverse.azimuth / kDegree, 360.0 - 38.54925478778587, 1e-9);
     const point3 end = sphere_direct(ball, {20 * kDegree, 10 * kDegree, 0}, 2000000.0, 37 * kDegree);
