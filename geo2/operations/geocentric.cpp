@@ -44,34 +44,40 @@ std::unique_ptr<transform> geocentric_to_geographic::inverse() const
 point3 geocentric_to_geographic::to_geographic_iterative(const point3& in) const
 {
     using namespace geocentric_detail;
-    const double p = std::hypot(in.x, in.y);
+    const double p = std::sqrt(in.x * in.x + in.y * in.y);
     if (std::fabs(in.z) < axis_limit)
         return {std::atan2(in.y, in.x), 0.0, p - shape_.a()};
     if (std::fabs(p) < axis_limit)
         return {0.0, std::copysign(half_pi, in.z), std::fabs(in.z) - shape_.b()};
+    // The latitude is carried as its tangent: sin and cos follow from it by
+    // square roots, and the step between two latitudes is one atan.
     const double e2 = shape_.e2();
-    double lat = std::atan(in.z / p / (1.0 - e2));
+    const double a = shape_.a();
+    double t = in.z / p / (1.0 - e2);
+    double next_t = t;
     double previous_height = 0.0;
-    double next_lat = lat;
     double h = 0.0;
     for (int i = 0; i < max_iterations; ++i) {
-        const double sin_lat = std::sin(lat);
-        const double n = shape_.a() / std::sqrt(1.0 - e2 * sin_lat * sin_lat);
-        h = p / std::cos(lat) - n;
-        next_lat = std::atan(in.z / p / (1.0 - e2 * n / (n + h)));
-        if (std::fabs(next_lat - lat) < angle_tolerance && std::fabs(h - previous_height) < height_tolerance)
+        const double one_plus_t2 = 1.0 + t * t;
+        const double cos_lat = 1.0 / std::sqrt(one_plus_t2);
+        const double sin2_lat = t * t / one_plus_t2;
+        const double n = a / std::sqrt(1.0 - e2 * sin2_lat);
+        h = p / cos_lat - n;
+        next_t = in.z / p / (1.0 - e2 * n / (n + h));
+        const double step = std::atan((next_t - t) / (1.0 + t * next_t));
+        if (std::fabs(step) < angle_tolerance && std::fabs(h - previous_height) < height_tolerance)
             break;
-        lat = next_lat;
+        t = next_t;
         previous_height = h;
     }
-    return {std::atan2(in.y, in.x), next_lat, h};
+    return {std::atan2(in.y, in.x), std::atan(next_t), h};
 }
 
 point3 geocentric_to_geographic::to_geographic_fixed_point(const point3& in) const
 {
     using namespace geocentric_detail;
     const double e2 = shape_.e2();
-    const double p = std::hypot(in.x, in.y);
+    const double p = std::sqrt(in.x * in.x + in.y * in.y);
     double lat = std::atan((in.z / p) * (1.0 + e2));
     double next_lat = lat;
     double n = shape_.prime_vertical_radius(lat);
@@ -91,7 +97,7 @@ point3 geocentric_to_geographic::to_geographic_bowring(const point3& in) const
 {
     const double a = shape_.a();
     const double b = shape_.b();
-    const double p = std::hypot(in.x, in.y);
+    const double p = std::sqrt(in.x * in.x + in.y * in.y);
     const double u = std::atan(in.z * a / (b * p));
     const double su = std::sin(u);
     const double cu = std::cos(u);

@@ -272,7 +272,7 @@ distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const
             const double y = sin_dlambda;
             const double x = tan_beta2 * beta1.cos - beta1.sin * cos_dlambda;
             alpha1 = std::atan2(y, x);
-            const double r = std::hypot(x, y);
+            const double r = std::sqrt(x * x + y * y);
             sin_alpha1 = r > 0.0 ? y / r : 0.0;
             const double h = beta2.cos * beta1.cos * half_angle_sine_squared(sin_dlambda, cos_dlambda) +
                              sin_half_dphi * sin_half_dphi;
