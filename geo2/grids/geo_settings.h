@@ -68,7 +68,8 @@ public:
     // Stores the path; clears what a previous file supplied (clear) and returns
     // true when it names an existing file system entry. Throws geo_error
     // "settings::init - Cannot find geodetic settings file: '<path in UTF-8>'"
-    // otherwise, having changed nothing but the stored path; std::bad_alloc.
+    // otherwise, having changed nothing but the stored path; utf_encoding_error
+    // for a path that is not UTF-16; std::bad_alloc.
     static bool init(const std::u16string& path);
     // init with folder and file name joined. Throws as init.
     static bool init_from_folder(const std::u16string& folder, const std::u16string& file_name);

@@ -42,7 +42,8 @@ public:
     // the resource folders of the kind (settings::find_file_in); when found,
     // stores the bare file name and that folder without notification, calls
     // parameters_changed once and returns true. Returns false, changing
-    // nothing, for any other file name or a file found nowhere.
+    // nothing, for any other file name or a file found nowhere. Throws
+    // utf_encoding_error for a path that is not UTF-8.
     bool locate_tin_model_file(const std::string& path, std::int32_t folder_kind);
 
     void parameters_changed() override {}

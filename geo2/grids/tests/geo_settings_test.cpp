@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace Vyk::geo2::test {
 
@@ -154,6 +156,22 @@ TEST_F(geo_settings_file, values_paths_and_folders_are_read)
     EXPECT_EQ(settings::get_double("grid_mask_value", 0.0), 5.0);
     settings::init(settings::file_path());
     EXPECT_EQ(settings::get_double("grid_mask_value", 0.0), -9999.0);
+}
+
+TEST_F(geo_settings_file, first_queries_from_several_threads_read_the_file_once)
+{
+    write_file("conf/settings.xml", R"(<geo_settings version="1" date="2"><tin_link_distance_m>750</tin_link_distance_m>
+<paths><public>/data/public</public></paths></geo_settings>)");
+    EXPECT_TRUE(settings::init_from_folder(path("conf"), u"settings.xml"));
+    EXPECT_EQ(settings::file_path(), path("conf/settings.xml"));
+    std::vector<double> seen(4, 0.0);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = settings::get_double("tin_link_distance_m", 0.0); });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(seen, std::vector<double>(4, 750.0));
+    EXPECT_EQ(settings::location_path(location_public), u"/data/public/");
 }
 
 TEST_F(geo_settings_file, a_file_without_both_attributes_yields_no_values)
