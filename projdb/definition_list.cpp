@@ -36,7 +36,8 @@ void DeleteListItems(CDefinitionList& list)
 std::uint8_t* CDefinitionList::GetRecordAt(INT_PTR index) const
 {
     const POSITION position = FindIndex(index);
-    return position == nullptr ? nullptr : static_cast<std::uint8_t*>(const_cast<CDefinitionList*>(this)->GetAt(position));
+    return position == nullptr ? nullptr
+                               : static_cast<std::uint8_t*>(const_cast<CDefinitionList*>(this)->GetAt(position));
 }
 
 std::span<std::uint8_t> CDefinitionList::Bytes(std::uint8_t* record) const
@@ -52,12 +53,9 @@ std::span<const std::uint8_t> CDefinitionList::Bytes(const std::uint8_t* record)
 std::uint8_t* CDefinitionList::AppendNewRecord()
 {
     auto* record = new std::uint8_t[m_recordSize]();
-    try
-    {
+    try {
         AddTail(record);
-    }
-    catch (const std::bad_alloc&)
-    {
+    } catch (const std::bad_alloc&) {
         delete[] record;
         throw;
     }
@@ -98,15 +96,13 @@ int CDefinitionList::CompareRecords(const CDefinitionList& other) const
     namespace rb = Vyk::RecordBytes;
     if (GetCount() != other.GetCount())
         return static_cast<int>(GetCount() - other.GetCount());
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* a = GetNextRecord(position);
         const std::int32_t key = rb::ReadInt32(Bytes(a), m_keyOffset);
         if (key <= 0)
             return 999;
         const std::uint8_t* b = nullptr;
-        for (POSITION search = other.GetHeadPosition(); search != nullptr && b == nullptr;)
-        {
+        for (POSITION search = other.GetHeadPosition(); search != nullptr && b == nullptr;) {
             const std::uint8_t* candidate = other.GetNextRecord(search);
             if (rb::ReadInt32(other.Bytes(candidate), m_keyOffset) == key)
                 b = candidate;
@@ -114,8 +110,7 @@ int CDefinitionList::CompareRecords(const CDefinitionList& other) const
         if (b == nullptr)
             return 999;
         const std::size_t size = std::min(m_recordSize, other.m_recordSize);
-        for (std::size_t i = 0; i < size; ++i)
-        {
+        for (std::size_t i = 0; i < size; ++i) {
             if (a[i] != b[i])
                 return a[i] < b[i] ? -1 : 1;
         }
@@ -126,8 +121,7 @@ int CDefinitionList::CompareRecords(const CDefinitionList& other) const
 int CDefinitionList::SaveRecords(CFile& file, int blockId, PrepareRecord prepare)
 {
     const ULONGLONG start = BeginBlock(file);
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (prepare != nullptr)
             prepare(record);
@@ -158,15 +152,13 @@ bool CDefinitionList::ReadRecordBytes(CFile& file, ULONGLONG end, void* target, 
 
 int CDefinitionList::SaveRecordsToIpcBuffer(CNamedIpcBuffer& buffer, int block, PrepareRecord prepare)
 {
-    try
-    {
+    try {
         Vyk::MultiIPCBuffer& shared = buffer.Buffer();
         if (block < 1 || static_cast<std::uint32_t>(block) > shared.GetBlockCount())
             return 0;
         const auto index = static_cast<std::uint32_t>(block - 1);
         const std::uint32_t blockRecordSize = shared.GetRecordSize(index);
-        if (blockRecordSize < m_recordSize)
-        {
+        if (blockRecordSize < m_recordSize) {
             VLog::Print(VLog::Warning, "Block %d of %s holds records of %u bytes, too small for %zu-byte definitions",
                         block, static_cast<const char*>(buffer.GetName()), blockRecordSize, m_recordSize);
             return 0;
@@ -174,15 +166,13 @@ int CDefinitionList::SaveRecordsToIpcBuffer(CNamedIpcBuffer& buffer, int block, 
         std::vector<std::uint8_t> scratch(blockRecordSize);
         int written = 0;
         int result = 1;
-        for (POSITION position = GetHeadPosition(); position != nullptr;)
-        {
+        for (POSITION position = GetHeadPosition(); position != nullptr;) {
             std::uint8_t* record = GetNextRecord(position);
             if (prepare != nullptr)
                 prepare(record);
             std::fill(scratch.begin(), scratch.end(), std::uint8_t{0});
             std::memcpy(scratch.data(), record, m_recordSize);
-            if (buffer.WriteRecord(block, written + 1, scratch.data()) == 0)
-            {
+            if (buffer.WriteRecord(block, written + 1, scratch.data()) == 0) {
                 result = 0;
                 break;
             }
@@ -190,9 +180,7 @@ int CDefinitionList::SaveRecordsToIpcBuffer(CNamedIpcBuffer& buffer, int block, 
         }
         shared.SetRecordCount(index, static_cast<std::uint32_t>(written));
         return result;
-    }
-    catch (const std::exception& error)
-    {
+    } catch (const std::exception& error) {
         VLog::Print(VLog::Error, "Definitions not written to block %d of %s: %s", block,
                     static_cast<const char*>(buffer.GetName()), error.what());
         return 0;
@@ -201,8 +189,7 @@ int CDefinitionList::SaveRecordsToIpcBuffer(CNamedIpcBuffer& buffer, int block, 
 
 int CDefinitionList::LoadRecordsFromIpcBuffer(CNamedIpcBuffer& buffer, int block, PrepareRecord finish)
 {
-    try
-    {
+    try {
         const Vyk::MultiIPCBuffer& shared = buffer.Buffer();
         if (block < 1 || static_cast<std::uint32_t>(block) > shared.GetBlockCount())
             return 0;
@@ -211,8 +198,7 @@ int CDefinitionList::LoadRecordsFromIpcBuffer(CNamedIpcBuffer& buffer, int block
         const std::uint32_t count = shared.GetRecordCount(index);
         std::vector<std::uint8_t> scratch(std::max<std::uint32_t>(blockRecordSize, 1));
         const std::size_t taken = std::min<std::size_t>(blockRecordSize, m_recordSize);
-        for (std::uint32_t record = 1; record <= count; ++record)
-        {
+        for (std::uint32_t record = 1; record <= count; ++record) {
             // The buffer copies its own record size, which may exceed ours.
             if (buffer.ReadRecord(block, static_cast<int>(record), scratch.data()) == 0)
                 return 0;
@@ -222,9 +208,7 @@ int CDefinitionList::LoadRecordsFromIpcBuffer(CNamedIpcBuffer& buffer, int block
                 finish(target);
         }
         return 1;
-    }
-    catch (const std::exception& error)
-    {
+    } catch (const std::exception& error) {
         VLog::Print(VLog::Error, "Definitions not read from block %d of %s: %s", block,
                     static_cast<const char*>(buffer.GetName()), error.what());
         return 0;

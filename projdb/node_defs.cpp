@@ -43,8 +43,7 @@ bool SameCoordinate(double a, double b, double tolerance)
 // tells them apart, else the requested one.
 int ChosenAxis(const std::uint8_t* a, const std::uint8_t* b, int axis, double tolerance)
 {
-    for (int step = 0; step < 3; ++step)
-    {
+    for (int step = 0; step < 3; ++step) {
         const int candidate = (axis + step) % 3;
         if (!SameCoordinate(NodeCoordinate(a, candidate), NodeCoordinate(b, candidate), tolerance))
             return candidate;
@@ -120,8 +119,7 @@ void CNodeDefList::CopyFromObject(int objectId, const CNodeDefList* source, bool
         return;
     if (!keep)
         DeleteAll();
-    for (POSITION position = source->GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = source->GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* record = source->GetNextRecord(position);
         if (NodeInt(record, L::kObjectId) == objectId)
             AppendCopy(record);
@@ -171,8 +169,7 @@ int CNodeDefList::LoadRecords(CFile& file)
         return 0;
     const std::size_t readSize = blockId == L::kBlock ? L::kSize : L::kSize112;
     std::uint8_t scratch[L::kSize] = {};
-    while (file.GetPosition() < end)
-    {
+    while (file.GetPosition() < end) {
         if (!ReadRecordBytes(file, end, scratch, readSize))
             return 0;
         std::uint8_t* record = AppendNewRecord();
@@ -192,8 +189,7 @@ std::uint8_t* CNodeDefList::FindNodeById(int id) const
     using namespace node_defs_detail;
     if (id <= 0)
         return nullptr;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (NodeInt(record, L::kId) == id)
             return record;
@@ -206,8 +202,7 @@ std::uint8_t* CNodeDefList::FindByNumber(int number) const
     using namespace node_defs_detail;
     if (number <= 0)
         return nullptr;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (NodeInt(record, L::kNumber) == number)
             return record;
@@ -226,8 +221,7 @@ std::uint8_t* CNodeDefList::FindObjectOrigin(int objectId) const
     using namespace node_defs_detail;
     if (objectId <= 0)
         return nullptr;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (NodeInt(record, L::kObjectId) == objectId && IsOrigin(record))
             return record;
@@ -257,8 +251,7 @@ int CNodeDefList::GetSatelliteNumber(int nodeId) const
     using namespace node_defs_detail;
     if (nodeId <= 0)
         return 0;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* record = GetNextRecord(position);
         if (NodeInt(record, L::kId) == nodeId && NodeInt(record, L::kType) == L::kTypeSatellite)
             return NodeInt(record, L::kSatelliteNumber);
@@ -272,8 +265,7 @@ int CNodeDefList::FindSatelliteNode(int satelliteNumber, int observationType) co
     const bool satelliteType = (observationType >= 20 && observationType <= 23) || observationType == 33;
     if (!satelliteType)
         return -1;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* record = GetNextRecord(position);
         if (NodeInt(record, L::kType) == L::kTypeSatellite && NodeInt(record, L::kSatelliteNumber) == satelliteNumber)
             return NodeInt(record, L::kId);
@@ -298,8 +290,7 @@ std::uint8_t* CNodeDefList::FindAlignedNode(int nodeId, int axis) const
     const double tolerance = NodeCoordinateTolerance();
     const int first = (axis + 1) % 3;
     const int second = (axis + 2) % 3;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (NodeInt(record, L::kId) != nodeId && NodeInt(record, L::kObjectId) == NodeInt(node, L::kObjectId) &&
             SameCoordinate(NodeCoordinate(record, first), NodeCoordinate(node, first), tolerance) &&
@@ -319,8 +310,7 @@ int CNodeDefList::CountAlignedNodes(int nodeId, int axis) const
     const int first = (axis + 1) % 3;
     const int second = (axis + 2) % 3;
     int count = 0;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* record = GetNextRecord(position);
         if (NodeInt(record, L::kId) != nodeId && NodeInt(record, L::kObjectId) == NodeInt(node, L::kObjectId) &&
             SameCoordinate(NodeCoordinate(record, first), NodeCoordinate(node, first), tolerance) &&
@@ -357,19 +347,16 @@ int CNodeDefList::SortByCoordinate(int axis, bool ascending)
         axis = 0;
     const double tolerance = NodeCoordinateTolerance();
     bool swapped = true;
-    while (swapped)
-    {
+    while (swapped) {
         swapped = false;
         POSITION current = GetHeadPosition();
         POSITION next = current;
         GetNext(next);
-        while (next != nullptr)
-        {
+        while (next != nullptr) {
             void*& first = GetAt(current);
             void*& second = GetAt(next);
             if (NeedsSwap(static_cast<std::uint8_t*>(first), static_cast<std::uint8_t*>(second), axis, ascending,
-                          tolerance))
-            {
+                          tolerance)) {
                 std::swap(first, second);
                 swapped = true;
             }
@@ -388,11 +375,9 @@ int CNodeDefList::SortByObjects(const CObjDefList* objects, int axis, bool ascen
     CNodeDefList sorted(this);
     sorted.SortByCoordinate(axis, ascending);
     DeleteAll();
-    for (POSITION objectPosition = objects->GetHeadPosition(); objectPosition != nullptr;)
-    {
+    for (POSITION objectPosition = objects->GetHeadPosition(); objectPosition != nullptr;) {
         const int objectId = rb::ReadInt32(objects->Bytes(objects->GetNextRecord(objectPosition)), ObjDefLayout::kId);
-        for (POSITION position = sorted.GetHeadPosition(); position != nullptr;)
-        {
+        for (POSITION position = sorted.GetHeadPosition(); position != nullptr;) {
             const std::uint8_t* node = sorted.GetNextRecord(position);
             const int id = NodeInt(node, L::kId);
             if (NodeInt(node, L::kObjectId) == objectId && !(id > 0 && FindNodeById(id) != nullptr))
@@ -415,8 +400,7 @@ bool CNodeDefList::AppendOfType(int type, const CNodeDefList* source, bool keep)
     if (source == nullptr || source == this)
         return false;
     bool appended = false;
-    for (POSITION position = source->GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = source->GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* node = source->GetNextRecord(position);
         const int id = NodeInt(node, L::kId);
         if (NodeInt(node, L::kType) != type || (id > 0 && FindNodeById(id) != nullptr))
@@ -435,8 +419,7 @@ bool CNodeDefList::AppendOfObject(int objectId, const CNodeDefList* source, bool
     if (source == nullptr || source == this)
         return false;
     bool appended = false;
-    for (POSITION position = source->GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = source->GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* node = source->GetNextRecord(position);
         const int id = NodeInt(node, L::kId);
         if (NodeInt(node, L::kObjectId) != objectId || (id > 0 && FindNodeById(id) != nullptr))
@@ -455,8 +438,7 @@ bool CNodeDefList::LendOfObject(int objectId, CNodeDefList* source, bool keep)
     if (source == nullptr || source == this)
         return false;
     bool result = false;
-    for (POSITION position = source->GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = source->GetHeadPosition(); position != nullptr;) {
         std::uint8_t* node = source->GetNextRecord(position);
         const int id = NodeInt(node, L::kId);
         if (NodeInt(node, L::kObjectId) != objectId)
@@ -478,8 +460,7 @@ int CNodeDefList::CopyDredgingNodes(CNodeDefList& result, int key, const CHdrLis
     const sHdrEntry* dredging = nullptr;
     POSITION position = nullptr;
     for (const sHdrEntry* entry = header.GetFirstEntry(position); entry != nullptr && dredging == nullptr;
-         entry = header.GetNextEntry(position))
-    {
+         entry = header.GetNextEntry(position)) {
         const rb::ConstBytes bytes{entry->pData, static_cast<std::size_t>(std::max(entry->Size, 0))};
         if (entry->RecId == kDredgingRecId && (key == -1 || rb::ReadInt32(bytes, 0) == key))
             dredging = entry;
@@ -495,12 +476,10 @@ int CNodeDefList::CopyDredgingNodes(CNodeDefList& result, int key, const CHdrLis
     if (rb::ReadInt32(bytes, 8) > 0)
         appendNumber(rb::ReadInt32(bytes, 8));
     appendNumber(rb::ReadInt32(bytes, 12));
-    if (rb::ReadInt32(bytes, 44) > 0)
-    {
+    if (rb::ReadInt32(bytes, 44) > 0) {
         POSITION partPosition = nullptr;
         for (const sHdrEntry* entry = header.GetFirstEntry(partPosition); entry != nullptr;
-             entry = header.GetNextEntry(partPosition))
-        {
+             entry = header.GetNextEntry(partPosition)) {
             if (entry->RecId == kDredgingPartRecId)
                 appendNumber(rb::ReadInt32({entry->pData, static_cast<std::size_t>(std::max(entry->Size, 0))}, 12));
         }
@@ -513,8 +492,7 @@ std::uint8_t* CNodeDefList::FindLinkedNode(int objectId, const CHdrList& header)
     using namespace node_defs_detail;
     POSITION position = nullptr;
     for (const sHdrEntry* entry = header.GetFirstEntry(position); entry != nullptr;
-         entry = header.GetNextEntry(position))
-    {
+         entry = header.GetNextEntry(position)) {
         const std::uint8_t* a = nullptr;
         const std::uint8_t* b = nullptr;
         if (entry->RecId != kNodeLinkRecId || !LinkedPair(*this, *entry, a, b))
@@ -541,8 +519,7 @@ int CNodeDefList::CountLinkedNodes(int objectId, const CHdrList& header) const
     int count = 0;
     POSITION position = nullptr;
     for (const sHdrEntry* entry = header.GetFirstEntry(position); entry != nullptr;
-         entry = header.GetNextEntry(position))
-    {
+         entry = header.GetNextEntry(position)) {
         const std::uint8_t* a = nullptr;
         const std::uint8_t* b = nullptr;
         if (entry->RecId == kNodeLinkRecId && LinkedPair(*this, *entry, a, b) &&
@@ -566,8 +543,7 @@ bool CNodeDefList::CopyLinkedNodes(int idOrNumber, const CNodeDefList* source, c
     bool appended = false;
     POSITION position = nullptr;
     for (const sHdrEntry* entry = header.GetFirstEntry(position); entry != nullptr;
-         entry = header.GetNextEntry(position))
-    {
+         entry = header.GetNextEntry(position)) {
         if (entry->RecId != kNodeLinkRecId)
             continue;
         const rb::ConstBytes link{entry->pData, static_cast<std::size_t>(std::max(entry->Size, 0))};
@@ -598,8 +574,7 @@ void CNodeDefList::AddTreeItemsOfObject(Vyk::ITreeSink& tree, Vyk::TreeItemHandl
                                         int imageBase) const
 {
     using namespace node_defs_detail;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (NodeInt(record, L::kObjectId) == objectId)
             InsertNodeItem(tree, parent, record, imageBase);
@@ -610,8 +585,7 @@ int CNodeDefList::FillComboBox(Vyk::IListSink& sink, int selectId, int objectId)
 {
     using namespace node_defs_detail;
     sink.ResetContent();
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* record = GetNextRecord(position);
         if (objectId > 0 && NodeInt(record, L::kObjectId) != objectId)
             continue;
@@ -629,8 +603,7 @@ void CNodeDefList::GetNamesOfObject(int objectId, CStringArray& names, CDWordArr
     using namespace node_defs_detail;
     names.RemoveAll();
     ids.RemoveAll();
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* record = GetNextRecord(position);
         if (NodeInt(record, L::kObjectId) != objectId)
             continue;

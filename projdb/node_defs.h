@@ -28,11 +28,11 @@ inline constexpr int kNumber = 4;          // int32, named by header records
 inline constexpr int kSatelliteNumber = 8; // int32, type-5 nodes
 inline constexpr int kName = 12;           // char[61]
 inline constexpr int kNameWidth = 61;
-inline constexpr int kAttributes = 73;     // three bytes
-inline constexpr int kType = 76;           // int32, 0 to 5
-inline constexpr int kObjectId = 80;       // int32
-inline constexpr int kOldMarker = 84;      // int32, -1 in upgraded records
-inline constexpr int kX = 88;              // double
+inline constexpr int kAttributes = 73; // three bytes
+inline constexpr int kType = 76;       // int32, 0 to 5
+inline constexpr int kObjectId = 80;   // int32
+inline constexpr int kOldMarker = 84;  // int32, -1 in upgraded records
+inline constexpr int kX = 88;          // double
 inline constexpr int kY = 96;
 inline constexpr int kZ = 104;
 
@@ -74,9 +74,9 @@ public:
     std::uint8_t* FindByNumber(int number) const;
     int IsOriginNode(int id) const;
     std::uint8_t* FindObjectOrigin(int objectId) const;
-    int GetObjectId(int nodeId) const;          // -1 when none
-    int CountOfObject(int objectId) const;      // -1 for an id <= 0
-    int GetSatelliteNumber(int nodeId) const;   // -1 none, 0 for id <= 0
+    int GetObjectId(int nodeId) const;        // -1 when none
+    int CountOfObject(int objectId) const;    // -1 for an id <= 0
+    int GetSatelliteNumber(int nodeId) const; // -1 none, 0 for id <= 0
     int FindSatelliteNode(int satelliteNumber, int observationType) const;
     // A number above 9999 counts modulo 10000; -1 when none.
     int GetIdOfNumber(int number) const;

@@ -71,13 +71,13 @@ void TakeName(rb::ConstBytes source, ObjDef target, int from)
 // 16, 1044 bytes at 32, 12 bytes at 1076) from an older object record.
 struct HeightFieldSource
 {
-    int kind;   // -1: the field is -1
+    int kind; // -1: the field is -1
     int second;
     int third;
     int fourth;
     int ids;
     int paths;
-    int tail;   // -1: left zero
+    int tail; // -1: left zero
 };
 
 void TakeHeight(rb::ConstBytes source, std::span<std::uint8_t> height, const HeightFieldSource& at)
@@ -245,12 +245,10 @@ int CObjDefList::LoadRecords(CFile& file, bool recordHeaders)
     if (!ReadBlockStart(file, blockId, end))
         return 0;
     std::vector<std::uint8_t> scratch;
-    while (file.GetPosition() < end)
-    {
+    while (file.GetPosition() < end) {
         int version = 0;
         int subVersion = 0;
-        if (recordHeaders)
-        {
+        if (recordHeaders) {
             std::uint8_t header[8] = {};
             const ULONGLONG start = file.GetPosition();
             if (!ReadRecordBytes(file, end, header, sizeof header))
@@ -275,13 +273,22 @@ int CObjDefList::LoadRecords(CFile& file, bool recordHeaders)
             return 0;
         std::uint8_t converted[L::kSize] = {};
         const ObjDef target{converted, L::kSize};
-        switch (version)
-        {
-        case 0: ConvertObjectDefV0(std::span<const std::uint8_t, L::kSizeV0>{scratch.data(), L::kSizeV0}, target); break;
-        case 1: ConvertObjectDefV1(std::span<const std::uint8_t, L::kSizeV1>{scratch.data(), L::kSizeV1}, target, {}); break;
-        case 2: ConvertObjectDefV2(std::span<const std::uint8_t, L::kSizeV2>{scratch.data(), L::kSizeV2}, target, {}); break;
-        case 3: ConvertObjectDefV3(std::span<const std::uint8_t, L::kSizeV3>{scratch.data(), L::kSizeV3}, target, {}); break;
-        case 4: ConvertObjectDefV4(std::span<const std::uint8_t, L::kSizeV4>{scratch.data(), L::kSizeV4}, target, {}); break;
+        switch (version) {
+        case 0:
+            ConvertObjectDefV0(std::span<const std::uint8_t, L::kSizeV0>{scratch.data(), L::kSizeV0}, target);
+            break;
+        case 1:
+            ConvertObjectDefV1(std::span<const std::uint8_t, L::kSizeV1>{scratch.data(), L::kSizeV1}, target, {});
+            break;
+        case 2:
+            ConvertObjectDefV2(std::span<const std::uint8_t, L::kSizeV2>{scratch.data(), L::kSizeV2}, target, {});
+            break;
+        case 3:
+            ConvertObjectDefV3(std::span<const std::uint8_t, L::kSizeV3>{scratch.data(), L::kSizeV3}, target, {});
+            break;
+        case 4:
+            ConvertObjectDefV4(std::span<const std::uint8_t, L::kSizeV4>{scratch.data(), L::kSizeV4}, target, {});
+            break;
         default: std::memcpy(converted, scratch.data(), L::kSize); break;
         }
         StampObjectDefinition(target);
@@ -297,8 +304,7 @@ namespace object_defs_detail {
 template <typename Match>
 std::uint8_t* FindFirstObject(const CObjDefList& list, Match match)
 {
-    for (POSITION position = list.GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = list.GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = list.GetNextRecord(position);
         if (match(record))
             return record;
@@ -323,8 +329,7 @@ std::vector<int> LinkedObjectIds(int objectId, const CNodeDefList& nodes, const 
     std::vector<int> ids;
     POSITION position = nullptr;
     for (const sHdrEntry* entry = header.GetFirstEntry(position); entry != nullptr;
-         entry = header.GetNextEntry(position))
-    {
+         entry = header.GetNextEntry(position)) {
         if (entry->RecId != kNodeLinkRecId)
             continue;
         const rb::ConstBytes link{entry->pData, static_cast<std::size_t>(std::max(entry->Size, 0))};
@@ -385,8 +390,7 @@ int CObjDefList::GetMinNumber() const
     using namespace object_defs_detail;
     bool found = false;
     int result = -1;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const int number = ObjInt(GetNextRecord(position), L::kNumber);
         if (number == -1)
             continue;
@@ -473,8 +477,7 @@ std::uint8_t* CObjDefList::FindObjectOfSystem(int systemId, const CObsDefList* o
     using namespace object_defs_detail;
     if (systemId <= 0 || observations == nullptr || nodes == nullptr)
         return nullptr;
-    for (POSITION position = observations->GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = observations->GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* observation = observations->GetNextRecord(position);
         const int fromNode = ObservationField(observation, ObsDefLayout::kFromNodeId);
         if (ObservationField(observation, ObsDefLayout::kSystemId) != systemId || fromNode <= 0)
@@ -496,8 +499,8 @@ std::uint8_t* CObjDefList::FindObjectOfSystemRecord(const std::uint8_t* system, 
 {
     if (system == nullptr)
         return nullptr;
-    return FindObjectOfSystem(Vyk::RecordBytes::ReadInt32({system, SysDefLayout::kSize}, SysDefLayout::kId), observations,
-                              nodes);
+    return FindObjectOfSystem(Vyk::RecordBytes::ReadInt32({system, SysDefLayout::kSize}, SysDefLayout::kId),
+                              observations, nodes);
 }
 
 int CObjDefList::FindNodeObservingObject(int objectA, int objectB, const CNodeDefList* nodes,
@@ -509,8 +512,7 @@ int CObjDefList::FindNodeObservingObject(int objectA, int objectB, const CNodeDe
         return 0;
     if (nodes == nullptr || observations == nullptr)
         return -1;
-    for (POSITION position = observations->GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = observations->GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* observation = observations->GetNextRecord(position);
         const std::uint8_t* from = nodes->FindNodeById(ObservationField(observation, ObsDefLayout::kFromNodeId));
         const std::uint8_t* to = nodes->FindNodeById(ObservationField(observation, ObsDefLayout::kToNodeId));
@@ -542,8 +544,7 @@ void CObjDefList::GetNames(CStringArray& names, CDWordArray& ids) const
     using namespace object_defs_detail;
     names.RemoveAll();
     ids.RemoveAll();
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* object = GetNextRecord(position);
         const int id = ObjInt(object, L::kId);
         if (id <= 0)
@@ -563,8 +564,7 @@ bool CObjDefList::CopyOfType(int type, const CObjDefList* source, bool keep)
     if (source == nullptr || source == this)
         return false;
     bool added = false;
-    for (POSITION position = source->GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = source->GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* object = source->GetNextRecord(position);
         if (ObjInt(object, L::kType) == type)
             added = AppendObjectOnce(*this, object) || added;
@@ -582,8 +582,7 @@ bool CObjDefList::CopyLinkedObjects(int objectId, const CObjDefList* source, con
         source->FindObjectById(objectId) == nullptr)
         return false;
     bool added = false;
-    for (const int id : LinkedObjectIds(objectId, *nodes, header))
-    {
+    for (const int id : LinkedObjectIds(objectId, *nodes, header)) {
         const std::uint8_t* object = source->FindObjectById(id);
         if (object != nullptr)
             added = AppendObjectOnce(*this, object) || added;
@@ -601,8 +600,7 @@ bool CObjDefList::CopyObservingObjects(int objectId, const CObjDefList* source, 
         observations == nullptr || source->FindObjectById(objectId) == nullptr)
         return false;
     bool added = false;
-    for (POSITION position = observations->GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = observations->GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* observation = observations->GetNextRecord(position);
         const std::uint8_t* from = nodes->FindNodeById(ObservationField(observation, ObsDefLayout::kFromNodeId));
         const std::uint8_t* to = nodes->FindNodeById(ObservationField(observation, ObsDefLayout::kToNodeId));
@@ -629,8 +627,7 @@ bool CObjDefList::CopyPipeBundles(const CObjDefList* source, const CNodeDefList*
     if (source == nullptr || source == this)
         return false;
     bool added = false;
-    for (POSITION position = source->GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = source->GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* object = source->GetNextRecord(position);
         if (ObjInt(object, L::kType) != kPipeBundleType)
             continue;
@@ -648,8 +645,7 @@ void CObjDefList::UpdateFromHeader(const CHdrList& header)
     auto findRecord = [&](int recId, int id) -> rb::ConstBytes {
         POSITION position = nullptr;
         for (const sHdrEntry* entry = header.GetFirstEntry(position); entry != nullptr;
-             entry = header.GetNextEntry(position))
-        {
+             entry = header.GetNextEntry(position)) {
             const rb::ConstBytes bytes{entry->pData, static_cast<std::size_t>(std::max(entry->Size, 0))};
             if (entry->RecId == recId && entry->pData != nullptr && rb::FieldFits(bytes.size(), 0, 4) &&
                 rb::ReadInt32(bytes, 0) == id)
@@ -657,8 +653,7 @@ void CObjDefList::UpdateFromHeader(const CHdrList& header)
         }
         return {};
     };
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* object = GetNextRecord(position);
         const int id = ObjInt(object, L::kId);
         const rb::ConstBytes reference = findRecord(kReferencePointRecId, id);
@@ -669,25 +664,20 @@ void CObjDefList::UpdateFromHeader(const CHdrList& header)
         else
             SetObjectClassCode(ObjDef{object, L::kSize});
         const bool vessel = IsVesselObject(object);
-        if (vessel && hasReference)
-        {
+        if (vessel && hasReference) {
             if (ObjInt(object, 256) == -1)
                 SetObjInt(object, 256, 0);
             rb::WriteDouble(ObjBytes(object), 232, rb::ReadFloat(reference, 12));
-        }
-        else
-        {
+        } else {
             SetObjInt(object, 256, -1);
         }
         if (!vessel || squat.data() == nullptr)
             SetObjInt(object, 212, -1);
         else if (ObjInt(object, 212) != -1)
             SetObjInt(object, 212, rb::ReadInt32(squat, 28));
-        if (ObjInt(object, L::kList3) == 0)
-        {
+        if (ObjInt(object, L::kList3) == 0) {
             int filled = 0;
-            for (int i = 0; i < 10; ++i)
-            {
+            for (int i = 0; i < 10; ++i) {
                 const std::int32_t value = ObjInt(object, L::kList2 + 4 * i);
                 if (value > 1000000)
                     SetObjInt(object, L::kList3 + 4 * filled++, value + 2);
@@ -704,19 +694,16 @@ void CObjDefList::CheckNumbers()
     const auto count = static_cast<int>(GetCount());
     if (count == 0)
         return;
-    if (count == 1)
-    {
+    if (count == 1) {
         SetObjInt(GetRecordAt(0), L::kNumber, 0);
         return;
     }
     int valid = 0;
     std::set<int> distinct;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* object = GetNextRecord(position);
         const int number = ObjInt(object, L::kNumber);
-        if (number < 0 || number >= count)
-        {
+        if (number < 0 || number >= count) {
             SetObjInt(object, L::kNumber, -1);
             continue;
         }
@@ -727,8 +714,7 @@ void CObjDefList::CheckNumbers()
         return;
     std::uint8_t* mainVessel = GetMainVessel();
     int next = 1;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* object = GetNextRecord(position);
         SetObjInt(object, L::kNumber, object == mainVessel ? 0 : next++);
     }
@@ -740,16 +726,14 @@ int CObjDefList::PropagateHeightList(const std::uint8_t* object)
     if (IsEmpty())
         return 0;
     const std::uint8_t* source = object;
-    if (source == nullptr)
-    {
+    if (source == nullptr) {
         source = FindFirstObject(*this, [](const std::uint8_t* r) { return ObjInt(r, L::kHeightList) != -1; });
         if (source == nullptr)
             source = static_cast<const std::uint8_t*>(GetTail());
     }
     std::uint8_t heightList[L::kListBytes];
     std::memcpy(heightList, source + L::kHeightList, L::kListBytes);
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* target = GetNextRecord(position);
         if (target != source)
             std::memcpy(target + L::kHeightList, heightList, L::kListBytes);
@@ -764,14 +748,14 @@ int CObjDefList::PropagateEnvironment(const std::uint8_t* object)
         return 0;
     const std::uint8_t* source = object;
     if (source == nullptr)
-        source = FindFirstObject(
-            *this, [](const std::uint8_t* r) { return !HasDefaultObjectEnvironment(ConstObjDef{r, L::kSize}); });
+        source = FindFirstObject(*this, [](const std::uint8_t* r) {
+            return !HasDefaultObjectEnvironment(ConstObjDef{r, L::kSize});
+        });
     if (source == nullptr)
         return 0;
     std::uint8_t environment[16];
     std::memcpy(environment, source + 316, sizeof environment);
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* target = GetNextRecord(position);
         if (target != source)
             std::memcpy(target + 316, environment, sizeof environment);
@@ -789,8 +773,7 @@ int CObjDefList::WriteSettings(CFile& file)
     std::uint8_t count[4];
     rb::WriteInt32(rb::Bytes{count}, 0, static_cast<std::int32_t>(GetCount()));
     file.Write(count, 4);
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* object = GetNextRecord(position);
         file.Write(object + L::kId, 4);
         file.Write(object + L::kList1, 212 + 16 - L::kList1); // the lists and the int32s at 212 to 224
@@ -806,19 +789,12 @@ class SettingsReader
 {
 public:
     explicit SettingsReader(CFile& file) : m_file(file) {}
-    bool Read(void* target, std::size_t count)
-    {
-        return m_file.Read(target, static_cast<UINT>(count)) == count;
-    }
-    bool ReadInto(std::uint8_t* record, int offset, std::size_t count)
-    {
-        return Read(record + offset, count);
-    }
+    bool Read(void* target, std::size_t count) { return m_file.Read(target, static_cast<UINT>(count)) == count; }
+    bool ReadInto(std::uint8_t* record, int offset, std::size_t count) { return Read(record + offset, count); }
     bool Skip(std::size_t count)
     {
         std::uint8_t scratch[64];
-        while (count > 0)
-        {
+        while (count > 0) {
             const std::size_t step = std::min(count, sizeof scratch);
             if (!Read(scratch, step))
                 return false;
@@ -835,16 +811,15 @@ private:
 // read.
 bool ReadSettingsEntry(SettingsReader& in, int version, std::uint8_t* object, std::uint8_t* height)
 {
-    if (version == 5)
-    {
+    if (version == 5) {
         return in.ReadInto(object, L::kList1, 160) && in.ReadInto(object, 212, 12) && in.Skip(4) && in.Skip(8) &&
                in.ReadInto(object, 240, 8) && in.ReadInto(object, L::kNumber, 20) && in.ReadInto(object, 268, 40) &&
                in.Skip(8) && in.ReadInto(object, 316, 16) && in.Skip(20) && in.ReadInto(object, 352, 32);
     }
     rb::WriteInt32(rb::Bytes{height, L::kHeightRecordSize}, 0, -1);
     rb::WriteInt32(rb::Bytes{height, L::kHeightRecordSize}, 4, -1);
-    if (!(in.ReadInto(object, L::kList1, 120) && in.Read(height, 1076) && in.ReadInto(object, 212, 12) &&
-          in.Skip(4) && in.Skip(8) && in.ReadInto(object, 240, 8)))
+    if (!(in.ReadInto(object, L::kList1, 120) && in.Read(height, 1076) && in.ReadInto(object, 212, 12) && in.Skip(4) &&
+          in.Skip(8) && in.ReadInto(object, 240, 8)))
         return false;
     if (version == 1)
         return true;
@@ -874,21 +849,18 @@ int CObjDefList::ReadSettings(CFile& file, CHeightDefConverter* converter, bool 
     const std::int32_t count = rb::ReadInt32(rb::ConstBytes{countBytes}, 0);
     std::uint8_t scratch[L::kSize];
     std::uint8_t height[L::kHeightRecordSize];
-    for (std::int32_t entry = 0; entry < count; ++entry)
-    {
+    for (std::int32_t entry = 0; entry < count; ++entry) {
         std::uint8_t idBytes[4];
         if (!in.Read(idBytes, 4))
             return 0;
         const std::int32_t id = rb::ReadInt32(rb::ConstBytes{idBytes}, 0);
         std::uint8_t* object = FindObjectById(id);
         const bool dropped = object == nullptr;
-        if (dropped)
-        {
+        if (dropped) {
             std::memset(scratch, 0, sizeof scratch);
             object = scratch;
         }
-        if (version == 0)
-        {
+        if (version == 0) {
             if (!in.Skip(12))
                 return 0;
             continue;
@@ -898,8 +870,7 @@ int CObjDefList::ReadSettings(CFile& file, CHeightDefConverter* converter, bool 
         std::memset(height, 0, sizeof height);
         if (!ReadSettingsEntry(in, version, object, height))
             return 0;
-        if (version < 5 && !dropped)
-        {
+        if (version < 5 && !dropped) {
             const int strategy = converter == nullptr ? 0 : converter->ConvertHeightDefinition(height);
             SetObjInt(object, L::kHeightList, strategy);
         }

@@ -28,20 +28,20 @@ inline constexpr std::size_t kSizeV4 = 1424;
 // The older embedded height settings, as the height conversion takes them.
 inline constexpr std::size_t kHeightRecordSize = 1088;
 
-inline constexpr int kRecordSize = 0;    // int32
-inline constexpr int kVersion = 4;       // uint8
-inline constexpr int kSubVersion = 5;    // uint8
-inline constexpr int kId = 8;            // int32; -2 Earth, -1 Space
-inline constexpr int kName = 12;         // char[36]
+inline constexpr int kRecordSize = 0; // int32
+inline constexpr int kVersion = 4;    // uint8
+inline constexpr int kSubVersion = 5; // uint8
+inline constexpr int kId = 8;         // int32; -2 Earth, -1 Space
+inline constexpr int kName = 12;      // char[36]
 inline constexpr int kNameWidth = 36;
 inline constexpr int kReferenceNodeId = 48;
-inline constexpr int kList1 = 52;        // int32[10]
+inline constexpr int kList1 = 52; // int32[10]
 inline constexpr int kList2 = 92;
 inline constexpr int kList3 = 132;
 inline constexpr int kHeightList = 172;
 inline constexpr int kListBytes = 40;
-inline constexpr int kNumber = 248;      // int32, unique from 0, -1 unset
-inline constexpr int kType = 308;        // int32
+inline constexpr int kNumber = 248; // int32, unique from 0, -1 unset
+inline constexpr int kType = 308;   // int32
 } // namespace ObjDefLayout
 
 class CObjDefList : public CDefinitionList
@@ -70,11 +70,11 @@ public:
     std::uint8_t* FindObjectById(int id) const;
     std::uint8_t* FindObject(int id) const { return FindObjectById(id); }
     std::uint8_t* FindByNumber(int number) const;
-    int GetMaxNumber() const;   // INT_MIN for an empty list
-    int GetMinNumber() const;   // smallest other than -1; -1 when none
+    int GetMaxNumber() const; // INT_MIN for an empty list
+    int GetMinNumber() const; // smallest other than -1; -1 when none
     int CountOfType(int type) const;
-    int GetObjectType(int id) const;        // -1 when none
-    int GetReferenceNodeId(int id) const;   // -1 when none
+    int GetObjectType(int id) const;      // -1 when none
+    int GetReferenceNodeId(int id) const; // -1 when none
     int IsReferenceNode(int nodeId) const;
     std::uint8_t* FindReferenceNode(int id, const CNodeDefList* nodes) const;
     // The first vessel with Id 1, else the first vessel, else the first
@@ -97,12 +97,11 @@ public:
     // `keep`; a positive Id already held is not added again). True when
     // anything was added. Throw std::bad_alloc.
     bool CopyOfType(int type, const CObjDefList* source, bool keep);
-    bool CopyLinkedObjects(int objectId, const CObjDefList* source, const CNodeDefList* nodes,
-                           const CHdrList& header, bool keep);
+    bool CopyLinkedObjects(int objectId, const CObjDefList* source, const CNodeDefList* nodes, const CHdrList& header,
+                           bool keep);
     bool CopyObservingObjects(int objectId, const CObjDefList* source, const CNodeDefList* nodes,
                               const CObsDefList* observations, bool keep);
-    bool CopyPipeBundles(const CObjDefList* source, const CNodeDefList* nodes, const CHdrList& header,
-                         bool keep);
+    bool CopyPipeBundles(const CObjDefList* source, const CNodeDefList* nodes, const CHdrList& header, bool keep);
 
     // Upkeep; never fail.
     void UpdateFromHeader(const CHdrList& header);

@@ -117,7 +117,7 @@ void ConvertObsDef200(const std::uint8_t* source, std::uint8_t* target)
     rb::WriteText(to, 12, 61, rb::ReadText(from, 12, 60));
     target[74] = source[74];
     target[75] = source[75];
-    std::memcpy(target + 76, source + 76, 24);  // 76 to 99
+    std::memcpy(target + 76, source + 76, 24);   // 76 to 99
     std::memcpy(target + 104, source + 104, 48); // six doubles
     std::memcpy(target + 160, source + 152, 4);
     std::memcpy(target + 164, source + 156, 4);
@@ -136,18 +136,17 @@ void ConvertObsDef192(const std::uint8_t* source, std::uint8_t* target)
     std::memset(target, 0, ObsDefLayout::kSize);
     std::memcpy(target, source, 12);
     rb::WriteText(to, 12, 61, rb::ReadText(from, 12, 60));
-    std::memcpy(target + 76, source + 76, 4);  // FromNodeId
+    std::memcpy(target + 76, source + 76, 4); // FromNodeId
     std::memcpy(target + 88, source + 80, 4);
-    std::memcpy(target + 84, source + 84, 4);  // Type
-    std::memcpy(target + 80, source + 88, 4);  // ToNodeId
+    std::memcpy(target + 84, source + 84, 4); // Type
+    std::memcpy(target + 80, source + 88, 4); // ToNodeId
     std::memcpy(target + 104, source + 104, 48);
     std::memcpy(target + 160, source + 152, 4);
     rb::WriteText(to, 168, 11, rb::ReadText(from, 156, 10));
     rb::WriteText(to, 179, 11, rb::ReadText(from, 167, 10));
     rb::WriteText(to, 190, 14, rb::ReadText(from, 178, 13));
     rb::WriteDouble(to, ObsDefLayout::kQuadratic, 0.0);
-    rb::WriteFloat(to, ObsDefLayout::kTypeLimit,
-                   GetDefaultObservationTimeout(rb::ReadInt32(to, ObsDefLayout::kType)));
+    rb::WriteFloat(to, ObsDefLayout::kTypeLimit, GetDefaultObservationTimeout(rb::ReadInt32(to, ObsDefLayout::kType)));
 }
 
 int CObsDefList::LoadRecords(CFile& file)
@@ -158,16 +157,14 @@ int CObsDefList::LoadRecords(CFile& file)
     if (!ReadBlockStart(file, blockId, end))
         return 0;
     std::size_t readSize = 0;
-    switch (blockId)
-    {
+    switch (blockId) {
     case L::kBlock: readSize = L::kSize; break;
     case L::kBlock200: readSize = L::kSize200; break;
     case L::kBlock192: readSize = L::kSize192; break;
     default: return 0;
     }
     std::uint8_t scratch[L::kSize] = {};
-    while (file.GetPosition() < end)
-    {
+    while (file.GetPosition() < end) {
         if (!ReadRecordBytes(file, end, scratch, readSize))
             return 0;
         std::uint8_t* record = AppendNewRecord();
@@ -188,8 +185,7 @@ std::uint8_t* CObsDefList::FindObservationById(int id) const
     using namespace obs_defs_detail;
     if (id <= 0)
         return nullptr;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (ObsInt(record, L::kId) == id)
             return record;
@@ -202,8 +198,7 @@ std::uint8_t* CObsDefList::FindByLink(int link) const
     using namespace obs_defs_detail;
     if (link == 0)
         return nullptr;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (ObsInt(record, L::kLink) == link)
             return record;
@@ -217,8 +212,7 @@ std::uint8_t* CObsDefList::FindNthOfSystem(int systemId, int type, int n) const
     if (systemId <= 0 || n < 1)
         return nullptr;
     int seen = 0;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (ObsInt(record, L::kSystemId) == systemId && MatchesIfPositive(type, ObsInt(record, L::kType)) &&
             ++seen == n)
@@ -233,8 +227,7 @@ std::uint8_t* CObsDefList::FindNthOfType(int type, int n) const
     if (n < 1)
         return nullptr;
     int seen = 0;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (ObsInt(record, L::kType) == type && ++seen == n)
             return record;
@@ -247,8 +240,7 @@ std::uint8_t* CObsDefList::FindBySystemTypeNodes(int systemId, int type, int fro
     using namespace obs_defs_detail;
     if (systemId <= 0)
         return nullptr;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (MatchesSystemTypeNodes(record, systemId, type, fromNode, toNode))
             return record;
@@ -259,8 +251,7 @@ std::uint8_t* CObsDefList::FindBySystemTypeNodes(int systemId, int type, int fro
 std::uint8_t* CObsDefList::FindByTypeNodes(int type, int fromNode, int toNode) const
 {
     using namespace obs_defs_detail;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (MatchesTypeNodes(record, type, fromNode, toNode))
             return record;
@@ -273,8 +264,7 @@ std::uint8_t* CObsDefList::FindLinkedBySystemTypeNodes(int systemId, int type, i
     using namespace obs_defs_detail;
     if (systemId <= 0)
         return nullptr;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (ObsInt(record, L::kLink) < 0 && MatchesSystemTypeNodes(record, systemId, type, fromNode, toNode))
             return record;
@@ -285,8 +275,7 @@ std::uint8_t* CObsDefList::FindLinkedBySystemTypeNodes(int systemId, int type, i
 std::uint8_t* CObsDefList::FindLinkedByTypeNodes(int type, int fromNode, int toNode) const
 {
     using namespace obs_defs_detail;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (ObsInt(record, L::kLink) < 0 && MatchesTypeNodes(record, type, fromNode, toNode))
             return record;
@@ -299,8 +288,7 @@ std::uint8_t* CObsDefList::FindByNode(const int* nodeId, bool from, bool to) con
     using namespace obs_defs_detail;
     if (nodeId == nullptr)
         return nullptr;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if ((from && ObsInt(record, L::kFromNodeId) == *nodeId) || (to && ObsInt(record, L::kToNodeId) == *nodeId))
             return record;
@@ -313,9 +301,9 @@ std::uint8_t* CObsDefList::FindPartner(const std::uint8_t* record) const
     using namespace obs_defs_detail;
     if (record == nullptr)
         return nullptr;
-    const std::int32_t partnerLink = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(ObsInt(record, L::kLink)));
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    const std::int32_t partnerLink =
+        static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(ObsInt(record, L::kLink)));
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* candidate = GetNextRecord(position);
         if (ObsInt(candidate, L::kLink) == partnerLink)
             return candidate;
@@ -329,10 +317,10 @@ std::uint8_t* CObsDefList::FindDepthPartner(const std::uint8_t* record) const
     if (record == nullptr)
         return nullptr;
     const int type = ObsInt(record, L::kType);
-    const std::int32_t partnerLink = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(ObsInt(record, L::kLink)));
+    const std::int32_t partnerLink =
+        static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(ObsInt(record, L::kLink)));
     auto findOfTypes = [&](int a, int b) -> std::uint8_t* {
-        for (POSITION position = GetHeadPosition(); position != nullptr;)
-        {
+        for (POSITION position = GetHeadPosition(); position != nullptr;) {
             std::uint8_t* candidate = GetNextRecord(position);
             const int candidateType = ObsInt(candidate, L::kType);
             if ((candidateType == a || candidateType == b) && ObsInt(candidate, L::kLink) == partnerLink)
@@ -340,8 +328,7 @@ std::uint8_t* CObsDefList::FindDepthPartner(const std::uint8_t* record) const
         }
         return nullptr;
     };
-    if (type == 91)
-    {
+    if (type == 91) {
         std::uint8_t* depth = findOfTypes(51, 88);
         return depth != nullptr ? depth : findOfTypes(11, 11);
     }
@@ -356,8 +343,7 @@ std::uint8_t* CObsDefList::FindNthSensorObservation(int systemId, int n) const
     if (systemId <= 0 || n < 1)
         return nullptr;
     int seen = 0;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (ObsInt(record, L::kSystemId) != systemId)
             continue;
@@ -397,8 +383,7 @@ int CObsDefList::CountOfNodes(int fromNode, int toNode) const
     if (fromNode <= 0)
         return -1;
     int count = 0;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* record = GetNextRecord(position);
         if (ObsInt(record, L::kFromNodeId) == fromNode && MatchesIfPositive(toNode, ObsInt(record, L::kToNodeId)))
             ++count;
@@ -409,8 +394,7 @@ int CObsDefList::CountOfNodes(int fromNode, int toNode) const
 void CObsDefList::CollectSystemIds(CUIntArray& ids) const
 {
     using namespace obs_defs_detail;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const auto id = static_cast<UINT>(ObsInt(GetNextRecord(position), L::kSystemId));
         bool held = false;
         for (INT_PTR i = 0; i < ids.GetSize() && !held; ++i)
@@ -427,8 +411,7 @@ int CObsDefList::CountLabelUses(int systemId, const char* text, int skip1, int s
         return -1;
     const std::string label(text);
     int count = 0;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* record = GetNextRecord(position);
         const int id = ObsInt(record, L::kId);
         if (ObsInt(record, L::kSystemId) != systemId || id == skip1 || id == skip2 || id == skip3)
@@ -445,13 +428,11 @@ void CObsDefList::ClearLabel(int systemId, const char* text)
     if (systemId <= 0 || text == nullptr || *text == '\0')
         return;
     const std::string label(text);
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (ObsInt(record, L::kSystemId) != systemId)
             continue;
-        for (const int offset : {L::kLabel1, L::kLabel2})
-        {
+        for (const int offset : {L::kLabel1, L::kLabel2}) {
             if (LabelEquals(record, offset, label))
                 rb::FillBytes(ObsBytes(record), offset, 0, L::kLabelWidth);
         }
@@ -464,8 +445,7 @@ void CObsDefList::CopyOfSystem(CObsDefList& result, int systemId) const
 {
     using namespace obs_defs_detail;
     DeleteListItems(result);
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* record = GetNextRecord(position);
         if (ObsInt(record, L::kSystemId) == systemId)
             result.AppendCopy(record);
@@ -476,8 +456,7 @@ void CObsDefList::CopyOfType(CObsDefList& result, int type) const
 {
     using namespace obs_defs_detail;
     DeleteListItems(result);
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* record = GetNextRecord(position);
         if (ObsInt(record, L::kType) == type)
             result.AppendCopy(record);
@@ -489,8 +468,7 @@ void CObsDefList::CopyByName(CObsDefList& result, const char* text) const
     using namespace obs_defs_detail;
     DeleteListItems(result);
     const std::string name = text == nullptr ? std::string() : std::string(text);
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* record = GetNextRecord(position);
         if (rb::ReadText(ObsBytes(record), L::kLabel3, L::kLabel3Width) == name)
             result.AppendCopy(record);
@@ -503,8 +481,7 @@ void CObsDefList::CopyOfTypeFromObject(CObsDefList& result, const CNodeDefList* 
     DeleteListItems(result);
     if (nodes == nullptr)
         return;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* record = GetNextRecord(position);
         const int fromNode = ObsInt(record, L::kFromNodeId);
         if (ObsInt(record, L::kType) != type || fromNode <= 0)
@@ -521,8 +498,7 @@ void CObsDefList::CopyLeavingObject(CObsDefList& result, const CNodeDefList* nod
     DeleteListItems(result);
     if (nodes == nullptr)
         return;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* record = GetNextRecord(position);
         const int fromNode = ObsInt(record, L::kFromNodeId);
         const int toNode = ObsInt(record, L::kToNodeId);
@@ -543,8 +519,7 @@ void CObsDefList::CopyEnteringObject(CObsDefList& result, const CNodeDefList* no
     DeleteListItems(result);
     if (nodes == nullptr)
         return;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         const std::uint8_t* record = GetNextRecord(position);
         const int fromNode = ObsInt(record, L::kFromNodeId);
         const int toNode = ObsInt(record, L::kToNodeId);
@@ -565,8 +540,7 @@ void CObsDefList::LendByNodes(CLentRecordList& result, const int* fromNode, cons
     result.RemoveAll();
     if (fromNode == nullptr || toNode == nullptr)
         return;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (ObsInt(record, L::kFromNodeId) == *fromNode && ObsInt(record, L::kToNodeId) == *toNode)
             result.AddTail(record);
@@ -579,8 +553,7 @@ void CObsDefList::LendByNode(CLentRecordList& result, const int* nodeId, bool fr
     result.RemoveAll();
     if (nodeId == nullptr)
         return;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if ((from && ObsInt(record, L::kFromNodeId) == *nodeId) || (to && ObsInt(record, L::kToNodeId) == *nodeId))
             result.AddTail(record);
@@ -593,8 +566,7 @@ void CObsDefList::AddTreeItemsOfSystem(Vyk::ITreeSink& tree, Vyk::TreeItemHandle
                                        int imageBase) const
 {
     using namespace obs_defs_detail;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (ObsInt(record, L::kSystemId) == systemId)
             InsertObservationItem(tree, parent, record, imageBase);
@@ -605,8 +577,7 @@ void CObsDefList::AddTreeItemsFromNode(Vyk::ITreeSink& tree, Vyk::TreeItemHandle
                                        int imageBase) const
 {
     using namespace obs_defs_detail;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (ObsInt(record, L::kFromNodeId) == nodeId && ObsInt(record, L::kType) != 33)
             InsertObservationItem(tree, parent, record, imageBase);
@@ -618,13 +589,11 @@ void CObsDefList::AddTreeItemsWithStations(Vyk::ITreeSink& tree, Vyk::TreeItemHa
 {
     using namespace obs_defs_detail;
     std::vector<const std::uint8_t*> shownNodes;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (ObsInt(record, L::kSystemId) != systemId)
             continue;
-        if (ObsInt(record, L::kType) != 33)
-        {
+        if (ObsInt(record, L::kType) != 33) {
             InsertObservationItem(tree, parent, record, imageBase);
             continue;
         }

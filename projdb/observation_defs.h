@@ -22,27 +22,27 @@ inline constexpr int kBlock = 40;
 inline constexpr int kBlock200 = 37;
 inline constexpr int kBlock192 = 4;
 
-inline constexpr int kId = 0;            // int32
-inline constexpr int kLink = 4;          // int32; partners hold its negation
-inline constexpr int kSystemId = 8;      // int32
-inline constexpr int kName = 12;         // char[61]
+inline constexpr int kId = 0;       // int32
+inline constexpr int kLink = 4;     // int32; partners hold its negation
+inline constexpr int kSystemId = 8; // int32
+inline constexpr int kName = 12;    // char[61]
 inline constexpr int kNameWidth = 61;
-inline constexpr int kSavedFlag = 73;    // uint8, 0 whenever saved or written
-inline constexpr int kFromNodeId = 76;   // int32
-inline constexpr int kToNodeId = 80;     // int32
-inline constexpr int kType = 84;         // int32, observation type 0 to 114
-inline constexpr int kRatioBase = 112;   // double
-inline constexpr int kRatioValue = 120;  // double
-inline constexpr int kOffset1 = 128;     // double
-inline constexpr int kOffset2 = 136;     // double
-inline constexpr int kScale = 144;       // double, 0 for none
-inline constexpr int kQuadratic = 152;   // double, 0 for none
-inline constexpr int kLabel1 = 168;      // char[11]
-inline constexpr int kLabel2 = 179;      // char[11]
+inline constexpr int kSavedFlag = 73;   // uint8, 0 whenever saved or written
+inline constexpr int kFromNodeId = 76;  // int32
+inline constexpr int kToNodeId = 80;    // int32
+inline constexpr int kType = 84;        // int32, observation type 0 to 114
+inline constexpr int kRatioBase = 112;  // double
+inline constexpr int kRatioValue = 120; // double
+inline constexpr int kOffset1 = 128;    // double
+inline constexpr int kOffset2 = 136;    // double
+inline constexpr int kScale = 144;      // double, 0 for none
+inline constexpr int kQuadratic = 152;  // double, 0 for none
+inline constexpr int kLabel1 = 168;     // char[11]
+inline constexpr int kLabel2 = 179;     // char[11]
 inline constexpr int kLabelWidth = 11;
-inline constexpr int kLabel3 = 190;      // char[14]
+inline constexpr int kLabel3 = 190; // char[14]
 inline constexpr int kLabel3Width = 14;
-inline constexpr int kTypeLimit = 204;   // float
+inline constexpr int kTypeLimit = 204; // float
 } // namespace ObsDefLayout
 
 class CObsDefList : public CDefinitionList
@@ -93,8 +93,8 @@ public:
     std::uint8_t* FindNthSensorObservation(int systemId, int n) const;
 
     // Counts; -1 for an invalid argument (see each). Never fail.
-    int CountOfType(int type) const;         // -1 for a negative type
-    int CountOfSystem(int systemId) const;   // -1 for an id of 0 or less
+    int CountOfType(int type) const;                  // -1 for a negative type
+    int CountOfSystem(int systemId) const;            // -1 for an id of 0 or less
     int CountOfNodes(int fromNode, int toNode) const; // -1 for from <= 0
     // Appends each SystemId not held yet. Never fails but for bad_alloc.
     void CollectSystemIds(CUIntArray& ids) const;

@@ -62,8 +62,7 @@ void CSysDefList::AssignInPlace(const CSysDefList* other)
 {
     if (other == nullptr || other == this)
         return;
-    while (GetCount() > other->GetCount())
-    {
+    while (GetCount() > other->GetCount()) {
         void* record = RemoveTail();
         if (!IsBorrowed(record))
             delete[] static_cast<std::uint8_t*>(record);
@@ -108,14 +107,11 @@ int CSysDefList::Load(CFile& file)
         readSize = L::kSize148;
     int result = 1;
     ULONGLONG end = 0;
-    if (readSize != 0 && ReadBlockStart(file, blockId, end))
-    {
+    if (readSize != 0 && ReadBlockStart(file, blockId, end)) {
         std::uint8_t scratch[L::kSize] = {};
-        while (file.GetPosition() < end)
-        {
+        while (file.GetPosition() < end) {
             std::memset(scratch, 0, sizeof scratch);
-            if (!ReadRecordBytes(file, end, scratch, readSize))
-            {
+            if (!ReadRecordBytes(file, end, scratch, readSize)) {
                 result = 0;
                 break;
             }
@@ -130,9 +126,7 @@ int CSysDefList::Load(CFile& file)
                             L::kSize);
             UpgradeSystemDefinition(record);
         }
-    }
-    else if (readSize != 0)
-    {
+    } else if (readSize != 0) {
         result = 0;
     }
     ReplaceRetiredDriverCodes(*this);
@@ -146,8 +140,7 @@ namespace system_defs_detail {
 template <typename Match>
 std::uint8_t* FindFirstSystem(const CSysDefList& list, Match match)
 {
-    for (POSITION position = list.GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = list.GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = list.GetNextRecord(position);
         if (match(record))
             return record;
@@ -165,8 +158,7 @@ std::uint8_t* FindOfTypeByKey1(const CSysDefList& list, int type, int key)
 
 // Id of the first system of one of two types whose keys equal the record's
 // int32s at the offsets (keyCount of them); -1 when none.
-int FindByKeys(const CSysDefList& list, rb::ConstBytes record, int type, int otherType, int firstOffset,
-               int keyCount)
+int FindByKeys(const CSysDefList& list, rb::ConstBytes record, int type, int otherType, int firstOffset, int keyCount)
 {
     if (record.empty())
         return -1;
@@ -175,8 +167,7 @@ int FindByKeys(const CSysDefList& list, rb::ConstBytes record, int type, int oth
         const int systemType = SysInt(r, L::kType);
         if (systemType != type && systemType != otherType)
             return false;
-        for (int k = 0; k < keyCount; ++k)
-        {
+        for (int k = 0; k < keyCount; ++k) {
             if (SysInt(r, kKeys[k]) != rb::ReadInt32(record, firstOffset + 4 * k))
                 return false;
         }
@@ -212,9 +203,8 @@ std::uint8_t* CSysDefList::FindFirstOfType(int type) const
 int CSysDefList::HasSystemOfType(int type) const
 {
     using namespace system_defs_detail;
-    return FindFirstSystem(*this, [&](const std::uint8_t* r) { return SysInt(r, L::kType) == type; }) != nullptr
-               ? 1
-               : 0;
+    return FindFirstSystem(*this, [&](const std::uint8_t* r) { return SysInt(r, L::kType) == type; }) != nullptr ? 1
+                                                                                                                 : 0;
 }
 
 int CSysDefList::HasSystemOfType11() const
@@ -240,8 +230,7 @@ std::uint8_t* CSysDefList::FindComputedHeight(int key) const
 void CSysDefList::ReplacePositionKey(int oldKey, int newKey)
 {
     using namespace system_defs_detail;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-    {
+    for (POSITION position = GetHeadPosition(); position != nullptr;) {
         std::uint8_t* record = GetNextRecord(position);
         if (SysInt(record, L::kType) == 12 && SysInt(record, L::kKey1) == oldKey)
             rb::WriteInt32({record, L::kSize}, L::kKey1, newKey);
@@ -324,21 +313,59 @@ int CSysDefList::GetSystemIdOfRecord(const sHdrEntry* entry) const
     // The rows that read an offset answer it whether such a system exists or
     // not; a record too short for it has none.
     auto at = [&](int offset) { return rb::FieldFits(record.size(), offset, 4) ? rb::ReadInt32(record, offset) : -1; };
-    switch (entry->RecId)
-    {
+    switch (entry->RecId) {
     case 65: return at(44);
-    case 69: case 77: case 126: case 138: case 140: case 141: case 143: case 147: case 155: case 157:
-    case 171: case 173: case 177: case 185: case 187: case 189: case 200: case 207: case 248: case 253:
-    case 256:
-        return at(0);
-    case 70: case 217: case 244: case 245: return at(8);
+    case 69:
+    case 77:
+    case 126:
+    case 138:
+    case 140:
+    case 141:
+    case 143:
+    case 147:
+    case 155:
+    case 157:
+    case 171:
+    case 173:
+    case 177:
+    case 185:
+    case 187:
+    case 189:
+    case 200:
+    case 207:
+    case 248:
+    case 253:
+    case 256: return at(0);
+    case 70:
+    case 217:
+    case 244:
+    case 245: return at(8);
     case 78: return at(12);
-    case 174: case 208: case 209: case 210: case 212: case 220: case 221: case 225: case 231: case 238:
-    case 240: case 241: case 243: case 249: case 251: case 254: case 257: case 265: case 266:
-        return at(4);
-    case 73: case 205: return FindPositionSystem(record);
+    case 174:
+    case 208:
+    case 209:
+    case 210:
+    case 212:
+    case 220:
+    case 221:
+    case 225:
+    case 231:
+    case 238:
+    case 240:
+    case 241:
+    case 243:
+    case 249:
+    case 251:
+    case 254:
+    case 257:
+    case 265:
+    case 266: return at(4);
+    case 73:
+    case 205: return FindPositionSystem(record);
     case 258: return FindPositionSystemAt8(record);
-    case 128: case 195: case 202: return FindUsblSystem(record);
+    case 128:
+    case 195:
+    case 202: return FindUsblSystem(record);
     case 260: return FindUsblSystemAt4(record);
     case 219: return FindSinglebeamOrMagnetometer(record);
     case 226: return FindAttitudeSystem(record);
@@ -387,8 +414,7 @@ void CopySystemFields(std::uint8_t* destination, const std::uint8_t* source, int
     using namespace system_defs_detail;
     if (destination == nullptr || source == nullptr || destination == source)
         return;
-    if ((mask & 0x001) != 0)
-    {
+    if ((mask & 0x001) != 0) {
         CopyField(destination, source, L::kId, 16); // Id and the three keys
         CopyField(destination, source, L::kType, 4);
     }

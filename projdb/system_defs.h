@@ -21,15 +21,15 @@ inline constexpr int kBlock512 = 27;
 inline constexpr int kBlock148 = 2;
 inline constexpr std::uint8_t kVersion = 2;
 
-inline constexpr int kRecordSize = 0;   // int32
-inline constexpr int kVersionAt = 4;    // uint8
-inline constexpr int kType = 28;        // int32, 1 to 47
-inline constexpr int kDriverCode = 32;  // int32
-inline constexpr int kId = 64;          // int32
+inline constexpr int kRecordSize = 0;  // int32
+inline constexpr int kVersionAt = 4;   // uint8
+inline constexpr int kType = 28;       // int32, 1 to 47
+inline constexpr int kDriverCode = 32; // int32
+inline constexpr int kId = 64;         // int32
 inline constexpr int kKey1 = 68;
 inline constexpr int kKey2 = 72;
 inline constexpr int kKey3 = 76;
-inline constexpr int kName = 80;        // char[76]
+inline constexpr int kName = 80; // char[76]
 inline constexpr int kNameWidth = 76;
 } // namespace SysDefLayout
 
@@ -63,16 +63,16 @@ public:
 
     // Lookups; a positive id, type or key where it says so. Never fail.
     std::uint8_t* FindSystem(int id) const;
-    int GetSystemType(int id) const;             // 0 when not found
+    int GetSystemType(int id) const; // 0 when not found
     std::uint8_t* FindFirstOfType(int type) const;
     int HasSystemOfType(int type) const;
     int HasSystemOfType11() const;
-    std::uint8_t* FindOffsetSystem(int key) const;       // type 16 by Key1
-    std::uint8_t* FindComputedAttitude(int key) const;   // type 41 by Key1
-    std::uint8_t* FindComputedHeight(int key) const;     // type 46 by Key1
-    void ReplacePositionKey(int oldKey, int newKey);     // type 12 Key1
-    int FindIdByName(const char* text) const;            // case-sensitive; -1
-    int GetFirstIdOfType(int type) const;                // -1 when none
+    std::uint8_t* FindOffsetSystem(int key) const;     // type 16 by Key1
+    std::uint8_t* FindComputedAttitude(int key) const; // type 41 by Key1
+    std::uint8_t* FindComputedHeight(int key) const;   // type 46 by Key1
+    void ReplacePositionKey(int oldKey, int newKey);   // type 12 Key1
+    int FindIdByName(const char* text) const;          // case-sensitive; -1
+    int GetFirstIdOfType(int type) const;              // -1 when none
 
     // The system a header entry belongs to, by its record id; -1 when none
     // or for null. Reads only within the entry's Size.
@@ -80,13 +80,13 @@ public:
 
     // Header record to system: the Id of the matching system, or -1.
     using Record = Vyk::RecordBytes::ConstBytes;
-    int FindPositionSystem(Record record) const;     // type 12, keys at 0, 4, 8
-    int FindPositionSystemAt8(Record record) const;  // type 12, keys at 8, 12, 16
-    int FindUsblSystem(Record record) const;         // type 2, keys at 0, 4
-    int FindUsblSystemAt4(Record record) const;      // type 2, keys at 4, 8
-    int FindAttitudeSystem(Record record) const;     // type 3, keys at 4, 8
+    int FindPositionSystem(Record record) const;           // type 12, keys at 0, 4, 8
+    int FindPositionSystemAt8(Record record) const;        // type 12, keys at 8, 12, 16
+    int FindUsblSystem(Record record) const;               // type 2, keys at 0, 4
+    int FindUsblSystemAt4(Record record) const;            // type 2, keys at 4, 8
+    int FindAttitudeSystem(Record record) const;           // type 3, keys at 4, 8
     int FindSinglebeamOrMagnetometer(Record record) const; // type 1 or 35, keys at 4, 8
-    int FindSinglebeamSystem(Record record) const;   // type 1, keys at 4, 8
+    int FindSinglebeamSystem(Record record) const;         // type 1, keys at 4, 8
     // The system whose Id is the record's int32 at `offset` and whose type is
     // `type` or `otherType` (type 0: any type).
     int CheckSystemOfRecord(Record record, int offset, int type, int otherType = -1) const;

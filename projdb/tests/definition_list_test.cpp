@@ -175,8 +175,7 @@ TEST_F(DefinitionListFile, ShortRemainderOrTruncatedFileEndsTheLoad)
     projdb_test::AppendBlock(remainder, 40, record + std::string(100, 'x'));
     remainder += std::string(300, 'y'); // bytes of a next block
     const Case cases[] = {{"truncated", cutBlock}, {"short remainder", remainder}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CFile file;
         OpenWith(file, c.bytes, std::string(c.what) + ".db");

@@ -1,6 +1,8 @@
 #include "projdb/object_defs.h"
 
+#include "projdb/definition_upkeep.h"
 #include "projdb/node_defs.h"
+#include "projdb/observation_defs.h"
 #include "projdb/tests/block_file_test_support.h"
 #include "projdb/tests/definition_test_support.h"
 
@@ -54,8 +56,8 @@ TEST_F(ObjectFile, Version3RecordLoadsAsVersion5)
     rb::WriteInt32(old, 8, 44);
     rb::WriteText(old, 12, 36, "Tug");
     rb::WriteInt32(old, 28056, 1000005); // List1[0]
-    rb::WriteInt32(old, 29288, 3);        // Number
-    rb::WriteInt32(old, 29348, 10);       // Type
+    rb::WriteInt32(old, 29288, 3);       // Number
+    rb::WriteInt32(old, 29348, 10);      // Type
     old[29364] = 2;
     Owned<CObjDefList> list;
     ASSERT_EQ(Load(list, AsText(old), true), 1);
@@ -282,6 +284,43 @@ TEST_F(ObjectSettings, OlderStreamsCarryHeightSettings)
     EXPECT_EQ(rb::ReadInt32(record, L::kNumber), 6);
     EXPECT_EQ(rb::ReadInt32(record, 252), 8);
     EXPECT_EQ(rb::ReadInt32(record, L::kHeightList), 0); // no converter: no strategy
+}
+
+// Version 4: the height record's last three int32s follow the entry's
+// environment; the converter turns the height settings into a strategy.
+TEST_F(ObjectSettings, OlderHeightSettingsBecomeATideStrategy)
+{
+    std::string stream;
+    stream.push_back(4);
+    projdb_test::AppendInt32(stream, 1);
+    projdb_test::AppendInt32(stream, 1);    // id
+    stream += std::string(120, '\0');       // three lists
+    projdb_test::AppendInt32(stream, -1);   // kind: disabled
+    stream += std::string(1072, '\0');
+    stream += std::string(12 + 12 + 8, '\0'); // 212 to 220, skipped, 240
+    projdb_test::AppendInt32(stream, 2);    // Number
+    stream += std::string(16, '\0');        // 252 to 264
+    stream += std::string(40 + 8 + 8, '\0'); // 268, skipped, 316 and 320
+    stream.push_back(3);                    // one byte of 324
+    stream += std::string(4 + 20 + 12 + 3 + 24, '\0');
+    CFile file;
+    OpenWith(file, stream);
+
+    Owned<CObjDefList> list;
+    list.AppendCopy(ObjRecord(1, 0, 0).data());
+    Owned<CNodeDefList> nodes;
+    Owned<CObsDefList> observations;
+    TideStrategyContainer strategies;
+    TideSourceContainer sources;
+    const CNoComputationTimeOuts computations;
+    CHeightDefConverter converter(&nodes, &observations, &computations, &strategies, &sources);
+    EXPECT_EQ(list.ReadSettings(file, &converter, true), 1);
+    EXPECT_EQ(file.GetPosition(), file.GetLength());
+    const auto record = list.Bytes(list.GetRecordAt(0));
+    EXPECT_EQ(rb::ReadInt32(record, L::kNumber), 2);
+    EXPECT_EQ(rb::ReadInt32(record, 324), 3);
+    const int strategy = rb::ReadInt32(record, L::kHeightList);
+    EXPECT_GT(strategy, 0);
 }
 
 } // namespace object_defs_test

@@ -1,5 +1,6 @@
 #include "projdb/observation_defs.h"
 
+#include "core/tree_sink.h"
 #include "ipc/named_ipc_buffer.h"
 #include "ipc/tests/ipc_test_support.h"
 #include "projdb/tests/block_file_test_support.h"
@@ -129,6 +130,31 @@ TEST(ObservationQueries, CopiesAreOwnedAndNodeQueriesFollowObjects)
     EXPECT_EQ(IdsOf(result, 0), (std::vector<int>{1, 3}));
     EXPECT_EQ(list.CountOfNodes(10, 0), 3);
     EXPECT_EQ(list.CountOfNodes(10, 20), 1);
+}
+
+TEST(ObservationTree, StationsStandForDifferentialCorrectionsOnce)
+{
+    Owned<CNodeDefList> nodes;
+    nodes.AppendCopy(projdb_test::NodeRecord(30, 1, 1, 0).data());
+    Owned<CObsDefList> list;
+    Add(list, ObsRecord(1, 4, 1, 30, 0));
+    Add(list, ObsRecord(2, 4, 33, 30, 0));
+    Add(list, ObsRecord(3, 4, 33, 30, 0));
+    Add(list, ObsRecord(4, 4, 33, 99, 0)); // node not in the list
+    Add(list, ObsRecord(5, 5, 1, 30, 0));
+    Vyk::TreeSinkItems tree;
+    list.AddTreeItemsWithStations(tree, Vyk::kTreeRoot, 4, 88, &nodes, 10);
+    ASSERT_EQ(tree.Items().size(), 2u);
+    EXPECT_EQ(tree.Items()[0].text, CString("Obs 1"));
+    EXPECT_EQ(tree.Items()[1].text, CString("Node 30"));
+    EXPECT_EQ(tree.Items()[1].data, reinterpret_cast<std::uintptr_t>(nodes.FindNodeById(30)));
+
+    Vyk::TreeSinkItems fromNode;
+    list.AddTreeItemsFromNode(fromNode, Vyk::kTreeRoot, 30, 0);
+    EXPECT_EQ(fromNode.Items().size(), 2u); // observations 1 and 5
+    Vyk::TreeSinkItems ofSystem;
+    list.AddTreeItemsOfSystem(ofSystem, Vyk::kTreeRoot, 4, 0);
+    EXPECT_EQ(ofSystem.Items().size(), 4u);
 }
 
 class ObservationFile : public projdb_test::TempFolderTest

@@ -8,10 +8,15 @@
 #include "platform/mfc/cmemfile.h"
 #include "projdb/blob_records.h"
 #include "projdb/blockfile/block_file.h"
+#include "projdb/definition_upkeep.h"
 #include "projdb/header_datum_records.h"
 #include "projdb/header_list.h"
 #include "projdb/history_list.h"
+#include "projdb/node_defs.h"
+#include "projdb/object_defs.h"
+#include "projdb/observation_defs.h"
 #include "projdb/record_bytes.h"
+#include "projdb/system_defs.h"
 
 #include <cstdint>
 #include <string>
@@ -56,6 +61,84 @@ void Exercise(CHdrList& list)
     list.Save(out, 0);
 }
 
+// The definition lists from their blocks (and from the first block, whatever
+// its number), the object settings stream from the start of the file; then
+// their lookups, upkeep and writers.
+struct DefinitionLists
+{
+    CObsDefList observations;
+    CNodeDefList nodes;
+    CSysDefList systems;
+    CObjDefList objects;
+    ~DefinitionLists()
+    {
+        observations.DeleteAll();
+        nodes.DeleteAll();
+        systems.DeleteAll();
+        objects.DeleteAll();
+    }
+};
+
+void ExerciseDefinitionLists(CFile& file, const CHdrList& header)
+{
+    DefinitionLists lists;
+    CObsDefList& observations = lists.observations;
+    CNodeDefList& nodes = lists.nodes;
+    CSysDefList& systems = lists.systems;
+    CObjDefList& objects = lists.objects;
+    for (const int block : {40, 37, 4}) {
+        if (FindBlock(file, block))
+            observations.LoadRecords(file);
+    }
+    for (const int block : {38, 6}) {
+        if (FindBlock(file, block))
+            nodes.LoadRecords(file);
+    }
+    if (FindBlock(file, 5)) {
+        const ULONGLONG start = file.GetPosition();
+        objects.LoadRecords(file, true);
+        file.Seek(static_cast<LONGLONG>(start), CFile::begin);
+        objects.LoadRecords(file, false);
+    }
+    file.Seek(4, CFile::begin);
+    observations.LoadRecords(file);
+    file.Seek(4, CFile::begin);
+    nodes.LoadRecords(file);
+    systems.Load(file);
+
+    TideStrategyContainer strategies;
+    TideSourceContainer sources;
+    const CNoComputationTimeOuts computations;
+    CHeightDefConverter converter(&nodes, &observations, &computations, &strategies, &sources);
+    file.SeekToBegin();
+    objects.ReadSettings(file, &converter, true);
+    file.SeekToBegin();
+    objects.ReadSettings(file, &converter, false);
+
+    POSITION position = nullptr;
+    for (const sHdrEntry* entry = header.GetFirstEntry(position); entry != nullptr;
+         entry = header.GetNextEntry(position))
+        systems.GetSystemIdOfRecord(entry);
+    objects.UpdateFromHeader(header);
+    objects.CheckNumbers();
+    objects.GetMainVessel();
+    objects.CountLinkedObjects(1, &nodes, header);
+    objects.FindNodeObservingObject(1, 2, &nodes, &observations);
+    nodes.GetLinkedNodeId(1, header);
+    DefinitionLists dredging;
+    nodes.CopyDredgingNodes(dredging.nodes, -1, header);
+    nodes.SortByObjects(&objects, 0, true);
+    observations.FindDepthPartner(observations.GetRecordAt(0));
+    observations.CountLabelUses(1, "A", 0, 0, 0);
+
+    CMemFile out;
+    observations.Save(out);
+    nodes.Save(out);
+    systems.Save(out);
+    objects.Save(out);
+    objects.WriteSettings(out);
+}
+
 } // namespace projdb_load_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -68,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CHdrList list;
         list.Load(file, 0, 0);
         projdb_load_fuzz::Exercise(list);
+        projdb_load_fuzz::ExerciseDefinitionLists(file, list);
         CHisList history;
         history.Load(file);
         CStringArray lines;
