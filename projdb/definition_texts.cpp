@@ -173,7 +173,8 @@ CString GetCoordinateTypeAbbreviation(int type, bool upper)
 CString GetDatumSelectorText(int selector, bool upper)
 {
     CString text = deftext_detail::Lookup(deftext_detail::kDatumSelectors, selector, nullptr);
-    if (text.IsEmpty()) text.Format("Datum%d", selector + 1);
+    // Selectors count datums from 0, the text from 1 (INT_MAX wraps as an int32 does).
+    if (text.IsEmpty()) text.Format("Datum%d", static_cast<int>(static_cast<unsigned>(selector) + 1u));
     return deftext_detail::Upper(text, upper);
 }
 

@@ -201,7 +201,8 @@ bool UpgradeSystemDefinition(std::uint8_t* system)
         break;
     }
     // Four-digit codes: the hundreds move up two places (1234 gives 120034).
-    if (code < 10000) code = (code / 100) * 10000 + code % 100;
+    // A damaged negative code wraps as the stored int32 does.
+    if (code < 10000) code = static_cast<std::int32_t>(std::int64_t{code} / 100 * 10000 + code % 100);
     rb::WriteInt32(bytes, d::kSysDriver, code);
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/units/units.h"
 #include "projdb/record_bytes.h"
+#include "survey/navigation.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -172,7 +173,7 @@ double GetObservationScale(const std::uint8_t* obs, bool toMetres, bool toRadian
     if (d::IsTimedRange(type, unit)) scale *= rb::ReadDouble(bytes, d::kVelocity);
     if (toMetres && (unit == 0 || unit == 1 || (unit >= 19 && unit <= 25) || unit == 31))
         scale = UnitsToMeters(1.0) * scale;
-    if (toRadians && unit >= 3 && unit <= 7) return scale * 0.017453292519943295;
+    if (toRadians && unit >= 3 && unit <= 7) return scale * kDegToRad;
     return scale;
 }
 

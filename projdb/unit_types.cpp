@@ -322,14 +322,14 @@ double RadiansToAngle(double value, UnitType type)
     return value;
 }
 
-void DegToRad(double& value) { value *= 0.017453292519943295; }
+void DegToRad(double& value) { value *= kDegToRad; }
 void DegToRad(double& a, double& b)
 {
     DegToRad(a);
     DegToRad(b);
 }
 void DegToRad(double* pair) { DegToRad(pair[0], pair[1]); }
-void RadToDeg(double& value) { value *= 57.29577951308232; }
+void RadToDeg(double& value) { value *= kRadToDeg; }
 void RadToDeg(double& a, double& b)
 {
     RadToDeg(a);

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 namespace definition_upkeep_test {
@@ -50,6 +52,8 @@ TEST(SystemUpkeep, DriverCodesOfVersionZero)
         {0, 1096, 300007, 30, false},
         {0, 99, 99, 7, false},         // below 100: (0 * 10000) + 99
         {0x0100, 1234, 120034, 7, false}, // only the low byte is the version
+        {0, -1234, -120034, 7, false},
+        {0, INT32_MIN, static_cast<int>(std::int64_t{INT32_MIN} / 100 * 10000 + INT32_MIN % 100), 7, false},
     };
     for (const Case& c : cases) {
         auto record = SystemRecord(c.version, c.driver, 7);
