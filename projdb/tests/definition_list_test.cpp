@@ -253,6 +253,23 @@ TEST_F(DefinitionListBuffer, LargerBufferRecordsLoadWithoutOverflow)
     buffer.Unlock();
 }
 
+// A count beyond the block's room (another writer's damage): the records
+// that can be read are appended, the failed read appends nothing.
+TEST_F(DefinitionListBuffer, FailedReadAppendsNothing)
+{
+    CNamedIpcBuffer buffer("OVER", 1);
+    ASSERT_TRUE(buffer.Lock());
+    AddBlock(buffer, ObsDefLayout::kSize, 2);
+    Owned<CObsDefList> list;
+    Fill(list, {1, 2});
+    ASSERT_EQ(list.SaveToIpcBuffer(buffer, 1), 1);
+    buffer.Buffer().SetRecordCount(0, 5);
+    Owned<CObsDefList> loaded;
+    EXPECT_EQ(loaded.LoadFromIpcBuffer(buffer, 1), 0);
+    EXPECT_EQ(IdsOf(loaded, 0), (std::vector<int>{1, 2}));
+    buffer.Unlock();
+}
+
 TEST_F(DefinitionListBuffer, SmallerBufferRecordsAreNotWritten)
 {
     CNamedIpcBuffer buffer("NARROW", 1);
