@@ -35,7 +35,8 @@ constexpr std::array<const char*, 8> location_names = {"unspecified", "project",
                                                        "settings",    "fallback", "program", "appdata"};
 constexpr std::array<const char*, 5> folder_names = {"none", "geoid", "shift", "nadcon", "setup"};
 
-struct store_t {
+struct store_t
+{
     std::u16string file_path = u"settings.xml";
     std::atomic<bool> loaded{false};
     std::string version;
@@ -187,7 +188,7 @@ std::string location_kind_name(std::int32_t kind)
 {
     const auto& names = geo_settings_detail::location_names;
     return kind >= 0 && static_cast<std::size_t>(kind) < names.size() ? names[static_cast<std::size_t>(kind)]
-                                                                       : names[0];
+                                                                      : names[0];
 }
 
 std::int32_t location_kind_from_name(const std::string& name)
@@ -204,7 +205,7 @@ std::string folder_kind_name(std::int32_t kind)
 {
     const auto& names = geo_settings_detail::folder_names;
     return kind >= 0 && static_cast<std::size_t>(kind) < names.size() ? names[static_cast<std::size_t>(kind)]
-                                                                       : names[0];
+                                                                      : names[0];
 }
 
 std::int32_t folder_kind_from_name(const std::string& name)
@@ -217,7 +218,10 @@ std::int32_t folder_kind_from_name(const std::string& name)
     return folder_none;
 }
 
-bool is_macro(const std::u16string& text) { return !text.empty() && text.front() == u'$' && text.back() == u'$'; }
+bool is_macro(const std::u16string& text)
+{
+    return !text.empty() && text.front() == u'$' && text.back() == u'$';
+}
 
 std::int32_t read_whole_int(const std::string& text, std::int32_t fallback)
 {
@@ -297,10 +301,22 @@ bool settings::load()
     return true;
 }
 
-bool settings::is_loaded() { return geo_settings_detail::store().loaded; }
-const std::u16string& settings::file_path() { return geo_settings_detail::store().file_path; }
-const std::string& settings::version() { return geo_settings_detail::store().version; }
-const std::string& settings::date() { return geo_settings_detail::store().date; }
+bool settings::is_loaded()
+{
+    return geo_settings_detail::store().loaded;
+}
+const std::u16string& settings::file_path()
+{
+    return geo_settings_detail::store().file_path;
+}
+const std::string& settings::version()
+{
+    return geo_settings_detail::store().version;
+}
+const std::string& settings::date()
+{
+    return geo_settings_detail::store().date;
+}
 
 void settings::set(const std::string& key, const std::u16string& value)
 {
@@ -321,7 +337,10 @@ std::u16string settings::get(const std::string& key, const std::u16string& fallb
     return value.empty() ? fallback : value;
 }
 
-std::string settings::get_utf8(const std::string& key) { return WideToUtf8(get(key)); }
+std::string settings::get_utf8(const std::string& key)
+{
+    return WideToUtf8(get(key));
+}
 
 std::string settings::get_string(const std::string& key, const std::string& fallback)
 {

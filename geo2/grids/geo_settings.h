@@ -160,7 +160,8 @@ public:
     static std::u16string default_folder_for(const std::u16string& file_name, std::int32_t folder);
 
     // Everything the settings hold, for a caller that must put it back (tests).
-    struct saved_state {
+    struct saved_state
+    {
         std::u16string file_path;
         bool loaded = false;
         std::string version;
@@ -176,14 +177,14 @@ public:
 
 // The grid defaults: the built-in values below until load_grid_defaults takes
 // them from the settings at start-up; read-only afterwards.
-extern double grid_mask_value;              // -999: null value of grid models
-extern double grid_max_value_m;             // 1000000: default maximum value of a grid model
-extern double grid_default_accuracy_m;      // 0.1: default accuracy of a grid model
-extern double boundary_tolerance_fraction;  // 0.01 ("default_outside_factor" stands in for it)
-extern double tin_link_distance_m;          // 1010
-extern double tin_link_angle_deg;           // 160
-extern std::string geoid_layer_name;        // "GEOIDPOINTS"
-extern std::string area_layer_name;         // "GEOIDAREA"
+extern double grid_mask_value;             // -999: null value of grid models
+extern double grid_max_value_m;            // 1000000: default maximum value of a grid model
+extern double grid_default_accuracy_m;     // 0.1: default accuracy of a grid model
+extern double boundary_tolerance_fraction; // 0.01 ("default_outside_factor" stands in for it)
+extern double tin_link_distance_m;         // 1010
+extern double tin_link_angle_deg;          // 160
+extern std::string geoid_layer_name;       // "GEOIDPOINTS"
+extern std::string area_layer_name;        // "GEOIDAREA"
 
 // The integer keys the grid loaders read themselves with settings::get_int.
 inline constexpr std::int32_t default_loader_quiet_fail = 1;       // "loader_quiet_fail"

@@ -15,34 +15,38 @@ constexpr double zero_tolerance = 2.220446049250313e-16;
 // Area bounds closer than this are the same bound.
 constexpr double area_bound_tolerance = 1.5696105811844187e-05;
 
-struct format_entry {
+struct format_entry
+{
     const char* name;
     std::int32_t file_unit;
 };
 
 constexpr std::array<format_entry, 21> formats = {{
-    {"lldlld", file_unit_degrees},  {"lllldd", file_unit_degrees},  {"ife", file_unit_degrees},
-    {"ngs", file_unit_degrees},     {"nga", file_unit_degrees},     {"nrcan", file_unit_degrees},
-    {"ntv2", file_unit_degrees},    {"dsbb", file_unit_degrees},    {"nadcon", file_unit_degrees},
-    {"gtx", file_unit_degrees},     {"eednnd", file_unit_metres},   {"eenndd", file_unit_metres},
+    {"lldlld", file_unit_degrees},  {"lllldd", file_unit_degrees},   {"ife", file_unit_degrees},
+    {"ngs", file_unit_degrees},     {"nga", file_unit_degrees},      {"nrcan", file_unit_degrees},
+    {"ntv2", file_unit_degrees},    {"dsbb", file_unit_degrees},     {"nadcon", file_unit_degrees},
+    {"gtx", file_unit_degrees},     {"eednnd", file_unit_metres},    {"eenndd", file_unit_metres},
     {"llhdata", file_unit_degrees}, {"ausgeoid", file_unit_degrees}, {"lldign", file_unit_degrees},
-    {"dsaa", file_unit_degrees},    {"enhdata", file_unit_degrees}, {"ostn02", file_unit_degrees},
-    {"osgm02", file_unit_degrees},  {"pro", file_unit_units},       {"zkf", file_unit_units},
+    {"dsaa", file_unit_degrees},    {"enhdata", file_unit_degrees},  {"ostn02", file_unit_degrees},
+    {"osgm02", file_unit_degrees},  {"pro", file_unit_units},        {"zkf", file_unit_units},
 }};
 
 constexpr std::array<const char*, 3> interpolations = {"bilinear", "spline", "tin"};
 constexpr std::array<const char*, 2> shift_kinds = {"grid_shift", "tin_shift"};
 constexpr std::array<const char*, 5> file_units = {"radians", "degrees", "seconds", "metres", "units"};
 
-struct named_code {
+struct named_code
+{
     const char* name;
     std::int32_t code;
 };
 
 // Names tried in this order; the interpolation names stand for shift kinds too.
-constexpr std::array<named_code, 5> shift_kind_names = {
-    {{"grid_shift", shift_kind_grid}, {"tin_shift", shift_kind_tin}, {"bilinear", shift_kind_grid},
-     {"spline", shift_kind_grid}, {"tin", shift_kind_tin}}};
+constexpr std::array<named_code, 5> shift_kind_names = {{{"grid_shift", shift_kind_grid},
+                                                         {"tin_shift", shift_kind_tin},
+                                                         {"bilinear", shift_kind_grid},
+                                                         {"spline", shift_kind_grid},
+                                                         {"tin", shift_kind_tin}}};
 constexpr std::array<named_code, 6> file_unit_names = {{{"radians", file_unit_radians},
                                                         {"degrees", file_unit_degrees},
                                                         {"seconds", file_unit_seconds},
@@ -104,7 +108,7 @@ std::string grid_format_name(std::int32_t code)
 {
     const auto& formats = grid_model_item_detail::formats;
     return code >= 0 && static_cast<std::size_t>(code) < formats.size() ? formats[static_cast<std::size_t>(code)].name
-                                                                         : "";
+                                                                        : "";
 }
 
 std::int32_t default_file_unit(std::int32_t format)
@@ -157,18 +161,12 @@ std::string file_unit_name(std::int32_t code)
 unit_of_measure unit_of_file_unit(std::int32_t code)
 {
     switch (code) {
-    case file_unit_radians:
-        return unit_of_measure::radian();
-    case file_unit_degrees:
-        return unit_of_measure::degree();
-    case file_unit_seconds:
-        return unit_of_measure::arcsecond();
-    case file_unit_metres:
-        return unit_of_measure::meter();
-    case file_unit_units:
-        return unit_of_measure::survey_unit();
-    default:
-        return unit_of_measure(1.0, unit_kind_none);
+    case file_unit_radians: return unit_of_measure::radian();
+    case file_unit_degrees: return unit_of_measure::degree();
+    case file_unit_seconds: return unit_of_measure::arcsecond();
+    case file_unit_metres: return unit_of_measure::meter();
+    case file_unit_units: return unit_of_measure::survey_unit();
+    default: return unit_of_measure(1.0, unit_kind_none);
     }
 }
 
@@ -231,25 +229,13 @@ grid_model_item::grid_model_item(std::int32_t model_kind, std::int32_t shift_kin
 // The factors are copied whenever the source's third factor is not zero, which
 // it never is, so a copy always has parameter 19 marked.
 grid_model_item::grid_model_item(const grid_model_item& other)
-    : geodetic_model_item(other),
-      parameter_item(other),
-      vyk_id_(other.vyk_id_),
-      source_ellipsoid_(other.source_ellipsoid_),
-      target_ellipsoid_(other.target_ellipsoid_),
-      source_ellipsoid_name_(other.source_ellipsoid_name_),
-      target_ellipsoid_name_(other.target_ellipsoid_name_),
-      model_text_(other.model_text_),
-      folder_(other.folder_),
-      file_name_(other.file_name_),
-      file_format_(other.file_format_),
-      file_unit_(other.file_unit_),
-      shift_kind_(other.shift_kind_),
-      interpolation_(other.interpolation_),
-      factors_(other.factors_),
-      mask_value_(other.mask_value_),
-      max_value_(other.max_value_),
-      accuracy_(other.accuracy_),
-      model_kind_(other.model_kind_)
+    : geodetic_model_item(other), parameter_item(other), vyk_id_(other.vyk_id_),
+      source_ellipsoid_(other.source_ellipsoid_), target_ellipsoid_(other.target_ellipsoid_),
+      source_ellipsoid_name_(other.source_ellipsoid_name_), target_ellipsoid_name_(other.target_ellipsoid_name_),
+      model_text_(other.model_text_), folder_(other.folder_), file_name_(other.file_name_),
+      file_format_(other.file_format_), file_unit_(other.file_unit_), shift_kind_(other.shift_kind_),
+      interpolation_(other.interpolation_), factors_(other.factors_), mask_value_(other.mask_value_),
+      max_value_(other.max_value_), accuracy_(other.accuracy_), model_kind_(other.model_kind_)
 {
     mark_parameter_set(grid_param_factors);
 }
@@ -284,52 +270,37 @@ grid_model_item& grid_model_item::operator=(const grid_model_item& other)
 
 bool grid_model_item::operator==(const grid_model_item& other) const
 {
-    return status() == other.status() && name() == other.name() &&
-           authority().code() == other.authority().code() && authority().name() == other.authority().name() &&
-           method_item::operator==(other) && first_unit().is_equivalent(other.first_unit(), unit_epsilon) &&
+    return status() == other.status() && name() == other.name() && authority().code() == other.authority().code() &&
+           authority().name() == other.authority().name() && method_item::operator==(other) &&
+           first_unit().is_equivalent(other.first_unit(), unit_epsilon) &&
            second_unit().is_equivalent(other.second_unit(), unit_epsilon) &&
-           grid_model_item_detail::same_bounds(area(), other.area()) &&
-           source_ellipsoid_ == other.source_ellipsoid_ && target_ellipsoid_ == other.target_ellipsoid_ &&
-           folder_ == other.folder_ && file_name_ == other.file_name_ && file_format_ == other.file_format_ &&
-           file_unit_ == other.file_unit_ && shift_kind_ == other.shift_kind_ &&
-           interpolation_ == other.interpolation_ && factors_ == other.factors_ &&
-           mask_value_ == other.mask_value_ && max_value_ == other.max_value_ && accuracy_ == other.accuracy_ &&
-           model_kind_ == other.model_kind_ && vyk_id_ == other.vyk_id_;
+           grid_model_item_detail::same_bounds(area(), other.area()) && source_ellipsoid_ == other.source_ellipsoid_ &&
+           target_ellipsoid_ == other.target_ellipsoid_ && folder_ == other.folder_ && file_name_ == other.file_name_ &&
+           file_format_ == other.file_format_ && file_unit_ == other.file_unit_ && shift_kind_ == other.shift_kind_ &&
+           interpolation_ == other.interpolation_ && factors_ == other.factors_ && mask_value_ == other.mask_value_ &&
+           max_value_ == other.max_value_ && accuracy_ == other.accuracy_ && model_kind_ == other.model_kind_ &&
+           vyk_id_ == other.vyk_id_;
 }
 
 double grid_model_item::parameter_value(grid_model_parameter_id_t id) const
 {
     switch (id) {
-    case grid_param_factors:
-        return factors_[2];
-    case grid_param_mask_value:
-        return mask_value_;
-    case grid_param_max_value:
-        return max_value_;
-    case grid_param_accuracy:
-        return accuracy_;
-    default:
-        return 0.0;
+    case grid_param_factors: return factors_[2];
+    case grid_param_mask_value: return mask_value_;
+    case grid_param_max_value: return max_value_;
+    case grid_param_accuracy: return accuracy_;
+    default: return 0.0;
     }
 }
 
 void grid_model_item::set_parameter_value(grid_model_parameter_id_t id, double value, bool notify)
 {
     switch (id) {
-    case grid_param_factors:
-        set_factors({factors_[0], factors_[1], value}, notify);
-        break;
-    case grid_param_mask_value:
-        set_mask_value(value, notify);
-        break;
-    case grid_param_max_value:
-        set_max_value(value, notify);
-        break;
-    case grid_param_accuracy:
-        set_accuracy(value, notify);
-        break;
-    default:
-        break;
+    case grid_param_factors: set_factors({factors_[0], factors_[1], value}, notify); break;
+    case grid_param_mask_value: set_mask_value(value, notify); break;
+    case grid_param_max_value: set_max_value(value, notify); break;
+    case grid_param_accuracy: set_accuracy(value, notify); break;
+    default: break;
     }
 }
 
@@ -345,67 +316,27 @@ void grid_model_item::set_parameter_text(grid_model_parameter_id_t id, const std
         return;
     }
     switch (id) {
-    case grid_param_vyk_id:
-        set_vyk_id(read_whole_int(text, 0), notify);
-        return;
-    case grid_param_name:
-        set_name(text);
-        break;
-    case grid_param_status:
-        set_status(static_cast<status_type_t>(read_whole_int(text, 0)));
-        break;
-    case grid_param_authority_name:
-        authority().set_name(text);
-        break;
-    case grid_param_authority_code:
-        authority().set_code(read_whole_int(text, 0));
-        break;
-    case grid_param_method_authority_name:
-        method().authority().set_name(text);
-        break;
-    case grid_param_method_authority_code:
-        method().authority().set_code(read_whole_int(text, 0));
-        break;
+    case grid_param_vyk_id: set_vyk_id(read_whole_int(text, 0), notify); return;
+    case grid_param_name: set_name(text); break;
+    case grid_param_status: set_status(static_cast<status_type_t>(read_whole_int(text, 0))); break;
+    case grid_param_authority_name: authority().set_name(text); break;
+    case grid_param_authority_code: authority().set_code(read_whole_int(text, 0)); break;
+    case grid_param_method_authority_name: method().authority().set_name(text); break;
+    case grid_param_method_authority_code: method().authority().set_code(read_whole_int(text, 0)); break;
     case grid_param_source_ellipsoid:
-    case grid_param_model_ellipsoid:
-        source_ellipsoid_ = datum_ellipsoid::from_name(text);
-        break;
-    case grid_param_target_ellipsoid:
-        target_ellipsoid_ = datum_ellipsoid::from_name(text);
-        break;
-    case grid_param_source_ellipsoid_name:
-        source_ellipsoid_name_ = text;
-        break;
-    case grid_param_target_ellipsoid_name:
-        target_ellipsoid_name_ = text;
-        break;
-    case grid_param_model_text:
-        model_text_ = text;
-        break;
-    case grid_param_folder:
-        folder_ = text;
-        break;
-    case grid_param_file_name:
-        file_name_ = text;
-        break;
-    case grid_param_file_format:
-        set_file_format(grid_format_from_name(text), notify);
-        return;
-    case grid_param_file_unit:
-        set_file_unit(file_unit_from_name(text), notify);
-        return;
-    case grid_param_shift_kind:
-        set_shift_kind(shift_kind_from_name(text), notify);
-        return;
-    case grid_param_interpolation:
-        set_interpolation(interpolation_from_name(text), notify);
-        return;
-    case grid_param_model_unit_name:
-        first_unit_.set_name(text);
-        break;
-    case grid_param_linear_unit_name:
-        second_unit_.set_name(text);
-        break;
+    case grid_param_model_ellipsoid: source_ellipsoid_ = datum_ellipsoid::from_name(text); break;
+    case grid_param_target_ellipsoid: target_ellipsoid_ = datum_ellipsoid::from_name(text); break;
+    case grid_param_source_ellipsoid_name: source_ellipsoid_name_ = text; break;
+    case grid_param_target_ellipsoid_name: target_ellipsoid_name_ = text; break;
+    case grid_param_model_text: model_text_ = text; break;
+    case grid_param_folder: folder_ = text; break;
+    case grid_param_file_name: file_name_ = text; break;
+    case grid_param_file_format: set_file_format(grid_format_from_name(text), notify); return;
+    case grid_param_file_unit: set_file_unit(file_unit_from_name(text), notify); return;
+    case grid_param_shift_kind: set_shift_kind(shift_kind_from_name(text), notify); return;
+    case grid_param_interpolation: set_interpolation(interpolation_from_name(text), notify); return;
+    case grid_param_model_unit_name: first_unit_.set_name(text); break;
+    case grid_param_linear_unit_name: second_unit_.set_name(text); break;
     case grid_param_model_unit_factor:
     case grid_param_linear_unit_factor: {
         const double factor = read_whole_number(text, 1.0);
@@ -413,11 +344,8 @@ void grid_model_item::set_parameter_text(grid_model_parameter_id_t id, const std
             (id == grid_param_model_unit_factor ? first_unit_ : second_unit_).set_factor(factor);
         break;
     }
-    case grid_param_model_kind:
-        set_model_kind(model_kind_from_name(text), notify);
-        return;
-    default:
-        return;
+    case grid_param_model_kind: set_model_kind(model_kind_from_name(text), notify); return;
+    default: return;
     }
     mark_and_notify(id, notify);
 }
@@ -429,96 +357,60 @@ bool grid_model_item::is_parameter_set(grid_model_parameter_id_t id) const
     };
     switch (id) {
     case grid_param_authority_name:
-    case grid_param_authority_code:
-        return authority().is_set();
+    case grid_param_authority_code: return authority().is_set();
     case grid_param_method_authority_name:
-    case grid_param_method_authority_code:
-        return method().authority().is_set();
+    case grid_param_method_authority_code: return method().authority().is_set();
     case grid_param_model_unit_name:
-    case grid_param_model_unit_factor:
-        return unit_is_set(first_unit());
+    case grid_param_model_unit_factor: return unit_is_set(first_unit());
     case grid_param_linear_unit_name:
-    case grid_param_linear_unit_factor:
-        return unit_is_set(second_unit());
-    default:
-        return parameter_item::is_parameter_set(id);
+    case grid_param_linear_unit_factor: return unit_is_set(second_unit());
+    default: return parameter_item::is_parameter_set(id);
     }
 }
 
 std::string grid_model_item::parameter_text(grid_model_parameter_id_t id) const
 {
     switch (id) {
-    case grid_param_vyk_id:
-        return IntToString(vyk_id_);
-    case grid_param_name:
-        return name();
-    case grid_param_status:
-        return IntToString(static_cast<std::int32_t>(status()));
-    case grid_param_authority_name:
-        return authority().name();
-    case grid_param_authority_code:
-        return IntToString(authority().code());
-    case grid_param_method_authority_name:
-        return method().authority().name();
-    case grid_param_method_authority_code:
-        return IntToString(method().authority().code());
+    case grid_param_vyk_id: return IntToString(vyk_id_);
+    case grid_param_name: return name();
+    case grid_param_status: return IntToString(static_cast<std::int32_t>(status()));
+    case grid_param_authority_name: return authority().name();
+    case grid_param_authority_code: return IntToString(authority().code());
+    case grid_param_method_authority_name: return method().authority().name();
+    case grid_param_method_authority_code: return IntToString(method().authority().code());
     case grid_param_source_ellipsoid:
-    case grid_param_model_ellipsoid:
-        return source_ellipsoid_.name();
-    case grid_param_target_ellipsoid:
-        return target_ellipsoid_.name();
-    case grid_param_source_ellipsoid_name:
-        return source_ellipsoid_name_;
-    case grid_param_target_ellipsoid_name:
-        return target_ellipsoid_name_;
-    case grid_param_model_text:
-        return model_text_;
-    case grid_param_folder:
-        return folder_;
-    case grid_param_file_name:
-        return file_name_;
-    case grid_param_file_format:
-        return grid_format_name(file_format_);
-    case grid_param_file_unit:
-        return geo2::file_unit_name(file_unit_);
-    case grid_param_shift_kind:
-        return geo2::shift_kind_name(shift_kind_);
-    case grid_param_interpolation:
-        return geo2::interpolation_name(interpolation_);
-    case grid_param_factors:
-        return ToString(factors_[2], 15);
-    case grid_param_mask_value:
-        return ToString(mask_value_, 4);
-    case grid_param_max_value:
-        return ToString(max_value_, 4);
-    case grid_param_model_unit_name:
-        return first_unit().name();
-    case grid_param_model_unit_factor:
-        return ToString(first_unit().factor(), 15);
-    case grid_param_linear_unit_name:
-        return second_unit().name();
-    case grid_param_linear_unit_factor:
-        return ToString(second_unit().factor(), 15);
-    case grid_param_accuracy:
-        return ToString(accuracy_, 4);
-    case grid_param_model_kind:
-        return model_kind_name(model_kind_);
-    default:
-        return "unknown parameter";
+    case grid_param_model_ellipsoid: return source_ellipsoid_.name();
+    case grid_param_target_ellipsoid: return target_ellipsoid_.name();
+    case grid_param_source_ellipsoid_name: return source_ellipsoid_name_;
+    case grid_param_target_ellipsoid_name: return target_ellipsoid_name_;
+    case grid_param_model_text: return model_text_;
+    case grid_param_folder: return folder_;
+    case grid_param_file_name: return file_name_;
+    case grid_param_file_format: return grid_format_name(file_format_);
+    case grid_param_file_unit: return geo2::file_unit_name(file_unit_);
+    case grid_param_shift_kind: return geo2::shift_kind_name(shift_kind_);
+    case grid_param_interpolation: return geo2::interpolation_name(interpolation_);
+    case grid_param_factors: return ToString(factors_[2], 15);
+    case grid_param_mask_value: return ToString(mask_value_, 4);
+    case grid_param_max_value: return ToString(max_value_, 4);
+    case grid_param_model_unit_name: return first_unit().name();
+    case grid_param_model_unit_factor: return ToString(first_unit().factor(), 15);
+    case grid_param_linear_unit_name: return second_unit().name();
+    case grid_param_linear_unit_factor: return ToString(second_unit().factor(), 15);
+    case grid_param_accuracy: return ToString(accuracy_, 4);
+    case grid_param_model_kind: return model_kind_name(model_kind_);
+    default: return "unknown parameter";
     }
 }
 
 unit_type_t grid_model_item::parameter_unit_kind(grid_model_parameter_id_t id) const
 {
     switch (id) {
-    case grid_param_factors:
-        return 3;
+    case grid_param_factors: return 3;
     case grid_param_mask_value:
     case grid_param_max_value:
-    case grid_param_accuracy:
-        return 1;
-    default:
-        return 0;
+    case grid_param_accuracy: return 1;
+    default: return 0;
     }
 }
 
@@ -529,10 +421,8 @@ bool grid_model_item::parameter_affects_state(grid_model_parameter_id_t id) cons
     case grid_param_model_ellipsoid:
     case grid_param_target_ellipsoid:
     case grid_param_folder:
-    case grid_param_file_name:
-        return true;
-    default:
-        return false;
+    case grid_param_file_name: return true;
+    default: return false;
     }
 }
 
@@ -556,7 +446,10 @@ void grid_model_item::set_unit(const unit_of_measure& unit)
         set_second_unit(linear_unit_or_metre(first_unit()));
 }
 
-void grid_model_item::set_linear_unit(const unit_of_measure& unit) { set_second_unit(unit); }
+void grid_model_item::set_linear_unit(const unit_of_measure& unit)
+{
+    set_second_unit(unit);
+}
 
 void grid_model_item::mark_and_notify(grid_model_parameter_id_t id, bool notify)
 {
@@ -650,7 +543,10 @@ void grid_model_item::set_file_name(const std::string& file_name, bool notify)
     mark_and_notify(grid_param_file_name, notify);
 }
 
-std::string grid_model_item::file_path() const { return JoinPath(folder_, file_name_); }
+std::string grid_model_item::file_path() const
+{
+    return JoinPath(folder_, file_name_);
+}
 
 void grid_model_item::set_file_format(std::int32_t code, bool notify)
 {

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         saved_ = settings::save_state();
-        saved_defaults_ = {grid_mask_value, grid_max_value_m, grid_default_accuracy_m, boundary_tolerance_fraction,
+        saved_defaults_ = {grid_mask_value,     grid_max_value_m,  grid_default_accuracy_m, boundary_tolerance_fraction,
                            tin_link_distance_m, tin_link_angle_deg};
         saved_geoid_layer_ = geoid_layer_name;
         saved_area_layer_ = area_layer_name;

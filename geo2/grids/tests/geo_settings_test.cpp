@@ -14,14 +14,15 @@ namespace Vyk::geo2::test {
 
 TEST(settings_lookup, move_to_element_matches_the_exact_name_and_never_throws)
 {
-    struct lookup_case {
+    struct lookup_case
+    {
         const char* document;
         bool found;
     };
     const lookup_case cases[] = {
         {R"(<root><geo_settings version="1"/></root>)", true},
         {R"(<Geo_Settings version="1" date="x"/>)", false}, // other letter case: runs to the end
-        {R"(<geo_settings version="1" <broken)", false},   // malformed: false instead of a parse error
+        {R"(<geo_settings version="1" <broken)", false},    // malformed: false instead of a parse error
         {"", false},
     };
     for (const auto& c : cases) {
@@ -51,16 +52,17 @@ TEST(settings_lookup, attribute_text_is_false_for_missing_and_empty_attributes)
 
 TEST(geo_settings_numbers, the_whole_text_must_be_a_number)
 {
-    struct number_case {
+    struct number_case
+    {
         const char* text;
         std::int32_t as_int;
         double as_number;
     };
     const number_case cases[] = {
-        {"12", 12, 12.0},       {"  -7\t\n", -7, -7.0}, {"+3", 3, 3.0},        {"12abc", -1, -1.0},
-        {"", -1, -1.0},         {"   ", -1, -1.0},      {"0.05", -1, 0.05},    {"1e3", -1, 1000.0},
-        {"1e999", -1, -1.0},    {"nan", -1, -1.0},      {"inf", -1, -1.0},     {"4294967296", -1, 4294967296.0},
-        {"0x10", -1, -1.0},     {"1,5", -1, -1.0},      {"- 1", -1, -1.0},
+        {"12", 12, 12.0},    {"  -7\t\n", -7, -7.0}, {"+3", 3, 3.0},     {"12abc", -1, -1.0},
+        {"", -1, -1.0},      {"   ", -1, -1.0},      {"0.05", -1, 0.05}, {"1e3", -1, 1000.0},
+        {"1e999", -1, -1.0}, {"nan", -1, -1.0},      {"inf", -1, -1.0},  {"4294967296", -1, 4294967296.0},
+        {"0x10", -1, -1.0},  {"1,5", -1, -1.0},      {"- 1", -1, -1.0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(read_whole_int(c.text, -1), c.as_int) << '"' << c.text << '"';
@@ -205,9 +207,8 @@ TEST_F(geo_settings_file, a_capitalised_location_is_kind_0_and_searched_first)
     write_file("b/Geoid/m.gtx", "b");
     write_file("c/Geoid/m.gtx", "c");
     write_file("c/Geoid/only_public.gtx", "c");
-    use_settings("<paths><project>" + narrow_path("b") + "</project><public>" + narrow_path("c") +
-                 "</public><Public>" + narrow_path("a") + "</Public></paths>" +
-                 "<directories><geoid>Geoid</geoid></directories>");
+    use_settings("<paths><project>" + narrow_path("b") + "</project><public>" + narrow_path("c") + "</public><Public>" +
+                 narrow_path("a") + "</Public></paths>" + "<directories><geoid>Geoid</geoid></directories>");
     ASSERT_TRUE(settings::load());
     EXPECT_EQ(settings::location_path(location_public), path("c") + u"/");
     EXPECT_EQ(settings::location_path(location_unspecified), u"");
@@ -335,7 +336,8 @@ TEST_F(geo_settings_file, grid_defaults_without_a_file_are_the_built_in_values)
 
 TEST_F(geo_settings_file, grid_defaults_take_the_boundary_tolerance_from_either_key)
 {
-    struct tolerance_case {
+    struct tolerance_case
+    {
         const char* children;
         double tolerance;
     };

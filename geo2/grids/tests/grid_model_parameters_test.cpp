@@ -32,11 +32,8 @@ TEST(grid_model_parameters, to_list_holds_what_is_set)
     EXPECT_TRUE(parameters.to_list().empty());
     parameters.set_file_format(grid_format_ntv2, false);
     EXPECT_EQ(listed_parameter_ids(parameters), (std::vector<std::int32_t>{15, 22, 23, 24, 25}));
-    const grid_model_parameter_list expected = {{15, "ntv2"},
-                                                {22, "degree"},
-                                                {23, "0.017453292519943"},
-                                                {24, "meter"},
-                                                {25, "1.000000000000000"}};
+    const grid_model_parameter_list expected = {
+        {15, "ntv2"}, {22, "degree"}, {23, "0.017453292519943"}, {24, "meter"}, {25, "1.000000000000000"}};
     EXPECT_EQ(parameters.to_list(), expected);
 
     const grid_model_parameters copy(parameters);

@@ -2,8 +2,8 @@
 // into a temporary folder, then read (init, load) and the grid defaults,
 // macros and resource lookups run over what it gave. Nothing may throw: a
 // file the settings cannot use leaves them empty.
-#include "core/unicode.h"
 #include "geo2/grids/geo_settings.h"
+#include "core/unicode.h"
 
 #include <boost/filesystem.hpp>
 
