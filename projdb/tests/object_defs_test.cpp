@@ -1,6 +1,7 @@
 #include "projdb/object_defs.h"
 
 #include "projdb/definition_upkeep.h"
+#include "projdb/header_list.h"
 #include "projdb/node_defs.h"
 #include "projdb/observation_defs.h"
 #include "projdb/tests/block_file_test_support.h"
@@ -203,6 +204,104 @@ TEST(ObjectSort, SortByObjectsNeedsTwoObjects)
     EXPECT_EQ(IdsOf(nodes, NodeDefLayout::kId), (std::vector<int>{2, 1, 3, 4}));
 }
 
+TEST(ObjectUpkeep, UpdateFromHeaderTakesTypeAndVesselValues)
+{
+    Owned<CObjDefList> list;
+    auto vessel = ObjRecord(1, 0);
+    rb::WriteInt32(vessel, 256, -1);
+    rb::WriteInt32(vessel, 212, 0);
+    rb::WriteInt32(vessel, L::kList2, 1000007);
+    rb::WriteInt32(vessel, L::kList2 + 4, 12);
+    rb::WriteInt32(vessel, L::kList2 + 8, 2000001);
+    rb::WriteFloat(vessel, 328, 0.0f);
+    list.AppendCopy(vessel.data());
+    list.AppendCopy(ObjRecord(300, 0).data());
+    CHdrList header;
+    std::uint8_t reference[16] = {};
+    rb::WriteInt32(rb::Bytes{reference}, 0, 1);
+    rb::WriteInt32(rb::Bytes{reference}, 4, 10);
+    rb::WriteFloat(rb::Bytes{reference}, 12, 4.5f);
+    header.AddRecord(197, sizeof reference, reference, -1);
+    std::uint8_t squat[32] = {};
+    rb::WriteInt32(rb::Bytes{squat}, 0, 1);
+    rb::WriteInt32(rb::Bytes{squat}, 28, 77);
+    header.AddRecord(213, sizeof squat, squat, -1);
+    list.UpdateFromHeader(header);
+    header.DeleteAll();
+
+    const auto updated = list.Bytes(list.FindObjectById(1));
+    EXPECT_EQ(rb::ReadInt32(updated, L::kType), 10);
+    EXPECT_EQ(rb::ReadInt32(updated, 256), 0);
+    EXPECT_DOUBLE_EQ(rb::ReadDouble(updated, 232), 4.5);
+    EXPECT_EQ(rb::ReadInt32(updated, 212), 77);
+    EXPECT_EQ(rb::ReadInt32(updated, L::kList3), 1000009);
+    EXPECT_EQ(rb::ReadInt32(updated, L::kList3 + 4), 2000003);
+    EXPECT_FLOAT_EQ(rb::ReadFloat(updated, 328), 1000.0f);
+    const auto gun = list.Bytes(list.FindObjectById(300));
+    EXPECT_EQ(rb::ReadInt32(gun, L::kType), 2);
+    EXPECT_EQ(rb::ReadInt32(gun, 256), -1);
+    EXPECT_EQ(rb::ReadInt32(gun, 212), -1);
+}
+
+TEST(ObjectUpkeep, PropagationFromTheFirstThatDiffers)
+{
+    auto unset = [](int id) {
+        auto object = ObjRecord(id, 0);
+        rb::WriteInt32(object, L::kHeightList, -1);
+        return object;
+    };
+    Owned<CObjDefList> list;
+    list.AppendCopy(unset(1).data());
+    auto second = ObjRecord(2, 0);
+    rb::WriteInt32(second, L::kHeightList, 5);
+    rb::WriteFloat(second, 328, 1025.0f);
+    list.AppendCopy(second.data());
+    list.AppendCopy(unset(3).data());
+    EXPECT_EQ(list.PropagateHeightList(nullptr), 1);
+    EXPECT_EQ(list.PropagateEnvironment(nullptr), 1);
+    EXPECT_EQ(IdsOf(list, L::kHeightList), (std::vector<int>{5, 5, 5}));
+    EXPECT_FLOAT_EQ(rb::ReadFloat(list.Bytes(list.FindObjectById(3)), 328), 1025.0f);
+
+    Owned<CObjDefList> plain;
+    plain.AppendCopy(ObjRecord(1, 0).data());
+    EXPECT_EQ(plain.PropagateEnvironment(nullptr), 0);
+    Owned<CObjDefList> empty;
+    EXPECT_EQ(empty.PropagateHeightList(nullptr), 0);
+}
+
+TEST(ObjectQueries, LinkedObjectsAndPipeBundles)
+{
+    Owned<CObjDefList> source;
+    source.AppendCopy(ObjRecord(1, 0).data());
+    source.AppendCopy(ObjRecord(2, 13).data());
+    source.AppendCopy(ObjRecord(3, 1).data());
+    Owned<CNodeDefList> nodes;
+    nodes.AppendCopy(projdb_test::NodeRecord(11, 1, 3, 1).data());
+    nodes.AppendCopy(projdb_test::NodeRecord(12, 2, 3, 2).data());
+    nodes.AppendCopy(projdb_test::NodeRecord(13, 3, 3, 3).data());
+    CHdrList header;
+    std::uint8_t link[112] = {};
+    rb::WriteInt32(rb::Bytes{link}, 0, 2);
+    rb::WriteInt32(rb::Bytes{link}, 4, 3);
+    header.AddRecord(230, sizeof link, link, -1);
+
+    Owned<CObjDefList> bundles;
+    EXPECT_TRUE(bundles.CopyPipeBundles(&source, &nodes, header, false));
+    EXPECT_EQ(IdsOf(bundles, L::kId), (std::vector<int>{2, 3}));
+    EXPECT_EQ(source.CountLinkedObjects(3, &nodes, header), 1);
+    EXPECT_EQ(source.CountLinkedObjects(1, &nodes, header), 0);
+    EXPECT_EQ(source.FindPipeBundle(), source.FindObjectById(2));
+
+    Owned<CObsDefList> observations;
+    observations.AppendCopy(projdb_test::ObsRecord(1, 1, 1, 13, 11).data());
+    Owned<CObjDefList> observing;
+    EXPECT_TRUE(observing.CopyObservingObjects(1, &source, &nodes, &observations, false));
+    EXPECT_EQ(IdsOf(observing, L::kId), (std::vector<int>{3}));
+    EXPECT_EQ(source.FindObjectOfNode(12, &nodes), source.FindObjectById(2));
+    EXPECT_EQ(source.FindObjectOfSystem(1, &observations, &nodes), source.FindObjectById(3));
+    header.DeleteAll();
+}
+
 class ObjectSettings : public projdb_test::TempFolderTest
 {
 };
@@ -293,15 +392,15 @@ TEST_F(ObjectSettings, OlderHeightSettingsBecomeATideStrategy)
     std::string stream;
     stream.push_back(4);
     projdb_test::AppendInt32(stream, 1);
-    projdb_test::AppendInt32(stream, 1);    // id
-    stream += std::string(120, '\0');       // three lists
-    projdb_test::AppendInt32(stream, -1);   // kind: disabled
+    projdb_test::AppendInt32(stream, 1);  // id
+    stream += std::string(120, '\0');     // three lists
+    projdb_test::AppendInt32(stream, -1); // kind: disabled
     stream += std::string(1072, '\0');
     stream += std::string(12 + 12 + 8, '\0'); // 212 to 220, skipped, 240
-    projdb_test::AppendInt32(stream, 2);    // Number
-    stream += std::string(16, '\0');        // 252 to 264
-    stream += std::string(40 + 8 + 8, '\0'); // 268, skipped, 316 and 320
-    stream.push_back(3);                    // one byte of 324
+    projdb_test::AppendInt32(stream, 2);      // Number
+    stream += std::string(16, '\0');          // 252 to 264
+    stream += std::string(40 + 8 + 8, '\0');  // 268, skipped, 316 and 320
+    stream.push_back(3);                      // one byte of 324
     stream += std::string(4 + 20 + 12 + 3 + 24, '\0');
     CFile file;
     OpenWith(file, stream);
