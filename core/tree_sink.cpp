@@ -4,10 +4,11 @@
 
 namespace Vyk {
 
-TreeItemHandle TreeSinkItems::InsertItem(TreeItemHandle parent, const CString& text, int image,
-                                         int selectedImage, std::uintptr_t data)
+TreeItemHandle TreeSinkItems::InsertItem(TreeItemHandle parent, const CString& text, int image, int selectedImage,
+                                         std::uintptr_t data)
 {
-    if (!IsParent(parent)) return kNoTreeItem;
+    if (!IsParent(parent))
+        return kNoTreeItem;
     Item item;
     item.handle = m_next++;
     item.parent = parent;
@@ -21,7 +22,8 @@ TreeItemHandle TreeSinkItems::InsertItem(TreeItemHandle parent, const CString& t
 
 bool TreeSinkItems::DeleteItem(TreeItemHandle item)
 {
-    if (item == kTreeRoot || Find(item) == nullptr) return false;
+    if (item == kTreeRoot || Find(item) == nullptr)
+        return false;
     // Children always follow their parent in m_items, so one forward pass
     // collects the whole subtree.
     std::vector<TreeItemHandle> doomed{item};
@@ -37,15 +39,15 @@ bool TreeSinkItems::DeleteItem(TreeItemHandle item)
 
 int TreeSinkItems::GetChildCount(TreeItemHandle parent) const
 {
-    if (!IsParent(parent)) return 0;
-    return static_cast<int>(std::count_if(m_items.begin(), m_items.end(),
-                                          [parent](const Item& each) { return each.parent == parent; }));
+    if (!IsParent(parent))
+        return 0;
+    return static_cast<int>(
+        std::count_if(m_items.begin(), m_items.end(), [parent](const Item& each) { return each.parent == parent; }));
 }
 
 const TreeSinkItems::Item* TreeSinkItems::Find(TreeItemHandle item) const
 {
-    auto it = std::find_if(m_items.begin(), m_items.end(),
-                           [item](const Item& each) { return each.handle == item; });
+    auto it = std::find_if(m_items.begin(), m_items.end(), [item](const Item& each) { return each.handle == item; });
     return it == m_items.end() ? nullptr : &*it;
 }
 
@@ -53,8 +55,9 @@ std::vector<const TreeSinkItems::Item*> TreeSinkItems::Children(TreeItemHandle p
 {
     std::vector<const Item*> children;
     for (const Item& each : m_items)
-        if (each.parent == parent) children.push_back(&each);
+        if (each.parent == parent)
+            children.push_back(&each);
     return children;
 }
 
-}  // namespace Vyk
+} // namespace Vyk

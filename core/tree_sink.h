@@ -16,13 +16,14 @@ using TreeItemHandle = std::uintptr_t;
 inline constexpr TreeItemHandle kTreeRoot = ~static_cast<TreeItemHandle>(0);
 inline constexpr TreeItemHandle kNoTreeItem = 0;
 
-class ITreeSink {
+class ITreeSink
+{
 public:
     virtual ~ITreeSink() = default;
     // Appends an item as the last child of parent (kTreeRoot for a top item)
     // and returns it; returns kNoTreeItem when parent is not an item.
-    virtual TreeItemHandle InsertItem(TreeItemHandle parent, const CString& text, int image,
-                                      int selectedImage, std::uintptr_t data) = 0;
+    virtual TreeItemHandle InsertItem(TreeItemHandle parent, const CString& text, int image, int selectedImage,
+                                      std::uintptr_t data) = 0;
     // Deletes an item with all its children; false when it is not an item
     // (kTreeRoot included).
     virtual bool DeleteItem(TreeItemHandle item) = 0;
@@ -31,9 +32,11 @@ public:
     virtual int GetChildCount(TreeItemHandle parent) const = 0;
 };
 
-class TreeSinkItems : public ITreeSink {
+class TreeSinkItems : public ITreeSink
+{
 public:
-    struct Item {
+    struct Item
+    {
         TreeItemHandle handle = kNoTreeItem;
         TreeItemHandle parent = kTreeRoot;
         CString text;
@@ -43,8 +46,8 @@ public:
     };
 
     // Never fail beyond what ITreeSink says.
-    TreeItemHandle InsertItem(TreeItemHandle parent, const CString& text, int image,
-                              int selectedImage, std::uintptr_t data) override;
+    TreeItemHandle InsertItem(TreeItemHandle parent, const CString& text, int image, int selectedImage,
+                              std::uintptr_t data) override;
     bool DeleteItem(TreeItemHandle item) override;
     int GetChildCount(TreeItemHandle parent) const override;
 
@@ -63,4 +66,4 @@ private:
     TreeItemHandle m_next = 1;
 };
 
-}  // namespace Vyk
+} // namespace Vyk

@@ -68,20 +68,22 @@ int GetObjectTypeIcon(int type, int objectId);
 // image base plus the type's icon offset (a system: base plus its type), the
 // record's address as item data. Returns the item (kNoTreeItem when the sink
 // refuses it or the record is null).
-Vyk::TreeItemHandle InsertObservationItem(Vyk::ITreeSink& tree, Vyk::TreeItemHandle parent,
-                                          const std::uint8_t* obs, int base);
-Vyk::TreeItemHandle InsertNodeItem(Vyk::ITreeSink& tree, Vyk::TreeItemHandle parent,
-                                   const std::uint8_t* node, int base);
-Vyk::TreeItemHandle InsertObjectItem(Vyk::ITreeSink& tree, Vyk::TreeItemHandle parent,
-                                     const std::uint8_t* obj, int base);
-Vyk::TreeItemHandle InsertSystemItem(Vyk::ITreeSink& tree, Vyk::TreeItemHandle parent,
-                                     const std::uint8_t* sys, int base);
+Vyk::TreeItemHandle InsertObservationItem(Vyk::ITreeSink& tree, Vyk::TreeItemHandle parent, const std::uint8_t* obs,
+                                          int base);
+Vyk::TreeItemHandle InsertNodeItem(Vyk::ITreeSink& tree, Vyk::TreeItemHandle parent, const std::uint8_t* node,
+                                   int base);
+Vyk::TreeItemHandle InsertObjectItem(Vyk::ITreeSink& tree, Vyk::TreeItemHandle parent, const std::uint8_t* obj,
+                                     int base);
+Vyk::TreeItemHandle InsertSystemItem(Vyk::ITreeSink& tree, Vyk::TreeItemHandle parent, const std::uint8_t* sys,
+                                     int base);
 // Mode 0: each system (but type 18, and 16 when hideOffsetSystems) with its
 // observations under it, a system left without any removed again; mode 1:
 // every observation directly under `parent`; other modes nothing. Null
 // lists count as empty.
-void InsertDefinitionTree(int mode, Vyk::TreeItemHandle parent, Vyk::ITreeSink& tree,
-                          const CObsDefList* observations, const CSysDefList* systems,
-                          bool hideOffsetSystems);
+void InsertDefinitionTree(int mode, Vyk::TreeItemHandle parent, Vyk::ITreeSink& tree, const CObsDefList* observations,
+                          const CSysDefList* systems, bool hideOffsetSystems);
 // Hands back what it is given.
-inline const std::uint8_t* PassDefinitionThrough(const std::uint8_t* record) { return record; }
+inline const std::uint8_t* PassDefinitionThrough(const std::uint8_t* record)
+{
+    return record;
+}

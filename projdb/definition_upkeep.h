@@ -49,7 +49,8 @@ Vyk::Tides::CTideStrategyBase* FindTideStrategyByKind(const TideStrategyContaine
 
 // What the height conversion needs of the computation definitions: the
 // largest time-out of an observation type over them (GetMaxTypeTimeOutAll).
-class IComputationTimeOuts {
+class IComputationTimeOuts
+{
 public:
     virtual ~IComputationTimeOuts() = default;
     // Seconds; never fails.
@@ -58,7 +59,8 @@ public:
 
 // Answers as a list without computation definitions does: the type's
 // default time-out.
-class CNoComputationTimeOuts : public IComputationTimeOuts {
+class CNoComputationTimeOuts : public IComputationTimeOuts
+{
 public:
     int GetMaxTypeTimeOutAll(int observationType, bool zeroIfUnset, bool usedOnly) const override;
 };
@@ -68,7 +70,8 @@ public:
 // the disabled and MWLM kinds) an existing strategy of the kind is reused;
 // otherwise each gets a new strategy with its tide sources. One converter
 // per loaded block.
-class CHeightDefConverter {
+class CHeightDefConverter
+{
 public:
     static constexpr std::size_t kRecordSize = 1088;
 
@@ -129,11 +132,13 @@ int UpgradeGnssRecordsTo258(CHdrList& header);
 // ---- Overriding values --------------------------------------------------------
 
 // A definition's value with its reference field, for ApplyValueOverride.
-struct sOverrideTarget {
+struct sOverrideTarget
+{
     double reference = 0.0;
 };
 // A value with three version stamps.
-struct sStampedValue {
+struct sStampedValue
+{
     double value = 0.0;
     int stamps[3] = {0, 0, 0};
 };

@@ -11,7 +11,8 @@ namespace unittype_detail {
 
 // Names and symbols of unit types 0 to 35. Symbols outside ASCII are UTF-8
 // here and reach callers through the code page.
-struct UnitTypeTexts {
+struct UnitTypeTexts
+{
     const char* name;
     const char* symbol;
 };
@@ -55,28 +56,36 @@ constexpr UnitTypeTexts kUnitTypes[] = {
 };
 static_assert(std::size(kUnitTypes) == 36);
 
-struct UnitPrefixEntry {
+struct UnitPrefixEntry
+{
     const char* text;
     const char* symbol;
     double factor;
 };
 constexpr UnitPrefixEntry kUnitPrefixes[] = {
-    {"", "", 1.0},          {"Deci", "d", 0.1},    {"Centi", "c", 0.01},  {"Milli", "m", 0.001},
-    {"Micro", "\xC2\xB5", 1e-6}, {"Nano", "n", 1e-9},   {"Pico", "p", 1e-12},  {"Deca", "da", 10.0},
-    {"Hecto", "h", 100.0},  {"Kilo", "k", 1000.0}, {"Mega", "M", 1e6},    {"Giga", "G", 1e9},
-    {"Tera", "T", 1e12}};
+    {"", "", 1.0},       {"Deci", "d", 0.1},   {"Centi", "c", 0.01}, {"Milli", "m", 0.001}, {"Micro", "\xC2\xB5", 1e-6},
+    {"Nano", "n", 1e-9}, {"Pico", "p", 1e-12}, {"Deca", "da", 10.0}, {"Hecto", "h", 100.0}, {"Kilo", "k", 1000.0},
+    {"Mega", "M", 1e6},  {"Giga", "G", 1e9},   {"Tera", "T", 1e12}};
 
-bool KnownUnitType(UnitType type) { return type >= 0 && type < static_cast<int>(std::size(kUnitTypes)); }
-bool KnownPrefix(UnitPrefix prefix) { return prefix >= 0 && prefix < static_cast<int>(std::size(kUnitPrefixes)); }
+bool KnownUnitType(UnitType type)
+{
+    return type >= 0 && type < static_cast<int>(std::size(kUnitTypes));
+}
+bool KnownPrefix(UnitPrefix prefix)
+{
+    return prefix >= 0 && prefix < static_cast<int>(std::size(kUnitPrefixes));
+}
 
 // The factor of a conversion: 1 for equal types, 0 when a factor is 0 or
 // below.
 double ConversionFactor(UnitType from, UnitType to)
 {
-    if (from == to) return 1.0;
+    if (from == to)
+        return 1.0;
     const double a = GetUnitTypeFactor(from);
     const double b = GetUnitTypeFactor(to);
-    if (a <= 0.0 || b <= 0.0) return 0.0;
+    if (a <= 0.0 || b <= 0.0)
+        return 0.0;
     return a / b;
 }
 
@@ -86,23 +95,43 @@ double Scaled(double value, double factor, int decimals)
     return decimals >= 0 ? RoundToDecimals(value, decimals) : value;
 }
 
-bool IsSurveyUnitType(UnitType type) { return type < 0 || type == 25; }
+bool IsSurveyUnitType(UnitType type)
+{
+    return type < 0 || type == 25;
+}
 
 } // namespace unittype_detail
 
-bool IsLengthUnitType(UnitType type) { return type == 0 || type == 1 || type == 25; }
-bool IsSpeedUnitType(UnitType type) { return type >= 19 && type <= 24; }
-bool IsAngleUnitType(UnitType type) { return (type >= 3 && type <= 7) || type == 32; }
-bool IsPressureUnitType(UnitType type) { return type >= 27 && type <= 30; }
-bool IsRatioUnitType(UnitType type) { return type >= 33 && type <= 35; }
+bool IsLengthUnitType(UnitType type)
+{
+    return type == 0 || type == 1 || type == 25;
+}
+bool IsSpeedUnitType(UnitType type)
+{
+    return type >= 19 && type <= 24;
+}
+bool IsAngleUnitType(UnitType type)
+{
+    return (type >= 3 && type <= 7) || type == 32;
+}
+bool IsPressureUnitType(UnitType type)
+{
+    return type >= 27 && type <= 30;
+}
+bool IsRatioUnitType(UnitType type)
+{
+    return type >= 33 && type <= 35;
+}
 
 // ---- Unit library codes ---------------------------------------------------------
 
 UnitType UnitTypeFromLibraryUnit(int code, bool angular)
 {
     if (!angular) {
-        if (code == Units::kMeter) return 0;
-        if (code == Units::kFoot) return 1;
+        if (code == Units::kMeter)
+            return 0;
+        if (code == Units::kFoot)
+            return 1;
         return 26;
     }
     switch (code) {
@@ -139,22 +168,38 @@ int LibraryUnitFromUnitType(UnitType type)
 
 UnitType UnitTypeFromLibraryLengthUnit(int code)
 {
-    if (code == Units::kMeter) return 0;
-    if (code == Units::kFoot) return 1;
+    if (code == Units::kMeter)
+        return 0;
+    if (code == Units::kFoot)
+        return 1;
     return 25;
 }
 
 UnitType UnitTypeFromMetreFactor(double metresPerUnit)
 {
-    if (metresPerUnit == GetConvToMeters(Units::kMeter)) return 0;
-    if (metresPerUnit == GetConvToMeters(Units::kFoot)) return 1;
+    if (metresPerUnit == GetConvToMeters(Units::kMeter))
+        return 0;
+    if (metresPerUnit == GetConvToMeters(Units::kFoot))
+        return 1;
     return 25;
 }
 
-int LibraryUnitFromMetreFactor(double metresPerUnit) { return GetUnitConstant(metresPerUnit); }
-CString UnitNameFromMetreFactor(double metresPerUnit) { return GetUnitName(GetUnitConstant(metresPerUnit)); }
-CString UnitAbbrFromMetreFactor(double metresPerUnit) { return GetUnitAbbr(GetUnitConstant(metresPerUnit)); }
-bool CompareMetreFactors(double a, double b) { return CompareConvToMeters(a, b); }
+int LibraryUnitFromMetreFactor(double metresPerUnit)
+{
+    return GetUnitConstant(metresPerUnit);
+}
+CString UnitNameFromMetreFactor(double metresPerUnit)
+{
+    return GetUnitName(GetUnitConstant(metresPerUnit));
+}
+CString UnitAbbrFromMetreFactor(double metresPerUnit)
+{
+    return GetUnitAbbr(GetUnitConstant(metresPerUnit));
+}
+bool CompareMetreFactors(double a, double b)
+{
+    return CompareConvToMeters(a, b);
+}
 
 // ---- Factors and conversions ------------------------------------------------------
 
@@ -207,21 +252,28 @@ double GetUnitPrefixFactor(UnitPrefix prefix)
     return unittype_detail::KnownPrefix(prefix) ? unittype_detail::kUnitPrefixes[prefix].factor : 0.0;
 }
 
-double GetUnitTypeConversion(UnitType from, UnitType to) { return unittype_detail::ConversionFactor(from, to); }
+double GetUnitTypeConversion(UnitType from, UnitType to)
+{
+    return unittype_detail::ConversionFactor(from, to);
+}
 
 double GetFactorRatio(double a, double b)
 {
-    if (a <= 0.0 || b <= 0.0) return 0.0;
+    if (a <= 0.0 || b <= 0.0)
+        return 0.0;
     return a / b;
 }
 
 double ConvertUnitType(double value, UnitType from, UnitType to)
 {
-    if (from == to) return value;
+    if (from == to)
+        return value;
     const double a = GetUnitTypeFactor(from);
     const double b = GetUnitTypeFactor(to);
-    if (a != 0.0) value *= a;
-    if (b != 0.0) value /= b;
+    if (a != 0.0)
+        value *= a;
+    if (b != 0.0)
+        value /= b;
     return value;
 }
 
@@ -239,15 +291,19 @@ double UnitTypeFromBase(double value, UnitType type)
 
 double LengthToSurveyUnits(double value, UnitType type)
 {
-    if (type == 0) return MetersToUnits(value);
-    if (type == 1) return FeetToUnits(value);
+    if (type == 0)
+        return MetersToUnits(value);
+    if (type == 1)
+        return FeetToUnits(value);
     return value;
 }
 
 double SurveyUnitsToLength(double value, UnitType type)
 {
-    if (type == 0) return UnitsToMeters(value);
-    if (type == 1) return UnitsToFeet(value);
+    if (type == 0)
+        return UnitsToMeters(value);
+    if (type == 1)
+        return UnitsToFeet(value);
     return value;
 }
 
@@ -296,51 +352,72 @@ constexpr UnitType kMicroradians = 32;
 
 double AngleToDegrees(double value, UnitType type)
 {
-    if (type == unittype_detail::kMicroradians) return AngUnitsToDegrees(value, Units::kRadian) * 1e-6;
-    if (type >= 4 && type <= 7) return AngUnitsToDegrees(value, unittype_detail::AngleCode(type));
+    if (type == unittype_detail::kMicroradians)
+        return AngUnitsToDegrees(value, Units::kRadian) * 1e-6;
+    if (type >= 4 && type <= 7)
+        return AngUnitsToDegrees(value, unittype_detail::AngleCode(type));
     return value;
 }
 
 double DegreesToAngle(double value, UnitType type)
 {
-    if (type == unittype_detail::kMicroradians) return DegreesToAngUnits(value, Units::kRadian) * 1e6;
-    if (type >= 4 && type <= 7) return DegreesToAngUnits(value, unittype_detail::AngleCode(type));
+    if (type == unittype_detail::kMicroradians)
+        return DegreesToAngUnits(value, Units::kRadian) * 1e6;
+    if (type >= 4 && type <= 7)
+        return DegreesToAngUnits(value, unittype_detail::AngleCode(type));
     return value;
 }
 
 double AngleToRadians(double value, UnitType type)
 {
-    if (type == unittype_detail::kMicroradians) return AngUnitsToRadians(value, Units::kRadian) * 1e-6;
-    if (type >= 3 && type <= 7) return AngUnitsToRadians(value, unittype_detail::AngleCode(type));
+    if (type == unittype_detail::kMicroradians)
+        return AngUnitsToRadians(value, Units::kRadian) * 1e-6;
+    if (type >= 3 && type <= 7)
+        return AngUnitsToRadians(value, unittype_detail::AngleCode(type));
     return value;
 }
 
 double RadiansToAngle(double value, UnitType type)
 {
-    if (type == unittype_detail::kMicroradians) return RadiansToAngUnits(value, Units::kRadian) * 1e6;
-    if (type >= 3 && type <= 7) return RadiansToAngUnits(value, unittype_detail::AngleCode(type));
+    if (type == unittype_detail::kMicroradians)
+        return RadiansToAngUnits(value, Units::kRadian) * 1e6;
+    if (type >= 3 && type <= 7)
+        return RadiansToAngUnits(value, unittype_detail::AngleCode(type));
     return value;
 }
 
-void DegToRad(double& value) { value *= kDegToRad; }
+void DegToRad(double& value)
+{
+    value *= kDegToRad;
+}
 void DegToRad(double& a, double& b)
 {
     DegToRad(a);
     DegToRad(b);
 }
-void DegToRad(double* pair) { DegToRad(pair[0], pair[1]); }
-void RadToDeg(double& value) { value *= kRadToDeg; }
+void DegToRad(double* pair)
+{
+    DegToRad(pair[0], pair[1]);
+}
+void RadToDeg(double& value)
+{
+    value *= kRadToDeg;
+}
 void RadToDeg(double& a, double& b)
 {
     RadToDeg(a);
     RadToDeg(b);
 }
-void RadToDeg(double* pair) { RadToDeg(pair[0], pair[1]); }
+void RadToDeg(double* pair)
+{
+    RadToDeg(pair[0], pair[1]);
+}
 
 void ConvertValueUnitType(double& value, UnitType from, UnitType to, int decimals)
 {
     const double factor = unittype_detail::ConversionFactor(from, to);
-    if (factor == 0.0 || factor == 1.0) return;
+    if (factor == 0.0 || factor == 1.0)
+        return;
     value = unittype_detail::Scaled(value, factor, decimals);
 }
 
@@ -354,7 +431,8 @@ void ConvertFloatUnitType(float& value, UnitType from, UnitType to, int decimals
 void ConvertPairUnitType(double& a, double& b, UnitType from, UnitType to, int decimals)
 {
     const double factor = unittype_detail::ConversionFactor(from, to);
-    if (factor == 0.0 || factor == 1.0) return;
+    if (factor == 0.0 || factor == 1.0)
+        return;
     a = unittype_detail::Scaled(a, factor, decimals);
     b = unittype_detail::Scaled(b, factor, decimals);
 }
@@ -362,19 +440,22 @@ void ConvertPairUnitType(double& a, double& b, UnitType from, UnitType to, int d
 void ConvertPointUnitType(double* point, UnitType from, UnitType to, int decimals)
 {
     const double factor = unittype_detail::ConversionFactor(from, to);
-    if (factor == 0.0 || factor == 1.0) return;
-    for (int i = 0; i < 3; ++i) point[i] = unittype_detail::Scaled(point[i], factor, decimals);
+    if (factor == 0.0 || factor == 1.0)
+        return;
+    for (int i = 0; i < 3; ++i)
+        point[i] = unittype_detail::Scaled(point[i], factor, decimals);
 }
 
-void ConvertPositionUnits(double* point, bool projected, UnitType from, UnitType to, UnitType angleType,
-                          int decimals)
+void ConvertPositionUnits(double* point, bool projected, UnitType from, UnitType to, UnitType angleType, int decimals)
 {
     if (projected) {
         ConvertPointUnitType(point, from, to, decimals);
         return;
     }
-    if (angleType == 5) DegToRad(point);
-    if (from != to) ConvertValueUnitType(point[2], from, to, decimals);
+    if (angleType == 5)
+        DegToRad(point);
+    if (from != to)
+        ConvertValueUnitType(point[2], from, to, decimals);
 }
 
 // ---- Texts --------------------------------------------------------------------
@@ -405,20 +486,29 @@ CString UnitTypeName(UnitType type, bool useSurveyUnit)
 {
     if (unittype_detail::IsSurveyUnitType(type))
         return useSurveyUnit ? CString(GetUnitName()) : CString("Survey Unit");
-    if (type == 19) return useSurveyUnit ? AppendPerSecondName(CString(GetUnitName())) : CString("Units / Second");
-    if (type == 0) return CString(GetUnitName(Units::kMeter));
-    if (type == 1) return CString(GetUnitName(Units::kFoot));
-    if (type == 26) return CString("   ");
+    if (type == 19)
+        return useSurveyUnit ? AppendPerSecondName(CString(GetUnitName())) : CString("Units / Second");
+    if (type == 0)
+        return CString(GetUnitName(Units::kMeter));
+    if (type == 1)
+        return CString(GetUnitName(Units::kFoot));
+    if (type == 26)
+        return CString("   ");
     return GetUnitTypeText(type);
 }
 
 CString UnitTypeAbbr(UnitType type, bool useSurveyUnit)
 {
-    if (unittype_detail::IsSurveyUnitType(type)) return useSurveyUnit ? CString(GetUnitAbbr()) : CString("su");
-    if (type == 19) return useSurveyUnit ? AppendPerSecondAbbr(CString(GetUnitAbbr())) : CString("su/s");
-    if (type == 0) return CString(GetUnitAbbr(Units::kMeter));
-    if (type == 1) return CString(GetUnitAbbr(Units::kFoot));
-    if (type == 26) return CString(" ");
+    if (unittype_detail::IsSurveyUnitType(type))
+        return useSurveyUnit ? CString(GetUnitAbbr()) : CString("su");
+    if (type == 19)
+        return useSurveyUnit ? AppendPerSecondAbbr(CString(GetUnitAbbr())) : CString("su/s");
+    if (type == 0)
+        return CString(GetUnitAbbr(Units::kMeter));
+    if (type == 1)
+        return CString(GetUnitAbbr(Units::kFoot));
+    if (type == 26)
+        return CString(" ");
     return GetUnitTypeSymbol(type);
 }
 
@@ -457,11 +547,32 @@ CString PrefixedUnitAbbr(UnitPrefix prefix, UnitType type, bool compact)
     return unittype_detail::Compacted(GetUnitPrefixSymbol(prefix) + UnitTypeAbbr(type, false), compact);
 }
 
-CString AppendPerSecondName(const CString& text) { return text + " / Second"; }
-CString AppendPerSecondAbbr(const CString& text) { return text + "/s"; }
-CString AppendSquaredName(const CString& text) { return text + " Squared"; }
-CString AppendSquaredAbbr(const CString& text) { return text + Utf8ToCString("\xC2\xB2"); }
-CString AppendCubedName(const CString& text) { return text + " Cubed"; }
-CString AppendCubedAbbr(const CString& text) { return text + Utf8ToCString("\xC2\xB3"); }
+CString AppendPerSecondName(const CString& text)
+{
+    return text + " / Second";
+}
+CString AppendPerSecondAbbr(const CString& text)
+{
+    return text + "/s";
+}
+CString AppendSquaredName(const CString& text)
+{
+    return text + " Squared";
+}
+CString AppendSquaredAbbr(const CString& text)
+{
+    return text + Utf8ToCString("\xC2\xB2");
+}
+CString AppendCubedName(const CString& text)
+{
+    return text + " Cubed";
+}
+CString AppendCubedAbbr(const CString& text)
+{
+    return text + Utf8ToCString("\xC2\xB3");
+}
 
-CString Utf8ToCString(const std::string& text) { return Utf8ToAnsi(text); }
+CString Utf8ToCString(const std::string& text)
+{
+    return Utf8ToAnsi(text);
+}

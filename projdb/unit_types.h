@@ -80,8 +80,7 @@ void ConvertPointUnitType(double* point, UnitType from, UnitType to, int decimal
 // A projected point: all three as ConvertPointUnitType. A geographic one:
 // the first two from degrees into radians when angleType is 5, the third as
 // ConvertValueUnitType.
-void ConvertPositionUnits(double* point, bool projected, UnitType from, UnitType to, UnitType angleType,
-                          int decimals);
+void ConvertPositionUnits(double* point, bool projected, UnitType from, UnitType to, UnitType angleType, int decimals);
 
 // ---- Texts ------------------------------------------------------------------
 CString GetUnitTypeText(UnitType type);
@@ -100,12 +99,12 @@ CString UnitTypeRateAbbr(UnitType type, bool useSurveyUnit);
 CString PrefixedUnitName(UnitPrefix prefix, UnitType type, bool compact);
 CString PrefixedUnitAbbr(UnitPrefix prefix, UnitType type, bool compact);
 // The text with a suffix appended.
-CString AppendPerSecondName(const CString& text);  // " / Second"
-CString AppendPerSecondAbbr(const CString& text);  // "/s"
-CString AppendSquaredName(const CString& text);    // " Squared"
-CString AppendSquaredAbbr(const CString& text);    // superscript two
-CString AppendCubedName(const CString& text);      // " Cubed"
-CString AppendCubedAbbr(const CString& text);      // superscript three
+CString AppendPerSecondName(const CString& text); // " / Second"
+CString AppendPerSecondAbbr(const CString& text); // "/s"
+CString AppendSquaredName(const CString& text);   // " Squared"
+CString AppendSquaredAbbr(const CString& text);   // superscript two
+CString AppendCubedName(const CString& text);     // " Cubed"
+CString AppendCubedAbbr(const CString& text);     // superscript three
 // UTF-8 text in the ANSI code page (what it cannot hold is lost as the code
 // page conversion decides).
 CString Utf8ToCString(const std::string& text);

@@ -12,7 +12,8 @@
 namespace Vyk {
 
 template <class T>
-class CUniquePtrWithIdContainer {
+class CUniquePtrWithIdContainer
+{
 public:
     using container_type = std::vector<std::unique_ptr<T>>;
 
@@ -27,12 +28,15 @@ public:
         std::vector<std::uint32_t> ids;
         ids.reserve(m_items.size());
         for (const auto& item : m_items)
-            if (item) ids.push_back(item->GetId());
+            if (item)
+                ids.push_back(item->GetId());
         std::sort(ids.begin(), ids.end());
         std::uint32_t candidate = 1;
         for (std::uint32_t id : ids) {
-            if (id == candidate) ++candidate;
-            else if (id > candidate) break;
+            if (id == candidate)
+                ++candidate;
+            else if (id > candidate)
+                break;
         }
         return candidate;
     }
@@ -41,9 +45,11 @@ public:
     // when none has it.
     T* FindById(std::uint32_t id) const
     {
-        if (id == 0) return nullptr;
+        if (id == 0)
+            return nullptr;
         for (const auto& item : m_items)
-            if (item && item->GetId() == id) return item.get();
+            if (item && item->GetId() == id)
+                return item.get();
         return nullptr;
     }
 
@@ -69,4 +75,4 @@ private:
     container_type m_items;
 };
 
-}  // namespace Vyk
+} // namespace Vyk

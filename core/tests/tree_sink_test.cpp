@@ -57,4 +57,4 @@ TEST(TreeSinkItems, DeleteTakesTheSubtree)
     EXPECT_NE(c, a1);
 }
 
-}  // namespace
+} // namespace

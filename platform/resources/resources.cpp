@@ -35,13 +35,14 @@ constexpr std::pair<unsigned, const char*> kSharedTexts[] = {
 static_assert(std::is_sorted(std::begin(kSharedTexts), std::end(kSharedTexts),
                              [](const auto& a, const auto& b) { return a.first < b.first; }));
 
-}  // namespace VykResources
+} // namespace VykResources
 
 std::string VRES_GetString(unsigned id)
 {
     const auto& table = VykResources::kSharedTexts;
     auto it = std::lower_bound(std::begin(table), std::end(table), id,
                                [](const auto& entry, unsigned key) { return entry.first < key; });
-    if (it == std::end(table) || it->first != id) return {};
+    if (it == std::end(table) || it->first != id)
+        return {};
     return it->second;
 }

@@ -12,7 +12,8 @@ namespace definition_predicates_test {
 
 namespace rb = Vyk::RecordBytes;
 
-struct Observation {
+struct Observation
+{
     std::array<std::uint8_t, 240> bytes{};
     Observation(int type, int to, int link = 0)
     {

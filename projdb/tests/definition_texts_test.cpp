@@ -78,8 +78,10 @@ TEST(DefinitionTexts, SharedTextsOfKinds)
     EXPECT_EQ(KindResourceId(12), 20482u);
     EXPECT_EQ(KindResourceId(14), 20154u);
     EXPECT_EQ(GetHeightSourceResourceText(1), CString("Tide Gauge"));
-    for (int kind : {-9, -3, -2, -1, 0, 1, 2, 3}) EXPECT_FALSE(GetHeightSourceResourceText(kind).IsEmpty()) << kind;
-    for (int code = -2; code <= 14; ++code) EXPECT_FALSE(GetKindResourceText(code).IsEmpty()) << code;
+    for (int kind : {-9, -3, -2, -1, 0, 1, 2, 3})
+        EXPECT_FALSE(GetHeightSourceResourceText(kind).IsEmpty()) << kind;
+    for (int code = -2; code <= 14; ++code)
+        EXPECT_FALSE(GetKindResourceText(code).IsEmpty()) << code;
 }
 
 TEST(DefinitionTexts, Icons)
@@ -99,7 +101,8 @@ TEST(DefinitionTexts, Icons)
 }
 
 // Systems and observations in lists that the fixture frees.
-class DefinitionTreeTest : public ::testing::Test {
+class DefinitionTreeTest : public ::testing::Test
+{
 protected:
     ~DefinitionTreeTest() override
     {

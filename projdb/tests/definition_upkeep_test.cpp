@@ -30,12 +30,19 @@ std::array<std::uint8_t, 776> SystemRecord(int version, int driver, int systemCl
     return record;
 }
 
-int Driver(const std::uint8_t* record) { return rb::ReadInt32(rb::ConstBytes(record, 776), 32); }
-int SystemClass(const std::uint8_t* record) { return rb::ReadInt32(rb::ConstBytes(record, 776), 28); }
+int Driver(const std::uint8_t* record)
+{
+    return rb::ReadInt32(rb::ConstBytes(record, 776), 32);
+}
+int SystemClass(const std::uint8_t* record)
+{
+    return rb::ReadInt32(rb::ConstBytes(record, 776), 28);
+}
 
 TEST(SystemUpkeep, DriverCodesOfVersionZero)
 {
-    struct Case {
+    struct Case
+    {
         int version;
         int driver;
         int expectedDriver;
@@ -50,7 +57,7 @@ TEST(SystemUpkeep, DriverCodesOfVersionZero)
         {0, 100072, 312001, 7, false}, // class kept
         {0, 1010, 310001, 31, false},
         {0, 1096, 300007, 30, false},
-        {0, 99, 99, 7, false},         // below 100: (0 * 10000) + 99
+        {0, 99, 99, 7, false},            // below 100: (0 * 10000) + 99
         {0x0100, 1234, 120034, 7, false}, // only the low byte is the version
         {0, -1234, -120034, 7, false},
         {0, INT32_MIN, static_cast<int>(std::int64_t{INT32_MIN} / 100 * 10000 + INT32_MIN % 100), 7, false},
@@ -66,7 +73,8 @@ TEST(SystemUpkeep, DriverCodesOfVersionZero)
 }
 
 // A system list that frees its records.
-struct OwnedSystems {
+struct OwnedSystems
+{
     CSysDefList list;
     ~OwnedSystems() { list.DeleteAll(); }
     std::uint8_t* Add(int number, int driver)
@@ -126,11 +134,13 @@ std::vector<std::uint8_t> HeightDefinition(int kind, std::array<int, 4> ids = {0
     rb::WriteInt32(record, 4, 3);
     rb::WriteFloat(record, 8, 0.25f);
     rb::WriteInt32(record, 12, 17);
-    for (int i = 0; i < 4; ++i) rb::WriteInt32(record, 16 + 4 * i, ids[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 4; ++i)
+        rb::WriteInt32(record, 16 + 4 * i, ids[static_cast<std::size_t>(i)]);
     return record;
 }
 
-class HeightConversionTest : public ::testing::Test {
+class HeightConversionTest : public ::testing::Test
+{
 protected:
     ~HeightConversionTest() override
     {
@@ -170,7 +180,8 @@ TEST_F(HeightConversionTest, EqualDefinitionsShareOneStrategy)
     const auto definition = HeightDefinition(1, {21, 22, 0, 0});
     const int first = converter.ConvertHeightDefinition(definition);
     ASSERT_GT(first, 0);
-    for (int i = 1; i < 10; ++i) EXPECT_EQ(converter.ConvertHeightDefinition(definition), first);
+    for (int i = 1; i < 10; ++i)
+        EXPECT_EQ(converter.ConvertHeightDefinition(definition), first);
     EXPECT_TRUE(converter.AllEqual());
     ASSERT_EQ(strategies.size(), 1u);
     ASSERT_EQ(sources.size(), 2u);
@@ -297,7 +308,8 @@ TEST(TideSettingsUpkeep, TakenIdsAreReplaced)
 
 // ---- GNSS position records --------------------------------------------------------
 
-class GnssUpgradeTest : public ::testing::Test {
+class GnssUpgradeTest : public ::testing::Test
+{
 protected:
     void SetUp() override { ControlUnitDLL(); }
     void TearDown() override

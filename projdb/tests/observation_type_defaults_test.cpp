@@ -11,7 +11,8 @@ namespace observation_type_defaults_test {
 
 namespace rb = Vyk::RecordBytes;
 
-class ObservationDefaultsTest : public ::testing::Test {
+class ObservationDefaultsTest : public ::testing::Test
+{
 protected:
     void SetUp() override { ControlUnitDLL(); }
     void TearDown() override { ControlUnitDLL(); }
@@ -118,7 +119,8 @@ std::array<std::uint8_t, 128> MakeNode(std::uint8_t present, std::uint8_t unit, 
     rb::WriteDouble(bytes, 88, 10.0);
     rb::WriteDouble(bytes, 96, 20.0);
     rb::WriteDouble(bytes, 104, 30.0);
-    for (int i = 0; i < 3; ++i) rb::WriteFloat(bytes, 112 + 4 * i, 1.0f);
+    for (int i = 0; i < 3; ++i)
+        rb::WriteFloat(bytes, 112 + 4 * i, 1.0f);
     return node;
 }
 

@@ -12,7 +12,8 @@ namespace unit_types_test {
 
 // The unit library's current units are process-wide: every test starts and
 // ends with metres and degrees.
-class UnitTypesTest : public ::testing::Test {
+class UnitTypesTest : public ::testing::Test
+{
 protected:
     void SetUp() override { ControlUnitDLL(); }
     void TearDown() override { ControlUnitDLL(); }

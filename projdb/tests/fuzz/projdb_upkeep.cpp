@@ -22,7 +22,8 @@ namespace rb = Vyk::RecordBytes;
 constexpr int kGnssIds[] = {73, 164, 181, 199, 205, 258};
 constexpr std::size_t kEntryHead = 7;
 
-struct Entry {
+struct Entry
+{
     int kind = 0;
     int link = -1;
     std::vector<std::uint8_t> bytes;
