@@ -131,7 +131,9 @@ GnssSource ReadGnssSource(int recId, rb::ConstBytes data)
     for (int i = 0; i < 4; ++i)
         source.values4[i] = rb::ReadInt32(data, 4 * i);
     if (recId == kRecId73 || recId == kRecId164) {
-        source.sourceCode = std::max(source.values4[0] - 4, 0);
+        // The first value less 4 when positive; compared first, as a damaged
+        // value near INT32_MIN must not overflow.
+        source.sourceCode = source.values4[0] > 4 ? source.values4[0] - 4 : 0;
         for (int i = 0; i < 3; ++i)
             source.values[i] = rb::ReadFloat(data, 16 + 4 * i);
         source.name = rb::ReadText(data, 28, kNameChars);

@@ -359,6 +359,18 @@ TEST_F(GnssUpgradeTest, Records164BecomeRecords205)
     EXPECT_TRUE(std::equal(reference.begin(), reference.end(), entry->pData + 16));
 }
 
+TEST_F(GnssUpgradeTest, DamagedFirstValueGivesSourceCodeZero)
+{
+    // The source code is the first value less 4 only when that is positive;
+    // INT32_MIN must not wrap round to a large code.
+    Add73(164, INT32_MIN, -1, "Damaged");
+    UpgradeGnssRecordsTo205(header);
+    ASSERT_EQ(header.CountRecords(205), 1);
+    std::array<std::uint8_t, kHeightModelRefSize> reference{};
+    InitHeightModelRefFromPacked(reference, 0, 0, 0.0, 0.0);
+    EXPECT_TRUE(std::equal(reference.begin(), reference.end(), header.GetRecord(205, 1) + 16));
+}
+
 TEST_F(GnssUpgradeTest, Records73WithoutEventsConvertOnceInPlace)
 {
     Add73(73, 2, -1, "First");
