@@ -4,7 +4,11 @@
 // what it read is written back and read again, which must succeed.
 #include "core/byte_vector_archive.h"
 #include "server_results/adcp_results.h"
+#include "server_results/anchor_results.h"
+#include "server_results/catenary_results.h"
+#include "server_results/fls_results.h"
 #include "server_results/monitor_results.h"
+#include "server_results/pipe_results.h"
 #include "server_results/tide_results.h"
 #include "server_results/tide_settings.h"
 
@@ -64,6 +68,10 @@ constexpr Reader kReaders[] = {
     ReadAdcp,                                              // 2
     ReadRecord<Vyk::Tides::CTideStrategyResultsContainer>, // 3
     ReadRecord<Vyk::Tides::CTideSourceResultsContainer>,   // 4
+    ReadRecord<Vyk::Anchor::CatenaryResult>,               // 5
+    ReadRecord<Vyk::Anchor::AnchorHandlingResults>,        // 6
+    ReadRecord<Vyk::Pipe::PipeHandlingResults>,            // 7
+    ReadRecord<Vyk::FlsResult::FlsResultsContainer>,       // 8
 };
 
 } // namespace result_records_fuzz
