@@ -40,6 +40,12 @@ std::uint8_t* CDefinitionList::GetRecordAt(INT_PTR index) const
                                : static_cast<std::uint8_t*>(const_cast<CDefinitionList*>(this)->GetAt(position));
 }
 
+std::uint8_t* CDefinitionList::FindFirstWithInt32(int offset, std::int32_t value) const
+{
+    return FindFirst(
+        [&](const std::uint8_t* record) { return Vyk::RecordBytes::ReadInt32(Bytes(record), offset) == value; });
+}
+
 std::span<std::uint8_t> CDefinitionList::Bytes(std::uint8_t* record) const
 {
     return record == nullptr ? std::span<std::uint8_t>{} : std::span<std::uint8_t>{record, m_recordSize};

@@ -43,6 +43,30 @@ public:
     std::span<std::uint8_t> Bytes(std::uint8_t* record) const;
     std::span<const std::uint8_t> Bytes(const std::uint8_t* record) const;
 
+    // The first record for which match(record) holds; null when none.
+    // Never fails but for what match throws.
+    template <typename Match>
+    std::uint8_t* FindFirst(Match match) const
+    {
+        for (POSITION position = GetHeadPosition(); position != nullptr;) {
+            std::uint8_t* record = GetNextRecord(position);
+            if (match(static_cast<const std::uint8_t*>(record)))
+                return record;
+        }
+        return nullptr;
+    }
+    // The number of records for which match(record) holds. Never fails.
+    template <typename Match>
+    int CountIf(Match match) const
+    {
+        int count = 0;
+        for (POSITION position = GetHeadPosition(); position != nullptr;)
+            count += match(static_cast<const std::uint8_t*>(GetNextRecord(position))) ? 1 : 0;
+        return count;
+    }
+    // The first record whose int32 at `offset` is `value`. Never fails.
+    std::uint8_t* FindFirstWithInt32(int offset, std::int32_t value) const;
+
     // True when the list holds the record but does not own it.
     bool IsBorrowed(const void* record) const { return m_borrowed.count(record) != 0; }
 

@@ -186,28 +186,12 @@ int CNodeDefList::LoadRecords(CFile& file)
 
 std::uint8_t* CNodeDefList::FindNodeById(int id) const
 {
-    using namespace node_defs_detail;
-    if (id <= 0)
-        return nullptr;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* record = GetNextRecord(position);
-        if (NodeInt(record, L::kId) == id)
-            return record;
-    }
-    return nullptr;
+    return id <= 0 ? nullptr : FindFirstWithInt32(NodeDefLayout::kId, id);
 }
 
 std::uint8_t* CNodeDefList::FindByNumber(int number) const
 {
-    using namespace node_defs_detail;
-    if (number <= 0)
-        return nullptr;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* record = GetNextRecord(position);
-        if (NodeInt(record, L::kNumber) == number)
-            return record;
-    }
-    return nullptr;
+    return number <= 0 ? nullptr : FindFirstWithInt32(NodeDefLayout::kNumber, number);
 }
 
 int CNodeDefList::IsOriginNode(int id) const
@@ -221,12 +205,7 @@ std::uint8_t* CNodeDefList::FindObjectOrigin(int objectId) const
     using namespace node_defs_detail;
     if (objectId <= 0)
         return nullptr;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* record = GetNextRecord(position);
-        if (NodeInt(record, L::kObjectId) == objectId && IsOrigin(record))
-            return record;
-    }
-    return nullptr;
+    return FindFirst([&](const std::uint8_t* r) { return NodeInt(r, L::kObjectId) == objectId && IsOrigin(r); });
 }
 
 int CNodeDefList::GetObjectId(int nodeId) const
@@ -238,12 +217,7 @@ int CNodeDefList::GetObjectId(int nodeId) const
 int CNodeDefList::CountOfObject(int objectId) const
 {
     using namespace node_defs_detail;
-    if (objectId <= 0)
-        return -1;
-    int count = 0;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-        count += NodeInt(GetNextRecord(position), L::kObjectId) == objectId ? 1 : 0;
-    return count;
+    return objectId <= 0 ? -1 : CountIf([&](const std::uint8_t* r) { return NodeInt(r, L::kObjectId) == objectId; });
 }
 
 int CNodeDefList::GetSatelliteNumber(int nodeId) const
@@ -251,12 +225,10 @@ int CNodeDefList::GetSatelliteNumber(int nodeId) const
     using namespace node_defs_detail;
     if (nodeId <= 0)
         return 0;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        const std::uint8_t* record = GetNextRecord(position);
-        if (NodeInt(record, L::kId) == nodeId && NodeInt(record, L::kType) == L::kTypeSatellite)
-            return NodeInt(record, L::kSatelliteNumber);
-    }
-    return -1;
+    const std::uint8_t* node = FindFirst([&](const std::uint8_t* r) {
+        return NodeInt(r, L::kId) == nodeId && NodeInt(r, L::kType) == L::kTypeSatellite;
+    });
+    return node == nullptr ? -1 : NodeInt(node, L::kSatelliteNumber);
 }
 
 int CNodeDefList::FindSatelliteNode(int satelliteNumber, int observationType) const
@@ -265,12 +237,10 @@ int CNodeDefList::FindSatelliteNode(int satelliteNumber, int observationType) co
     const bool satelliteType = (observationType >= 20 && observationType <= 23) || observationType == 33;
     if (!satelliteType)
         return -1;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        const std::uint8_t* record = GetNextRecord(position);
-        if (NodeInt(record, L::kType) == L::kTypeSatellite && NodeInt(record, L::kSatelliteNumber) == satelliteNumber)
-            return NodeInt(record, L::kId);
-    }
-    return -1;
+    const std::uint8_t* node = FindFirst([&](const std::uint8_t* r) {
+        return NodeInt(r, L::kType) == L::kTypeSatellite && NodeInt(r, L::kSatelliteNumber) == satelliteNumber;
+    });
+    return node == nullptr ? -1 : NodeInt(node, L::kId);
 }
 
 int CNodeDefList::GetIdOfNumber(int number) const
@@ -281,6 +251,22 @@ int CNodeDefList::GetIdOfNumber(int number) const
     return node == nullptr ? -1 : node_defs_detail::NodeInt(node, NodeDefLayout::kId);
 }
 
+namespace node_defs_detail {
+
+// Another node of the node's object equal on the two axes other than
+// `axis`; false for the node itself.
+bool IsAlignedWith(const std::uint8_t* candidate, const std::uint8_t* node, int axis, double tolerance)
+{
+    const int first = (axis + 1) % 3;
+    const int second = (axis + 2) % 3;
+    return NodeInt(candidate, L::kId) != NodeInt(node, L::kId) &&
+           NodeInt(candidate, L::kObjectId) == NodeInt(node, L::kObjectId) &&
+           SameCoordinate(NodeCoordinate(candidate, first), NodeCoordinate(node, first), tolerance) &&
+           SameCoordinate(NodeCoordinate(candidate, second), NodeCoordinate(node, second), tolerance);
+}
+
+} // namespace node_defs_detail
+
 std::uint8_t* CNodeDefList::FindAlignedNode(int nodeId, int axis) const
 {
     using namespace node_defs_detail;
@@ -288,16 +274,7 @@ std::uint8_t* CNodeDefList::FindAlignedNode(int nodeId, int axis) const
     if (node == nullptr || axis < 0 || axis > 2)
         return nullptr;
     const double tolerance = NodeCoordinateTolerance();
-    const int first = (axis + 1) % 3;
-    const int second = (axis + 2) % 3;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* record = GetNextRecord(position);
-        if (NodeInt(record, L::kId) != nodeId && NodeInt(record, L::kObjectId) == NodeInt(node, L::kObjectId) &&
-            SameCoordinate(NodeCoordinate(record, first), NodeCoordinate(node, first), tolerance) &&
-            SameCoordinate(NodeCoordinate(record, second), NodeCoordinate(node, second), tolerance))
-            return record;
-    }
-    return nullptr;
+    return FindFirst([&](const std::uint8_t* r) { return IsAlignedWith(r, node, axis, tolerance); });
 }
 
 int CNodeDefList::CountAlignedNodes(int nodeId, int axis) const
@@ -307,17 +284,7 @@ int CNodeDefList::CountAlignedNodes(int nodeId, int axis) const
     if (node == nullptr || axis < 0 || axis > 2)
         return 0;
     const double tolerance = NodeCoordinateTolerance();
-    const int first = (axis + 1) % 3;
-    const int second = (axis + 2) % 3;
-    int count = 0;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        const std::uint8_t* record = GetNextRecord(position);
-        if (NodeInt(record, L::kId) != nodeId && NodeInt(record, L::kObjectId) == NodeInt(node, L::kObjectId) &&
-            SameCoordinate(NodeCoordinate(record, first), NodeCoordinate(node, first), tolerance) &&
-            SameCoordinate(NodeCoordinate(record, second), NodeCoordinate(node, second), tolerance))
-            ++count;
-    }
-    return count;
+    return CountIf([&](const std::uint8_t* r) { return IsAlignedWith(r, node, axis, tolerance); });
 }
 
 std::uint8_t* CNodeDefList::FindPositionNode(int nodeId, const CObjDefList* objects) const
@@ -392,63 +359,51 @@ int CNodeDefList::SortByObjects(const CObjDefList* objects, int axis, bool ascen
 
 // ---- Filling from another list ---------------------------------------------------
 
-bool CNodeDefList::AppendOfType(int type, const CNodeDefList* source, bool keep)
-{
-    using namespace node_defs_detail;
-    if (!keep)
-        DeleteListItems(*this);
-    if (source == nullptr || source == this)
-        return false;
-    bool appended = false;
-    for (POSITION position = source->GetHeadPosition(); position != nullptr;) {
-        const std::uint8_t* node = source->GetNextRecord(position);
-        const int id = NodeInt(node, L::kId);
-        if (NodeInt(node, L::kType) != type || (id > 0 && FindNodeById(id) != nullptr))
-            continue;
-        AppendCopy(node);
-        appended = true;
-    }
-    return appended;
-}
+namespace node_defs_detail {
 
-bool CNodeDefList::AppendOfObject(int objectId, const CNodeDefList* source, bool keep)
+// Copies (or, lending, the records themselves) of the source's nodes whose
+// int32 at `offset` is `value`, unless a node with the same positive Id is
+// held; the list is emptied first unless `keep`. True when anything was
+// appended, or, lending, when the source has such a node.
+bool AppendMatchingNodes(CNodeDefList& list, int offset, int value, const CNodeDefList* source, bool keep, bool lend)
 {
-    using namespace node_defs_detail;
     if (!keep)
-        DeleteListItems(*this);
-    if (source == nullptr || source == this)
-        return false;
-    bool appended = false;
-    for (POSITION position = source->GetHeadPosition(); position != nullptr;) {
-        const std::uint8_t* node = source->GetNextRecord(position);
-        const int id = NodeInt(node, L::kId);
-        if (NodeInt(node, L::kObjectId) != objectId || (id > 0 && FindNodeById(id) != nullptr))
-            continue;
-        AppendCopy(node);
-        appended = true;
-    }
-    return appended;
-}
-
-bool CNodeDefList::LendOfObject(int objectId, CNodeDefList* source, bool keep)
-{
-    using namespace node_defs_detail;
-    if (!keep)
-        DeleteListItems(*this);
-    if (source == nullptr || source == this)
+        DeleteListItems(list);
+    if (source == nullptr || source == &list)
         return false;
     bool result = false;
     for (POSITION position = source->GetHeadPosition(); position != nullptr;) {
         std::uint8_t* node = source->GetNextRecord(position);
+        if (NodeInt(node, offset) != value)
+            continue;
+        result = result || lend;
         const int id = NodeInt(node, L::kId);
-        if (NodeInt(node, L::kObjectId) != objectId)
+        if (id > 0 && list.FindNodeById(id) != nullptr)
             continue;
+        if (lend)
+            list.AppendBorrowed(node);
+        else
+            list.AppendCopy(node);
         result = true;
-        if (id > 0 && FindNodeById(id) != nullptr)
-            continue;
-        AppendBorrowed(node);
     }
     return result;
+}
+
+} // namespace node_defs_detail
+
+bool CNodeDefList::AppendOfType(int type, const CNodeDefList* source, bool keep)
+{
+    return node_defs_detail::AppendMatchingNodes(*this, NodeDefLayout::kType, type, source, keep, false);
+}
+
+bool CNodeDefList::AppendOfObject(int objectId, const CNodeDefList* source, bool keep)
+{
+    return node_defs_detail::AppendMatchingNodes(*this, NodeDefLayout::kObjectId, objectId, source, keep, false);
+}
+
+bool CNodeDefList::LendOfObject(int objectId, CNodeDefList* source, bool keep)
+{
+    return node_defs_detail::AppendMatchingNodes(*this, NodeDefLayout::kObjectId, objectId, source, keep, true);
 }
 
 // ---- Header-list queries ---------------------------------------------------------

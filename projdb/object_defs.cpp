@@ -301,17 +301,6 @@ int CObjDefList::LoadRecords(CFile& file, bool recordHeaders)
 
 namespace object_defs_detail {
 
-template <typename Match>
-std::uint8_t* FindFirstObject(const CObjDefList& list, Match match)
-{
-    for (POSITION position = list.GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* record = list.GetNextRecord(position);
-        if (match(record))
-            return record;
-    }
-    return nullptr;
-}
-
 int NodeField(const std::uint8_t* node, int offset)
 {
     return rb::ReadInt32({node, NodeDefLayout::kSize}, offset);
@@ -365,7 +354,7 @@ std::uint8_t* CObjDefList::FindObjectById(int id) const
     using namespace object_defs_detail;
     if (id <= 0)
         return nullptr;
-    return FindFirstObject(*this, [&](const std::uint8_t* r) { return ObjInt(r, L::kId) == id; });
+    return FindFirst([&](const std::uint8_t* r) { return ObjInt(r, L::kId) == id; });
 }
 
 std::uint8_t* CObjDefList::FindByNumber(int number) const
@@ -373,7 +362,7 @@ std::uint8_t* CObjDefList::FindByNumber(int number) const
     using namespace object_defs_detail;
     if (number < 0)
         return nullptr;
-    return FindFirstObject(*this, [&](const std::uint8_t* r) { return ObjInt(r, L::kNumber) == number; });
+    return FindFirst([&](const std::uint8_t* r) { return ObjInt(r, L::kNumber) == number; });
 }
 
 int CObjDefList::GetMaxNumber() const
@@ -426,10 +415,8 @@ int CObjDefList::IsReferenceNode(int nodeId) const
     using namespace object_defs_detail;
     if (nodeId < 0)
         return 0;
-    return FindFirstObject(*this, [&](const std::uint8_t* r) { return ObjInt(r, L::kReferenceNodeId) == nodeId; }) !=
-                   nullptr
-               ? 1
-               : 0;
+    return FindFirst([&](const std::uint8_t* r) { return ObjInt(r, L::kReferenceNodeId) == nodeId; }) != nullptr ? 1
+                                                                                                                 : 0;
 }
 
 std::uint8_t* CObjDefList::FindReferenceNode(int id, const CNodeDefList* nodes) const
@@ -446,9 +433,9 @@ std::uint8_t* CObjDefList::GetMainVessel() const
 {
     using namespace object_defs_detail;
     std::uint8_t* mainVessel =
-        FindFirstObject(*this, [](const std::uint8_t* r) { return IsVesselObject(r) && ObjInt(r, L::kId) == 1; });
+        FindFirst([](const std::uint8_t* r) { return IsVesselObject(r) && ObjInt(r, L::kId) == 1; });
     if (mainVessel == nullptr)
-        mainVessel = FindFirstObject(*this, [](const std::uint8_t* r) { return IsVesselObject(r); });
+        mainVessel = FindFirst([](const std::uint8_t* r) { return IsVesselObject(r); });
     if (mainVessel == nullptr && !IsEmpty())
         mainVessel = GetRecordAt(0);
     return mainVessel;
@@ -457,7 +444,7 @@ std::uint8_t* CObjDefList::GetMainVessel() const
 std::uint8_t* CObjDefList::FindPipeBundle() const
 {
     using namespace object_defs_detail;
-    return FindFirstObject(*this, [](const std::uint8_t* r) { return ObjInt(r, L::kType) == kPipeBundleType; });
+    return FindFirst([](const std::uint8_t* r) { return ObjInt(r, L::kType) == kPipeBundleType; });
 }
 
 std::uint8_t* CObjDefList::FindObjectOfNode(int nodeId, const CNodeDefList* nodes) const
@@ -727,7 +714,7 @@ int CObjDefList::PropagateHeightList(const std::uint8_t* object)
         return 0;
     const std::uint8_t* source = object;
     if (source == nullptr) {
-        source = FindFirstObject(*this, [](const std::uint8_t* r) { return ObjInt(r, L::kHeightList) != -1; });
+        source = FindFirst([](const std::uint8_t* r) { return ObjInt(r, L::kHeightList) != -1; });
         if (source == nullptr)
             source = static_cast<const std::uint8_t*>(GetTail());
     }
@@ -748,7 +735,7 @@ int CObjDefList::PropagateEnvironment(const std::uint8_t* object)
         return 0;
     const std::uint8_t* source = object;
     if (source == nullptr)
-        source = FindFirstObject(*this, [](const std::uint8_t* r) {
+        source = FindFirst([](const std::uint8_t* r) {
             return !HasDefaultObjectEnvironment(ConstObjDef{r, L::kSize});
         });
     if (source == nullptr)

@@ -180,59 +180,54 @@ int CObsDefList::LoadRecords(CFile& file)
 
 // ---- Lookups ---------------------------------------------------------------
 
+namespace obs_defs_detail {
+
+// The n-th (from 1) record of the list for which match holds.
+template <typename Match>
+std::uint8_t* FindNth(const CObsDefList& list, int n, Match match)
+{
+    if (n < 1)
+        return nullptr;
+    int seen = 0;
+    return list.FindFirst([&](const std::uint8_t* record) { return match(record) && ++seen == n; });
+}
+
+std::int32_t NegatedLink(const std::uint8_t* record)
+{
+    return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(ObsInt(record, L::kLink)));
+}
+
+bool TouchesNode(const std::uint8_t* record, int nodeId, bool from, bool to)
+{
+    return (from && ObsInt(record, L::kFromNodeId) == nodeId) || (to && ObsInt(record, L::kToNodeId) == nodeId);
+}
+
+} // namespace obs_defs_detail
+
 std::uint8_t* CObsDefList::FindObservationById(int id) const
 {
-    using namespace obs_defs_detail;
-    if (id <= 0)
-        return nullptr;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* record = GetNextRecord(position);
-        if (ObsInt(record, L::kId) == id)
-            return record;
-    }
-    return nullptr;
+    return id <= 0 ? nullptr : FindFirstWithInt32(ObsDefLayout::kId, id);
 }
 
 std::uint8_t* CObsDefList::FindByLink(int link) const
 {
-    using namespace obs_defs_detail;
-    if (link == 0)
-        return nullptr;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* record = GetNextRecord(position);
-        if (ObsInt(record, L::kLink) == link)
-            return record;
-    }
-    return nullptr;
+    return link == 0 ? nullptr : FindFirstWithInt32(ObsDefLayout::kLink, link);
 }
 
 std::uint8_t* CObsDefList::FindNthOfSystem(int systemId, int type, int n) const
 {
     using namespace obs_defs_detail;
-    if (systemId <= 0 || n < 1)
+    if (systemId <= 0)
         return nullptr;
-    int seen = 0;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* record = GetNextRecord(position);
-        if (ObsInt(record, L::kSystemId) == systemId && MatchesIfPositive(type, ObsInt(record, L::kType)) &&
-            ++seen == n)
-            return record;
-    }
-    return nullptr;
+    return FindNth(*this, n, [&](const std::uint8_t* r) {
+        return ObsInt(r, L::kSystemId) == systemId && MatchesIfPositive(type, ObsInt(r, L::kType));
+    });
 }
 
 std::uint8_t* CObsDefList::FindNthOfType(int type, int n) const
 {
     using namespace obs_defs_detail;
-    if (n < 1)
-        return nullptr;
-    int seen = 0;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* record = GetNextRecord(position);
-        if (ObsInt(record, L::kType) == type && ++seen == n)
-            return record;
-    }
-    return nullptr;
+    return FindNth(*this, n, [&](const std::uint8_t* r) { return ObsInt(r, L::kType) == type; });
 }
 
 std::uint8_t* CObsDefList::FindBySystemTypeNodes(int systemId, int type, int fromNode, int toNode) const
@@ -240,23 +235,14 @@ std::uint8_t* CObsDefList::FindBySystemTypeNodes(int systemId, int type, int fro
     using namespace obs_defs_detail;
     if (systemId <= 0)
         return nullptr;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* record = GetNextRecord(position);
-        if (MatchesSystemTypeNodes(record, systemId, type, fromNode, toNode))
-            return record;
-    }
-    return nullptr;
+    return FindFirst(
+        [&](const std::uint8_t* r) { return MatchesSystemTypeNodes(r, systemId, type, fromNode, toNode); });
 }
 
 std::uint8_t* CObsDefList::FindByTypeNodes(int type, int fromNode, int toNode) const
 {
     using namespace obs_defs_detail;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* record = GetNextRecord(position);
-        if (MatchesTypeNodes(record, type, fromNode, toNode))
-            return record;
-    }
-    return nullptr;
+    return FindFirst([&](const std::uint8_t* r) { return MatchesTypeNodes(r, type, fromNode, toNode); });
 }
 
 std::uint8_t* CObsDefList::FindLinkedBySystemTypeNodes(int systemId, int type, int fromNode, int toNode) const
@@ -264,23 +250,16 @@ std::uint8_t* CObsDefList::FindLinkedBySystemTypeNodes(int systemId, int type, i
     using namespace obs_defs_detail;
     if (systemId <= 0)
         return nullptr;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* record = GetNextRecord(position);
-        if (ObsInt(record, L::kLink) < 0 && MatchesSystemTypeNodes(record, systemId, type, fromNode, toNode))
-            return record;
-    }
-    return nullptr;
+    return FindFirst([&](const std::uint8_t* r) {
+        return ObsInt(r, L::kLink) < 0 && MatchesSystemTypeNodes(r, systemId, type, fromNode, toNode);
+    });
 }
 
 std::uint8_t* CObsDefList::FindLinkedByTypeNodes(int type, int fromNode, int toNode) const
 {
     using namespace obs_defs_detail;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* record = GetNextRecord(position);
-        if (ObsInt(record, L::kLink) < 0 && MatchesTypeNodes(record, type, fromNode, toNode))
-            return record;
-    }
-    return nullptr;
+    return FindFirst(
+        [&](const std::uint8_t* r) { return ObsInt(r, L::kLink) < 0 && MatchesTypeNodes(r, type, fromNode, toNode); });
 }
 
 std::uint8_t* CObsDefList::FindByNode(const int* nodeId, bool from, bool to) const
@@ -288,27 +267,13 @@ std::uint8_t* CObsDefList::FindByNode(const int* nodeId, bool from, bool to) con
     using namespace obs_defs_detail;
     if (nodeId == nullptr)
         return nullptr;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* record = GetNextRecord(position);
-        if ((from && ObsInt(record, L::kFromNodeId) == *nodeId) || (to && ObsInt(record, L::kToNodeId) == *nodeId))
-            return record;
-    }
-    return nullptr;
+    return FindFirst([&](const std::uint8_t* r) { return TouchesNode(r, *nodeId, from, to); });
 }
 
 std::uint8_t* CObsDefList::FindPartner(const std::uint8_t* record) const
 {
     using namespace obs_defs_detail;
-    if (record == nullptr)
-        return nullptr;
-    const std::int32_t partnerLink =
-        static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(ObsInt(record, L::kLink)));
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* candidate = GetNextRecord(position);
-        if (ObsInt(candidate, L::kLink) == partnerLink)
-            return candidate;
-    }
-    return nullptr;
+    return record == nullptr ? nullptr : FindFirstWithInt32(L::kLink, NegatedLink(record));
 }
 
 std::uint8_t* CObsDefList::FindDepthPartner(const std::uint8_t* record) const
@@ -316,41 +281,29 @@ std::uint8_t* CObsDefList::FindDepthPartner(const std::uint8_t* record) const
     using namespace obs_defs_detail;
     if (record == nullptr)
         return nullptr;
-    const int type = ObsInt(record, L::kType);
-    const std::int32_t partnerLink =
-        static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(ObsInt(record, L::kLink)));
-    auto findOfTypes = [&](int a, int b) -> std::uint8_t* {
-        for (POSITION position = GetHeadPosition(); position != nullptr;) {
-            std::uint8_t* candidate = GetNextRecord(position);
-            const int candidateType = ObsInt(candidate, L::kType);
-            if ((candidateType == a || candidateType == b) && ObsInt(candidate, L::kLink) == partnerLink)
-                return candidate;
-        }
-        return nullptr;
+    const std::int32_t partnerLink = NegatedLink(record);
+    auto findOfTypes = [&](int a, int b) {
+        return FindFirst([&](const std::uint8_t* r) {
+            const int type = ObsInt(r, L::kType);
+            return (type == a || type == b) && ObsInt(r, L::kLink) == partnerLink;
+        });
     };
+    const int type = ObsInt(record, L::kType);
     if (type == 91) {
         std::uint8_t* depth = findOfTypes(51, 88);
         return depth != nullptr ? depth : findOfTypes(11, 11);
     }
-    if (type == 97)
-        return findOfTypes(11, 11);
-    return nullptr;
+    return type == 97 ? findOfTypes(11, 11) : nullptr;
 }
 
 std::uint8_t* CObsDefList::FindNthSensorObservation(int systemId, int n) const
 {
     using namespace obs_defs_detail;
-    if (systemId <= 0 || n < 1)
+    if (systemId <= 0)
         return nullptr;
-    int seen = 0;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* record = GetNextRecord(position);
-        if (ObsInt(record, L::kSystemId) != systemId)
-            continue;
-        if ((IsSensorDataObservation(record) || IsSidescanObservation(record)) && ++seen == n)
-            return record;
-    }
-    return nullptr;
+    return FindNth(*this, n, [&](const std::uint8_t* r) {
+        return ObsInt(r, L::kSystemId) == systemId && (IsSensorDataObservation(r) || IsSidescanObservation(r));
+    });
 }
 
 // ---- Counts and labels -------------------------------------------------------
@@ -358,23 +311,13 @@ std::uint8_t* CObsDefList::FindNthSensorObservation(int systemId, int n) const
 int CObsDefList::CountOfType(int type) const
 {
     using namespace obs_defs_detail;
-    if (type < 0)
-        return -1;
-    int count = 0;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-        count += ObsInt(GetNextRecord(position), L::kType) == type ? 1 : 0;
-    return count;
+    return type < 0 ? -1 : CountIf([&](const std::uint8_t* r) { return ObsInt(r, L::kType) == type; });
 }
 
 int CObsDefList::CountOfSystem(int systemId) const
 {
     using namespace obs_defs_detail;
-    if (systemId <= 0)
-        return -1;
-    int count = 0;
-    for (POSITION position = GetHeadPosition(); position != nullptr;)
-        count += ObsInt(GetNextRecord(position), L::kSystemId) == systemId ? 1 : 0;
-    return count;
+    return systemId <= 0 ? -1 : CountIf([&](const std::uint8_t* r) { return ObsInt(r, L::kSystemId) == systemId; });
 }
 
 int CObsDefList::CountOfNodes(int fromNode, int toNode) const
@@ -382,13 +325,9 @@ int CObsDefList::CountOfNodes(int fromNode, int toNode) const
     using namespace obs_defs_detail;
     if (fromNode <= 0)
         return -1;
-    int count = 0;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        const std::uint8_t* record = GetNextRecord(position);
-        if (ObsInt(record, L::kFromNodeId) == fromNode && MatchesIfPositive(toNode, ObsInt(record, L::kToNodeId)))
-            ++count;
-    }
-    return count;
+    return CountIf([&](const std::uint8_t* r) {
+        return ObsInt(r, L::kFromNodeId) == fromNode && MatchesIfPositive(toNode, ObsInt(r, L::kToNodeId));
+    });
 }
 
 void CObsDefList::CollectSystemIds(CUIntArray& ids) const
@@ -441,123 +380,113 @@ void CObsDefList::ClearLabel(int systemId, const char* text)
 
 // ---- Queries into a caller's list ----------------------------------------------
 
+namespace obs_defs_detail {
+
+// Empties the result, then appends copies of the records for which match
+// holds.
+template <typename Match>
+void CopyMatching(const CObsDefList& list, CObsDefList& result, Match match)
+{
+    DeleteListItems(result);
+    for (POSITION position = list.GetHeadPosition(); position != nullptr;) {
+        const std::uint8_t* record = list.GetNextRecord(position);
+        if (match(record))
+            result.AppendCopy(record);
+    }
+}
+
+// The same for the records themselves, lent.
+template <typename Match>
+void LendMatching(const CObsDefList& list, CLentRecordList& result, Match match)
+{
+    result.RemoveAll();
+    for (POSITION position = list.GetHeadPosition(); position != nullptr;) {
+        std::uint8_t* record = list.GetNextRecord(position);
+        if (match(record))
+            result.AddTail(record);
+    }
+}
+
+// True when both node ids are positive, both nodes are in the list, and the
+// record runs from the object to another (leaving) or into it (entering).
+bool CrossesObject(const CNodeDefList& nodes, const std::uint8_t* record, int objectId, bool leaving)
+{
+    const int fromNode = ObsInt(record, L::kFromNodeId);
+    const int toNode = ObsInt(record, L::kToNodeId);
+    if (fromNode <= 0 || toNode <= 0)
+        return false;
+    bool fromFound = false;
+    bool toFound = false;
+    const int fromObject = ObjectOfNode(nodes, fromNode, fromFound);
+    const int toObject = ObjectOfNode(nodes, toNode, toFound);
+    if (!fromFound || !toFound)
+        return false;
+    const int inside = leaving ? fromObject : toObject;
+    const int outside = leaving ? toObject : fromObject;
+    return inside == objectId && outside != objectId;
+}
+
+} // namespace obs_defs_detail
+
 void CObsDefList::CopyOfSystem(CObsDefList& result, int systemId) const
 {
     using namespace obs_defs_detail;
-    DeleteListItems(result);
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        const std::uint8_t* record = GetNextRecord(position);
-        if (ObsInt(record, L::kSystemId) == systemId)
-            result.AppendCopy(record);
-    }
+    CopyMatching(*this, result, [&](const std::uint8_t* r) { return ObsInt(r, L::kSystemId) == systemId; });
 }
 
 void CObsDefList::CopyOfType(CObsDefList& result, int type) const
 {
     using namespace obs_defs_detail;
-    DeleteListItems(result);
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        const std::uint8_t* record = GetNextRecord(position);
-        if (ObsInt(record, L::kType) == type)
-            result.AppendCopy(record);
-    }
+    CopyMatching(*this, result, [&](const std::uint8_t* r) { return ObsInt(r, L::kType) == type; });
 }
 
 void CObsDefList::CopyByName(CObsDefList& result, const char* text) const
 {
     using namespace obs_defs_detail;
-    DeleteListItems(result);
     const std::string name = text == nullptr ? std::string() : std::string(text);
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        const std::uint8_t* record = GetNextRecord(position);
-        if (rb::ReadText(ObsBytes(record), L::kLabel3, L::kLabel3Width) == name)
-            result.AppendCopy(record);
-    }
+    CopyMatching(*this, result,
+                 [&](const std::uint8_t* r) { return rb::ReadText(ObsBytes(r), L::kLabel3, L::kLabel3Width) == name; });
 }
 
 void CObsDefList::CopyOfTypeFromObject(CObsDefList& result, const CNodeDefList* nodes, int type, int objectId) const
 {
     using namespace obs_defs_detail;
-    DeleteListItems(result);
-    if (nodes == nullptr)
-        return;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        const std::uint8_t* record = GetNextRecord(position);
-        const int fromNode = ObsInt(record, L::kFromNodeId);
-        if (ObsInt(record, L::kType) != type || fromNode <= 0)
-            continue;
+    CopyMatching(*this, result, [&](const std::uint8_t* r) {
+        const int fromNode = ObsInt(r, L::kFromNodeId);
         bool found = false;
-        if (ObjectOfNode(*nodes, fromNode, found) == objectId && found)
-            result.AppendCopy(record);
-    }
+        return nodes != nullptr && ObsInt(r, L::kType) == type && fromNode > 0 &&
+               ObjectOfNode(*nodes, fromNode, found) == objectId && found;
+    });
 }
 
 void CObsDefList::CopyLeavingObject(CObsDefList& result, const CNodeDefList* nodes, int objectId) const
 {
     using namespace obs_defs_detail;
-    DeleteListItems(result);
-    if (nodes == nullptr)
-        return;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        const std::uint8_t* record = GetNextRecord(position);
-        const int fromNode = ObsInt(record, L::kFromNodeId);
-        const int toNode = ObsInt(record, L::kToNodeId);
-        if (fromNode <= 0 || toNode <= 0)
-            continue;
-        bool fromFound = false;
-        bool toFound = false;
-        const int fromObject = ObjectOfNode(*nodes, fromNode, fromFound);
-        const int toObject = ObjectOfNode(*nodes, toNode, toFound);
-        if (fromFound && toFound && fromObject == objectId && toObject != objectId)
-            result.AppendCopy(record);
-    }
+    CopyMatching(*this, result,
+                 [&](const std::uint8_t* r) { return nodes != nullptr && CrossesObject(*nodes, r, objectId, true); });
 }
 
 void CObsDefList::CopyEnteringObject(CObsDefList& result, const CNodeDefList* nodes, int objectId) const
 {
     using namespace obs_defs_detail;
-    DeleteListItems(result);
-    if (nodes == nullptr)
-        return;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        const std::uint8_t* record = GetNextRecord(position);
-        const int fromNode = ObsInt(record, L::kFromNodeId);
-        const int toNode = ObsInt(record, L::kToNodeId);
-        if (fromNode <= 0 || toNode <= 0)
-            continue;
-        bool fromFound = false;
-        bool toFound = false;
-        const int fromObject = ObjectOfNode(*nodes, fromNode, fromFound);
-        const int toObject = ObjectOfNode(*nodes, toNode, toFound);
-        if (fromFound && toFound && toObject == objectId && fromObject != objectId)
-            result.AppendCopy(record);
-    }
+    CopyMatching(*this, result,
+                 [&](const std::uint8_t* r) { return nodes != nullptr && CrossesObject(*nodes, r, objectId, false); });
 }
 
 void CObsDefList::LendByNodes(CLentRecordList& result, const int* fromNode, const int* toNode) const
 {
     using namespace obs_defs_detail;
-    result.RemoveAll();
-    if (fromNode == nullptr || toNode == nullptr)
-        return;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* record = GetNextRecord(position);
-        if (ObsInt(record, L::kFromNodeId) == *fromNode && ObsInt(record, L::kToNodeId) == *toNode)
-            result.AddTail(record);
-    }
+    LendMatching(*this, result, [&](const std::uint8_t* r) {
+        return fromNode != nullptr && toNode != nullptr && ObsInt(r, L::kFromNodeId) == *fromNode &&
+               ObsInt(r, L::kToNodeId) == *toNode;
+    });
 }
 
 void CObsDefList::LendByNode(CLentRecordList& result, const int* nodeId, bool from, bool to) const
 {
     using namespace obs_defs_detail;
-    result.RemoveAll();
-    if (nodeId == nullptr)
-        return;
-    for (POSITION position = GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* record = GetNextRecord(position);
-        if ((from && ObsInt(record, L::kFromNodeId) == *nodeId) || (to && ObsInt(record, L::kToNodeId) == *nodeId))
-            result.AddTail(record);
-    }
+    LendMatching(*this, result,
+                 [&](const std::uint8_t* r) { return nodeId != nullptr && TouchesNode(r, *nodeId, from, to); });
 }
 
 // ---- Tree items ------------------------------------------------------------------

@@ -137,23 +137,12 @@ int CSysDefList::Load(CFile& file)
 
 namespace system_defs_detail {
 
-template <typename Match>
-std::uint8_t* FindFirstSystem(const CSysDefList& list, Match match)
-{
-    for (POSITION position = list.GetHeadPosition(); position != nullptr;) {
-        std::uint8_t* record = list.GetNextRecord(position);
-        if (match(record))
-            return record;
-    }
-    return nullptr;
-}
-
 std::uint8_t* FindOfTypeByKey1(const CSysDefList& list, int type, int key)
 {
     if (key <= 0)
         return nullptr;
-    return FindFirstSystem(
-        list, [&](const std::uint8_t* r) { return SysInt(r, L::kType) == type && SysInt(r, L::kKey1) == key; });
+    return list.FindFirst(
+        [&](const std::uint8_t* r) { return SysInt(r, L::kType) == type && SysInt(r, L::kKey1) == key; });
 }
 
 // Id of the first system of one of two types whose keys equal the record's
@@ -163,7 +152,7 @@ int FindByKeys(const CSysDefList& list, rb::ConstBytes record, int type, int oth
     if (record.empty())
         return -1;
     static constexpr int kKeys[3] = {L::kKey1, L::kKey2, L::kKey3};
-    const std::uint8_t* found = FindFirstSystem(list, [&](const std::uint8_t* r) {
+    const std::uint8_t* found = list.FindFirst([&](const std::uint8_t* r) {
         const int systemType = SysInt(r, L::kType);
         if (systemType != type && systemType != otherType)
             return false;
@@ -183,7 +172,7 @@ std::uint8_t* CSysDefList::FindSystem(int id) const
     using namespace system_defs_detail;
     if (id <= 0)
         return nullptr;
-    return FindFirstSystem(*this, [&](const std::uint8_t* r) { return SysInt(r, L::kId) == id; });
+    return FindFirst([&](const std::uint8_t* r) { return SysInt(r, L::kId) == id; });
 }
 
 int CSysDefList::GetSystemType(int id) const
@@ -197,14 +186,13 @@ std::uint8_t* CSysDefList::FindFirstOfType(int type) const
     using namespace system_defs_detail;
     if (type <= 0)
         return nullptr;
-    return FindFirstSystem(*this, [&](const std::uint8_t* r) { return SysInt(r, L::kType) == type; });
+    return FindFirst([&](const std::uint8_t* r) { return SysInt(r, L::kType) == type; });
 }
 
 int CSysDefList::HasSystemOfType(int type) const
 {
     using namespace system_defs_detail;
-    return FindFirstSystem(*this, [&](const std::uint8_t* r) { return SysInt(r, L::kType) == type; }) != nullptr ? 1
-                                                                                                                 : 0;
+    return FindFirst([&](const std::uint8_t* r) { return SysInt(r, L::kType) == type; }) != nullptr ? 1 : 0;
 }
 
 int CSysDefList::HasSystemOfType11() const
@@ -241,16 +229,15 @@ int CSysDefList::FindIdByName(const char* text) const
 {
     using namespace system_defs_detail;
     const std::string name = text == nullptr ? std::string() : std::string(text);
-    const std::uint8_t* found = FindFirstSystem(
-        *this, [&](const std::uint8_t* r) { return rb::ReadText(SysBytes(r), L::kName, L::kNameWidth) == name; });
+    const std::uint8_t* found =
+        FindFirst([&](const std::uint8_t* r) { return rb::ReadText(SysBytes(r), L::kName, L::kNameWidth) == name; });
     return found == nullptr ? -1 : SysInt(found, L::kId);
 }
 
 int CSysDefList::GetFirstIdOfType(int type) const
 {
     using namespace system_defs_detail;
-    const std::uint8_t* found =
-        FindFirstSystem(*this, [&](const std::uint8_t* r) { return SysInt(r, L::kType) == type; });
+    const std::uint8_t* found = FindFirst([&](const std::uint8_t* r) { return SysInt(r, L::kType) == type; });
     return found == nullptr ? -1 : SysInt(found, L::kId);
 }
 
@@ -297,7 +284,7 @@ int CSysDefList::CheckSystemOfRecord(Record record, int offset, int type, int ot
     const int id = rb::ReadInt32(record, offset);
     if (id <= 0)
         return -1;
-    const std::uint8_t* system = FindFirstSystem(*this, [&](const std::uint8_t* r) {
+    const std::uint8_t* system = FindFirst([&](const std::uint8_t* r) {
         const int systemType = SysInt(r, L::kType);
         return SysInt(r, L::kId) == id && (type == 0 || systemType == type || systemType == otherType);
     });
