@@ -147,6 +147,21 @@ public:
         : index_item(std::move(name), index)
     {
     }
+
+    // Exchanges the name, the index and the authority (name and code) of a
+    // and b. Throws only std::bad_alloc, while copying a name.
+    static void swap(authorized_index_item& a, authorized_index_item& b)
+    {
+        std::string name = a.name();
+        a.set_name(b.name());
+        b.set_name(std::move(name));
+        const std::int32_t index = a.index();
+        a.set_index(b.index());
+        b.set_index(index);
+        geo2::authority citation = a.authority();
+        a.set_authority(b.authority());
+        b.set_authority(std::move(citation));
+    }
 };
 
 } // namespace Vyk::geo2
