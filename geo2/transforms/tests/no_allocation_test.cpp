@@ -1,0 +1,158 @@
+// The Helmert route runs without a heap allocation per point. This program
+// replaces the global operator new and delete (plain, array and nothrow
+// forms) with counting ones over malloc and free; they count only while a
+// test asks them to. The aligned forms stay the runtime's.
+#include "geo2/transforms/tests/helmert_route.h"
+#include "geo2/transforms/transformation_matrix.h"
+#include "geo2/transforms/transformation_matrix_epoch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+namespace Vyk::geo2::transforms_allocation_tests {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void* CountedTransformsAllocation(std::size_t size)
+{
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+// Counts the allocations made while it lives.
+class allocation_window
+{
+public:
+    allocation_window()
+    {
+        allocations = 0;
+        counting = true;
+    }
+    ~allocation_window() { counting = false; }
+    long count() const { return allocations.load(); }
+};
+
+} // namespace Vyk::geo2::transforms_allocation_tests
+
+void* operator new(std::size_t size)
+{
+    if (void* p = Vyk::geo2::transforms_allocation_tests::CountedTransformsAllocation(size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size)
+{
+    if (void* p = Vyk::geo2::transforms_allocation_tests::CountedTransformsAllocation(size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return Vyk::geo2::transforms_allocation_tests::CountedTransformsAllocation(size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return Vyk::geo2::transforms_allocation_tests::CountedTransformsAllocation(size);
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
+namespace Vyk::geo2::transforms_allocation_tests {
+
+using route_support::helmert_route;
+
+TEST(TransformsNoAllocation, TheCounterSeesAllocations)
+{
+    long seen = 0;
+    {
+        allocation_window window;
+        delete new int(5);
+        seen = window.count();
+    }
+    EXPECT_EQ(seen, 1);
+}
+
+// 1000 different points forward and back after the first; returns the
+// allocations counted and checks that the points come back.
+long RunRoute(helmert_route& route)
+{
+    // The first point may find and clone the datum operations.
+    route.inverse_degrees(route.forward_degrees({4.0, 55.0, 100.0}));
+    long seen = 0;
+    double worst = 0.0;
+    {
+        allocation_window window;
+        for (int i = 0; i < 1000; ++i) {
+            const point3 in{-10.0 + 0.02 * i, 40.0 + 0.015 * i, 10.0 * (i % 50)};
+            const point3 back = route.inverse_degrees(route.forward_degrees(in));
+            const double error = std::abs(back.y - in.y);
+            worst = error > worst ? error : worst;
+        }
+        seen = window.count();
+    }
+    EXPECT_LT(worst, 1e-6);
+    return seen;
+}
+
+TEST(TransformsNoAllocation, HelmertRoute)
+{
+    auto item = route_support::wgs72_to_wgs84();
+    helmert_route route(item);
+    EXPECT_EQ(RunRoute(route), 0);
+}
+
+TEST(TransformsNoAllocation, HelmertRouteWithFixedHeights)
+{
+    auto item = route_support::wgs72_to_wgs84();
+    item.set_fixed_heights(0.0, 0.0);
+    helmert_route route(item);
+    EXPECT_EQ(RunRoute(route), 0);
+}
+
+TEST(TransformsNoAllocation, TimeDependentRoute)
+{
+    transformation_matrix_epoch item(1, 2010.0, 2020.0, 0.0, 0.0, 4.5, 0.0, 0.0, 0.554, 0.219, 0.001, 0.001, 0.001,
+                                     0.0001, 0.0001, 0.0001, 0.001, unit_of_measure::meter(),
+                                     unit_of_measure::arcsecond(), unit_of_measure::part_per_million(), 1, 0);
+    helmert_route route(item);
+    EXPECT_EQ(RunRoute(route), 0);
+}
+
+} // namespace Vyk::geo2::transforms_allocation_tests
