@@ -65,6 +65,9 @@ public:
     // Block 38, or 6 converted; every record then passes the attribute-byte
     // rule. Returns 1; 0 as CObsDefList::LoadRecords.
     int LoadRecords(CFile& file);
+    // Block `block` (from 1) of a settings buffer whose lock the caller
+    // holds; 1, or 0 as CDefinitionList::SaveRecordsToIpcBuffer and
+    // LoadRecordsFromIpcBuffer say.
     int SaveToIpcBuffer(CNamedIpcBuffer& buffer, int block);
     int LoadFromIpcBuffer(CNamedIpcBuffer& buffer, int block);
 

@@ -62,6 +62,9 @@ public:
     // remainder shorter than the record or a short read (records appended
     // before stay). Throws what CFile throws.
     int LoadRecords(CFile& file, bool recordHeaders);
+    // Block `block` (from 1) of a settings buffer whose lock the caller
+    // holds; 1, or 0 as CDefinitionList::SaveRecordsToIpcBuffer and
+    // LoadRecordsFromIpcBuffer say.
     int SaveToIpcBuffer(CNamedIpcBuffer& buffer, int block);
     // Each record read is stamped 384, version 5, and typed from its id.
     int LoadFromIpcBuffer(CNamedIpcBuffer& buffer, int block);

@@ -67,7 +67,10 @@ public:
     // cannot be read, a remainder shorter than a record or a short read
     // (records appended before stay). Throws what CFile throws.
     int LoadRecords(CFile& file);
-    // As CDefinitionList (byte 73 of every record becomes 0 first).
+    // Block `block` (from 1) of a settings buffer whose lock the caller
+    // holds; 1, or 0 as CDefinitionList::SaveRecordsToIpcBuffer and
+    // LoadRecordsFromIpcBuffer say.
+    // Saving sets byte 73 of every record to 0 first.
     int SaveToIpcBuffer(CNamedIpcBuffer& buffer, int block);
     int LoadFromIpcBuffer(CNamedIpcBuffer& buffer, int block);
 

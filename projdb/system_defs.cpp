@@ -286,7 +286,8 @@ int CSysDefList::CheckSystemOfRecord(Record record, int offset, int type, int ot
         return -1;
     const std::uint8_t* system = FindFirst([&](const std::uint8_t* r) {
         const int systemType = SysInt(r, L::kType);
-        return SysInt(r, L::kId) == id && (type == 0 || systemType == type || systemType == otherType);
+        return SysInt(r, L::kId) == id &&
+               (type == 0 || systemType == type || (otherType > 0 && systemType == otherType));
     });
     return system == nullptr ? -1 : id;
 }

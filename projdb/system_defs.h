@@ -58,6 +58,9 @@ public:
     // or a short read (records appended before stay). Throws what CFile
     // throws.
     int Load(CFile& file);
+    // Block `block` (from 1) of a settings buffer whose lock the caller
+    // holds; 1, or 0 as CDefinitionList::SaveRecordsToIpcBuffer and
+    // LoadRecordsFromIpcBuffer say.
     int SaveToIpcBuffer(CNamedIpcBuffer& buffer, int block);
     int LoadFromIpcBuffer(CNamedIpcBuffer& buffer, int block);
 
@@ -88,7 +91,8 @@ public:
     int FindSinglebeamOrMagnetometer(Record record) const; // type 1 or 35, keys at 4, 8
     int FindSinglebeamSystem(Record record) const;         // type 1, keys at 4, 8
     // The system whose Id is the record's int32 at `offset` and whose type is
-    // `type` or `otherType` (type 0: any type).
+    // `type` or, when positive, `otherType` (type 0: any type); -1 when
+    // none or the record is too short. Never fails.
     int CheckSystemOfRecord(Record record, int offset, int type, int otherType = -1) const;
     static int NoSystemOfRecord(Record) { return -1; }
 };
