@@ -72,6 +72,23 @@ TEST(MonitorResults, EmptyCollectionAndCommonPartBytes)
     EXPECT_EQ(rts::ValueAt<std::int32_t>(bytes, 37), 1);
 }
 
+TEST(MonitorResults, MoonPoolWithoutPointsEndsAtItsCount)
+{
+    CDynamicMoonPoolResults written;
+    written.SetValid(true);
+    written.SetThirdPoint({1.0, 2.0});
+    const Bytes bytes = rts::BytesOf(written);
+    EXPECT_EQ(bytes.size(), 37u + 4 + 3 * 16 + 4);
+    EXPECT_EQ(rts::ValueAt<std::uint32_t>(bytes, bytes.size() - 4), 0u);
+
+    CDynamicMoonPoolResults read;
+    read.SetPoints({{5.0, 6.0}});
+    EXPECT_EQ(rts::ReadFrom(read, bytes), bytes.size());
+    std::vector<Point2D> points{{9.0, 9.0}};
+    ASSERT_TRUE(read.GetPoints(points));
+    EXPECT_TRUE(points.empty());
+}
+
 TEST(MonitorResults, CollectionRoundTrip)
 {
     CMonitorResultsCollection collection;
