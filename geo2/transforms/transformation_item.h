@@ -134,6 +134,8 @@ public:
     std::string value_text(id_t id) const { return parameter_text(id); }
     unit_type_t unit_kind(id_t id) const { return parameter_unit_kind(id); }
     void reset_units() { set_default_units(); }
+    void refresh() { parameters_changed(); }
+    bool is_relevant(id_t id) const { return parameter_affects_state(id); }
 
 protected:
     // Marks the id and notifies when asked and relevant.
