@@ -166,6 +166,9 @@ void transformation_definition::reset_unit()
     normalize_unit();
 }
 
-void transformation_definition::reset_area() { reset_to_default_area(*this); }
+void transformation_definition::reset_area()
+{
+    reset_to_default_area(*this);
+}
 
 } // namespace Vyk::geo2

@@ -23,8 +23,8 @@ public:
     transformation(std::int32_t transformation_kind, std::int32_t coordinate_kind, double shift_x, double shift_y,
                    double shift_z, double scale_ratio);
     transformation(std::int32_t transformation_kind, std::int32_t coordinate_kind,
-                   const datum_ellipsoid& source_ellipsoid, const datum_ellipsoid& target_ellipsoid,
-                   double shift_x, double shift_y, double shift_z, double scale_ratio);
+                   const datum_ellipsoid& source_ellipsoid, const datum_ellipsoid& target_ellipsoid, double shift_x,
+                   double shift_y, double shift_z, double scale_ratio);
     // The item and both datums; no operation.
     transformation(const transformation& other);
     // The item part and both datums; the owned operation stays.

@@ -13,25 +13,34 @@ namespace transformation_item_detail {
 
 constexpr double kRatioEpsilon = std::numeric_limits<double>::epsilon();
 
-std::int32_t id_number(transformation_parameter_id_t id) { return static_cast<std::int32_t>(id); }
+std::int32_t id_number(transformation_parameter_id_t id)
+{
+    return static_cast<std::int32_t>(id);
+}
 
-std::string fixed_text(double value, int decimals) { return ToString(value, decimals, std::ios_base::fixed); }
+std::string fixed_text(double value, int decimals)
+{
+    return ToString(value, decimals, std::ios_base::fixed);
+}
 
 bool same_area(const radian_area_of_use& a, const radian_area_of_use& b)
 {
-    return a.name() == b.name() && a.alias() == b.alias() && a.authority() == b.authority() &&
-           a.west() == b.west() && a.south() == b.south() && a.east() == b.east() && a.north() == b.north();
+    return a.name() == b.name() && a.alias() == b.alias() && a.authority() == b.authority() && a.west() == b.west() &&
+           a.south() == b.south() && a.east() == b.east() && a.north() == b.north();
 }
 
 // The unit counts only when it is named and its factor usable.
-bool unit_given(const unit_of_measure& unit) { return unit.factor() > unit_epsilon && !unit.name().empty(); }
+bool unit_given(const unit_of_measure& unit)
+{
+    return unit.factor() > unit_epsilon && !unit.name().empty();
+}
 
 } // namespace transformation_item_detail
 
 transformation_item::transformation_item() : parameter_item(transformation_parameter_count) {}
 
-transformation_item::transformation_item(std::int32_t transformation_kind, std::int32_t coordinate_kind,
-                                         double shift_x, double shift_y, double shift_z, double scale_ratio)
+transformation_item::transformation_item(std::int32_t transformation_kind, std::int32_t coordinate_kind, double shift_x,
+                                         double shift_y, double shift_z, double scale_ratio)
     : parameter_item(transformation_parameter_count), transformation_kind_(transformation_kind),
       coordinate_kind_(coordinate_kind)
 {
@@ -175,41 +184,24 @@ void transformation_item::set_extra_code(std::int32_t value, bool notify)
 double transformation_item::parameter_value(id_t id) const
 {
     switch (id) {
-    case id_t::shift_x:
-        return shift_x_;
-    case id_t::shift_y:
-        return shift_y_;
-    case id_t::shift_z:
-        return shift_z_;
-    case id_t::scale_ratio:
-        return scale_ratio_;
-    case id_t::accuracy:
-        return accuracy_;
-    default:
-        return 0.0;
+    case id_t::shift_x: return shift_x_;
+    case id_t::shift_y: return shift_y_;
+    case id_t::shift_z: return shift_z_;
+    case id_t::scale_ratio: return scale_ratio_;
+    case id_t::accuracy: return accuracy_;
+    default: return 0.0;
     }
 }
 
 void transformation_item::set_parameter_value(id_t id, double value, bool notify)
 {
     switch (id) {
-    case id_t::shift_x:
-        set_shift(value, shift_y_, shift_z_, notify);
-        break;
-    case id_t::shift_y:
-        set_shift(shift_x_, value, shift_z_, notify);
-        break;
-    case id_t::shift_z:
-        set_shift(shift_x_, shift_y_, value, notify);
-        break;
-    case id_t::scale_ratio:
-        set_scale_ratio(value, notify);
-        break;
-    case id_t::accuracy:
-        set_accuracy(value, notify);
-        break;
-    default:
-        break;
+    case id_t::shift_x: set_shift(value, shift_y_, shift_z_, notify); break;
+    case id_t::shift_y: set_shift(shift_x_, value, shift_z_, notify); break;
+    case id_t::shift_z: set_shift(shift_x_, shift_y_, value, notify); break;
+    case id_t::scale_ratio: set_scale_ratio(value, notify); break;
+    case id_t::accuracy: set_accuracy(value, notify); break;
+    default: break;
     }
 }
 
@@ -232,50 +224,21 @@ void transformation_item::set_parameter_text(id_t id, const std::string& text, b
             unit.set_factor(factor);
     };
     switch (id) {
-    case id_t::item_name:
-        set_name(text);
-        break;
-    case id_t::item_status:
-        set_status(static_cast<status_type_t>(StringToInt(text, 0)));
-        break;
-    case id_t::authority_name:
-        authorized_status_item::authority().set_name(text);
-        break;
-    case id_t::authority_code:
-        authorized_status_item::authority().set_code(StringToInt(text, 0));
-        break;
-    case id_t::method_authority_name:
-        method().authority().set_name(text);
-        break;
-    case id_t::method_authority_code:
-        method().authority().set_code(StringToInt(text, 0));
-        break;
-    case id_t::transformation_kind:
-        set_transformation_kind(StringToInt(text, 0), notify);
-        break;
-    case id_t::coordinate_kind:
-        set_coordinate_kind(StringToInt(text, 0), notify);
-        break;
-    case id_t::linear_unit_name:
-        linear_unit_.set_name(text);
-        break;
-    case id_t::linear_unit_factor:
-        set_factor(linear_unit_);
-        break;
-    case id_t::angular_unit_name:
-        angular_unit_.set_name(text);
-        break;
-    case id_t::angular_unit_factor:
-        set_factor(angular_unit_);
-        break;
-    case id_t::scale_unit_name:
-        scale_unit_.set_name(text);
-        break;
-    case id_t::scale_unit_factor:
-        set_factor(scale_unit_);
-        break;
-    default:
-        break;
+    case id_t::item_name: set_name(text); break;
+    case id_t::item_status: set_status(static_cast<status_type_t>(StringToInt(text, 0))); break;
+    case id_t::authority_name: authorized_status_item::authority().set_name(text); break;
+    case id_t::authority_code: authorized_status_item::authority().set_code(StringToInt(text, 0)); break;
+    case id_t::method_authority_name: method().authority().set_name(text); break;
+    case id_t::method_authority_code: method().authority().set_code(StringToInt(text, 0)); break;
+    case id_t::transformation_kind: set_transformation_kind(StringToInt(text, 0), notify); break;
+    case id_t::coordinate_kind: set_coordinate_kind(StringToInt(text, 0), notify); break;
+    case id_t::linear_unit_name: linear_unit_.set_name(text); break;
+    case id_t::linear_unit_factor: set_factor(linear_unit_); break;
+    case id_t::angular_unit_name: angular_unit_.set_name(text); break;
+    case id_t::angular_unit_factor: set_factor(angular_unit_); break;
+    case id_t::scale_unit_name: scale_unit_.set_name(text); break;
+    case id_t::scale_unit_factor: set_factor(scale_unit_); break;
+    default: break;
     }
 }
 
@@ -284,25 +247,18 @@ bool transformation_item::is_parameter_set(id_t id) const
     using transformation_item_detail::unit_given;
     switch (id) {
     case id_t::authority_name:
-    case id_t::authority_code:
-        return authorized_status_item::authority().is_set();
+    case id_t::authority_code: return authorized_status_item::authority().is_set();
     case id_t::method_authority_name:
-    case id_t::method_authority_code:
-        return method().authority().is_set();
+    case id_t::method_authority_code: return method().authority().is_set();
     case id_t::source_ellipsoid:
-    case id_t::target_ellipsoid:
-        return true;
+    case id_t::target_ellipsoid: return true;
     case id_t::linear_unit_name:
-    case id_t::linear_unit_factor:
-        return unit_given(linear_unit_);
+    case id_t::linear_unit_factor: return unit_given(linear_unit_);
     case id_t::angular_unit_name:
-    case id_t::angular_unit_factor:
-        return unit_given(angular_unit_);
+    case id_t::angular_unit_factor: return unit_given(angular_unit_);
     case id_t::scale_unit_name:
-    case id_t::scale_unit_factor:
-        return unit_given(scale_unit_);
-    default:
-        return parameter_item::is_parameter_set(id);
+    case id_t::scale_unit_factor: return unit_given(scale_unit_);
+    default: return parameter_item::is_parameter_set(id);
     }
 }
 
@@ -310,54 +266,30 @@ std::string transformation_item::parameter_text(id_t id) const
 {
     using transformation_item_detail::fixed_text;
     switch (id) {
-    case id_t::item_name:
-        return name();
-    case id_t::item_status:
-        return IntToString(static_cast<std::int32_t>(status()));
-    case id_t::authority_name:
-        return authorized_status_item::authority().name();
-    case id_t::authority_code:
-        return IntToString(authorized_status_item::authority().code());
-    case id_t::method_authority_name:
-        return method().authority().name();
-    case id_t::method_authority_code:
-        return IntToString(method().authority().code());
-    case id_t::source_ellipsoid:
-        return source_ellipsoid_.name();
-    case id_t::target_ellipsoid:
-        return target_ellipsoid_.name();
-    case id_t::transformation_kind:
-        return IntToString(transformation_kind_);
-    case id_t::coordinate_kind:
-        return IntToString(coordinate_kind_);
-    case id_t::shift_x:
-        return fixed_text(shift_x_, 4);
-    case id_t::shift_y:
-        return fixed_text(shift_y_, 4);
-    case id_t::shift_z:
-        return fixed_text(shift_z_, 4);
-    case id_t::scale_ratio:
-        return fixed_text(scale_ratio_, 15);
-    case id_t::linear_unit_name:
-        return linear_unit_.name();
-    case id_t::linear_unit_factor:
-        return fixed_text(linear_unit_.factor(), 15);
-    case id_t::angular_unit_name:
-        return angular_unit_.name();
-    case id_t::angular_unit_factor:
-        return fixed_text(angular_unit_.factor(), 15);
-    case id_t::scale_unit_name:
-        return scale_unit_.name();
-    case id_t::scale_unit_factor:
-        return fixed_text(scale_unit_.factor(), 15);
-    case id_t::accuracy:
-        return fixed_text(accuracy_, 4);
-    case id_t::variant:
-        return IntToString(variant_);
-    case id_t::extra_code:
-        return IntToString(extra_code_);
-    default:
-        return "unknown parameter";
+    case id_t::item_name: return name();
+    case id_t::item_status: return IntToString(static_cast<std::int32_t>(status()));
+    case id_t::authority_name: return authorized_status_item::authority().name();
+    case id_t::authority_code: return IntToString(authorized_status_item::authority().code());
+    case id_t::method_authority_name: return method().authority().name();
+    case id_t::method_authority_code: return IntToString(method().authority().code());
+    case id_t::source_ellipsoid: return source_ellipsoid_.name();
+    case id_t::target_ellipsoid: return target_ellipsoid_.name();
+    case id_t::transformation_kind: return IntToString(transformation_kind_);
+    case id_t::coordinate_kind: return IntToString(coordinate_kind_);
+    case id_t::shift_x: return fixed_text(shift_x_, 4);
+    case id_t::shift_y: return fixed_text(shift_y_, 4);
+    case id_t::shift_z: return fixed_text(shift_z_, 4);
+    case id_t::scale_ratio: return fixed_text(scale_ratio_, 15);
+    case id_t::linear_unit_name: return linear_unit_.name();
+    case id_t::linear_unit_factor: return fixed_text(linear_unit_.factor(), 15);
+    case id_t::angular_unit_name: return angular_unit_.name();
+    case id_t::angular_unit_factor: return fixed_text(angular_unit_.factor(), 15);
+    case id_t::scale_unit_name: return scale_unit_.name();
+    case id_t::scale_unit_factor: return fixed_text(scale_unit_.factor(), 15);
+    case id_t::accuracy: return fixed_text(accuracy_, 4);
+    case id_t::variant: return IntToString(variant_);
+    case id_t::extra_code: return IntToString(extra_code_);
+    default: return "unknown parameter";
     }
 }
 
@@ -365,15 +297,11 @@ unit_type_t transformation_item::parameter_unit_kind(id_t id) const
 {
     switch (id) {
     case id_t::shift_x:
-    case id_t::shift_y:
-        return unit_kind_angle;
+    case id_t::shift_y: return unit_kind_angle;
     case id_t::shift_z:
-    case id_t::accuracy:
-        return unit_kind_length;
-    case id_t::scale_ratio:
-        return unit_kind_scale;
-    default:
-        return unit_kind_none;
+    case id_t::accuracy: return unit_kind_length;
+    case id_t::scale_ratio: return unit_kind_scale;
+    default: return unit_kind_none;
     }
 }
 
@@ -385,32 +313,20 @@ bool transformation_item::parameter_affects_state(id_t id) const
 void transformation_item::set_default_units()
 {
     switch (static_cast<std::uint32_t>(coordinate_kind_) & 0xFF00u) {
-    case 0x100:
-        set_angular_unit(unit_of_measure::radian());
-        break;
-    case 0x200:
-        set_angular_unit(unit_of_measure::degree());
-        break;
-    case 0x400:
-        set_angular_unit(unit_of_measure::grad());
-        break;
-    case 0x1000:
-        set_linear_unit(unit_of_measure::meter());
-        break;
-    case 0x2000:
-        set_linear_unit(unit_of_measure::foot());
-        break;
-    case 0x4000:
-        set_linear_unit(unit_of_measure::us_survey_foot());
-        break;
-    case 0x8000:
-        set_linear_unit(unit_of_measure::survey_unit());
-        break;
-    default:
-        break;
+    case 0x100: set_angular_unit(unit_of_measure::radian()); break;
+    case 0x200: set_angular_unit(unit_of_measure::degree()); break;
+    case 0x400: set_angular_unit(unit_of_measure::grad()); break;
+    case 0x1000: set_linear_unit(unit_of_measure::meter()); break;
+    case 0x2000: set_linear_unit(unit_of_measure::foot()); break;
+    case 0x4000: set_linear_unit(unit_of_measure::us_survey_foot()); break;
+    case 0x8000: set_linear_unit(unit_of_measure::survey_unit()); break;
+    default: break;
     }
 }
 
-void transformation_item::reset_area() { reset_to_default_area(*this); }
+void transformation_item::reset_area()
+{
+    reset_to_default_area(*this);
+}
 
 } // namespace Vyk::geo2

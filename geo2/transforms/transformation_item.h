@@ -63,8 +63,8 @@ public:
     transformation_item();
     // The shifts and the ratio marked given (a ratio not above the double
     // epsilon leaves 1); the kinds stored unmarked.
-    transformation_item(std::int32_t transformation_kind, std::int32_t coordinate_kind, double shift_x,
-                        double shift_y, double shift_z, double scale_ratio);
+    transformation_item(std::int32_t transformation_kind, std::int32_t coordinate_kind, double shift_x, double shift_y,
+                        double shift_z, double scale_ratio);
     transformation_item(std::int32_t transformation_kind, std::int32_t coordinate_kind,
                         const datum_ellipsoid& source_ellipsoid, const datum_ellipsoid& target_ellipsoid,
                         double shift_x, double shift_y, double shift_z, double scale_ratio);
@@ -126,10 +126,7 @@ public:
     // Short names of the parameter interface.
     double value(id_t id) const { return parameter_value(id); }
     void set_value(id_t id, double v, bool notify = false) { set_parameter_value(id, v, notify); }
-    void set_value_text(id_t id, const std::string& text, bool notify = false)
-    {
-        set_parameter_text(id, text, notify);
-    }
+    void set_value_text(id_t id, const std::string& text, bool notify = false) { set_parameter_text(id, text, notify); }
     bool is_set(id_t id) const { return is_parameter_set(id); }
     std::string value_text(id_t id) const { return parameter_text(id); }
     unit_type_t unit_kind(id_t id) const { return parameter_unit_kind(id); }

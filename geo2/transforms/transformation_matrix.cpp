@@ -21,7 +21,10 @@ std::int32_t stored_convention(std::int32_t convention)
     return convention == 0 ? coordinate_frame_convention : position_vector_convention;
 }
 
-point3 scaled(const point3& p, double factor) { return {p.x * factor, p.y * factor, p.z * factor}; }
+point3 scaled(const point3& p, double factor)
+{
+    return {p.x * factor, p.y * factor, p.z * factor};
+}
 
 } // namespace transformation_matrix_detail
 
@@ -107,7 +110,7 @@ std::unique_ptr<transform> transformation_matrix::make_transform() const
 bool transformation_matrix::is_identity() const
 {
     using transformation_matrix_detail::kZeroParameter;
-    const double values[] = {translation.x, translation.y, translation.z, rotation.x,
+    const double values[] = {translation.x, translation.y, translation.z,   rotation.x,
                              rotation.y,    rotation.z,    scale_difference};
     for (double v : values)
         if (!(std::fabs(v) <= kZeroParameter))
@@ -126,18 +129,12 @@ std::int32_t transformation_matrix::epsg_method_code() const
 {
     const bool pv = rotation_convention != coordinate_frame_convention;
     switch (variant_) {
-    case 0:
-        return 0;
-    case 1:
-        return 1031;
-    case 2:
-        return pv ? 1033 : 1032;
-    case 3:
-        return pv ? 1061 : 1034;
-    case rd_coordinate_frame_variant:
-        return 1032;
-    default:
-        return -1;
+    case 0: return 0;
+    case 1: return 1031;
+    case 2: return pv ? 1033 : 1032;
+    case 3: return pv ? 1061 : 1034;
+    case rd_coordinate_frame_variant: return 1032;
+    default: return -1;
     }
 }
 
@@ -145,26 +142,19 @@ std::string transformation_matrix::transformation_method_name() const
 {
     const bool pv = rotation_convention != coordinate_frame_convention;
     switch (variant_) {
-    case 0:
-        return "Identity";
-    case 1:
-        return "Geocentric Translations";
-    case 2:
-        return pv ? "Position Vector" : "Coordinate Frame";
-    case 3:
-        return pv ? "Molodensky-Badekas Position Vector" : "Molodensky-Badekas Coordinate Frame";
-    case rd_coordinate_frame_variant:
-        return "Coordinate Frame";
-    default:
-        return "unknown transformation";
+    case 0: return "Identity";
+    case 1: return "Geocentric Translations";
+    case 2: return pv ? "Position Vector" : "Coordinate Frame";
+    case 3: return pv ? "Molodensky-Badekas Position Vector" : "Molodensky-Badekas Coordinate Frame";
+    case rd_coordinate_frame_variant: return "Coordinate Frame";
+    default: return "unknown transformation";
     }
 }
 
 void transformation_matrix::reverse_parameters()
 {
     reverse_helmert_parameters_scaled(pivot, translation, rotation, scale_difference, linear_unit_.factor(),
-                                      angular_unit_.factor(), scale_unit_.factor(), rotation_convention,
-                                      rotation_form);
+                                      angular_unit_.factor(), scale_unit_.factor(), rotation_convention, rotation_form);
 }
 
 void transformation_matrix::reset()
@@ -227,7 +217,10 @@ void transformation_matrix::set_scale_unit(const unit_of_measure& unit)
     convert_after(old, scale_unit_, &transformation_matrix::convert_scale_values);
 }
 
-void transformation_matrix::normalize_linear_unit() { method_units_item::normalize_linear_unit(); }
+void transformation_matrix::normalize_linear_unit()
+{
+    method_units_item::normalize_linear_unit();
+}
 
 void transformation_matrix::normalize_angular_unit()
 {
@@ -240,9 +233,15 @@ void transformation_matrix::normalize_angular_unit()
     method_units_item::normalize_angular_unit();
 }
 
-void transformation_matrix::normalize_scale_unit() { method_units_item::normalize_scale_unit(); }
+void transformation_matrix::normalize_scale_unit()
+{
+    method_units_item::normalize_scale_unit();
+}
 
-void transformation_matrix::parameters_changed() { normalize_units(); }
+void transformation_matrix::parameters_changed()
+{
+    normalize_units();
+}
 
 void transformation_matrix::convert_linear_values(double ratio)
 {
@@ -258,7 +257,10 @@ void transformation_matrix::convert_angular_values(double ratio)
     rotation = transformation_matrix_detail::scaled(rotation, ratio);
 }
 
-void transformation_matrix::convert_scale_values(double ratio) { scale_difference *= ratio; }
+void transformation_matrix::convert_scale_values(double ratio)
+{
+    scale_difference *= ratio;
+}
 
 void transformation_matrix::set_fixed_heights(double source, double target)
 {
@@ -300,8 +302,7 @@ std::unique_ptr<transformation_matrix> make_transformation_matrix()
 }
 
 std::unique_ptr<transformation_matrix> make_affine_transform(const transformation_matrix* templ,
-                                                             const geodetic_datum* source,
-                                                             const geodetic_datum* target)
+                                                             const geodetic_datum* source, const geodetic_datum* target)
 {
     if (!templ || !source || !target)
         return nullptr;

@@ -116,8 +116,7 @@ std::unique_ptr<transformation_matrix> make_transformation_matrix();
 // template as variant 9281 with both datums' ellipsoids and the fixed
 // heights (0, 43) from a Bessel 1841 source or (43, 0) to a Bessel 1841
 // target. Empty when any argument is null.
-std::unique_ptr<transformation_matrix> make_affine_transform(const transformation_matrix* templ,
-                                                             const geodetic_datum* source,
-                                                             const geodetic_datum* target);
+std::unique_ptr<transformation_matrix>
+make_affine_transform(const transformation_matrix* templ, const geodetic_datum* source, const geodetic_datum* target);
 
 } // namespace Vyk::geo2

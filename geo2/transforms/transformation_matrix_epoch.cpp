@@ -6,7 +6,10 @@ namespace Vyk::geo2 {
 
 namespace transformation_matrix_epoch_detail {
 
-point3 scaled_point(const point3& p, double factor) { return {p.x * factor, p.y * factor, p.z * factor}; }
+point3 scaled_point(const point3& p, double factor)
+{
+    return {p.x * factor, p.y * factor, p.z * factor};
+}
 point3 moved_point(const point3& base, const point3& rate, double dt)
 {
     return {base.x + rate.x * dt, base.y + rate.y * dt, base.z + rate.z * dt};
@@ -20,21 +23,18 @@ transformation_matrix_epoch::transformation_matrix_epoch(std::int32_t mode, doub
                                                          const unit_of_measure& angular_unit,
                                                          const unit_of_measure& scale_unit, std::int32_t convention,
                                                          std::int32_t form)
-    : transformation_matrix(tx, ty, tz, rx, ry, rz, scale_difference, linear_unit, angular_unit, scale_unit,
-                            convention, form)
+    : transformation_matrix(tx, ty, tz, rx, ry, rz, scale_difference, linear_unit, angular_unit, scale_unit, convention,
+                            form)
 {
     start(mode, reference_epoch, 0.0, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, 0.0);
 }
 
-transformation_matrix_epoch::transformation_matrix_epoch(std::int32_t mode, double reference_epoch, double tx,
-                                                         double ty, double tz, double rx, double ry, double rz,
-                                                         double px, double py, double pz, double scale_difference,
-                                                         const unit_of_measure& linear_unit,
-                                                         const unit_of_measure& angular_unit,
-                                                         const unit_of_measure& scale_unit, std::int32_t convention,
-                                                         std::int32_t form)
-    : transformation_matrix(tx, ty, tz, rx, ry, rz, px, py, pz, scale_difference, linear_unit, angular_unit,
-                            scale_unit, convention, form)
+transformation_matrix_epoch::transformation_matrix_epoch(
+    std::int32_t mode, double reference_epoch, double tx, double ty, double tz, double rx, double ry, double rz,
+    double px, double py, double pz, double scale_difference, const unit_of_measure& linear_unit,
+    const unit_of_measure& angular_unit, const unit_of_measure& scale_unit, std::int32_t convention, std::int32_t form)
+    : transformation_matrix(tx, ty, tz, rx, ry, rz, px, py, pz, scale_difference, linear_unit, angular_unit, scale_unit,
+                            convention, form)
 {
     start(mode, reference_epoch, 0.0, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, 0.0);
 }
@@ -43,10 +43,9 @@ transformation_matrix_epoch::transformation_matrix_epoch(
     std::int32_t mode, double reference_epoch, double observation_epoch, double tx, double ty, double tz, double rx,
     double ry, double rz, double scale_difference, double tx_rate, double ty_rate, double tz_rate, double rx_rate,
     double ry_rate, double rz_rate, double scale_difference_rate, const unit_of_measure& linear_unit,
-    const unit_of_measure& angular_unit, const unit_of_measure& scale_unit, std::int32_t convention,
-    std::int32_t form)
-    : transformation_matrix(tx, ty, tz, rx, ry, rz, scale_difference, linear_unit, angular_unit, scale_unit,
-                            convention, form)
+    const unit_of_measure& angular_unit, const unit_of_measure& scale_unit, std::int32_t convention, std::int32_t form)
+    : transformation_matrix(tx, ty, tz, rx, ry, rz, scale_difference, linear_unit, angular_unit, scale_unit, convention,
+                            form)
 {
     start(mode, reference_epoch, observation_epoch, {tx_rate, ty_rate, tz_rate}, {rx_rate, ry_rate, rz_rate},
           scale_difference_rate);
@@ -58,16 +57,15 @@ transformation_matrix_epoch::transformation_matrix_epoch(
     double tz_rate, double rx_rate, double ry_rate, double rz_rate, double scale_difference_rate,
     const unit_of_measure& linear_unit, const unit_of_measure& angular_unit, const unit_of_measure& scale_unit,
     std::int32_t convention, std::int32_t form)
-    : transformation_matrix(tx, ty, tz, rx, ry, rz, px, py, pz, scale_difference, linear_unit, angular_unit,
-                            scale_unit, convention, form)
+    : transformation_matrix(tx, ty, tz, rx, ry, rz, px, py, pz, scale_difference, linear_unit, angular_unit, scale_unit,
+                            convention, form)
 {
     start(mode, reference_epoch, observation_epoch, {tx_rate, ty_rate, tz_rate}, {rx_rate, ry_rate, rz_rate},
           scale_difference_rate);
 }
 
 void transformation_matrix_epoch::start(std::int32_t mode, double reference, double observation,
-                                        const point3& translation_rate, const point3& rotation_rate,
-                                        double scale_rate)
+                                        const point3& translation_rate, const point3& rotation_rate, double scale_rate)
 {
     epoch_mode = mode;
     reference_epoch = reference;
@@ -113,14 +111,12 @@ std::int32_t transformation_matrix_epoch::epsg_method_code() const
         switch (variant_) {
         case 0:
         case 1:
-        case 3:
-            return 0;
+        case 3: return 0;
         case 2:
             if (is_time_specific_now())
                 return pv ? 1065 : 1066;
             return pv ? 1053 : 1056;
-        default:
-            return -1;
+        default: return -1;
         }
     }
     return transformation_matrix::epsg_method_code();
@@ -130,15 +126,11 @@ std::string transformation_matrix_epoch::transformation_method_name() const
 {
     if (is_time_dependent_now() || is_time_specific_now()) {
         switch (variant_) {
-        case 0:
-            return "Identity";
-        case 1:
-            return "Geocentric Translations";
+        case 0: return "Identity";
+        case 1: return "Geocentric Translations";
         case 2:
-        case 3:
-            return rotation_convention != coordinate_frame_convention ? "Position Vector" : "Coordinate Frame";
-        default:
-            return "unknown transformation";
+        case 3: return rotation_convention != coordinate_frame_convention ? "Position Vector" : "Coordinate Frame";
+        default: return "unknown transformation";
         }
     }
     return transformation_matrix::transformation_method_name();

@@ -56,9 +56,9 @@ public:
                                 std::int32_t convention, std::int32_t form);
     // Molodensky-Badekas with rates.
     transformation_matrix_epoch(std::int32_t mode, double reference_epoch, double observation_epoch, double tx,
-                                double ty, double tz, double rx, double ry, double rz, double px, double py,
-                                double pz, double scale_difference, double tx_rate, double ty_rate, double tz_rate,
-                                double rx_rate, double ry_rate, double rz_rate, double scale_difference_rate,
+                                double ty, double tz, double rx, double ry, double rz, double px, double py, double pz,
+                                double scale_difference, double tx_rate, double ty_rate, double tz_rate, double rx_rate,
+                                double ry_rate, double rz_rate, double scale_difference_rate,
                                 const unit_of_measure& linear_unit, const unit_of_measure& angular_unit,
                                 const unit_of_measure& scale_unit, std::int32_t convention, std::int32_t form);
     transformation_matrix_epoch(const transformation_matrix_epoch& other) = default;

@@ -42,8 +42,8 @@ transformation_matrix_operation::transformation_matrix_operation(const transform
 {
 }
 
-transformation_matrix_operation& transformation_matrix_operation::operator=(
-    transformation_matrix_operation&& other) noexcept
+transformation_matrix_operation&
+transformation_matrix_operation::operator=(transformation_matrix_operation&& other) noexcept
 {
     swap(other);
     return *this;

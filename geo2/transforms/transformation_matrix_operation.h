@@ -47,8 +47,7 @@ class transformation_matrix_operation : public transformation_operation
 {
 public:
     // No transform, heights 0, fixed height off; both endpoints 4113.
-    transformation_matrix_operation(std::int32_t kind, const std::string& source_name,
-                                    const std::string& target_name);
+    transformation_matrix_operation(std::int32_t kind, const std::string& source_name, const std::string& target_name);
     // Kind 4, no names; the transform and its inverse (set_transform).
     explicit transformation_matrix_operation(std::unique_ptr<transform> t);
     // The same evaluated at the reference heights (metres).

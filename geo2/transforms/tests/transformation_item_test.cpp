@@ -160,14 +160,26 @@ TEST(TransformationItem, ValueTextWritesTheTableForms)
     counting_item item(1, 4113, 0.00001, -2.5, 3.0, 1.0000025);
     item.set_accuracy(1.23456, false);
     item.set_variant(9281, false);
-    struct text_case {
+    struct text_case
+    {
         int id;
         const char* text;
     };
     const text_case cases[] = {
-        {12, "0.0000"},  {13, "-2.5000"}, {14, "3.0000"},  {15, "1.000002500000000"}, {22, "1.2346"},
-        {23, "9281"},    {10, "1"},       {11, "4113"},    {3, "-1"},                 {7, "unknown parameter"},
-        {9, "unknown parameter"}, {25, "unknown parameter"}, {-1, "unknown parameter"}, {6, "WGS 84"},
+        {12, "0.0000"},
+        {13, "-2.5000"},
+        {14, "3.0000"},
+        {15, "1.000002500000000"},
+        {22, "1.2346"},
+        {23, "9281"},
+        {10, "1"},
+        {11, "4113"},
+        {3, "-1"},
+        {7, "unknown parameter"},
+        {9, "unknown parameter"},
+        {25, "unknown parameter"},
+        {-1, "unknown parameter"},
+        {6, "WGS 84"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(item.value_text(static_cast<id>(c.id)), c.text) << c.id;

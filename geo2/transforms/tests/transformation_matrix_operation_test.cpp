@@ -234,8 +234,7 @@ TEST(HelmertRoute, FixedHeightsWithoutDatumOperationsThrow)
     EXPECT_THROW(op->forward(in), invalid_transformation);
     EXPECT_DOUBLE_EQ(op->source.x, 1.0);
     EXPECT_FALSE(op->target.has_value());
-    EXPECT_THROW(op->inverse(geocentric_at(kWgs84Id, {3657660.66, 255768.55, 5201382.11})),
-                 invalid_transformation);
+    EXPECT_THROW(op->inverse(geocentric_at(kWgs84Id, {3657660.66, 255768.55, 5201382.11})), invalid_transformation);
 
     // An owner without the datum operations of these names.
     test_doubles::owner_double empty_owner;
@@ -251,8 +250,8 @@ TEST(HelmertRoute, FixedHeightsWithoutDatumOperationsThrow)
 TEST(HelmertRoute, TimeDependentTransformation)
 {
     // At the reference epoch it is the plain transformation.
-    transformation_matrix_epoch item(1, 2010.0, 2010.0, 0.0, 0.0, 4.5, 0.0, 0.0, 0.554, 0.219, 0.001, 0.0, 0.0,
-                                     0.0, 0.0, 0.0, 0.0, unit_of_measure::meter(), unit_of_measure::arcsecond(),
+    transformation_matrix_epoch item(1, 2010.0, 2010.0, 0.0, 0.0, 4.5, 0.0, 0.0, 0.554, 0.219, 0.001, 0.0, 0.0, 0.0,
+                                     0.0, 0.0, 0.0, unit_of_measure::meter(), unit_of_measure::arcsecond(),
                                      unit_of_measure::part_per_million(), 1, 0);
     helmert_route route(item);
     ExpectDegreesNear(route.forward_degrees({4.0, 55.0, 0.0}), {4.0001538889, 55.0000248847, 3.2178});

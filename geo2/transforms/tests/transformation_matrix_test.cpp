@@ -77,8 +77,8 @@ transformation_matrix seven_parameters(double rz, std::int32_t convention, std::
 // EPSG guidance note 7-2, method 1034 example.
 transformation_matrix molodensky_badekas()
 {
-    return transformation_matrix(-270.933, 115.599, -360.226, -5.266, -1.238, 2.381, 2464351.59, -5783466.61,
-                                 974809.81, -5.109, unit_of_measure::meter(), unit_of_measure::arcsecond(),
+    return transformation_matrix(-270.933, 115.599, -360.226, -5.266, -1.238, 2.381, 2464351.59, -5783466.61, 974809.81,
+                                 -5.109, unit_of_measure::meter(), unit_of_measure::arcsecond(),
                                  unit_of_measure::part_per_million(), 0, 0);
 }
 
@@ -141,7 +141,8 @@ TEST(TransformationMatrix, GuidanceNoteExamples)
 
 TEST(TransformationMatrix, SwapDirectionMapsBack)
 {
-    struct swap_case {
+    struct swap_case
+    {
         transformation_matrix matrix;
         point3 in;
     };
@@ -320,9 +321,9 @@ TEST(TransformationMatrix, CloneIsTheSameClass)
 
 transformation_matrix_epoch with_rates(std::int32_t mode, double observation)
 {
-    return transformation_matrix_epoch(mode, 2010.0, observation, 0.05, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.001, 0.0,
-                                       0.0, 0.0, 0.0, 0.0, 0.0, unit_of_measure::meter(),
-                                       unit_of_measure::arcsecond(), unit_of_measure::part_per_million(), 1, 0);
+    return transformation_matrix_epoch(mode, 2010.0, observation, 0.05, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.001, 0.0, 0.0,
+                                       0.0, 0.0, 0.0, 0.0, unit_of_measure::meter(), unit_of_measure::arcsecond(),
+                                       unit_of_measure::part_per_million(), 1, 0);
 }
 
 TEST(TransformationMatrixEpoch, RatesApplyAtTheObservationEpoch)
@@ -355,8 +356,7 @@ TEST(TransformationMatrixEpoch, TimeSpecific)
 {
     for (std::int32_t convention : {1, 0}) {
         transformation_matrix_epoch m(3, 2005.0, 0.1, 0.2, 0.3, 0.01, 0.02, 0.03, 0.5, unit_of_measure::meter(),
-                                      unit_of_measure::arcsecond(), unit_of_measure::part_per_million(), convention,
-                                      0);
+                                      unit_of_measure::arcsecond(), unit_of_measure::part_per_million(), convention, 0);
         EXPECT_EQ(m.epsg_method_code(), convention ? 1065 : 1066);
         EXPECT_EQ(m.method_name(), convention ? "Position Vector" : "Coordinate Frame");
         EXPECT_DOUBLE_EQ(m.target_epoch, 2005.0);
@@ -397,8 +397,8 @@ TEST(TransformationMatrixEpoch, ObservationEpochZeroMeansToday)
 
 TEST(TransformationMatrixEpoch, ZeroParametersWithRatesAreTheIdentity)
 {
-    transformation_matrix_epoch m(1, 2010.0, 2010.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.001, 0.002, 0.003, 0.1,
-                                  0.1, 0.1, 0.01, unit_of_measure::meter(), unit_of_measure::arcsecond(),
+    transformation_matrix_epoch m(1, 2010.0, 2010.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.001, 0.002, 0.003, 0.1, 0.1,
+                                  0.1, 0.01, unit_of_measure::meter(), unit_of_measure::arcsecond(),
                                   unit_of_measure::part_per_million(), 1, 0);
     EXPECT_TRUE(m.is_identity());
     EXPECT_EQ(m.make_transform()->type(), typeid(identity));
@@ -408,8 +408,8 @@ TEST(TransformationMatrixEpoch, ZeroParametersWithRatesAreTheIdentity)
 
 TEST(TransformationMatrixEpoch, SwapDirectionNegatesReferencesAndRates)
 {
-    auto m = transformation_matrix_epoch(1, 2010.0, 2020.0, 0.05, -0.02, 0.01, 0.001, 0.002, 0.003, 0.4, 0.001,
-                                         0.002, 0.003, 0.0001, 0.0002, 0.0003, 0.01, unit_of_measure::meter(),
+    auto m = transformation_matrix_epoch(1, 2010.0, 2020.0, 0.05, -0.02, 0.01, 0.001, 0.002, 0.003, 0.4, 0.001, 0.002,
+                                         0.003, 0.0001, 0.0002, 0.0003, 0.01, unit_of_measure::meter(),
                                          unit_of_measure::arcsecond(), unit_of_measure::part_per_million(), 1, 0);
     transformation_matrix expected(m);
     expected.reverse_parameters();
