@@ -29,7 +29,6 @@ inline constexpr int kObjDefNameAt = 12; // text, zero-terminated
 inline constexpr int kObjDefNameWidth = 36;
 inline constexpr int kObjDefIdListsAt = 52; // 4 lists of 10 int32 each
 inline constexpr int kObjDefIdListCount = 10;
-inline constexpr int kObjDefReferenceNodeAt = 252;
 inline constexpr int kObjDefClassCodeAt = 308;
 inline constexpr int kObjDefEnvironment1At = 320; // float
 inline constexpr int kObjDefEnvironment2At = 328; // float
