@@ -1,7 +1,7 @@
 #include "server_results/anchor_results.h"
 
-#include "server_results/point_at_bearing.h"
 #include "server_results/archive_bounds.h"
+#include "server_results/point_at_bearing.h"
 
 #include <sstream>
 #include <utility>
@@ -105,9 +105,8 @@ bool AnchorResult::operator==(const AnchorResult& other) const
 {
     return number == other.number && name == other.name && state == other.state && integer_a == other.integer_a &&
            position1 == other.position1 && position2 == other.position2 && length == other.length &&
-           time == other.time && catenary1 == other.catenary1 && integer_b == other.integer_b &&
-           text2 == other.text2 && position3 == other.position3 && catenary2 == other.catenary2 &&
-           text3 == other.text3;
+           time == other.time && catenary1 == other.catenary1 && integer_b == other.integer_b && text2 == other.text2 &&
+           position3 == other.position3 && catenary2 == other.catenary2 && text3 == other.text3;
 }
 
 double AnchorResult::Catenary1StartValue() const

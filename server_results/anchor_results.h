@@ -50,7 +50,8 @@ struct AnchorPosition
 
 static_assert(sizeof(AnchorPosition) == 120);
 static_assert(offsetof(AnchorPosition, integer1) == 0 && offsetof(AnchorPosition, integer2) == 4);
-static_assert(offsetof(AnchorPosition, x) == 8 && offsetof(AnchorPosition, y) == 16 && offsetof(AnchorPosition, z) == 24);
+static_assert(offsetof(AnchorPosition, x) == 8 && offsetof(AnchorPosition, y) == 16 &&
+              offsetof(AnchorPosition, z) == 24);
 static_assert(offsetof(AnchorPosition, values) == 32 && offsetof(AnchorPosition, value8) == 88 &&
               offsetof(AnchorPosition, value9) == 96);
 static_assert(offsetof(AnchorPosition, reserved) == 104 && offsetof(AnchorPosition, day) == 108 &&
@@ -76,9 +77,9 @@ class AnchorResult : public ISerializable
 public:
     static constexpr std::uint8_t kVersion = 1;
     // Smallest payload: empty texts, catenaries of version-1 status and no points.
-    static constexpr std::uint32_t kMinimumBytes =
-        1 + 4 + 4 + 4 + 4 + 2 * 121 + 8 + 16 + CatenaryResult::kMinimumBytes + 4 + 4 + 121 +
-        CatenaryResult::kMinimumBytes + 4;
+    static constexpr std::uint32_t kMinimumBytes = 1 + 4 + 4 + 4 + 4 + 2 * 121 + 8 + 16 +
+                                                   CatenaryResult::kMinimumBytes + 4 + 4 + 121 +
+                                                   CatenaryResult::kMinimumBytes + 4;
 
     AnchorResult() = default;
     AnchorResult(const AnchorResult&) = default;

@@ -182,7 +182,10 @@ std::string FlsResultsContainer::Dump() const
         text << "Ping: " << number << '\n';
         text << "Beams: " << static_cast<unsigned long>(ping.Beams.size()) << '\n';
         text << "SV: " << ping.SV << '\n';
-        text << "Position -" << "X: " << ping.X << " " << "Y: " << ping.Y << " " << "Z: " << ping.Z << '\n';
+        text << "Position -"
+             << "X: " << ping.X << " "
+             << "Y: " << ping.Y << " "
+             << "Z: " << ping.Z << '\n';
         text << '\n';
     }
     return text.str();

@@ -38,11 +38,10 @@ constexpr const char* kUnknownName = "Unknown";
 constexpr const char* kUnlistedName = "??";
 
 constexpr NamedId kManufacturers[] = {
-    {0, "Unknown"},       {1, "Reson"},          {2, "Kongsberg"}, {3, "L-3 Communications"},
-    {4, "Odom"},          {5, "R2Sonic"},        {6, "ENL"},       {9, "Teledyne Marine"},
-    {11, "EdgeTech"},     {16, "Tritech"},       {21, "Innomar"},  {22, "Norbit"},
-    {23, "Teledyne RDI"}, {24, "Innovatum"},     {25, "Nortek"},   {26, "Hydro-Tech"},
-    {27, "SMD"},
+    {0, "Unknown"},     {1, "Reson"},   {2, "Kongsberg"},       {3, "L-3 Communications"}, {4, "Odom"},
+    {5, "R2Sonic"},     {6, "ENL"},     {9, "Teledyne Marine"}, {11, "EdgeTech"},          {16, "Tritech"},
+    {21, "Innomar"},    {22, "Norbit"}, {23, "Teledyne RDI"},   {24, "Innovatum"},         {25, "Nortek"},
+    {26, "Hydro-Tech"}, {27, "SMD"},
 };
 
 constexpr std::int32_t kLastManufacturerId = 27;
@@ -203,13 +202,15 @@ constexpr FormatFlags kFormatFlags[] = {
     {10210, true, true, false, false}, {10214, true, false, false, false}, {11100, true, false, false, false},
 };
 
-template <typename Entry, std::size_t N> const Entry* FindSonarEntry(const Entry (&table)[N], std::uint32_t id)
+template <typename Entry, std::size_t N>
+const Entry* FindSonarEntry(const Entry (&table)[N], std::uint32_t id)
 {
     const auto found = std::find_if(std::begin(table), std::end(table), [id](const Entry& e) { return e.id == id; });
     return found == std::end(table) ? nullptr : found;
 }
 
-template <typename Entry, std::size_t N> std::string SonarNameOf(const Entry (&table)[N], std::uint32_t id)
+template <typename Entry, std::size_t N>
+std::string SonarNameOf(const Entry (&table)[N], std::uint32_t id)
 {
     if (id == 0)
         return kUnknownName;
@@ -261,12 +262,9 @@ std::int32_t sonar_format_water_column_kind(std::uint32_t format)
 {
     switch (format) {
     case 10211:
-    case 10215:
-        return 2;
-    case 10303:
-        return 1;
-    default:
-        return 0;
+    case 10215: return 2;
+    case 10303: return 1;
+    default: return 0;
     }
 }
 

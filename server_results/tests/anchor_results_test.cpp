@@ -68,10 +68,7 @@ struct GroupingNumpunct : std::numpunct<char>
 class GlobalLocaleGuard
 {
 public:
-    explicit GlobalLocaleGuard(const std::locale& locale)
-        : m_previous(std::locale::global(locale))
-    {
-    }
+    explicit GlobalLocaleGuard(const std::locale& locale) : m_previous(std::locale::global(locale)) {}
     ~GlobalLocaleGuard() { std::locale::global(m_previous); }
     GlobalLocaleGuard(const GlobalLocaleGuard&) = delete;
     GlobalLocaleGuard& operator=(const GlobalLocaleGuard&) = delete;

@@ -39,6 +39,7 @@ CatenaryResult CatenaryOf(const std::vector<CatenaryPoint>& points)
 
 TEST(CatenaryResult, NewResultIsTheFiftyEightBytesAndReadsBackEqual)
 {
+    // clang-format off
     const std::vector<std::uint8_t> expected = {
         0x01,                   // result version
         0x00, 0x00, 0x00, 0x00, // number
@@ -55,6 +56,7 @@ TEST(CatenaryResult, NewResultIsTheFiftyEightBytesAndReadsBackEqual)
         0x00, 0x00, 0x00, 0x00, // integer 2
         0x00, 0x00, 0x00, 0x00, // point count
     };
+    // clang-format on
     const std::vector<std::uint8_t> bytes = rts::BytesOf(CatenaryResult());
     ASSERT_EQ(bytes.size(), 58u);
     EXPECT_EQ(bytes, expected);
@@ -173,15 +175,28 @@ TEST(CatenaryResult, LengthsAndSuspendedLength)
     const Case cases[] = {
         {"none on the bottom: 5 + 12",
          {CatenaryTestPoint(0, 0, 0), CatenaryTestPoint(3, 4, 0), CatenaryTestPoint(3, 4, 12)},
-         17.0, 0.0, 17.0, 0.0},
+         17.0,
+         0.0,
+         17.0,
+         0.0},
         {"touchdown at the second point, 10 along the bottom",
          {CatenaryTestPoint(0, 0, 10), CatenaryTestPoint(6, 8, 0, 0, bottom), CatenaryTestPoint(16, 8, 0, -1, bottom)},
-         10.0 * std::sqrt(2.0) + 10.0, 10.0, 10.0 * std::sqrt(2.0), 10.0},
+         10.0 * std::sqrt(2.0) + 10.0,
+         10.0,
+         10.0 * std::sqrt(2.0),
+         10.0},
         {"flag bit 1 without w <= 0 is not on the bottom",
          {CatenaryTestPoint(0, 0, 0), CatenaryTestPoint(3, 4, 0, 0.5f, bottom)},
-         5.0, 0.0, 5.0, 0.0},
-        {"first point on the bottom", {CatenaryTestPoint(0, 0, 0, 0, bottom), CatenaryTestPoint(3, 4, 0, 0, bottom)},
-         5.0, 5.0, 0.0, 0.0},
+         5.0,
+         0.0,
+         5.0,
+         0.0},
+        {"first point on the bottom",
+         {CatenaryTestPoint(0, 0, 0, 0, bottom), CatenaryTestPoint(3, 4, 0, 0, bottom)},
+         5.0,
+         5.0,
+         0.0,
+         0.0},
         {"a single point", {CatenaryTestPoint(1, 1, 1)}, 0.0, 0.0, 0.0, 0.0},
         {"no points", {}, 0.0, 0.0, 0.0, 0.0},
     };
@@ -202,8 +217,8 @@ TEST(CatenaryResult, FindTouchdown)
     constexpr std::uint8_t bottom = CatenaryPoint::kCanLieOnBottomFlag;
     EXPECT_EQ(CatenaryResult().FindTouchdown(0.0), nullptr);
 
-    const CatenaryResult onBottom = CatenaryOf(
-        {CatenaryTestPoint(0, 0, 10, 5), CatenaryTestPoint(6, 8, 0, 0, bottom), CatenaryTestPoint(16, 8, 0, -1, bottom)});
+    const CatenaryResult onBottom = CatenaryOf({CatenaryTestPoint(0, 0, 10, 5), CatenaryTestPoint(6, 8, 0, 0, bottom),
+                                                CatenaryTestPoint(16, 8, 0, -1, bottom)});
     EXPECT_EQ(onBottom.FindTouchdown(0.0), &onBottom.points[1]);
     EXPECT_EQ(onBottom.FindFirstOnBottom(), &onBottom.points[1]);
 

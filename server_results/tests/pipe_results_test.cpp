@@ -60,9 +60,8 @@ TEST(PipeResults, NewRecordCarriesTheProducersDefaults)
     std::vector<std::uint8_t> expected(320);
     for (std::size_t offset : {4, 12, 20, 28})
         rts::PutAt(expected, offset, std::int32_t{-1});
-    const std::pair<std::size_t, double> doubles[] = {{40, 33.7}, {48, 18.5},   {56, 12.343}, {64, 8.0},
-                                                      {72, 3.0},  {80, 15.0},   {168, 87.6},  {176, 100.0},
-                                                      {184, 7.0}, {192, 120.0}};
+    const std::pair<std::size_t, double> doubles[] = {{40, 33.7}, {48, 18.5},  {56, 12.343}, {64, 8.0},  {72, 3.0},
+                                                      {80, 15.0}, {168, 87.6}, {176, 100.0}, {184, 7.0}, {192, 120.0}};
     for (const auto& [offset, value] : doubles)
         rts::PutAt(expected, offset, value);
     rts::PutAt(expected, 300, std::int32_t{1});

@@ -47,14 +47,16 @@ inline void ExpectReadFails(Vyk::ISerializable& record, const std::vector<std::u
     }
 }
 
-template <typename T> T ValueAt(const std::vector<std::uint8_t>& bytes, std::size_t offset)
+template <typename T>
+T ValueAt(const std::vector<std::uint8_t>& bytes, std::size_t offset)
 {
     T value{};
     std::memcpy(&value, bytes.data() + offset, sizeof value);
     return value;
 }
 
-template <typename T> void PutAt(std::vector<std::uint8_t>& bytes, std::size_t offset, T value)
+template <typename T>
+void PutAt(std::vector<std::uint8_t>& bytes, std::size_t offset, T value)
 {
     std::memcpy(bytes.data() + offset, &value, sizeof value);
 }

@@ -85,8 +85,8 @@ TEST(SonarNames, WaterColumnKindsAndFlags)
         bool first, second, third, fourth;
     };
     const Case cases[] = {
-        {10000, true, false, true, true},   {10401, true, false, true, true},    {10015, true, false, true, false},
-        {10210, true, true, false, false},  {11100, true, false, false, false},  {10002, false, false, false, false},
+        {10000, true, false, true, true},  {10401, true, false, true, true},   {10015, true, false, true, false},
+        {10210, true, true, false, false}, {11100, true, false, false, false}, {10002, false, false, false, false},
         {0, false, false, false, false},
     };
     for (const Case& c : cases) {
