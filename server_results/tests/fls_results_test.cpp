@@ -2,6 +2,9 @@
 
 #include "record_test_support.h"
 
+#include "core/memory_files.h"
+#include "core/mfc_archive_wrapper.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -54,6 +57,25 @@ std::vector<std::uint8_t> FlsContainerBytes(const std::vector<std::pair<std::int
         ping.serialize_to(archive, 0);
     }
     return bytes;
+}
+
+// Reads the container through an MFC archive, which cannot tell the bytes
+// left; answers the CArchiveException cause, -1 when none is thrown.
+int FlsReadThroughMfcArchive(FlsResultsContainer& container, std::vector<std::uint8_t> bytes)
+{
+    ByteVectorFile file;
+    file.Attach(&bytes, TRUE);
+    int cause = -1;
+    try {
+        CArchive archive(&file, CArchive::load);
+        Vyk::MFCArchiveWrapper wrapper(archive);
+        container.serialize_from(wrapper);
+    } catch (CArchiveException* e) {
+        cause = e->m_cause;
+        e->Delete();
+    }
+    file.Detach();
+    return cause;
 }
 
 } // namespace
@@ -170,6 +192,29 @@ TEST(FlsResults, CountsBeyondTheDataFailBeforeAllocating)
             rts::ExpectReadFails(read, bytes, 7, rts::kOutsideBlock);
             EXPECT_TRUE(read.GetPingNumbers().empty());
         }
+    }
+}
+
+TEST(FlsResults, ArchivesThatCannotTellTheBytesLeftGrowWithTheData)
+{
+    FlsResultsContainer written;
+    FlsPing ping = FlsTestPing(3, 1500);
+    written.SetPing(2, ping);
+    const std::vector<std::uint8_t> good = rts::BytesOf(written);
+    FlsResultsContainer read;
+    EXPECT_EQ(FlsReadThroughMfcArchive(read, good), -1);
+    EXPECT_EQ(read.FindPing(2), written.FindPing(2));
+
+    // Huge ping, beam and sample counts run into the end of the data.
+    const std::size_t beamCount = 8 + 4 + 77;
+    const std::size_t sampleCount = beamCount + 4 + 4 + 4 + 32;
+    for (std::size_t offset : {std::size_t{4}, beamCount, sampleCount}) {
+        SCOPED_TRACE(offset);
+        std::vector<std::uint8_t> bytes = good;
+        rts::PutAt(bytes, offset, 4000000000u);
+        EXPECT_EQ(FlsReadThroughMfcArchive(read, bytes), CArchiveException::endOfFile);
+        // With a huge ping count the one ping present is read.
+        EXPECT_EQ(read.GetPingNumbers().size(), offset == 4 ? 1u : 0u);
     }
 }
 
