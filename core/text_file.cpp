@@ -139,6 +139,28 @@ std::string read_text_file(const std::u16string& path) {
   return read_text(stream);
 }
 
+std::size_t read_whole_file(const boost::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
+  boost::system::error_code error;
+  if (!boost::filesystem::is_regular_file(path, error))
+    throw file_open_error(path);
+  std::ifstream stream(path.string(), std::ios::in | std::ios::binary);
+  if (!stream)
+    throw file_open_error(path);
+  stream.seekg(0, std::ios::end);
+  const std::streamoff size = stream.tellg();
+  stream.seekg(0, std::ios::beg);
+  if (size < 0 || !stream)
+    throw file_read_error(path);
+  bytes.resize(static_cast<std::size_t>(size));
+  if (size > 0)
+    stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  if (stream.gcount() != static_cast<std::streamsize>(size)) {
+    bytes.clear();
+    throw file_read_error(path);
+  }
+  return bytes.size();
+}
+
 std::string read_text(std::istream& stream) {
   if (!stream)
     throw std::runtime_error("cannot read text from stream");

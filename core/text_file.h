@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <istream>
 #include <string>
+#include <vector>
 
 namespace Vyk {
 
@@ -36,6 +37,11 @@ boost::filesystem::path make_relative_path(const boost::filesystem::path& from, 
 
 // Throws file_open_error when the file cannot be opened.
 std::string read_text_file(const std::u16string& path);
+// The whole file as bytes; returns their count. Only regular files are read
+// (a FIFO or a device would block or never end). Throws file_open_error when
+// the path is no regular file or cannot be opened, file_read_error when fewer
+// bytes arrive than the file's size.
+std::size_t read_whole_file(const boost::filesystem::path& path, std::vector<std::uint8_t>& bytes);
 // The rest of the stream as UTF-8. Throws std::runtime_error for a failed
 // stream or a UTF-32 text, utf_encoding_error for bad UTF-16.
 std::string read_text(std::istream& stream);
