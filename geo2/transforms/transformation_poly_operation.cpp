@@ -289,11 +289,13 @@ const position_item& transformation_poly_operation::run(const position_item& pos
     w.copy_coordinates(s);
     if (height_operation_)
         w.z = forward ? forward_height(from, w) : inverse_height(from, w);
+    // The datum conversion marks its result as a plain value; the area flag stays.
+    const std::uint16_t flags = w.value_flags;
     convert_to_geocentric(w, to);
     to.x = w.x;
     to.y = w.y;
     to.z = w.z;
-    to.value_flags = w.value_flags;
+    to.value_flags = flags;
     return to;
 }
 
