@@ -47,6 +47,8 @@ public:
     bool SeekAbsolute(std::int64_t position);
     // Size of the file as last known (grown by writes). 0 when nothing is open.
     std::int64_t FileSize() const { return m_fileSize; }
+    // Notes that the file reaches at least to the position. Never fails.
+    void ExtendFileSize(std::int64_t position);
 
     bool IsOpen() const;
     bool IsReadOnly() const { return IsOpen() && m_readOnly; }
