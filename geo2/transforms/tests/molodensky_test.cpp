@@ -161,8 +161,9 @@ TEST(TransformationGeographic, VariantsMakeTheirTransforms)
         auto t = item.make_transform();
         ASSERT_TRUE(t);
         EXPECT_TRUE(t->type() == *c.type);
-        if (auto* abridged = dynamic_cast<molodensky_abridged*>(t.get()))
+        if (auto* abridged = dynamic_cast<molodensky_abridged*>(t.get())) {
             EXPECT_EQ(abridged->averaged(), c.averaged);
+        }
     }
 
     transformation_geographic unknown(datum_ellipsoid::wgs_84(), kInternational, 1.0, 2.0, 3.0, true, false);

@@ -2,7 +2,12 @@
 // replaces the global operator new and delete (plain, array and nothrow
 // forms) with counting ones over malloc and free; they count only while a
 // test asks them to. The aligned forms stay the runtime's.
+#include "geo2/operations/geocentric.h"
+#include "geo2/transforms/norway_offshore.h"
+#include "geo2/transforms/tests/datum_pair_route.h"
 #include "geo2/transforms/tests/helmert_route.h"
+#include "geo2/transforms/transformation_geographic.h"
+#include "geo2/transforms/transformation_polynomial.h"
 #include "geo2/transforms/transformation_matrix.h"
 #include "geo2/transforms/transformation_matrix_epoch.h"
 
@@ -153,6 +158,66 @@ TEST(TransformsNoAllocation, TimeDependentRoute)
                                      unit_of_measure::arcsecond(), unit_of_measure::part_per_million(), 1, 0);
     helmert_route route(item);
     EXPECT_EQ(RunRoute(route), 0);
+}
+
+// The geographic, polynomial and Norway operations the same way.
+long RunPairRoute(route_support::datum_pair_route& route, const point3& start)
+{
+    route.inverse_degrees(route.forward_degrees(start));
+    long seen = 0;
+    double worst = 0.0;
+    {
+        allocation_window window;
+        for (int i = 0; i < 1000; ++i) {
+            const point3 in{start.x + 0.001 * i, start.y + 0.0007 * i, 10.0 * (i % 50)};
+            const point3 back = route.inverse_degrees(route.forward_degrees(in));
+            const double error = std::abs(back.y - in.y);
+            worst = error > worst ? error : worst;
+        }
+        seen = window.count();
+    }
+    EXPECT_LT(worst, 1e-6);
+    return seen;
+}
+
+TEST(TransformsNoAllocation, MolodenskyRoute)
+{
+    const datum_ellipsoid international("International 1924", 6378388.0, 297.0);
+    for (bool abridged : {false, true}) {
+        transformation_geographic item(datum_ellipsoid::wgs_84(), international, 84.87, 96.49, 116.95, abridged,
+                                       false);
+        route_support::datum_pair_route route(datum_ellipsoid::wgs_84(), "WGS 84", 84, international, "ED50", 50,
+                                              item.make_operation());
+        EXPECT_EQ(RunPairRoute(route, {2.0, 53.0, 0.0}), 0);
+    }
+}
+
+TEST(TransformsNoAllocation, PolynomialRoute)
+{
+    const datum_ellipsoid grs80("GRS 1980", 6378137.0, 298.257222101);
+    auto ireland = make_ireland_polynomial(nullptr);
+    route_support::datum_pair_route route(grs80, "Ireland 1965", 1, grs80, "ETRS89", 2, ireland->make_operation());
+    EXPECT_EQ(RunPairRoute(route, {-8.0, 53.0, 0.0}), 0);
+}
+
+TEST(TransformsNoAllocation, NorwayOperations)
+{
+    geographic_to_geocentric to(ellipsoid(6378388.0, 297.0));
+    for (std::int32_t variant : {0, 2}) {
+        auto op = norway_offshore_transformation(variant).make_operation();
+        position_item p("", coordinate_kind::geocentric_metres, to.apply({0.05, 1.0, 0.0}));
+        op->inverse(op->forward(p));
+        long seen = 0;
+        {
+            allocation_window window;
+            for (int i = 0; i < 1000; ++i) {
+                p.set_point(to.apply({0.05, 1.0 + 0.0001 * i, 0.0}));
+                op->inverse(op->forward(p));
+            }
+            seen = window.count();
+        }
+        EXPECT_EQ(seen, 0);
+    }
 }
 
 } // namespace Vyk::geo2::transforms_allocation_tests

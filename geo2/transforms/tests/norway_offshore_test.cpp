@@ -54,30 +54,23 @@ TEST(NorwayOffshore, BlendBetweenTheLimits)
     };
     ExpectNear(blended.apply(At(62.0)), shift_only.apply(At(62.0)), 1e-6);
     ExpectNear(blended.apply(At(65.0)), h1_branch(At(65.0)), 1e-6);
-    const point3 a = shift_only.apply(At(62.0));
-    const point3 b = h1_branch(At(65.0));
-    const point3 mid = blended.apply(At(63.5));
-    // The mean of the two branches, each at its limit, moved to 63.5 degrees:
-    // compare the shifts against the input instead of the positions.
-    const point3 in62 = At(62.0);
-    const point3 in65 = At(65.0);
-    const point3 in = At(63.5);
+    // At 63.5 degrees the mean of the shifted point at 62 degrees and the H1
+    // point at 65 degrees, then H4.
+    geographic_to_geocentric to_xyz(ellipsoid(6378388.0, 297.0));
     geocentric_to_geographic to_geo(ellipsoid(6378388.0, 297.0));
-    const point3 g_mid = to_geo.apply(mid);
-    const point3 g_in = to_geo.apply(in);
-    const point3 ga = to_geo.apply(a);
-    const point3 gb = to_geo.apply(b);
-    const point3 g62 = to_geo.apply(in62);
-    const point3 g65 = to_geo.apply(in65);
-    // Latitude: the blend's result before H4 sits half-way; H4 changes little
-    // between the limits, so the shift of latitude is close to the mean.
-    const double expected = ((ga.y - g62.y) + (gb.y - g65.y)) * 0.5;
-    EXPECT_NEAR(g_mid.y - g_in.y, expected, 2e-8);
+    const point3 g = to_geo.apply(At(63.5));
+    const point3 sa = norway_offshore_base::apply_shift({g.x, 1.0821041362364843, g.z}, true);
+    affine north = h1;
+    const point3 sb = to_geo.apply(north.apply(to_xyz.apply({g.x, 1.1344640137963142, g.z})));
+    affine final_set = h4;
+    const point3 mean =
+        final_set.apply(to_xyz.apply({(sa.x + sb.x) * 0.5, (sa.y + sb.y) * 0.5, (sa.z + sb.z) * 0.5}));
+    ExpectNear(blended.apply(At(63.5)), mean, 1e-6);
     // Variant 1 ignores the limits.
-    const point3 g_shift = to_geo.apply(shift_only.apply(At(66.0)));
-    const point3 g66 = to_geo.apply(At(66.0));
-    const point3 d = norway_offshore_shift(3.0, 66.0);
-    EXPECT_GT(std::abs(g_shift.y - g66.y), 0.5 * std::abs(d.y * kDegree));
+    affine shift_final = h4;
+    const point3 polynomial_then_h4 =
+        shift_final.apply(to_xyz.apply(norway_offshore_base::apply_shift(to_geo.apply(At(66.0)), true)));
+    ExpectNear(shift_only.apply(At(66.0)), polynomial_then_h4, 1e-6);
 }
 
 TEST(NorwayOffshore, ReversesReturnTheirPoints)

@@ -1,5 +1,6 @@
 // Polynomial evaluators, coefficient rules, polynomial transformations and
 // their operation between two datums.
+#include "geo2/operations/geocentric.h"
 #include "geo2/operations/identity.h"
 #include "geo2/transforms/polynomial.h"
 #include "geo2/transforms/tests/datum_pair_route.h"
@@ -277,6 +278,39 @@ TEST_F(PolynomialRoute, ZeroScalesScaleNothingAndReferenceHeightsStay)
         EXPECT_NEAR(out.z, 10.0, 1e-6);
         const point3 back = route->inverse_degrees(out);
         EXPECT_NEAR(back.z, 10.0, 1e-6);
+    }
+}
+
+TEST_F(PolynomialRoute, HeightsFromTheHelmertPart)
+{
+    auto helmert = std::make_unique<transformation_matrix>(route_support_seven_parameters());
+    auto item = make_ireland_polynomial(std::make_unique<transformation_matrix>(route_support_seven_parameters()));
+    ASSERT_TRUE(item->helmert());
+    auto route = Make(*item);
+    auto* poly = dynamic_cast<transformation_poly_operation*>(route->edge.get());
+    ASSERT_TRUE(poly && poly->height_operation());
+
+    geographic_to_geocentric to_xyz(Shape());
+    geocentric_to_geographic to_geo(Shape());
+    auto seven = helmert->make_transform();
+    auto seven_back = seven->inverse();
+    for (const point3 in : {point3{-7.0, 53.0, 50.0}, point3{-7.7, 50.0, 50.0}}) {
+        SCOPED_TRACE(in.y);
+        const point3 out = route->forward_degrees(in);
+        const double a = to_geo.apply(seven->apply(to_xyz.apply({in.x * route_support::kDegree,
+                                                                 in.y * route_support::kDegree, in.z})))
+                             .z;
+        double expected = a;
+        if (poly->target.value_flags & outside_polynomial_area) {
+            const point3 moved{out.x * route_support::kDegree, out.y * route_support::kDegree, a};
+            const double h = to_geo.apply(seven_back->apply(to_xyz.apply(moved))).z;
+            expected = a + (in.z - h) * 0.5;
+            EXPECT_LT(in.y, 51.0);
+        } else {
+            EXPECT_GT(in.y, 51.0);
+        }
+        EXPECT_NEAR(out.z, expected, 1e-4);
+        EXPECT_GT(std::abs(out.z - in.z), 0.1);
     }
 }
 
