@@ -71,8 +71,10 @@ class grid_loader : public loader
 public:
     // Reads the budget, margin, window edge and tolerance settings. Throws only as the settings' load does.
     grid_loader();
-    // Starts with a closed stream, an empty buffer and an empty window.
+    // Starts with a closed stream, an empty buffer and an empty window. Throws std::bad_alloc.
     grid_loader(const grid_loader& other);
+    // As the copy, but the name is resolved again (set_file_name) and windowed
+    // stays. Throws as set_file_name.
     grid_loader& operator=(const grid_loader& other);
     ~grid_loader() override;
 
