@@ -61,7 +61,8 @@ public:
         const double df = International().f() - wgs.f();
         char df_text[64];
         std::snprintf(df_text, sizeof df_text, "%.17g", df);
-        std::string text = "+proj=molodensky +ellps=WGS84 +dx=84.87 +dy=96.49 +dz=116.95 +da=251 +df=" + std::string(df_text);
+        std::string text =
+            "+proj=molodensky +ellps=WGS84 +dx=84.87 +dy=96.49 +dz=116.95 +da=251 +df=" + std::string(df_text);
         if (abridged)
             text += " +abridged";
         pj_ = proj_create(context_, text.c_str());
@@ -149,10 +150,10 @@ void BM_MolodenskyAbridged_Proj(benchmark::State& state)
 // The operation between WGS 84 and ED50 as the route runs it.
 void BM_MolodenskyOperation_Vyk(benchmark::State& state)
 {
-    geo2::transformation_geographic item(geo2::datum_ellipsoid::wgs_84(), International(), kShift.x, kShift.y,
-                                         kShift.z, false, false);
-    geo2::route_support::datum_pair_route route(geo2::datum_ellipsoid::wgs_84(), "WGS 84", 84, International(),
-                                                "ED50", 50, item.make_operation());
+    geo2::transformation_geographic item(geo2::datum_ellipsoid::wgs_84(), International(), kShift.x, kShift.y, kShift.z,
+                                         false, false);
+    geo2::route_support::datum_pair_route route(geo2::datum_ellipsoid::wgs_84(), "WGS 84", 84, International(), "ED50",
+                                                50, item.make_operation());
     const auto& points = EuropePoints();
     for (auto _ : state) {
         for (const auto& p : points) {
@@ -168,8 +169,7 @@ void TimeIreland(benchmark::State& state, bool forward)
 {
     const geo2::datum_ellipsoid grs80("GRS 1980", 6378137.0, 298.257222101);
     auto item = geo2::make_ireland_polynomial(nullptr);
-    geo2::route_support::datum_pair_route route(grs80, "Ireland 1965", 1, grs80, "ETRS89", 2,
-                                                item->make_operation());
+    geo2::route_support::datum_pair_route route(grs80, "Ireland 1965", 1, grs80, "ETRS89", 2, item->make_operation());
     geo2::geographic_to_geocentric to(grs80);
     std::mt19937_64 random(9648);
     std::uniform_real_distribution<double> lon(-10 * kDegree, -6 * kDegree), lat(51.5 * kDegree, 55 * kDegree);

@@ -125,8 +125,7 @@ std::unique_ptr<transform> molodensky_abridged::clone() const
 
 std::unique_ptr<transform> molodensky_abridged::inverse() const
 {
-    return std::make_unique<molodensky_abridged>(target_, source_, point3{-shift_.x, -shift_.y, -shift_.z},
-                                                 averaged_);
+    return std::make_unique<molodensky_abridged>(target_, source_, point3{-shift_.x, -shift_.y, -shift_.z}, averaged_);
 }
 
 } // namespace Vyk::geo2

@@ -18,7 +18,8 @@ ellipsoid international_1924()
     return ellipsoid(6378388.0, 297.0);
 }
 
-struct helmert_values {
+struct helmert_values
+{
     double tx, ty, tz, rx, ry, rz, ds;
 };
 
@@ -29,7 +30,8 @@ constexpr std::array<helmert_values, 4> kSets{{
     {-82.981, -99.719, -110.709, 5.076e-07, -1.503e-07, -3.898e-07, -3.143e-07},
 }};
 
-struct helmert_table {
+struct helmert_table
+{
     affine sets[4];
 };
 
@@ -87,8 +89,7 @@ point3 norway_offshore_base::apply_shift(const point3& geographic, bool add)
     const double lat = geographic.y * kDegreesPerRadian;
     const point3 d = norway_offshore_shift(lon, lat);
     const double sign = add ? 1.0 : -1.0;
-    return {(lon + sign * d.x) / kDegreesPerRadian, (lat + sign * d.y) / kDegreesPerRadian,
-            geographic.z + sign * d.z};
+    return {(lon + sign * d.x) / kDegreesPerRadian, (lat + sign * d.y) / kDegreesPerRadian, geographic.z + sign * d.z};
 }
 
 point3 norway_offshore_base::blend(const point3& g, affine& helmert_north, bool add)
@@ -258,16 +259,11 @@ std::unique_ptr<transformation> norway_offshore_transformation::clone() const
 std::string norway_offshore_transformation::transformation_method_name() const
 {
     switch (variant()) {
-    case 0:
-        return "Norway Offshore Interpolation";
-    case 1:
-        return "Norway North Sea Polynomial";
-    case 2:
-        return "Norway Offshore Recommendation";
-    case 3:
-        return "Norway Offshore Approximation";
-    default:
-        return "unknown transformation";
+    case 0: return "Norway Offshore Interpolation";
+    case 1: return "Norway North Sea Polynomial";
+    case 2: return "Norway Offshore Recommendation";
+    case 3: return "Norway Offshore Approximation";
+    default: return "unknown transformation";
     }
 }
 

@@ -165,8 +165,7 @@ public:
 };
 
 using norway_offshore_operation = norway_offshore_operation_of<norway_offshore_1991, reverse_norway_offshore_1991>;
-using norway_offshore_operation_2001 =
-    norway_offshore_operation_of<norway_offshore_2001, reverse_norway_offshore_2001>;
+using norway_offshore_operation_2001 = norway_offshore_operation_of<norway_offshore_2001, reverse_norway_offshore_2001>;
 
 // The transformation item: variant 0 "Norway Offshore Interpolation", 1
 // "Norway North Sea Polynomial", 2 "Norway Offshore Recommendation", 3

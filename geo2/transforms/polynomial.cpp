@@ -9,16 +9,11 @@ std::int32_t polynomial_coefficient_count(std::int32_t kind, std::int32_t degree
 {
     switch (kind) {
     case polynomial_family::general:
-    case polynomial_family::reversible:
-        return (degree + 1) * (degree + 2) / 2;
-    case polynomial_family::complex:
-        return 2 * degree;
-    case polynomial_family::madrid_ed50:
-        return 5;
-    case polynomial_family::ireland:
-        return (degree + 1) * (degree + 1);
-    default:
-        return 0;
+    case polynomial_family::reversible: return (degree + 1) * (degree + 2) / 2;
+    case polynomial_family::complex: return 2 * degree;
+    case polynomial_family::madrid_ed50: return 5;
+    case polynomial_family::ireland: return (degree + 1) * (degree + 1);
+    default: return 0;
     }
 }
 
@@ -30,16 +25,13 @@ std::int32_t polynomial_degree_from_count(std::int32_t kind, std::int32_t count)
         if (count < 0)
             return -1;
         return (static_cast<std::int32_t>(std::floor(std::sqrt(8.0 * count + 1.0))) - 3) / 2;
-    case polynomial_family::complex:
-        return count / 2;
-    case polynomial_family::madrid_ed50:
-        return 1;
+    case polynomial_family::complex: return count / 2;
+    case polynomial_family::madrid_ed50: return 1;
     case polynomial_family::ireland:
         if (count < 0)
             return -1;
         return static_cast<std::int32_t>(std::floor(std::sqrt(static_cast<double>(count)))) - 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -47,12 +39,9 @@ std::int32_t polynomial_term_index(std::int32_t kind, std::int32_t row_length, s
 {
     switch (kind) {
     case polynomial_family::general:
-    case polynomial_family::reversible:
-        return (i + j + 1) * (i + j + 2) / 2 - i - 1;
-    case polynomial_family::ireland:
-        return j + row_length * i;
-    default:
-        return 0;
+    case polynomial_family::reversible: return (i + j + 1) * (i + j + 2) / 2 - i - 1;
+    case polynomial_family::ireland: return j + row_length * i;
+    default: return 0;
     }
 }
 
@@ -73,18 +62,12 @@ std::unique_ptr<transform> make_of_degree(std::int32_t degree, std::span<const d
         return std::make_unique<type>(a.data(), b.data());
     };
     switch (degree) {
-    case 2:
-        return make(std::integral_constant<int, 2>{});
-    case 3:
-        return make(std::integral_constant<int, 3>{});
-    case 4:
-        return make(std::integral_constant<int, 4>{});
-    case 5:
-        return make(std::integral_constant<int, 5>{});
-    case 6:
-        return make(std::integral_constant<int, 6>{});
-    default:
-        return nullptr;
+    case 2: return make(std::integral_constant<int, 2>{});
+    case 3: return make(std::integral_constant<int, 3>{});
+    case 4: return make(std::integral_constant<int, 4>{});
+    case 5: return make(std::integral_constant<int, 5>{});
+    case 6: return make(std::integral_constant<int, 6>{});
+    default: return nullptr;
     }
 }
 

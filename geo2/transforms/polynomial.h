@@ -79,7 +79,10 @@ public:
         throw geo_error("geo2::polynomial_" + std::to_string(N) + " has NO inverse");
     }
     const std::type_info& type() const override { return typeid(general_polynomial); }
-    std::uint32_t tag() const override { return (make_tag("pol0") & 0xFFFFFF00u) | static_cast<std::uint32_t>('0' + N); }
+    std::uint32_t tag() const override
+    {
+        return (make_tag("pol0") & 0xFFFFFF00u) | static_cast<std::uint32_t>('0' + N);
+    }
     const std::array<double, count>& a() const { return a_; }
     const std::array<double, count>& b() const { return b_; }
 

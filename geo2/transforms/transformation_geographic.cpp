@@ -63,10 +63,8 @@ std::unique_ptr<transform> transformation_geographic::make_transform() const
         return new_identity_transform();
     const point3 s = shift();
     switch (variant()) {
-    case geographic_variant::offsets:
-        return std::make_unique<geographic_offset>(s.x, s.y, s.z);
-    case geographic_variant::molodensky:
-        return std::make_unique<molodensky>(source_ellipsoid(), target_ellipsoid(), s);
+    case geographic_variant::offsets: return std::make_unique<geographic_offset>(s.x, s.y, s.z);
+    case geographic_variant::molodensky: return std::make_unique<molodensky>(source_ellipsoid(), target_ellipsoid(), s);
     default:
         return std::make_unique<molodensky_abridged>(source_ellipsoid(), target_ellipsoid(), s,
                                                      variant() == geographic_variant::abridged_two_pass);
@@ -94,15 +92,11 @@ std::int32_t transformation_geographic::epsg_method_code() const
 {
     using geographic_transformation_detail::kZero;
     switch (variant()) {
-    case geographic_variant::offsets:
-        return std::abs(shift_z_) <= kZero ? 9619 : 9660;
-    case geographic_variant::molodensky:
-        return 9604;
+    case geographic_variant::offsets: return std::abs(shift_z_) <= kZero ? 9619 : 9660;
+    case geographic_variant::molodensky: return 9604;
     case geographic_variant::abridged:
-    case geographic_variant::abridged_two_pass:
-        return 9605;
-    default:
-        return -1;
+    case geographic_variant::abridged_two_pass: return 9605;
+    default: return -1;
     }
 }
 
@@ -112,13 +106,10 @@ std::string transformation_geographic::transformation_method_name() const
     switch (variant()) {
     case geographic_variant::offsets:
         return std::abs(shift_z_) <= kZero ? "Geographic2D Offsets" : "Geographic3D Offsets";
-    case geographic_variant::molodensky:
-        return "Molodensky";
+    case geographic_variant::molodensky: return "Molodensky";
     case geographic_variant::abridged:
-    case geographic_variant::abridged_two_pass:
-        return "Abridged Molodensky";
-    default:
-        return "unknown transformation";
+    case geographic_variant::abridged_two_pass: return "Abridged Molodensky";
+    default: return "unknown transformation";
     }
 }
 

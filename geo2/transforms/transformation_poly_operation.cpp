@@ -29,9 +29,9 @@ transformation_poly_operation::transformation_poly_operation(
 transformation_poly_operation::transformation_poly_operation(const transformation_poly_operation& other)
     : transformation_operation(other), space_(other.space_),
       polynomial_(other.polynomial_ ? other.polynomial_->clone() : nullptr),
-      pre_transform_(other.pre_transform_ ? other.pre_transform_->clone() : nullptr),
-      input_scale_(other.input_scale_), output_scale_(other.output_scale_), tolerance_(other.tolerance_),
-      area_(other.area_), height_operation_(other.height_operation_)
+      pre_transform_(other.pre_transform_ ? other.pre_transform_->clone() : nullptr), input_scale_(other.input_scale_),
+      output_scale_(other.output_scale_), tolerance_(other.tolerance_), area_(other.area_),
+      height_operation_(other.height_operation_)
 {
 }
 
@@ -184,8 +184,8 @@ bool transformation_poly_operation::area_counts() const
 void transformation_poly_operation::area_test(position_item& result) const
 {
     result.value_flags = static_cast<std::uint16_t>(result.value_flags & ~outside_polynomial_area);
-    if (area_counts() && (result.x < area_.west() || result.y < area_.south() || result.x > area_.east() ||
-                          result.y > area_.north()))
+    if (area_counts() &&
+        (result.x < area_.west() || result.y < area_.south() || result.x > area_.east() || result.y > area_.north()))
         result.value_flags |= outside_polynomial_area;
 }
 

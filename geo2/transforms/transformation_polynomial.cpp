@@ -28,8 +28,8 @@ transformation_polynomial::transformation_polynomial(std::int32_t variant, std::
                                                      double x0, double y0, double z0, double input_scale,
                                                      double output_divisor, const area_of_use<double>& area,
                                                      std::unique_ptr<transformation_matrix> helmert)
-    : transformation(transformation_kind_code::polynomial, 530, 0.0, 0.0, 0.0, 1.0), degree_(degree),
-      reference_{x0, y0, z0}, input_scale_(input_scale), output_divisor_(output_divisor), area_(area),
+    : transformation(transformation_kind_code::polynomial, 530, 0.0, 0.0, 0.0, 1.0),
+      degree_(degree), reference_{x0, y0, z0}, input_scale_(input_scale), output_divisor_(output_divisor), area_(area),
       helmert_(polynomial_transformation_detail::usable_helmert(std::move(helmert)))
 {
     set_variant(variant, false);
@@ -37,8 +37,8 @@ transformation_polynomial::transformation_polynomial(std::int32_t variant, std::
 }
 
 transformation_polynomial::transformation_polynomial(std::int32_t variant, const std::vector<double>& first,
-                                                     const std::vector<double>& second, double x0, double y0,
-                                                     double z0, double input_scale, double output_divisor,
+                                                     const std::vector<double>& second, double x0, double y0, double z0,
+                                                     double input_scale, double output_divisor,
                                                      const area_of_use<double>& area,
                                                      std::unique_ptr<transformation_matrix> helmert)
     : transformation(transformation_kind_code::polynomial, 530, 0.0, 0.0, 0.0, 1.0), reference_{x0, y0, z0},
@@ -110,13 +110,10 @@ std::unique_ptr<transform> transformation_polynomial::make_transform() const
     if (is_identity())
         return new_identity_transform();
     switch (variant()) {
-    case polynomial_family::ireland:
-        return make_tensor_polynomial(degree_, first_, second_);
+    case polynomial_family::ireland: return make_tensor_polynomial(degree_, first_, second_);
     case polynomial_family::general:
-    case polynomial_family::reversible:
-        return make_general_polynomial(degree_, first_, second_);
-    default:
-        return nullptr;
+    case polynomial_family::reversible: return make_general_polynomial(degree_, first_, second_);
+    default: return nullptr;
     }
 }
 
@@ -129,9 +126,9 @@ std::unique_ptr<operation> transformation_polynomial::create_operation()
     std::unique_ptr<transformation_matrix_operation> height;
     if (helmert_)
         height = std::make_unique<transformation_matrix_operation>(*helmert_);
-    auto op = std::make_unique<transformation_poly_operation>(std::move(t), std::move(shift), input_scale_,
-                                                              output_divisor_, area_, height.get(),
-                                                              source_datum.name(), target_datum.name());
+    auto op =
+        std::make_unique<transformation_poly_operation>(std::move(t), std::move(shift), input_scale_, output_divisor_,
+                                                        area_, height.get(), source_datum.name(), target_datum.name());
     op->set_space(static_cast<std::uint16_t>(coordinate_kind()));
     return op;
 }
@@ -141,38 +138,24 @@ std::int32_t transformation_polynomial::epsg_method_code() const
     switch (variant()) {
     case polynomial_family::general:
         switch (degree_) {
-        case 2:
-            return 9645;
-        case 3:
-            return 9646;
-        case 4:
-            return 9647;
-        case 6:
-            return 9648;
-        default:
-            return -1;
+        case 2: return 9645;
+        case 3: return 9646;
+        case 4: return 9647;
+        case 6: return 9648;
+        default: return -1;
         }
     case polynomial_family::reversible:
         switch (degree_) {
-        case 2:
-            return 9649;
-        case 3:
-            return 9650;
-        case 4:
-            return 9651;
-        case 13:
-            return 9654;
-        default:
-            return -1;
+        case 2: return 9649;
+        case 3: return 9650;
+        case 4: return 9651;
+        case 13: return 9654;
+        default: return -1;
         }
-    case polynomial_family::complex:
-        return degree_ == 2 ? 9652 : degree_ == 3 ? 9653 : -1;
-    case polynomial_family::madrid_ed50:
-        return 9617;
-    case polynomial_family::ireland:
-        return 9648;
-    default:
-        return -1;
+    case polynomial_family::complex: return degree_ == 2 ? 9652 : degree_ == 3 ? 9653 : -1;
+    case polynomial_family::madrid_ed50: return 9617;
+    case polynomial_family::ireland: return 9648;
+    default: return -1;
     }
 }
 
@@ -192,19 +175,17 @@ std::string transformation_polynomial::transformation_method_name() const
         if (degree_ == 2 || degree_ == 3)
             return "Complex Polynomial of Degree " + degree_text;
         return "unknown operation";
-    case polynomial_family::madrid_ed50:
-        return "Madrid to ED50 Polynomial";
-    case polynomial_family::ireland:
-        return "OSi/OSNI Polynomial";
-    default:
-        return "unknown transformation";
+    case polynomial_family::madrid_ed50: return "Madrid to ED50 Polynomial";
+    case polynomial_family::ireland: return "OSi/OSNI Polynomial";
+    default: return "unknown transformation";
     }
 }
 
-std::unique_ptr<transformation_polynomial>
-make_polynomial_transformation(std::int32_t variant, std::int32_t degree, std::span<const double> first,
-                               std::span<const double> second, double x0, double y0, double z0, double input_scale,
-                               double output_divisor)
+std::unique_ptr<transformation_polynomial> make_polynomial_transformation(std::int32_t variant, std::int32_t degree,
+                                                                          std::span<const double> first,
+                                                                          std::span<const double> second, double x0,
+                                                                          double y0, double z0, double input_scale,
+                                                                          double output_divisor)
 {
     return std::make_unique<transformation_polynomial>(variant, degree, first, second, x0, y0, z0, input_scale,
                                                        output_divisor, area_of_use<double>(-180.0, 180.0, -90.0, 90.0),
@@ -213,17 +194,17 @@ make_polynomial_transformation(std::int32_t variant, std::int32_t degree, std::s
 
 namespace polynomial_transformation_detail {
 
-struct ireland_constants {
+struct ireland_constants
+{
     point3 reference;
     area_of_use<double> area;
 };
 
 const ireland_constants& ireland()
 {
-    static const ireland_constants values{
-        {dms_to_degrees(-7.42), dms_to_degrees(53.3), 0.0},
-        area_of_use<double>("Ireland", dms_to_degrees(-10.33), dms_to_degrees(-5.2), dms_to_degrees(51.23),
-                            dms_to_degrees(55.25))};
+    static const ireland_constants values{{dms_to_degrees(-7.42), dms_to_degrees(53.3), 0.0},
+                                          area_of_use<double>("Ireland", dms_to_degrees(-10.33), dms_to_degrees(-5.2),
+                                                              dms_to_degrees(51.23), dms_to_degrees(55.25))};
     return values;
 }
 
@@ -233,18 +214,17 @@ const point3& north_sea_reference()
     return reference;
 }
 
-constexpr std::array<double, 16> kIrelandFirst{0.763,  0.123,  0.183,  -0.374, -4.487, -0.515,  0.414,   13.11,
-                                               0.215,  -0.57,  5.703,  113.743, -0.265, 2.852,  -61.678, -265.898};
-constexpr std::array<double, 16> kIrelandSecond{-2.81,  -4.68,    0.17,    2.163,    -0.341, -0.119,
-                                                3.913,  18.867,   1.196,   4.877,    -27.795, -284.294,
-                                                -0.887, -46.666,  -95.377, -853.95};
+constexpr std::array<double, 16> kIrelandFirst{0.763, 0.123, 0.183, -0.374,  -4.487, -0.515, 0.414,   13.11,
+                                               0.215, -0.57, 5.703, 113.743, -0.265, 2.852,  -61.678, -265.898};
+constexpr std::array<double, 16> kIrelandSecond{-2.81, -4.68, 0.17,    2.163,    -0.341, -0.119,  3.913,   18.867,
+                                                1.196, 4.877, -27.795, -284.294, -0.887, -46.666, -95.377, -853.95};
 
 constexpr std::array<double, 15> kNorthSeaFirst{-5.56098e-06, -1.55391e-06, -4.0262e-07,  -5.09693e-07, -8.19775e-07,
                                                 -2.47592e-07, 1.36682e-07,  1.86198e-07,  1.2335e-07,   5.68797e-08,
                                                 -2.32217e-09, -7.69931e-09, -7.86953e-09, -6.12216e-09, -4.01382e-09};
-constexpr std::array<double, 15> kNorthSeaSecond{1.48944e-05,  2.68191e-06,  2.4529e-06,   2.944e-07,   1.5226e-06,
-                                                 9.10592e-07,  -3.68241e-07, -8.51732e-07, -5.66713e-07, -1.85188e-07,
-                                                 2.84312e-08,  6.84853e-08,  5.00828e-08,  4.15937e-08, 7.62236e-09};
+constexpr std::array<double, 15> kNorthSeaSecond{1.48944e-05, 2.68191e-06,  2.4529e-06,   2.944e-07,    1.5226e-06,
+                                                 9.10592e-07, -3.68241e-07, -8.51732e-07, -5.66713e-07, -1.85188e-07,
+                                                 2.84312e-08, 6.84853e-08,  5.00828e-08,  4.15937e-08,  7.62236e-09};
 
 } // namespace polynomial_transformation_detail
 
@@ -253,8 +233,8 @@ std::unique_ptr<transformation_polynomial> make_ireland_polynomial(std::unique_p
     using namespace polynomial_transformation_detail;
     const ireland_constants& values = ireland();
     return std::make_unique<transformation_polynomial>(polynomial_family::ireland, 3, kIrelandFirst, kIrelandSecond,
-                                                       values.reference.x, values.reference.y, values.reference.z,
-                                                       0.1, 3600.0, values.area, std::move(helmert));
+                                                       values.reference.x, values.reference.y, values.reference.z, 0.1,
+                                                       3600.0, values.area, std::move(helmert));
 }
 
 std::unique_ptr<transformation_polynomial> make_north_sea_polynomial()

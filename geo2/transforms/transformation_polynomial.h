@@ -31,10 +31,9 @@ public:
                               double output_divisor, const area_of_use<double>& area,
                               std::unique_ptr<transformation_matrix> helmert);
     // Vector form (set_coefficients); the degree follows from the first set.
-    transformation_polynomial(std::int32_t variant, const std::vector<double>& first,
-                              const std::vector<double>& second, double x0, double y0, double z0,
-                              double input_scale, double output_divisor, const area_of_use<double>& area,
-                              std::unique_ptr<transformation_matrix> helmert);
+    transformation_polynomial(std::int32_t variant, const std::vector<double>& first, const std::vector<double>& second,
+                              double x0, double y0, double z0, double input_scale, double output_divisor,
+                              const area_of_use<double>& area, std::unique_ptr<transformation_matrix> helmert);
     // Deep copy; the Helmert part cloned.
     transformation_polynomial(const transformation_polynomial& other);
     ~transformation_polynomial() override = default;
@@ -85,10 +84,11 @@ private:
 };
 
 // The array form with the whole-world area and no Helmert part.
-std::unique_ptr<transformation_polynomial>
-make_polynomial_transformation(std::int32_t variant, std::int32_t degree, std::span<const double> first,
-                               std::span<const double> second, double x0, double y0, double z0, double input_scale,
-                               double output_divisor);
+std::unique_ptr<transformation_polynomial> make_polynomial_transformation(std::int32_t variant, std::int32_t degree,
+                                                                          std::span<const double> first,
+                                                                          std::span<const double> second, double x0,
+                                                                          double y0, double z0, double input_scale,
+                                                                          double output_divisor);
 // The OSi/OSNI polynomial of Ireland (1041, degree 3, arc-second corrections).
 std::unique_ptr<transformation_polynomial> make_ireland_polynomial(std::unique_ptr<transformation_matrix> helmert);
 // The North Sea set (reversible, degree 4, corrections in degrees).

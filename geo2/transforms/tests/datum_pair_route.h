@@ -49,8 +49,8 @@ public:
     point3 forward_degrees(const point3& in)
     {
         source_position.set_point({in.x * kDegree, in.y * kDegree, in.z});
-        const position_item& out = geocentric_edge ? to.inverse(edge->forward(from.forward(source_position)))
-                                                   : edge->forward(source_position);
+        const position_item& out =
+            geocentric_edge ? to.inverse(edge->forward(from.forward(source_position))) : edge->forward(source_position);
         last_flags = out.value_flags;
         return {out.x / kDegree, out.y / kDegree, out.z};
     }
@@ -58,8 +58,8 @@ public:
     point3 inverse_degrees(const point3& in)
     {
         target_position.set_point({in.x * kDegree, in.y * kDegree, in.z});
-        const position_item& out = geocentric_edge ? from.inverse(edge->inverse(to.forward(target_position)))
-                                                   : edge->inverse(target_position);
+        const position_item& out =
+            geocentric_edge ? from.inverse(edge->inverse(to.forward(target_position))) : edge->inverse(target_position);
         last_flags = out.value_flags;
         return {out.x / kDegree, out.y / kDegree, out.z};
     }

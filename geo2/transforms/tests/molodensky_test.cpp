@@ -32,7 +32,8 @@ point3 ApplyDegrees(transform& t, const point3& in)
 
 TEST(Molodensky, GuidanceNoteExamples)
 {
-    struct Case {
+    struct Case
+    {
         bool abridged;
         point3 expected;
         std::int32_t code;
@@ -137,7 +138,8 @@ TEST(TransformationGeographic, OffsetsNamesAndInverse)
 
 TEST(TransformationGeographic, VariantsMakeTheirTransforms)
 {
-    struct Case {
+    struct Case
+    {
         bool abridged;
         bool two_pass;
         std::int32_t variant;
@@ -252,8 +254,8 @@ TEST_F(GeoOperationRoute, StepTakesTheGeocentricValueOfTheDatum)
 TEST(TransformationGeoOperation, FromADefinitionAndWithoutTransform)
 {
     transformation_definition definition;
-    definition.set_transformation(std::make_unique<transformation_geographic>(
-        datum_ellipsoid::wgs_84(), kInternational, 84.87, 96.49, 116.95, true, false));
+    definition.set_transformation(std::make_unique<transformation_geographic>(datum_ellipsoid::wgs_84(), kInternational,
+                                                                              84.87, 96.49, 116.95, true, false));
     definition.set_datum_names("WGS 84", "ED50", true);
     transformation_geo_operation op(definition);
     EXPECT_EQ(op.kind, 7);
@@ -264,6 +266,11 @@ TEST(TransformationGeoOperation, FromADefinitionAndWithoutTransform)
     ASSERT_TRUE(op.inverse_transform());
     auto copy = op.clone();
     EXPECT_TRUE(dynamic_cast<transformation_geo_operation&>(*copy).forward_transform());
+    auto made = definition.make_operation();
+    auto* geo = dynamic_cast<transformation_geo_operation*>(made.get());
+    ASSERT_TRUE(geo);
+    EXPECT_EQ(geo->source.crs_name, "WGS 84");
+    EXPECT_EQ(geo->forward_transform()->epsg_code(), 9605);
 
     transformation_geo_operation empty(7, "WGS 84", "ED50");
     position_item p("WGS 84", coordinate_kind::geographic_3d, {0.1, 0.9, 0.0});

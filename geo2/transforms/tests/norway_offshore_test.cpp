@@ -63,8 +63,7 @@ TEST(NorwayOffshore, BlendBetweenTheLimits)
     affine north = h1;
     const point3 sb = to_geo.apply(north.apply(to_xyz.apply({g.x, 1.1344640137963142, g.z})));
     affine final_set = h4;
-    const point3 mean =
-        final_set.apply(to_xyz.apply({(sa.x + sb.x) * 0.5, (sa.y + sb.y) * 0.5, (sa.z + sb.z) * 0.5}));
+    const point3 mean = final_set.apply(to_xyz.apply({(sa.x + sb.x) * 0.5, (sa.y + sb.y) * 0.5, (sa.z + sb.z) * 0.5}));
     ExpectNear(blended.apply(At(63.5)), mean, 1e-6);
     // Variant 1 ignores the limits.
     affine shift_final = h4;
@@ -127,15 +126,16 @@ TEST(NorwayOffshore, IdentityOfTheClasses)
 
 TEST(NorwayOffshoreTransformation, VariantsOperationsAndNames)
 {
-    struct Case {
+    struct Case
+    {
         std::int32_t variant;
         const char* name;
         bool is_2001;
     };
     const Case cases[] = {
-        {0, "Norway Offshore Interpolation", false},  {1, "Norway North Sea Polynomial", false},
-        {2, "Norway Offshore Recommendation", true},  {3, "Norway Offshore Approximation", true},
-        {5, "unknown transformation", true},          {-1, "unknown transformation", false},
+        {0, "Norway Offshore Interpolation", false}, {1, "Norway North Sea Polynomial", false},
+        {2, "Norway Offshore Recommendation", true}, {3, "Norway Offshore Approximation", true},
+        {5, "unknown transformation", true},         {-1, "unknown transformation", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variant);

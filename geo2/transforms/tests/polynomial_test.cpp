@@ -90,7 +90,8 @@ TEST(PolynomialClasses, IdentityFormsAndInverses)
 TEST(TransformationPolynomial, FamiliesAndDegrees)
 {
     const area_of_use<double> world;
-    struct Case {
+    struct Case
+    {
         std::int32_t variant;
         std::int32_t degree;
         std::size_t values;
@@ -130,8 +131,8 @@ TEST(TransformationPolynomial, FamiliesAndDegrees)
 TEST(TransformationPolynomial, VectorFormCutsAndChecksTheSets)
 {
     const area_of_use<double> world;
-    transformation_polynomial ireland_like(1041, std::vector<double>(16, 1.0), std::vector<double>(16, 1.0), 0, 0, 0,
-                                           1, 1, world, nullptr);
+    transformation_polynomial ireland_like(1041, std::vector<double>(16, 1.0), std::vector<double>(16, 1.0), 0, 0, 0, 1,
+                                           1, world, nullptr);
     EXPECT_EQ(ireland_like.degree(), 3);
 
     transformation_polynomial cut(0, std::vector<double>(7, 1.0), std::vector<double>(6, 1.0), 0, 0, 0, 1, 1, world,
@@ -189,8 +190,8 @@ TEST(TransformationPolynomial, LinkIdsWithAndWithoutHeightOperation)
 
     auto seven = route_support_seven_parameters();
     transformation_matrix_operation helmert(seven);
-    transformation_poly_operation with(make_offset(0, 0, 0), nullptr, 0.0, 0.0, area_of_use<double>(), &helmert,
-                                       "A", "B");
+    transformation_poly_operation with(make_offset(0, 0, 0), nullptr, 0.0, 0.0, area_of_use<double>(), &helmert, "A",
+                                       "B");
     EXPECT_EQ(with.assign_link_ids(0), 4);
     EXPECT_EQ(with.source_link, 0);
     ASSERT_TRUE(with.height_operation());
@@ -297,9 +298,10 @@ TEST_F(PolynomialRoute, HeightsFromTheHelmertPart)
     for (const point3 in : {point3{-7.0, 53.0, 50.0}, point3{-7.7, 50.0, 50.0}}) {
         SCOPED_TRACE(in.y);
         const point3 out = route->forward_degrees(in);
-        const double a = to_geo.apply(seven->apply(to_xyz.apply({in.x * route_support::kDegree,
-                                                                 in.y * route_support::kDegree, in.z})))
-                             .z;
+        const double a =
+            to_geo
+                .apply(seven->apply(to_xyz.apply({in.x * route_support::kDegree, in.y * route_support::kDegree, in.z})))
+                .z;
         double expected = a;
         if (poly->target.value_flags & outside_polynomial_area) {
             const point3 moved{out.x * route_support::kDegree, out.y * route_support::kDegree, a};
