@@ -8,6 +8,29 @@ namespace VykResources {
 
 // Sorted by id, so a lookup is one binary search.
 constexpr std::pair<unsigned, const char*> kSharedTexts[] = {
+    // Position filter types 0 to 14, then type 15 at 20016.
+    {20000, "No Filter"},
+    {20001, "Filter Type 1"},
+    {20002, "Filter Type 2"},
+    {20003, "Filter Type 3"},
+    {20004, "Filter Type 4"},
+    {20005, "Filter Type 5"},
+    {20006, "Filter Type 6"},
+    {20007, "Filter Type 7"},
+    {20008, "Filter Type 8"},
+    {20009, "Filter Type 9"},
+    {20010, "Filter Type 10"},
+    {20011, "Filter Type 11"},
+    {20012, "Filter Type 12"},
+    {20013, "Filter Type 13"},
+    {20014, "Filter Type 14"},
+    {20016, "Filter Type 15"},
+    // Position filter levels, loosest first.
+    {20060, "Very Loose"},
+    {20061, "Loose"},
+    {20063, "Medium"},
+    {20065, "Tight"},
+    {20066, "Very Tight"},
     {20082, "Disabled"},
     {20100, "Tide Gauge"},
     {20101, "Tide File"},
