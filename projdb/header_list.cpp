@@ -718,13 +718,6 @@ bool CHdrList::CheckIntegrity(const char* path) const
     return clean;
 }
 
-bool CHdrList::UpgradeRecords(bool /*noEvents*/)
-{
-    // Records whose conversion is not available stop the load.
-    std::map<int, int> unconverted{{73, 0}, {205, 0}, {164, 0}, {181, 0}, {199, 0}};
-    return CountListedRecords(unconverted) == 0;
-}
-
 // ---------------------------------------------------------------------------
 // Working list
 

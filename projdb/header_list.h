@@ -25,6 +25,7 @@
 
 class CNamedIpcBuffer;
 class CHdrSubList;
+class CSysDefList;
 
 // One header entry. The list owns it and its record bytes (new[] / delete[]).
 struct sHdrEntry
@@ -148,15 +149,157 @@ public:
     // `path`; true when none. False also when the file cannot be created.
     bool CheckIntegrity(const char* path) const;
 
-    // The upgrade of older records after loading; for now only its refusal
-    // test: false when records of ids 73, 205, 164, 181 or 199 remain.
-    bool UpgradeRecords(bool noEvents);
+    // The upgrade of older records after loading (the eventless steps only
+    // with runEventlessSteps). False, the list as far as it got, when records
+    // of ids 73, 205, 164, 181 or 199 remain after the GNSS conversions.
+    // Throws std::bad_alloc only.
+    bool UpgradeRecords(bool runEventlessSteps);
 
     // Object records by their int32 at 40 (a negative id: the first record).
     std::uint8_t* FindObject(int id) const;
     std::uint8_t* FindObjectHeader(int id) const;
     // RecId 268 with int32 at 0 = a and at 4 = key (a negative a: the first).
     std::uint8_t* FindShape(int a, int key) const;
+
+    // ----- Set-up records and their lookups (header_setup_records.cpp).
+    // Lookups answer the first match in list order, or null; never fail.
+    // An id that may carry a type in its upper digits counts modulo 10000.
+    std::uint8_t* FindStreamerRecord(int id) const;
+    std::uint8_t* FindGunArrayRecord(int id) const;
+    std::uint8_t* FindTowedBuoyRecord(int id) const;
+    std::uint8_t* FindPipeBundle(int id) const;
+    std::uint8_t* FindNodeById(int id) const;
+    std::uint8_t* FindNodeAt(int objectId, float x, float y, float z) const;
+    std::uint8_t* FindObservationRecord(int key) const;
+    std::uint8_t* FindRecord68(int key) const;
+    // `objectDef`: an object definition (identifier at 8); null finds none.
+    std::uint8_t* FindObjectReference(const std::uint8_t* objectDef) const;
+    std::uint8_t* FindObjectReferenceById(int id) const;
+    std::uint8_t* FindObjectRecord213(const std::uint8_t* objectDef) const;
+    std::uint8_t* FindRecord241(int key) const;
+    std::uint8_t* FindPpsTimetag(int key) const;
+    std::uint8_t* FindAttRecord(int key, int key2) const;
+    std::uint8_t* FindHarmonicsAttRecord(int key, int key2) const;
+    std::uint8_t* FindGnssRecord(int id, int key) const;
+    std::uint8_t* FindDredging(int key) const;
+    std::uint8_t* GetFirstDredging() const;
+    std::uint8_t* GetTopDredging() const;
+    std::uint8_t* FindDredgingRecord(int key, int key2) const;
+    // RecIds 240, 243, 220, 262 and 273 (others: null); eventOffset, when
+    // given, receives the entry's EventOffset on a match.
+    std::uint8_t* FindRecordWithEvent(int recId, int key, int* eventOffset) const;
+    // RecIds 208, 209, 225, 264 and 231 (others: null).
+    std::uint8_t* FindKeyedRecord(int recId, int key) const;
+    // Empties `list` and fills it with 64-byte copies of the matching records.
+    // Throws std::bad_alloc.
+    void GetRecords210(int key, CHdrSubList& list) const;
+    // `sysDef`: a system definition (Key1, Key2 at 68, 72).
+    std::uint8_t* FindRawDataRecord(const std::uint8_t* sysDef) const;
+    std::uint8_t* FindRawDataRecordOf(const std::uint8_t* record) const;
+    std::uint8_t* FindRecord219Of(const std::uint8_t* record) const;
+    // Overwrite the matching record; false when none matches.
+    bool UpdateUsblRecord128(const std::uint8_t* record);
+    bool UpdateUsblRecord260(const std::uint8_t* record);
+
+    // Lookups from a system definition (null: none). The outputs are
+    // written only when given and only on a match.
+    int FindPositionRecord(const std::uint8_t* sysDef, std::uint8_t** record, int* eventOffset, int* eventId) const;
+    std::uint8_t* GetPositionRecord(const std::uint8_t* sysDef, int* eventOffset, int* eventId) const;
+    int FindUsblRecord(const std::uint8_t* sysDef, std::uint8_t** record260, std::uint8_t** record128,
+                       int* eventOffset, int* eventId) const;
+    int FindUsblPair(const std::uint8_t* sysDef, std::uint8_t** record202, std::uint8_t** record195,
+                     int* eventOffset, int* eventId) const;
+    int FindUsblTriple(const std::uint8_t* sysDef, std::uint8_t** record202, std::uint8_t** record195,
+                       std::uint8_t** record39, int* eventOffset, int* eventId) const;
+    std::uint8_t* GetUsblRecord202(const std::uint8_t* sysDef, int* eventOffset, int* eventId) const;
+    std::uint8_t* GetUsblRecord195(const std::uint8_t* sysDef, int* eventOffset, int* eventId) const;
+    std::uint8_t* GetAttitudeRecord(const std::uint8_t* sysDef, int* eventOffset, int* eventId) const;
+    std::uint8_t* GetEchosounderRecord(const std::uint8_t* sysDef, int* eventOffset, int* eventId) const;
+    std::uint8_t* GetMultibeamRecord(const std::uint8_t* sysDef, int* eventOffset, int* eventId) const;
+    std::uint8_t* GetMultitransducerRecord(const std::uint8_t* sysDef, int* eventOffset, int* eventId) const;
+    std::uint8_t* GetSideScanRecord(const std::uint8_t* sysDef, int* eventOffset, int* eventId) const;
+
+    // 576-byte geodetic blocks; zero-filled and false when nothing matches.
+    bool GetGnssGeodeticBlock(std::uint8_t* target, int id, int key) const;
+    bool GetSystemGeodeticBlock(std::uint8_t* target, const std::uint8_t* sysDef) const;
+    bool GetProjectGeodeticBlock(std::uint8_t* target, bool second) const;
+    // Outputs of 72, 80 and 80 bytes (each optional), zero-filled first.
+    void GetPpsRecords(int key, std::uint8_t* record241, std::uint8_t* timetag, std::uint8_t* pulse, bool* found241,
+                       bool* foundTimetag, bool* foundPulse) const;
+    float GetSonarValue(int systemId, float fallback) const;
+
+    // Node links (RecId 230). `links`: copies of link records, or null for
+    // the list's own.
+    bool IsNodeLinked(int node, int mode, const CHdrSubList* links) const;
+    int GetLinkedNode(int node, int n) const;
+    std::uint8_t* FindNodeLink(int node, int n) const;
+
+    std::map<std::string, std::string> GetDriverSettings(int systemId) const;
+    // Case-sensitive name; empty when none.
+    std::string GetDriverSetting(int systemId, const std::string& name) const;
+    std::string GetLineName() const;
+    int GetLineNameNumber() const;
+    int GetMetaDataFlag() const;
+    void SetMetaDataFlag();
+    // The first two dotted parts of the version text as a number, in any
+    // locale; 0 for fewer than two parts or text that is not a number.
+    double GetMetaDataVersion() const;
+
+    // Object definitions (384 bytes, new[]) for the object records; throws
+    // std::bad_alloc.
+    void ListObjects(CPtrList& list) const;
+    void FillObjectDefinition(std::uint8_t* objectDef) const;
+    // False when the object has no stored shape.
+    bool GetObjectShape(int objectId, ShapePoints& points) const;
+    // Derived records; throw std::bad_alloc only.
+    void UpdateSummary();
+    void UpdateObjectCounters();
+    void UpdateGunArrayCounters();
+    void UpdateRecords140();
+
+    // ----- The upgrade pass (header_upgrade.cpp, header_upgrade_later.cpp).
+    // Each step throws std::bad_alloc only.
+    void UpgradeLineNames();
+    void UpgradeObjects();
+    void SplitObjectShapes();
+    void UpgradeStreamers();
+    void UpgradeGunArrays();
+    void UpgradeTowedBuoys();
+    void UpgradeDatumShifts();
+    void UpgradeChartDatums();
+    void UpgradeRecord125();
+    void UpgradeReferencePoints();
+    void UpgradeSquatModels();
+    void UpgradeSoundVelocity();
+    void UpgradeFixedNodes();
+    void UpgradeVariableNodes();
+    void UpgradeDgpsSources();
+    void UpgradeUsblSystems();
+    void UpgradeUsblRecords();
+    bool HasUnsupportedGnssRecords() const;
+    int RunGnssSystemConversion();
+    void ClearEventOffsets();
+    void UpgradeSinglebeams();
+    void UpgradePrhSensors();
+    void UpgradeMultibeams();
+    void UpgradeMultitransducers();
+    void UpgradeRawDataRecords();
+    void UpgradeEventingRecords();
+    void UpgradeSubBottomRecords();
+    void TogglePpsTimetags();
+    void UpgradeDredgingSystems();
+    void UpgradeGnssHeights();
+    void PropagateObservationKinds();
+    void FixDatumScales();
+    bool SetDatumPairDefaults();
+    void CompleteDatumPairs();
+    void UpgradeProjectionRecords();
+    void NormaliseGeodeticBlocks();
+    void UpgradeRecords129();
+    // Repairs outside the pass; true when something changed.
+    bool RepairGnssSystems();
+    bool RepairGnssPositions(CSysDefList& systems);
+    bool RepairFixedNodeDatums();
 
     // ----- Datums, transformations and projection (header_datum_records.cpp)
     std::uint8_t* FindDatum(int id) const;

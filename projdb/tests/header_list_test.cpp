@@ -259,9 +259,11 @@ TEST_F(HeaderListFileTest, UpgradeRefusesRecordsItCannotConvertAndAppliesTheUnit
     for (const int refused : {73, 205, 164, 181, 199}) {
         SCOPED_TRACE(refused);
         CFile file;
+        // With events (block 7) the GNSS conversions leave these records.
         OpenWith(file,
-                 BlockFileBytes(1, {{33, Block33Record(153, units) +
-                                             Block33Record(refused, std::string(GetRecordSize(refused), '\0'))}}));
+                 BlockFileBytes(2, {{33, Block33Record(153, units) +
+                                             Block33Record(refused, std::string(GetRecordSize(refused), '\0'))},
+                                    {7, std::string(56, '\0')}}));
         CHdrList list;
         LogCapture log;
         EXPECT_FALSE(list.Load(file, 1, 1));
