@@ -52,6 +52,27 @@ TEST_F(ntv2_grids, PublicFrenchGridHeader)
     EXPECT_EQ(radians->columns, 156u);
 }
 
+TEST_F(ntv2_grids, PublicGridsReadWholeAndByWindows)
+{
+    for (const char* name : {"ntf_r93.gsb", "BETA2007.gsb", "nzgd2kgrid0005.gsb"}) {
+        SCOPED_TRACE(name);
+        auto loader = make_loader("ntv2", public_grid(name), position_kind);
+        ASSERT_TRUE(loader->prepare(16));
+        EXPECT_EQ(loader->subgrid_count, 1);
+        std::vector<double> x;
+        std::vector<double> y;
+        ASSERT_TRUE(loader->read_all_2d(x, y));
+        std::vector<double> wx;
+        std::vector<double> wy;
+        ASSERT_TRUE(loader->read_window_2d(loader->columns / 2, loader->rows / 2, wx, wy));
+        const auto e = loader->window_size.column;
+        const auto x0 = loader->window_origin.column;
+        const auto y0 = loader->window_origin.row;
+        EXPECT_EQ(wx, window_of(x, static_cast<std::int32_t>(loader->columns), x0, y0, e));
+        EXPECT_EQ(wy, window_of(y, static_cast<std::int32_t>(loader->columns), x0, y0, e));
+    }
+}
+
 TEST_F(ntv2_grids, SecondsWithATrailingBlank)
 {
     grid_lattice grid;
