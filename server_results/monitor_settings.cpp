@@ -46,8 +46,7 @@ bool PointsEqual(const std::map<double, std::pair<double, double>>& a,
     if (a.size() != b.size())
         return false;
     for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
-        if (!(i->first == j->first) || !(i->second.first == j->second.first) ||
-            !(i->second.second == j->second.second))
+        if (!(i->first == j->first) || !(i->second.first == j->second.first) || !(i->second.second == j->second.second))
             return false;
     return true;
 }
@@ -328,8 +327,7 @@ void CLaybackToleranceSettings::serialize_from(IArchive& archive)
     std::int32_t tableCount = 0;
     archive.ReadInt32(tableCount);
     if (tableCount > 0)
-        Results::RequireBytesForCount(archive, static_cast<std::uint64_t>(tableCount),
-                                      d::kSmallestToleranceTableBytes);
+        Results::RequireBytesForCount(archive, static_cast<std::uint64_t>(tableCount), d::kSmallestToleranceTableBytes);
     for (std::int32_t t = 0; t < tableCount; ++t) {
         double key = 0.0;
         archive.ReadDouble(key);
@@ -339,8 +337,7 @@ void CLaybackToleranceSettings::serialize_from(IArchive& archive)
         std::int32_t pointCount = 0;
         archive.ReadInt32(pointCount);
         if (pointCount > 0)
-            Results::RequireBytesForCount(archive, static_cast<std::uint64_t>(pointCount),
-                                          d::kTolerancePointBytes);
+            Results::RequireBytesForCount(archive, static_cast<std::uint64_t>(pointCount), d::kTolerancePointBytes);
         for (std::int32_t p = 0; p < pointCount; ++p) {
             double x = 0.0;
             std::pair<double, double> values;
@@ -383,8 +380,8 @@ bool CLaybackToleranceSettings::IsEqual(const CMonitorSettings& other) const
         if (!(i->first == j->first) ||
             !monitor_settings_detail::PointsEqual(i->second.TolerancePoints, j->second.TolerancePoints))
             return false;
-    return m_firstNumber == o->m_firstNumber && m_secondNumber == o->m_secondNumber &&
-           m_secondId == o->m_secondId && m_text == o->m_text;
+    return m_firstNumber == o->m_firstNumber && m_secondNumber == o->m_secondNumber && m_secondId == o->m_secondId &&
+           m_text == o->m_text;
 }
 
 bool CLaybackToleranceSettings::CopyFrom(const CMonitorSettings& other)
@@ -473,14 +470,10 @@ bool CLaybackToleranceSettings::ReadToleranceFile(const std::string& path, int m
 std::unique_ptr<CMonitorSettings> CreateMonitorSettings(std::int32_t kind)
 {
     switch (kind) {
-    case MONITOR_SETTINGS_DYNAMIC_MOON_POOL:
-        return std::make_unique<CDynamicMoonPoolSettings>();
-    case MONITOR_SETTINGS_SEABED_COLLISION:
-        return std::make_unique<CSeabedCollisionSettings>();
-    case MONITOR_SETTINGS_LAYBACK_TOLERANCE:
-        return std::make_unique<CLaybackToleranceSettings>();
-    default:
-        return nullptr;
+    case MONITOR_SETTINGS_DYNAMIC_MOON_POOL: return std::make_unique<CDynamicMoonPoolSettings>();
+    case MONITOR_SETTINGS_SEABED_COLLISION: return std::make_unique<CSeabedCollisionSettings>();
+    case MONITOR_SETTINGS_LAYBACK_TOLERANCE: return std::make_unique<CLaybackToleranceSettings>();
+    default: return nullptr;
     }
 }
 

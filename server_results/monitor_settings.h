@@ -18,8 +18,7 @@
 
 namespace Vyk::Monitor {
 
-enum eMonitorSettingsType : std::int32_t
-{
+enum eMonitorSettingsType : std::int32_t {
     MONITOR_SETTINGS_DYNAMIC_MOON_POOL = 6,
     MONITOR_SETTINGS_SEABED_COLLISION = 7,
     MONITOR_SETTINGS_LAYBACK_TOLERANCE = 8,

@@ -33,11 +33,7 @@ bool FolderExists(const std::u16string& path)
 
 // ---------------------------------------------------------------- ObjectStyle
 
-ObjectStyle::ObjectStyle(std::int32_t styleId, std::string styleName)
-    : id(styleId)
-    , name(std::move(styleName))
-{
-}
+ObjectStyle::ObjectStyle(std::int32_t styleId, std::string styleName) : id(styleId), name(std::move(styleName)) {}
 
 void ObjectStyle::serialize_to(IArchive& archive, unsigned) const
 {
@@ -61,10 +57,7 @@ void ObjectStyle::serialize_from(IArchive& archive)
 
 // ----------------------------------------------------------------- SharedFile
 
-SharedFile::SharedFile(std::u16string filePath)
-    : path(std::move(filePath))
-{
-}
+SharedFile::SharedFile(std::u16string filePath) : path(std::move(filePath)) {}
 
 void SharedFile::serialize_to(IArchive& archive, unsigned) const
 {
@@ -88,8 +81,7 @@ bool SharedFile::operator==(const SharedFile& other) const
 void SharedFile::Relocate(const std::u16string& location, const FolderTest& isFolder)
 {
     const std::u16string fileName = WinPath::FileName(path);
-    const bool existingFolder =
-        isFolder ? isFolder(location) : shared_display_files_detail::FolderExists(location);
+    const bool existingFolder = isFolder ? isFolder(location) : shared_display_files_detail::FolderExists(location);
     if (existingFolder)
         path = WinPath::Join(location, fileName);
     else if (WinPath::FileName(location) == fileName)
@@ -102,16 +94,13 @@ void SharedFile::Relocate(const std::u16string& location, const FolderTest& isFo
 
 // -------------------------------------------------------------- SharedCadFile
 
-SharedCadFile::SharedCadFile(std::u16string filePath)
-    : SharedFile(std::move(filePath))
+SharedCadFile::SharedCadFile(std::u16string filePath) : SharedFile(std::move(filePath))
 {
     CollectObjectStyles(true);
 }
 
 SharedCadFile::SharedCadFile(const SharedCadFile& other)
-    : SharedFile(other.path)
-    , root_id(other.root_id)
-    , styles(other.styles)
+    : SharedFile(other.path), root_id(other.root_id), styles(other.styles)
 {
 }
 
@@ -178,8 +167,8 @@ bool SharedCadFile::operator==(const SharedCadFile& other) const
     for (auto i = styles.begin(), j = other.styles.begin(); i != styles.end(); ++i, ++j) {
         const ObjectStyle& a = i->second;
         const ObjectStyle& b = j->second;
-        if (i->first != j->first || a.id != b.id || a.line_color != b.line_color ||
-            a.line_style != b.line_style || !(a.line_width == b.line_width))
+        if (i->first != j->first || a.id != b.id || a.line_color != b.line_color || a.line_style != b.line_style ||
+            !(a.line_width == b.line_width))
             return false;
     }
     return true;
@@ -254,8 +243,7 @@ void SharedCadFile::ApplyStyle(cad::primitive& primitive, const ObjectStyle& sty
 
 // ------------------------------------------------------- SharedFilesCollection
 
-SharedFilesCollection::SharedFilesCollection(const SharedFilesCollection& other)
-    : ISerializable()
+SharedFilesCollection::SharedFilesCollection(const SharedFilesCollection& other) : ISerializable()
 {
     *this = other;
 }

@@ -23,8 +23,7 @@ namespace Vyk::SharedDisplayFiles {
 
 inline constexpr std::int32_t kSharedDisplayFilesVersion = 20250901;
 
-enum eSharedFileType : std::int32_t
-{
+enum eSharedFileType : std::int32_t {
     SHARED_FILE_CAD = 1,
 };
 

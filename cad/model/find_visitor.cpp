@@ -38,10 +38,7 @@ std::pair<const group*, std::size_t> cursor::find(const group& root) const
     return find_visitor_detail::find_parent(root, indexes);
 }
 
-find_visitor::find_visitor(predicate match)
-    : m_match(std::move(match))
-{
-}
+find_visitor::find_visitor(predicate match) : m_match(std::move(match)) {}
 
 std::vector<std::size_t> find_visitor::next_path()
 {

@@ -17,10 +17,7 @@ public:
     std::vector<std::size_t> indexes;
 
     cursor() = default;
-    explicit cursor(std::vector<std::size_t> path)
-        : indexes(std::move(path))
-    {
-    }
+    explicit cursor(std::vector<std::size_t> path) : indexes(std::move(path)) {}
 
     bool empty() const { return indexes.empty(); }
 

@@ -65,8 +65,7 @@ std::string Drawing()
 class SharedDisplayFilesFolder : public ::testing::Test
 {
 protected:
-    SharedDisplayFilesFolder()
-        : m_folder(fs::temp_directory_path() / fs::unique_path("vyk-sdf-%%%%-%%%%"))
+    SharedDisplayFilesFolder() : m_folder(fs::temp_directory_path() / fs::unique_path("vyk-sdf-%%%%-%%%%"))
     {
         fs::create_directories(m_folder);
     }
@@ -309,7 +308,7 @@ TEST_F(SharedDisplayFilesFolder, Relocate)
         sdf::SharedCadFile file;
         file.path = u"C:\\Proj\\Dtm\\a.zkf";
         file.Relocate(c.location, c.location == std::u16string(u"D:\\Share") ? sdf::FolderTest(shareExists)
-                                                                                : sdf::FolderTest(noFolders));
+                                                                             : sdf::FolderTest(noFolders));
         EXPECT_EQ(file.path, c.expected) << ::WideToNarrow(c.location);
     }
 

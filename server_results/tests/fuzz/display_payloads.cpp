@@ -24,7 +24,8 @@ Bytes Written(const Vyk::ISerializable& record)
     return bytes;
 }
 
-template <typename T> void ReadPayload(Bytes& payload)
+template <typename T>
+void ReadPayload(Bytes& payload)
 {
     T record;
     try {
@@ -50,14 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     f::Bytes payload(data + 1, data + size);
     switch (data[0]) {
-    case 0:
-        f::ReadPayload<Vyk::Monitor::CMonitorSettingsCollection>(payload);
-        break;
-    case 1:
-        f::ReadPayload<Vyk::SharedDisplayFiles::SharedFilesCollection>(payload);
-        break;
-    default:
-        break;
+    case 0: f::ReadPayload<Vyk::Monitor::CMonitorSettingsCollection>(payload); break;
+    case 1: f::ReadPayload<Vyk::SharedDisplayFiles::SharedFilesCollection>(payload); break;
+    default: break;
     }
     return 0;
 }
