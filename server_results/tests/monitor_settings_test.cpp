@@ -1,5 +1,6 @@
 #include "server_results/monitor_settings.h"
 #include "server_results/tests/record_test_support.h"
+#include "server_results/tests/statgrid_test_writer.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -20,8 +21,7 @@ using namespace record_test_support;
 class MonitorSettingsFolder : public ::testing::Test
 {
 protected:
-    MonitorSettingsFolder()
-        : m_folder(fs::temp_directory_path() / fs::unique_path("vyk-monset-%%%%-%%%%"))
+    MonitorSettingsFolder() : m_folder(fs::temp_directory_path() / fs::unique_path("vyk-monset-%%%%-%%%%"))
     {
         fs::create_directories(m_folder);
     }
@@ -238,11 +238,8 @@ TEST(MonitorSettings, PathTexts)
         const char* surfaceFileName;
     };
     const Case cases[] = {
-        {"C:\\dir\\moon.pool.txt", "moon", "moon.pool.txt"},
-        {"moon.txt", "", ""},
-        {"C:\\dir.x\\moon", "", "moon"},
-        {"/srv/data/moon.txt", "moon", "moon.txt"},
-        {"", "", ""},
+        {"C:\\dir\\moon.pool.txt", "moon", "moon.pool.txt"}, {"moon.txt", "", ""}, {"C:\\dir.x\\moon", "", "moon"},
+        {"/srv/data/moon.txt", "moon", "moon.txt"},          {"", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -319,6 +316,39 @@ TEST_F(MonitorSettingsFolder, OldSurfaceReferences)
     read = ReadSeabed(WindowsPath("broken.Grd"), 0);
     EXPECT_EQ(read->GetSurfacePath(), WindowsPath("broken.statgrid"));
     EXPECT_EQ(read->GetSurfaceLayer(), -1);
+}
+
+TEST_F(MonitorSettingsFolder, OldSurfaceMovesToTheGridBesideIt)
+{
+    // Layer 0 of the old surface is layer 1 of the grid.
+    statgrid_test_writer::WriteContainer(m_folder / "old.statgrid", statgrid_test_writer::grid_spec{});
+    auto read = ReadSeabed(WindowsPath("old.GRD"), 0);
+    EXPECT_EQ(read->GetSurfacePath(), WindowsPath("old.statgrid"));
+    EXPECT_EQ(read->GetSurfaceLayer(), 1);
+    read = ReadSeabed(WindowsPath("old.grd"), 4);
+    EXPECT_EQ(read->GetSurfacePath(), WindowsPath("old.statgrid"));
+    EXPECT_EQ(read->GetSurfaceLayer(), -1);
+}
+
+TEST_F(MonitorSettingsFolder, DamagedGridPropertiesDoNotStopTheOtherMonitors)
+{
+    statgrid_test_writer::container_spec damaged;
+    damaged.properties = "{ this is not JSON";
+    statgrid_test_writer::WriteContainer(m_folder / "old.statgrid", statgrid_test_writer::grid_spec{}, damaged);
+    mon::CMonitorSettingsCollection collection;
+    auto seabed = Seabed("S", 1);
+    seabed->SetSurfacePath(WindowsPath("old.grd"));
+    seabed->SetSurfaceLayer(0);
+    collection.Add(std::move(seabed));
+    collection.Add(Seabed("after", 2));
+    mon::CMonitorSettingsCollection read;
+    const Bytes bytes = BytesOf(collection);
+    EXPECT_EQ(ReadFrom(read, bytes), bytes.size());
+    ASSERT_EQ(read.GetCount(), 2u);
+    const auto* first = dynamic_cast<const mon::CSeabedCollisionSettings*>(read.At(0));
+    EXPECT_EQ(first->GetSurfacePath(), WindowsPath("old.statgrid"));
+    EXPECT_EQ(first->GetSurfaceLayer(), -1);
+    EXPECT_EQ(read.At(1)->GetName(), "after");
 }
 
 } // namespace monitor_settings_test
