@@ -13,7 +13,8 @@ namespace grid_formats_detail {
 
 constexpr double zero_tolerance = 2.220446049250313e-16;
 
-template <class T> T field(const std::uint8_t* head, std::size_t offset)
+template <class T>
+T field(const std::uint8_t* head, std::size_t offset)
 {
     return grid_records_detail::value_at<T>(head + offset, false);
 }
@@ -261,12 +262,12 @@ bool nrcan_loader::read_header()
             field<std::int16_t>(head, 32) != 4 || field<std::int16_t>(head, 48) != 1)
             return false;
         const double f = axis_unit_factor(2);
-        const auto y = grid_formats_detail::limits_axis(f * field<std::int32_t>(head, 0),
-                                                        f * field<std::int32_t>(head, 4),
-                                                        f * field<std::uint16_t>(head, 16), y_axis.boundary_tolerance);
-        const auto x = grid_formats_detail::limits_axis(f * field<std::int32_t>(head, 8),
-                                                        f * field<std::int32_t>(head, 12),
-                                                        f * field<std::uint16_t>(head, 18), x_axis.boundary_tolerance);
+        const auto y =
+            grid_formats_detail::limits_axis(f * field<std::int32_t>(head, 0), f * field<std::int32_t>(head, 4),
+                                             f * field<std::uint16_t>(head, 16), y_axis.boundary_tolerance);
+        const auto x =
+            grid_formats_detail::limits_axis(f * field<std::int32_t>(head, 8), f * field<std::int32_t>(head, 12),
+                                             f * field<std::uint16_t>(head, 18), x_axis.boundary_tolerance);
         if (!describes_grid(x, y, 1))
             return false;
         x_axis = x;
@@ -325,14 +326,16 @@ bool gtx_loader::read_header()
                 return false;
             swap = !swap;
         }
-        const auto value = [&](std::size_t offset) { return grid_records_detail::value_at<double>(head + offset, swap); };
+        const auto value = [&](std::size_t offset) {
+            return grid_records_detail::value_at<double>(head + offset, swap);
+        };
         const auto row_count = grid_records_detail::value_at<std::int32_t>(head + 32, swap);
         const auto column_count = grid_records_detail::value_at<std::int32_t>(head + 36, swap);
         const double f = axis_unit_factor(1);
-        const auto y = grid_formats_detail::counted_axis(f * value(0), f * value(16), row_count,
-                                                         y_axis.boundary_tolerance);
-        const auto x = grid_formats_detail::counted_axis(f * value(8), f * value(24), column_count,
-                                                         x_axis.boundary_tolerance);
+        const auto y =
+            grid_formats_detail::counted_axis(f * value(0), f * value(16), row_count, y_axis.boundary_tolerance);
+        const auto x =
+            grid_formats_detail::counted_axis(f * value(8), f * value(24), column_count, x_axis.boundary_tolerance);
         if (!describes_grid(x, y, 1))
             return false;
         byte_order = swap ? -1 : 0;

@@ -132,8 +132,7 @@ grid_axis grid_loader::empty_axis()
 grid_loader::grid_loader()
     : source_ellipsoid(datum_ellipsoid::undefined({})), target_ellipsoid(datum_ellipsoid::undefined({})),
       value_range(empty_axis()), x_axis(empty_axis()), y_axis(empty_axis()),
-      memory_budget(grid_loader_detail::budget_setting()), loaded_x_axis(empty_axis()),
-      loaded_y_axis(empty_axis()),
+      memory_budget(grid_loader_detail::budget_setting()), loaded_x_axis(empty_axis()), loaded_y_axis(empty_axis()),
       window_margin(static_cast<std::uint32_t>(
           grid_loader_detail::size_setting("grid_min_loaded_buffer", default_grid_min_loaded_buffer)))
 {
@@ -144,11 +143,11 @@ grid_loader::grid_loader(const grid_loader& other)
     : loader(other), source_ellipsoid(other.source_ellipsoid), target_ellipsoid(other.target_ellipsoid),
       header_read(other.header_read), subgrid_name(other.subgrid_name), parent_name(other.parent_name),
       kind_flags(other.kind_flags), file_unit_scale(other.file_unit_scale), null_value(other.null_value),
-      has_null(other.has_null), value_scale(other.value_scale), value_range(other.value_range),
-      x_axis(other.x_axis), y_axis(other.y_axis), columns(other.columns), rows(other.rows),
-      memory_budget(other.memory_budget), subgrid_count(other.subgrid_count), data_offset(other.data_offset),
-      row_prefix(other.row_prefix), windowed(other.windowed), loaded_x_axis(other.loaded_x_axis),
-      loaded_y_axis(other.loaded_y_axis), window_margin(other.window_margin)
+      has_null(other.has_null), value_scale(other.value_scale), value_range(other.value_range), x_axis(other.x_axis),
+      y_axis(other.y_axis), columns(other.columns), rows(other.rows), memory_budget(other.memory_budget),
+      subgrid_count(other.subgrid_count), data_offset(other.data_offset), row_prefix(other.row_prefix),
+      windowed(other.windowed), loaded_x_axis(other.loaded_x_axis), loaded_y_axis(other.loaded_y_axis),
+      window_margin(other.window_margin)
 {
     set_window_edge(grid_loader_detail::window_edge_setting());
 }
@@ -377,7 +376,7 @@ std::uint64_t grid_loader::grid_end(std::uint32_t record_bytes) const
                      static_cast<unsigned __int128>(record_bytes) * rows *
                          (static_cast<std::uint64_t>(columns) + static_cast<std::uint32_t>(std::max(row_prefix, 0)));
     return end > std::numeric_limits<std::uint64_t>::max() ? std::numeric_limits<std::uint64_t>::max()
-                                                            : static_cast<std::uint64_t>(end);
+                                                           : static_cast<std::uint64_t>(end);
 }
 
 std::int64_t grid_loader::column_of(double x) const

@@ -100,8 +100,7 @@ public:
     // The record readers (grid_records.h). Each returns false instead of
     // reading past the buffer or the file, or writing past a caller's vector.
     virtual bool read_cells_xy(std::uint64_t start, std::uint64_t count, xy_pairs& pairs) = 0;
-    virtual bool read_block_xy(std::int64_t c0, std::int64_t c1, std::int64_t r0, std::int64_t r1,
-                               xy_pairs& pairs) = 0;
+    virtual bool read_block_xy(std::int64_t c0, std::int64_t c1, std::int64_t r0, std::int64_t r1, xy_pairs& pairs) = 0;
     virtual bool read_cells_2d(std::uint64_t start, std::uint64_t count, std::vector<double>& x,
                                std::vector<double>& y) = 0;
     virtual bool read_block_2d(std::int64_t c0, std::int64_t c1, std::int64_t r0, std::int64_t r1,
@@ -201,7 +200,8 @@ protected:
     // returns false to refuse); header_read and subgrid_count follow. A file
     // shorter than the header gives false; an exception becomes
     // fail_unless_quiet, so false when quiet.
-    template <class F> bool read_simple_header(std::uint64_t header_bytes, F&& fill);
+    template <class F>
+    bool read_simple_header(std::uint64_t header_bytes, F&& fill);
     // An axis with the tolerance setting and zero limits.
     static grid_axis empty_axis();
 
@@ -209,7 +209,8 @@ protected:
     std::vector<std::uint8_t> buffer;
 };
 
-template <class F> bool grid_loader::read_simple_header(std::uint64_t header_bytes, F&& fill)
+template <class F>
+bool grid_loader::read_simple_header(std::uint64_t header_bytes, F&& fill)
 {
     if (header_read)
         return true;

@@ -25,7 +25,8 @@ namespace Vyk::geo2 {
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "grid records are read on a little-endian host");
 
-template <class T> struct data_record_2d
+template <class T>
+struct data_record_2d
 {
     T x{};
     T y{};
@@ -46,7 +47,8 @@ struct ntv2_record_2d
 
 namespace grid_records_detail {
 
-template <class T> T value_at(const std::uint8_t* bytes, bool swap)
+template <class T>
+T value_at(const std::uint8_t* bytes, bool swap)
 {
     T value;
     std::memcpy(&value, bytes, sizeof(T));
@@ -58,44 +60,51 @@ template <class T> T value_at(const std::uint8_t* bytes, bool swap)
 } // namespace grid_records_detail
 
 // Size in the file and the values of each record kind.
-template <class R> struct record_layout;
+template <class R>
+struct record_layout;
 
-template <> struct record_layout<float>
+template <>
+struct record_layout<float>
 {
     static constexpr std::uint32_t bytes = 4;
     static double x(const std::uint8_t* p, bool swap) { return grid_records_detail::value_at<float>(p, swap); }
     static double y(const std::uint8_t*, bool) { return 0.0; }
 };
 
-template <> struct record_layout<int>
+template <>
+struct record_layout<int>
 {
     static constexpr std::uint32_t bytes = 4;
     static double x(const std::uint8_t* p, bool swap) { return grid_records_detail::value_at<std::int32_t>(p, swap); }
     static double y(const std::uint8_t*, bool) { return 0.0; }
 };
 
-template <class T> struct record_layout<data_record_2d<T>>
+template <class T>
+struct record_layout<data_record_2d<T>>
 {
     static constexpr std::uint32_t bytes = 8;
     static double x(const std::uint8_t* p, bool swap) { return grid_records_detail::value_at<T>(p, swap); }
     static double y(const std::uint8_t* p, bool swap) { return grid_records_detail::value_at<T>(p + 4, swap); }
 };
 
-template <> struct record_layout<ntv2_record_1d>
+template <>
+struct record_layout<ntv2_record_1d>
 {
     static constexpr std::uint32_t bytes = 8;
     static double x(const std::uint8_t* p, bool) { return grid_records_detail::value_at<float>(p, false); }
     static double y(const std::uint8_t*, bool) { return 0.0; }
 };
 
-template <> struct record_layout<ntv2_record_2d>
+template <>
+struct record_layout<ntv2_record_2d>
 {
     static constexpr std::uint32_t bytes = 16;
     static double x(const std::uint8_t* p, bool) { return grid_records_detail::value_at<float>(p + 4, false); }
     static double y(const std::uint8_t* p, bool) { return grid_records_detail::value_at<float>(p, false); }
 };
 
-template <class R1, class R2> class grid_data_loader : public grid_loader
+template <class R1, class R2>
+class grid_data_loader : public grid_loader
 {
 public:
     std::uint32_t record_size() const override { return record_layout<R1>::bytes; }
@@ -230,8 +239,8 @@ protected:
             fail_unless_quiet(file_name_);
             return false;
         }
-        const std::uint64_t e =
-            std::min<std::uint64_t>({2 * std::uint64_t{window_half_edge} + 1, std::uint64_t{columns}, std::uint64_t{rows}});
+        const std::uint64_t e = std::min<std::uint64_t>(
+            {2 * std::uint64_t{window_half_edge} + 1, std::uint64_t{columns}, std::uint64_t{rows}});
         if (e == 0 || record_bytes == 0)
             return false;
         stream.clear();
@@ -307,14 +316,15 @@ private:
     {
         const auto prefix = static_cast<std::uint64_t>(std::max(row_prefix, 0));
         const auto record = static_cast<unsigned __int128>(r) * (columns + prefix) + prefix + k;
-        const auto position = static_cast<unsigned __int128>(std::max<std::int64_t>(data_offset, 0)) +
-                              record * record_bytes;
+        const auto position =
+            static_cast<unsigned __int128>(std::max<std::int64_t>(data_offset, 0)) + record * record_bytes;
         constexpr auto top = static_cast<unsigned __int128>(UINT64_MAX);
         return position > top ? UINT64_MAX : static_cast<std::uint64_t>(position);
     }
 
     // The record of cell (r, k) in buffer, or null when it is not all there.
-    template <class R> const std::uint8_t* record_in_buffer(std::uint64_t r, std::uint64_t k) const
+    template <class R>
+    const std::uint8_t* record_in_buffer(std::uint64_t r, std::uint64_t k) const
     {
         if (k >= columns || r >= rows)
             return nullptr;
@@ -326,12 +336,14 @@ private:
 
     // True when count records of R could be in buffer at all: bounds what a
     // reader allocates by the bytes actually read.
-    template <class R> bool fits_buffer(std::uint64_t count) const
+    template <class R>
+    bool fits_buffer(std::uint64_t count) const
     {
         return count <= buffer.size() / record_layout<R>::bytes;
     }
 
-    template <class R, class F> bool run(std::uint64_t start, std::uint64_t count, F&& put)
+    template <class R, class F>
+    bool run(std::uint64_t start, std::uint64_t count, F&& put)
     {
         if (columns == 0 || count > UINT64_MAX - start)
             return false;
@@ -355,7 +367,8 @@ private:
         return count > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(count);
     }
 
-    template <class R, class F> bool block(std::int64_t c0, std::int64_t c1, std::int64_t r0, std::int64_t r1, F&& put)
+    template <class R, class F>
+    bool block(std::int64_t c0, std::int64_t c1, std::int64_t r0, std::int64_t r1, F&& put)
     {
         const std::int64_t dc = c0 < c1 ? 1 : -1;
         const std::int64_t dr = r0 < r1 ? 1 : -1;
@@ -380,7 +393,8 @@ private:
     std::int64_t north_end() const { return rows_south_to_north() ? std::int64_t{rows} : -1; }
 
     // The whole grid: the bytes up to the end of its records, then convert (n cells).
-    template <class R, class F> bool whole(F&& convert)
+    template <class R, class F>
+    bool whole(F&& convert)
     {
         loaded = false;
         try {
@@ -448,8 +462,7 @@ private:
         return true;
     }
 
-    bool window_2d(std::int64_t column, std::int64_t row, std::vector<double>& x_values,
-                   std::vector<double>& y_values)
+    bool window_2d(std::int64_t column, std::int64_t row, std::vector<double>& x_values, std::vector<double>& y_values)
     {
         if (!load_window(column, row, record_layout<R2>::bytes)) {
             loaded = false;

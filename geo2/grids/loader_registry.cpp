@@ -23,7 +23,8 @@ loader_registry*& current()
     return registry;
 }
 
-template <class Table> std::vector<std::string> sorted_names(const Table& table)
+template <class Table>
+std::vector<std::string> sorted_names(const Table& table)
 {
     std::vector<std::string> names;
     names.reserve(table.size());

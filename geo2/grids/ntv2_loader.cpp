@@ -16,7 +16,8 @@ namespace ntv2_loader_detail {
 constexpr std::uint64_t header_bytes = 176;
 constexpr std::uint64_t record_bytes = 16;
 
-template <class T> T field(const std::vector<std::uint8_t>& bytes, std::size_t offset)
+template <class T>
+T field(const std::vector<std::uint8_t>& bytes, std::size_t offset)
 {
     return grid_records_detail::value_at<T>(bytes.data() + offset, false);
 }
@@ -124,8 +125,9 @@ bool ntv2_loader::read_header()
         update_scales();
         source_ellipsoid = datum_ellipsoid(
             text_field(overview, 88), ellipsoid::from_axes(field<double>(overview, 120), field<double>(overview, 136)));
-        target_ellipsoid = datum_ellipsoid(
-            text_field(overview, 104), ellipsoid::from_axes(field<double>(overview, 152), field<double>(overview, 168)));
+        target_ellipsoid =
+            datum_ellipsoid(text_field(overview, 104),
+                            ellipsoid::from_axes(field<double>(overview, 152), field<double>(overview, 168)));
         x_axis = y_axis = empty_axis();
         if (!read_subgrid(subgrid_offsets.front(), false))
             header_read = false;

@@ -61,7 +61,8 @@ class byte_writer
 public:
     explicit byte_writer(bool big_endian = false) : big_endian_(big_endian) {}
 
-    template <class T> byte_writer& put(T value)
+    template <class T>
+    byte_writer& put(T value)
     {
         unsigned char bytes[sizeof(T)];
         std::memcpy(bytes, &value, sizeof(T));
@@ -262,9 +263,7 @@ inline std::string ntv2_file(const std::vector<ntv2_subgrid>& subgrids, const nt
                         : options.gs_type.rfind("MINUTES", 0) == 0 ? 60.0
                                                                    : 1.0;
     byte_writer w(options.big_endian);
-    const auto int_record = [&](const char* label, std::int32_t value) {
-        w.text(label, 8).put(value).zeros(4);
-    };
+    const auto int_record = [&](const char* label, std::int32_t value) { w.text(label, 8).put(value).zeros(4); };
     const auto text_record = [&](const char* label, const std::string& value) { w.text(label, 8).text(value, 8); };
     const auto double_record = [&](const char* label, double value) { w.text(label, 8).put(value); };
     int_record("NUM_OREC", 11);
@@ -305,7 +304,8 @@ inline std::string ntv2_file(const std::vector<ntv2_subgrid>& subgrids, const nt
 
 inline void write_grid_file(const std::string& path, const std::string& bytes)
 {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 } // namespace Vyk::geo2::test

@@ -17,7 +17,8 @@ namespace Vyk::geo2::test {
 namespace grid_formats_test {
 
 // The bytes with the value's bytes written at offset (little-endian host).
-template <class T> std::string patched(std::string bytes, std::size_t offset, T value)
+template <class T>
+std::string patched(std::string bytes, std::size_t offset, T value)
 {
     std::memcpy(bytes.data() + offset, &value, sizeof(T));
     return bytes;
@@ -130,8 +131,8 @@ TEST_F(grid_formats, NrcanScaleAndNoData)
     const nrcan_checks failing[] = {{0, 0, 4, 1}, {1, 1, 4, 1}, {1, 0, 8, 1}, {1, 0, 4, 0}};
     int n = 0;
     for (const auto& checks : failing) {
-        auto rejected = make_loader("nrcan", grid_file("bad" + std::to_string(n++) + ".byn", nrcan_file(grid, 1000.0, checks)),
-                                    height_kind);
+        auto rejected = make_loader(
+            "nrcan", grid_file("bad" + std::to_string(n++) + ".byn", nrcan_file(grid, 1000.0, checks)), height_kind);
         EXPECT_FALSE(rejected->prepare()) << n;
         EXPECT_FALSE(rejected->header_read) << n;
     }
@@ -166,8 +167,8 @@ TEST_F(grid_formats, LatLonIntervalsInArcSeconds)
 TEST_F(grid_formats, DsbbValueRange)
 {
     const grid_lattice grid;
-    auto loader = make_loader("dsbb", grid_file("grid.dsbb", dsbb_file(grid, false, -999.0f, 3000.0, -1000.0)),
-                              height_kind);
+    auto loader =
+        make_loader("dsbb", grid_file("grid.dsbb", dsbb_file(grid, false, -999.0f, 3000.0, -1000.0)), height_kind);
     ASSERT_TRUE(loader->prepare());
     EXPECT_DOUBLE_EQ(loader->x_axis.step, 0.5);
     EXPECT_DOUBLE_EQ(loader->y_axis.step, 0.25);
@@ -190,7 +191,7 @@ TEST_F(grid_formats, RefusedHeadersGiveAFailedLoader)
         {"dsbb", grid_formats_test::patched<double>(dsbb_file(grid), 16, 1.0)}, // last column west of the first
         {"nadcon", grid_formats_test::patched<std::int32_t>(nadcon_file(grid), 64, -1)},
         {"ngs", grid_formats_test::patched<std::int32_t>(ngs_file(grid), 36, 0)},
-        {"gtx", gtx_file(grid).substr(0, 40 + 4 * 24 * 5 - 4)},           // counts overrun the file
+        {"gtx", gtx_file(grid).substr(0, 40 + 4 * 24 * 5 - 4)},               // counts overrun the file
         {"gtx", grid_formats_test::patched<double>(gtx_file(grid), 24, nan)}, // step not a number
         {"gtx", grid_formats_test::patched<double>(gtx_file(grid), 16, 0.0)},
         {"gtx", grid_formats_test::patched<std::int32_t>(gtx_file(grid), 32, -5)},

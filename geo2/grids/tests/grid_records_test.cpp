@@ -16,7 +16,7 @@ struct format_case
     std::string bytes;
     bool two_values;
     std::uint16_t kind;
-    double null; // set through set_units; 0 keeps the prototype's or the header's
+    double null;             // set through set_units; 0 keeps the prototype's or the header's
     double raw_factor = 1.0; // raw value per lattice value (NRCan stores value x scale)
 };
 
@@ -87,9 +87,8 @@ TEST_F(grid_records, EveryFormatReadsTheLatticeWholeByRunsBlocksAndWindows)
 
             ASSERT_TRUE(loader->load_grid_bytes(loader->record_size()));
             std::vector<double> block(want_x.size());
-            EXPECT_TRUE(whole_block([&](auto c0, auto c1, auto r0, auto r1) {
-                return loader->read_block(c0, c1, r0, r1, block);
-            }));
+            EXPECT_TRUE(whole_block(
+                [&](auto c0, auto c1, auto r0, auto r1) { return loader->read_block(c0, c1, r0, r1, block); }));
             expect_values(block, want_x, "block");
             std::vector<double> one(1);
             for (std::size_t index : {std::size_t{0}, std::size_t{27}, std::size_t{119}}) {
@@ -102,7 +101,8 @@ TEST_F(grid_records, EveryFormatReadsTheLatticeWholeByRunsBlocksAndWindows)
             EXPECT_EQ(loader->window_origin.column, 8u);
             EXPECT_EQ(loader->window_origin.row, 0u);
             expect_values(values, window_of(want_x, 24, 8, 0, 5), "window");
-            ASSERT_TRUE(loader->read_window_at(loader->x_axis.min + 23 * loader->x_axis.step, loader->y_axis.max, values));
+            ASSERT_TRUE(
+                loader->read_window_at(loader->x_axis.min + 23 * loader->x_axis.step, loader->y_axis.max, values));
             expect_values(values, window_of(want_x, 24, 19, 0, 5), "window at the north-east corner");
         } else {
             std::vector<double> x;
@@ -119,14 +119,12 @@ TEST_F(grid_records, EveryFormatReadsTheLatticeWholeByRunsBlocksAndWindows)
             ASSERT_TRUE(loader->load_grid_bytes(record_bytes));
             std::vector<double> bx(want_x.size());
             std::vector<double> by(want_x.size());
-            EXPECT_TRUE(whole_block([&](auto c0, auto c1, auto r0, auto r1) {
-                return loader->read_block_2d(c0, c1, r0, r1, bx, by);
-            }));
+            EXPECT_TRUE(whole_block(
+                [&](auto c0, auto c1, auto r0, auto r1) { return loader->read_block_2d(c0, c1, r0, r1, bx, by); }));
             expect_values(bx, want_x, "block x");
             expect_values(by, want_y, "block y");
-            EXPECT_TRUE(whole_block([&](auto c0, auto c1, auto r0, auto r1) {
-                return loader->read_block_xy(c0, c1, r0, r1, pairs);
-            }));
+            EXPECT_TRUE(whole_block(
+                [&](auto c0, auto c1, auto r0, auto r1) { return loader->read_block_xy(c0, c1, r0, r1, pairs); }));
             ASSERT_EQ(pairs.size(), want_x.size());
             EXPECT_DOUBLE_EQ(pairs[119].second, want_y[119]);
             for (std::size_t index : {std::size_t{0}, std::size_t{27}, std::size_t{116}}) {

@@ -103,7 +103,8 @@ TEST_F(ntv2_grids, SubGridsNamesAndEllipsoids)
     first_child.x_step = first_child.y_step = 0.125;
     grid_lattice second_child = first_child;
     second_child.x_min = 4.0;
-    const auto bytes = ntv2_file({{parent, "  ALL", "NONE    "}, {first_child, "WEST", "  ALL"}, {second_child, "EAST", "ALL"}});
+    const auto bytes =
+        ntv2_file({{parent, "  ALL", "NONE    "}, {first_child, "WEST", "  ALL"}, {second_child, "EAST", "ALL"}});
     auto loader = make_loader("ntv2", grid_file("three.gsb", bytes), position_kind);
     ASSERT_TRUE(loader->prepare(16));
     EXPECT_EQ(loader->subgrid_count, 3);

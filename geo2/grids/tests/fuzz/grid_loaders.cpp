@@ -20,7 +20,8 @@ namespace grid_loaders_fuzz {
 const boost::filesystem::path& grid_path()
 {
     static const boost::filesystem::path created = [] {
-        auto folder = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("vyk-grid-fuzz-%%%%-%%%%");
+        auto folder =
+            boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("vyk-grid-fuzz-%%%%-%%%%");
         boost::filesystem::create_directories(folder);
         return folder / "input.grd";
     }();
@@ -42,8 +43,8 @@ void exercise(Vyk::geo2::grid_loader& loader, std::uint16_t kind, std::uint32_t 
     if (two_values) {
         loader.read_all_2d(x, y);
         loader.read_window_2d(loader.columns / 2, loader.rows / 2, x, y);
-        loader.read_window_2d_at((loader.x_axis.min + loader.x_axis.max) / 2, (loader.y_axis.min + loader.y_axis.max) / 2,
-                                 x, y);
+        loader.read_window_2d_at((loader.x_axis.min + loader.x_axis.max) / 2,
+                                 (loader.y_axis.min + loader.y_axis.max) / 2, x, y);
     } else {
         loader.read_all(x);
         loader.read_window(loader.columns / 2, loader.rows / 2, x);
