@@ -6,7 +6,9 @@
 #include "core/unicode.h"
 #include "platform/win/last_error.h"
 
+#include <cerrno>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -193,6 +195,16 @@ CString GetSystemErrorText(DWORD code, bool strip)
     if (strip && text.GetLength() >= 2 && text.Right(2) == "\r\n")
         text = text.Left(text.GetLength() - 2);
     return text;
+}
+
+CString GetErrorText(DWORD code, bool /*strip*/)
+{
+    if (code == 0)
+        code = static_cast<DWORD>(errno);
+    // strerrordesc_np answers null for a number it does not know, where
+    // strerror would make up "Unknown error <n>".
+    const char* text = code <= static_cast<DWORD>(INT_MAX) ? ::strerrordesc_np(static_cast<int>(code)) : nullptr;
+    return text != nullptr ? CString(text) : CString("Unknown error");
 }
 
 CString LoadStringResource(UINT id)

@@ -11,6 +11,10 @@
 // The system's message for a Windows error code (0: the thread's last error);
 // "Unknown error" when there is none. strip removes a final "\r\n".
 CString GetSystemErrorText(DWORD code, bool strip);
+// The C library's text for an errno value (0: the thread's current errno);
+// "Unknown error" when there is none. The texts end in no line break, so
+// strip changes nothing. Never fails.
+CString GetErrorText(DWORD code, bool strip);
 
 // The program's string resource, empty when it has none. Programs register
 // their string tables at start-up.

@@ -1,0 +1,144 @@
+#include "platform/net/tcp_socket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vyk::net {
+
+int CreateTcpSocket(int type)
+{
+    return ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+}
+
+bool SetReuseAddress(int fd)
+{
+    const int on = 1;
+    return ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
+}
+
+bool SetNoDelay(int fd)
+{
+    const int on = 1;
+    return ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
+}
+
+bool BindAddress(int fd, std::uint32_t address, int port)
+{
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = address;
+    local.sin_port = htons(static_cast<std::uint16_t>(port));
+    return ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+}
+
+bool ListenOn(int fd, int backlog)
+{
+    return ::listen(fd, backlog) == 0;
+}
+
+bool GetPeerAddress(int fd, in_addr& address, int& port)
+{
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        return false;
+    address = peer.sin_addr;
+    port = ntohs(peer.sin_port);
+    return true;
+}
+
+bool GetLocalAddress(int fd, in_addr& address, int& port)
+{
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return false;
+    address = local.sin_addr;
+    port = ntohs(local.sin_port);
+    return true;
+}
+
+bool CloseSocket(int fd)
+{
+    // Linux frees the descriptor even when close reports EINTR, so it is
+    // never retried.
+    return ::close(fd) == 0;
+}
+
+int StartConnect(int fd, const in_addr& address, int port)
+{
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_addr = address;
+    remote.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0)
+        return 0;
+    // An interrupted connect goes on in the background, as EINPROGRESS does.
+    return errno == EINTR ? EINPROGRESS : errno;
+}
+
+int PendingError(int fd)
+{
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return errno;
+    return error;
+}
+
+int AcceptConnection(int fd, sockaddr_in* address, socklen_t* length)
+{
+    int accepted;
+    do
+        accepted = ::accept4(fd, reinterpret_cast<sockaddr*>(address), address ? length : nullptr,
+                             SOCK_NONBLOCK | SOCK_CLOEXEC);
+    while (accepted < 0 && errno == EINTR);
+    return accepted;
+}
+
+ssize_t ReceiveSome(int fd, void* buffer, std::size_t length, int flags)
+{
+    ssize_t received;
+    do
+        received = ::recv(fd, buffer, length, flags | MSG_DONTWAIT);
+    while (received < 0 && errno == EINTR);
+    return received;
+}
+
+ssize_t SendSome(int fd, const void* buffer, std::size_t length, int flags)
+{
+    ssize_t sent;
+    do
+        sent = ::send(fd, buffer, length, flags | MSG_DONTWAIT | MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    return sent;
+}
+
+int WaitReady(int fd, short events, int waitMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs < 0 ? 0 : waitMs);
+    pollfd entry{fd, events, 0};
+    for (;;) {
+        int timeout = waitMs;
+        if (waitMs > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+        }
+        const int ready = ::poll(&entry, 1, timeout);
+        if (ready > 0)
+            return entry.revents;
+        if (ready == 0)
+            return 0;
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+} // namespace vyk::net
