@@ -5,6 +5,7 @@
 #include "core/text_file.h"
 #include "core/unicode.h"
 #include "core/vlog.h"
+#include "core/windows_paths.h"
 #include "platform/win/codepage.h"
 #include "server_results/grid5/georef_record.h"
 
@@ -114,10 +115,12 @@ std::string AsString(const ::Json::Value& v)
     return il;
 }
 
-// Bytes present from the region start to the end of the file.
+// Bytes the records may lie in: the data region of a container (its length
+// already checked against the file), the whole of a plain file.
 std::int64_t RegionBytes(grid_file& file)
 {
-    return std::max<std::int64_t>(0, file.FileSize() - file.RegionStart());
+    const std::int64_t end = file.IsContainer() ? std::min(file.RegionEnd(), file.FileSize()) : file.FileSize();
+    return std::max<std::int64_t>(0, end - file.RegionStart());
 }
 
 // Walks a chain of count records of one size from the table's first offset,
@@ -144,15 +147,6 @@ bool ReadRecordChain(grid_file& file, const grid_table& table, std::size_t recor
         offset = At<std::int64_t>(record, 8);
     }
     return true;
-}
-
-// The extension of the last path element replaced; either separator.
-std::string WithStatgridExtension(const std::string& path)
-{
-    const std::size_t nameStart = path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1;
-    const std::size_t dot = path.rfind('.');
-    const std::string stem = dot != std::string::npos && dot >= nameStart ? path.substr(0, dot) : path;
-    return stem + ".statgrid";
 }
 
 } // namespace grid_detail
@@ -644,7 +638,7 @@ void load_statgrid(const std::string& path, std::int32_t layer, std::string& new
 {
     newPath.clear();
     newLayer = -1;
-    const std::string statgridPath = grid_detail::WithStatgridExtension(path);
+    const std::string statgridPath = WinPath::ReplaceExtension(path, ".statgrid");
     boost::system::error_code ec;
     if (!boost::filesystem::exists(boost::filesystem::path(win::ToSystemPath(statgridPath)), ec) || ec)
         return;

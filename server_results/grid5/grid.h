@@ -196,7 +196,6 @@ public:
     std::int32_t MetadataAreaLength() const { return m_metadataAreaLength; }
     std::int64_t GeorefPayloadLength() const { return m_georefPayloadLength; }
     std::int64_t TrailingDataPosition() const { return m_trailingDataPosition; }
-    void SetDirty(bool dirty) { m_dirty = dirty; }
 
 private:
     friend class grid_layer_container;
