@@ -1,6 +1,7 @@
 #include "core/network_helpers.h"
 
 #include "core/network_address.h"
+#include "platform/net/share_service.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr const char* kUsershareFolder = "/var/lib/samba/usershares";
 
 std::string HostName(DWORD& error)
 {
@@ -143,20 +143,6 @@ std::u16string Widen(const std::string& ascii)
 }
 
 // key=value lines of a Samba user-share file.
-std::map<std::string, std::string> ReadUsershare(const std::string& path)
-{
-    std::map<std::string, std::string> values;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto equals = line.find('=');
-        if (line.empty() || line[0] == '#' || equals == std::string::npos)
-            continue;
-        values[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return values;
-}
-
 } // namespace
 
 bool IsWinsockAvailable()
@@ -365,46 +351,45 @@ int GetNetworkAdapters(std::vector<NetworkAdapter>& adapters)
 
 DWORD ListNetworkShares(CStringArray& shares)
 {
-    return ListNetworkShares(shares, kUsershareFolder);
+    shares.RemoveAll();
+    std::vector<vyk::net::ShareInfo> list;
+    if (!vyk::net::GetShareService()->List(list))
+        return ERROR_NOT_SUPPORTED;
+    for (const auto& share : list)
+        shares.Add(CString(share.name));
+    return 0;
 }
 
 DWORD ListNetworkShares(CStringArray& shares, const std::string& usershareFolder)
 {
     shares.RemoveAll();
-    DIR* folder = opendir(usershareFolder.c_str());
-    if (folder == nullptr)
+    std::vector<vyk::net::ShareInfo> list;
+    if (!vyk::net::ReadUsershareFolder(usershareFolder, list))
         return ERROR_NOT_SUPPORTED;
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(folder)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        const auto values = ReadUsershare(usershareFolder + "/" + entry->d_name);
-        if (values.count("path") == 0)
-            continue;
-        const auto shareName = values.find("sharename");
-        names.push_back(shareName != values.end() ? shareName->second : entry->d_name);
-    }
-    closedir(folder);
-    std::sort(names.begin(), names.end());
-    for (const auto& name : names)
-        shares.Add(CString(name));
+    for (const auto& share : list)
+        shares.Add(CString(share.name));
     return 0;
 }
 
 CString GetSharePath(const CString& shareName)
 {
-    return GetSharePath(shareName, kUsershareFolder);
+    if (!vyk::net::IsSafeShareName(shareName.Str()))
+        return CString();
+    const auto share = vyk::net::GetShareService()->Find(shareName.Str());
+    return share ? CString(share->path) : CString();
 }
 
 CString GetSharePath(const CString& shareName, const std::string& usershareFolder)
 {
-    if (shareName.IsEmpty() || shareName.Find('/') >= 0 || shareName.Find("..") >= 0)
+    if (!vyk::net::IsSafeShareName(shareName.Str()))
         return CString();
-    CString fileName = shareName;
-    fileName.MakeLower(); // Samba names the file after the lower-case share name
-    const auto values = ReadUsershare(usershareFolder + "/" + fileName.Str());
-    const auto path = values.find("path");
-    return path != values.end() ? CString(path->second) : CString();
+    std::vector<vyk::net::ShareInfo> list;
+    vyk::net::ReadUsershareFolder(usershareFolder, list);
+    for (const auto& share : list) {
+        if (CString(share.name).CompareNoCase(shareName) == 0)
+            return CString(share.path);
+    }
+    return CString();
 }
 
 CString GetUncPath(const CString& path, bool& notFound)

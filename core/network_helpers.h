@@ -67,8 +67,11 @@ int GetAdapterInfoList(std::vector<IP_ADAPTER_INFO>& adapters, bool ethernetOnly
 // Every interface with its IPv4 and IPv6 addresses and gateways.
 int GetNetworkAdapters(std::vector<NetworkAdapter>& adapters);
 
-// Shares are Samba's user shares. Without that folder the list stays empty
-// and the result is ERROR_NOT_SUPPORTED.
+// Shares come from the share service of platform/net (Samba's user shares,
+// or its bookkeeping table where nobody serves shares). ERROR_NOT_SUPPORTED,
+// list empty, when the table cannot be read; the overloads with a folder
+// read Samba's user-share definition files there. GetSharePath gives "" for
+// an unknown or unsafe name (with "/" or "..").
 DWORD ListNetworkShares(CStringArray& shares);
 DWORD ListNetworkShares(CStringArray& shares, const std::string& usershareFolder);
 CString GetSharePath(const CString& shareName);
