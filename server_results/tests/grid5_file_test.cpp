@@ -386,6 +386,64 @@ TEST_F(Grid5Files, ReadOnlyFilesRefuseWrites)
     EXPECT_FALSE(f.IsReadOnly());
 }
 
+TEST_F(Grid5Files, WritesRaiseTheRegionEnd)
+{
+    sw::WritePlain(Path("rw.statgrid"), sw::grid_spec{});
+    const std::int64_t size = static_cast<std::int64_t>(boost::filesystem::file_size(Path("rw.statgrid")));
+    Vyk::Grid5::grid_file f;
+    ASSERT_TRUE(f.Open(Wide(Path("rw.statgrid")), false));
+    EXPECT_FALSE(f.IsReadOnly());
+    EXPECT_EQ(f.SeekEnd(), 0); // a plain file's region is 0..0 until written
+    EXPECT_EQ(f.Seek(0, 2), size);
+    EXPECT_EQ(f.Seek(-8, 1), size - 8);
+    EXPECT_EQ(f.Seek(100, 0), 100);
+    ASSERT_TRUE(f.Write("abcd", 4));
+    EXPECT_EQ(f.RegionEnd(), 104);
+    EXPECT_EQ(f.SeekEnd(), 104);
+    char back[4] = {};
+    f.Seek(100, 0);
+    ASSERT_TRUE(f.Read(back, 4));
+    EXPECT_EQ(std::string(back, 4), "abcd");
+    f.Seek(0, 2);
+    EXPECT_FALSE(f.Read(back, 1)); // nothing behind the end
+}
+
+TEST_F(Grid5Files, PartitionFlushWritesItsHeaderOnce)
+{
+    sw::WritePlain(Path("f.statgrid"), sw::grid_spec{});
+    Vyk::Grid5::grid_partition p;
+    p.file = std::make_unique<Vyk::Grid5::grid_file>();
+    ASSERT_TRUE(p.file->Open(Wide(Path("f.statgrid")), false));
+    p.dataOffset = 200;
+    p.data = std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2, 3});
+    p.dataLength = 3;
+    p.Flush(); // not dirty: nothing
+    EXPECT_EQ(p.headerWritten, 0);
+    p.dirty = true;
+    p.Flush();
+    EXPECT_FALSE(p.dirty);
+    (*p.data)[0] = 9;
+    p.dirty = true;
+    p.Flush();
+    p.file->Close();
+    const std::vector<std::uint8_t> bytes = sw::ReadFileBytes(Path("f.statgrid"));
+    EXPECT_EQ(sw::ValueAt<std::int32_t>(bytes, 200), 3);
+    EXPECT_EQ(sw::ValueAt<std::int32_t>(bytes, 204), 28);
+    EXPECT_EQ(sw::ValueAt<std::int32_t>(bytes, 224), 1);
+    EXPECT_EQ(bytes[228], 9);
+    EXPECT_EQ(bytes[230], 3);
+
+    Vyk::Grid5::grid_partition atZero;
+    atZero.file = std::make_unique<Vyk::Grid5::grid_file>();
+    ASSERT_TRUE(atZero.file->Open(Wide(Path("f.statgrid")), false));
+    atZero.data = p.data;
+    atZero.dataLength = 3;
+    atZero.dirty = true;
+    atZero.Flush(); // data offset 0 is no block
+    EXPECT_EQ(atZero.headerWritten, 0);
+    EXPECT_TRUE(atZero.dirty);
+}
+
 // Sets the "pad" member so that the compact text has exactly size bytes.
 void PadProperties(grid& g, std::size_t size)
 {
