@@ -6,15 +6,20 @@
 #include "platform/mfc/carray.h"
 #include "platform/mfc/cexception.h"
 #include "platform/mfc/cmemfile.h"
+#include "projdb/anchor_defs.h"
 #include "projdb/blob_records.h"
+#include "projdb/blockfile/block_events.h"
 #include "projdb/blockfile/block_file.h"
 #include "projdb/definition_upkeep.h"
+#include "projdb/echosounder_defs.h"
 #include "projdb/header_datum_records.h"
 #include "projdb/header_list.h"
+#include "projdb/height_defs.h"
 #include "projdb/history_list.h"
 #include "projdb/node_defs.h"
 #include "projdb/object_defs.h"
 #include "projdb/observation_defs.h"
+#include "projdb/output_defs.h"
 #include "projdb/record_bytes.h"
 #include "projdb/system_defs.h"
 
@@ -139,6 +144,85 @@ void ExerciseDefinitionLists(CFile& file, const CHdrList& header)
     objects.WriteSettings(out);
 }
 
+// The event chains and the version of the file; the echosounder, height
+// and anchor lists from their blocks (old ones too) and an output list from
+// the start of the file, then their upkeep and writers.
+void ExerciseEventsAndLists(CFile& file, const CHdrList& header)
+{
+    int firstNumber = 0;
+    int lastNumber = 0;
+    SYSTEMTIME first{};
+    SYSTEMTIME last{};
+    GetFixEventRange(file, firstNumber, first, lastNumber, last);
+    GetNodeEventTimes(file, first, last);
+    GetObservationEventRange(file, header, firstNumber, first, lastNumber, last);
+    GetHeartbeatEventTimes(file, header, first, last);
+    for (const int recordSize : {56, 64})
+        ReadObservationEventChain(file, recordSize, 0, firstNumber, first, lastNumber, last);
+    ReadTimeEventChain(file, 0, first, last);
+    ReadVersionBlock(file);
+    GetMetaDataDuration(header);
+
+    DefinitionLists lists;
+    if (FindBlock(file, 40))
+        lists.observations.LoadRecords(file);
+    if (FindBlock(file, 38))
+        lists.nodes.LoadRecords(file);
+    if (FindBlock(file, 5))
+        lists.objects.LoadRecords(file, true);
+    struct OwnedLists
+    {
+        CEsDtmDefList echosounders;
+        CHeightDefList heights;
+        CAnchorDefList anchors;
+        ~OwnedLists()
+        {
+            echosounders.DeleteAll();
+            heights.DeleteAll();
+            anchors.DeleteAll();
+        }
+    } owned;
+    CEsDtmDefList& echosounders = owned.echosounders;
+    CHeightDefList& heights = owned.heights;
+    CAnchorDefList& anchors = owned.anchors;
+    for (const int version : {14, 15, 22}) {
+        if (FindBlock(file, 23))
+            echosounders.LoadRecords(file, version);
+    }
+    echosounders.CheckRanges(&header);
+    ResetEsDtmSlots(echosounders.GetRecordAt(0), false);
+    TideStrategyContainer strategies;
+    TideSourceContainer sources;
+    const CNoComputationTimeOuts timeOuts;
+    for (const int block : {24, 25, 28, 30, 31}) {
+        if (FindBlock(file, block))
+            heights.LoadOldBlock(file, block, &lists.objects, &lists.observations, &lists.nodes, &timeOuts,
+                                 &strategies, &sources);
+    }
+    for (const int block : {39, 29}) {
+        if (FindBlock(file, block))
+            anchors.LoadRecords(file);
+    }
+    AnchorDefHasEntries(anchors.GetRecordAt(0));
+    CMemFile out;
+    for (const int version : {14, 15, 22})
+        echosounders.Save(out, version);
+    heights.Save(out);
+    anchors.Save(out);
+
+    for (const bool hasVersion : {true, false}) {
+        COutputDefList outputs;
+        try {
+            file.SeekToBegin();
+            outputs.Read(file, hasVersion);
+        } catch (CException* error) {
+            // A refused count or a short stream ends this list.
+            error->Delete();
+        }
+        outputs.Write(out);
+    }
+}
+
 } // namespace projdb_load_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -152,6 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         list.Load(file, 0, 0);
         projdb_load_fuzz::Exercise(list);
         projdb_load_fuzz::ExerciseDefinitionLists(file, list);
+        projdb_load_fuzz::ExerciseEventsAndLists(file, list);
         CHisList history;
         history.Load(file);
         CStringArray lines;
