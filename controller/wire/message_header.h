@@ -225,7 +225,8 @@ public:
     Result Next(MessageHeader& header, std::vector<std::uint8_t>& payload);
 
     // Bytes still needed to complete the next message (the rest of its header
-    // first, then of its payload); 0 when one is complete or when failed.
+    // first, then of its payload); 0 when one is complete, when failed, or
+    // when the next header is to be refused. Never fails.
     std::size_t MissingBytes() const;
     std::size_t BufferedBytes() const { return m_buffer.size() - m_start; }
     bool Failed() const { return m_failed; }
