@@ -4,8 +4,10 @@
 #include "projdb/datum_tests.h"
 #include "projdb/definition_records.h"
 #include "projdb/header_list.h"
+#include "projdb/header_setup_records.h"
 #include "projdb/header_upgrade_support.h"
 #include "projdb/record_catalogue.h"
+#include "projdb/unit_types.h"
 
 #include "platform/units/units.h"
 
@@ -949,4 +951,24 @@ void CHdrList::UpdateRecords140()
             CopyInt32(r, 36, BytesOf(*correction), 12);
         }
     }
+}
+
+std::string GetUnitText(int unitType, bool longForm)
+{
+    const int unit = LibraryUnitFromUnitType(unitType);
+    return longForm ? GetUnitName(unit) : GetUnitShort(unit);
+}
+
+void MakeUsblRecord(std::uint8_t* target, const std::uint8_t* oldRecord)
+{
+    namespace rb = Vyk::RecordBytes;
+    using namespace header_upgrade_support; // NOLINT
+    if (target == nullptr || oldRecord == nullptr)
+        return;
+    const rb::Bytes rec{target, 72};
+    const rb::ConstBytes old{oldRecord, 36};
+    rb::FillBytes(rec, 0, 0, 72);
+    CopyBytes(rec, 4, old, 0, 12);
+    CopyText(rec, 16, 11, old, 12, 10);
+    CopyText(rec, 27, 11, old, 23, 10);
 }

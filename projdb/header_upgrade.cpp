@@ -3,6 +3,7 @@
 #include "projdb/datum_tests.h"
 #include "projdb/definition_upkeep.h"
 #include "projdb/header_list.h"
+#include "projdb/header_setup_records.h"
 #include "projdb/header_upgrade_support.h"
 #include "projdb/height_model_ref.h"
 #include "projdb/observation_type_defaults.h"
@@ -433,13 +434,8 @@ void CHdrList::UpgradeUsblRecords()
 {
     using namespace header_upgrade_detail; // NOLINT
     const auto entries = EntriesOf(*this, 128);
-    for (const sHdrEntry* entry : entries) {
-        const rb::ConstBytes old = BytesOf(*entry);
-        const rb::Bytes rec = AddNew(*this, 260, 72, entry->EventOffset);
-        CopyBytes(rec, 4, old, 0, 12);
-        CopyText(rec, 16, 11, old, 12, 10);
-        CopyText(rec, 27, 11, old, 23, 10);
-    }
+    for (const sHdrEntry* entry : entries)
+        MakeUsblRecord(AddNew(*this, 260, 72, entry->EventOffset).data(), entry->Size >= 36 ? entry->pData : nullptr);
     const bool hadEvents = AnyHasEvents(entries);
     const int converted = static_cast<int>(entries.size());
     RemoveAllOf(*this, 128);

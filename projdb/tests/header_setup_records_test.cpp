@@ -1,4 +1,5 @@
 #include "projdb/header_list.h"
+#include "projdb/header_setup_records.h"
 
 #include "projdb/record_bytes.h"
 #include "projdb/record_catalogue.h"
@@ -237,6 +238,42 @@ TEST(HeaderSetupRecordsTest, ObjectListAndShapes)
     EXPECT_EQ(points[0][0], 5);
     EXPECT_FALSE(list.GetObjectShape(12, points));
     EXPECT_TRUE(points.empty());
+}
+
+TEST(HeaderSetupRecordsTest, SearchesOverCopies)
+{
+    CHdrList list;
+    Add(list, 300, Record(16, {{0, 4}, {4, 5}, {8, 3}, {12, 2}}));
+    Add(list, 300, Record(16, {{0, 4}, {4, 6}, {8, 7}, {12, 8}}));
+    CHdrSubList copies;
+    copies.Fill(300, list, 16);
+    const std::uint8_t* first = copies.GetCopy(0);
+    const std::uint8_t* second = copies.GetCopy(1);
+    EXPECT_EQ(FindRecordById(4, &copies), first);
+    EXPECT_EQ(FindRecordByIdRange(10004, &copies), nullptr);
+    EXPECT_EQ(FindRecordByPair(4, 6, &copies), second);
+    EXPECT_EQ(FindRecordByPairAndType(4, 6, 10007, &copies), second);
+    EXPECT_EQ(FindRecordByPairAndType(4, 6, -1, &copies), second);
+    EXPECT_EQ(FindRecordByKeys(6, 7, -1, &copies), second);
+    EXPECT_EQ(FindRecordAt4(0, &copies), nullptr);
+    EXPECT_EQ(FindRecordAt12(8, -1, &copies), second);
+    EXPECT_EQ(FindRecordAt8(0, &copies), nullptr);
+    EXPECT_EQ(FindRecordAt8(3, static_cast<const CHdrSubList*>(nullptr)), nullptr);
+    EXPECT_EQ(GetUnitText(0, true), "Meters");
+}
+
+TEST(HeaderSetupRecordsTest, UsblRecordFromTheOldLayout)
+{
+    Bytes old = Record(36, {{0, 1}, {4, 2}, {8, 3}});
+    rb::WriteText(old, 12, 11, "ABCDEFGHIJ");
+    rb::WriteText(old, 23, 13, "0123456789XY");
+    Bytes made(72, 0xFF);
+    MakeUsblRecord(made.data(), old.data());
+    EXPECT_EQ(rb::ReadInt32(made, 0), 0);
+    EXPECT_EQ(rb::ReadInt32(made, 12), 3);
+    EXPECT_EQ(rb::ReadText(made, 16, 11), "ABCDEFGHIJ");
+    EXPECT_EQ(rb::ReadText(made, 27, 11), "0123456789");
+    EXPECT_EQ(made[38], 0);
 }
 
 } // namespace header_setup_records_test

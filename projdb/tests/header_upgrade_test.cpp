@@ -350,4 +350,40 @@ TEST_F(HeaderUpgradeFileTest, GnssPositionsWithEventsAreRefusedUnderUpgradeOne)
     }
 }
 
+TEST_F(HeaderUpgradeFileTest, OldFileLoadsUpgradesAndSavesInCurrentSizes)
+{
+    // One record of every old id the pass converts, at its stored size.
+    const int oldIds[] = {1,   25,  26,  27,  28,  14,  160, 179, 184, 198, 203, 125, 29,  182, 162, 163,
+                          35,  36,  63,  142, 180, 64,  76,  37,  38,  128, 73,  164, 181, 199, 34,  183,
+                          190, 40,  196, 218, 41,  154, 144, 191, 170, 192, 157, 177, 257};
+    CHdrList old;
+    for (const int id : oldIds) {
+        SCOPED_TRACE(id);
+        ASSERT_GT(GetRecordSize(id), 0);
+        Add(old, id, Record(static_cast<std::size_t>(GetRecordSize(id)), {{0, 1}, {4, 2}}));
+    }
+    CFile file;
+    Create(file);
+    const std::int32_t count = 1;
+    file.Write(&count, 4);
+    old.Save(file, 0);
+    file.SeekToBegin();
+    CHdrList upgraded;
+    ASSERT_TRUE(upgraded.Load(file, 1, 2));
+    for (const int id : oldIds)
+        EXPECT_FALSE(upgraded.HasRecords(id)) << id;
+    POSITION position = nullptr;
+    for (const sHdrEntry* e = upgraded.GetFirstEntry(position); e != nullptr; e = upgraded.GetNextEntry(position))
+        EXPECT_EQ(e->Size, GetRecordSize(e->RecId)) << e->RecId;
+
+    file.SetLength(0);
+    file.SeekToBegin();
+    file.Write(&count, 4);
+    upgraded.Save(file, 1);
+    file.SeekToBegin();
+    CHdrList again;
+    EXPECT_TRUE(again.Load(file, 1, 0));
+    EXPECT_EQ(again.GetCount(), upgraded.GetCount());
+}
+
 } // namespace header_upgrade_test

@@ -241,6 +241,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         history.Load(file);
         CStringArray lines;
         DumpProjectFile(file, lines);
+        // The upgrade pass over whatever old records the file holds.
+        for (const int upgrade : {1, 2}) {
+            file.SeekToBegin();
+            CHdrList upgraded;
+            upgraded.Load(file, 0, upgrade);
+            upgraded.UpdateSummary();
+            upgraded.UpdateObjectCounters();
+            upgraded.GetMetaDataVersion();
+            ShapePoints shape;
+            upgraded.GetObjectShape(1, shape);
+            projdb_load_fuzz::Exercise(upgraded);
+        }
     } catch (CException* error) {
         // A file error of the memory file ends this input like a short file.
         error->Delete();
