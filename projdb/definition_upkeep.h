@@ -58,7 +58,8 @@ public:
 };
 
 // Answers as a list without computation definitions does: the type's
-// default time-out.
+// default time-out. CAdjDefList answers for the real definitions; this
+// stays only until the last callers have moved to it.
 class CNoComputationTimeOuts : public IComputationTimeOuts
 {
 public:

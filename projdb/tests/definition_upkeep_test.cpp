@@ -1,5 +1,7 @@
 #include "projdb/definition_upkeep.h"
 
+#include "projdb/computation/adj_def_list.h"
+
 #include "platform/units/units.h"
 #include "projdb/header_list.h"
 #include "projdb/height_model_ref.h"
@@ -167,10 +169,27 @@ protected:
 
     CNodeDefList nodes;
     CObsDefList observations;
-    CNoComputationTimeOuts timeOuts;
+    CAdjDefList timeOuts; // no definitions: the types' default time-outs
     TideStrategyContainer strategies;
     TideSourceContainer sources;
 };
+
+TEST_F(HeightConversionTest, TideTimeOutComesFromTheComputationDefinitions)
+{
+    AddObservation(21, 59);
+    auto* definition = new CAdjustDef(1, "Main");
+    timeOuts.Append(definition);
+    auto* entry = new sAdjObsEntry;
+    InitAdjObsEntryFrom(*entry, observations.GetRecordAt(0), true);
+    entry->SetTimeOut(30.0F);
+    ASSERT_TRUE(definition->AddEntry(entry));
+    auto converter = Converter();
+    ASSERT_GT(converter.ConvertHeightDefinition(HeightDefinition(1, {21, 0, 0, 0})), 0);
+    auto* gauge = dynamic_cast<tides::CTideStrategyGauge*>(strategies.Items()[0].get());
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_TRUE(gauge->GetValueSet());
+    EXPECT_EQ(gauge->GetValue(), 30.0f);
+}
 
 TEST_F(HeightConversionTest, EqualDefinitionsShareOneStrategy)
 {

@@ -1,5 +1,6 @@
 #include "projdb/object_defs.h"
 
+#include "projdb/computation/adj_def_list.h"
 #include "projdb/definition_upkeep.h"
 #include "projdb/header_list.h"
 #include "projdb/node_defs.h"
@@ -411,7 +412,7 @@ TEST_F(ObjectSettings, OlderHeightSettingsBecomeATideStrategy)
     Owned<CObsDefList> observations;
     TideStrategyContainer strategies;
     TideSourceContainer sources;
-    const CNoComputationTimeOuts computations;
+    const CAdjDefList computations; // an empty list: the type's default time-out
     CHeightDefConverter converter(&nodes, &observations, &computations, &strategies, &sources);
     EXPECT_EQ(list.ReadSettings(file, &converter, true), 1);
     EXPECT_EQ(file.GetPosition(), file.GetLength());
