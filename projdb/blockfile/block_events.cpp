@@ -455,24 +455,22 @@ int CopyUpgradeProjectFile(CFile& source, CFile* destination, int loadOption, in
 {
     if (destination == nullptr)
         return 0;
+    // The system list frees its records only when told, on every way out.
+    struct OwnedSystems
+    {
+        CSysDefList list;
+        ~OwnedSystems() { list.DeleteAll(); }
+    } systems;
     CHdrList header;
-    CSysDefList systems;
     CHisList history;
-    try {
-        header.Load(source, loadOption, upgrade);
-        systems.Load(source);
-        history.Load(source);
-        history.Reset();
-        history.SetEntryTime(2, 0, nullptr, false);
-        header.Save(*destination, resetLinks);
-        systems.Save(*destination);
-        history.Save(*destination);
-    } catch (CException* error) {
-        // The lists free their records before the error goes on.
-        systems.DeleteAll();
-        throw error;
-    }
-    systems.DeleteAll();
+    header.Load(source, loadOption, upgrade);
+    systems.list.Load(source);
+    history.Load(source);
+    history.Reset();
+    history.SetEntryTime(2, 0, nullptr, false);
+    header.Save(*destination, resetLinks);
+    systems.list.Save(*destination);
+    history.Save(*destination);
     return 3;
 }
 
