@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace zkf = Vyk::zkf;
@@ -313,6 +315,11 @@ TEST_F(ZkfStreamFiles, FileAndMemoryStreamsReadAlike)
 
     EXPECT_THROW(zkf::file_stream(m_dir / "missing.zkf"), Vyk::file_open_error);
     EXPECT_THROW(zkf::file_stream{m_dir}, Vyk::file_open_error);
+    // A FIFO without a writer would block a plain open for ever.
+    const auto fifo = m_dir / "pipe.zkf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW(zkf::file_stream{fifo}, Vyk::file_open_error);
+    EXPECT_THROW(zkf::open_input_stream(fifo), Vyk::file_open_error);
 }
 
 TEST_F(ZkfStreamFiles, LargeFilesAreReadFromTheFile)

@@ -49,11 +49,13 @@ void memory_stream::seek(std::int64_t position)
 
 file_stream::file_stream(const boost::filesystem::path& path) : m_path(path)
 {
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Names come from payloads: a FIFO or a device must fail at once, not
+    // block the reader, so open without waiting and take regular files only.
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info
     {
     };
-    if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         if (m_fd >= 0)
             ::close(m_fd);
         throw file_open_error(path);
