@@ -15,8 +15,8 @@ class CNamedIpcBuffer;
 namespace EsDtmDefLayout {
 inline constexpr std::size_t kSize = kEsDef968Size;
 inline constexpr int kBlock = 23;
-inline constexpr int kRecordSize = 0; // int32
-inline constexpr int kId = 8;         // int32
+inline constexpr int kRecordSize = 0;   // int32
+inline constexpr int kId = 8;           // int32
 inline constexpr int kComponents = 408; // 3 x int32, each 0 to 255
 inline constexpr int kScale = 424;      // double, above 0, at most 10000
 inline constexpr int kStep = 432;       // double, above 0, at most 1000

@@ -41,18 +41,12 @@ std::size_t OldRecordSize(int block)
 {
     namespace L = HeightDefLayout;
     switch (block) {
-    case L::kBlock336:
-        return 336;
-    case L::kBlock400:
-        return 400;
-    case L::kBlock2368:
-        return 2368;
-    case L::kBlock3456:
-        return 3456;
-    case L::kBlock:
-        return L::kSize;
-    default:
-        return 0;
+    case L::kBlock336: return 336;
+    case L::kBlock400: return 400;
+    case L::kBlock2368: return 2368;
+    case L::kBlock3456: return 3456;
+    case L::kBlock: return L::kSize;
+    default: return 0;
     }
 }
 
@@ -97,7 +91,8 @@ std::uint8_t* InitHeightDef(std::uint8_t* record)
         return record;
     std::memset(record, 0, HeightDefLayout::kSize);
     const Vyk::RecordBytes::Bytes bytes{record, HeightDefLayout::kSize};
-    Vyk::RecordBytes::WriteInt32(bytes, HeightDefLayout::kRecordSize, static_cast<std::int32_t>(HeightDefLayout::kSize));
+    Vyk::RecordBytes::WriteInt32(bytes, HeightDefLayout::kRecordSize,
+                                 static_cast<std::int32_t>(HeightDefLayout::kSize));
     Vyk::RecordBytes::WriteUInt8(bytes, HeightDefLayout::kVersion, HeightDefLayout::kCurrentVersion);
     return record;
 }

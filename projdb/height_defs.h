@@ -72,8 +72,8 @@ public:
     // 0 without reading for any other; a short record ends the block (the
     // records before stay). Throws what CFile throws and std::bad_alloc.
     int LoadOldBlock(CFile& file, int block, CObjDefList* objects, const CObsDefList* observations,
-                     const CNodeDefList* nodes, const IComputationTimeOuts* timeOuts,
-                     TideStrategyContainer* strategies, TideSourceContainer* sources);
+                     const CNodeDefList* nodes, const IComputationTimeOuts* timeOuts, TideStrategyContainer* strategies,
+                     TideSourceContainer* sources);
 };
 
 // Zero, then RecordSize 16 and Version 1; returns the record. Never fails.

@@ -479,52 +479,35 @@ int CopyUpgradeProjectFile(CFile& source, CFile* destination, int loadOption, in
 CString GetDatabaseKindText(int kind)
 {
     switch (kind) {
-    case 0:
-        return "Undefined";
-    case 1:
-        return "Template Database";
-    case 2:
-        return "Recorded Database";
-    case 3:
-        return "Results Database";
-    default:
-        return "Unknown";
+    case 0: return "Undefined";
+    case 1: return "Template Database";
+    case 2: return "Recorded Database";
+    case 3: return "Results Database";
+    default: return "Unknown";
     }
 }
 
 CString GetDatabaseModeText(int mode)
 {
     switch (mode) {
-    case 0:
-        return "Undefined";
-    case 1:
-        return "Online";
-    case 2:
-        return "Replay";
-    case 3:
-        return "Process";
-    default:
-        return "Unknown";
+    case 0: return "Undefined";
+    case 1: return "Online";
+    case 2: return "Replay";
+    case 3: return "Process";
+    default: return "Unknown";
     }
 }
 
 CString GetDatabaseErrorText(int error)
 {
     switch (error) {
-    case 0:
-        return CString();
-    case 1:
-        return "Unable to load database";
-    case 2:
-        return "Unable to save database";
-    case 3:
-        return "Unable to backup database";
-    case 4:
-        return "Unable to unlock database";
-    case 5:
-        return "Database contains unsupported position records.";
-    default:
-        return "Unknown error";
+    case 0: return CString();
+    case 1: return "Unable to load database";
+    case 2: return "Unable to save database";
+    case 3: return "Unable to backup database";
+    case 4: return "Unable to unlock database";
+    case 5: return "Database contains unsupported position records.";
+    default: return "Unknown error";
     }
 }
 

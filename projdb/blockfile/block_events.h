@@ -22,8 +22,8 @@ class CHdrList;
 
 // Event records and the blocks that hold them and their starts.
 namespace BlockEventLayout {
-inline constexpr int kFixEventSize = 24; // Next, SYSTEMTIME at 4, FixNumber at 20
-inline constexpr int kNodeEventSize = 152; // Next, SYSTEMTIME at 4
+inline constexpr int kFixEventSize = 24;      // Next, SYSTEMTIME at 4, FixNumber at 20
+inline constexpr int kNodeEventSize = 152;    // Next, SYSTEMTIME at 4
 inline constexpr int kObsEventShortSize = 56; // Next, Number at 4, TimeRecord at 32
 inline constexpr int kObsEventLongSize = 64;  // Next, Number at 4, TimeRecord at 48
 inline constexpr int kTimeEventSize = 24;     // Next, TimeRecord at 8

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sys/file.h>
 #include <string>
+#include <sys/file.h>
 #include <vector>
 
 namespace block_events_test {
@@ -167,13 +167,14 @@ TEST_F(BlockEvents, NodeEventTimes)
         int lastHour;
     };
     const Case cases[] = {
-        {"first unset", NodeEvent(152, SYSTEMTIME{}) + NodeEvent(304, MakeSystemTime(5, 4)) +
-                            NodeEvent(-1, MakeSystemTime(5, 6)), 4, 6},
+        {"first unset",
+         NodeEvent(152, SYSTEMTIME{}) + NodeEvent(304, MakeSystemTime(5, 4)) + NodeEvent(-1, MakeSystemTime(5, 6)), 4,
+         6},
         // A link back stops the walk at the record that holds it.
         {"loop", NodeEvent(152, MakeSystemTime(5, 1)) + NodeEvent(0, MakeSystemTime(5, 2)), 1, 2},
         // A record that would not fit in the block is not read.
-        {"beyond the block", NodeEvent(152, MakeSystemTime(5, 1)) + NodeEvent(400, MakeSystemTime(5, 2)) +
-                                 std::string(152, '\0'), 1, 2},
+        {"beyond the block",
+         NodeEvent(152, MakeSystemTime(5, 1)) + NodeEvent(400, MakeSystemTime(5, 2)) + std::string(152, '\0'), 1, 2},
         {"no set time", NodeEvent(-1, SYSTEMTIME{}), -1, -1},
     };
     for (const Case& c : cases) {

@@ -86,11 +86,8 @@ TEST_F(EsDtmDefFile, OldRecordsAreFixedBeforeTheyAreConverted)
         std::uint32_t flagsClear;
     };
     const Case cases[] = {
-        {7, 0, 0x1000, 0x30003},
-        {-5, 0, 0x1000, 0},
-        {0, 0, 0, 0x1000},
-        {0, 0x00030003, 0x30003, 0},     // small: kept
-        {0, 0x00130003, 0, 0x30003},     // above 1000000: cleared
+        {7, 0, 0x1000, 0x30003},     {-5, 0, 0x1000, 0}, {0, 0, 0, 0x1000}, {0, 0x00030003, 0x30003, 0}, // small: kept
+        {0, 0x00130003, 0, 0x30003}, // above 1000000: cleared
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at8 * 1000 + c.at12);
@@ -170,8 +167,7 @@ TEST(EsDtmDefList, HeaderOptionNeedsARecId193Record)
         if (with193)
             header.AddRecord(L::kHeaderOptionRecId, 8, nullptr, -1);
         list.CheckRanges(&header);
-        EXPECT_EQ(static_cast<std::uint32_t>(IntAt(list.GetRecordAt(0), L::kOptionFlags)),
-                  with193 ? 0x8001u : 0x0001u);
+        EXPECT_EQ(static_cast<std::uint32_t>(IntAt(list.GetRecordAt(0), L::kOptionFlags)), with193 ? 0x8001u : 0x0001u);
     }
 }
 

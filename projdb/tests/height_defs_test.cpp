@@ -81,8 +81,8 @@ protected:
         CFile file;
         OpenWith(file, projdb_test::BlockFileBytes(1, {{block, std::string(old.begin(), old.end())}}));
         EXPECT_TRUE(FindBlock(file, block));
-        return m_heights.LoadOldBlock(file, block, &m_objects, &m_observations, &m_nodes, &m_timeOuts,
-                                      &m_strategies, &m_sources);
+        return m_heights.LoadOldBlock(file, block, &m_objects, &m_observations, &m_nodes, &m_timeOuts, &m_strategies,
+                                      &m_sources);
     }
     std::int32_t ObjectInt(int offset) const { return rb::ReadInt32({m_objects.GetRecordAt(0), 384}, offset); }
 
