@@ -190,7 +190,9 @@ std::uint8_t* CHdrList::FindGnssRecord(int id, int key) const
 }
 std::uint8_t* CHdrList::FindDredging(int key) const
 {
-    return header_setup_detail::FindAtOrFirst(*this, 207, 0, key == -1 ? -1 : key);
+    namespace rb = Vyk::RecordBytes;
+    return header_setup_detail::DataOf(header_setup_detail::FindWhere(
+        *this, 207, [=](rb::ConstBytes r) { return key == -1 || rb::ReadInt32(r, 0) == key; }));
 }
 std::uint8_t* CHdrList::GetFirstDredging() const
 {
@@ -554,7 +556,6 @@ bool CHdrList::GetSystemGeodeticBlock(std::uint8_t* target, const std::uint8_t* 
     if (target == nullptr)
         return false;
     std::memset(target, 0, 576);
-    const std::uint8_t* record = nullptr;
     if (sysDef != nullptr && header_setup_detail::SysField(sysDef, 28) == 12) {
         const int k1 = header_setup_detail::SysField(sysDef, 68);
         const int k2 = header_setup_detail::SysField(sysDef, 72);
@@ -565,7 +566,7 @@ bool CHdrList::GetSystemGeodeticBlock(std::uint8_t* target, const std::uint8_t* 
         if (entry != nullptr)
             return rb::ReadBytes(header_upgrade_support::BytesOf(*entry), 32, target, 576);
     }
-    return record != nullptr;
+    return false;
 }
 
 bool CHdrList::GetProjectGeodeticBlock(std::uint8_t* target, bool second) const
