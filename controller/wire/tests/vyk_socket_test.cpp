@@ -237,6 +237,31 @@ TEST(VykSocket, RefusedConnectionReportsItsErrno)
     EXPECT_EQ(std::string(GetErrorText(socket.GetLastError(), true)), "Connection refused");
 }
 
+TEST(VykSocket, PendingConnectAndAcceptAreNotLoggedAndAcceptTimesOut)
+{
+    LogCapture log;
+    CVYKSocket listener(1);
+    ASSERT_TRUE(listener.Create(0, SOCK_STREAM, 0, "127.0.0.1"));
+    ASSERT_TRUE(listener.Listen(SOMAXCONN));
+    listener.SetAcceptTimeout(0.1);
+    CVYKSocket target(1);
+    ASSERT_EQ(listener.Accept(target), SocketResult::Pending);
+    EXPECT_TRUE(listener.IsAcceptPending());
+    EXPECT_EQ(listener.WaitForAccept(0), SocketResult::Pending);
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(listener.WaitForAccept(0), SocketResult::Error);
+    EXPECT_FALSE(listener.IsAcceptPending());
+
+    CVYKSocket client(1);
+    ASSERT_TRUE(client.Create(0));
+    const SocketResult connect = client.Connect("127.0.0.1", listener.GetLocalPort());
+    ASSERT_NE(connect, SocketResult::Error);
+    EXPECT_EQ(Finish(SocketResult::Pending, [&](int ms) { return listener.WaitForAccept(ms); }), SocketResult::Done);
+    EXPECT_EQ(listener.Accept(target), SocketResult::Done);
+    EXPECT_EQ(Finish(connect, [&](int ms) { return client.WaitForConnect(ms); }), SocketResult::Done);
+    EXPECT_EQ(log.Errors(), 0u);
+}
+
 TEST(VykSocket, BadLocalAddressAndTimeoutRule)
 {
     CVYKSocket socket;
