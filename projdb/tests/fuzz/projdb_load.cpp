@@ -10,8 +10,10 @@
 #include "projdb/blob_records.h"
 #include "projdb/blockfile/block_events.h"
 #include "projdb/blockfile/block_file.h"
+#include "projdb/computation/adj_def_list.h"
 #include "projdb/definition_upkeep.h"
 #include "projdb/echosounder_defs.h"
+#include "projdb/filter_defs.h"
 #include "projdb/header_datum_records.h"
 #include "projdb/header_list.h"
 #include "projdb/height_defs.h"
@@ -223,6 +225,60 @@ void ExerciseEventsAndLists(CFile& file, const CHdrList& header)
     }
 }
 
+// The filter lists from their blocks and the computation definitions from
+// their blocks and from the start of the file, then searches and writers.
+void ExerciseComputationDefinitions(CFile& file)
+{
+    DefinitionLists lists;
+    if (FindBlock(file, 40))
+        lists.observations.LoadRecords(file);
+    if (FindBlock(file, 38))
+        lists.nodes.LoadRecords(file);
+    struct OwnedFilters
+    {
+        CFiltDefList positions;
+        CObsFiltDefList observations;
+        ~OwnedFilters()
+        {
+            positions.DeleteAll();
+            observations.DeleteAll();
+        }
+    } filters;
+    for (const bool versioned : {true, false}) {
+        if (FindBlock(file, 32))
+            filters.positions.LoadRecords(file, versioned);
+    }
+    if (FindBlock(file, 19))
+        filters.observations.LoadRecords(file);
+    CAdjDefList definitions;
+    for (const int block : {10, 34}) {
+        if (FindBlock(file, block)) {
+            file.Seek(8, CFile::current);
+            definitions.LoadRecords(file, &lists.nodes, &lists.observations, true);
+        }
+    }
+    for (const bool withVersion : {true, false}) {
+        file.SeekToBegin();
+        CAdjDefList fromStart;
+        fromStart.LoadRecords(file, &lists.nodes, &lists.observations, withVersion);
+        definitions.Copy(fromStart);
+    }
+    std::vector<CAdjustDef*> sorted;
+    definitions.SortByPriority(sorted);
+    definitions.NormalisePriorities();
+    definitions.GetMaxTypeTimeOutAll(59, true, false);
+    definitions.GetMinTypeTimeOutAll(32, false, true);
+    definitions.PropagateAllDefinitions();
+    double latitude = 0.0;
+    double longitude = 0.0;
+    definitions.GetReferenceLatLon(latitude, longitude, true);
+    filters.positions.Compare(filters.positions);
+    CMemFile out;
+    definitions.SaveRecords(out);
+    filters.positions.Save(out);
+    filters.observations.Save(out);
+}
+
 } // namespace projdb_load_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -237,6 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         projdb_load_fuzz::Exercise(list);
         projdb_load_fuzz::ExerciseDefinitionLists(file, list);
         projdb_load_fuzz::ExerciseEventsAndLists(file, list);
+        projdb_load_fuzz::ExerciseComputationDefinitions(file);
         CHisList history;
         history.Load(file);
         CStringArray lines;
