@@ -326,6 +326,46 @@ TEST(HeaderUpgradeTest, FixedNodesWithoutChartDatumKeepTheirBlocks)
     EXPECT_EQ(rb::ReadInt32(Rec(list, kRecIdFixedNode, 2), 24), 9);
 }
 
+TEST(HeaderUpgradeTest, GnssSystemsFollowTheDatums)
+{
+    const auto named = [](int id, int at16, const char* name, std::size_t size) {
+        Bytes r = Record(size, {{0, id}, {16, at16}});
+        rb::WriteText(r, 4, 9, name);
+        return r;
+    };
+    CHdrList list;
+    Add(list, kRecIdDatumEllipsoid, named(1, 0, "WGS84", 120));
+    Add(list, kRecIdDatumEllipsoid, named(2, 0, "ED50", 120));
+    Add(list, kRecIdGnssSystem, named(5, 9, "WGS84", 84)); // the name finds datum 1
+    Add(list, kRecIdGnssSystem, named(6, 2, "OTHER", 84)); // no datum: removed
+    EXPECT_TRUE(list.RepairGnssSystems());
+    ASSERT_EQ(list.CountRecords(kRecIdGnssSystem), 2);
+    EXPECT_EQ(rb::ReadInt32(Rec(list, kRecIdGnssSystem, 1), 16), 1);
+    // Datum 2 had no system: a new one numbered after the largest.
+    EXPECT_EQ(rb::ReadInt32(Rec(list, kRecIdGnssSystem, 2), 0), 6);
+    EXPECT_EQ(rb::ReadInt32(Rec(list, kRecIdGnssSystem, 2), 16), 2);
+    EXPECT_EQ(rb::ReadText(Rec(list, kRecIdGnssSystem, 2), 4, 9), "ED50");
+    EXPECT_FALSE(list.RepairGnssSystems());
+}
+
+TEST(HeaderUpgradeTest, ObjectCountersCountOwnedRecords)
+{
+    CHdrList list;
+    Add(list, kRecIdObjectHeader, Record(76, {{40, 3}, {44, 99}}));
+    Add(list, 167, Record(28072, {{44, 3}}));
+    Add(list, 201, Record(56, {{4, 8}, {28, 3}}));
+    Add(list, 220, Record(360, {{32, 8}}));
+    Add(list, 65, Record(104, {{0, 20}, {28, 8}}));
+    Add(list, kRecIdGnssPosition, Record(712, {{20, 3}}));
+    list.UpdateObjectCounters();
+    const auto object = Rec(list, kRecIdObjectHeader);
+    EXPECT_EQ(rb::ReadInt32(object, 44), 1);
+    EXPECT_EQ(rb::ReadInt32(object, 48), 0);
+    EXPECT_EQ(rb::ReadInt32(object, 56), 1);
+    EXPECT_EQ(rb::ReadInt32(object, 68), 2);
+    EXPECT_EQ(rb::ReadInt32(object, 72), 1);
+}
+
 class HeaderUpgradeFileTest : public projdb_test::TempFolderTest
 {
 };
