@@ -1,0 +1,358 @@
+#include "server/encoder.h"
+
+#include "core/byte_vector_archive.h"
+#include "core/time_conversions.h"
+#include "server/server_messages.h"
+#include "server/server_state.h"
+#include "server_results/sonar_names.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace encoder_detail {
+
+// Descriptor byte ranges that only a block sent with its data fills.
+constexpr std::size_t kTimeOffset = 14;
+constexpr std::size_t kTimeSize = 16;
+constexpr std::size_t kSentFieldsOffset = 48; // records filled, data length, newest record
+constexpr std::size_t kSentFieldsSize = 12;
+
+constexpr int kSonarBlockId = 73;
+constexpr int kSonarMinRecordSize = 104;
+constexpr int kSonarCodeOffset = 32;
+constexpr std::int32_t kSonarCategorySent = 8;
+
+bool IsAlwaysSentId(int blockId)
+{
+    switch (blockId) {
+    case 34:
+    case 37:
+    case 66:
+    case 69:
+    case 95:
+    case 114:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace encoder_detail
+
+void EncodedPayload::AppendFor(const CVYKTime& since, std::vector<std::uint8_t>& out) const
+{
+    if (!blockList) {
+        out.insert(out.end(), full.begin(), full.end());
+        return;
+    }
+    for (const auto& block : blocks) {
+        const std::uint8_t* descriptor = full.data() + block.offset;
+        const bool send = block.verdict == BlockVerdict::Always || (block.verdict == BlockVerdict::ByTime && block.time > since);
+        const std::size_t start = out.size();
+        out.insert(out.end(), descriptor, descriptor + kBlockDescriptorSize);
+        if (block.verdict == BlockVerdict::Never)
+            continue; // stored bare already
+        if (send) {
+            const std::uint8_t* data = descriptor + kBlockDescriptorSize;
+            out.insert(out.end(), data, data + block.dataLength);
+        }
+        else {
+            std::memset(out.data() + start + encoder_detail::kTimeOffset, 0, encoder_detail::kTimeSize);
+            std::memset(out.data() + start + encoder_detail::kSentFieldsOffset, 0, encoder_detail::kSentFieldsSize);
+        }
+    }
+}
+
+std::vector<std::uint8_t> EncodedPayload::SharedBytes() const
+{
+    std::vector<std::uint8_t> out;
+    AppendFor(previousTime, out);
+    return out;
+}
+
+Encoder::Encoder(CServerState* state) : m_state(state) {}
+
+Encoder::~Encoder()
+{
+    m_abort = true;
+    RequestStop();
+    if (m_thread.joinable())
+        m_thread.join();
+    std::lock_guard guard(m_payloadMutex);
+    m_payloads.clear();
+}
+
+CServerState& Encoder::State()
+{
+    return m_state != nullptr ? *m_state : GetServerState();
+}
+
+void Encoder::Start(IEncoderClient* client)
+{
+    m_client = client;
+    m_thread = std::thread([this] { ThreadMain(); });
+}
+
+void Encoder::QueueCommand(std::int32_t type)
+{
+    {
+        std::lock_guard guard(m_queueMutex);
+        m_requests.push_back(type);
+    }
+    m_queueSignal.notify_one();
+}
+
+void Encoder::RequestStop()
+{
+    {
+        std::lock_guard guard(m_queueMutex);
+        m_requests.clear();
+        m_requests.push_front(kEncoderStopRequest);
+    }
+    m_queueSignal.notify_one();
+}
+
+std::vector<std::int32_t> Encoder::PendingRequests()
+{
+    std::lock_guard guard(m_queueMutex);
+    return {m_requests.begin(), m_requests.end()};
+}
+
+void Encoder::ThreadMain()
+{
+    for (;;) {
+        std::int32_t request = 0;
+        {
+            std::unique_lock lock(m_queueMutex);
+            m_queueSignal.wait(lock, [this] { return !m_requests.empty(); });
+            request = m_requests.front();
+            m_requests.pop_front();
+        }
+        if (request == kEncoderStopRequest)
+            return;
+        if (request != 0)
+            EncodeCommand(request);
+    }
+}
+
+bool Encoder::WritePayload(std::int32_t type, std::vector<std::uint8_t>& out)
+{
+    const auto payload = GetPayloadSnapshot(type);
+    if (!payload || payload->IsEmpty())
+        return false;
+    payload->AppendFor(payload->previousTime, out);
+    return true;
+}
+
+std::int32_t Encoder::GetPayloadSize(std::int32_t type)
+{
+    const auto payload = GetPayloadSnapshot(type);
+    if (!payload)
+        return 0;
+    return static_cast<std::int32_t>(payload->SharedBytes().size());
+}
+
+std::shared_ptr<const EncodedPayload> Encoder::GetPayloadSnapshot(std::int32_t type)
+{
+    std::lock_guard guard(m_payloadMutex);
+    const auto found = m_payloads.find(type);
+    return found == m_payloads.end() ? nullptr : found->second;
+}
+
+void Encoder::EncodeCommand(std::int32_t type)
+{
+    const bool showTimings = GetServerMessageSwitches().showTimings;
+    const CVYKTime start = showTimings ? CurrentLocalTime() : CVYKTime();
+    CServerState& state = State();
+    switch (type) {
+    case cmdRawData: {
+        auto payload = std::make_shared<EncodedPayload>();
+        payload->type = type;
+        {
+            std::lock_guard guard(state.rawGroup.mutex);
+            PackBufferBlocks(*payload, state.rawGroup.wrappers, m_rawTime, false);
+        }
+        StorePayload(type, std::move(payload));
+        break;
+    }
+    case cmdResultData: {
+        auto payload = std::make_shared<EncodedPayload>();
+        payload->type = type;
+        {
+            std::lock_guard guard(state.resultGroup.mutex);
+            PackBufferBlocks(*payload, state.resultGroup.wrappers, m_resultTime, true);
+        }
+        StorePayload(type, std::move(payload));
+        break;
+    }
+    case cmdGeneralData:
+        EncodeGeneralData();
+        break;
+    case cmdSwalemoorResults: {
+        auto payload = std::make_shared<EncodedPayload>();
+        payload->type = type;
+        {
+            std::lock_guard guard(state.resultGroup.mutex);
+            Vyk::ByteVectorArchive archive(payload->full);
+            state.gridUpdateArea.serialize_to(archive, 1);
+        }
+        StorePayload(type, std::move(payload));
+        break;
+    }
+    default:
+        return;
+    }
+    if (showTimings) {
+        CString seconds;
+        seconds.Format("%f", CurrentLocalTime() - start);
+        CString line;
+        line.Format("[D] Encoding %s took %s seconds", command_name(type), seconds.GetString());
+        AddServerMessage(line);
+    }
+}
+
+void Encoder::EncodeGeneralData()
+{
+    CServerState& state = State();
+    auto payload = std::make_shared<EncodedPayload>();
+    payload->type = cmdGeneralData;
+    {
+        std::lock_guard guard(state.generalGroup.mutex);
+        PackBufferBlocks(*payload, state.generalGroup.wrappers, m_generalTime, false);
+    }
+    if (state.uncPaths != 0) {
+        // Block 34 carries a path; it is rewritten within its own data.
+        for (const auto& block : payload->blocks) {
+            if (block.verdict == BlockVerdict::Never || block.dataLength <= 0)
+                continue;
+            std::uint8_t* descriptor = payload->full.data() + block.offset;
+            if (wire::GetInt32Le(descriptor + 36) != 34)
+                continue;
+            state.BuildUncPath(reinterpret_cast<char*>(descriptor + kBlockDescriptorSize),
+                               static_cast<std::size_t>(block.dataLength));
+        }
+    }
+    StorePayload(cmdGeneralData, std::move(payload));
+}
+
+void Encoder::PackBufferBlocks(EncodedPayload& payload, const std::vector<std::unique_ptr<sBufferWrapper>>& wrappers,
+                               CVYKTime& lastTime, bool resultGroup)
+{
+    CServerState& state = State();
+    payload.blockList = true;
+    payload.full.clear();
+    payload.blocks.clear();
+    payload.previousTime = lastTime;
+    CVYKTime newest = lastTime;
+    bool aborted = false;
+    for (const auto& wrapper : wrappers) {
+        if (m_abort) {
+            aborted = true;
+            break;
+        }
+        if (wrapper->multibeam && state.broadcastMbeData == 0)
+            continue;
+        for (const auto& block : wrapper->blocks) {
+            if (m_abort) {
+                aborted = true;
+                break;
+            }
+            const BlockVerdict verdict = ShouldSendBlock(*wrapper, *block, resultGroup);
+            BlockDescriptor descriptor;
+            SetBufferName(descriptor, wrapper->name.GetString());
+            descriptor.blockNumber = block->blockNumber;
+            descriptor.blockId = block->blockId;
+            descriptor.recordSize = block->recordSize;
+            descriptor.blockSize = block->blockSize;
+            descriptor.blockCount = block->bufferBlockCount;
+            descriptor.flags = block->ring ? kBlockFlagRing : 0;
+            const auto present = static_cast<std::int32_t>(
+                std::min<std::size_t>(static_cast<std::size_t>(std::max(block->dataLength, 0)), block->data.size()));
+            EncodedPayload::Block entry;
+            entry.offset = payload.full.size();
+            entry.verdict = verdict;
+            entry.time = block->timeStamp;
+            if (verdict != BlockVerdict::Never) {
+                if (block->timeStamp.IsValid())
+                    descriptor.blockTime = TimeToSystemTime(block->timeStamp);
+                descriptor.recordsFilled = block->recordsFilled;
+                descriptor.dataLength = present;
+                descriptor.newestRecord = block->ring ? block->newestRecord : 0;
+                entry.dataLength = present;
+                const bool sentNow = verdict == BlockVerdict::Always || block->timeStamp > lastTime;
+                if (sentNow && block->timeStamp > newest)
+                    newest = block->timeStamp;
+            }
+            AppendBlockDescriptor(payload.full, descriptor);
+            if (entry.dataLength > 0)
+                payload.full.insert(payload.full.end(), block->data.begin(), block->data.begin() + entry.dataLength);
+            payload.blocks.push_back(entry);
+        }
+        if (aborted)
+            break;
+    }
+    if (!aborted)
+        lastTime = newest;
+    payload.newestTime = lastTime;
+}
+
+BlockVerdict Encoder::ShouldSendBlock(const sBufferWrapper& wrapper, const sBlockWrapper& block, bool resultGroup)
+{
+    CServerState& state = State();
+    const std::size_t present =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(block.dataLength, 0)), block.data.size());
+    if (block.dataLength == 0)
+        return BlockVerdict::Never;
+    if (encoder_detail::IsAlwaysSentId(block.blockId))
+        return BlockVerdict::Always;
+    if (resultGroup && block.blockId == 11)
+        return BlockVerdict::Always;
+    if (block.blockId == 49 || block.blockId == 86)
+        return BlockVerdict::Never;
+    if (block.blockId == encoder_detail::kSonarBlockId) {
+        if (block.recordSize < encoder_detail::kSonarMinRecordSize || present < encoder_detail::kSonarCodeOffset + 4u)
+            return BlockVerdict::Never;
+        const auto code = static_cast<std::uint32_t>(wire::GetInt32Le(block.data.data() + encoder_detail::kSonarCodeOffset));
+        if (sonar_format_category(code) != encoder_detail::kSonarCategorySent)
+            return BlockVerdict::Never;
+    }
+    if (block.blockId == 22)
+        return BlockVerdict::Never;
+    if (wrapper.firstBlockIs26 && wrapper.rawBlockIds.count(block.blockId) == 0)
+        return BlockVerdict::Never;
+    const int computation = state.currentComputation;
+    const CNamedIpcBuffer* buffer = wrapper.buffer.get();
+    if (buffer != nullptr && buffer == state.position2Buffer) {
+        if (block.blockId == 32 && present >= 40) {
+            m_resultComputation = wire::GetInt32Le(block.data.data() + 32);
+            if (computation != -1 && computation != m_resultComputation)
+                return BlockVerdict::Never;
+        }
+        if (block.blockId == 27 && computation != -1 && computation != m_resultComputation)
+            return BlockVerdict::Never;
+    }
+    if (buffer != nullptr && buffer == state.position1Buffer) {
+        if (block.blockId == 19 && present >= 88) {
+            m_anchorComputation = wire::GetInt32Le(block.data.data());
+            if (computation != -1 && computation != m_anchorComputation)
+                return BlockVerdict::Never;
+        }
+        if (block.blockId == 20 && computation != -1 && computation != m_anchorComputation)
+            return BlockVerdict::Never;
+    }
+    return BlockVerdict::ByTime;
+}
+
+void Encoder::StorePayload(std::int32_t type, std::shared_ptr<const EncodedPayload> payload)
+{
+    const bool empty = !payload || payload->IsEmpty();
+    {
+        std::lock_guard guard(m_payloadMutex);
+        if (empty)
+            m_payloads.erase(type);
+        else
+            m_payloads[type] = std::move(payload);
+    }
+    if (m_client != nullptr && !empty)
+        m_client->BroadcastCommand(type, false);
+}

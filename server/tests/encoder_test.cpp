@@ -1,0 +1,374 @@
+#include "server/encoder.h"
+#include "server/server_state.h"
+#include "server/tests/server_test_support.h"
+#include "server/tests/transmit_test_support.h"
+#include "server/transmit_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace {
+
+// What a payload says about each block: id -> data length.
+std::vector<std::pair<int, int>> BlocksOf(const std::vector<std::uint8_t>& payload, bool* malformed = nullptr)
+{
+    std::vector<std::pair<int, int>> blocks;
+    const BlockListWalk walk = WalkBlockList(
+        payload.data(), payload.size(),
+        [&](const BlockListEntry& entry) {
+            blocks.push_back({entry.descriptor.blockId, entry.descriptor.dataLength});
+            return true;
+        },
+        false);
+    if (malformed != nullptr)
+        *malformed = walk.malformed;
+    return blocks;
+}
+
+std::set<int> IdsWithData(const std::vector<std::uint8_t>& payload)
+{
+    std::set<int> ids;
+    for (const auto& [id, length] : BlocksOf(payload))
+        if (length > 0)
+            ids.insert(id);
+    return ids;
+}
+
+CVYKTime At(int second)
+{
+    return CVYKTime(2026, 12, 14, 10, 0, second);
+}
+
+std::unique_ptr<sBlockWrapper> MakeBlock(int number, int id, const CVYKTime& time, int size = 8)
+{
+    auto block = std::make_unique<sBlockWrapper>();
+    block->blockNumber = number;
+    block->blockId = id;
+    block->recordSize = size;
+    block->blockSize = size;
+    block->recordsFilled = 1;
+    block->dataLength = size;
+    block->timeStamp = time;
+    block->bufferBlockCount = 1;
+    block->data.assign(static_cast<std::size_t>(size), static_cast<std::uint8_t>(id));
+    return block;
+}
+
+sBufferWrapper& AddWrapper(sUpdateGroup& group, const char* name, const std::vector<int>& ids, const CVYKTime& time)
+{
+    auto wrapper = std::make_unique<sBufferWrapper>();
+    wrapper->name = name;
+    int number = 1;
+    for (int id : ids)
+        wrapper->blocks.push_back(MakeBlock(number++, id, time));
+    for (auto& block : wrapper->blocks)
+        block->bufferBlockCount = static_cast<int>(ids.size());
+    group.wrappers.push_back(std::move(wrapper));
+    return *group.wrappers.back();
+}
+
+std::vector<std::uint8_t> Shared(Encoder& encoder, std::int32_t type)
+{
+    std::vector<std::uint8_t> bytes;
+    encoder.WritePayload(type, bytes);
+    EXPECT_EQ(static_cast<std::int32_t>(bytes.size()), encoder.GetPayloadSize(type));
+    return bytes;
+}
+
+class RecordingClient : public IEncoderClient
+{
+public:
+    void BroadcastCommand(std::int32_t command, bool) override { commands.push_back(command); }
+    std::vector<std::int32_t> commands;
+};
+
+TEST(Encoder, UnchangedRawGroupSendsOnlyTheAlwaysSentBlocksAgain)
+{
+    CServerState state;
+    AddWrapper(state.rawGroup, "RAW1", {34, 37, 66, 69, 95, 114, 10, 12}, At(1));
+    Encoder encoder(&state);
+    encoder.EncodeCommand(3);
+    EXPECT_EQ(IdsWithData(Shared(encoder, 3)), (std::set<int>{34, 37, 66, 69, 95, 114, 10, 12}));
+    encoder.EncodeCommand(3);
+    const auto second = Shared(encoder, 3);
+    EXPECT_EQ(IdsWithData(second), (std::set<int>{34, 37, 66, 69, 95, 114}));
+    EXPECT_EQ(BlocksOf(second).size(), 8u);
+    // The unsent descriptors carry no records and no time.
+    const BlockDescriptor unsent = ReadBlockDescriptor(second.data() + 6 * (68 + 8));
+    EXPECT_EQ(unsent.blockId, 10);
+    EXPECT_EQ(unsent.recordsFilled, 0);
+    EXPECT_EQ(unsent.blockTime.wYear, 0);
+    EXPECT_EQ(unsent.recordSize, 8);
+}
+
+TEST(Encoder, ResultGroupRules)
+{
+    CServerState state;
+    AddWrapper(state.resultGroup, "RES", {11, 49, 86, 22, 40}, At(1));
+    Encoder encoder(&state);
+    encoder.EncodeCommand(4);
+    EXPECT_EQ(IdsWithData(Shared(encoder, 4)), (std::set<int>{11, 40}));
+    encoder.EncodeCommand(4);
+    EXPECT_EQ(IdsWithData(Shared(encoder, 4)), (std::set<int>{11}));
+    // Block 11 is not special outside the Result group.
+    AddWrapper(state.rawGroup, "RAW", {11}, At(1));
+    encoder.EncodeCommand(3);
+    encoder.EncodeCommand(3);
+    EXPECT_TRUE(IdsWithData(Shared(encoder, 3)).empty());
+}
+
+TEST(Encoder, BufferNameIsCutTo13Characters)
+{
+    CServerState state;
+    AddWrapper(state.rawGroup, "ABCDEFGHIJKLMNOPQRST", {10}, At(1));
+    Encoder encoder(&state);
+    encoder.EncodeCommand(3);
+    const auto payload = Shared(encoder, 3);
+    ASSERT_GE(payload.size(), 14u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(payload.data())), "ABCDEFGHIJKLM");
+    EXPECT_EQ(payload[13], 0);
+}
+
+TEST(Encoder, MultibeamBuffersFollowTheirSwitch)
+{
+    CServerState state;
+    AddWrapper(state.rawGroup, "MBE", {56, 10}, At(1)).multibeam = true;
+    AddWrapper(state.rawGroup, "OTHER", {10}, At(1));
+    Encoder encoder(&state);
+    state.broadcastMbeData = 0;
+    encoder.EncodeCommand(3);
+    EXPECT_EQ(BlocksOf(Shared(encoder, 3)).size(), 1u);
+    state.broadcastMbeData = 1;
+    encoder.EncodeCommand(3);
+    EXPECT_EQ(BlocksOf(Shared(encoder, 3)).size(), 3u);
+}
+
+TEST(Encoder, ComputationFilterOfThePositionTwoBuffer)
+{
+    for (int computation : {2, -1}) {
+        CServerState state;
+        auto& wrapper = AddWrapper(state.resultGroup, "POS2", {32, 27}, At(1));
+        wrapper.buffer = std::make_unique<CNamedIpcBuffer>("VYK_TEST_POS2", 0);
+        state.position2Buffer = wrapper.buffer.get();
+        auto& block32 = *wrapper.blocks[0];
+        block32.data.assign(40, 0);
+        block32.dataLength = block32.recordSize = block32.blockSize = 40;
+        wire::PutInt32Le(block32.data.data() + 32, 3);
+        state.currentComputation = computation;
+        Encoder encoder(&state);
+        encoder.EncodeCommand(4);
+        const auto ids = IdsWithData(Shared(encoder, 4));
+        EXPECT_EQ(ids.count(27), computation == -1 ? 1u : 0u) << computation;
+        EXPECT_EQ(ids.count(32), computation == -1 ? 1u : 0u) << computation;
+    }
+}
+
+TEST(Encoder, SonarBlocksByCategory)
+{
+    struct Case
+    {
+        std::uint32_t code;
+        int recordSize;
+        bool sent;
+    } cases[] = {{10213, 104, true}, {10000, 104, false}, {2036, 104, false}, {10213, 103, false}};
+    for (const auto& c : cases) {
+        CServerState state;
+        auto& wrapper = AddWrapper(state.rawGroup, "SONAR", {73}, At(1));
+        auto& block = *wrapper.blocks[0];
+        block.recordSize = c.recordSize;
+        block.data.assign(static_cast<std::size_t>(c.recordSize), 0);
+        block.dataLength = block.blockSize = c.recordSize;
+        wire::PutInt32Le(block.data.data() + 32, static_cast<std::int32_t>(c.code));
+        Encoder encoder(&state);
+        encoder.EncodeCommand(3);
+        EXPECT_EQ(IdsWithData(Shared(encoder, 3)).count(73), c.sent ? 1u : 0u) << c.code << " " << c.recordSize;
+        // Sent only when newer.
+        encoder.EncodeCommand(3);
+        EXPECT_TRUE(IdsWithData(Shared(encoder, 3)).empty());
+    }
+}
+
+TEST(Encoder, EmptyGroupClearsItsPayloadAndQueuesNothing)
+{
+    CServerState state;
+    AddWrapper(state.generalGroup, "GEN", {10}, At(1));
+    RecordingClient client;
+    Encoder encoder(&state);
+    encoder.Start(&client);
+    encoder.RequestStop(); // the thread ends; encoding goes on on this thread
+    encoder.EncodeCommand(5);
+    EXPECT_GT(encoder.GetPayloadSize(5), 0);
+    state.generalGroup.wrappers.clear();
+    encoder.EncodeCommand(5);
+    EXPECT_EQ(encoder.GetPayloadSize(5), 0);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_FALSE(encoder.WritePayload(5, bytes));
+    EXPECT_EQ(client.commands, std::vector<std::int32_t>{5});
+    EXPECT_EQ(encoder.GetPayloadSize(3), 0); // never stored
+}
+
+TEST(Encoder, StopRequestGoesInFrontAndDropsTheWaiting)
+{
+    Encoder encoder;
+    encoder.QueueCommand(3);
+    encoder.QueueCommand(4);
+    encoder.QueueCommand(3);
+    EXPECT_EQ(encoder.PendingRequests(), (std::vector<std::int32_t>{3, 4, 3}));
+    encoder.RequestStop();
+    EXPECT_EQ(encoder.PendingRequests(), std::vector<std::int32_t>{30});
+}
+
+TEST(Encoder, ShowTimingsLogsTheEncodingTime)
+{
+    ClearServerMessages();
+    ServerMessageSwitches switches = GetServerMessageSwitches();
+    const auto before = switches;
+    switches.showTimings = true;
+    SetServerMessageSwitches(switches);
+    CServerState state;
+    Encoder encoder(&state);
+    encoder.EncodeCommand(3);
+    SetServerMessageSwitches(before);
+    EXPECT_TRUE(server_test::HasMessageStartingWith("[D] Encoding Raw Data took "));
+}
+
+TEST(Encoder, GeneralPathBlockRewrittenWithinItsData)
+{
+    CServerState state;
+    state.uncPaths = 1;
+    state.SetHostName("survey1");
+    state.SetShare("Proj", "D:\\Data");
+    auto& wrapper = AddWrapper(state.generalGroup, "GEN", {34, 34}, At(1));
+    for (auto& block : wrapper.blocks) {
+        block->data.assign(64, 0);
+        block->dataLength = block->recordSize = block->blockSize = 64;
+        std::strcpy(reinterpret_cast<char*>(block->data.data()), "D:\\Data\\A\\L1.db");
+    }
+    wrapper.blocks[1]->data.resize(20);
+    wrapper.blocks[1]->dataLength = wrapper.blocks[1]->recordSize = 20;
+    Encoder encoder(&state);
+    encoder.EncodeCommand(5);
+    const auto payload = Shared(encoder, 5);
+    EXPECT_STREQ(reinterpret_cast<const char*>(payload.data() + 68), "\\\\survey1\\Proj\\A\\L1.db");
+    EXPECT_STREQ(reinterpret_cast<const char*>(payload.data() + 68 + 64 + 68), "D:\\Data\\A\\L1.db");
+    bool malformed = true;
+    EXPECT_EQ(BlocksOf(payload, &malformed).size(), 2u);
+    EXPECT_FALSE(malformed);
+}
+
+// A client that missed a payload still gets the blocks changed in it.
+TEST(Encoder, EveryClientGetsWhatChangedSinceItsLastPayload)
+{
+    CServerState state;
+    auto& wrapper = AddWrapper(state.rawGroup, "RAW", {10, 12, 14}, At(1));
+    Encoder encoder(&state);
+    TransmitHelper helper(&state);
+    helper.encoder = &encoder;
+    CTxClientSocket eager;
+    CTxClientSocket late;
+    auto take = [&](CTxClientSocket& client) {
+        client.sendBuffer.clear();
+        helper.EncodeFromEncoder(client, 3);
+        const MessageHeader header = ReadMessageHeader(client.sendBuffer.data());
+        EXPECT_EQ(static_cast<std::size_t>(header.length) + kMessageHeaderSize, client.sendBuffer.size());
+        return IdsWithData({client.sendBuffer.begin() + kMessageHeaderSize, client.sendBuffer.end()});
+    };
+
+    encoder.EncodeCommand(3);
+    EXPECT_EQ(take(eager), (std::set<int>{10, 12, 14}));
+    EXPECT_EQ(take(late), (std::set<int>{10, 12, 14}));
+
+    wrapper.blocks[0]->timeStamp = At(2); // X
+    encoder.EncodeCommand(3);
+    EXPECT_EQ(take(eager), (std::set<int>{10}));
+    // late's send was still pending: it takes nothing of this payload.
+
+    wrapper.blocks[1]->timeStamp = At(3); // Y
+    encoder.EncodeCommand(3);
+    EXPECT_EQ(take(eager), (std::set<int>{12}));
+    EXPECT_EQ(take(late), (std::set<int>{10, 12}));
+    // A client connected only now gets everything.
+    CTxClientSocket fresh;
+    EXPECT_EQ(take(fresh), (std::set<int>{10, 12, 14}));
+    // The shared delta is what an eager client gets.
+    EXPECT_EQ(IdsWithData(Shared(encoder, 3)), (std::set<int>{12}));
+}
+
+// The encoder stores payloads of changing size as fast as it can while two
+// clients take them: every message read is whole and framed.
+TEST(Encoder, MessagesStayFramedWhilePayloadsChange)
+{
+    CServerState state;
+    AddWrapper(state.rawGroup, "RAW", {10, 34}, At(1));
+    // The helper outlives the encoder, whose thread broadcasts to it.
+    TransmitHelper helper(&state);
+    Encoder encoder(&state);
+    helper.encoder = &encoder;
+    server_test::Loopback loopback;
+    const int peers[2] = {loopback.Connect(helper), loopback.Connect(helper)};
+    ASSERT_GE(peers[0], 0);
+    ASSERT_GE(peers[1], 0);
+    encoder.Start(&helper);
+
+    std::atomic<bool> stop{false};
+    std::thread producer([&] {
+        for (int round = 0; !stop; ++round) {
+            {
+                std::lock_guard guard(state.rawGroup.mutex);
+                for (auto& block : state.rawGroup.wrappers[0]->blocks) {
+                    const int size = 1 + (round * 37 + block->blockId) % 5000;
+                    block->data.assign(static_cast<std::size_t>(size), static_cast<std::uint8_t>(round));
+                    block->dataLength = block->recordSize = block->blockSize = size;
+                    block->timeStamp = CVYKTime(2026, 12, 14, 10, 0, 1 + round * 0.001);
+                }
+            }
+            encoder.QueueCommand(3);
+            std::this_thread::yield();
+        }
+    });
+    std::thread worker([&] {
+        while (!stop) {
+            helper.ServiceClients();
+            std::this_thread::yield();
+        }
+    });
+    int rawMessages[2] = {0, 0};
+    bool framed[2] = {true, true};
+    std::thread readers[2];
+    for (int i = 0; i < 2; ++i) {
+        readers[i] = std::thread([&, i] {
+            while (rawMessages[i] < 200) {
+                MessageHeader header;
+                std::vector<std::uint8_t> payload;
+                if (!server_test::ReadMessage(peers[i], header, payload) || header.type < 1 || header.type > 29) {
+                    framed[i] = false;
+                    return;
+                }
+                if (header.type == 3) {
+                    bool malformed = true;
+                    BlocksOf(payload, &malformed);
+                    if (malformed) {
+                        framed[i] = false;
+                        return;
+                    }
+                    ++rawMessages[i];
+                }
+            }
+        });
+    }
+    readers[0].join();
+    readers[1].join();
+    stop = true;
+    producer.join();
+    worker.join();
+    EXPECT_TRUE(framed[0]);
+    EXPECT_TRUE(framed[1]);
+    EXPECT_EQ(rawMessages[0], 200);
+    EXPECT_EQ(rawMessages[1], 200);
+}
+
+} // namespace

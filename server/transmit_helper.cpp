@@ -1,0 +1,500 @@
+#include "server/transmit_helper.h"
+
+#include "core/byte_vector_archive.h"
+#include "core/number_text.h"
+#include "core/time_conversions.h"
+#include "server/server_messages.h"
+#include "server/server_state.h"
+
+#include <algorithm>
+
+namespace transmit_helper_detail {
+
+// What a new client is sent without asking, in this order.
+constexpr std::int32_t kInitialCommands[] = {cmdServerSettings,  cmdSessionSettings,    cmdSessionHistory,
+                                             cmdMonitorSettings, cmdTideSettings,       cmdSharedDisplayFiles,
+                                             cmdEventSettings,   cmdDisplaySettings,    cmdAlive};
+
+constexpr int kPathBlockId = 3;
+constexpr std::size_t kMaxPath = 260;
+
+// Client states of the transmit side.
+constexpr int kIdle = 0;
+constexpr int kSend = 5;
+constexpr int kWaitSend = 6;
+constexpr int kClose = 14;
+constexpr int kDequeue = 16;
+
+// Timer ids the main window shows activity by.
+constexpr int kTimerSendCompleted = 101;
+constexpr int kTimerSending = 103;
+
+} // namespace transmit_helper_detail
+
+TransmitHelper::TransmitHelper(CServerState* state) : m_state(state) {}
+
+TransmitHelper::~TransmitHelper()
+{
+    CloseAll();
+    std::lock_guard guard(clientListMutex);
+    clients.clear();
+    removalList.clear();
+    if (listeningSocket)
+        listeningSocket->Close();
+    acceptSocket.reset();
+    listeningSocket.reset();
+}
+
+CServerState& TransmitHelper::State()
+{
+    return m_state != nullptr ? *m_state : GetServerState();
+}
+
+void TransmitHelper::Log(const CString& text)
+{
+    const int at = std::min(4, text.GetLength());
+    AddServerMessage(text.Left(at) + "[Tx] " + text.Mid(at));
+}
+
+CString TransmitHelper::GetClientDisplayName(const CClientSocket& client, bool withPort)
+{
+    CString name = State().showHostNames ? client.hostName : client.address;
+    if (withPort)
+        name.AppendFormat(":%d", client.port);
+    return name;
+}
+
+void TransmitHelper::AddClient()
+{
+    std::lock_guard guard(clientListMutex);
+    CString address;
+    int peerPort = 0;
+    if (acceptSocket && acceptSocket->GetPeerName(address, peerPort) && !address.IsEmpty() && peerPort != 0) {
+        ++clientCounter;
+        auto client = std::make_unique<CTxClientSocket>();
+        client->clientNumber = clientCounter;
+        CTxClientSocket& added = *client;
+        clients.push_back(std::move(client));
+        for (std::int32_t command : transmit_helper_detail::kInitialCommands)
+            QueueCommand(added, command, false);
+        added.state = transmit_helper_detail::kIdle;
+        added.socket = std::move(acceptSocket);
+        added.address = address;
+        added.port = peerPort;
+        added.hostName = address;
+        CString line;
+        line.Format("[I] New client connected '%s'", GetClientDisplayName(added, true).GetString());
+        Log(line);
+    }
+    listenerState = 1;
+}
+
+void TransmitHelper::CloseClient(int index)
+{
+    std::lock_guard guard(clientListMutex);
+    if (index < 0 || index >= static_cast<int>(clients.size()))
+        return;
+    CTxClientSocket& client = *clients[static_cast<std::size_t>(index)];
+    const CString name = GetClientDisplayName(client, true);
+    CString line;
+    line.Format("[I] Closing socket '%s'", name.GetString());
+    Log(line);
+    {
+        std::lock_guard socketGuard(client.socketMutex);
+        if (client.socket)
+            client.socket->Close();
+    }
+    removalList.push_back(index);
+    line.Format("[I] Closed socket '%s'", name.GetString());
+    Log(line);
+}
+
+void TransmitHelper::CloseAll()
+{
+    std::lock_guard guard(clientListMutex);
+    for (int index = 0; index < static_cast<int>(clients.size()); ++index)
+        CloseClient(index);
+}
+
+void TransmitHelper::CloseListener()
+{
+    if (listeningSocket)
+        listeningSocket->Close();
+}
+
+CTxClientSocket* TransmitHelper::FindClient(const CString& address)
+{
+    for (const auto& client : clients) {
+        if (client->address.Str() == address.Str())
+            return client.get();
+    }
+    return nullptr;
+}
+
+bool TransmitHelper::HasClients()
+{
+    std::lock_guard guard(clientListMutex);
+    return !clients.empty();
+}
+
+void TransmitHelper::QueueCommand(CTxClientSocket& client, std::int32_t command, bool atFront)
+{
+    if (client.Push(command, atFront))
+        return;
+    CString line;
+    line.Format("[I] Detected duplicate command %d for '%s'", command, GetClientDisplayName(client, true).GetString());
+    Log(line);
+}
+
+void TransmitHelper::BroadcastCommand(std::int32_t command, bool atFront)
+{
+    std::lock_guard guard(clientListMutex);
+    for (const auto& client : clients)
+        QueueCommand(*client, command, atFront);
+}
+
+void TransmitHelper::ServiceClients()
+{
+    std::lock_guard guard(clientListMutex);
+    for (int index = 0; index < static_cast<int>(clients.size()); ++index) {
+        CTxClientSocket& client = *clients[static_cast<std::size_t>(index)];
+        switch (client.state) {
+        case transmit_helper_detail::kIdle:
+            if (client.Count())
+                client.state = transmit_helper_detail::kDequeue;
+            break;
+        case transmit_helper_detail::kDequeue:
+            EncodeNextCommand(client);
+            break;
+        case transmit_helper_detail::kSend:
+            Send(client);
+            break;
+        case transmit_helper_detail::kWaitSend:
+            WaitSend(client);
+            break;
+        case transmit_helper_detail::kClose:
+            CloseClient(index);
+            break;
+        default:
+            break;
+        }
+    }
+    if (!clients.empty() && !removalList.empty()) {
+        // Higher indices first, so the lower ones still name their clients;
+        // a client closed twice in one pass goes once.
+        std::sort(removalList.begin(), removalList.end());
+        removalList.erase(std::unique(removalList.begin(), removalList.end()), removalList.end());
+        for (auto it = removalList.rbegin(); it != removalList.rend(); ++it) {
+            if (*it < static_cast<int>(clients.size()))
+                clients.erase(clients.begin() + *it);
+        }
+    }
+    removalList.clear();
+}
+
+void TransmitHelper::AppendMessage(CTxClientSocket& client, std::int32_t type, const std::uint8_t* payload,
+                                   std::size_t size)
+{
+    const CServerState& state = State();
+    MessageHeader header;
+    header.type = type;
+    header.state = state.GetHeaderState();
+    header.settingsId = state.settingsId;
+    header.length = static_cast<std::int32_t>(size);
+    AppendMessageHeader(client.sendBuffer, header);
+    if (size > 0)
+        client.sendBuffer.insert(client.sendBuffer.end(), payload, payload + size);
+}
+
+void TransmitHelper::LogEncoded(CTxClientSocket& client, const char* name)
+{
+    CString line;
+    line.Format("[I] Encoded '%s' %s for '%s'", name,
+                FormatByteSize(static_cast<int>(client.sendBuffer.size())).GetString(),
+                GetClientDisplayName(client, true).GetString());
+    Log(line);
+    client.state = transmit_helper_detail::kSend;
+}
+
+void TransmitHelper::EncodeNextCommand(CTxClientSocket& client)
+{
+    sCommandRecord record;
+    if (!client.Pop(record))
+        return;
+    const std::int32_t command = record.command;
+    switch (command) {
+    case cmdDisplaySettings:
+        EncodeDisplaySettings(client);
+        break;
+    case cmdServerSettings:
+        EncodeServerSettings(client);
+        break;
+    case cmdRawData:
+    case cmdResultData:
+    case cmdGeneralData:
+    case cmdSwalemoorResults:
+        EncodeFromEncoder(client, command);
+        break;
+    case cmdAlive:
+        EncodeAlive(client);
+        break;
+    case cmdStopRecording:
+    case cmdStartRecording:
+    case cmdPauseRecording:
+        AppendMessage(client, command, nullptr, 0);
+        LogEncoded(client, command == cmdStopRecording    ? "cmdStopRecording"
+                           : command == cmdStartRecording ? "cmdStartRecording"
+                                                          : "cmdPauseRecording");
+        break;
+    case cmdSessionSettings:
+    case cmdSessionHistory:
+    case cmdMonitorSettings:
+    case cmdTideSettings:
+    case cmdSharedDisplayFiles:
+    case cmdEventSettings:
+        EncodeSettings(client, command);
+        break;
+    case cmdVersionInfo:
+        EncodeVersionInfo(client);
+        break;
+    default:
+        if ((command >= cmdRemoteStart && command <= cmdRemoteManOverBoard) || command == cmdRemoteAnchor ||
+            command == cmdRemoteMainLine) {
+            AppendMessage(client, command, nullptr, 0);
+            LogEncoded(client, "cmdRemoteCtrl");
+        }
+        else {
+            client.state = transmit_helper_detail::kClose;
+            CString line;
+            line.Format("[E] Unable to encode command '%d'", command);
+            Log(line);
+        }
+        break;
+    }
+    client.lastCommand = command;
+    const double now = CommandContainer::Now();
+    const double milliseconds = (now - record.queuedAt) * 1000.0;
+    client.AddSample(command, milliseconds);
+    CString line;
+    line.Format("[D] Client %s processed command %d - %f ms", GetClientDisplayName(client, true).GetString(), command,
+                milliseconds);
+    Log(line);
+}
+
+void TransmitHelper::EncodeDisplaySettings(CTxClientSocket& client)
+{
+    CServerState& state = State();
+    std::vector<std::uint8_t> work = state.settingsBytes;
+    if (state.uncPaths != 0) {
+        // Each record of block 3 begins with a path; the rewrite stays inside
+        // its record, and the walk inside the payload.
+        std::size_t at = 0;
+        while (at + kBlockDescriptorSize <= work.size()) {
+            const BlockDescriptor descriptor = ReadBlockDescriptor(work.data() + at);
+            const std::size_t dataStart = at + kBlockDescriptorSize;
+            if (descriptor.dataLength < 0 || static_cast<std::size_t>(descriptor.dataLength) > work.size() - dataStart)
+                break;
+            const auto dataLength = static_cast<std::size_t>(descriptor.dataLength);
+            if (descriptor.blockId == transmit_helper_detail::kPathBlockId && dataLength != 0 &&
+                descriptor.recordSize > 0 && descriptor.recordsFilled > 0) {
+                const auto recordSize = static_cast<std::size_t>(descriptor.recordSize);
+                for (std::size_t record = 0; record < static_cast<std::size_t>(descriptor.recordsFilled); ++record) {
+                    const std::size_t offset = record * recordSize;
+                    if (offset + recordSize > dataLength)
+                        break;
+                    state.BuildUncPath(reinterpret_cast<char*>(work.data() + dataStart + offset),
+                                       std::min(recordSize, transmit_helper_detail::kMaxPath));
+                }
+            }
+            at = dataStart + dataLength;
+        }
+    }
+    AppendMessage(client, cmdDisplaySettings, work.data(), work.size());
+    if (state.uncPaths != 0 && state.GetShareName().IsEmpty())
+        state.CreateProjectShare();
+    LogEncoded(client, "cmdDisplaySettings");
+}
+
+void TransmitHelper::EncodeServerSettings(CTxClientSocket& client)
+{
+    const CServerState& state = State();
+    std::int32_t flags = 0;
+    if (state.remoteControl != 0)
+        flags |= kServerAllowsRemoteControl;
+    if (state.allowTimeSync != 0)
+        flags |= kServerAllowsTimeSync;
+    if (state.uncPaths != 0)
+        flags |= kServerSharesUncPaths;
+    std::uint8_t payload[4];
+    wire::PutInt32Le(payload, flags);
+    AppendMessage(client, cmdServerSettings, payload, sizeof payload);
+    LogEncoded(client, "cmdServerSettings");
+}
+
+void TransmitHelper::EncodeFromEncoder(CTxClientSocket& client, std::int32_t type)
+{
+    // One snapshot gives both the length and the bytes; the client's own
+    // group time picks the blocks it has not had yet.
+    std::vector<std::uint8_t> payload;
+    const auto snapshot = encoder != nullptr ? encoder->GetPayloadSnapshot(type) : nullptr;
+    if (snapshot) {
+        CVYKTime* since = type == cmdRawData      ? &client.rawTime
+                          : type == cmdResultData ? &client.resultTime
+                          : type == cmdGeneralData ? &client.generalTime
+                                                   : nullptr;
+        snapshot->AppendFor(since != nullptr ? *since : snapshot->previousTime, payload);
+        if (since != nullptr)
+            *since = snapshot->newestTime;
+    }
+    AppendMessage(client, type, payload.data(), payload.size());
+    LogEncoded(client, command_name(type));
+}
+
+void TransmitHelper::EncodeAlive(CTxClientSocket& client)
+{
+    if (State().allowTimeSync != 0) {
+        std::uint8_t payload[16];
+        wire::PutSystemTimeLe(payload, TimeToSystemTime(CurrentUtcTime()));
+        AppendMessage(client, cmdAlive, payload, sizeof payload);
+    }
+    else {
+        CString text;
+        text.Format("Alive Msg for client %d", static_cast<int>(static_cast<std::uint32_t>(client.clientNumber)));
+        AppendMessage(client, cmdAlive, reinterpret_cast<const std::uint8_t*>(text.GetString()),
+                      static_cast<std::size_t>(text.GetLength()));
+    }
+    LogEncoded(client, "cmdAlive");
+}
+
+void TransmitHelper::EncodeSettings(CTxClientSocket& client, std::int32_t type)
+{
+    const CServerState& state = State();
+    std::vector<std::uint8_t> payload;
+    switch (type) {
+    case cmdSessionSettings:
+        payload = state.sessionBytes;
+        break;
+    case cmdSessionHistory:
+        payload = state.sessionHistoryBytes;
+        break;
+    case cmdMonitorSettings: {
+        Vyk::ByteVectorArchive archive(payload);
+        state.monitorSettings.serialize_to(archive, 0);
+        break;
+    }
+    case cmdTideSettings: {
+        Vyk::ByteVectorArchive archive(payload);
+        state.tideSettings.serialize_to(archive, 0);
+        break;
+    }
+    case cmdSharedDisplayFiles: {
+        Vyk::ByteVectorArchive archive(payload);
+        state.sharedDisplayFiles.serialize_to(archive, 0);
+        break;
+    }
+    case cmdEventSettings:
+        payload = state.eventBytes;
+        break;
+    default:
+        break;
+    }
+    AppendMessage(client, type, payload.data(), payload.size());
+    LogEncoded(client, command_name(type));
+}
+
+void TransmitHelper::EncodeVersionInfo(CTxClientSocket& client)
+{
+    CServerState& state = State();
+    if (state.systemInfo.m_hostName.IsEmpty())
+        state.systemInfo.ReadNetworkParams();
+    CString text;
+    text.Format("%s,%s", state.systemInfo.m_hostName.GetString(), state.version.GetString());
+    AppendMessage(client, cmdVersionInfo, reinterpret_cast<const std::uint8_t*>(text.GetString()),
+                  static_cast<std::size_t>(text.GetLength()));
+    LogEncoded(client, "cmdVersionInfo");
+}
+
+void TransmitHelper::Send(CTxClientSocket& client)
+{
+    PostServerTimer(transmit_helper_detail::kTimerSending);
+    const CString name = GetClientDisplayName(client, true);
+    const CString size = FormatByteSize(static_cast<int>(client.sendBuffer.size()));
+    CString line;
+    line.Format("[D] Sending (%s) %s to '%s'", command_name(client.lastCommand), size.GetString(), name.GetString());
+    Log(line);
+    SocketResult result = SocketResult::Error;
+    {
+        std::lock_guard socketGuard(client.socketMutex);
+        if (client.socket)
+            result = client.socket->Send(client.sendBuffer.data(), static_cast<int>(client.sendBuffer.size()), 0);
+    }
+    switch (result) {
+    case SocketResult::Pending:
+        client.state = transmit_helper_detail::kWaitSend;
+        Log("[D] send asyncWait");
+        break;
+    case SocketResult::Done:
+        OnSendCompleted(client);
+        break;
+    case SocketResult::Error:
+        OnSendError(client);
+        Log("[E] send asyncFailed");
+        break;
+    }
+}
+
+void TransmitHelper::WaitSend(CTxClientSocket& client)
+{
+    CString line;
+    line.Format("[D] Waiting to Send (%s) %s to '%s'", command_name(client.lastCommand),
+                FormatByteSize(static_cast<int>(client.sendBuffer.size())).GetString(),
+                GetClientDisplayName(client, true).GetString());
+    Log(line);
+    SocketResult result = SocketResult::Error;
+    {
+        std::lock_guard socketGuard(client.socketMutex);
+        if (client.socket)
+            result = client.socket->WaitForSend(0);
+    }
+    switch (result) {
+    case SocketResult::Pending:
+        client.state = transmit_helper_detail::kWaitSend;
+        Log("[D] waitsend asyncWait");
+        break;
+    case SocketResult::Done:
+        OnSendCompleted(client);
+        break;
+    case SocketResult::Error:
+        OnSendError(client);
+        Log("[E] waitsend asyncFailed");
+        break;
+    }
+}
+
+void TransmitHelper::OnSendCompleted(CTxClientSocket& client)
+{
+    CString line;
+    line.Format("[D] Send (%s) to '%s' completed", command_name(client.lastCommand),
+                GetClientDisplayName(client, true).GetString());
+    Log(line);
+    PostServerTimer(transmit_helper_detail::kTimerSendCompleted);
+    bytesSent += client.sendBuffer.size();
+    client.bytesSent += client.sendBuffer.size();
+    SetServerBytesSent(bytesSent);
+    client.sendBuffer.clear();
+    client.state = transmit_helper_detail::kIdle;
+}
+
+void TransmitHelper::OnSendError(CTxClientSocket& client)
+{
+    client.state = transmit_helper_detail::kClose;
+    int error = 0;
+    {
+        std::lock_guard socketGuard(client.socketMutex);
+        error = client.socket ? client.socket->GetLastError() : 0;
+    }
+    CString line;
+    line.Format("[E] Send to '%s' returned error %d = '%s'", GetClientDisplayName(client, true).GetString(), error,
+                GetErrorText(static_cast<DWORD>(error), true).GetString());
+    Log(line);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The transmit side: one command queue per command-port connection, with
+// messages encoded late (when the client is ready) from the server state or
+// from the encoder's current payload, at most one message in flight per
+// client. Driven by the worker thread; the encoder thread only broadcasts.
+#include "server/client_sockets.h"
+#include "server/encoder.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CServerState;
+
+class TransmitHelper : public IEncoderClient
+{
+public:
+    // state: the server state to read (the process's own by default).
+    explicit TransmitHelper(CServerState* state = nullptr);
+    // Closes and deletes every client. Never fails.
+    ~TransmitHelper() override;
+    TransmitHelper(const TransmitHelper&) = delete;
+    TransmitHelper& operator=(const TransmitHelper&) = delete;
+
+    // Makes a client of the accept socket: number from the client counter,
+    // the nine initial commands queued, state 0. No client when the peer name
+    // cannot be read. Listener state 1 afterwards. Never fails beyond
+    // std::bad_alloc.
+    void AddClient();
+    // Closes one client's socket and marks it for removal at the end of the
+    // service pass; nothing for an index outside the clients.
+    void CloseClient(int index);
+    void CloseAll();
+    // Closes (does not delete) the listening socket, when there is one.
+    void CloseListener();
+    // The first client of that exact address, or null. Takes no lock.
+    CTxClientSocket* FindClient(const CString& address);
+    bool HasClients();
+    // Host name (with "Show Host Names") or address, and ":port" when asked.
+    CString GetClientDisplayName(const CClientSocket& client, bool withPort);
+    // The text with "[Tx] " inserted at position 4, to the message log.
+    void Log(const CString& text);
+
+    // Queues a command for one client; a duplicate is logged and dropped.
+    void QueueCommand(CTxClientSocket& client, std::int32_t command, bool atFront);
+    // Queues a command for every client, under the client list mutex.
+    void BroadcastCommand(std::int32_t command, bool atFront) override;
+    // One step for every client, then the removal of closed ones.
+    void ServiceClients();
+
+    void EncodeNextCommand(CTxClientSocket& client);
+    void EncodeDisplaySettings(CTxClientSocket& client);
+    void EncodeServerSettings(CTxClientSocket& client);
+    void EncodeFromEncoder(CTxClientSocket& client, std::int32_t type);
+    void EncodeAlive(CTxClientSocket& client);
+    void EncodeSettings(CTxClientSocket& client, std::int32_t type);
+    void EncodeVersionInfo(CTxClientSocket& client);
+    void Send(CTxClientSocket& client);
+    void WaitSend(CTxClientSocket& client);
+    void OnSendCompleted(CTxClientSocket& client);
+    void OnSendError(CTxClientSocket& client);
+
+    std::uint64_t bytesSent = 0;
+    std::unique_ptr<CVYKSocket> listeningSocket;
+    int listenerState = 0;
+    int port = 0;
+    std::shared_ptr<CVYKSocket> acceptSocket;
+    std::vector<std::unique_ptr<CTxClientSocket>> clients;
+    // Guards the clients, the removal list and the client counter; the
+    // encoder thread broadcasts under it.
+    std::recursive_mutex clientListMutex;
+    std::vector<int> removalList;
+    std::int64_t clientCounter = 0;
+    IEncoder* encoder = nullptr;
+
+private:
+    CServerState& State();
+    // The header (with the server's state and settings identifier) and payload.
+    void AppendMessage(CTxClientSocket& client, std::int32_t type, const std::uint8_t* payload, std::size_t size);
+    void LogEncoded(CTxClientSocket& client, const char* name);
+
+    CServerState* m_state;
+};
