@@ -279,6 +279,15 @@ public:
     bool HasUnsupportedGnssRecords() const;
     int RunGnssSystemConversion();
     void ClearEventOffsets();
+    // Takes over a ready-made entry (new, with new[] bytes), appends it and
+    // refreshes the caches. Throws std::bad_alloc only.
+    void AppendEntry(sHdrEntry* entry);
+    // Copies `size` bytes into `target`, a record of this list, and refreshes
+    // the caches for RecIds 139 and 153. Never fails.
+    void SetEntryData(int recId, std::uint8_t* target, const void* source, int size);
+    // Unlinks the entry at `position` and frees it with its bytes. Never
+    // fails; nothing happens for a null position or entry.
+    void RemoveEntryAt(POSITION position, sHdrEntry* entry);
     void UpgradeSinglebeams();
     void UpgradePrhSensors();
     void UpgradeMultibeams();

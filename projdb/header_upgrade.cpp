@@ -10,6 +10,7 @@
 #include "projdb/record_catalogue.h"
 #include "projdb/unit_types.h"
 
+#include <cstring>
 #include <map>
 
 namespace header_upgrade_detail {
@@ -471,4 +472,35 @@ void CHdrList::NormaliseGeodeticBlocks()
             }
         }
     }
+}
+
+void CHdrList::AppendEntry(sHdrEntry* entry)
+{
+    if (entry == nullptr)
+        return;
+    AddTail(entry);
+    RefreshCache(*entry);
+}
+
+void CHdrList::SetEntryData(int recId, std::uint8_t* target, const void* source, int size)
+{
+    if (target == nullptr || source == nullptr || size <= 0)
+        return;
+    std::memcpy(target, source, static_cast<std::size_t>(size));
+    if (recId != kRecIdUtcToGps && recId != kRecIdSurveyUnit)
+        return;
+    POSITION position = nullptr;
+    for (const sHdrEntry* entry = GetFirstEntry(position); entry != nullptr; entry = GetNextEntry(position)) {
+        if (entry->pData == target)
+            RefreshCache(*entry);
+    }
+}
+
+void CHdrList::RemoveEntryAt(POSITION position, sHdrEntry* entry)
+{
+    if (position == nullptr || entry == nullptr)
+        return;
+    RemoveAt(position);
+    delete[] entry->pData;
+    delete entry;
 }

@@ -366,6 +366,23 @@ TEST(HeaderUpgradeTest, ObjectCountersCountOwnedRecords)
     EXPECT_EQ(rb::ReadInt32(object, 72), 1);
 }
 
+TEST(HeaderUpgradeTest, EntryOperationsKeepTheCaches)
+{
+    CHdrList list;
+    auto* entry = new sHdrEntry;
+    entry->RecId = kRecIdUtcToGps;
+    entry->Size = 4;
+    entry->pData = new std::uint8_t[4]();
+    list.AppendEntry(entry);
+    EXPECT_EQ(list.LeapSeconds, 0.0);
+    Bytes leap(4, 0);
+    rb::WriteFloat(leap, 0, 37.0f);
+    list.SetEntryData(kRecIdUtcToGps, entry->pData, leap.data(), 4);
+    EXPECT_EQ(list.LeapSeconds, 37.0);
+    list.RemoveEntryAt(list.GetHeadPosition(), entry);
+    EXPECT_TRUE(list.IsEmpty());
+}
+
 class HeaderUpgradeFileTest : public projdb_test::TempFolderTest
 {
 };
