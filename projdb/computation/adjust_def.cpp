@@ -704,19 +704,16 @@ bool CAdjustDef::IsCountable(const std::uint8_t* observation) const
 
 bool CAdjustDef::IsNodeObserved(int nodeId, bool includeOffsets) const
 {
-    return IsNodeUsed(nodeId, includeOffsets, false) || [&] {
-        bool found = false;
-        if (nodeId <= 0)
-            return false;
-        ForEachEntry([&](sAdjObsEntry& entry) {
-            const std::uint8_t* o = entry.observation;
-            if (o != nullptr && (includeOffsets || !IsOffsetObservation(o)) &&
-                (adjust_def_detail::ObsFrom(o) == nodeId || adjust_def_detail::ObsTo(o) == nodeId))
-                found = true;
-            return !found;
-        });
-        return found;
-    }();
+    if (nodeId <= 0)
+        return false;
+    bool found = false;
+    ForEachEntry([&](sAdjObsEntry& entry) {
+        const std::uint8_t* o = entry.observation;
+        found = o != nullptr && (includeOffsets || !IsOffsetObservation(o)) &&
+                (adjust_def_detail::ObsFrom(o) == nodeId || adjust_def_detail::ObsTo(o) == nodeId);
+        return !found;
+    });
+    return found;
 }
 
 bool CAdjustDef::IsNodeUsed(int nodeId, bool includeOffsets, bool countableOnly) const

@@ -460,6 +460,35 @@ TEST_F(ComputationListBuffer, PairsFromTheFirstBlock)
     }
 }
 
+TEST_F(ComputationListBuffer, WiderRecordsAreCutToTheirLayouts)
+{
+    Owned<CObsDefList> observations;
+    observations.AppendCopy(ObsRecord(100, 5, 32, 11).data());
+    CNamedIpcBuffer buffer("WIDE", 1);
+    ASSERT_TRUE(buffer.Lock());
+    const int ids[] = {16, 18};
+    const UINT sizes[] = {200, 2 * 100};
+    const UINT recordSizes[] = {200, 100};
+    ASSERT_EQ(buffer.AddBlocks(2, ids, sizes, recordSizes), 2);
+    std::vector<std::uint8_t> settings(200, 0x7F);
+    sAdjustSettings stored;
+    InitSettings(stored, 9, "Wide");
+    std::copy(stored.bytes.begin(), stored.bytes.end(), settings.begin());
+    ASSERT_NE(buffer.WriteRecord(1, 1, settings.data()), 0);
+    for (const int observationId : {100, 555}) { // 555 is unknown: skipped
+        std::vector<std::uint8_t> entry(100, 0);
+        rb::WriteInt32(entry, 32, observationId);
+        ASSERT_NE(buffer.WriteRecord(2, observationId == 100 ? 1 : 2, entry.data()), 0);
+    }
+    buffer.Buffer().SetRecordCount(1, 2);
+    CAdjDefList list;
+    EXPECT_TRUE(list.LoadFromIpcBuffer(buffer, 1, &observations, nullptr));
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetAt(0)->Settings().Name(), "Wide");
+    EXPECT_EQ(list.GetAt(0)->GetEntryCount(), 1);
+    buffer.Unlock();
+}
+
 TEST_F(ComputationListBuffer, PrioritySearchTriesTheFirstOfEachPriority)
 {
     CAdjDefList list;
