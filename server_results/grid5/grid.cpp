@@ -451,7 +451,7 @@ bool grid::ReadProperties()
     std::vector<char> text(static_cast<std::size_t>(area), '\0');
     if (area > 0 && c->Read(text.data(), 1, text.size()) != text.size())
         return false;
-    m_properties = Json::Parse(std::string(text.data(), strnlen(text.data(), text.size())));
+    m_properties = Json::Parse(std::string(text.begin(), std::find(text.begin(), text.end(), '\0')));
     const ::Json::Value& version = grid_detail::Member(m_properties, "Version");
     if (!(version.isIntegral() && grid_detail::AsInt(version) == grid_properties_version))
         m_properties = UpgradeProperties(m_properties);

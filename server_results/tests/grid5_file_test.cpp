@@ -254,11 +254,15 @@ TEST(Grid5Properties, UpgradeCarriesAreaAndIllumination)
 
 TEST_F(Grid5Files, PropertiesThatAreNotJsonRaiseTheParseError)
 {
-    sw::container_spec c;
-    c.properties = "{not json";
-    sw::WriteContainer(Path("nj.statgrid"), sw::grid_spec{}, c);
-    grid g;
-    EXPECT_THROW(g.Open(Wide(Path("nj.statgrid")), true), Vyk::Json::Parse_error);
+    for (std::int32_t area : {4096, 0}) {
+        SCOPED_TRACE(area); // 0: an empty text
+        sw::container_spec c;
+        c.properties = "{not json";
+        c.area = area;
+        sw::WriteContainer(Path("nj.statgrid"), sw::grid_spec{}, c);
+        grid g;
+        EXPECT_THROW(g.Open(Wide(Path("nj.statgrid")), true), Vyk::Json::Parse_error);
+    }
 }
 
 TEST_F(Grid5Files, IndexEntriesEndAtAZeroOffsetAndSkipUnknownConfigurations)
