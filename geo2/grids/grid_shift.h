@@ -1,0 +1,313 @@
+#pragma once
+// Shift transforms that know the rectangle where they are valid, hold finer
+// child shifts inside it, and (for grids) load their node values from a grid
+// file on demand: the whole grid once, or a window of nodes around the point
+// when the grid is larger than the memory budget. Containment always tests
+// the bounds of the file header, never the loaded window. Copies of a grid
+// shift share one interpolator and own their loaders.
+#include "geo2/grids/grid.h"
+#include "geo2/grids/grid_2d_loader.h"
+#include "geo2/grids/grid_loader.h"
+#include "geo2/operations/transform.h"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace Vyk::geo2 {
+
+class bounded_shift : public transform
+{
+public:
+    bounded_shift() = default;
+    explicit bounded_shift(std::string name) : name_(std::move(name)) {}
+    // Copies kinds, bounds, name and clones of the children. Throws std::bad_alloc.
+    bounded_shift(const bounded_shift& other);
+    bounded_shift& operator=(const bounded_shift&) = delete;
+    ~bounded_shift() override = default;
+
+    std::uint16_t source_kind() const override { return source_kind_; }
+    std::uint16_t target_kind() const override { return target_kind_; }
+    const std::type_info& type() const override { return typeid(bounded_shift); }
+    std::uint32_t tag() const override { return make_tag("bdst"); }
+
+    // Kinds, bounds and name; then copies of the other's children not yet in the tree.
+    virtual void assign(const bounded_shift& other);
+    virtual grid_loader* loader() const { return nullptr; }
+    // Makes the shift ready to interpolate at the point (may move x by one turn
+    // and snap it onto the grid edge); false when the point is not usable.
+    // Throws what the loaders' reads throw.
+    virtual bool prepare(point3& position);
+    // Closed and open tests of the header bounds; x moved by one turn first for
+    // angular kinds; NaN fails both. Never fail.
+    virtual bool contains(const point3& position) const;
+    virtual bool contains_strictly(const point3& position) const;
+    // Each pair ordered; the steps are not used here.
+    virtual void set_bounds(double x_min, double x_max, double x_step, double y_min, double y_max, double y_step);
+
+    // A clone as a bounded shift; null when the clone is not one. Throws std::bad_alloc.
+    std::unique_ptr<bounded_shift> clone_shift() const;
+    // This shift or the first depth-first match (exact name); null when none.
+    bounded_shift* find(const std::string& name);
+    // The deepest shift whose chain strictly contains the point; null when this one does not contain it.
+    bounded_shift* find_deepest(const point3& position);
+    // Appends a clone unless the name is already in the tree. Throws std::bad_alloc.
+    void add_child(const bounded_shift& shift);
+    void add_children(const std::vector<std::unique_ptr<bounded_shift>>& shifts);
+
+    const std::string& name() const { return name_; }
+    void set_name(const std::string& name) { name_ = name; }
+    void set_kinds(std::uint16_t source, std::uint16_t target)
+    {
+        source_kind_ = source;
+        target_kind_ = target;
+    }
+    const std::vector<std::unique_ptr<bounded_shift>>& children() const { return children_; }
+    double x_min() const { return x_min_; }
+    double y_min() const { return y_min_; }
+    double x_max() const { return x_max_; }
+    double y_max() const { return y_max_; }
+
+protected:
+    // x moved by one turn against [low, high] for angular kinds.
+    double turned_x(double x, double low, double high) const;
+
+    std::uint16_t source_kind_ = 0;
+    std::uint16_t target_kind_ = 0;
+    double x_min_ = 0.0;
+    double y_min_ = 0.0;
+    double x_max_ = 0.0;
+    double y_max_ = 0.0;
+    std::string name_;
+    std::vector<std::unique_ptr<bounded_shift>> children_;
+};
+
+// The lattice geometry and the shared interpolator of a grid shift.
+template <typename I, typename V>
+class grid_shift : public bounded_shift
+{
+public:
+    using interpolator = I;
+    grid_shift() = default;
+    explicit grid_shift(std::string name) : bounded_shift(std::move(name)) {}
+    grid_shift(const grid_shift& other) : bounded_shift(other) { copy_grid_fields(other); }
+
+    // Throws undefined_result when the point cannot be interpolated.
+    point3 apply(const point3& in) override { return offset.apply(in); }
+    std::uint32_t tag() const override { return make_tag("gdcr"); }
+
+    // As bounded_shift, then an emptied grid when windowed, else the grid over
+    // the bounds with the current counts. Throws std::bad_alloc.
+    void set_bounds(double x_min, double x_max, double x_step, double y_min, double y_max,
+                    double y_step) override
+    {
+        bounded_shift::set_bounds(x_min, x_max, x_step, y_min, y_max, y_step);
+        auto& g = offset.grid();
+        if (is_windowed()) {
+            g.clear();
+            return;
+        }
+        g.set_origin(x_min_, y_min_);
+        g.set_spacing(x_step, y_step);
+        g.set_size(column_count, row_count);
+    }
+    // The bounded part through assign; steps, counts and null value; the other's interpolator shared.
+    virtual void assign_grid(const grid_shift& other)
+    {
+        assign(other);
+        copy_grid_fields(other);
+    }
+    // Node (i, j) takes values[j * columns + i], the null value beyond count.
+    // Throws geo_error "geo2::grid has invalid index" when the counts and the grid disagree.
+    virtual void fill(const V* values, std::size_t count)
+    {
+        auto& g = offset.grid();
+        for (std::uint32_t j = 0; j < row_count; ++j)
+            for (std::uint32_t i = 0; i < column_count; ++i) {
+                const std::size_t n = std::size_t{j} * column_count + i;
+                g.set(i, j, n < count ? values[n] : null_value);
+            }
+    }
+    virtual void fill(const std::vector<V>& values) { fill(values.data(), values.size()); }
+    virtual bool accepts(const std::vector<V>& values) const = 0;
+    virtual bool load_cell(std::uint32_t column, std::uint32_t row) = 0;
+    virtual void load_all() = 0;
+    virtual void load_window_at(std::uint32_t column, std::uint32_t row) = 0;
+    virtual void load_window_around(const point3& position) = 0;
+    virtual bool is_windowed() const = 0;
+
+    // Bounds (for the whole grid only; a window keeps the header bounds), grid
+    // geometry and counts from two loader axes. An axis with max below min or
+    // a step not above 0 gives 0 nodes. Throws std::bad_alloc.
+    void set_geometry(const grid_axis& x, const grid_axis& y, bool window)
+    {
+        if (!window)
+            bounded_shift::set_bounds(x.min, x.max, x.step, y.min, y.max, y.step);
+        x_step = x.step;
+        y_step = y.step;
+        column_count = axis_nodes(x);
+        row_count = axis_nodes(y);
+        auto& g = offset.grid();
+        g.set_origin(x.min, y.min);
+        g.set_spacing(x.step, y.step);
+        g.set_size(column_count, row_count);
+    }
+    static std::uint32_t axis_nodes(const grid_axis& axis)
+    {
+        if (!(axis.step > 2.220446049250313e-16) || !(axis.max >= axis.min))
+            return 0;
+        const double n = (axis.max - axis.min) / axis.step + 1.5;
+        return n < 4294967295.0 ? static_cast<std::uint32_t>(n) : 0;
+    }
+
+    interpolator& grid_values() const { return offset.grid(); }
+
+    double x_step = 0.0;
+    double y_step = 0.0;
+    std::uint32_t column_count = 0;
+    std::uint32_t row_count = 0;
+    V null_value{};
+    offset_grid<I> offset;
+
+protected:
+    // The prepare of both concrete shifts over the header axes.
+    bool prepare_on(point3& p, const grid_axis& xa, const grid_axis& ya)
+    {
+        if (source_kind_ & coordinate_kind::angle_unit_mask)
+            p.x = turned_x(p.x, xa.min, xa.max);
+        if (xa.boundary_tolerance > 0.0 && ya.boundary_tolerance > 0.0) {
+            p.x = snapped(p.x, xa);
+            p.y = snapped(p.y, ya);
+        }
+        if (!(xa.min <= p.x && p.x <= xa.max && ya.min <= p.y && p.y <= ya.max))
+            return false;
+        if (is_windowed()) {
+            if (!window_covers(p, xa, ya))
+                load_window_around(p);
+        } else {
+            load_all();
+        }
+        return true;
+    }
+    static double snapped(double v, const grid_axis& a)
+    {
+        const double reach = a.step * a.boundary_tolerance;
+        if (v < a.min && a.min - v <= reach)
+            return a.min;
+        if (v > a.max && v - a.max <= reach)
+            return a.max;
+        return v;
+    }
+    // Whether the loaded window can interpolate at the point: inside its nodes,
+    // two nodes clear of a window edge that is not the grid's edge. Reads the
+    // shared grid, so a window loaded by a copy counts too.
+    bool window_covers(const point3& p, const grid_axis& xa, const grid_axis& ya) const
+    {
+        const auto& g = offset.grid();
+        if (g.columns() == 0 || g.rows() == 0 || !(g.dx() > 0.0) || !(g.dy() > 0.0))
+            return false;
+        const double x0 = g.x0();
+        const double x1 = g.x0() + (g.columns() - 1) * g.dx();
+        const double y0 = g.y0();
+        const double y1 = g.y0() + (g.rows() - 1) * g.dy();
+        const double mx0 = x0 > xa.min + g.dx() / 2 ? 2 * g.dx() : 0.0;
+        const double mx1 = x1 < xa.max - g.dx() / 2 ? 2 * g.dx() : 0.0;
+        const double my0 = y0 > ya.min + g.dy() / 2 ? 2 * g.dy() : 0.0;
+        const double my1 = y1 < ya.max - g.dy() / 2 ? 2 * g.dy() : 0.0;
+        return x0 + mx0 <= p.x && p.x <= x1 - mx1 && y0 + my0 <= p.y && p.y <= y1 - my1;
+    }
+    // The header: bounds, kinds and the value check. Shared by both concrete setups.
+    void setup_from(const grid_axis& xa, const grid_axis& ya, std::uint16_t kind)
+    {
+        set_bounds(xa.min, xa.max, xa.step, ya.min, ya.max, ya.step);
+        source_kind_ = target_kind_ = kind;
+    }
+
+private:
+    void copy_grid_fields(const grid_shift& other)
+    {
+        x_step = other.x_step;
+        y_step = other.y_step;
+        column_count = other.column_count;
+        row_count = other.row_count;
+        null_value = other.null_value;
+        offset.share(other.offset.shared());
+    }
+};
+
+using height_interpolator = grid_interpolate<offset_height<double>, throw_exception>;
+using position_interpolator = grid_interpolate<vertex<double>, throw_exception>;
+
+// Lowers z by the interpolated height offset; reads one grid loader.
+class grid_height_shift : public grid_shift<height_interpolator, offset_height<double>>
+{
+public:
+    // Takes a clone of the loader and reads its header. Throws what the
+    // loader's prepare throws (file_not_found when not quiet).
+    explicit grid_height_shift(const grid_loader& source);
+    // Shares the interpolator, clones the loader, reads its header. Throws as above.
+    grid_height_shift(const grid_height_shift& other);
+    ~grid_height_shift() override;
+
+    std::unique_ptr<transform> clone() const override { return std::make_unique<grid_height_shift>(*this); }
+    std::unique_ptr<transform> inverse() const override { return std::make_unique<grid_height_shift>(*this); }
+    const std::type_info& type() const override { return typeid(grid_height_shift); }
+    std::uint32_t tag() const override { return make_tag("ghst"); }
+    grid_loader* loader() const override { return file_loader.get(); }
+    bool prepare(point3& position) override;
+    bool accepts(const std::vector<offset_height<double>>& values) const override;
+    bool load_cell(std::uint32_t column, std::uint32_t row) override;
+    void load_all() override;
+    void load_window_at(std::uint32_t column, std::uint32_t row) override;
+    void load_window_around(const point3& position) override;
+    bool is_windowed() const override;
+    virtual void fill_from(const std::vector<double>& values);
+    virtual bool has_loader() const { return file_loader != nullptr; }
+    virtual void to_window(std::uint32_t& column, std::uint32_t& row) const;
+    virtual void set_window_edge(std::uint32_t cells);
+
+private:
+    void setup();
+    std::unique_ptr<grid_loader> file_loader;
+};
+
+// Subtracts the interpolated (x, y) offset; reads a two-component facade.
+class grid_position_shift : public grid_shift<position_interpolator, vertex<double>>
+{
+public:
+    // Takes a copy of the facade (loaders cloned) and reads the headers. Throws
+    // what the loaders' prepare throws.
+    explicit grid_position_shift(const grid_2d_loader& source);
+    grid_position_shift(const grid_position_shift& other);
+    ~grid_position_shift() override;
+
+    std::unique_ptr<transform> clone() const override { return std::make_unique<grid_position_shift>(*this); }
+    std::unique_ptr<transform> inverse() const override { return std::make_unique<grid_position_shift>(*this); }
+    const std::type_info& type() const override { return typeid(grid_position_shift); }
+    std::uint32_t tag() const override { return make_tag("gpst"); }
+    bool prepare(point3& position) override;
+    bool accepts(const std::vector<vertex<double>>& values) const override;
+    bool load_cell(std::uint32_t column, std::uint32_t row) override;
+    void load_all() override;
+    void load_window_at(std::uint32_t column, std::uint32_t row) override;
+    void load_window_around(const point3& position) override;
+    bool is_windowed() const override;
+    // Pairs for the indexes both arrays hold; fill writes the null pair into the rest.
+    virtual void fill_from(const std::vector<double>& x, const std::vector<double>& y);
+    virtual grid_loader* first_loader() const { return loader_2d.first_loader(); }
+    virtual grid_loader* second_loader() const { return loader_2d.second_loader(); }
+    virtual bool has_loader() const { return loader_2d.has_loader(); }
+    virtual void to_window(std::uint32_t& column, std::uint32_t& row) const;
+    virtual void set_window_edge(std::uint32_t cells);
+
+    const grid_2d_loader& facade() const { return loader_2d; }
+
+private:
+    void setup();
+    grid_2d_loader loader_2d;
+};
+
+} // namespace Vyk::geo2
