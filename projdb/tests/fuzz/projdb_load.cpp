@@ -115,7 +115,7 @@ void ExerciseDefinitionLists(CFile& file, const CHdrList& header)
 
     TideStrategyContainer strategies;
     TideSourceContainer sources;
-    const CNoComputationTimeOuts computations;
+    const CAdjDefList computations;
     CHeightDefConverter converter(&nodes, &observations, &computations, &strategies, &sources);
     file.SeekToBegin();
     objects.ReadSettings(file, &converter, true);
@@ -195,7 +195,7 @@ void ExerciseEventsAndLists(CFile& file, const CHdrList& header)
     ResetEsDtmSlots(echosounders.GetRecordAt(0), false);
     TideStrategyContainer strategies;
     TideSourceContainer sources;
-    const CNoComputationTimeOuts timeOuts;
+    const CAdjDefList timeOuts;
     for (const int block : {24, 25, 28, 30, 31}) {
         if (FindBlock(file, block))
             heights.LoadOldBlock(file, block, &lists.objects, &lists.observations, &lists.nodes, &timeOuts,

@@ -4,6 +4,7 @@
 // when the input ends). Kinds pick a header RecId (73, 164, 181, 199, 205,
 // 258), a 776-byte system definition or a 1088-byte height definition; a
 // record of any size must never be read past its end.
+#include "projdb/computation/adj_def_list.h"
 #include "projdb/definition_upkeep.h"
 #include "projdb/header_list.h"
 #include "projdb/node_defs.h"
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CNodeDefList nodes;
     TideStrategyContainer strategies;
     TideSourceContainer sources;
-    CNoComputationTimeOuts timeOuts;
+    CAdjDefList timeOuts;
     CHeightDefConverter converter(&nodes, &observations, &timeOuts, &strategies, &sources);
 
     for (const fz::Entry& entry : fz::ReadEntries(data, size)) {
