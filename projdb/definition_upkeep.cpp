@@ -305,11 +305,6 @@ Vyk::Tides::CTideStrategyBase* FindTideStrategyByKind(const TideStrategyContaine
     return nullptr;
 }
 
-int CNoComputationTimeOuts::GetMaxTypeTimeOutAll(int observationType, bool, bool) const
-{
-    return GetDefaultObservationTimeout(observationType);
-}
-
 bool HeightDefinitionsEqual(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
 {
     namespace d = upkeep_detail;

@@ -57,15 +57,6 @@ public:
     virtual int GetMaxTypeTimeOutAll(int observationType, bool zeroIfUnset, bool usedOnly) const = 0;
 };
 
-// Answers as a list without computation definitions does: the type's
-// default time-out. CAdjDefList answers for the real definitions; this
-// stays only until the last callers have moved to it.
-class CNoComputationTimeOuts : public IComputationTimeOuts
-{
-public:
-    int GetMaxTypeTimeOutAll(int observationType, bool zeroIfUnset, bool usedOnly) const override;
-};
-
 // Old height definitions (1088-byte records, in file order) to tide
 // strategies: while every definition met equals the first (and always for
 // the disabled and MWLM kinds) an existing strategy of the kind is reused;

@@ -2,6 +2,7 @@
 
 #include "core/time_conversions.h"
 #include "projdb/record_bytes.h"
+#include "projdb/record_catalogue.h"
 #include "projdb/tests/definition_test_support.h"
 
 #include <gtest/gtest.h>

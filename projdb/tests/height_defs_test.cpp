@@ -1,4 +1,5 @@
 #include "projdb/blockfile/block_file.h"
+#include "projdb/computation/adj_def_list.h"
 #include "projdb/height_defs.h"
 #include "projdb/node_defs.h"
 #include "projdb/object_defs.h"
@@ -90,7 +91,7 @@ protected:
     CObsDefList m_observations;
     CObjDefList m_objects;
     HeightList m_heights;
-    CNoComputationTimeOuts m_timeOuts;
+    CAdjDefList m_timeOuts; // empty: every type's default time-out
     TideStrategyContainer m_strategies;
     TideSourceContainer m_sources;
     std::vector<std::uint8_t> m_before;
