@@ -45,6 +45,7 @@ void EncodedPayload::AppendFor(const CVYKTime& since, std::vector<std::uint8_t>&
         out.insert(out.end(), full.begin(), full.end());
         return;
     }
+    out.reserve(out.size() + full.size());
     for (const auto& block : blocks) {
         const std::uint8_t* descriptor = full.data() + block.offset;
         const bool send = block.verdict == BlockVerdict::Always || (block.verdict == BlockVerdict::ByTime && block.time > since);

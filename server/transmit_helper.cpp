@@ -16,6 +16,8 @@ constexpr std::int32_t kInitialCommands[] = {cmdServerSettings,  cmdSessionSetti
                                              cmdEventSettings,   cmdDisplaySettings,    cmdAlive};
 
 constexpr int kPathBlockId = 3;
+// Of the header's length field.
+constexpr std::size_t kHeaderLengthOffset = 12;
 constexpr std::size_t kMaxPath = 260;
 
 // Client states of the transmit side.
@@ -335,18 +337,22 @@ void TransmitHelper::EncodeFromEncoder(CTxClientSocket& client, std::int32_t typ
 {
     // One snapshot gives both the length and the bytes; the client's own
     // group time picks the blocks it has not had yet.
-    std::vector<std::uint8_t> payload;
+    // The payload goes straight behind its header, whose length is set after.
+    const std::size_t headerAt = client.sendBuffer.size();
+    AppendMessage(client, type, nullptr, 0);
     const auto snapshot = encoder != nullptr ? encoder->GetPayloadSnapshot(type) : nullptr;
     if (snapshot) {
         CVYKTime* since = type == cmdRawData      ? &client.rawTime
                           : type == cmdResultData ? &client.resultTime
                           : type == cmdGeneralData ? &client.generalTime
                                                    : nullptr;
-        snapshot->AppendFor(since != nullptr ? *since : snapshot->previousTime, payload);
+        snapshot->AppendFor(since != nullptr ? *since : snapshot->previousTime, client.sendBuffer);
         if (since != nullptr)
             *since = snapshot->newestTime;
     }
-    AppendMessage(client, type, payload.data(), payload.size());
+    const std::size_t length = client.sendBuffer.size() - headerAt - kMessageHeaderSize;
+    wire::PutInt32Le(client.sendBuffer.data() + headerAt + transmit_helper_detail::kHeaderLengthOffset,
+                     static_cast<std::int32_t>(length));
     LogEncoded(client, command_name(type));
 }
 
