@@ -8,10 +8,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace {
+
+// The buffers the server state opens are looked for in a namespace of the
+// tests' own, never in a running suite's.
+class ServerTestNamespace : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const std::string name = "srv" + std::to_string(::getpid());
+        ::setenv("VYK_IPC_NAMESPACE", name.c_str(), 1);
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const kServerTestNamespace =
+    ::testing::AddGlobalTestEnvironment(new ServerTestNamespace);
 
 TEST(ServerState, DefaultsBeforeAnyWorker)
 {
