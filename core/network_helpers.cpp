@@ -7,7 +7,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
 #include <fstream>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>

@@ -23,6 +23,7 @@
 #include "server_results/tide_settings.h"
 #include "survey/real_rect.h"
 
+#include <atomic>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -98,9 +99,10 @@ public:
     int broadcastRawData = 1;
     double rawUpdateRate = 1.0;
     CUIntArray selectedSystems;
-    int uncPaths = 0;
+    // Read by the encoder thread without the group's lock.
+    std::atomic<int> uncPaths = 0;
     int remoteControl = 0;
-    int allowTimeSync = 0;
+    std::atomic<int> allowTimeSync = 0;
     int broadcastResultData = 1;
     double resultUpdateRate = 1.0;
     int broadcastSteeredOnly = 0;
