@@ -1,0 +1,259 @@
+// Grid shifts on one thread, beside PROJ on the same public grids of Debian's
+// proj-data: interpolation on a loaded geoid, the position shift's apply on
+// ntf_r93.gsb against hgridshift, the grid operations per point (with heap
+// allocations per point counted by a replaced operator new) against
+// vgridshift, a windowed geoid along a track and at random points, and the
+// cost of copying an operation and computing its first point.
+#include "geo2/grids/geo_settings.h"
+#include "geo2/grids/grid_shift_operation.h"
+#include "geo2/grids/loader_registry.h"
+
+#include <benchmark/benchmark.h>
+#include <proj.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vyk_grid_shift_bench {
+std::atomic<long long> allocations{0};
+} // namespace vyk_grid_shift_bench
+
+void* operator new(std::size_t size)
+{
+    vyk_grid_shift_bench::allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace vyk_grid_shift_bench {
+
+namespace geo2 = Vyk::geo2;
+constexpr double kDegree = 0.017453292519943295;
+constexpr std::uint16_t kModelKind = 0x0212;
+constexpr int kBatch = 4096;
+
+std::string Grid(const std::string& name)
+{
+    const char* folder = std::getenv("VYK_PROJ_DATA_DIR");
+    return std::string(folder != nullptr ? folder : "/usr/share/proj") + "/" + name;
+}
+
+// Random points in degrees inside [lon0, lon1] x [lat0, lat1].
+std::vector<geo2::point3> Points(double lon0, double lon1, double lat0, double lat1, unsigned seed)
+{
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> lon(lon0, lon1);
+    std::uniform_real_distribution<double> lat(lat0, lat1);
+    std::vector<geo2::point3> points(kBatch);
+    for (auto& p : points)
+        p = {lon(random), lat(random), 100.0};
+    return points;
+}
+
+class proj_pipeline
+{
+public:
+    explicit proj_pipeline(const std::string& definition) : context_(proj_context_create())
+    {
+        const std::string folder = Grid("");
+        const char* paths[] = {folder.c_str()};
+        proj_context_set_search_paths(context_, 1, paths);
+        pj_ = proj_create(context_, definition.c_str());
+    }
+    ~proj_pipeline()
+    {
+        proj_destroy(pj_);
+        proj_context_destroy(context_);
+    }
+    proj_pipeline(const proj_pipeline&) = delete;
+    proj_pipeline& operator=(const proj_pipeline&) = delete;
+    PJ_COORD run(const geo2::point3& p, PJ_DIRECTION direction) const
+    {
+        return proj_trans(pj_, direction, proj_coord(p.x * kDegree, p.y * kDegree, p.z, 0));
+    }
+    bool ok() const { return pj_ != nullptr; }
+
+private:
+    PJ_CONTEXT* context_;
+    PJ* pj_ = nullptr;
+};
+
+geo2::position_item Radians(const geo2::point3& p)
+{
+    geo2::position_item item("", geo2::coordinate_kind::geographic_3d);
+    item.set_point({p.x * kDegree, p.y * kDegree, p.z});
+    return item;
+}
+
+void Interpolate(benchmark::State& state, int method)
+{
+    geo2::grid_height_operation op(kModelKind, method, 0, "gtx", {}, 0.0, Grid("egm96_15.gtx"));
+    auto* shift = op.shift_at(0);
+    geo2::point3 first{10.0 * kDegree, 50.0 * kDegree, 0.0};
+    if (shift == nullptr || !shift->prepare(first)) {
+        state.SkipWithError("egm96_15.gtx not loaded");
+        return;
+    }
+    auto& g = shift->grid_values();
+    const auto points = Points(-179.0, 179.0, -89.0, 89.0, 1);
+    for (auto _ : state)
+        for (const auto& p : points)
+            benchmark::DoNotOptimize(g.interpolate(p.x * kDegree, p.y * kDegree));
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+void BM_InterpolateBilinear(benchmark::State& state) { Interpolate(state, 0); }
+void BM_InterpolateSpline(benchmark::State& state) { Interpolate(state, 1); }
+BENCHMARK(BM_InterpolateBilinear);
+BENCHMARK(BM_InterpolateSpline);
+
+void BM_PositionShiftApplyNtf(benchmark::State& state)
+{
+    geo2::grid_position_operation op(kModelKind, 0, -1, "ntv2", {}, 0.0, Grid("ntf_r93.gsb"));
+    auto* shift = op.shift_at(0);
+    const auto points = Points(-4.5, 8.0, 42.5, 51.0, 2);
+    std::vector<geo2::point3> radians;
+    for (const auto& p : points) {
+        geo2::point3 r{p.x * kDegree, p.y * kDegree, 0.0};
+        shift->prepare(r);
+        radians.push_back(r);
+    }
+    for (auto _ : state)
+        for (const auto& p : radians)
+            benchmark::DoNotOptimize(shift->apply(p));
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_PositionShiftApplyNtf);
+
+void BM_ProjHgridshiftNtf(benchmark::State& state)
+{
+    proj_pipeline proj("+proj=hgridshift +grids=ntf_r93.gsb");
+    if (!proj.ok()) {
+        state.SkipWithError("PROJ hgridshift not created");
+        return;
+    }
+    const auto points = Points(-4.5, 8.0, 42.5, 51.0, 2);
+    for (auto _ : state)
+        for (const auto& p : points)
+            benchmark::DoNotOptimize(proj.run(p, PJ_FWD));
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_ProjHgridshiftNtf);
+
+template <typename Op, typename Run>
+void PerPoint(benchmark::State& state, Op& op, const std::vector<geo2::point3>& points, Run&& run)
+{
+    std::vector<geo2::position_item> items;
+    for (const auto& p : points)
+        items.push_back(Radians(p));
+    for (const auto& item : items)
+        run(op, item); // first window or whole read outside the count
+    long long before = allocations.load();
+    for (auto _ : state)
+        for (const auto& item : items)
+            benchmark::DoNotOptimize(run(op, item).z);
+    state.counters["allocs_per_point"] =
+        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations() * kBatch);
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void BM_PositionOperationForwardNtf(benchmark::State& state)
+{
+    geo2::grid_position_operation op(kModelKind, 0, -1, "ntv2", {}, 0.0, Grid("ntf_r93.gsb"));
+    PerPoint(state, op, Points(-4.5, 8.0, 42.5, 51.0, 3),
+             [](auto& o, const geo2::position_item& p) -> const geo2::position_item& { return o.forward(p); });
+}
+void BM_PositionOperationInverseNtf(benchmark::State& state)
+{
+    geo2::grid_position_operation op(kModelKind, 0, -1, "ntv2", {}, 0.0, Grid("ntf_r93.gsb"));
+    PerPoint(state, op, Points(-4.5, 8.0, 42.5, 51.0, 4),
+             [](auto& o, const geo2::position_item& p) -> const geo2::position_item& { return o.inverse(p); });
+}
+void BM_HeightOperationForwardEgm96(benchmark::State& state)
+{
+    geo2::grid_height_operation op(kModelKind, 0, -1, "gtx", {}, 0.0, Grid("egm96_15.gtx"));
+    PerPoint(state, op, Points(-179.0, 179.0, -89.0, 89.0, 5),
+             [](auto& o, const geo2::position_item& p) -> const geo2::position_item& { return o.forward(p); });
+}
+BENCHMARK(BM_PositionOperationForwardNtf);
+BENCHMARK(BM_PositionOperationInverseNtf);
+BENCHMARK(BM_HeightOperationForwardEgm96);
+
+void BM_ProjVgridshiftEgm96(benchmark::State& state)
+{
+    proj_pipeline proj("+proj=vgridshift +grids=egm96_15.gtx +multiplier=1");
+    if (!proj.ok()) {
+        state.SkipWithError("PROJ vgridshift not created");
+        return;
+    }
+    const auto points = Points(-179.0, 179.0, -89.0, 89.0, 5);
+    for (auto _ : state)
+        for (const auto& p : points)
+            benchmark::DoNotOptimize(proj.run(p, PJ_FWD));
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_ProjVgridshiftEgm96);
+
+// A 1 MiB budget makes the geoid windowed; the registry starts anew around it.
+void Windowed(benchmark::State& state, bool track)
+{
+    geo2::settings::set("geoid_max_size_mb", u"1");
+    geo2::loader_registry::destroy();
+    {
+        geo2::grid_height_operation op(kModelKind, 0, -1, "gtx", {}, 0.0, Grid("egm96_15.gtx"));
+        std::vector<geo2::position_item> items;
+        if (track) {
+            for (int i = 0; i < kBatch; ++i)
+                items.push_back(Radians({-20.0 + i * 0.01, 40.0 + i * 0.005, 100.0}));
+        } else {
+            for (const auto& p : Points(-179.0, 179.0, -89.0, 89.0, 6))
+                items.push_back(Radians(p));
+        }
+        for (auto _ : state)
+            for (const auto& item : items)
+                benchmark::DoNotOptimize(op.forward(item).z);
+        state.SetItemsProcessed(state.iterations() * kBatch);
+    }
+    geo2::settings::set("geoid_max_size_mb", u"10");
+    geo2::loader_registry::destroy();
+}
+void BM_WindowedEgm96Track(benchmark::State& state) { Windowed(state, true); }
+void BM_WindowedEgm96Random(benchmark::State& state) { Windowed(state, false); }
+BENCHMARK(BM_WindowedEgm96Track);
+BENCHMARK(BM_WindowedEgm96Random);
+
+void BM_CopyOperationAndFirstPoint(benchmark::State& state)
+{
+    geo2::grid_height_operation op(kModelKind, 0, -1, "gtx", {}, 0.0, Grid("egm96_15.gtx"));
+    const auto p = Radians({10.0, 50.0, 100.0});
+    for (auto _ : state) {
+        auto copy = op.clone();
+        benchmark::DoNotOptimize(copy->forward(p).z);
+    }
+}
+BENCHMARK(BM_CopyOperationAndFirstPoint)->Unit(benchmark::kMillisecond);
+
+void BM_ProjCreateAndFirstPoint(benchmark::State& state)
+{
+    const geo2::point3 p{10.0, 50.0, 100.0};
+    for (auto _ : state) {
+        proj_pipeline proj("+proj=vgridshift +grids=egm96_15.gtx +multiplier=1");
+        benchmark::DoNotOptimize(proj.run(p, PJ_FWD));
+    }
+}
+BENCHMARK(BM_ProjCreateAndFirstPoint)->Unit(benchmark::kMillisecond);
+
+} // namespace vyk_grid_shift_bench
