@@ -1,33 +1,17 @@
 // The Helmert chain and the geodetic datum operation compute points without
-// a heap allocation. The counting global operator new of this test program
-// lives in no_allocation_test.cpp; its counter is read here.
+// a heap allocation, counted by the operator new that no_allocation_test.cpp
+// gives this test program.
 #include "geo2/operations/affine.h"
 #include "geo2/operations/geodetic_datum.h"
 #include "geo2/operations/geodetic_datum_operation.h"
 
+#include "geo2/operations/tests/allocation_window.h"
+
 #include <gtest/gtest.h>
-
-#include <atomic>
-
-namespace Vyk::geo2::no_allocation_tests {
-extern std::atomic<bool> counting;
-extern std::atomic<long> allocations;
-} // namespace Vyk::geo2::no_allocation_tests
 
 namespace Vyk::geo2::computation_allocation_tests {
 
-// Counts the allocations made while it lives.
-class counted_window
-{
-public:
-    counted_window()
-    {
-        no_allocation_tests::allocations = 0;
-        no_allocation_tests::counting = true;
-    }
-    ~counted_window() { no_allocation_tests::counting = false; }
-    long count() const { return no_allocation_tests::allocations.load(); }
-};
+using counted_window = Vyk::test_allocations::allocation_window;
 
 TEST(ComputationsNoAllocation, HelmertChainAndDatumOperation)
 {

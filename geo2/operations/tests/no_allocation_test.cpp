@@ -1,10 +1,8 @@
 // Points run through routes, steps and conversions without a single heap
-// allocation. This program replaces the global operator new and delete
-// (plain, array and nothrow forms) with counting ones over malloc and free;
-// they count only while a test asks them to. The aligned forms stay the
-// runtime's, paired as they come, which keeps the sanitizers' checks whole.
+// allocation. This file gives the test program its counting operator new.
 #include "geo2/operations/null_transformation_operation.h"
 #include "geo2/operations/operation_sequence.h"
+#include "geo2/operations/tests/counting_operator_new.h"
 #include "geo2/operations/tests/operation_test_doubles.h"
 
 #include <gtest/gtest.h>
@@ -15,87 +13,7 @@
 
 namespace Vyk::geo2::no_allocation_tests {
 
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* CountedAllocation(std::size_t size)
-{
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-// Counts the allocations made while it lives.
-class allocation_window
-{
-public:
-    allocation_window()
-    {
-        allocations = 0;
-        counting = true;
-    }
-    ~allocation_window() { counting = false; }
-    long count() const { return allocations.load(); }
-};
-
-} // namespace Vyk::geo2::no_allocation_tests
-
-void* operator new(std::size_t size)
-{
-    if (void* p = Vyk::geo2::no_allocation_tests::CountedAllocation(size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    if (void* p = Vyk::geo2::no_allocation_tests::CountedAllocation(size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return Vyk::geo2::no_allocation_tests::CountedAllocation(size);
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return Vyk::geo2::no_allocation_tests::CountedAllocation(size);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-
-namespace Vyk::geo2::no_allocation_tests {
-
+using Vyk::test_allocations::allocation_window;
 using test_doubles::kEngineering;
 using test_doubles::kGeocentric;
 using test_doubles::kGeographic;

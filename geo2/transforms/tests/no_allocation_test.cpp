@@ -1,7 +1,5 @@
 // The Helmert route runs without a heap allocation per point. This program
-// replaces the global operator new and delete (plain, array and nothrow
-// forms) with counting ones over malloc and free; they count only while a
-// test asks them to. The aligned forms stay the runtime's.
+// file gives the test program its counting operator new.
 #include "geo2/operations/geocentric.h"
 #include "geo2/transforms/norway_offshore.h"
 #include "geo2/transforms/tests/datum_pair_route.h"
@@ -10,6 +8,8 @@
 #include "geo2/transforms/transformation_polynomial.h"
 #include "geo2/transforms/transformation_matrix.h"
 #include "geo2/transforms/transformation_matrix_epoch.h"
+
+#include "geo2/operations/tests/counting_operator_new.h"
 
 #include <gtest/gtest.h>
 
@@ -20,87 +20,7 @@
 
 namespace Vyk::geo2::transforms_allocation_tests {
 
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* CountedTransformsAllocation(std::size_t size)
-{
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-// Counts the allocations made while it lives.
-class allocation_window
-{
-public:
-    allocation_window()
-    {
-        allocations = 0;
-        counting = true;
-    }
-    ~allocation_window() { counting = false; }
-    long count() const { return allocations.load(); }
-};
-
-} // namespace Vyk::geo2::transforms_allocation_tests
-
-void* operator new(std::size_t size)
-{
-    if (void* p = Vyk::geo2::transforms_allocation_tests::CountedTransformsAllocation(size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    if (void* p = Vyk::geo2::transforms_allocation_tests::CountedTransformsAllocation(size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return Vyk::geo2::transforms_allocation_tests::CountedTransformsAllocation(size);
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return Vyk::geo2::transforms_allocation_tests::CountedTransformsAllocation(size);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-
-namespace Vyk::geo2::transforms_allocation_tests {
-
+using Vyk::test_allocations::allocation_window;
 using route_support::helmert_route;
 
 TEST(TransformsNoAllocation, TheCounterSeesAllocations)
