@@ -1,5 +1,6 @@
 #include "geo2/transforms/transformation_matrix_operation.h"
 
+#include "geo2/transforms/datum_clones.h"
 #include "geo2/transforms/transformation_matrix.h"
 
 #include <utility>
@@ -97,31 +98,13 @@ void transformation_matrix_operation::clear_reference_heights()
 
 void transformation_matrix_operation::ensure_datum_operations()
 {
-    if (!owner)
-        return;
-    if (!source_datum_) {
-        if (operation* found = owner_find_operation_by_name(operation_kind_code::geodetic_datum,
-                                                            coordinate_kind::geographic_3d, source.crs_name))
-            source_datum_ = found->clone();
-    }
-    if (!target_datum_) {
-        if (operation* found = owner_find_operation_by_name(operation_kind_code::geodetic_datum,
-                                                            coordinate_kind::geographic_3d, target.crs_name))
-            target_datum_ = found->clone();
-    }
+    datum_clones::ensure(*this, source_datum_, target_datum_);
 }
 
 operation* transformation_matrix_operation::datum_clone_for(const position_item& reference, bool target_first)
 {
-    if (reference.crs_id < 0)
-        return nullptr;
-    operation* first = target_first ? target_datum_.get() : source_datum_.get();
-    operation* second = target_first ? source_datum_.get() : target_datum_.get();
-    if (first && first->first_crs_id() == reference.crs_id)
-        return first;
-    if (second && second->first_crs_id() == reference.crs_id)
-        return second;
-    return nullptr;
+    return target_first ? datum_clones::for_reference(reference, target_datum_.get(), source_datum_.get())
+                        : datum_clones::for_reference(reference, source_datum_.get(), target_datum_.get());
 }
 
 bool transformation_matrix_operation::convert_to_geographic(position_item& position, const position_item& reference)
