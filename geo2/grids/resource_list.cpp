@@ -1,0 +1,130 @@
+#include "geo2/grids/resource_list.h"
+
+#include "core/string_utils.h"
+#include "core/text_file.h"
+#include "geo2/grids/geo_settings.h"
+
+#include <chrono>
+
+namespace Vyk::geo2 {
+
+namespace resource_list_detail {
+
+std::u16string join_resource_path(const std::u16string& folder, const std::u16string& name)
+{
+    // A name that starts at a separator already carries its own.
+    if (!name.empty() && (name.front() == u'/' || name.front() == u'\\'))
+        return folder + name;
+    return JoinPath(folder, name);
+}
+
+bool is_problem(const resource_entry& entry)
+{
+    return entry.status == resource_status::not_found || entry.status == resource_status::file_error;
+}
+
+} // namespace resource_list_detail
+
+resource_entry::resource_entry(const std::string& name, std::int32_t role) : role(role)
+{
+    const std::u16string wide = from_utf8(name);
+    const std::u16string folder = settings::find_file(wide);
+    path = folder.empty() ? wide : resource_list_detail::join_resource_path(folder, wide);
+    status = file_exists(to_system_path(path)) ? resource_status::present : resource_status::not_found;
+    added = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+}
+
+void resource_list::add(const std::string& name, std::int32_t role)
+{
+    resource_entry entry(name, role);
+    const std::u16string wide = from_utf8(name);
+    for (auto& existing : entries_)
+    {
+        if (path_iequals(existing.path, wide))
+        {
+            existing = std::move(entry);
+            return;
+        }
+    }
+    entries_.push_back(std::move(entry));
+}
+
+bool resource_list::find(const std::string& name, resource_entry& entry) const
+{
+    const std::u16string wide = from_utf8(name);
+    for (const auto& existing : entries_)
+    {
+        if (path_iequals(existing.path, wide))
+        {
+            entry = existing;
+            return true;
+        }
+    }
+    entry = resource_entry();
+    return false;
+}
+
+std::int32_t resource_list::remove(const std::string& name)
+{
+    const std::u16string wide = from_utf8(name);
+    const auto before = entries_.size();
+    std::erase_if(entries_, [&](const resource_entry& entry) { return path_iequals(entry.path, wide); });
+    return static_cast<std::int32_t>(before - entries_.size());
+}
+
+std::int32_t resource_list::count_role(std::int32_t role) const
+{
+    std::int32_t count = 0;
+    for (const auto& entry : entries_)
+        count += entry.role == role ? 1 : 0;
+    return count;
+}
+
+std::int32_t resource_list::problem_count() const
+{
+    std::int32_t count = 0;
+    for (const auto& entry : entries_)
+        count += resource_list_detail::is_problem(entry) ? 1 : 0;
+    return count;
+}
+
+bool resource_list::has_grid_problem() const
+{
+    for (const auto& entry : entries_)
+        if (resource_list_detail::is_problem(entry) && (entry.role == 1 || entry.role == 2))
+            return true;
+    return false;
+}
+
+bool resource_list::has_model_problem() const
+{
+    for (const auto& entry : entries_)
+        if (resource_list_detail::is_problem(entry) && entry.role == 3)
+            return true;
+    return false;
+}
+
+std::vector<std::string> resource_list::paths_with(std::int32_t role, std::int32_t status) const
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : entries_)
+        if (entry.role == role && entry.status == status)
+            paths.push_back(to_utf8(entry.path));
+    return paths;
+}
+
+std::string resource_list::message_text() const
+{
+    std::string text;
+    for (const auto& entry : entries_)
+    {
+        if (entry.status == resource_status::not_found)
+            text += to_utf8(entry.path) + " not found. ";
+        else if (entry.status == resource_status::file_error)
+            text += to_utf8(entry.path) + " file error. ";
+    }
+    return text;
+}
+
+} // namespace Vyk::geo2
