@@ -434,19 +434,7 @@ void TransmitHelper::Send(CTxClientSocket& client)
         if (client.socket)
             result = client.socket->Send(client.sendBuffer.data(), static_cast<int>(client.sendBuffer.size()), 0);
     }
-    switch (result) {
-    case SocketResult::Pending:
-        client.state = transmit_helper_detail::kWaitSend;
-        Log("[D] send asyncWait");
-        break;
-    case SocketResult::Done:
-        OnSendCompleted(client);
-        break;
-    case SocketResult::Error:
-        OnSendError(client);
-        Log("[E] send asyncFailed");
-        break;
-    }
+    OnSendResult(client, result, "send");
 }
 
 void TransmitHelper::WaitSend(CTxClientSocket& client)
@@ -462,17 +450,25 @@ void TransmitHelper::WaitSend(CTxClientSocket& client)
         if (client.socket)
             result = client.socket->WaitForSend(0);
     }
+    OnSendResult(client, result, "waitsend");
+}
+
+void TransmitHelper::OnSendResult(CTxClientSocket& client, SocketResult result, const char* step)
+{
+    CString line;
     switch (result) {
     case SocketResult::Pending:
         client.state = transmit_helper_detail::kWaitSend;
-        Log("[D] waitsend asyncWait");
+        line.Format("[D] %s asyncWait", step);
+        Log(line);
         break;
     case SocketResult::Done:
         OnSendCompleted(client);
         break;
     case SocketResult::Error:
         OnSendError(client);
-        Log("[E] waitsend asyncFailed");
+        line.Format("[E] %s asyncFailed", step);
+        Log(line);
         break;
     }
 }

@@ -58,6 +58,8 @@ public:
     void EncodeVersionInfo(CTxClientSocket& client);
     void Send(CTxClientSocket& client);
     void WaitSend(CTxClientSocket& client);
+    // What a send step's result means for the client: wait, done or failed.
+    void OnSendResult(CTxClientSocket& client, SocketResult result, const char* step);
     void OnSendCompleted(CTxClientSocket& client);
     void OnSendError(CTxClientSocket& client);
 
