@@ -3,6 +3,9 @@
 // one file name, resolved through the folders of the geodetic settings, and
 // the rule whether a missing file is an error. quiet_fail is class-wide and
 // rewritten by every construction from the setting "loader_quiet_fail".
+#include "geo2/grids/areas.h"
+#include "geo2/grids/spatial_grid.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -56,6 +59,10 @@ class tin_loader : public loader
 public:
     // A heap copy of the concrete loader, owned by the caller. Throws std::bad_alloc.
     virtual std::unique_ptr<tin_loader> clone() const = 0;
+    // Fills data (vertices with the model value in z, triangles) and, when the
+    // file has them, replaces areas. False when the file gives no TIN (the
+    // base reads nothing); never throws but std::bad_alloc.
+    virtual bool read_tin(tin_mesh& /*data*/, std::vector<area>& /*areas*/) { return false; }
 };
 
 } // namespace Vyk::geo2
