@@ -377,6 +377,17 @@ TEST_F(tin_fixture, FactoryChoosesTheShift)
     gtx.set_file_name("geoid.gtx", false);
     EXPECT_EQ(create_model_shift(gtx), nullptr);
 
+    // The renamed file is searched in the geoid folders.
+    write_file("pub/Geoid/Model.zkfvom", square_model().bytes());
+    settings::set_location_path(location_public, path("pub"));
+    settings::set_folder_path(folder_geoid, u"Geoid");
+    grid_model_parameters found;
+    found.set_file_name("Model.PRO", false);
+    const std::string resolved = resolve_model_file(found);
+    EXPECT_EQ(found.folder(), narrow_path("pub/Geoid"));
+    EXPECT_EQ(found.file_name(), "Model.zkfvom");
+    EXPECT_EQ(resolved, found.file_path());
+
     grid_model_parameters backup;
     backup.set_file_name("a.zkf.bak", false);
     EXPECT_EQ(model_interpolation_name(backup), "tin");
