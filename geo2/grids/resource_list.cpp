@@ -3,6 +3,7 @@
 #include "core/string_utils.h"
 #include "core/text_file.h"
 #include "geo2/grids/geo_settings.h"
+#include "geo2/grids/geoid_model.h"
 
 #include <chrono>
 
@@ -125,6 +126,20 @@ std::string resource_list::message_text() const
             text += to_utf8(entry.path) + " file error. ";
     }
     return text;
+}
+
+void geoid_model_files(const std::vector<std::unique_ptr<vertical_model>>& models, std::vector<std::string>& files)
+{
+    for (const auto& model : models)
+    {
+        if (!model)
+            continue;
+        const std::int32_t kind = model->model_kind();
+        if (kind != model_kind_geoid && kind != model_kind_geoid_height && kind != model_kind_height_correction)
+            continue;
+        if (dynamic_cast<const geoid_model*>(model.get()) != nullptr && !model->file_name().empty())
+            files.push_back(model->file_name());
+    }
 }
 
 } // namespace Vyk::geo2

@@ -4,10 +4,13 @@
 // file is recorded, not an error: the operation that needs it applies its grid
 // policy later.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Vyk::geo2 {
+
+class vertical_model;
 
 namespace resource_status {
 inline constexpr std::int32_t present = 1;
@@ -61,5 +64,9 @@ public:
 private:
     std::vector<resource_entry> entries_;
 };
+
+// Appends the file names of the geoid models (kinds 1, 11 and 12) that have
+// one. Throws only std::bad_alloc.
+void geoid_model_files(const std::vector<std::unique_ptr<vertical_model>>& models, std::vector<std::string>& files);
 
 } // namespace Vyk::geo2

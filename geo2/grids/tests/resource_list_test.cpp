@@ -1,5 +1,7 @@
 #include "geo2/grids/resource_list.h"
 
+#include "geo2/grids/geoid_model.h"
+
 #include "geo2/grids/tests/geo_settings_fixture.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +85,28 @@ TEST_F(ResourceListTest, ProblemCountsAndKinds)
     EXPECT_EQ(list.problem_count(), 3);
     list.clear();
     EXPECT_EQ(list.size(), 0);
+}
+
+struct resource_list_test_item : grid_model_item {
+    void parameters_changed() override {}
+};
+
+TEST_F(ResourceListTest, GeoidModelFilesListsGeoidKindsOnly)
+{
+    std::vector<std::unique_ptr<vertical_model>> models;
+    for (const std::int32_t kind : {1, 11, 12, 3})
+    {
+        resource_list_test_item item;
+        item.set_file_name("m" + std::to_string(kind) + ".gtx", false);
+        item.set_file_format_by_name("gtx", false);
+        item.set_interpolation_by_name("BiLinear", false);
+        models.push_back(std::make_unique<geoid_model>(item, "WGS 84", kind, kind));
+    }
+    models.push_back(nullptr);
+    models.push_back(std::make_unique<fixed_vertical_offset>(1.0, "WGS 84", 1));
+    std::vector<std::string> files{"kept.gtx"};
+    geoid_model_files(models, files);
+    EXPECT_EQ(files, (std::vector<std::string>{"kept.gtx", "m1.gtx", "m11.gtx", "m12.gtx"}));
 }
 
 } // namespace
