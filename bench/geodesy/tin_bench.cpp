@@ -50,7 +50,7 @@ static void BM_TinLocateApplyTrack(benchmark::State& state)
     // A survey track: a metre per point, wandering across the model.
     std::vector<Vyk::geo2::point3> track;
     for (int i = 0; i < 8000; ++i)
-        track.push_back({1000.0 + i * 1.0, 1000.0 + 3000.0 * std::sin(i / 2000.0), 100.0});
+        track.push_back({1000.0 + i * 1.0, 5000.0 + 3000.0 * std::sin(i / 2000.0), 100.0});
     std::size_t n = 0;
     for (auto _ : state) {
         const auto& p = track[n++ % track.size()];

@@ -258,7 +258,16 @@ bool tin_shift::locate(const vertex<double>& p)
     if (current_index_ >= 0 && in_current(p, t))
         return true;
     if (grid_) {
-        for (const auto index : grid_->query(p)) {
+        // The cell that query would copy, read in place: no allocation per point.
+        const auto& g = *grid_;
+        const grid_bounds e = g.extent();
+        if (!(p.x >= e.min_x && p.x <= e.max_x && p.y >= e.min_y && p.y <= e.max_y)) {
+            make_current(0);
+            return false;
+        }
+        const double c = std::clamp(std::floor((p.x - g.origin().x) / g.step().x), 0.0, double(g.columns()) - 1);
+        const double r = std::clamp(std::floor((p.y - g.origin().y) / g.step().y), 0.0, double(g.rows()) - 1);
+        for (const auto index : g.cell(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(r))) {
             make_current(index);
             if (in_current(p, t))
                 return true;
