@@ -3,6 +3,8 @@
 #include "geo2/grids/geoid_model.h"
 #include "geo2/grids/vertical_datum_operation.h"
 #include "geo2/grids/tests/geo_settings_fixture.h"
+#include "geo2/grids/tests/grid_shift_test_support.h"
+#include "geo2/operations/tests/operation_test_doubles.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,34 @@ TEST_F(VerticalDatumTest, BuiltOperationFollowsTheModels)
     const position_item third("", 1, vertical_datum_operation::source_kind, {0.0, 0.0, 102.0});
     EXPECT_NEAR(op->forward(third).z, 101.0, 1e-12);
     EXPECT_EQ(op->model_operations().size(), 1u);
+}
+
+TEST_F(VerticalDatumTest, GeoidGridAndOffsetThroughTheDatumOperation)
+{
+    test::grid_lattice g;
+    g.columns = 8;
+    g.rows = 6;
+    g.x_min = 1000.0;
+    g.y_min = 2000.0;
+    g.x_step = 10.0;
+    g.y_step = 10.0;
+    write_file("n.gtx", test::gtx_of(g, [](int, int) { return 30.0f; }));
+    vertical_datum_test_item item = geoid_item();
+    item.set_file_name("n.gtx", false);
+    item.set_file_unit_by_name("metres", false);
+    vertical_datum datum;
+    ASSERT_NE(datum.add_geoid_model(item, "WGS 84", 1, model_kind_geoid), nullptr);
+    datum.add_fixed_offset(0.5, "WGS 84", 1);
+    auto* op = dynamic_cast<vertical_datum_operation*>(datum.build_operation());
+    ASSERT_NE(op, nullptr);
+    ASSERT_EQ(op->model_operations().size(), 2u);
+    op->set_crs_id(1);
+    test_doubles::owner_double owner;
+    owner.adopt(*op);
+    const position_item in("", 1, vertical_datum_operation::source_kind, {1030.0, 2020.0, 100.0});
+    EXPECT_NEAR(op->forward(in).z, 69.5, 1e-9);
+    const position_item back("", 1, vertical_datum_operation::target_kind, {1030.0, 2020.0, 69.5});
+    EXPECT_NEAR(op->inverse(back).z, 100.0, 1e-9);
 }
 
 TEST_F(VerticalDatumTest, CompleteNamesFromAGeoidModel)
