@@ -53,6 +53,10 @@ vertical_datum& vertical_datum::operator=(const vertical_datum& other)
     if (this == &other)
         return *this;
     operation_builder::operator=(other);
+    // The clone still lists the other datum's model operations, which die
+    // with its models: it gets this datum's own below.
+    if (auto* op = dynamic_cast<vertical_datum_operation*>(held_operation()))
+        op->clear_model_operations();
     geodetic_item::operator=(other);
     datum_identity = other.datum_identity;
     related_identities = other.related_identities;

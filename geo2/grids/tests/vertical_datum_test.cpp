@@ -93,6 +93,24 @@ TEST_F(VerticalDatumTest, CopyHoldsItsOwnClones)
     EXPECT_EQ(assigned.name(), "H");
 }
 
+TEST_F(VerticalDatumTest, AssignedOperationRefersToItsOwnModels)
+{
+    vertical_datum assigned;
+    {
+        vertical_datum source;
+        source.add_fixed_offset(1.0, "WGS 84", 1);
+        source.build_operation();
+        assigned = source;
+    }
+    auto* op = dynamic_cast<vertical_datum_operation*>(assigned.held_operation());
+    ASSERT_NE(op, nullptr);
+    ASSERT_EQ(op->model_operations().size(), 1u);
+    EXPECT_EQ(op->model_operations()[0], assigned.model_items()[0]->held_operation());
+    op->set_crs_id(1);
+    const position_item in("", 1, vertical_datum_operation::source_kind, {0.0, 0.0, 10.0});
+    EXPECT_NEAR(op->forward(in).z, 9.0, 1e-12);
+}
+
 TEST_F(VerticalDatumTest, BuiltOperationFollowsTheModels)
 {
     vertical_datum datum;
