@@ -69,11 +69,11 @@ std::vector<object_seen> Objects(const boost::filesystem::path& path)
 
 TEST_F(Grid5Files, PlainFileGetsDefaultPropertiesAndItsGeometry)
 {
-    sw::grid_spec spec;
-    spec.x0 = 5.5;
-    spec.y0 = -7.25;
-    spec.cellSize = 0.5;
-    sw::WritePlain(Path("plain.statgrid"), spec);
+    sw::grid_layout layout;
+    layout.x0 = 5.5;
+    layout.y0 = -7.25;
+    layout.cellSize = 0.5;
+    sw::WritePlain(Path("plain.statgrid"), layout);
     grid g;
     ASSERT_TRUE(g.Open(Wide(Path("plain.statgrid")), true));
     EXPECT_FALSE(g.File()->IsContainer());
@@ -102,9 +102,9 @@ TEST_F(Grid5Files, ContainersWithAndWithoutWrapperOpen)
                                                   {10650, 1500, 1501, 15000, 999999999}};
     for (const std::vector<int>& order : orders) {
         SCOPED_TRACE(order.front());
-        sw::container_spec c;
+        sw::container_layout c;
         c.objects = order;
-        sw::WriteContainer(Path("c.statgrid"), sw::grid_spec{}, c);
+        sw::WriteContainer(Path("c.statgrid"), sw::grid_layout{}, c);
         grid g;
         ASSERT_TRUE(g.Open(Wide(Path("c.statgrid")), true));
         EXPECT_TRUE(g.File()->IsContainer());
@@ -119,9 +119,9 @@ TEST_F(Grid5Files, ContainersWithAndWithoutWrapperOpen)
 
 TEST_F(Grid5Files, TrailingObjectsAreRemembered)
 {
-    sw::container_spec c;
+    sw::container_layout c;
     c.objects = {1500, 1501, 15000, 4242, 999999999};
-    sw::WriteContainer(Path("t.statgrid"), sw::grid_spec{}, c);
+    sw::WriteContainer(Path("t.statgrid"), sw::grid_layout{}, c);
     grid g;
     ASSERT_TRUE(g.Open(Wide(Path("t.statgrid")), true));
     const auto objects = Objects(Path("t.statgrid"));
@@ -146,12 +146,12 @@ TEST_F(Grid5Files, OutOfOrderObjectsAndMissingLayersDoNotOpen)
     };
     for (const bad_case& b : cases) {
         SCOPED_TRACE(b.what);
-        sw::grid_spec spec;
+        sw::grid_layout layout;
         if (b.noLayers)
-            spec.layers.clear();
-        sw::container_spec c;
+            layout.layers.clear();
+        sw::container_layout c;
         c.objects = b.objects;
-        sw::WriteContainer(Path("bad.statgrid"), spec, c);
+        sw::WriteContainer(Path("bad.statgrid"), layout, c);
         grid g;
         EXPECT_FALSE(g.Open(Wide(Path("bad.statgrid")), true));
     }
@@ -164,10 +164,10 @@ TEST_F(Grid5Files, MetadataTextEndsAtItsFirstZeroOrWithTheArea)
 {
     for (std::int32_t area : {4096, 100}) {
         SCOPED_TRACE(area);
-        sw::container_spec c;
+        sw::container_layout c;
         c.properties = PaddedProperties(100);
         c.area = area; // 100: the area holds no zero byte at all
-        sw::WriteContainer(Path("m.statgrid"), sw::grid_spec{}, c);
+        sw::WriteContainer(Path("m.statgrid"), sw::grid_layout{}, c);
         grid g;
         ASSERT_TRUE(g.Open(Wide(Path("m.statgrid")), true));
         EXPECT_EQ(g.Properties(), Vyk::Json::Parse(c.properties));
@@ -177,10 +177,10 @@ TEST_F(Grid5Files, MetadataTextEndsAtItsFirstZeroOrWithTheArea)
 
 TEST_F(Grid5Files, BigEndianMetadataLengthsAreSwapped)
 {
-    sw::container_spec c;
+    sw::container_layout c;
     c.bigEndianMetadata = true;
     c.properties = R"({"Version":20230101,"Layers":{"1":{"type":3}}})";
-    sw::WriteContainer(Path("be.statgrid"), sw::grid_spec{}, c);
+    sw::WriteContainer(Path("be.statgrid"), sw::grid_layout{}, c);
     grid g;
     ASSERT_TRUE(g.Open(Wide(Path("be.statgrid")), true));
     EXPECT_EQ(g.MetadataAreaLength(), 4096);
@@ -190,9 +190,9 @@ TEST_F(Grid5Files, BigEndianMetadataLengthsAreSwapped)
 
 TEST_F(Grid5Files, MetadataAreaLargerThanItsObjectFailsTheOpen)
 {
-    sw::container_spec c;
+    sw::container_layout c;
     c.area = 64;
-    sw::WriteContainer(Path("area.statgrid"), sw::grid_spec{}, c);
+    sw::WriteContainer(Path("area.statgrid"), sw::grid_layout{}, c);
     // Claim an area far beyond the object (and the file).
     std::vector<std::uint8_t> bytes = sw::ReadFileBytes(Path("area.statgrid"));
     const auto objects = Objects(Path("area.statgrid"));
@@ -206,16 +206,16 @@ TEST_F(Grid5Files, MetadataAreaLargerThanItsObjectFailsTheOpen)
 
 TEST_F(Grid5Files, PropertiesOfTheCurrentLayoutStayAndOlderOnesAreConverted)
 {
-    sw::container_spec current;
+    sw::container_layout current;
     current.properties = R"({"Version":20230101,"Extra":{"a":1},"Layers":{"1":{"type":0}}})";
-    sw::WriteContainer(Path("p.statgrid"), sw::grid_spec{}, current);
+    sw::WriteContainer(Path("p.statgrid"), sw::grid_layout{}, current);
     grid g;
     ASSERT_TRUE(g.Open(Wide(Path("p.statgrid")), true));
     EXPECT_EQ(g.Properties(), Vyk::Json::Parse(current.properties));
 
-    sw::container_spec old;
+    sw::container_layout old;
     old.properties = R"({"RangeData":{"zMin":-3.0,"varianceMaz":7.5},"Other":1})";
-    sw::WriteContainer(Path("p.statgrid"), sw::grid_spec{}, old);
+    sw::WriteContainer(Path("p.statgrid"), sw::grid_layout{}, old);
     ASSERT_TRUE(g.Open(Wide(Path("p.statgrid")), true));
     const ::Json::Value& p = g.Properties();
     EXPECT_EQ(p["Version"].asInt(), 20230101);
@@ -256,10 +256,10 @@ TEST_F(Grid5Files, PropertiesThatAreNotJsonRaiseTheParseError)
 {
     for (std::int32_t area : {4096, 0}) {
         SCOPED_TRACE(area); // 0: an empty text
-        sw::container_spec c;
+        sw::container_layout c;
         c.properties = "{not json";
         c.area = area;
-        sw::WriteContainer(Path("nj.statgrid"), sw::grid_spec{}, c);
+        sw::WriteContainer(Path("nj.statgrid"), sw::grid_layout{}, c);
         grid g;
         EXPECT_THROW(g.Open(Wide(Path("nj.statgrid")), true), Vyk::Json::Parse_error);
     }
@@ -267,27 +267,27 @@ TEST_F(Grid5Files, PropertiesThatAreNotJsonRaiseTheParseError)
 
 TEST_F(Grid5Files, IndexEntriesEndAtAZeroOffsetAndSkipUnknownConfigurations)
 {
-    sw::grid_spec spec;
-    sw::entry_spec a, b, end, after;
+    sw::grid_layout layout;
+    sw::entry_layout a, b, end, after;
     b.column = 32769;
     end.dataOffset = 0;
     after.column = 32770;
-    spec.indexBlocks = {{a, b, end, after}};
-    sw::WritePlain(Path("i.statgrid"), spec);
+    layout.indexBlocks = {{a, b, end, after}};
+    sw::WritePlain(Path("i.statgrid"), layout);
     grid g;
     ASSERT_TRUE(g.Open(Wide(Path("i.statgrid")), true));
     ASSERT_EQ(g.PartitionContainers().count(1), 1u);
     EXPECT_EQ(g.PartitionContainers().at(1).Partitions().size(), 2u);
 
-    sw::entry_spec unknown;
+    sw::entry_layout unknown;
     unknown.configuration = 77;
-    sw::entry_spec second;
+    sw::entry_layout second;
     second.column = 32771;
     second.layer = 2;
     second.level = 1;
     second.keptDouble = 2.5;
-    spec.indexBlocks = {{unknown, a}, {second}};
-    sw::WritePlain(Path("i.statgrid"), spec);
+    layout.indexBlocks = {{unknown, a}, {second}};
+    sw::WritePlain(Path("i.statgrid"), layout);
     ASSERT_TRUE(g.Open(Wide(Path("i.statgrid")), true));
     EXPECT_EQ(g.PartitionContainers().at(1).Partitions().size(), 1u);
     const auto& level1 = g.PartitionContainers().at(2).Partitions();
@@ -300,12 +300,12 @@ TEST_F(Grid5Files, IndexEntriesEndAtAZeroOffsetAndSkipUnknownConfigurations)
 
 TEST_F(Grid5Files, TwoEntriesOfOneTileAreChained)
 {
-    sw::grid_spec spec;
-    spec.configurations.push_back(sw::configuration_spec{2, 0, "second", {{1, "z", 11}}});
-    sw::entry_spec a, b;
+    sw::grid_layout layout;
+    layout.configurations.push_back(sw::configuration_layout{2, 0, "second", {{1, "z", 11}}});
+    sw::entry_layout a, b;
     b.configuration = 2;
-    spec.indexBlocks = {{a, b}};
-    sw::WritePlain(Path("chain.statgrid"), spec);
+    layout.indexBlocks = {{a, b}};
+    sw::WritePlain(Path("chain.statgrid"), layout);
     grid g;
     ASSERT_TRUE(g.Open(Wide(Path("chain.statgrid")), true));
     const auto& parts = g.PartitionContainers().at(1).Partitions();
@@ -316,8 +316,8 @@ TEST_F(Grid5Files, TwoEntriesOfOneTileAreChained)
 
 TEST_F(Grid5Files, RecordCountsAndChainsAreCheckedAgainstTheFile)
 {
-    sw::grid_spec spec;
-    std::vector<std::uint8_t> bytes = sw::DataRegion(spec);
+    sw::grid_layout layout;
+    std::vector<std::uint8_t> bytes = sw::DataRegion(layout);
     const auto save = [&](const std::vector<std::uint8_t>& b) {
         std::ofstream(Path("r.statgrid").string(), std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
@@ -351,11 +351,11 @@ TEST_F(Grid5Files, RecordCountsAndChainsAreCheckedAgainstTheFile)
 
 TEST_F(Grid5Files, ExtentOfAnOpenGridWithPartitions)
 {
-    sw::grid_spec spec;
-    spec.x0 = 1000.0;
-    spec.y0 = 2000.0;
-    spec.cellSize = 0.25;
-    sw::WritePlain(Path("e.statgrid"), spec);
+    sw::grid_layout layout;
+    layout.x0 = 1000.0;
+    layout.y0 = 2000.0;
+    layout.cellSize = 0.25;
+    sw::WritePlain(Path("e.statgrid"), layout);
     grid g;
     ASSERT_TRUE(g.Open(Wide(Path("e.statgrid")), true));
     Vyk::Grid5::grid_box box = g.GetExtent();
@@ -365,13 +365,13 @@ TEST_F(Grid5Files, ExtentOfAnOpenGridWithPartitions)
     EXPECT_EQ(box.y.max, 2000.0 + 128 * 0.25);
     g.Close();
     EXPECT_TRUE(g.GetExtent().x.IsEmpty());
-    spec.extentValid = 0;
-    sw::WritePlain(Path("e.statgrid"), spec);
+    layout.extentValid = 0;
+    sw::WritePlain(Path("e.statgrid"), layout);
     ASSERT_TRUE(g.Open(Wide(Path("e.statgrid")), true));
     EXPECT_TRUE(g.GetExtent().x.IsEmpty());
-    spec.extentValid = 1;
-    spec.indexBlocks = {{}};
-    sw::WritePlain(Path("e.statgrid"), spec);
+    layout.extentValid = 1;
+    layout.indexBlocks = {{}};
+    sw::WritePlain(Path("e.statgrid"), layout);
     ASSERT_TRUE(g.Open(Wide(Path("e.statgrid")), true));
     EXPECT_TRUE(g.IsEmpty());
     EXPECT_TRUE(g.GetExtent().y.IsEmpty());
@@ -379,7 +379,7 @@ TEST_F(Grid5Files, ExtentOfAnOpenGridWithPartitions)
 
 TEST_F(Grid5Files, ReadOnlyFilesRefuseWrites)
 {
-    sw::WritePlain(Path("ro.statgrid"), sw::grid_spec{});
+    sw::WritePlain(Path("ro.statgrid"), sw::grid_layout{});
     Vyk::Grid5::grid_file f;
     ASSERT_TRUE(f.Open(Wide(Path("ro.statgrid")), true));
     EXPECT_TRUE(f.IsReadOnly());
@@ -392,7 +392,7 @@ TEST_F(Grid5Files, ReadOnlyFilesRefuseWrites)
 
 TEST_F(Grid5Files, WritesRaiseTheRegionEnd)
 {
-    sw::WritePlain(Path("rw.statgrid"), sw::grid_spec{});
+    sw::WritePlain(Path("rw.statgrid"), sw::grid_layout{});
     const std::int64_t size = static_cast<std::int64_t>(boost::filesystem::file_size(Path("rw.statgrid")));
     Vyk::Grid5::grid_file f;
     ASSERT_TRUE(f.Open(Wide(Path("rw.statgrid")), false));
@@ -414,7 +414,7 @@ TEST_F(Grid5Files, WritesRaiseTheRegionEnd)
 
 TEST_F(Grid5Files, PartitionFlushWritesItsHeaderOnce)
 {
-    sw::WritePlain(Path("f.statgrid"), sw::grid_spec{});
+    sw::WritePlain(Path("f.statgrid"), sw::grid_layout{});
     Vyk::Grid5::grid_partition p;
     p.file = std::make_unique<Vyk::Grid5::grid_file>();
     ASSERT_TRUE(p.file->Open(Wide(Path("f.statgrid")), false));
@@ -487,7 +487,7 @@ TEST_F(Grid5Files, WriteMetadataKeepsTheAreaWhileTheTextFitsAndGrowsItByHalf)
     };
     for (const write_case& w : {write_case{300, 4096}, write_case{5000, 7500}}) {
         SCOPED_TRACE(w.textLength);
-        sw::WriteContainer(Path("w.statgrid"), sw::grid_spec{});
+        sw::WriteContainer(Path("w.statgrid"), sw::grid_layout{});
         grid g;
         ASSERT_TRUE(g.Open(Wide(Path("w.statgrid")), false));
         PadProperties(g, w.textLength);
@@ -510,9 +510,9 @@ TEST_F(Grid5Files, WriteMetadataKeepsTheAreaWhileTheTextFitsAndGrowsItByHalf)
 
 TEST_F(Grid5Files, GrownMetadataMovesTrailingObjectsBehindIt)
 {
-    sw::container_spec c;
+    sw::container_layout c;
     c.objects = {1500, 1501, 15000, 4242, 999999999};
-    sw::WriteContainer(Path("g.statgrid"), sw::grid_spec{}, c);
+    sw::WriteContainer(Path("g.statgrid"), sw::grid_layout{}, c);
     grid g;
     ASSERT_TRUE(g.Open(Wide(Path("g.statgrid")), false));
     PadProperties(g, 6000);
@@ -529,7 +529,7 @@ TEST_F(Grid5Files, GrownMetadataMovesTrailingObjectsBehindIt)
 
 TEST_F(Grid5Files, ClosingAnUnchangedGridWritesNothing)
 {
-    sw::WriteContainer(Path("u.statgrid"), sw::grid_spec{});
+    sw::WriteContainer(Path("u.statgrid"), sw::grid_layout{});
     const std::vector<std::uint8_t> before = sw::ReadFileBytes(Path("u.statgrid"));
     {
         grid g;
@@ -547,7 +547,7 @@ protected:
 
 TEST_F(LoadStatgrid, FindsTheGridBesideTheOldSurface)
 {
-    sw::WriteContainer(Path("old.statgrid"), sw::grid_spec{});
+    sw::WriteContainer(Path("old.statgrid"), sw::grid_layout{});
     std::string newPath;
     std::int32_t newLayer = 0;
     const std::string old = Folder() + "\\old.grd";
@@ -576,10 +576,10 @@ TEST_F(LoadStatgrid, GridThatDoesNotOpenGivesThePathOnly)
     };
     for (const case_& c : cases) {
         SCOPED_TRACE(c.what);
-        sw::container_spec spec;
-        spec.properties = c.properties;
-        spec.objects = c.objects;
-        sw::WriteContainer(Path("old.statgrid"), sw::grid_spec{}, spec);
+        sw::container_layout layout;
+        layout.properties = c.properties;
+        layout.objects = c.objects;
+        sw::WriteContainer(Path("old.statgrid"), sw::grid_layout{}, layout);
         std::string newPath;
         std::int32_t newLayer = 0;
         Vyk::Grid5::load_statgrid(Folder() + "\\old.grd", 0, newPath, newLayer);

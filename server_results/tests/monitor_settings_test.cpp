@@ -321,7 +321,7 @@ TEST_F(MonitorSettingsFolder, OldSurfaceReferences)
 TEST_F(MonitorSettingsFolder, OldSurfaceMovesToTheGridBesideIt)
 {
     // Layer 0 of the old surface is layer 1 of the grid.
-    statgrid_test_writer::WriteContainer(m_folder / "old.statgrid", statgrid_test_writer::grid_spec{});
+    statgrid_test_writer::WriteContainer(m_folder / "old.statgrid", statgrid_test_writer::grid_layout{});
     auto read = ReadSeabed(WindowsPath("old.GRD"), 0);
     EXPECT_EQ(read->GetSurfacePath(), WindowsPath("old.statgrid"));
     EXPECT_EQ(read->GetSurfaceLayer(), 1);
@@ -332,9 +332,9 @@ TEST_F(MonitorSettingsFolder, OldSurfaceMovesToTheGridBesideIt)
 
 TEST_F(MonitorSettingsFolder, DamagedGridPropertiesDoNotStopTheOtherMonitors)
 {
-    statgrid_test_writer::container_spec damaged;
+    statgrid_test_writer::container_layout damaged;
     damaged.properties = "{ this is not JSON";
-    statgrid_test_writer::WriteContainer(m_folder / "old.statgrid", statgrid_test_writer::grid_spec{}, damaged);
+    statgrid_test_writer::WriteContainer(m_folder / "old.statgrid", statgrid_test_writer::grid_layout{}, damaged);
     mon::CMonitorSettingsCollection collection;
     auto seabed = Seabed("S", 1);
     seabed->SetSurfacePath(WindowsPath("old.grd"));

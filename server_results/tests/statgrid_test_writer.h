@@ -14,22 +14,22 @@
 
 namespace statgrid_test_writer {
 
-struct property_spec
+struct property_layout
 {
     std::int32_t id = 1;
     std::string name = "z";
     std::int32_t type = 10;
 };
 
-struct configuration_spec
+struct configuration_layout
 {
     std::int32_t id = 1;
     std::int32_t kept = 0;
     std::string name = "depth";
-    std::vector<property_spec> properties{property_spec{}};
+    std::vector<property_layout> properties{property_layout{}};
 };
 
-struct layer_spec
+struct layer_layout
 {
     std::int32_t id = 1;
     std::string name = "Depth";
@@ -37,7 +37,7 @@ struct layer_spec
 };
 
 // dataOffset -1: a data block written for the entry; 0 ends the block.
-struct entry_spec
+struct entry_layout
 {
     std::int32_t column = 32768;
     std::int32_t row = 32768;
@@ -50,7 +50,7 @@ struct entry_spec
     double keptDouble = 1.0;
 };
 
-struct grid_spec
+struct grid_layout
 {
     double x0 = 0.0;
     double y0 = 0.0;
@@ -61,9 +61,9 @@ struct grid_spec
     std::int32_t maxRow = 32768;
     std::uint8_t flag = 0;
     std::uint8_t extentValid = 1;
-    std::vector<configuration_spec> configurations{configuration_spec{}};
-    std::vector<layer_spec> layers{layer_spec{}};
-    std::vector<std::vector<entry_spec>> indexBlocks{{entry_spec{}}};
+    std::vector<configuration_layout> configurations{configuration_layout{}};
+    std::vector<layer_layout> layers{layer_layout{}};
+    std::vector<std::vector<entry_layout>> indexBlocks{{entry_layout{}}};
 };
 
 template <typename T>
@@ -90,7 +90,7 @@ inline void PutText(std::vector<std::uint8_t>& bytes, std::size_t offset, const 
 }
 
 // Table header, geometry, chained records, index blocks, then data blocks.
-inline std::vector<std::uint8_t> DataRegion(const grid_spec& g)
+inline std::vector<std::uint8_t> DataRegion(const grid_layout& g)
 {
     std::vector<std::uint8_t> b(162, 0);
     Put<std::int32_t>(b, 0, 20190221);
@@ -129,7 +129,7 @@ inline std::vector<std::uint8_t> DataRegion(const grid_spec& g)
     };
     for (std::size_t i = 0; i < g.configurations.size(); ++i) {
         const std::size_t at = configStart + 1348 * i;
-        const configuration_spec& c = g.configurations[i];
+        const configuration_layout& c = g.configurations[i];
         recordStart(at, 0, 1348, i + 1 < g.configurations.size() ? at + 1348 : 0);
         Put<std::int32_t>(b, at + 24, c.id);
         Put<std::int32_t>(b, at + 28, c.kept);
@@ -154,7 +154,7 @@ inline std::vector<std::uint8_t> DataRegion(const grid_spec& g)
         const std::size_t at = indexStart + 41024 * i;
         recordStart(at, 2, 41024, i + 1 < g.indexBlocks.size() ? at + 41024 : 0);
         for (std::size_t j = 0; j < g.indexBlocks[i].size() && j < 1000; ++j) {
-            const entry_spec& e = g.indexBlocks[i][j];
+            const entry_layout& e = g.indexBlocks[i][j];
             const std::size_t at2 = at + 24 + 41 * j;
             std::int64_t offset = e.dataOffset;
             if (offset < 0) {
@@ -184,7 +184,7 @@ inline std::vector<std::uint8_t> DataRegion(const grid_spec& g)
 
 inline const char* const kLayerOneProperties = R"({"Version":20230101,"Layers":{"1":{"type":0}}})";
 
-struct container_spec
+struct container_layout
 {
     // Object ids in file order; 10635, 10645 and 10650 wrap the object that
     // follows them.
@@ -196,7 +196,7 @@ struct container_spec
     std::uint16_t georefVersion = 2;
 };
 
-inline std::vector<std::uint8_t> MetadataPayload(const container_spec& c)
+inline std::vector<std::uint8_t> MetadataPayload(const container_layout& c)
 {
     std::vector<std::uint8_t> p(8 + static_cast<std::size_t>(c.area), 0);
     std::int32_t words[2] = {c.area, static_cast<std::int32_t>(c.properties.size())};
@@ -240,7 +240,7 @@ inline std::vector<std::uint8_t> BigEndianHeader(std::int32_t id, std::int64_t s
     return h;
 }
 
-inline void WriteContainer(const boost::filesystem::path& path, const grid_spec& g, const container_spec& c = {})
+inline void WriteContainer(const boost::filesystem::path& path, const grid_layout& g, const container_layout& c = {})
 {
     Vyk::XbcContainer x;
     x.OpenFile(path, "wb");
@@ -283,7 +283,7 @@ inline void WriteContainer(const boost::filesystem::path& path, const grid_spec&
     x.Close();
 }
 
-inline void WritePlain(const boost::filesystem::path& path, const grid_spec& g)
+inline void WritePlain(const boost::filesystem::path& path, const grid_layout& g)
 {
     const std::vector<std::uint8_t> bytes = DataRegion(g);
     std::ofstream out(path.string(), std::ios::binary | std::ios::trunc);

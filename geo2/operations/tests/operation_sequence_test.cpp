@@ -9,7 +9,7 @@
 
 namespace Vyk::geo2::operation_sequence_tests {
 
-using test_doubles::endpoint_spec;
+using test_doubles::endpoint_layout;
 using test_doubles::offset_operation;
 using test_doubles::kGeographic;
 using test_doubles::kGeocentric;
@@ -17,17 +17,17 @@ using test_doubles::kProjected;
 using test_doubles::kEngineering;
 
 
-struct op_spec {
+struct op_layout {
     std::int32_t kind;
-    endpoint_spec from;
-    endpoint_spec to;
+    endpoint_layout from;
+    endpoint_layout to;
 };
 
 // The joining check, one fixture per row: the operations, the order they are
 // filed in, and the order connect leaves (empty: invalid_sequence).
 struct join_case {
     const char* name;
-    std::vector<op_spec> ops;
+    std::vector<op_layout> ops;
     std::vector<int> order;
     std::vector<int> joined;
 };
@@ -84,7 +84,7 @@ TEST_P(SequenceJoin, Connect)
 {
     const join_case& c = GetParam();
     std::vector<std::unique_ptr<offset_operation>> ops;
-    for (const op_spec& s : c.ops)
+    for (const op_layout& s : c.ops)
         ops.push_back(std::make_unique<offset_operation>(s.kind, s.from, s.to, point3{0, 0, 0}));
     operation_sequence_container sequence;
     for (int index : c.order)

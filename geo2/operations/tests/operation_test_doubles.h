@@ -23,7 +23,7 @@ inline constexpr std::uint16_t kProjected = 0x1014;
 inline constexpr std::uint16_t kEngineering = 0x1018;
 
 // An endpoint's CRS as the doubles take it.
-struct endpoint_spec {
+struct endpoint_layout {
     std::int32_t crs_id;
     std::uint16_t kind;
     std::string name = {};
@@ -35,7 +35,7 @@ struct endpoint_spec {
 class offset_operation : public operation
 {
 public:
-    offset_operation(std::int32_t op_kind, const endpoint_spec& from, const endpoint_spec& to, const point3& offset)
+    offset_operation(std::int32_t op_kind, const endpoint_layout& from, const endpoint_layout& to, const point3& offset)
         : operation(from.kind, to.kind, from.name, to.name, op_kind), offset(offset)
     {
         source.crs_id = from.crs_id;
