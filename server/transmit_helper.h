@@ -3,6 +3,7 @@
 // messages encoded late (when the client is ready) from the server state or
 // from the encoder's current payload, at most one message in flight per
 // client. Driven by the worker thread; the encoder thread only broadcasts.
+#include "server/client_access.h"
 #include "server/client_sockets.h"
 #include "server/encoder.h"
 
@@ -22,6 +23,13 @@ public:
     ~TransmitHelper() override;
     TransmitHelper(const TransmitHelper&) = delete;
     TransmitHelper& operator=(const TransmitHelper&) = delete;
+
+    // The listener: port = the command port, state 18; one step per pass of
+    // the worker (listen, accept, new client). Never fail beyond std::bad_alloc.
+    void Restart();
+    void AcceptStep();
+    void IssueListen();
+    void IssueAccept();
 
     // Makes a client of the accept socket: number from the client counter,
     // the nine initial commands queued, state 0. No client when the peer name
@@ -75,6 +83,7 @@ public:
     std::vector<int> removalList;
     std::int64_t clientCounter = 0;
     IEncoder* encoder = nullptr;
+    ListenerRetry listenerRetry;
 
 private:
     CServerState& State();

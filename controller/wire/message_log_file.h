@@ -1,0 +1,21 @@
+#pragma once
+// The log file of a program's message log: <log folder><program name>.log,
+// opened through the process logger for appending, with errors, information
+// and debug lines, local time stamps with three decimals and split lines.
+#include "platform/mfc/cstring.h"
+
+class CProjectSettings;
+
+// The file path: the folder (a separator added when it has none at its end)
+// and the program name without folder or extension, then ".log". Empty when
+// the folder or the name is empty. Never fails beyond std::bad_alloc.
+CString MakeMessageLogFilePath(const CString& logFolder, const CString& programName);
+
+// Opens the log file in logFolder for programName. False (nothing opened)
+// when the path is empty or the folder cannot be made. Never fails beyond
+// std::bad_alloc.
+bool OpenMessageLogFile(const CString& logFolder, const CString& programName);
+
+// The same in the project's log folder (folder type 0x800). Never fails
+// beyond std::bad_alloc.
+bool OpenMessageLogFile(const CProjectSettings& project, const CString& programName);
