@@ -1,0 +1,21 @@
+#pragma once
+// The controller-state rows of Tallyvane's registry settings (current user,
+// application "Tallyvane", product 2, component 1). The frame's own rows and
+// the document's come with the frame and the document.
+#include "controller/controller_state.h"
+
+inline constexpr const char* kControllerApplicationName = "Tallyvane";
+inline constexpr int kControllerRegistryProduct = 2;
+inline constexpr int kControllerRegistryComponent = 1;
+inline constexpr int kMaxMessageCountLimit = 16384;
+
+// Reads the controller-state rows in table order (missing values take their
+// defaults, or keep what is in memory where the table says so), clamps
+// "MaxMessageCount", then sets the local version, address and computer name.
+// Opening the log file when "WriteMessagesToFile" is set is the caller's.
+// Never fails: an unreadable registry leaves the defaults.
+void LoadControllerSettings(CControllerState& state);
+
+// Writes the same rows in table order, and "Max Message Size [MB]". Returns
+// false when a value could not be written (the rest are still written).
+bool SaveControllerSettings(const CControllerState& state);

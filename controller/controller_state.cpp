@@ -1,0 +1,190 @@
+#include "controller/controller_state.h"
+
+#include "core/time_conversions.h"
+#include "core/vlog.h"
+#include "platform/kernel/process.h"
+
+#include <cstring>
+#include <string>
+
+CControllerState::CControllerState() : m_nodeDefs(10), m_adjConstEntries(10), m_objectEntries(10), m_messages(10)
+{
+    m_nodeDefs.InitHashTable(17);
+    m_adjConstEntries.InitHashTable(17);
+    m_objectEntries.InitHashTable(17);
+    CString eventName;
+    eventName.Format("CYCLE_UI_%lu", static_cast<unsigned long>(vyk::kernel::GetCurrentProcessId()));
+    m_userCommandEvent = new CIpcEvent(eventName);
+    ResetToDefaults();
+}
+
+CControllerState::~CControllerState()
+{
+    delete m_userCommandEvent;
+}
+
+void CControllerState::ResetToDefaults()
+{
+    ClearMessages();
+    {
+        std::lock_guard lock(m_setupMutex);
+        m_systemDefinition = GeodeticSetup{};
+        m_currentEvent.fill(0);
+        m_currentComputation.fill(0);
+        m_currentLine.fill(0);
+        m_nodeDefs.RemoveAll();
+        m_adjConstEntries.RemoveAll();
+        m_objectEntries.RemoveAll();
+        m_session.Reset();
+    }
+    {
+        std::lock_guard lock(m_textsMutex);
+        for (auto& text : m_texts)
+            text.Empty();
+    }
+    SetRecordState(0, 0);
+    for (auto& flag : m_objectKindFlags)
+        flag = 0;
+    m_commandPort = 2010;
+    m_timeoutConnect = kTimeoutUnset;
+    m_timeoutSend = kTimeoutUnset;
+    m_timeoutReceive = kTimeoutUnset;
+    m_settingsRerequestInterval = 5.0;
+    m_maxMessageSizeMB = 256;
+    m_serverAllowsRemoteControl = 0;
+    m_serverAllowsTimeSync = 0;
+    m_serverFoldersShared = 0;
+    m_holdsSystemTimePrivilege = 0;
+    m_displaySettingsReceived = 0;
+    m_currentComputationKnown = 0;
+    m_bundleSetupDetected = 0;
+    m_socketResetInProgress = 0;
+    m_proxyStarted = 0;
+    m_windowPinningInstalled = 0;
+    m_clockSynchronized = 0;
+    m_enableRemoteControl = 0;
+    m_enableTimeSync = 0;
+    m_showHostNames = 1;
+    m_showFullPath = 0;
+    m_fontSize = 16;
+    m_allowMouseWheel = 1;
+    m_alwaysAllowBundleDisplay = 0;
+    m_showErrorMessages = 1;
+    m_showInfoMessages = 1;
+    m_showDebugMessages = 0;
+    m_writeMessagesToFile = 0;
+    m_maxMessageCount = 500;
+    m_timeoutCmdInit = 8000;
+    m_timeoutCmdExit = 20000;
+    m_timeoutCmdInitDisplays = 20000;
+    m_timeoutCommon = 4000;
+    m_timeoutOther = 5;
+    m_pendingUserCommand = 0;
+}
+
+namespace controller_state_detail {
+
+// The log file gets the text without its tag, at the tag's severity.
+void WriteToLogFile(const CString& text)
+{
+    const std::string whole(text.GetString());
+    int severity = VLog::Info;
+    std::string body = whole;
+    if (whole.size() >= 3) {
+        const std::string tag = whole.substr(0, 3);
+        const bool tagged = tag == "[D]" || tag == "[I]" || tag == "[E]";
+        if (tag == "[D]")
+            severity = VLog::Debug;
+        else if (tag == "[E]")
+            severity = VLog::Error;
+        if (tagged)
+            body = whole.size() > 4 ? whole.substr(4) : std::string();
+    }
+    VLog::Write(0, severity, body);
+}
+
+} // namespace controller_state_detail
+
+void CControllerState::AddMessage(CString text)
+{
+    const SYSTEMTIME now = TimeToSystemTime(CurrentUtcTime());
+    CString line;
+    line.Format("%02d:%02d:%02d.%03d : ", now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+    line += text;
+    {
+        std::lock_guard lock(m_messageMutex);
+        m_messages.AddTail(line);
+        const INT_PTR limit = m_maxMessageCount.load() < 0 ? 0 : m_maxMessageCount.load();
+        while (m_messages.GetCount() > limit)
+            m_messages.RemoveHead();
+    }
+    if (m_writeMessagesToFile.load() != 0)
+        controller_state_detail::WriteToLogFile(text);
+}
+
+std::vector<CString> CControllerState::GetMessages() const
+{
+    std::lock_guard lock(m_messageMutex);
+    std::vector<CString> lines;
+    lines.reserve(static_cast<std::size_t>(m_messages.GetCount()));
+    for (POSITION position = m_messages.GetHeadPosition(); position != nullptr;)
+        lines.push_back(m_messages.GetNext(position));
+    return lines;
+}
+
+void CControllerState::ClearMessages()
+{
+    std::lock_guard lock(m_messageMutex);
+    m_messages.RemoveAll();
+}
+
+void CControllerState::SetRecordState(int recording, int paused)
+{
+    std::lock_guard lock(m_recordMutex);
+    m_recording = recording;
+    m_paused = paused;
+}
+
+int CControllerState::IsRecording() const
+{
+    std::lock_guard lock(m_recordMutex);
+    return m_recording;
+}
+
+int CControllerState::IsPaused() const
+{
+    std::lock_guard lock(m_recordMutex);
+    return m_paused;
+}
+
+CString CControllerState::GetText(eText which) const
+{
+    if (which < 0 || which >= TextCount)
+        return CString();
+    std::lock_guard lock(m_textsMutex);
+    return m_texts[static_cast<std::size_t>(which)];
+}
+
+void CControllerState::SetText(eText which, const CString& text)
+{
+    if (which < 0 || which >= TextCount)
+        return;
+    std::lock_guard lock(m_textsMutex);
+    m_texts[static_cast<std::size_t>(which)] = text;
+}
+
+CString CControllerState::GetServerDisplayText() const
+{
+    return GetText(m_showHostNames.load() != 0 ? TextServerName : TextServerAddress);
+}
+
+CString CControllerState::GetLocalDisplayText() const
+{
+    return GetText(m_showHostNames.load() != 0 ? TextLocalName : TextLocalAddress);
+}
+
+CControllerState* GetControllerState()
+{
+    static CControllerState state;
+    return &state;
+}
