@@ -1,0 +1,571 @@
+#include "controller/socket_helper.h"
+
+#include "controller/controller_state.h"
+#include "controller/main_window_sink.h"
+#include "core/number_text.h"
+#include "core/time_conversions.h"
+#include "core/vlog.h"
+#include "platform/mfc/cexception.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <string>
+
+namespace socket_helper_detail {
+
+// A time-out not yet loaded from the registry counts as the loaded default.
+constexpr int kDefaultTimeoutSeconds = 30;
+constexpr std::int64_t kBytesPerMB = 1024 * 1024;
+constexpr long kAllNetworkEvents = 0x3F;
+
+double TimeoutSeconds(int value)
+{
+    return value < 0 ? kDefaultTimeoutSeconds : value;
+}
+
+CString ByteSize(std::int64_t bytes)
+{
+    return FormatByteSize(static_cast<int>(std::clamp<std::int64_t>(bytes, 0, INT_MAX)));
+}
+
+} // namespace socket_helper_detail
+
+SocketHelper::SocketHelper(CControllerState& state, std::shared_ptr<IClockSetter> clockSetter, LinkClock clock)
+    : m_state(state), m_clockSetter(std::move(clockSetter)), m_clock(std::move(clock)),
+      m_decoder(std::make_unique<RxDecoder>())
+{
+    if (!m_clockSetter)
+        m_clockSetter = std::make_shared<CRealtimeClockSetter>();
+    if (!m_clock)
+        m_clock = DefaultLinkClock();
+}
+
+SocketHelper::~SocketHelper()
+{
+    std::lock_guard guard(m_queueMutex);
+    m_queue.clear();
+}
+
+// --- helpers -------------------------------------------------------------
+
+void SocketHelper::Log(const CString& text)
+{
+    m_state.AddMessage(text);
+}
+
+int SocketHelper::CommandPort() const
+{
+    return static_cast<int>(m_state.m_commandPort.load());
+}
+
+CString SocketHelper::ServerAddress() const
+{
+    return m_state.GetText(CControllerState::TextServerAddress);
+}
+
+CString SocketHelper::ServerText(int port) const
+{
+    CString text;
+    text.Format("%s:%d", m_state.GetServerDisplayText().GetString(), port);
+    return text;
+}
+
+bool SocketHelper::MakeSocket(std::unique_ptr<CVYKSocket>& socket)
+{
+    socket = std::make_unique<CVYKSocket>(1);
+    if (!socket->Create(0, SOCK_STREAM, socket_helper_detail::kAllNetworkEvents, nullptr))
+        return false;
+    socket->SetConnectTimeout(socket_helper_detail::TimeoutSeconds(m_state.m_timeoutConnect));
+    socket->SetSendTimeout(socket_helper_detail::TimeoutSeconds(m_state.m_timeoutSend));
+    socket->SetReceiveTimeout(socket_helper_detail::TimeoutSeconds(m_state.m_timeoutReceive));
+    socket->SelectEvents(0);
+    return true;
+}
+
+std::size_t SocketHelper::GetQueueSize() const
+{
+    std::lock_guard guard(m_queueMutex);
+    return m_queue.size();
+}
+
+// --- receive machine -----------------------------------------------------
+
+void SocketHelper::ReceiveStep()
+{
+    switch (m_receiveState) {
+    case LinkState::Connect:
+        ReceiveConnect();
+        break;
+    case LinkState::WaitConnect:
+        switch (m_receiveSocket->WaitForConnect(0)) {
+        case SocketResult::Pending:
+            break;
+        case SocketResult::Done:
+            ReceiveConnected();
+            break;
+        case SocketResult::Error:
+            ReceiveConnectFailed();
+            break;
+        }
+        break;
+    case LinkState::Receive:
+        ReceiveNeeded();
+        break;
+    case LinkState::WaitReceive:
+        switch (m_receiveSocket->WaitForReceive(0)) {
+        case SocketResult::Pending:
+            break;
+        case SocketResult::Done:
+            Received();
+            break;
+        case SocketResult::Error:
+            ReceiveFailed();
+            break;
+        }
+        break;
+    case LinkState::Close:
+        CloseReceiveLink();
+        m_receiveConnected = false;
+        m_decoder->Reset();
+        break;
+    case LinkState::Dispatch:
+        DispatchMessage();
+        break;
+    default:
+        break;
+    }
+}
+
+void SocketHelper::ReceiveConnect()
+{
+    // A refusing server is not hammered: wait out the back-off, returning at once.
+    if (m_receiveRetryAt.IsValid() && Now() < m_receiveRetryAt)
+        return;
+    CloseReceiveLink();
+    const int port = CommandPort();
+    Log(CString("[I] Connecting to '") + ServerText(port) + "'");
+    m_settingsId = 0;
+    m_receiveAddress = ServerAddress();
+    m_receivePort = port;
+    if (!MakeSocket(m_receiveSocket)) {
+        ReceiveConnectFailed();
+        return;
+    }
+    switch (m_receiveSocket->Connect(m_receiveAddress.GetString(), port)) {
+    case SocketResult::Pending:
+        m_receiveState = LinkState::WaitConnect;
+        break;
+    case SocketResult::Done:
+        ReceiveConnected();
+        break;
+    case SocketResult::Error:
+        ReceiveConnectFailed();
+        break;
+    }
+}
+
+void SocketHelper::ReceiveConnected()
+{
+    m_receiveConnected = true;
+    m_receiveState = LinkState::Receive;
+    m_receivePhase = ReceivePhase::Start;
+    m_receiveRetryAt.SetInvalid();
+    m_receiveRetryDelay = kFirstRetryDelay;
+    Log(CString("[I] Connected to '") + ServerText(CommandPort()) + "'");
+    PostControllerTimer(TIMER_RECEIVE_ACTIVITY);
+}
+
+void SocketHelper::ReceiveConnectFailed()
+{
+    m_receiveState = LinkState::Connect;
+    const int error = m_receiveSocket ? m_receiveSocket->GetLastError() : 0;
+    CString text;
+    text.Format("[E] Connect to '%s' returned error %d = '%s'", ServerText(CommandPort()).GetString(), error,
+                GetErrorText(error, true).GetString());
+    Log(text);
+    m_receiveRetryAt = Now() + m_receiveRetryDelay;
+    m_receiveRetryDelay = std::min(m_receiveRetryDelay * 2, kMaxRetryDelay);
+}
+
+void SocketHelper::ReceiveNeeded()
+{
+    std::size_t needed = 0;
+    switch (m_receivePhase) {
+    case ReceivePhase::Start:
+        m_messageBuffer.clear();
+        m_receivePhase = ReceivePhase::Header;
+        needed = kMessageHeaderSize;
+        break;
+    case ReceivePhase::Header:
+        if (m_messageBuffer.size() < kMessageHeaderSize) {
+            needed = kMessageHeaderSize - m_messageBuffer.size();
+        } else if (m_messageBuffer.size() == kMessageHeaderSize) {
+            m_header = ReadMessageHeader(m_messageBuffer.data());
+            m_messageBuffer.clear();
+            const std::int64_t cap =
+                std::max<std::int64_t>(0, m_state.m_maxMessageSizeMB.load()) * socket_helper_detail::kBytesPerMB;
+            if (m_header.length < 0 || m_header.length > cap) {
+                CString text;
+                text.Format("[E] Invalid message length %d from '%s'", m_header.length,
+                            ServerText(CommandPort()).GetString());
+                Log(text);
+                m_receivePhase = ReceivePhase::Failed;
+                m_receiveState = LinkState::Close;
+                return;
+            }
+            if (m_header.length == 0) {
+                m_receiveState = LinkState::Dispatch;
+                m_receivePhase = ReceivePhase::Failed;
+                return;
+            }
+            m_receivePhase = ReceivePhase::Payload;
+            needed = static_cast<std::size_t>(m_header.length);
+        } else {
+            m_receivePhase = ReceivePhase::Failed;
+            m_receiveState = LinkState::Close;
+            return;
+        }
+        break;
+    case ReceivePhase::Payload: {
+        const auto length = static_cast<std::size_t>(m_header.length);
+        if (m_messageBuffer.size() < length) {
+            needed = length - m_messageBuffer.size();
+        } else {
+            m_receivePhase = ReceivePhase::Failed;
+            m_receiveState = m_messageBuffer.size() == length ? LinkState::Dispatch : LinkState::Close;
+            return;
+        }
+        break;
+    }
+    case ReceivePhase::Failed:
+        m_receiveState = LinkState::Close;
+        return;
+    }
+
+    needed = std::min(needed, kMaxReceiveChunk);
+    m_receiveBuffer.assign(needed, 0);
+    Log(CString("[D] Receiving ") + socket_helper_detail::ByteSize(static_cast<std::int64_t>(needed)));
+    PostControllerTimer(TIMER_RECEIVING);
+    switch (m_receiveSocket->Receive(m_receiveBuffer.data(), static_cast<int>(needed), 0)) {
+    case SocketResult::Pending:
+        m_receiveState = LinkState::WaitReceive;
+        break;
+    case SocketResult::Done:
+        Received();
+        break;
+    case SocketResult::Error:
+        ReceiveFailed();
+        break;
+    }
+}
+
+void SocketHelper::Received()
+{
+    const std::size_t got = std::min<std::size_t>(m_receiveSocket->GetBytesReceived(), m_receiveBuffer.size());
+    m_receiveBuffer.resize(got);
+    m_messageBuffer.insert(m_messageBuffer.end(), m_receiveBuffer.begin(), m_receiveBuffer.end());
+    Log(CString("[D] Received ") + socket_helper_detail::ByteSize(static_cast<std::int64_t>(got)));
+    PostControllerTimer(TIMER_RECEIVE_ACTIVITY);
+    m_receiveState = LinkState::Receive;
+}
+
+void SocketHelper::ReceiveFailed()
+{
+    m_receiveState = LinkState::Close;
+    const int error = m_receiveSocket->GetLastError();
+    CString text;
+    text.Format("[E] Receive returned error %d = '%s'", error, GetErrorText(error, true).GetString());
+    Log(text);
+}
+
+void SocketHelper::CloseReceiveLink()
+{
+    if (m_receiveSocket) {
+        const CString where = ServerText(CommandPort());
+        Log(CString("[I] Closing socket '") + where + "'");
+        m_receiveSocket->Cancel();
+        m_receiveSocket->Close();
+        m_receiveSocket.reset();
+        m_receiveBuffer.clear();
+        Log(CString("[I] Closed socket '") + where + "'");
+    }
+    m_state.m_displaySettingsReceived = 0;
+    m_state.m_currentComputationKnown = 0;
+    m_state.SetRecordState(0, 0);
+    PostControllerTimer(TIMER_RECEIVE_CLOSED);
+    m_receiveState = LinkState::Connect;
+}
+
+// --- send machine --------------------------------------------------------
+
+void SocketHelper::SendStep()
+{
+    switch (m_sendState) {
+    case LinkState::Idle:
+        if (GetQueueSize() != 0)
+            m_sendState = LinkState::Dequeue;
+        break;
+    case LinkState::Connect:
+        SendConnect();
+        break;
+    case LinkState::WaitConnect:
+        switch (m_sendSocket->WaitForConnect(0)) {
+        case SocketResult::Pending:
+            break;
+        case SocketResult::Done:
+            SendConnected();
+            break;
+        case SocketResult::Error:
+            SendConnectFailed();
+            break;
+        }
+        break;
+    case LinkState::Dequeue:
+        Dequeue();
+        break;
+    case LinkState::Send:
+        SendNow();
+        break;
+    case LinkState::WaitSend:
+        switch (m_sendSocket->WaitForSend(0)) {
+        case SocketResult::Pending:
+            break;
+        case SocketResult::Done:
+            Sent();
+            break;
+        case SocketResult::Error:
+            SendFailed();
+            break;
+        }
+        break;
+    case LinkState::Close:
+        CloseSendLink();
+        break;
+    default:
+        break;
+    }
+}
+
+void SocketHelper::SendConnect()
+{
+    if (m_sendRetryAt.IsValid() && Now() < m_sendRetryAt)
+        return;
+    CloseSendLink();
+    const int port = CommandPort() + 1;
+    Log(CString("[I] Connecting to '") + ServerText(port) + "'");
+    m_requestedSettingsId = 0;
+    if (!MakeSocket(m_sendSocket)) {
+        SendConnectFailed();
+        return;
+    }
+    switch (m_sendSocket->Connect(ServerAddress().GetString(), port)) {
+    case SocketResult::Pending:
+        m_sendState = LinkState::WaitConnect;
+        break;
+    case SocketResult::Done:
+        SendConnected();
+        break;
+    case SocketResult::Error:
+        SendConnectFailed();
+        break;
+    }
+}
+
+void SocketHelper::SendConnected()
+{
+    m_sendState = LinkState::Idle;
+    m_sendRetryAt.SetInvalid();
+    m_sendRetryDelay = kFirstRetryDelay;
+    Log(CString("[I] Connected to '") + ServerText(CommandPort() + 1) + "'");
+    PostControllerTimer(TIMER_SEND_ACTIVITY);
+    const CString version = m_state.GetText(CControllerState::TextLocalName) + "," +
+                            m_state.GetText(CControllerState::TextLocalVersion);
+    const std::vector<std::uint8_t> payload(version.GetString(), version.GetString() + version.GetLength());
+    QueueCommand(cmdVersionInfo, 0, &payload);
+}
+
+void SocketHelper::SendConnectFailed()
+{
+    m_sendState = LinkState::Connect;
+    const int error = m_sendSocket ? m_sendSocket->GetLastError() : 0;
+    if (error != ECONNREFUSED) {
+        CString text;
+        text.Format("[E] Connect to '%s' returned error %d = '%s'", ServerText(CommandPort() + 1).GetString(),
+                    error, GetErrorText(error, true).GetString());
+        Log(text);
+    }
+    // In place of a pause inside the worker's step: the next attempt waits.
+    m_sendRetryAt = Now() + m_sendRetryDelay;
+    m_sendRetryDelay = std::min(m_sendRetryDelay * 2, kMaxRetryDelay);
+}
+
+void SocketHelper::Dequeue()
+{
+    if (GetQueueSize() == 0) {
+        m_sendState = LinkState::Idle;
+        return;
+    }
+    // Replies come back on the command-port connection: send nothing without it.
+    if (!m_receiveConnected)
+        return;
+    const std::unique_ptr<Command> command = NextCommand();
+    if (!command) {
+        m_sendState = LinkState::Idle;
+        return;
+    }
+    switch (command->type) {
+    case cmdDisplaySettings:
+    case cmdServerSettings:
+    case cmdRemoteStart:
+    case cmdRemotePause:
+    case cmdRemoteStop:
+    case cmdRemoteSplit:
+    case cmdRemotePreviousLine:
+    case cmdRemoteNextLine:
+    case cmdRemoteReverseLine:
+    case cmdRemoteManualFix:
+    case cmdRemoteManOverBoard:
+    case cmdRemoteAnchor:
+    case cmdRemoteMainLine:
+    case cmdVersionInfo:
+        EncodeCommand(command->type, command->payload);
+        break;
+    case cmdAlive:
+        EncodeCommand(command->type, command->payload);
+        m_aliveSent = Now();
+        break;
+    default: {
+        CString text;
+        text.Format("[E] Unable to encode unknown command '%d' payload size %s", command->type,
+                    socket_helper_detail::ByteSize(static_cast<std::int64_t>(command->payload.size())).GetString());
+        Log(text);
+        m_sendState = LinkState::Close;
+        break;
+    }
+    }
+}
+
+void SocketHelper::EncodeCommand(std::int32_t type, const std::vector<std::uint8_t>& payload)
+{
+    MessageHeader header;
+    header.type = type;
+    header.length = static_cast<std::int32_t>(payload.size());
+    AppendMessageHeader(m_sendBuffer, header);
+    m_sendBuffer.insert(m_sendBuffer.end(), payload.begin(), payload.end());
+    CString text;
+    text.Format("[I] Send '%s' %s", command_name(type),
+                socket_helper_detail::ByteSize(static_cast<std::int64_t>(m_sendBuffer.size())).GetString());
+    Log(text);
+    m_sendState = LinkState::Send;
+}
+
+void SocketHelper::SendNow()
+{
+    Log(CString("[D] Sending ") + socket_helper_detail::ByteSize(static_cast<std::int64_t>(m_sendBuffer.size())));
+    PostControllerTimer(TIMER_SENDING);
+    switch (m_sendSocket->Send(m_sendBuffer.data(), static_cast<int>(m_sendBuffer.size()), 0)) {
+    case SocketResult::Pending:
+        m_sendState = LinkState::WaitSend;
+        break;
+    case SocketResult::Done:
+        Sent();
+        break;
+    case SocketResult::Error:
+        SendFailed();
+        break;
+    }
+}
+
+void SocketHelper::Sent()
+{
+    Log(CString("[D] Sent ") + socket_helper_detail::ByteSize(static_cast<std::int64_t>(m_sendBuffer.size())));
+    PostControllerTimer(TIMER_SEND_ACTIVITY);
+    m_sendBuffer.clear();
+    m_sendState = LinkState::Idle;
+}
+
+void SocketHelper::SendFailed()
+{
+    m_sendState = LinkState::Close;
+    const int error = m_sendSocket->GetLastError();
+    CString text;
+    text.Format("[E] Send returned error %d = '%s'", error, GetErrorText(error, true).GetString());
+    Log(text);
+}
+
+void SocketHelper::CloseSendLink()
+{
+    if (m_sendSocket) {
+        const CString where = ServerText(CommandPort() + 1);
+        Log(CString("[I] Closing socket '") + where + "'");
+        m_sendSocket->Cancel();
+        m_sendSocket->Close();
+        m_sendSocket.reset();
+        m_sendBuffer.clear();
+        Log(CString("[I] Closed socket '") + where + "'");
+    }
+    PostControllerTimer(TIMER_SEND_CLOSED);
+    m_sendState = LinkState::Connect;
+}
+
+// --- command queue -------------------------------------------------------
+
+void SocketHelper::QueueCommand(std::int32_t type, std::int32_t value, const std::vector<std::uint8_t>* payload)
+{
+    std::lock_guard guard(m_queueMutex);
+    if (type == cmdDisplaySettings) {
+        const CVYKTime now = Now();
+        if (value != m_requestedSettingsId) {
+            m_queue.push_back(std::make_unique<Command>(Command{type, {}}));
+            m_requestedSettingsId = value;
+            m_requestTime = now;
+            return;
+        }
+        const double interval = m_state.m_settingsRerequestInterval.load();
+        const double since = m_requestTime.IsValid() ? std::abs(now - m_requestTime) : interval + 1.0;
+        if (since > interval) {
+            m_queue.push_back(std::make_unique<Command>(Command{type, {}}));
+            m_requestedSettingsId = value;
+            m_requestTime = now;
+            Log("[E] 'Display Settings' timeout expired, re-queuing command");
+        }
+        return;
+    }
+    for (const auto& queued : m_queue) {
+        if (queued->type != type)
+            continue;
+        if (m_receiveConnected) {
+            CString text;
+            text.Format("[D] Detected duplicate command (%d) on command queue", type);
+            Log(text);
+        } else if (payload) {
+            queued->payload = *payload;
+        }
+        return;
+    }
+    m_queue.push_back(std::make_unique<Command>(Command{type, payload ? *payload : std::vector<std::uint8_t>{}}));
+}
+
+std::unique_ptr<SocketHelper::Command> SocketHelper::NextCommand()
+{
+    std::lock_guard guard(m_queueMutex);
+    if (m_queue.empty())
+        return nullptr;
+    std::unique_ptr<Command> command = std::move(m_queue.front());
+    m_queue.pop_front();
+    return command;
+}
+
+void SocketHelper::CheckSettingsId()
+{
+    if (m_header.settingsId == m_settingsId)
+        return;
+    CString text;
+    text.Format("[D] Detected new settings (%d != %d)", m_header.settingsId, m_settingsId);
+    Log(text);
+    QueueCommand(cmdDisplaySettings, m_header.settingsId);
+}

@@ -1,0 +1,173 @@
+#pragma once
+// The controller's side of the link to the relay server: the command-port
+// connection (the server's messages arrive on it) and the request connection
+// (port + 1, the controller's commands leave on it), a state machine for
+// each, the queue of outgoing commands and the dispatch of every message that
+// arrives. There is no thread here: the worker calls ReceiveStep and SendStep
+// once per pass of its loop, and each does one small piece of work and
+// returns at once. Every received byte is outside input.
+#include "controller/rx_decoder.h"
+#include "controller/system_clock.h"
+#include "controller/wire/link_state.h"
+#include "controller/wire/message_header.h"
+#include "controller/wire/vyk_socket.h"
+#include "core/vyk_time.h"
+#include "ipc/child_process.h"
+#include "platform/mfc/cstring.h"
+
+#include <boost/signals2/signal.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CControllerState;
+
+enum class ReceivePhase : int { Failed = 0, Start = 1, Header = 2, Payload = 3 };
+
+class SocketHelper
+{
+public:
+    struct Command
+    {
+        std::int32_t type = 0;
+        std::vector<std::uint8_t> payload;
+    };
+
+    // The largest piece one receive asks for, so memory follows the bytes
+    // that arrive rather than a header's claim.
+    static constexpr std::size_t kMaxReceiveChunk = 1u << 20;
+    // After a failed connect the next attempt waits this long, doubling per
+    // failure up to the maximum; a successful connect starts again.
+    static constexpr double kFirstRetryDelay = 0.1;
+    static constexpr double kMaxRetryDelay = 1.0;
+
+    // Uses state for settings, texts and the message log; the clock setter
+    // and the clock may be replaced (tests). Throws what RxDecoder's
+    // constructor throws.
+    explicit SocketHelper(CControllerState& state, std::shared_ptr<IClockSetter> clockSetter = nullptr,
+                          LinkClock clock = DefaultLinkClock());
+    // Deletes both sockets without messages. Never fails.
+    virtual ~SocketHelper();
+    SocketHelper(const SocketHelper&) = delete;
+    SocketHelper& operator=(const SocketHelper&) = delete;
+
+    // One step of each machine. Never throw beyond std::bad_alloc; a peer's
+    // bytes that cannot be decoded are logged and the connection kept.
+    void ReceiveStep();
+    void SendStep();
+
+    // Adds a command under the queue rules: type 1 (value: the settings id)
+    // is re-requested only after the re-request interval; any other type is
+    // held at most once. Throws std::bad_alloc only.
+    void QueueCommand(std::int32_t type, std::int32_t value, const std::vector<std::uint8_t>* payload = nullptr);
+    // The oldest command, or null when none is queued. Never fails.
+    std::unique_ptr<Command> NextCommand();
+
+    // Close either connection; the machine then connects again. Never fail.
+    void CloseReceiveLink();
+    void CloseSendLink();
+
+    // Acts on the message held (header and payload) and sets the receive
+    // machine to Receive/Start or Close. Never throws beyond std::bad_alloc.
+    void DispatchMessage();
+    // Parts of the dispatch. Never throw beyond std::bad_alloc.
+    void CheckSettingsId();
+    void SyncTime();
+    void OnVersionInfo();
+    void OnUnknownMessage();
+
+    // Makes header and payload the message held, as the receive machine
+    // leaves it for DispatchMessage (the header's length is set to the
+    // payload's size). Throws std::length_error for a payload above int32.
+    void SetReceivedMessage(const MessageHeader& header, std::vector<std::uint8_t> payload);
+
+    boost::signals2::signal<void(eChildCommands)> m_childCommand;
+    boost::signals2::signal<bool()> m_settingsSignal;
+    boost::signals2::signal<void()> m_firstSettings;
+    // Raised after the computer's clock was set from the server's time.
+    boost::signals2::signal<void()> m_clockSet;
+
+    RxDecoder& GetDecoder() { return *m_decoder; }
+
+    // For the worker's views and tests. Never fail.
+    LinkState GetReceiveState() const { return m_receiveState; }
+    ReceivePhase GetReceivePhase() const { return m_receivePhase; }
+    LinkState GetSendState() const { return m_sendState; }
+    bool IsReceiveLinkConnected() const { return m_receiveConnected; }
+    std::int32_t GetSettingsId() const { return m_settingsId; }
+    std::size_t GetQueueSize() const;
+    const MessageHeader& GetHeader() const { return m_header; }
+
+private:
+    void Log(const CString& text);
+    CString ServerText(int port) const;
+    int CommandPort() const;
+    CString ServerAddress() const;
+    bool MakeSocket(std::unique_ptr<CVYKSocket>& socket);
+    CVYKTime Now() const { return m_clock(); }
+
+    void ReceiveConnect();
+    void ReceiveConnected();
+    void ReceiveConnectFailed();
+    void ReceiveNeeded();
+    void Received();
+    void ReceiveFailed();
+
+    void SendConnect();
+    void SendConnected();
+    void SendConnectFailed();
+    void Dequeue();
+    void EncodeCommand(std::int32_t type, const std::vector<std::uint8_t>& payload);
+    void SendNow();
+    void Sent();
+    void SendFailed();
+
+    void DispatchWithPayload();
+    void DispatchWithoutPayload(bool& applyRecordState);
+    void OnDisplaySettings();
+    void OnServerSettings();
+    void OnResultData();
+    void StoreAndNotify(eChildCommands command);
+    void SetRecordFromCommand(int recording, int paused, eChildCommands command);
+    void ReceiveNext();
+    void Raise(eChildCommands command);
+    void LogDecodeError(const char* text);
+
+    CControllerState& m_state;
+    std::shared_ptr<IClockSetter> m_clockSetter;
+    LinkClock m_clock;
+    std::unique_ptr<RxDecoder> m_decoder;
+
+    CVYKTime m_aliveSent;
+    CVYKTime m_aliveAnswered;
+
+    bool m_receiveConnected = false;
+    std::int32_t m_settingsId = 0;
+    std::int32_t m_requestedSettingsId = 0;
+    CVYKTime m_requestTime;
+
+    std::unique_ptr<CVYKSocket> m_receiveSocket;
+    LinkState m_receiveState = LinkState::Connect;
+    ReceivePhase m_receivePhase = ReceivePhase::Start;
+    std::vector<std::uint8_t> m_receiveBuffer;
+    std::vector<std::uint8_t> m_messageBuffer;
+    MessageHeader m_header;
+    // Where the command-port connection was made to: only that server's
+    // time may set the clock.
+    CString m_receiveAddress;
+    int m_receivePort = 0;
+    CVYKTime m_receiveRetryAt;
+    double m_receiveRetryDelay = kFirstRetryDelay;
+
+    std::unique_ptr<CVYKSocket> m_sendSocket;
+    LinkState m_sendState = LinkState::Connect;
+    std::vector<std::uint8_t> m_sendBuffer;
+    CVYKTime m_sendRetryAt;
+    double m_sendRetryDelay = kFirstRetryDelay;
+
+    mutable std::mutex m_queueMutex;
+    std::deque<std::unique_ptr<Command>> m_queue;
+};
