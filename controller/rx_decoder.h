@@ -81,10 +81,20 @@ public:
 
 private:
     void ParseDisplaySettings();
+    // False when the block's records or entries run past its data.
+    bool ParseSettingsBlock(const BlockDescriptor& descriptor, const std::uint8_t* data, std::size_t dataSize);
+    static void SetObjectKindFlag(std::int32_t kind);
+    // Sizes, counts, block number and ring layout a data block may have.
+    static bool IsSoundDataBlock(const BlockDescriptor& descriptor);
+    // Index of the buffer's wrapper, -1 to skip the block, -2 to stop.
     int FindBuffer(const BlockDescriptor& descriptor);
     bool AddBufferBlock(CNamedIpcBuffer& buffer, const BlockDescriptor& descriptor);
-    void WriteBlock(CNamedIpcBuffer& buffer, const BlockDescriptor& descriptor, const std::uint8_t* data,
+    // Caller holds the buffer's lock. False when the data did not hold what
+    // the descriptor claims (what it holds is written). Throws
+    // std::out_of_range and the buffer layer's errors.
+    bool WriteBlock(CNamedIpcBuffer& buffer, const BlockDescriptor& descriptor, const std::uint8_t* data,
                     std::size_t dataSize);
+    void CopyCurrentRecord(const BlockDescriptor& descriptor, const std::uint8_t* data, std::size_t dataSize);
     void StoreSession(const std::uint8_t* payload, std::size_t size);
     void StoreSessionHistory(const std::uint8_t* payload, std::size_t size);
     void StoreSettingsBuffer(CSettingsIpcBuffer& buffer, const char* what, const std::uint8_t* payload,
