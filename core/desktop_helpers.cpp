@@ -109,6 +109,33 @@ void EnsureRectOnScreen(RECT* rect)
         EnsureRectOnScreen(*rect);
 }
 
+bool GetNearestWorkArea(const RECT& rect, RECT& workArea)
+{
+    DisplayLayout layout;
+    if (!CurrentLayout(layout) || layout.monitors.empty())
+        return false;
+    // Overlap area first (larger wins), then distance (smaller wins).
+    const auto overlap = [&rect](const RECT& m) {
+        const long long w = std::max<long long>(0, static_cast<long long>(std::min(rect.right, m.right)) - std::max(rect.left, m.left));
+        const long long h = std::max<long long>(0, static_cast<long long>(std::min(rect.bottom, m.bottom)) - std::max(rect.top, m.top));
+        return w * h;
+    };
+    const auto distance = [&rect](const RECT& m) {
+        const long long dx = std::max<long long>({0, static_cast<long long>(m.left) - rect.right, static_cast<long long>(rect.left) - m.right});
+        const long long dy = std::max<long long>({0, static_cast<long long>(m.top) - rect.bottom, static_cast<long long>(rect.top) - m.bottom});
+        return dx * dx + dy * dy;
+    };
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < layout.monitors.size(); ++i) {
+        const long long a = overlap(layout.monitors[i]);
+        const long long b = overlap(layout.monitors[best]);
+        if (a > b || (a == b && a == 0 && distance(layout.monitors[i]) < distance(layout.monitors[best])))
+            best = i;
+    }
+    workArea = best < layout.workAreas.size() ? layout.workAreas[best] : layout.monitors[best];
+    return true;
+}
+
 void SetMessageBoxFunction(MessageBoxFunction function)
 {
     g_messageBox = std::move(function);

@@ -12,6 +12,9 @@ struct DisplayLayout
 {
     std::vector<RECT> monitors; // in desktop coordinates
     SIZE primary{0, 0};         // the primary screen's width and height
+    // Each monitor's area less task bars and docks, in the order of monitors;
+    // a monitor without one uses its whole rectangle.
+    std::vector<RECT> workAreas;
 };
 using DisplayLayoutProvider = std::function<DisplayLayout()>;
 // Installed by the windows layer; none means no monitor is known.
@@ -25,6 +28,9 @@ bool IsPointOnMonitor(POINT point);
 // no monitor; the size is kept. Unchanged while no layout is known.
 void EnsureRectOnScreen(RECT& rect);
 void EnsureRectOnScreen(RECT* rect);
+// The work area of the monitor whose rectangle meets rect most, else of the
+// one nearest to it. False, with workArea untouched, while no monitor is known.
+bool GetNearestWorkArea(const RECT& rect, RECT& workArea);
 
 // Shows a message box; installed by the windows layer. Returns its result.
 using MessageBoxFunction = std::function<int(const CString& text, UINT type)>;

@@ -6,6 +6,7 @@
 #include "platform/kernel/process.h"
 #include "platform/mfc/cexception.h"
 #include "platform/win/codepage.h"
+#include "platform/win/window_placement.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -218,6 +219,25 @@ BOOL CChildProcess::Terminate()
 HANDLE CChildProcess::OpenProcessHandle() const
 {
     return m_parentSide && m_processId != 0 ? kernel::OpenProcess(m_processId) : nullptr;
+}
+
+HANDLE CChildProcess::FindMainWindow() const
+{
+    if (!m_parentSide || m_processId == 0)
+        return nullptr;
+    return win::GetWindowPlacementService()->FindMainWindow(m_processId);
+}
+
+bool CChildProcess::GetWindowPlacement(WINDOWPLACEMENT& placement) const
+{
+    const HANDLE window = FindMainWindow();
+    return window != nullptr && win::GetWindowPlacementService()->GetWindowPlacement(window, placement);
+}
+
+bool CChildProcess::SetWindowPlacement(const WINDOWPLACEMENT& placement) const
+{
+    const HANDLE window = FindMainWindow();
+    return window != nullptr && win::GetWindowPlacementService()->SetWindowPlacement(window, placement);
 }
 
 CString GetIpcEventName(int index)

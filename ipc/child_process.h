@@ -95,8 +95,12 @@ public:
     HANDLE GetProcessHandle() const { return m_process; }
     // A new handle on the child, owned by the caller; null on the child side.
     HANDLE OpenProcessHandle() const;
-    // Windows of other processes cannot be looked up here: always none.
-    HANDLE FindMainWindow() const { return nullptr; }
+    // The child's main window and its placement, through the installed
+    // window placement service (platform/win/window_placement.h), which by
+    // default finds no window: null, and false from the placement calls.
+    HANDLE FindMainWindow() const;
+    bool GetWindowPlacement(WINDOWPLACEMENT& placement) const;
+    bool SetWindowPlacement(const WINDOWPLACEMENT& placement) const;
 
     bool IsStarted() const { return m_started; }
     bool IsParentSide() const { return m_parentSide; }

@@ -1,6 +1,8 @@
 // Child program of the handshake tests. "answer": takes every command and
 // acknowledges it, ending after CMD_EXIT with the last command as exit code
 // (plus 100 when a command record had anything but zeros in bytes 4 to 39).
+// It sets EVT_CLOSE before it ends, as a display program does; CMD_STOP asks
+// it to end by itself, as when its user closes it.
 // "silent": attaches, says so with EVT_UPDATE_READY, and never answers.
 #include "ipc/child_process.h"
 
@@ -44,7 +46,9 @@ int main(int argc, char** argv)
         const eChildCommands command = child.ReadCommand();
         child.ResetEvent(EVT_NEW_SETTINGS);
         child.SignalEvent(EVT_SETTINGS_READ);
-        if (command == CMD_EXIT)
+        if (command == CMD_EXIT || command == CMD_STOP) {
+            child.SignalEvent(EVT_CLOSE);
             return clean ? command : 100 + command;
+        }
     }
 }
