@@ -106,7 +106,7 @@ private:
     mutable std::mutex m_notificationMutex;
     std::vector<CString> m_notifications;
 
-    CProjectSettings m_projectSettings;
+    CProjectSettings m_projectSettings{FALSE};
 
     mutable std::mutex m_workerMutex;
     std::condition_variable m_workerDone;
@@ -114,6 +114,10 @@ private:
     bool m_workerFinished = false;
     std::thread m_worker;
 };
+
+// Registers the program's string resources: 20002, the "%s_%s" of share
+// names, and 20006, the version warning. Never fails beyond std::bad_alloc.
+void RegisterBrimlodeStringResources();
 
 // The one application object of the process, made on first use (thread-safe).
 // Never fails beyond the construction's std::bad_alloc.

@@ -49,6 +49,8 @@ class CBrimlodeDoc
 {
 public:
     CBrimlodeDoc() = default;
+    // Frees the definitions' records. Never fails.
+    ~CBrimlodeDoc();
     CBrimlodeDoc(const CBrimlodeDoc&) = delete;
     CBrimlodeDoc& operator=(const CBrimlodeDoc&) = delete;
 

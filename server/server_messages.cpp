@@ -77,7 +77,26 @@ void WriteToProgramLog(const CString& text)
         VLog::Print(VLog::Info, "%s", bytes.c_str());
 }
 
+struct LineListener
+{
+    std::mutex lock;
+    std::function<void(const CString&)> listener;
+};
+
+LineListener& Listener()
+{
+    static LineListener listener;
+    return listener;
+}
+
 } // namespace server_messages_detail
+
+void SetServerMessageListener(std::function<void(const CString& line)> listener)
+{
+    auto& holder = server_messages_detail::Listener();
+    std::lock_guard guard(holder.lock);
+    holder.listener = std::move(listener);
+}
 
 int AddServerMessage(const CString& text)
 {
@@ -93,6 +112,14 @@ int AddServerMessage(const CString& text)
     }
     if (GetServerMessageSwitches().writeMessagesToFile != 0)
         server_messages_detail::WriteToProgramLog(text);
+    std::function<void(const CString&)> listener;
+    {
+        auto& holder = server_messages_detail::Listener();
+        std::lock_guard guard(holder.lock);
+        listener = holder.listener;
+    }
+    if (listener)
+        listener(line);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/mfc/cstring.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,9 @@ inline constexpr std::size_t kServerMessageLimit = 500;
 // by its tag ("[D] ", "[I] ", "[E] ", removed; any other text whole at Info).
 // Returns 1; never fails beyond std::bad_alloc.
 int AddServerMessage(const CString& text);
+// Hears every line as the list holds it (time of day, a space, the text), on
+// the thread that logs it; null disconnects. Never fails.
+void SetServerMessageListener(std::function<void(const CString& line)> listener);
 // A copy of the message list, oldest first. Never fails beyond std::bad_alloc.
 std::vector<CString> GetServerMessages();
 // Empties the message list. Never fails.

@@ -1,0 +1,55 @@
+#include "controller/wire/message_log_file.h"
+
+#include "core/vlog.h"
+#include "settings/project_settings.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace message_log_file_detail {
+
+constexpr DWORD kLogFolderType = 0x800;
+constexpr int kLogLevelAll = 3; // errors, information and debug
+constexpr int kTimeDecimals = 3;
+
+} // namespace message_log_file_detail
+
+CString MakeMessageLogFilePath(const CString& logFolder, const CString& programName)
+{
+    std::string name = programName.Str();
+    const std::size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    std::string folder = logFolder.Str();
+    if (folder.empty() || name.empty())
+        return CString();
+    if (folder.back() != '/' && folder.back() != '\\')
+        folder += '/';
+    return CString((folder + name + ".log").c_str());
+}
+
+bool OpenMessageLogFile(const CString& logFolder, const CString& programName)
+{
+    const CString path = MakeMessageLogFilePath(logFolder, programName);
+    if (path.IsEmpty())
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(logFolder.Str()), error);
+    if (error && !std::filesystem::is_directory(std::filesystem::path(logFolder.Str()))) {
+        VLog::Print(VLog::Error, "Cannot make the log folder %s: %s", logFolder.GetString(), error.message().c_str());
+        return false;
+    }
+    VLog::Initialize(message_log_file_detail::kLogLevelAll, VLog::GetFlags() | VLog::OutputFile, 0, path.GetString(),
+                     true, message_log_file_detail::kTimeDecimals, true, true);
+    if (VLog::IsTimeStampEnabled())
+        VLog::SetTimeDecimals(message_log_file_detail::kTimeDecimals);
+    return true;
+}
+
+bool OpenMessageLogFile(const CProjectSettings& project, const CString& programName)
+{
+    return OpenMessageLogFile(project.GetFolderPath(message_log_file_detail::kLogFolderType, TRUE), programName);
+}

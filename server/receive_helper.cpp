@@ -1,0 +1,575 @@
+#include "server/receive_helper.h"
+
+#include "core/number_text.h"
+#include "core/time_conversions.h"
+#include "core/vyk_time.h"
+#include "server/server_app.h"
+#include "server/server_messages.h"
+#include "server/server_state.h"
+#include "server/transmit_helper.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+
+namespace receive_helper_detail {
+
+// Listener states, the same on both sides.
+constexpr int kListenIdle = 0;
+constexpr int kListenIssueAccept = 1;
+constexpr int kListenAcceptPending = 2;
+constexpr int kListenNewClient = 17;
+constexpr int kListenListen = 18;
+
+// Request connection states.
+constexpr int kIssueReceive = 7;
+constexpr int kReceivePending = 8;
+constexpr int kCloseRequest = 14;
+constexpr int kDispatch = 15;
+
+constexpr int kTimerReceived = 101;
+constexpr int kTimerReceiving = 102;
+constexpr UINT kVersionWarningId = 20006;
+
+CString SocketErrorText(int error)
+{
+    return GetErrorText(static_cast<DWORD>(error), true);
+}
+
+SYSTEMTIME UtcNowSystemTime()
+{
+    CVYKTime now;
+    now.SetNowUtc();
+    return TimeToSystemTime(now);
+}
+
+// The listener of either side: the same machine over the same members.
+template <class Side>
+void IssueListen(Side& side, const CServerState& state)
+{
+    if (!side.listenerRetry.retrying) {
+        CString line;
+        line.Format("[I] Issue Listen on port %d", side.port);
+        side.Log(line);
+    }
+    if (side.listeningSocket)
+        side.listeningSocket->Close();
+    side.CloseAll();
+    side.listeningSocket = std::make_unique<CVYKSocket>(1);
+    side.listeningSocket->SetAcceptTimeout(state.acceptTimeout);
+    bool listening = side.listeningSocket->Create(side.port, SOCK_STREAM, 0x3F, nullptr) &&
+                     side.listeningSocket->Listen(SOMAXCONN);
+    if (listening)
+        side.listeningSocket->SelectEvents(0x08 /* FD_ACCEPT */);
+    if (!listening) {
+        const int error = side.listeningSocket->GetLastError();
+        side.listeningSocket->Close();
+        if (side.listenerRetry.Failed(error)) {
+            CString line;
+            line.Format("[E] Listen on port %d returned error %d = '%s', retrying", side.port, error,
+                        SocketErrorText(error).GetString());
+            side.Log(line);
+        }
+        side.listenerState = kListenListen; // tried again once the back-off has passed
+        return;
+    }
+    if (side.listenerRetry.Succeeded()) {
+        CString line;
+        line.Format("[I] Listening on port %d", side.port);
+        side.Log(line);
+    }
+    side.listenerState = kListenIssueAccept;
+}
+
+template <class Side>
+void LogAcceptError(Side& side)
+{
+    const int error = side.listeningSocket ? side.listeningSocket->GetLastError() : 0;
+    CString line;
+    line.Format("[E] Accept on port %d returned error %d = '%s'", side.port, error, SocketErrorText(error).GetString());
+    side.Log(line);
+}
+
+template <class Side>
+void IssueAccept(Side& side, const CServerState& state)
+{
+    CString line;
+    line.Format("[I] Issue Accept on port %d", side.port);
+    side.Log(line);
+    side.acceptSocket = std::make_shared<CVYKSocket>(1);
+    side.acceptSocket->SetSendTimeout(state.sendTimeout);
+    side.acceptSocket->SetReceiveTimeout(state.receiveTimeout);
+    if (!side.listeningSocket) {
+        side.listenerState = kListenListen;
+        return;
+    }
+    side.listeningSocket->Cancel();
+    switch (side.listeningSocket->Accept(*side.acceptSocket)) {
+    case SocketResult::Pending:
+        side.listenerState = kListenAcceptPending;
+        break;
+    case SocketResult::Done:
+        side.listenerState = kListenNewClient;
+        break;
+    case SocketResult::Error:
+        LogAcceptError(side);
+        break;
+    }
+}
+
+// In front of AddClient: a connection whose peer cannot be named, or is not
+// allowed, is closed before anything is queued for it. True when AddClient
+// may go on.
+template <class Side>
+bool AdmitAcceptedPeer(Side& side)
+{
+    CString address;
+    int peerPort = 0;
+    const bool named = side.acceptSocket && side.acceptSocket->GetPeerName(address, peerPort) && !address.IsEmpty() &&
+                       peerPort != 0;
+    if (named && GetClientAccessPolicy().IsAllowed(address))
+        return true;
+    if (named) {
+        CString line;
+        line.Format("[E] Refused connection from '%s:%d': not in Allowed Clients", address.GetString(), peerPort);
+        side.Log(line);
+    }
+    if (side.acceptSocket)
+        side.acceptSocket->Close();
+    side.acceptSocket.reset();
+    side.listenerState = kListenIssueAccept;
+    return false;
+}
+
+template <class Side>
+void AcceptStep(Side& side, const CServerState& state)
+{
+    switch (side.listenerState) {
+    case kListenListen:
+        if (side.listenerRetry.IsDue())
+            side.IssueListen();
+        break;
+    case kListenIssueAccept:
+        side.IssueAccept();
+        break;
+    case kListenAcceptPending: {
+        if (!side.listeningSocket) {
+            side.listenerState = kListenListen;
+            break;
+        }
+        const SocketResult result = side.listeningSocket->WaitForAccept(0);
+        if (result == SocketResult::Done) {
+            side.listenerState = kListenNewClient;
+        } else if (result == SocketResult::Error) {
+            LogAcceptError(side);
+            side.listenerState = kListenIssueAccept;
+        }
+        break;
+    }
+    case kListenNewClient:
+        if (AdmitAcceptedPeer(side))
+            side.AddClient();
+        break;
+    default:
+        break;
+    }
+    (void)state;
+}
+
+} // namespace receive_helper_detail
+
+// ---- the transmit side's listener ----
+
+void TransmitHelper::Restart()
+{
+    port = State().commandPort;
+    listenerState = receive_helper_detail::kListenListen;
+    listenerRetry = ListenerRetry{};
+}
+
+void TransmitHelper::AcceptStep()
+{
+    receive_helper_detail::AcceptStep(*this, State());
+}
+
+void TransmitHelper::IssueListen()
+{
+    receive_helper_detail::IssueListen(*this, State());
+}
+
+void TransmitHelper::IssueAccept()
+{
+    receive_helper_detail::IssueAccept(*this, State());
+}
+
+// ---- the receive side ----
+
+ReceiveHelper::ReceiveHelper(TransmitHelper* transmitSide, CServerState* state, CBrimlodeApp* app)
+    : transmit(transmitSide), m_state(state), m_app(app)
+{
+}
+
+ReceiveHelper::~ReceiveHelper()
+{
+    CloseAll();
+    CloseListener();
+    clients.clear();
+    acceptSocket.reset();
+    listeningSocket.reset();
+}
+
+CServerState& ReceiveHelper::State()
+{
+    return m_state != nullptr ? *m_state : GetServerState();
+}
+
+CBrimlodeApp& ReceiveHelper::App()
+{
+    return m_app != nullptr ? *m_app : GetBrimlodeApp();
+}
+
+void ReceiveHelper::Log(const CString& text)
+{
+    const int at = std::min(4, text.GetLength());
+    AddServerMessage(text.Left(at) + "[Rx] " + text.Mid(at));
+}
+
+CString ReceiveHelper::GetClientDisplayName(const CClientSocket& client, bool withPort)
+{
+    CString name = State().showHostNames ? client.hostName : client.address;
+    if (withPort)
+        name.AppendFormat(":%d", client.port);
+    return name;
+}
+
+void ReceiveHelper::Restart()
+{
+    port = State().commandPort + 1;
+    listenerState = receive_helper_detail::kListenListen;
+    listenerRetry = ListenerRetry{};
+}
+
+void ReceiveHelper::AcceptStep()
+{
+    receive_helper_detail::AcceptStep(*this, State());
+}
+
+void ReceiveHelper::IssueListen()
+{
+    receive_helper_detail::IssueListen(*this, State());
+}
+
+void ReceiveHelper::IssueAccept()
+{
+    receive_helper_detail::IssueAccept(*this, State());
+}
+
+void ReceiveHelper::AddClient()
+{
+    CString address;
+    int peerPort = 0;
+    if (acceptSocket && acceptSocket->GetPeerName(address, peerPort) && !address.IsEmpty() && peerPort != 0) {
+        auto client = std::make_unique<CRxRequestClient>(GetClientAccessPolicy().MaxRequestLength());
+        client->state = receive_helper_detail::kIssueReceive;
+        client->socket = std::move(acceptSocket);
+        client->address = address;
+        client->port = peerPort;
+        client->hostName = address;
+        client->connectTime = receive_helper_detail::UtcNowSystemTime();
+        CRxRequestClient& added = *client;
+        clients.push_back(std::move(client));
+        CString line;
+        line.Format("[I] New client connected '%s'", GetClientDisplayName(added, true).GetString());
+        Log(line);
+    } else if (acceptSocket) {
+        acceptSocket->Close();
+        acceptSocket.reset();
+    }
+    listenerState = receive_helper_detail::kListenIssueAccept;
+}
+
+void ReceiveHelper::CloseClient(int index)
+{
+    if (index < 0 || index >= static_cast<int>(clients.size()))
+        return;
+    CRxRequestClient& client = *clients[static_cast<std::size_t>(index)];
+    const CString name = GetClientDisplayName(client, true);
+    CString line;
+    line.Format("[I] Closing socket '%s'", name.GetString());
+    Log(line);
+    {
+        std::lock_guard socketGuard(client.socketMutex);
+        if (client.socket)
+            client.socket->Close();
+    }
+    clients.erase(clients.begin() + index);
+    line.Format("[I] Closed socket '%s'", name.GetString());
+    Log(line);
+}
+
+void ReceiveHelper::CloseAll()
+{
+    while (!clients.empty())
+        CloseClient(0);
+}
+
+void ReceiveHelper::CloseListener()
+{
+    if (listeningSocket)
+        listeningSocket->Close();
+}
+
+void ReceiveHelper::ServiceClients()
+{
+    using namespace receive_helper_detail;
+    for (int index = 0; index < static_cast<int>(clients.size()); ++index) {
+        CRxRequestClient& client = *clients[static_cast<std::size_t>(index)];
+        switch (client.state) {
+        case kIssueReceive:
+            IssueReceive(client);
+            if (client.state == kDispatch)
+                DispatchMessages(client);
+            break;
+        case kReceivePending: {
+            SocketResult result;
+            {
+                std::lock_guard socketGuard(client.socketMutex);
+                result = client.socket->WaitForReceive(0);
+            }
+            if (result == SocketResult::Done)
+                OnReceived(client);
+            else if (result == SocketResult::Error)
+                OnReceiveError(client);
+            if (client.state == kDispatch)
+                DispatchMessages(client);
+            break;
+        }
+        case kCloseRequest:
+            CloseClient(index);
+            --index;
+            break;
+        case kDispatch:
+            DispatchMessages(client);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void ReceiveHelper::IssueReceive(CRxRequestClient& client)
+{
+    PostServerTimer(receive_helper_detail::kTimerReceiving);
+    client.receiveBuffer.resize(kReceiveSize);
+    CString line;
+    line.Format("[D] Receiving %s from '%s'", FormatByteSize(kReceiveSize).GetString(),
+                GetClientDisplayName(client, true).GetString());
+    Log(line);
+    SocketResult result;
+    {
+        std::lock_guard socketGuard(client.socketMutex);
+        result = client.socket->Receive(client.receiveBuffer.data(), kReceiveSize, 0);
+    }
+    if (result == SocketResult::Pending)
+        client.state = receive_helper_detail::kReceivePending;
+    else if (result == SocketResult::Done)
+        OnReceived(client);
+    else
+        OnReceiveError(client);
+}
+
+void ReceiveHelper::OnReceived(CRxRequestClient& client)
+{
+    const std::size_t received =
+        std::min<std::size_t>(client.socket->GetBytesReceived(), client.receiveBuffer.size());
+    client.receiveBuffer.resize(received);
+    client.reassembler.Append(client.receiveBuffer.data(), received);
+    client.messageBuffer.insert(client.messageBuffer.end(), client.receiveBuffer.begin(), client.receiveBuffer.end());
+    bytesReceived += received;
+    client.bytesReceived += received;
+    SetServerBytesReceived(bytesReceived);
+    client.state = receive_helper_detail::kDispatch;
+    CString line;
+    line.Format("[D] Received %s from '%s'", FormatByteSize(static_cast<int>(received)).GetString(),
+                GetClientDisplayName(client, true).GetString());
+    Log(line);
+    PostServerTimer(receive_helper_detail::kTimerReceived);
+}
+
+void ReceiveHelper::OnReceiveError(CRxRequestClient& client)
+{
+    client.state = receive_helper_detail::kCloseRequest;
+    const CString name = GetClientDisplayName(client, true);
+    const std::size_t waiting = client.messageBuffer.size();
+    CString line;
+    if (waiting > 0 && waiting < sizeof(MessageHeader)) {
+        line.Format("[E] message is small then expected header %s from '%s'",
+                    FormatByteSize(static_cast<int>(waiting)).GetString(), name.GetString());
+        Log(line);
+    }
+    const int error = client.socket ? client.socket->GetLastError() : 0;
+    line.Format("[E] Receive from '%s' returned error %d = '%s'", name.GetString(), error,
+                receive_helper_detail::SocketErrorText(error).GetString());
+    Log(line);
+}
+
+std::size_t ReceiveHelper::DispatchMessages(CRxRequestClient& client)
+{
+    using namespace receive_helper_detail;
+    std::size_t taken = 0;
+    MessageHeader header;
+    std::vector<std::uint8_t> payload;
+    while (client.state == kDispatch) {
+        const MessageReassembler::Result result = client.reassembler.Next(header, payload);
+        if (result == MessageReassembler::Result::NeedMore) {
+            client.state = kIssueReceive;
+            break;
+        }
+        if (result == MessageReassembler::Result::Error) {
+            const std::int32_t length =
+                client.messageBuffer.size() >= sizeof(MessageHeader) ? ReadMessageHeader(client.messageBuffer.data()).length : -1;
+            CString line;
+            line.Format("[E] Invalid message length %d from '%s'", length,
+                        GetClientDisplayName(client, true).GetString());
+            Log(line);
+            client.messageBuffer.clear();
+            client.state = kCloseRequest;
+            break;
+        }
+        const std::size_t size = sizeof(MessageHeader) + payload.size();
+        client.messageBuffer.erase(client.messageBuffer.begin(),
+                                   client.messageBuffer.begin() +
+                                       static_cast<std::ptrdiff_t>(std::min(size, client.messageBuffer.size())));
+        taken += size;
+        CString line;
+        line.Format("[I] Received '%s' %s from '%s'", command_name(header.type),
+                    FormatByteSize(static_cast<int>(size)).GetString(), GetClientDisplayName(client, true).GetString());
+        Log(line);
+        DispatchMessage(client, header, payload);
+        if (client.state == kIssueReceive)
+            client.state = kDispatch; // the next message waiting, if any
+    }
+    return taken;
+}
+
+void ReceiveHelper::DispatchMessage(CRxRequestClient& client, const MessageHeader& header,
+                                    const std::vector<std::uint8_t>& payload)
+{
+    using namespace receive_helper_detail;
+    CTxClientSocket* answer = transmit != nullptr ? transmit->FindClient(client.address) : nullptr;
+    switch (header.type) {
+    case cmdDisplaySettings:
+        if (answer != nullptr) {
+            for (std::int32_t command : {cmdSessionSettings, cmdSessionHistory, cmdMonitorSettings, cmdTideSettings,
+                                         cmdSharedDisplayFiles, cmdEventSettings, cmdDisplaySettings})
+                transmit->QueueCommand(*answer, command, false);
+        }
+        client.state = kIssueReceive;
+        break;
+    case cmdServerSettings:
+    case cmdAlive:
+        if (answer != nullptr)
+            transmit->QueueCommand(*answer, header.type, false);
+        client.state = kIssueReceive;
+        break;
+    case cmdVersionInfo:
+        CheckVersion(client, payload);
+        break;
+    default:
+        if (RemoteCommandOfType(header.type) != 0) {
+            ForwardRemoteCommand(client, header.type, payload);
+        } else {
+            client.state = kCloseRequest;
+            CString line;
+            line.Format("[E] Received unknown command '%d' %d bytes from '%s'", header.type, header.length,
+                        GetClientDisplayName(client, true).GetString());
+            Log(line);
+        }
+        break;
+    }
+}
+
+int ReceiveHelper::RemoteCommandOfType(std::int32_t type)
+{
+    switch (type) {
+    case cmdRemoteStart: return 3;
+    case cmdRemotePause: return 4;
+    case cmdRemoteStop: return 5;
+    case cmdRemoteSplit: return 6;
+    case cmdRemotePreviousLine: return 7;
+    case cmdRemoteNextLine: return 8;
+    case cmdRemoteReverseLine: return 9;
+    case cmdRemoteManualFix: return 10;
+    case cmdRemoteManOverBoard: return 11;
+    case cmdRemoteAnchor: return 16;
+    case cmdRemoteMainLine: return 1;
+    default: return 0;
+    }
+}
+
+void ReceiveHelper::ForwardRemoteCommand(CRxRequestClient& client, std::int32_t type,
+                                         const std::vector<std::uint8_t>& payload)
+{
+    CServerState& state = State();
+    // Refused or done, the connection goes on receiving.
+    client.state = receive_helper_detail::kIssueReceive;
+    CString line;
+    if (state.remoteControl == 0) {
+        line.Format("[E] Received unauthorized remote command '%s' from '%s'", command_name(type),
+                    GetClientDisplayName(client, true).GetString());
+        Log(line);
+        return;
+    }
+    const SYSTEMTIME now = receive_helper_detail::UtcNowSystemTime();
+    if (payload.empty()) {
+        state.remoteCommandWriter.PostCommand(RemoteCommandOfType(type), now, nullptr);
+    } else {
+        // The acquisition program reads a fixed record: pad or cut to it.
+        std::vector<std::uint8_t> record(kRemoteCommandPayload, 0);
+        std::copy_n(payload.begin(), std::min(payload.size(), record.size()), record.begin());
+        state.remoteCommandWriter.PostCommand(RemoteCommandOfType(type), now, record.data());
+    }
+    line.Format("[I] Send '%s' %d bytes to Controller", command_name(type), static_cast<int>(payload.size()));
+    Log(line);
+    if (transmit != nullptr) {
+        if (CTxClientSocket* answer = transmit->FindClient(client.address))
+            transmit->QueueCommand(*answer, type, true);
+    }
+}
+
+void ReceiveHelper::CheckVersion(CRxRequestClient& client, const std::vector<std::uint8_t>& payload)
+{
+    CServerState& state = State();
+    if (payload.empty()) {
+        client.version = "";
+    } else {
+        const std::string text(reinterpret_cast<const char*>(payload.data()), payload.size());
+        const std::size_t comma = text.find(',');
+        const std::string host = text.substr(0, comma);
+        if (!host.empty())
+            client.hostName = host.c_str();
+        std::string version;
+        if (comma != std::string::npos) {
+            const std::size_t next = text.find(',', comma + 1);
+            version = text.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1);
+        }
+        client.version = version.c_str();
+    }
+    if (state.version.Str() != client.version.Str()) {
+        CString line;
+        line.Format("[E] Detected possible incompatible software (server '%s' vs client '%s') for '%s'",
+                    state.version.GetString(), client.version.GetString(),
+                    GetClientDisplayName(client, true).GetString());
+        Log(line);
+        CString warning;
+        warning.Format(LoadStringResource(receive_helper_detail::kVersionWarningId).GetString(),
+                       state.showHostNames ? "name" : "address", GetClientDisplayName(client, false).GetString(),
+                       client.version.GetString(), state.version.GetString());
+        App().AddNotification(warning);
+    }
+    if (transmit != nullptr) {
+        if (CTxClientSocket* answer = transmit->FindClient(client.address))
+            transmit->QueueCommand(*answer, cmdVersionInfo, false);
+    }
+    client.state = receive_helper_detail::kIssueReceive;
+}

@@ -1,0 +1,145 @@
+#include "server/server_app.h"
+
+#include "core/number_text.h"
+#include "core/vlog.h"
+#include "ipc/ipc_event.h"
+#include "server/server_messages.h"
+
+#include <unistd.h>
+
+CBrimlodeApp::CBrimlodeApp() = default;
+
+CBrimlodeApp::~CBrimlodeApp()
+{
+    if (!StopWorker()) {
+        // A worker that does not end cannot be joined; leaving it is all
+        // that is safe at this point.
+        std::lock_guard guard(m_workerMutex);
+        if (m_worker.joinable())
+            m_worker.detach();
+    }
+    std::lock_guard guard(m_clientRowMutex);
+    m_clientRows.clear();
+}
+
+void CBrimlodeApp::CreateUiEvent()
+{
+    std::lock_guard guard(m_eventMutex);
+    if (m_uiEvent)
+        return;
+    CString name;
+    name.Format("UI Event %d", static_cast<int>(getpid()));
+    m_uiEvent = std::make_unique<CIpcEvent>(name);
+}
+
+CIpcEvent* CBrimlodeApp::GetUiEvent() const
+{
+    std::lock_guard guard(m_eventMutex);
+    return m_uiEvent.get();
+}
+
+void CBrimlodeApp::DeleteUiEvent()
+{
+    std::lock_guard guard(m_eventMutex);
+    m_uiEvent.reset();
+}
+
+void CBrimlodeApp::PostUiCommand(int command)
+{
+    m_pendingUiCommand.store(command);
+    std::lock_guard guard(m_eventMutex);
+    if (m_uiEvent)
+        m_uiEvent->Set();
+}
+
+void CBrimlodeApp::SetClientRows(std::vector<sClientRow> rows)
+{
+    std::lock_guard guard(m_clientRowMutex);
+    m_clientRows = std::move(rows);
+}
+
+std::vector<sClientRow> CBrimlodeApp::GetClientRows() const
+{
+    std::lock_guard guard(m_clientRowMutex);
+    return m_clientRows;
+}
+
+bool CBrimlodeApp::HasClientRows() const
+{
+    std::lock_guard guard(m_clientRowMutex);
+    return !m_clientRows.empty();
+}
+
+void CBrimlodeApp::AddNotification(const CString& text)
+{
+    std::lock_guard guard(m_notificationMutex);
+    m_notifications.push_back(text);
+}
+
+std::vector<CString> CBrimlodeApp::TakeNotifications()
+{
+    std::lock_guard guard(m_notificationMutex);
+    std::vector<CString> taken;
+    taken.swap(m_notifications);
+    return taken;
+}
+
+bool CBrimlodeApp::StartWorker(std::function<void()> procedure)
+{
+    std::lock_guard guard(m_workerMutex);
+    if (m_workerStarted)
+        return false;
+    try {
+        m_workerFinished = false;
+        m_worker = std::thread([this, procedure = std::move(procedure)] {
+            procedure();
+            std::lock_guard doneGuard(m_workerMutex);
+            m_workerFinished = true;
+            m_workerDone.notify_all();
+        });
+    } catch (const std::exception& error) {
+        VLog::Print(VLog::Error, "Cannot start the worker thread: %s", error.what());
+        return false;
+    }
+    m_workerStarted = true;
+    return true;
+}
+
+bool CBrimlodeApp::StopWorker(std::chrono::milliseconds timeout)
+{
+    {
+        std::lock_guard guard(m_workerMutex);
+        if (!m_workerStarted || !m_worker.joinable())
+            return true;
+    }
+    PostUiCommand(kUiCommandExit);
+    std::this_thread::yield();
+    std::unique_lock lock(m_workerMutex);
+    if (!m_workerDone.wait_for(lock, timeout, [this] { return m_workerFinished; }))
+        return false;
+    std::thread worker = std::move(m_worker);
+    lock.unlock();
+    worker.join();
+    return true;
+}
+
+bool CBrimlodeApp::IsWorkerRunning() const
+{
+    std::lock_guard guard(m_workerMutex);
+    return m_workerStarted && !m_workerFinished;
+}
+
+CBrimlodeApp& GetBrimlodeApp()
+{
+    static CBrimlodeApp app;
+    return app;
+}
+
+void RegisterBrimlodeStringResources()
+{
+    RegisterStringResource(20002, "%s_%s");
+    RegisterStringResource(20006,
+                           "Detected a different installed Zelvo version on new connected client computer, which may "
+                           "result in unpredicted behavior\n\nClient %s %s\nClient version %s\n\nLocal version "
+                           "%s\n\nIt is recommended to use the same Zelvo version");
+}
