@@ -1,0 +1,513 @@
+// The worker: the child channel, the start at the acquisition program's
+// CMD_INIT, its commands, the UI commands and the loop that serves them all.
+#include "server/worker_thread.h"
+
+#include "ipc/thread_role_name.h"
+#include "platform/kernel/kernel_objects.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/thread.h"
+#include "server/server_messages.h"
+#include "server_results/result_catalogue.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace worker_detail {
+
+constexpr std::size_t kSystemUsedOffset = 32;
+constexpr std::size_t kSystemIdOffset = 64;
+constexpr std::size_t kBufferNameChars = 13;
+
+inline std::int32_t SystemInt32At(const std::uint8_t* record, std::size_t offset)
+{
+    std::int32_t value = 0;
+    std::memcpy(&value, record + offset, sizeof value);
+    return value;
+}
+
+// The group of a buffer at a 1-based position of the name list (last: the
+// list's length, "BS_Results").
+enum class Group
+{
+    Result,
+    General,
+    Raw
+};
+
+inline Group GroupOfPosition(int position, int last)
+{
+    if (position == last)
+        return Group::Result;
+    switch (position) {
+    case 1:
+    case 2:
+    case 3:
+    case 6:
+    case 7:
+        return Group::Result;
+    case 4:
+    case 5:
+        return Group::General;
+    default:
+        return Group::Raw;
+    }
+}
+
+} // namespace worker_detail
+
+CWorkerThread::CWorkerThread(CBrimlodeDoc* document, CServerState* state, CBrimlodeApp* app)
+    : encoder(state), transmit(state), receive(&transmit, state, app), m_document(document),
+      m_state(state != nullptr ? state : &GetServerState()), m_app(app != nullptr ? app : &GetBrimlodeApp())
+{
+    gridReadTime = CVYKTime(1970, 1, 1, 0, 0, 0.0);
+}
+
+CWorkerThread::~CWorkerThread()
+{
+    encoder.RequestStop();
+    CServerState& state = State();
+    for (sUpdateGroup* group : {&state.resultGroup, &state.rawGroup, &state.generalGroup}) {
+        std::lock_guard lock(group->mutex);
+        FreeBufferWrappers(group->wrappers);
+    }
+    state.position1Buffer = state.position2Buffer = state.position4Buffer = nullptr;
+}
+
+CNamedIpcBuffer* CWorkerThread::SettingsBuffer() const
+{
+    return m_child != nullptr ? m_child->GetSettingsBuffer() : nullptr;
+}
+
+void CWorkerThread::SetChildChannel(std::unique_ptr<CChildProcess> child)
+{
+    m_child = std::move(child);
+}
+
+void CWorkerThread::Init()
+{
+    SetThreadNameWorker();
+    vyk::kernel::SetCurrentThreadPriority(vyk::kernel::THREAD_PRIORITY_TIME_CRITICAL);
+    const char* prefix = std::getenv("Prefix");
+    if (prefix != nullptr && *prefix != '\0') {
+        m_child = std::make_unique<CChildProcess>(CString(prefix));
+    } else {
+        AddServerMessage("[E] The environment variable \"Prefix\" is not set: no parent program, nothing is served");
+    }
+    CString name;
+    name.Format("UI Event %d", static_cast<int>(vyk::kernel::GetCurrentProcessId()));
+    m_uiEvent = std::make_unique<CIpcEvent>(name);
+    name.Format("Worker Event %d", static_cast<int>(vyk::kernel::GetCurrentProcessId()));
+    m_workerEvent = std::make_unique<CIpcEvent>(name);
+
+    CServerState& state = State();
+    state.currentComputation = -1;
+    state.settingsId = 0;
+    displaySettingsPending = false;
+    state.position1Buffer = state.position2Buffer = state.position4Buffer = nullptr;
+    state.sessionBuffer.reset();
+    state.sessionHistoryBuffer.reset();
+    state.sessionIdentity.fill(0);
+}
+
+void CWorkerThread::ReleaseStart()
+{
+    CServerState& state = State();
+    for (sUpdateGroup* group : {&state.resultGroup, &state.rawGroup, &state.generalGroup}) {
+        std::lock_guard lock(group->mutex);
+        FreeBufferWrappers(group->wrappers);
+        group->lastSendTime = CVYKTime();
+    }
+    state.position1Buffer = state.position2Buffer = state.position4Buffer = nullptr;
+    state.sessionBuffer.reset();
+    state.sessionHistoryBuffer.reset();
+    m_sessionRaw.RemoveAll();
+    m_historyRaw.RemoveAll();
+    state.objectDefinitions.DeleteAll();
+    state.nodeDefinitions.DeleteAll();
+    state.observationDefinitions.DeleteAll();
+    Document().systemDefinitions.DeleteAll();
+}
+
+bool CWorkerThread::Start()
+{
+    CServerState& state = State();
+    CBrimlodeDoc& document = Document();
+    document.CopySocketSettingsTo(state);
+    document.CopyOutputSettingsTo(state);
+    state.ClearSharedFolders();
+    state.SetUpShares();
+    receive.Restart();
+    transmit.Restart();
+    if (!m_encoderStarted) {
+        transmit.encoder = &encoder;
+        encoder.Start(&transmit);
+        m_encoderStarted = true;
+    }
+
+    // A start after an earlier one works on what it reads now, not on both.
+    ReleaseStart();
+    state.sessionBuffer = std::make_unique<SessionBuffer>();
+    state.sessionHistoryBuffer = std::make_unique<SessionHistoryBuffer>();
+
+    if (state.eventSettingsBuffer.IsOpened() || state.eventSettingsBuffer.OpenReader())
+        AddServerMessage("[D] Successfully connected to Eventing settings IPC Buffer");
+    else
+        AddServerMessage("[E] Failed to connect to Eventing settings IPC buffer");
+    if (state.monitorSettingsBuffer.GetState() == CSettingsIpcBuffer::STATE_READER ||
+        state.monitorSettingsBuffer.OpenReader())
+        AddServerMessage("[D] Successfully connected to Monitor settings IPC Buffer");
+    else
+        AddServerMessage("[E] Failed to connect to Monitor settings IPC buffer");
+    if (state.tideSettingsBuffer.GetState() == CSettingsIpcBuffer::STATE_READER || state.tideSettingsBuffer.OpenReader())
+        AddServerMessage("[D] Successfully connected to Tide settings IPC Buffer");
+    else
+        AddServerMessage("[E] Failed to connect to Tide settings IPC buffer");
+    // A buffer the acquisition program made after this program started is
+    // found at its next CMD_INIT.
+    if (!state.sharedDisplayFilesBuffer.IsOpen())
+        state.sharedDisplayFilesBuffer.OpenReader();
+
+    CNamedIpcBuffer* settings = SettingsBuffer();
+    if (settings == nullptr || !settings->Lock())
+        return false;
+
+    state.objectDefinitions.LoadFromIpcBuffer(*settings, 5);
+    state.nodeDefinitions.LoadFromIpcBuffer(*settings, 6);
+    state.observationDefinitions.LoadFromIpcBuffer(*settings, 7);
+    document.systemDefinitions.LoadFromIpcBuffer(*settings, 4);
+    {
+        CAdjDefList fresh;
+        fresh.LoadFromIpcBuffer(*settings, 22, &state.observationDefinitions, &state.nodeDefinitions);
+        SwapComputationDefinitions(fresh);
+    }
+
+    std::vector<CString> names = ReadBufferNames(*settings);
+    names.emplace_back("ANCHOR_BUFFER");
+    names.emplace_back("BS_Results");
+    const int last = static_cast<int>(names.size());
+    for (int position = 1; position <= last; ++position) {
+        auto wrapper = CreateBufferWrapper(names[position - 1]);
+        if (wrapper == nullptr)
+            continue;
+        CNamedIpcBuffer* buffer = wrapper->buffer.get();
+        switch (worker_detail::GroupOfPosition(position, last)) {
+        case worker_detail::Group::Result: {
+            if (position == 1)
+                state.position1Buffer = buffer;
+            else if (position == 2 && position != last)
+                state.position2Buffer = buffer;
+            std::lock_guard lock(state.resultGroup.mutex);
+            state.resultGroup.wrappers.push_back(std::move(wrapper));
+            break;
+        }
+        case worker_detail::Group::General: {
+            if (position == 4)
+                state.position4Buffer = buffer;
+            std::lock_guard lock(state.generalGroup.mutex);
+            state.generalGroup.wrappers.push_back(std::move(wrapper));
+            break;
+        }
+        case worker_detail::Group::Raw: {
+            std::lock_guard lock(state.rawGroup.mutex);
+            state.rawGroup.wrappers.push_back(std::move(wrapper));
+            break;
+        }
+        }
+    }
+    for (const std::string& name : GetResultBufferNames(&document.systemDefinitions)) {
+        auto wrapper = CreateBufferWrapper(CString(name.c_str()));
+        if (wrapper == nullptr)
+            continue;
+        std::lock_guard lock(state.resultGroup.mutex);
+        state.resultGroup.wrappers.push_back(std::move(wrapper));
+    }
+    settings->Unlock();
+
+    if (document.allSystems != 0) {
+        {
+            std::lock_guard lock(document.outputLock);
+            auto& selected = document.outputSettings.selectedSystems;
+            for (POSITION position = document.systemDefinitions.GetHeadPosition(); position != nullptr;) {
+                const std::uint8_t* system = document.systemDefinitions.GetNextRecord(position);
+                if (worker_detail::SystemInt32At(system, worker_detail::kSystemUsedOffset) == 0)
+                    continue;
+                const auto id = static_cast<UINT>(worker_detail::SystemInt32At(system, worker_detail::kSystemIdOffset));
+                if (std::find(selected.begin(), selected.end(), id) == selected.end())
+                    selected.push_back(id);
+            }
+        }
+        document.CopyOutputSettingsTo(state);
+    }
+    BuildRawBlockSelection();
+    state.remoteCommandWriter.Create();
+
+    ReadSettingsBlocks();
+    ReadSessionSettings();
+    ReadSessionHistory();
+    ReadMonitorSettings();
+    ReadTideSettings();
+    ReadGridUpdateArea();
+    ReadSharedDisplayFiles();
+    ReadEventSettings();
+    running = true;
+    return true;
+}
+
+std::vector<CString> CWorkerThread::ReadBufferNames(CNamedIpcBuffer& settings)
+{
+    // Record 1 is the command slot; record n + 1 names list position n.
+    std::vector<CString> names;
+    Vyk::MultiIPCBuffer& multi = settings.Buffer();
+    if (multi.GetBlockCount() == 0)
+        return names;
+    const std::uint32_t filled = multi.GetRecordCount(0);
+    const std::uint32_t recordSize = multi.GetRecordSize(0);
+    const std::uint32_t blockSize = multi.GetBlockSize(0);
+    if (recordSize == 0)
+        return names;
+    const std::uint32_t present = std::min(filled, blockSize / recordSize);
+    const std::uint8_t* data = multi.ReadBlockData(0);
+    for (std::uint32_t record = 1; record < present; ++record) {
+        const auto* text = reinterpret_cast<const char*>(data + static_cast<std::size_t>(record) * recordSize);
+        const std::size_t length = strnlen(text, std::min<std::size_t>(recordSize, worker_detail::kBufferNameChars));
+        names.emplace_back(std::string(text, length).c_str());
+    }
+    return names;
+}
+
+void CWorkerThread::SwapComputationDefinitions(CAdjDefList& fresh)
+{
+    CBrimlodeDoc& document = Document();
+    std::lock_guard lock(document.outputLock);
+    document.computationDefinitions.DeleteAll();
+    document.computationDefinitions.SetVersion(fresh.GetVersion());
+    while (!fresh.IsEmpty())
+        document.computationDefinitions.AddTail(fresh.RemoveHead());
+}
+
+void CWorkerThread::ReloadComputationDefinitions()
+{
+    CNamedIpcBuffer* settings = SettingsBuffer();
+    if (settings == nullptr || !settings->Lock())
+        return;
+    CServerState& state = State();
+    CAdjDefList fresh;
+    fresh.LoadFromIpcBuffer(*settings, 22, &state.observationDefinitions, &state.nodeDefinitions);
+    settings->Unlock();
+    SwapComputationDefinitions(fresh);
+}
+
+bool CWorkerThread::HandleControllerCommand(DWORD waitMilliseconds)
+{
+    if (m_child == nullptr)
+        return false;
+    DWORD result = WAIT_TIMEOUT;
+    m_child->WaitEvent(EVT_NEW_SETTINGS, waitMilliseconds, &result);
+    if (result != WAIT_OBJECT_0)
+        return false;
+
+    CServerState& state = State();
+    const int command = m_child->ReadCommand();
+    bool exit = false;
+    switch (command) {
+    case CMD_INIT:
+        Start();
+        break;
+    case CMD_SETTINGS:
+    case CMD_SPLIT:
+        ReadSettingsBlocks();
+        ReadSessionSettings();
+        ReadSessionHistory();
+        ReadTideSettings();
+        ReadSharedDisplayFiles();
+        ReloadComputationDefinitions();
+        break;
+    case CMD_RESET:
+    case CMD_RES_UPDATE:
+    case CMD_RAW_UPDATE:
+    case CMD_FIX_UPDATE:
+        break;
+    case CMD_STOP:
+        state.recording = 0;
+        state.paused = 0;
+        transmit.BroadcastCommand(cmdStopRecording, false);
+        break;
+    case CMD_PAUSE:
+        state.paused = 1;
+        transmit.BroadcastCommand(cmdPauseRecording, false);
+        break;
+    case CMD_RECORD:
+        state.recording = 1;
+        state.paused = 0;
+        transmit.BroadcastCommand(cmdStartRecording, false);
+        break;
+    case CMD_MONITOR_SETTINGS:
+        ReadMonitorSettings();
+        break;
+    case CMD_EXIT:
+        m_app->exitConfirmation = false;
+        PostServerClose();
+        encoder.RequestStop();
+        exit = true;
+        break;
+    default: {
+        CString line;
+        line.Format("[E] Unknown command %d received from Controller", command);
+        AddServerMessage(line);
+        break;
+    }
+    }
+    m_child->ResetEvent(EVT_NEW_SETTINGS);
+    m_child->SignalEvent(EVT_SETTINGS_READ);
+    return exit;
+}
+
+bool CWorkerThread::HandleUiCommand()
+{
+    if (m_uiEvent == nullptr || vyk::kernel::WaitForSingleObject(m_uiEvent->GetHandle(), 0) != WAIT_OBJECT_0)
+        return false;
+    vyk::kernel::ResetEvent(m_uiEvent->GetHandle());
+
+    CServerState& state = State();
+    switch (m_app->GetPendingUiCommand()) {
+    case kUiCommandSocketSettings:
+        Document().CopySocketSettingsTo(state);
+        ResetConnections();
+        break;
+    case kUiCommandOutputSettings: {
+        const int uncBefore = state.uncPaths;
+        Document().CopyOutputSettingsTo(state);
+        if (state.uncPaths != uncBefore) {
+            ReadSessionSettings();
+            ReadSharedDisplayFiles();
+        }
+        BuildRawBlockSelection();
+        if (state.uncPaths == 0)
+            state.RemoveShares();
+        for (std::int32_t type : {cmdServerSettings, cmdSessionSettings, cmdSessionHistory, cmdMonitorSettings,
+                                  cmdTideSettings, cmdSharedDisplayFiles, cmdDisplaySettings})
+            transmit.BroadcastCommand(type, false);
+        break;
+    }
+    case kUiCommandResetSockets:
+        ResetConnections();
+        break;
+    case kUiCommandExit:
+        encoder.RequestStop();
+        return true;
+    default:
+        break;
+    }
+    return false;
+}
+
+void CWorkerThread::ResetConnections()
+{
+    receive.CloseAll();
+    transmit.CloseAll();
+    receive.Restart();
+    transmit.Restart();
+}
+
+void CWorkerThread::UpdateClientRows()
+{
+    const bool showTimings = GetServerMessageSwitches().showTimings;
+    std::vector<sClientRow> rows;
+    {
+        std::lock_guard lock(transmit.clientListMutex);
+        for (const auto& rx : receive.clients) {
+            CTxClientSocket* tx = transmit.FindClient(rx->address);
+            if (tx == nullptr)
+                continue;
+            sClientRow row;
+            row.address = rx->address;
+            row.hostName = rx->hostName;
+            row.receivePort = rx->port;
+            row.bytesReceived = rx->bytesReceived;
+            row.connectTime = rx->connectTime;
+            row.version = rx->version;
+            row.transmitPort = tx->port;
+            row.bytesSent = tx->bytesSent;
+            if (showTimings) {
+                CString raw, result, general;
+                const double rawAverage = tx->Average(cmdRawData, raw);
+                const double resultAverage = tx->Average(cmdResultData, result);
+                const double generalAverage = tx->Average(cmdGeneralData, general);
+                row.timingText.Format("Raw:%.2lf %s Res:%.2lf %s Gen:%.2lf %s", rawAverage, raw.GetString(),
+                                      resultAverage, result.GetString(), generalAverage, general.GetString());
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    const bool none = rows.empty();
+    m_app->SetClientRows(std::move(rows));
+    if (none)
+        PostServerTimer(100);
+}
+
+void CWorkerThread::RunPass()
+{
+    if (running) {
+        ProcessIpcData();
+        transmit.AcceptStep();
+        receive.AcceptStep();
+        transmit.ServiceClients();
+        receive.ServiceClients();
+        if (State().remoteCommandWriter.Send() == 0)
+            AddServerMessage("[D] SendPendingCmd, Could not send remote command");
+        UpdateClientRows();
+    }
+}
+
+bool CWorkerThread::IdleWait()
+{
+    // The named events are futex words with no descriptor to poll: the one
+    // bounded wait is on the UI event, the parent's event is then tested.
+    if (m_uiEvent != nullptr)
+        vyk::kernel::WaitForSingleObject(m_uiEvent->GetHandle(), 1);
+    HandleControllerCommand(0);
+    return HandleUiCommand();
+}
+
+void CWorkerThread::Shutdown()
+{
+    CServerState& state = State();
+    state.RemoveShares();
+    if (m_child != nullptr)
+        m_child->SignalEvent(EVT_CLOSE);
+    receive.CloseAll();
+    transmit.CloseAll();
+    receive.CloseListener();
+    transmit.CloseListener();
+    m_uiEvent.reset();
+    m_workerEvent.reset();
+    m_child.reset();
+    for (sUpdateGroup* group : {&state.resultGroup, &state.rawGroup, &state.generalGroup}) {
+        std::lock_guard lock(group->mutex);
+        FreeBufferWrappers(group->wrappers);
+    }
+    state.position1Buffer = state.position2Buffer = state.position4Buffer = nullptr;
+    state.sessionBuffer.reset();
+    state.sessionHistoryBuffer.reset();
+    state.objectDefinitions.DeleteAll();
+    state.nodeDefinitions.DeleteAll();
+    state.observationDefinitions.DeleteAll();
+    running = false;
+    vyk::kernel::SetCurrentThreadPriority(vyk::kernel::THREAD_PRIORITY_NORMAL);
+}
+
+int server_worker_thread_proc(CBrimlodeDoc* document)
+{
+    auto worker = std::make_unique<CWorkerThread>(document);
+    worker->Init();
+    for (;;) {
+        worker->RunPass();
+        if (worker->IdleWait())
+            break;
+    }
+    worker->Shutdown();
+    // The destructor stops and joins the encoder's thread.
+    worker.reset();
+    return 0;
+}

@@ -1,0 +1,155 @@
+#pragma once
+// Brimlode's worker: takes the acquisition program's commands through the
+// child side of the handshake, copies its buffers into the server state at
+// the update rates of the three groups (intake), and hands the transmit side
+// what to broadcast. Everything here runs on the worker thread.
+#include "core/vyk_time.h"
+#include "ipc/child_process.h"
+#include "platform/mfc/cstring.h"
+#include "ipc/ipc_event.h"
+#include "server/encoder.h"
+#include "server/receive_helper.h"
+#include "server/server_app.h"
+#include "server/server_document.h"
+#include "server/server_state.h"
+#include "server/transmit_helper.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CWorkerThread
+{
+public:
+    // document: the user's settings and the definitions (not owned, must
+    // outlive the worker); state, app: the process's own by default. Never
+    // fails beyond std::bad_alloc.
+    explicit CWorkerThread(CBrimlodeDoc* document, CServerState* state = nullptr, CBrimlodeApp* app = nullptr);
+    // Stops and joins the encoder, frees the wrappers. Never fails.
+    ~CWorkerThread();
+    CWorkerThread(const CWorkerThread&) = delete;
+    CWorkerThread& operator=(const CWorkerThread&) = delete;
+
+    // ---- the worker ----
+    // Names the thread, asks for the time-critical priority, opens the child
+    // channel of "Prefix" (none without it: logged, nothing is served) and
+    // the UI and worker events. Throws what the events' constructors throw.
+    void Init();
+    // CMD_INIT: copies the user's settings, listens, starts the encoder
+    // (once), connects the buffers and reads them all. An earlier start's
+    // wrappers, session handles and definitions are released first. False,
+    // nothing serviced, when the settings buffer has no block. Never fails
+    // beyond std::bad_alloc.
+    bool Start();
+    // Takes and acts on at most one command of the acquisition program
+    // (waiting up to waitMilliseconds for it) and acknowledges it; true only
+    // for CMD_EXIT. False at once without a child channel. Never fails
+    // beyond std::bad_alloc.
+    bool HandleControllerCommand(DWORD waitMilliseconds = 1);
+    // Acts on a set UI event; true for UI command 4. Never fails beyond
+    // std::bad_alloc.
+    bool HandleUiCommand();
+    // Closes every connection and listens again on the state's ports.
+    void ResetConnections();
+    // Rebuilds the application's client rows. Never fails beyond std::bad_alloc.
+    void UpdateClientRows();
+    // One pass of the serving steps (nothing before a successful start).
+    void RunPass();
+    // The pass's one bounded wait (at most 1 ms, early on a UI command), then
+    // the parent's command and the UI command; true to leave the loop.
+    bool IdleWait();
+    // Removes the shares, tells the parent, closes every socket, frees the
+    // buffers and definitions. Never fails.
+    void Shutdown();
+
+    // ---- intake of the acquisition program's buffers ----
+    // One pass over the three groups; nothing while no transmit client is
+    // connected. Never fails beyond std::bad_alloc.
+    void ProcessIpcData();
+    // True, last set to now, when strictly more than interval seconds have
+    // passed since last (an invalid last is always due). Never fails.
+    bool IsGroupDue(CVYKTime& last, double interval);
+    // Copies every lockable buffer of the group into its block wrappers; a
+    // buffer that cannot be locked keeps what it had. Never fails beyond
+    // std::bad_alloc.
+    void PackBuffers(std::vector<std::unique_ptr<sBufferWrapper>>& wrappers, const std::vector<CString>& disabledNames);
+    // The serialised empty record of the buffer's kind as the block's data;
+    // empty data for a name without a kind. Never fails beyond std::bad_alloc.
+    static void ReadResultBuffer(const CString& name, sBlockWrapper& block);
+    // Keeps the records of reference-point nodes and of each object's own
+    // node; a record whose node or object is unknown is dropped. Never fails
+    // beyond std::bad_alloc.
+    void FilterSteeredNodes(sBlockWrapper& block);
+    // The raw block ids each Raw wrapper sends, from the observations of the
+    // selected systems. Never fails beyond std::bad_alloc.
+    void BuildRawBlockSelection();
+    // Null for a name that is empty after trimming. The buffer need not
+    // exist. Never fails beyond std::bad_alloc.
+    static std::unique_ptr<sBufferWrapper> CreateBufferWrapper(const CString& name);
+    static void FreeBufferWrappers(std::vector<std::unique_ptr<sBufferWrapper>>& wrappers);
+
+    // Each reads one settings-like buffer into the server state and
+    // broadcasts its message; false (logged where a line is given) when it
+    // could not be read, the state's copy then kept (settings and history
+    // bytes emptied). Never fail beyond std::bad_alloc.
+    bool ReadSettingsBlocks();
+    bool ReadSessionSettings();
+    bool ReadSessionHistory();
+    bool ReadMonitorSettings();
+    bool ReadTideSettings();
+    bool ReadSharedDisplayFiles();
+    bool ReadEventSettings();
+    // True when a non-empty union of the grid update rectangles was stored.
+    bool ReadGridUpdateArea();
+
+    // ---- what the intake works with ----
+    // The settings buffer of the child channel (null without one).
+    CNamedIpcBuffer* SettingsBuffer() const;
+    // Takes the child channel (null: none). Never fails.
+    void SetChildChannel(std::unique_ptr<CChildProcess> child);
+    CChildProcess* GetChildChannel() const { return m_child.get(); }
+    // The clock "now" is read from (UTC by default). Never fails.
+    void SetClock(std::function<CVYKTime()> clock) { m_clock = std::move(clock); }
+    CBrimlodeDoc& Document() { return *m_document; }
+
+    bool running = false;
+    bool displaySettingsPending = false;
+    CVYKTime gridReadTime; // 1970-01-01, never changed: every rectangle in the ring counts
+
+    Encoder encoder;
+    TransmitHelper transmit;
+    ReceiveHelper receive;
+
+private:
+    CServerState& State() { return *m_state; }
+    CVYKTime Now() const;
+    // Block 34, second block of the position-4 buffer: reads the session
+    // again when its identity record changed.
+    void CheckSessionIdentity(CNamedIpcBuffer& buffer);
+    void SelectCurrentComputation();
+    // The names of block 1 of the settings buffer (locked by the caller).
+    static std::vector<CString> ReadBufferNames(CNamedIpcBuffer& settings);
+    // Moves the fresh definitions into the document under its output lock.
+    void SwapComputationDefinitions(CAdjDefList& fresh);
+    void ReloadComputationDefinitions();
+    void ReleaseStart();
+
+    CBrimlodeDoc* m_document;
+    CServerState* m_state;
+    CBrimlodeApp* m_app;
+    std::unique_ptr<CChildProcess> m_child;
+    std::function<CVYKTime()> m_clock;
+    std::unique_ptr<CIpcEvent> m_uiEvent;
+    std::unique_ptr<CIpcEvent> m_workerEvent;
+    bool m_encoderStarted = false;
+    // The bytes last read of each buffer: its reader hands out only what was
+    // published since, and the session is rebuilt from them at every read.
+    CByteArray m_sessionRaw;
+    CByteArray m_historyRaw;
+};
+
+// The worker thread's procedure: Init, the loop until UI command 4, then
+// Shutdown. Returns 0. Throws what Init throws.
+int server_worker_thread_proc(CBrimlodeDoc* document);
