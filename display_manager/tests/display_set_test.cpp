@@ -13,10 +13,7 @@ dm::CDisplay MakeDisplay(int kind, const char* title, bool active = true, RECT r
     return display;
 }
 
-bool SameRect(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
+using dm_testing::SameRect;
 
 TEST(DisplaySetTest, IdentifiersFoldCase)
 {

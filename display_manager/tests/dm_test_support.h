@@ -2,6 +2,7 @@
 // A temporary folder per test, as an ANSI path with "\" separators.
 #include "core/fs_paths.h"
 #include "platform/mfc/cstring.h"
+#include "platform/win/win_types.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +13,11 @@
 
 namespace dm_testing
 {
+
+inline bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 class TempFolderTest : public ::testing::Test
 {
