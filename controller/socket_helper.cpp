@@ -129,7 +129,6 @@ void SocketHelper::ReceiveStep()
         break;
     case LinkState::Close:
         CloseReceiveLink();
-        m_receiveConnected = false;
         m_decoder->Reset();
         break;
     case LinkState::Dispatch:
@@ -293,6 +292,9 @@ void SocketHelper::CloseReceiveLink()
         m_receiveBuffer.clear();
         Log(CString("[I] Closed socket '") + where + "'");
     }
+    // Also when the worker closes it (address change, socket reset): the
+    // send side must not take a closed link for a way back.
+    m_receiveConnected = false;
     m_state.m_displaySettingsReceived = 0;
     m_state.m_currentComputationKnown = 0;
     m_state.SetRecordState(0, 0);
