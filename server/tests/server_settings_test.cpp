@@ -1,0 +1,306 @@
+#include "server/client_access.h"
+#include "server/server_document.h"
+#include "server/server_messages.h"
+#include "server/server_settings.h"
+#include "server/server_state.h"
+#include "server/tests/server_test_support.h"
+
+#include "controller/wire/message_log_file.h"
+#include "core/sys_info.h"
+#include "core/vlog.h"
+#include "settings/vyk_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class ServerSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = std::filesystem::temp_directory_path() /
+                 ("vyk-brimlode-settings-" + std::to_string(::getpid()) + "-" + info->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        ::setenv("VYK_REGISTRY_FILE", (folder / "registry.sqlite3").c_str(), 1);
+        ::setenv("VYK_SHARE_SERVICE", "none", 1);
+        registry = std::make_unique<CVYKRegistry>(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
+        SetServerMessageSwitches(ServerMessageSwitches{});
+    }
+    void TearDown() override
+    {
+        registry.reset();
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+
+    void Load(const sServerSettingsContext& context = {})
+    {
+        LoadServerSettings(*registry, doc, state, context);
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<CVYKRegistry> registry;
+    CBrimlodeDoc doc;
+    CServerState state;
+};
+
+TEST_F(ServerSettingsTest, EmptyRegistryGivesTheDefaults)
+{
+    Load();
+    const sSocketSettings socket = doc.GetSocketSettings();
+    EXPECT_EQ(socket.commandPort, 2010);
+    EXPECT_TRUE(socket.showHostNames);
+    EXPECT_EQ(socket.acceptTimeout, 30.0);
+    EXPECT_EQ(socket.sendTimeout, 30.0);
+    EXPECT_EQ(socket.receiveTimeout, 30.0);
+    EXPECT_EQ(socket.allowedClients.Str(), "");
+    EXPECT_EQ(socket.maxRequestLength, 1500);
+
+    const sOutputSettings output = doc.GetOutputSettings();
+    EXPECT_EQ(output.generalUpdateRate, 1.0);
+    EXPECT_EQ(output.rawUpdateRate, 1.0);
+    EXPECT_EQ(output.resultUpdateRate, 1.0);
+    EXPECT_EQ(output.broadcastGeneralData, 1);
+    EXPECT_EQ(output.broadcastRawData, 1);
+    EXPECT_EQ(output.broadcastResultData, 1);
+    EXPECT_EQ(output.broadcastMbeData, 1);
+    EXPECT_EQ(output.uncPaths, 0);
+    EXPECT_EQ(output.remoteControl, 0);
+    EXPECT_EQ(output.allowTimeSync, 0);
+    EXPECT_EQ(output.broadcastSteeredOnly, 0);
+    EXPECT_EQ(output.broadcastComputation, -1);
+    EXPECT_TRUE(output.selectedSystems.empty());
+    EXPECT_TRUE(output.disabledResultBuffers.empty());
+    EXPECT_EQ(doc.allSystems, 1);
+
+    const ServerMessageSwitches switches = GetServerMessageSwitches();
+    EXPECT_EQ(switches.showErrorMessages, 1);
+    EXPECT_EQ(switches.showInfoMessages, 1);
+    EXPECT_EQ(switches.showDebugMessages, 0);
+    EXPECT_EQ(switches.writeMessagesToFile, 0);
+    EXPECT_FALSE(switches.showTimings);
+}
+
+TEST_F(ServerSettingsTest, RatesFollowTheRegistryVersion)
+{
+    struct Case
+    {
+        bool versionStored;
+        bool doubles;
+        double raw;
+        double general;
+    };
+    const Case cases[] = {
+        {false, false, 2.0, 1.0}, // the older integer form; general stays 1.0
+        {true, true, 2.5, 0.5},
+    };
+    for (const Case& c : cases) {
+        registry->DeleteValue("Registry Version");
+        if (c.versionStored)
+            registry->WriteInt("Registry Version", 1);
+        if (c.doubles) {
+            registry->WriteDouble("Raw Update Rate", c.raw);
+            registry->WriteDouble("General Update Rate", c.general);
+        } else {
+            registry->WriteInt("Raw Update Rate", static_cast<int>(c.raw));
+            registry->WriteDouble("General Update Rate", 9.0); // not read in the older form
+        }
+        Load();
+        const sOutputSettings output = doc.GetOutputSettings();
+        EXPECT_EQ(output.rawUpdateRate, c.raw);
+        EXPECT_EQ(output.generalUpdateRate, c.general);
+        EXPECT_EQ(output.resultUpdateRate, 1.0);
+    }
+}
+
+TEST_F(ServerSettingsTest, SystemSelectionSkipsMissingEntries)
+{
+    registry->WriteInt("Selected System Count", 3);
+    registry->WriteInt("System 0", 5);
+    registry->WriteInt("System 2", 7);
+    registry->WriteInt("Disabled Result Buffers", 3);
+    registry->WriteCString("Result Buffer 0", "ANCHOR_RES");
+    registry->WriteCString("Result Buffer 2", "TIDE_STRAT");
+    Load();
+    const sOutputSettings output = doc.GetOutputSettings();
+    EXPECT_EQ(output.selectedSystems, (std::vector<UINT>{5, 7}));
+    EXPECT_EQ(doc.allSystems, 0);
+    ASSERT_EQ(output.disabledResultBuffers.size(), 2u);
+    EXPECT_EQ(output.disabledResultBuffers[0].Str(), "ANCHOR_RES");
+    EXPECT_EQ(output.disabledResultBuffers[1].Str(), "TIDE_STRAT");
+}
+
+TEST_F(ServerSettingsTest, SocketGroupAndOurOwnValuesAreRead)
+{
+    registry->WriteInt("Command Port Number", 2020);
+    registry->WriteBool("Show Host Names", false);
+    registry->WriteInt("Receive Timeout", 12);
+    registry->WriteCString("Allowed Clients", "10.0.0.0/8; 127.0.0.1");
+    registry->WriteDword("Max Request Length", 600);
+    Load();
+    const sSocketSettings socket = doc.GetSocketSettings();
+    EXPECT_EQ(socket.commandPort, 2020);
+    EXPECT_FALSE(socket.showHostNames);
+    EXPECT_EQ(socket.receiveTimeout, 12.0);
+    EXPECT_EQ(socket.allowedClients.Str(), "10.0.0.0/8; 127.0.0.1");
+    EXPECT_EQ(socket.maxRequestLength, 600);
+
+    doc.CopySocketSettingsTo(state);
+    EXPECT_EQ(state.commandPort, 2020);
+    EXPECT_FALSE(state.showHostNames);
+    EXPECT_EQ(GetClientAccessPolicy().MaxRequestLength(), 600);
+    EXPECT_TRUE(GetClientAccessPolicy().IsAllowed("10.1.2.3"));
+    EXPECT_FALSE(GetClientAccessPolicy().IsAllowed("11.1.2.3"));
+    GetClientAccessPolicy().Configure("", ClientAccessPolicy::kDefaultMaxRequestLength);
+}
+
+TEST_F(ServerSettingsTest, HostNameMustBeAnAddressOfThisComputer)
+{
+    CSysInfo info;
+    CStringArray addresses;
+    info.GetAdapterAddresses(addresses);
+    state.SetHostName("");
+    const std::string computer = state.GetHostName().Str();
+
+    registry->WriteCString("Host Name", "203.0.113.77");
+    Load();
+    EXPECT_EQ(state.GetConfiguredHostName().Str(), computer);
+    if (addresses.GetSize() > 0) {
+        registry->WriteCString("Host Name", addresses[0]);
+        Load();
+        EXPECT_EQ(state.GetConfiguredHostName().Str(), addresses[0].Str());
+    }
+}
+
+TEST_F(ServerSettingsTest, UnknownShareNameIsDroppedAndUncPathsSwitchedOff)
+{
+    registry->WriteCString("Share Name", "NoSuchShare");
+    registry->WriteInt("UNC Paths", 1);
+    sServerSettingsContext context;
+    context.projectFolder = (folder / "Project").c_str();
+    context.canMakeShares = false;
+    Load(context);
+    EXPECT_EQ(state.GetShareName().Str(), "");
+    EXPECT_EQ(state.GetSharePath().Str(), "");
+    EXPECT_EQ(doc.GetOutputSettings().uncPaths, 0);
+
+    context.canMakeShares = true; // then the shares are made as needed
+    Load(context);
+    EXPECT_EQ(doc.GetOutputSettings().uncPaths, 1);
+}
+
+TEST_F(ServerSettingsTest, WriteMessagesToFileOpensTheLogInTheLogFolder)
+{
+    registry->WriteInt("WriteMessagesToFile", 1);
+    sServerSettingsContext context;
+    context.logFolder = (folder / "LogFiles").c_str();
+    context.programName = "brimlode";
+    Load(context);
+    EXPECT_EQ(GetServerMessageSwitches().writeMessagesToFile, 1);
+    AddServerMessage("[E] Unknown command 3 received from Controller");
+    VLog::CloseFile();
+    std::ifstream file(folder / "LogFiles" / "brimlode.log");
+    ASSERT_TRUE(file.good());
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("Unknown command 3 received from Controller"), std::string::npos);
+    EXPECT_EQ(text.str().find("[E] Unknown"), std::string::npos) << "written without its tag";
+    SetServerMessageSwitches(ServerMessageSwitches{});
+}
+
+TEST(MessageLogFilePath, FolderAndProgramName)
+{
+    struct Case
+    {
+        const char* folder;
+        const char* program;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/data/Project/LogFiles/", "brimlode", "/data/Project/LogFiles/brimlode.log"},
+        {"/data/Project/LogFiles", "/usr/bin/brimlode", "/data/Project/LogFiles/brimlode.log"},
+        {"/data/Logs", "tallyvane.exe", "/data/Logs/tallyvane.log"},
+        {"", "brimlode", ""},
+        {"/data/Logs", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeMessageLogFilePath(c.folder, c.program).Str(), c.expected) << c.folder << " " << c.program;
+}
+
+TEST(AllowedClients, EntriesAreParsedStrictly)
+{
+    struct Case
+    {
+        const char* entry;
+        bool valid;
+        DWORD address;
+        DWORD mask;
+    };
+    const Case cases[] = {
+        {"192.168.1.20", true, 0xC0A80114, 0xFFFFFFFF},
+        {"192.168.1.0/24", true, 0xC0A80100, 0xFFFFFF00},
+        {"10.1.2.3/8", true, 0x0A000000, 0xFF000000},
+        {"0.0.0.0/0", true, 0, 0},
+        {"a.b.c.d", false, 0, 0},
+        {"192.168.1", false, 0, 0},
+        {"192.168.1.256", false, 0, 0},
+        {"10.0.0.0/33", false, 0, 0},
+        {"10.0.0.0/", false, 0, 0},
+        {"10.0.0.0/-1", false, 0, 0},
+        {"host.example", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        sAllowedBlock block;
+        ASSERT_EQ(ClientAccessPolicy::ParseEntry(c.entry, block), c.valid) << c.entry;
+        if (c.valid) {
+            EXPECT_EQ(block.address, c.address) << c.entry;
+            EXPECT_EQ(block.mask, c.mask) << c.entry;
+        }
+    }
+}
+
+TEST(AllowedClients, ListDecidesAndInvalidEntriesAreLoggedOnce)
+{
+    ClearServerMessages();
+    ClientAccessPolicy policy;
+    struct Case
+    {
+        const char* list;
+        const char* peer;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"", "127.0.0.2", true},
+        {"", "203.0.113.9", false},
+        {"127.0.0.1/32", "127.0.0.2", false},
+        {"127.0.0.1/32", "127.0.0.1", true},
+        {"192.168.1.0/24,10.0.0.1", "192.168.1.77", true},
+        {"192.168.1.0/24 10.0.0.1", "10.0.0.2", false},
+        {"bogus", "127.0.0.5", true}, // no valid entry: loopback only
+        {"bogus", "192.168.1.77", false},
+        {"", "not an address", false},
+    };
+    for (const Case& c : cases) {
+        policy.Configure(c.list, 1500);
+        EXPECT_EQ(policy.IsAllowed(c.peer), c.allowed) << c.list << " " << c.peer;
+    }
+    ClearServerMessages();
+    policy.Configure("bogus;127.0.0.1", 1500);
+    policy.Configure("bogus;127.0.0.1", 900);
+    EXPECT_EQ(server_test::CountMessages("[E] Ignored invalid entry 'bogus' of Allowed Clients"), 1);
+    EXPECT_EQ(policy.MaxRequestLength(), 900);
+}
+
+} // namespace
