@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The brimlode program in a process of its own, with its own registry file,
+// home and IPC namespace, its standard output read through a pipe.
+class BrimlodeProcess
+{
+public:
+    explicit BrimlodeProcess(const std::filesystem::path& folder)
+    {
+        int pipeEnds[2];
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+            return;
+        const std::string registry = (folder / "registry.sqlite3").string();
+        const std::string home = (folder / "home").string();
+        std::filesystem::create_directories(home);
+        const std::string space = "prog" + std::to_string(::getpid()) + "-" + folder.filename().string();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(pipeEnds[1], 1);
+            ::unsetenv("Prefix");
+            ::setenv("VYK_REGISTRY_FILE", registry.c_str(), 1);
+            ::setenv("HOME", home.c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+            ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
+            ::setenv("VYK_SHARE_SERVICE", "none", 1);
+            ::execl(VYK_BRIMLODE_PROGRAM, VYK_BRIMLODE_PROGRAM, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipeEnds[1]);
+        m_output = pipeEnds[0];
+    }
+    ~BrimlodeProcess()
+    {
+        if (m_pid > 0 && !m_reaped) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_output >= 0)
+            ::close(m_output);
+    }
+
+    // Reads standard output until a line holds the text or the time is up.
+    bool WaitForOutput(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(20))
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (output.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd poller{m_output, POLLIN, 0};
+            if (::poll(&poller, 1, static_cast<int>(left.count())) <= 0)
+                return false;
+            char chunk[4096];
+            const ssize_t got = ::read(m_output, chunk, sizeof chunk);
+            if (got <= 0)
+                return false;
+            output.append(chunk, static_cast<std::size_t>(got));
+        }
+        return true;
+    }
+
+    // The exit code, 128 + the signal for a killed process; -1 on time-out.
+    int Wait(std::chrono::seconds limit = std::chrono::seconds(20))
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end)
+                return -1;
+            ::usleep(10000);
+        }
+        m_reaped = true;
+        if (WIFEXITED(status))
+            return WEXITSTATUS(status);
+        return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    }
+
+    pid_t Pid() const { return m_pid; }
+    std::string output;
+
+private:
+    pid_t m_pid = -1;
+    int m_output = -1;
+    bool m_reaped = false;
+};
+
+class BrimlodeProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = std::filesystem::temp_directory_path() /
+                 ("vyk-brimlode-" + std::to_string(::getpid()) + "-" + info->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+
+    std::filesystem::path folder;
+};
+
+const char* const kNoParentLine =
+    "[E] The environment variable \"Prefix\" is not set: no parent program, nothing is served";
+
+TEST_F(BrimlodeProgramTest, CloseSignalsEndItWithExitCodeZero)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        BrimlodeProcess program(folder);
+        ASSERT_GT(program.Pid(), 0);
+        ASSERT_TRUE(program.WaitForOutput(kNoParentLine)) << program.output;
+        ::kill(program.Pid(), signal);
+        EXPECT_EQ(program.Wait(), 0) << "signal " << signal;
+    }
+}
+
+TEST_F(BrimlodeProgramTest, PrintsLogLinesWithTheTimeOfDay)
+{
+    BrimlodeProcess program(folder);
+    ASSERT_TRUE(program.WaitForOutput(kNoParentLine)) << program.output;
+    const std::size_t at = program.output.find(kNoParentLine);
+    const std::size_t lineStart = program.output.rfind('\n', at) == std::string::npos ? 0 : program.output.rfind('\n', at) + 1;
+    const std::string time = program.output.substr(lineStart, at - lineStart);
+    // "hh:mm:ss.fff "
+    ASSERT_EQ(time.size(), 13u) << time;
+    EXPECT_EQ(time[2], ':');
+    EXPECT_EQ(time[8], '.');
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+TEST_F(BrimlodeProgramTest, SegmentationFaultEndsItWithACrashLog)
+{
+    BrimlodeProcess program(folder);
+    ASSERT_TRUE(program.WaitForOutput(kNoParentLine)) << program.output;
+    ::kill(program.Pid(), SIGSEGV);
+    EXPECT_EQ(program.Wait(), 139);
+    bool crashLog = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "home"))
+        crashLog = crashLog || (entry.is_regular_file() && entry.path().string().find("rash") != std::string::npos);
+    EXPECT_TRUE(crashLog);
+}
+
+} // namespace
