@@ -89,6 +89,10 @@ bool CSet::Load(const CString& setFolder)
     file.ReadCString("UserName", m_userName);
     int count = 0;
     file.ReadInt("Number of Displays", count);
+    // A damaged count must not run the loop far beyond the sections a file of
+    // this size can hold (each takes well over 16 bytes).
+    const LONGLONG fileSize = GetFileSize64(setFolder + "\\" + MakeSetSettingsFileName(m_name));
+    count = static_cast<int>(std::min<LONGLONG>(count, std::max<LONGLONG>(fileSize, 0) / 16));
     for (int n = 1; n <= count; ++n) {
         file.SetSection(display_set_detail::DisplaySection(n));
         CString program;

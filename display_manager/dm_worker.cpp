@@ -318,8 +318,8 @@ void dmWorker::DMRestoreSet(const dm::CAvailableDisplays& available, const CStri
         Unlock("dmWorker::DMRestoreSet", 2, 0);
         return;
     }
-    dm::CSet closing = *set;
-    closing.SetAllDisplaysActive(false);
+    set->SetAllDisplaysActive(false);
+    const dm::CSet closing = *set;
     dm::DspLayoutMap diff;
     const bool anyToClose = DiffSet(diff, closing);
     Unlock("dmWorker::DMRestoreSet", 3, 0);

@@ -1,4 +1,5 @@
 #include "display_manager/display_kinds.h"
+#include "display_manager/set_storage.h"
 #include "display_manager/tests/dm_test_support.h"
 
 #include <filesystem>
@@ -117,8 +118,10 @@ TEST_F(AvailableDisplaysTest, AMissingProgramHasNoEntryAndShiftsTheImages)
     InstallAllPrograms();
     BYTE offered[DISPLAY_KIND_FLAG_COUNT];
     std::fill(std::begin(offered), std::end(offered), BYTE{1});
-    offered[29] = 0;
-    offered[30] = 0;
+    // The start-up set clears the flags of the kinds never offered.
+    dm::CSet active;
+    sDisplayManagerOptions options;
+    RestoreStartupDisplaySet(true, active, options, offered, "", nullptr, Path("Sets\\"), "Harbour", "");
     dm::CCountingImageList images;
     dm::CAvailableDisplays available;
     available.Build(images, offered, m_root);

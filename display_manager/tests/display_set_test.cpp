@@ -243,14 +243,17 @@ TEST_F(SetFileTest, TwoOfThreeAnnouncedDisplaysLoad)
     set.AddOrUpdateDisplay(MakeDisplay(12, "Bridge"));
     set.AddOrUpdateDisplay(MakeDisplay(12, "Deck"));
     ASSERT_TRUE(set.Save(m_root, true));
-    CVYKSettings file("Displays", "Survey", "General");
-    ASSERT_TRUE(file.Load(Path("Survey")));
-    file.WriteInt("Number of Displays", 3);
-    ASSERT_TRUE(file.Save(Path("Survey"), false));
+    // A damaged count far beyond the file's size loads as quickly.
+    for (const int count : {3, 2'000'000'000}) {
+        CVYKSettings file("Displays", "Survey", "General");
+        ASSERT_TRUE(file.Load(Path("Survey")));
+        file.WriteInt("Number of Displays", count);
+        ASSERT_TRUE(file.Save(Path("Survey"), false));
 
-    dm::CSet loaded;
-    ASSERT_TRUE(loaded.Load(Path("Survey")));
-    EXPECT_EQ(loaded.GetDisplays().size(), 2u);
+        dm::CSet loaded;
+        ASSERT_TRUE(loaded.Load(Path("Survey")));
+        EXPECT_EQ(loaded.GetDisplays().size(), 2u) << count;
+    }
 }
 
 TEST_F(SetFileTest, LoadFailures)

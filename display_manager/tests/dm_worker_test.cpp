@@ -474,8 +474,9 @@ TEST_F(WorkerTest, CyclesAreHalfASecondApartOnTheMonotonicClock)
         const int locks = m_worker->lockCalls;
         m_worker->DMUpdate();
         EXPECT_EQ(m_worker->lockCalls == locks + 1, t.works) << t.monotonic;
-        if (t.works)
+        if (t.works) {
             EXPECT_EQ(m_worker->GetLastCycleTime() - m_worker->wall, 0.0);
+        }
     }
 }
 
