@@ -1,0 +1,338 @@
+// The worker in this process: the test is the acquisition program (the parent
+// side of the handshake, its child a sleeping stand-in process) and, where a
+// controller is needed, connects over loopback.
+#include "server/tests/server_test_support.h"
+#include "server/worker_thread.h"
+#include "server_results/result_catalogue.h"
+
+#include "ipc/child_process.h"
+#include "platform/kernel/kernel_objects.h"
+#include "platform/kernel/process.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using WorkerClock = std::chrono::steady_clock;
+
+int WorkerFreePortPair()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        ::close(fd);
+        const int port = ntohs(address.sin_port);
+        if (port <= 0 || port >= 65533)
+            continue;
+        const int next = ::socket(AF_INET, SOCK_STREAM, 0);
+        address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
+        const bool free = ::bind(next, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(next);
+        if (free)
+            return port;
+    }
+    return 0;
+}
+
+bool CanConnect(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+class WorkerThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static std::atomic<int> counter{0};
+        const std::string space = "wt" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
+        ::setenv("VYK_SHARE_SERVICE", "none", 1);
+        ClearServerMessages();
+        SetServerMessageSwitches({1, 1, 1, 0, false});
+        port = WorkerFreePortPair();
+        ASSERT_NE(port, 0);
+        sSocketSettings socket;
+        socket.commandPort = port;
+        document.SetSocketSettings(socket);
+
+        parent = std::make_unique<CChildProcess>("/bin/sleep 60", vyk::kernel::GetCurrentProcessId(), counter.load(),
+                                                 0, vyk::kernel::NORMAL_PRIORITY_CLASS, 0, nullptr);
+        ::setenv("Prefix", parent->GetPrefix().GetString(), 1);
+        state = std::make_unique<CServerState>();
+        worker = std::make_unique<CWorkerThread>(&document, state.get(), &app);
+        worker->Init();
+        ::unsetenv("Prefix");
+    }
+
+    void TearDown() override
+    {
+        if (worker != nullptr)
+            worker->Shutdown();
+        worker.reset();
+        state.reset();
+        if (parent != nullptr)
+            parent->Terminate();
+        parent.reset();
+        ::unsetenv("VYK_IPC_NAMESPACE");
+    }
+
+    // Block 1 with the command slot and the names of positions 1 to 8.
+    void FillNames(const std::vector<const char*>& names)
+    {
+        CNamedIpcBuffer& settings = *parent->GetSettingsBuffer();
+        ASSERT_TRUE(settings.Lock());
+        Vyk::MultiIPCBuffer& multi = settings.Buffer();
+        const std::uint32_t index = multi.AddBlock(1, 40 * 16, 40);
+        for (std::size_t n = 0; n < names.size(); ++n)
+            std::strncpy(reinterpret_cast<char*>(multi.GetBlockData(index) + (n + 1) * 40), names[n], 13);
+        multi.SetRecordCount(index, static_cast<std::uint32_t>(names.size() + 1));
+        settings.Unlock();
+    }
+
+    // The parent sends a command while the worker takes it on this thread.
+    bool Command(eChildCommands command)
+    {
+        parent->WriteCommand(command);
+        parent->ResetEvent(EVT_SETTINGS_READ);
+        parent->SignalEvent(EVT_NEW_SETTINGS);
+        worker->HandleControllerCommand(100);
+        DWORD result = WAIT_TIMEOUT;
+        parent->WaitEvent(EVT_SETTINGS_READ, 1000, &result);
+        return result == WAIT_OBJECT_0;
+    }
+
+    std::vector<std::string> GroupNames(sUpdateGroup& group)
+    {
+        std::vector<std::string> names;
+        for (const auto& wrapper : group.wrappers)
+            names.push_back(wrapper->name.Str());
+        return names;
+    }
+
+    void Passes(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            worker->RunPass();
+            worker->IdleWait();
+        }
+    }
+
+    CTxClientSocket& AddClient()
+    {
+        std::lock_guard lock(worker->transmit.clientListMutex);
+        worker->transmit.clients.push_back(std::make_unique<CTxClientSocket>());
+        return *worker->transmit.clients.back();
+    }
+
+    int port = 0;
+    CBrimlodeDoc document;
+    CBrimlodeApp app;
+    std::unique_ptr<CChildProcess> parent;
+    std::unique_ptr<CServerState> state;
+    std::unique_ptr<CWorkerThread> worker;
+};
+
+TEST_F(WorkerThreadTest, InitWithoutBlocksListensNowhereYetIsAcknowledged)
+{
+    EXPECT_FALSE(worker->Start());
+    EXPECT_FALSE(worker->running);
+    Passes(5);
+    EXPECT_FALSE(CanConnect(port));
+    // The command record cannot be there without a block: whatever is read
+    // is acknowledged all the same.
+    EXPECT_TRUE(Command(CMD_INIT));
+    EXPECT_FALSE(worker->running);
+}
+
+TEST_F(WorkerThreadTest, BufferNamesFillTheGroupsByPosition)
+{
+    FillNames({"SIM_RESULT", "", "", "SIM_GENERAL", "", "", "", "SIM_RAW"});
+    ASSERT_TRUE(Command(CMD_INIT));
+    ASSERT_TRUE(worker->running);
+
+    std::vector<std::string> result{"SIM_RESULT", "BS_Results"};
+    for (const std::string& name : GetResultBufferNames(&document.systemDefinitions))
+        result.push_back(name);
+    EXPECT_EQ(GroupNames(state->resultGroup), result);
+    EXPECT_EQ(GroupNames(state->generalGroup), (std::vector<std::string>{"SIM_GENERAL"}));
+    EXPECT_EQ(GroupNames(state->rawGroup), (std::vector<std::string>{"SIM_RAW", "ANCHOR_BUFFER"}));
+    ASSERT_NE(state->position1Buffer, nullptr);
+    EXPECT_EQ(state->position1Buffer->GetName(), CString("SIM_RESULT"));
+    EXPECT_EQ(state->position2Buffer, nullptr);
+    ASSERT_NE(state->position4Buffer, nullptr);
+    EXPECT_EQ(state->position4Buffer->GetName(), CString("SIM_GENERAL"));
+
+    // A second start leaves each buffer once in its group.
+    ASSERT_TRUE(Command(CMD_INIT));
+    EXPECT_EQ(GroupNames(state->resultGroup), result);
+    EXPECT_EQ(GroupNames(state->rawGroup), (std::vector<std::string>{"SIM_RAW", "ANCHOR_BUFFER"}));
+    EXPECT_EQ(state->settingsId, 2);
+}
+
+TEST_F(WorkerThreadTest, ListensOnlyAfterASuccessfulInit)
+{
+    Passes(3);
+    EXPECT_FALSE(CanConnect(port));
+    FillNames({"SIM_RESULT"});
+    ASSERT_TRUE(Command(CMD_INIT));
+    Passes(5);
+    EXPECT_TRUE(CanConnect(port));
+    EXPECT_TRUE(CanConnect(port + 1));
+    EXPECT_EQ(server_test::CountMessages("[I] [Tx] Issue Listen on port " + std::to_string(port)), 1);
+    EXPECT_EQ(server_test::CountMessages("[I] [Rx] Issue Listen on port " + std::to_string(port + 1)), 1);
+}
+
+TEST_F(WorkerThreadTest, RecordingCommandsSetTheStateAndReachTheClientsInOrder)
+{
+    FillNames({"SIM_RESULT"});
+    ASSERT_TRUE(Command(CMD_INIT));
+    CTxClientSocket& client = AddClient();
+
+    struct Step
+    {
+        eChildCommands command;
+        int recording;
+        int paused;
+        std::int32_t message;
+    };
+    const Step steps[] = {{CMD_PAUSE, 0, 1, cmdPauseRecording},
+                          {CMD_RECORD, 1, 0, cmdStartRecording},
+                          {CMD_STOP, 0, 0, cmdStopRecording}};
+    std::vector<std::int32_t> expected;
+    for (const Step& step : steps) {
+        ASSERT_TRUE(Command(step.command));
+        EXPECT_EQ(state->recording, step.recording) << step.command;
+        EXPECT_EQ(state->paused, step.paused) << step.command;
+        expected.push_back(step.message);
+    }
+    EXPECT_EQ(client.Commands(), expected);
+}
+
+TEST_F(WorkerThreadTest, UnknownCommandsAreLoggedAndAcknowledged)
+{
+    FillNames({});
+    for (int command : {14, 15, 17}) {
+        EXPECT_TRUE(Command(static_cast<eChildCommands>(command))) << command;
+        EXPECT_EQ(server_test::CountMessages("[E] Unknown command " + std::to_string(command) +
+                                             " received from Controller"),
+                  1);
+    }
+}
+
+TEST_F(WorkerThreadTest, NewSocketSettingsCloseEverythingAndListenOnTheNewPorts)
+{
+    FillNames({"SIM_RESULT"});
+    ASSERT_TRUE(Command(CMD_INIT));
+    Passes(5);
+    ASSERT_TRUE(CanConnect(port));
+
+    int other = 0;
+    do
+        other = WorkerFreePortPair();
+    while (other == port || other == port + 1 || other + 1 == port);
+    sSocketSettings socket = document.GetSocketSettings();
+    socket.commandPort = other;
+    document.SetSocketSettings(socket);
+    app.SetPendingUiCommand(kUiCommandSocketSettings);
+    {
+        CString name;
+        name.Format("UI Event %d", static_cast<int>(vyk::kernel::GetCurrentProcessId()));
+        CIpcEvent event(name);
+        vyk::kernel::SetEvent(event.GetHandle());
+        EXPECT_FALSE(worker->HandleUiCommand());
+    }
+    Passes(5);
+    EXPECT_EQ(state->commandPort, other);
+    EXPECT_TRUE(CanConnect(other));
+    EXPECT_TRUE(CanConnect(other + 1));
+    EXPECT_FALSE(CanConnect(port));
+}
+
+TEST_F(WorkerThreadTest, OutputSettingsBroadcastTheSettingsMessagesInOrder)
+{
+    FillNames({"SIM_RESULT"});
+    ASSERT_TRUE(Command(CMD_INIT));
+    CTxClientSocket& client = AddClient();
+
+    CString name;
+    name.Format("UI Event %d", static_cast<int>(vyk::kernel::GetCurrentProcessId()));
+    CIpcEvent event(name);
+    app.SetPendingUiCommand(kUiCommandOutputSettings);
+    vyk::kernel::SetEvent(event.GetHandle());
+    EXPECT_FALSE(worker->HandleUiCommand());
+    EXPECT_EQ(client.Commands(), (std::vector<std::int32_t>{cmdServerSettings, cmdSessionSettings, cmdSessionHistory,
+                                                            cmdMonitorSettings, cmdTideSettings,
+                                                            cmdSharedDisplayFiles, cmdDisplaySettings}));
+
+    app.SetPendingUiCommand(kUiCommandExit);
+    vyk::kernel::SetEvent(event.GetHandle());
+    EXPECT_TRUE(worker->HandleUiCommand());
+    // Nothing set: nothing taken.
+    EXPECT_FALSE(worker->HandleUiCommand());
+}
+
+TEST_F(WorkerThreadTest, SharedDisplayFilesMadeAfterStartAreReadAtTheNextInit)
+{
+    FillNames({"SIM_RESULT"});
+    ASSERT_TRUE(Command(CMD_INIT));
+    EXPECT_EQ(server_test::CountMessages("[E] Failed while reading Shared Display Files from IPC buffer"), 1);
+
+    CSharedDisplayFilesBuffer writer(true);
+    ASSERT_TRUE(writer.OpenWriter());
+    Vyk::SharedDisplayFiles::SharedFilesCollection files;
+    files.files.push_back(std::make_unique<Vyk::SharedDisplayFiles::SharedCadFile>(u"/data/p/drawing.zkf"));
+    CVYKTime now;
+    now.SetNowUtc();
+    ASSERT_TRUE(writer.Write(files, now));
+
+    ASSERT_TRUE(Command(CMD_INIT));
+    EXPECT_EQ(server_test::CountMessages("[D] Successfully read Shared Display Files from IPC buffer. 1 file(s)"), 1);
+    ASSERT_EQ(state->sharedDisplayFiles.files.size(), 1u);
+}
+
+TEST_F(WorkerThreadTest, ReceiveClientWithoutTransmitConnectionHasNoRow)
+{
+    FillNames({"SIM_RESULT"});
+    ASSERT_TRUE(Command(CMD_INIT));
+    auto rx = std::make_unique<CRxRequestClient>(1500);
+    rx->address = "127.0.0.1";
+    worker->receive.clients.push_back(std::move(rx));
+    worker->UpdateClientRows();
+    EXPECT_FALSE(app.HasClientRows());
+
+    CTxClientSocket& tx = AddClient();
+    tx.address = "127.0.0.1";
+    tx.port = 4000;
+    worker->UpdateClientRows();
+    const auto rows = app.GetClientRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].transmitPort, 4000);
+    EXPECT_TRUE(rows[0].timingText.IsEmpty());
+    worker->receive.clients.clear();
+}
+
+} // namespace
