@@ -448,7 +448,8 @@ bool RxDecoder::AddBufferBlock(CNamedIpcBuffer& buffer, const BlockDescriptor& d
     if (blocks.GetBlockCount() + 1 == number) {
         if ((descriptor.flags & kBlockFlagRing) != 0) {
             const auto records = static_cast<std::uint32_t>(descriptor.blockSize / descriptor.recordSize);
-            blocks.AddRingBlock(descriptor.blockId, records, static_cast<std::uint32_t>(descriptor.recordSize));
+            blocks.AddRingBlock(descriptor.blockId, records * static_cast<std::uint32_t>(descriptor.recordSize),
+                                static_cast<std::uint32_t>(descriptor.recordSize));
         } else {
             blocks.AddBlock(descriptor.blockId, static_cast<std::uint32_t>(descriptor.blockSize),
                             static_cast<std::uint32_t>(descriptor.recordSize));

@@ -1,0 +1,129 @@
+#include "controller/controller_settings.h"
+
+#include "settings/tests/registry_test_fixture.h"
+#include "settings/vyk_registry.h"
+
+#include <gtest/gtest.h>
+
+namespace controller_settings_test {
+
+class ControllerSettingsTest : public TempRegistryTest
+{
+protected:
+    void SetUp() override
+    {
+        TempRegistryTest::SetUp();
+        State().ResetToDefaults();
+    }
+    void TearDown() override
+    {
+        State().ResetToDefaults();
+        TempRegistryTest::TearDown();
+    }
+
+    static CControllerState& State() { return *GetControllerState(); }
+    static CVYKRegistry Registry()
+    {
+        return CVYKRegistry(kControllerApplicationName, kControllerRegistryProduct, kControllerRegistryComponent);
+    }
+};
+
+TEST_F(ControllerSettingsTest, EmptyRegistryGivesDefaults)
+{
+    EXPECT_EQ(State().m_timeoutConnect.load(), kTimeoutUnset);
+    LoadControllerSettings(State());
+    EXPECT_EQ(State().m_timeoutConnect.load(), 30);
+    EXPECT_EQ(State().m_timeoutSend.load(), 30);
+    EXPECT_EQ(State().m_timeoutReceive.load(), 30);
+    EXPECT_EQ(State().m_commandPort.load(), 2010u);
+    EXPECT_EQ(State().m_fontSize.load(), 16);
+    EXPECT_EQ(State().m_maxMessageCount.load(), 500);
+    EXPECT_EQ(State().m_maxMessageSizeMB.load(), 256);
+    EXPECT_EQ(State().m_timeoutCmdInit.load(), 8000);
+    EXPECT_EQ(State().GetText(CControllerState::TextServerAddress), "");
+}
+
+TEST_F(ControllerSettingsTest, MaxMessageCountIsClamped)
+{
+    ASSERT_TRUE(Registry().WriteInt("MaxMessageCount", 20000));
+    LoadControllerSettings(State());
+    EXPECT_EQ(State().m_maxMessageCount.load(), 16384);
+}
+
+TEST_F(ControllerSettingsTest, AddressAlsoNamesTheServer)
+{
+    ASSERT_TRUE(Registry().WriteCString("IP Number", "192.168.1.20"));
+    LoadControllerSettings(State());
+    EXPECT_EQ(State().GetText(CControllerState::TextServerAddress), "192.168.1.20");
+    EXPECT_EQ(State().GetText(CControllerState::TextServerName), "192.168.1.20");
+}
+
+TEST_F(ControllerSettingsTest, SaveThenLoadKeepsEveryRow)
+{
+    CControllerState& s = State();
+    s.SetText(CControllerState::TextServerAddress, "10.1.2.3");
+    s.m_commandPort = 3010;
+    s.m_enableRemoteControl = 1;
+    s.m_enableTimeSync = 1;
+    s.m_timeoutConnect = 11;
+    s.m_timeoutSend = 12;
+    s.m_timeoutReceive = 13;
+    s.m_timeoutCmdInit = 9000;
+    s.m_timeoutCmdInitDisplays = 21000;
+    s.m_timeoutCmdExit = 22000;
+    s.m_showFullPath = 1;
+    s.m_showHostNames = 0;
+    s.m_fontSize = 24;
+    s.m_allowMouseWheel = 0;
+    s.m_alwaysAllowBundleDisplay = 1;
+    s.m_showErrorMessages = 0;
+    s.m_showInfoMessages = 0;
+    s.m_showDebugMessages = 1;
+    s.m_writeMessagesToFile = 1;
+    s.m_maxMessageCount = 777;
+    s.m_maxMessageSizeMB = 64;
+    ASSERT_TRUE(SaveControllerSettings(s));
+
+    s.ResetToDefaults();
+    LoadControllerSettings(s);
+    EXPECT_EQ(s.GetText(CControllerState::TextServerAddress), "10.1.2.3");
+    EXPECT_EQ(s.m_commandPort.load(), 3010u);
+    EXPECT_EQ(s.m_enableRemoteControl.load(), 1);
+    EXPECT_EQ(s.m_enableTimeSync.load(), 1);
+    EXPECT_EQ(s.m_timeoutConnect.load(), 11);
+    EXPECT_EQ(s.m_timeoutSend.load(), 12);
+    EXPECT_EQ(s.m_timeoutReceive.load(), 13);
+    EXPECT_EQ(s.m_timeoutCmdInit.load(), 9000);
+    EXPECT_EQ(s.m_timeoutCmdInitDisplays.load(), 21000);
+    EXPECT_EQ(s.m_timeoutCmdExit.load(), 22000);
+    EXPECT_EQ(s.m_showFullPath.load(), 1);
+    EXPECT_EQ(s.m_showHostNames.load(), 0);
+    EXPECT_EQ(s.m_fontSize.load(), 24);
+    EXPECT_EQ(s.m_allowMouseWheel.load(), 0);
+    EXPECT_EQ(s.m_alwaysAllowBundleDisplay.load(), 1);
+    EXPECT_EQ(s.m_showErrorMessages.load(), 0);
+    EXPECT_EQ(s.m_showInfoMessages.load(), 0);
+    EXPECT_EQ(s.m_showDebugMessages.load(), 1);
+    EXPECT_EQ(s.m_writeMessagesToFile.load(), 1);
+    EXPECT_EQ(s.m_maxMessageCount.load(), 777);
+    EXPECT_EQ(s.m_maxMessageSizeMB.load(), 64);
+    s.m_writeMessagesToFile = 0;
+}
+
+TEST_F(ControllerSettingsTest, FontSizeIsAFourByteBinary)
+{
+    State().m_fontSize = 18;
+    ASSERT_TRUE(SaveControllerSettings(State()));
+    CVYKRegistry registry = Registry();
+    DWORD size = 0;
+    ASSERT_TRUE(registry.GetBinarySize("FontSize", size));
+    EXPECT_EQ(size, 4u);
+}
+
+TEST_F(ControllerSettingsTest, LocalComputerTextsAreSet)
+{
+    LoadControllerSettings(State());
+    EXPECT_FALSE(State().GetText(CControllerState::TextLocalName).IsEmpty());
+}
+
+} // namespace controller_settings_test
