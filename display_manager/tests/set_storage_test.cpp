@@ -145,6 +145,19 @@ TEST_F(SetStorageTest, CloneWithAFileThatCannotBeCopiedCopiesTheRestAndFails)
     EXPECT_TRUE(Exists(SetFile("Target", "Settings.Displays.Target.xml").c_str()));
 }
 
+TEST_F(SetStorageTest, ACloneWithAFileThatCannotBeReadCopiesTheRestAndFails)
+{
+    MakeSet("Survey");
+    // A link to nothing cannot be copied, whatever the account.
+    std::filesystem::create_symlink(Sys("nowhere"), Sys(SetFile("Survey", "Settings.GenericDisplay.Aux.xml").c_str()));
+    EXPECT_FALSE(CloneSetInFolder(m_sets, "Survey", "Copy"));
+    EXPECT_EQ(ReadFile(SetFile("Copy", "Settings.NavigationDisplay.Bridge.xml").c_str()), "settings of Survey");
+    EXPECT_FALSE(Exists(SetFile("Copy", "Settings.GenericDisplay.Aux.xml").c_str()));
+    dm::CSet copy;
+    ASSERT_TRUE(copy.Load(m_sets + "\\Copy"));
+    EXPECT_TRUE(copy.ContainsDisplay("Bridge", 12));
+}
+
 TEST_F(SetStorageTest, RenameMovesFolderAndSetFile)
 {
     MakeSet("Survey");
