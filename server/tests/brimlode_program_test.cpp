@@ -1,3 +1,7 @@
+#include "ipc/child_process.h"
+#include "platform/kernel/kernel_objects.h"
+#include "platform/kernel/process.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -157,6 +161,43 @@ TEST_F(BrimlodeProgramTest, SegmentationFaultEndsItWithACrashLog)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "home"))
         crashLog = crashLog || (entry.is_regular_file() && entry.path().string().find("rash") != std::string::npos);
     EXPECT_TRUE(crashLog);
+}
+
+// The acquisition program's side of the handshake, in the test: its exit
+// command ends the program, which first says so with EVT_CLOSE.
+TEST_F(BrimlodeProgramTest, ExitCommandOfTheParentEndsItWithExitCodeZero)
+{
+    namespace kernel = vyk::kernel;
+    const std::string home = (folder / "home").string();
+    std::filesystem::create_directories(home);
+    const std::string space = "exit" + std::to_string(::getpid());
+    ::setenv("VYK_REGISTRY_FILE", (folder / "registry.sqlite3").c_str(), 1);
+    ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
+    ::setenv("VYK_SHARE_SERVICE", "none", 1);
+    const std::string savedHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    ::setenv("HOME", home.c_str(), 1);
+    {
+        const CString commandLine = CString("\"") + VYK_BRIMLODE_PROGRAM + "\"";
+        CChildProcess parent(commandLine, kernel::GetCurrentProcessId(), 1, 0, kernel::NORMAL_PRIORITY_CLASS, 0,
+                             nullptr);
+        ASSERT_TRUE(parent.IsStarted());
+        CNamedIpcBuffer* settings = parent.GetSettingsBuffer();
+        ASSERT_TRUE(settings->Lock());
+        settings->Buffer().AddBlock(1, sizeof(sChildCommand) * 16, sizeof(sChildCommand));
+        settings->Unlock();
+        parent.WriteCommand(CMD_EXIT);
+        EXPECT_TRUE(parent.NotifyNewSettings(10000));
+        EXPECT_TRUE(parent.IsEventSignalled(EVT_CLOSE, 15000));
+        HANDLE process = parent.OpenProcessHandle();
+        ASSERT_NE(process, nullptr);
+        EXPECT_EQ(kernel::WaitForSingleObject(process, 15000), WAIT_OBJECT_0);
+        DWORD exitCode = 99;
+        EXPECT_TRUE(kernel::GetExitCodeProcess(process, &exitCode));
+        EXPECT_EQ(exitCode, 0u);
+        kernel::CloseHandle(process);
+    }
+    ::setenv("HOME", savedHome.c_str(), 1);
+    ::unsetenv("VYK_SHARE_SERVICE");
 }
 
 } // namespace
