@@ -403,13 +403,19 @@ void RxDecoder::DecodeBlocks(int type, const std::uint8_t* payload, std::size_t 
                 break;
             if (index >= 0) {
                 CNamedIpcBuffer& buffer = *m_dataBuffers[static_cast<std::size_t>(index)]->buffer;
-                d::BufferLock lock(buffer);
-                if (lock.Locked()) {
-                    if (!WriteBlock(buffer, descriptor, data, dataSize))
-                        LogMalformed(type, offset);
-                    if (descriptor.recordsFilled > 0)
-                        CopyCurrentRecord(descriptor, data, dataSize);
+                bool written = false;
+                {
+                    d::BufferLock lock(buffer);
+                    if (lock.Locked()) {
+                        if (!WriteBlock(buffer, descriptor, data, dataSize))
+                            LogMalformed(type, offset);
+                        written = true;
+                    }
                 }
+                // The state's records come from the same bytes, so the
+                // shared buffer is not held while the state is written.
+                if (written && descriptor.recordsFilled > 0)
+                    CopyCurrentRecord(descriptor, data, dataSize);
             }
         } catch (const std::exception& error) {
             d::LogDecodeError(type, error.what());

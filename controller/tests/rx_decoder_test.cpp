@@ -7,7 +7,9 @@
 #include "platform/mfc/carchive.h"
 #include "platform/mfc/cmemfile.h"
 #include "projdb/record_catalogue.h"
+#include "core/byte_vector_archive.h"
 #include "survey/event_settings.h"
+#include "survey/real_rect.h"
 
 #include <gtest/gtest.h>
 
@@ -576,6 +578,47 @@ TEST_F(RxDecoderTest, EventSettingsOpenTheirBuffersOnce)
     State().ClearMessages();
     m_decoder->Store(cmdEventSettings, payload.data(), payload.size() / 2);
     EXPECT_EQ(CountLoggedStartingWith("[E] Unable to decode 'Event Settings': "), 1);
+}
+
+TEST_F(RxDecoderTest, GridUpdateRectangleReachesItsRing)
+{
+    CRealRect rect;
+    rect.left = 1;
+    rect.top = 2;
+    rect.right = 30;
+    rect.bottom = 40;
+    Bytes payload;
+    ASSERT_TRUE(Vyk::SaveToByteVector(payload, rect, 64));
+    m_decoder->Store(cmdSwalemoorResults, payload.data(), payload.size());
+    EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+    CGridUpdateRectangleBuffer reader;
+    ASSERT_TRUE(reader.OpenReader());
+    const CRealRectPosUp seen = reader.ReadUnion(CVYKTime());
+    EXPECT_EQ(seen.left, 1);
+    EXPECT_EQ(seen.right, 30);
+}
+
+// Archive errors of the peer's bytes are logged and end only that message.
+TEST_F(RxDecoderTest, ArchiveErrorsAreLoggedPerMessage)
+{
+    struct Case
+    {
+        int type;
+        Bytes payload;
+        const char* line;
+    };
+    const Case cases[] = {
+        {cmdSwalemoorResults, Bytes{1, 2, 3}, "[E] Unable to decode 'Swalemoor Results': "},
+        {cmdEventSettings, Bytes{1, 2, 3}, "[E] Unable to decode 'Event Settings': "},
+        {cmdSessionSettings, Bytes{8, 0, 0, 0, 0xFF}, "[E] Unable to decode 'Session Settings': "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        State().ClearMessages();
+        m_decoder = std::make_unique<RxDecoder>();
+        m_decoder->Store(c.type, c.payload.data(), c.payload.size());
+        EXPECT_EQ(CountLoggedStartingWith(c.line), 1) << ::testing::PrintToString(Messages());
+    }
 }
 
 } // namespace rx_decoder_test
