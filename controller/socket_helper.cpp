@@ -96,6 +96,10 @@ std::size_t SocketHelper::GetQueueSize() const
 
 void SocketHelper::ReceiveStep()
 {
+    // A message handed to the dispatch directly leaves Receive without a socket.
+    if (!m_receiveSocket && (m_receiveState == LinkState::WaitConnect || m_receiveState == LinkState::Receive ||
+                             m_receiveState == LinkState::WaitReceive))
+        m_receiveState = LinkState::Close;
     switch (m_receiveState) {
     case LinkState::Connect:
         ReceiveConnect();
@@ -306,6 +310,9 @@ void SocketHelper::CloseReceiveLink()
 
 void SocketHelper::SendStep()
 {
+    if (!m_sendSocket && (m_sendState == LinkState::WaitConnect || m_sendState == LinkState::Send ||
+                          m_sendState == LinkState::WaitSend))
+        m_sendState = LinkState::Close;
     switch (m_sendState) {
     case LinkState::Idle:
         if (GetQueueSize() != 0)

@@ -9,6 +9,7 @@
 #include "core/number_text.h"
 #include "core/time_conversions.h"
 #include "platform/kernel/tests/kernel_test_support.h"
+#include "platform/mfc/cexception.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -919,6 +921,33 @@ TEST_F(SocketHelperTest, DirectDispatchTakesTheLengthFromThePayload)
     EXPECT_EQ(m_link->GetHeader().length, 3);
     EXPECT_EQ(CountText("[I] Received 'Version Info' 19.00 B"), 1);
     EXPECT_EQ(m_state->GetText(CControllerState::TextServerVersion), CString("b"));
+    // Without a connection the next step closes and connects again.
+    m_link->ReceiveStep();
+    EXPECT_EQ(m_link->GetReceiveState(), LinkState::Connect);
+}
+
+} // namespace socket_helper_test
+
+namespace socket_helper_test {
+
+// Whatever escapes while a message is handled (an archive error of the peer's
+// bytes, thrown as MFC does or as a standard exception) is logged against the
+// message and the connection stays up.
+TEST_F(SocketHelperTest, ErrorsEscapingTheHandlingKeepTheLink)
+{
+    ConnectBoth();
+    int thrown = 0;
+    m_link->m_childCommand.connect([&](eChildCommands) {
+        if (++thrown == 1)
+            throw new CArchiveException(CArchiveException::endOfFile, "session");
+        throw std::runtime_error("short archive");
+    });
+    for (int message = 0; message < 2; ++message)
+        ASSERT_TRUE(Deliver(Message(cmdGeneralData, 0, 0, EmptyBlockList())));
+    EXPECT_EQ(CountPrefix("[E] Unable to decode 'General Data': "), 2);
+    EXPECT_EQ(CountText("[E] Unable to decode 'General Data': short archive"), 1);
+    EXPECT_EQ(m_link->GetReceiveState(), LinkState::Receive);
+    EXPECT_TRUE(m_link->IsReceiveLinkConnected());
 }
 
 } // namespace socket_helper_test
