@@ -2,6 +2,7 @@
 // Shift models as catalogue items: a name, an authority and a status, the
 // method they apply, and the operation that performs them. shift_grid
 // describes grid models; its subclasses only preset the format and units.
+#include "geo2/grids/geo_settings.h"
 #include "geo2/grids/grid_loader.h"
 #include "geo2/items/item_mixins.h"
 #include "geo2/items/named_items.h"
@@ -98,19 +99,52 @@ public:
     {
         file_format = 8;
         file_unit_scale = {1.0 / 3600.0, -1.0 / 3600.0, 1.0};
+        null_value = 0.0;
+    }
+    // Longitude shifts (seconds, positive west) in name.los, latitude shifts in name.las.
+    explicit shift_nadcon(const std::string& grid_name) : shift_nadcon()
+    {
+        grid_file = grid_name + ".los";
+        second_grid_file = grid_name + ".las";
     }
 };
 
 class shift_projected : public shift_grid
 {
+public:
+    shift_projected()
+    {
+        value_mask = 15;
+        kind_flags = 4116;
+        file_format = 10;
+        interpolation = 0;
+    }
 };
 
+// The British national grid shifts: easting and northing files, values
+// subtracted, cells without a value hold the grid mask value.
 class shift_ostn02 : public shift_projected
 {
+public:
+    shift_ostn02()
+    {
+        grid_file = "OSTN02E.BIN";
+        second_grid_file = "OSTN02N.BIN";
+        file_unit_scale = {-1.0, -1.0, -1.0};
+        null_value = grid_mask_value;
+    }
 };
 
 class shift_ostn15 : public shift_projected
 {
+public:
+    shift_ostn15()
+    {
+        grid_file = "OSTN15E.BIN";
+        second_grid_file = "OSTN15N.BIN";
+        file_unit_scale = {-1.0, -1.0, -1.0};
+        null_value = grid_mask_value;
+    }
 };
 
 class shift_rdnaptrans : public shift_projected
