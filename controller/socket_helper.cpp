@@ -3,24 +3,23 @@
 #include "controller/controller_state.h"
 #include "controller/main_window_sink.h"
 #include "core/number_text.h"
-#include "core/time_conversions.h"
-#include "core/vlog.h"
-#include "platform/mfc/cexception.h"
 
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
-#include <cstring>
-#include <exception>
-#include <string>
+#include <cmath>
 
 namespace socket_helper_detail {
 
 // A time-out not yet loaded from the registry counts as the loaded default.
 constexpr int kDefaultTimeoutSeconds = 30;
 constexpr std::int64_t kBytesPerMB = 1024 * 1024;
+// The six network events of a socket, and the connect event; only
+// non-blocking mode follows from them here.
 constexpr long kAllNetworkEvents = 0x3F;
+constexpr long kConnectEvent = 0x10;
 
 double TimeoutSeconds(int value)
 {
@@ -82,7 +81,7 @@ bool SocketHelper::MakeSocket(std::unique_ptr<CVYKSocket>& socket)
     socket->SetConnectTimeout(socket_helper_detail::TimeoutSeconds(m_state.m_timeoutConnect));
     socket->SetSendTimeout(socket_helper_detail::TimeoutSeconds(m_state.m_timeoutSend));
     socket->SetReceiveTimeout(socket_helper_detail::TimeoutSeconds(m_state.m_timeoutReceive));
-    socket->SelectEvents(0);
+    socket->SelectEvents(socket_helper_detail::kConnectEvent);
     return true;
 }
 
