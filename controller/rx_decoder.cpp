@@ -81,6 +81,14 @@ std::uint32_t EffectiveRecordSize(const BlockDescriptor& descriptor)
     return static_cast<std::uint32_t>(descriptor.recordSize > 0 ? descriptor.recordSize : descriptor.blockSize);
 }
 
+// A ring holds whole records only: block size / record size of them.
+std::uint32_t LaidOutBlockSize(const BlockDescriptor& descriptor)
+{
+    if ((descriptor.flags & kBlockFlagRing) != 0 && descriptor.recordSize > 0)
+        return static_cast<std::uint32_t>(descriptor.blockSize / descriptor.recordSize * descriptor.recordSize);
+    return static_cast<std::uint32_t>(descriptor.blockSize);
+}
+
 // Copies min(record, data, field) bytes and zeroes the rest of the field.
 template <std::size_t N>
 void CopyFixedRecord(std::array<std::uint8_t, N>& field, const BlockDescriptor& descriptor, const std::uint8_t* data,
@@ -453,8 +461,7 @@ bool RxDecoder::AddBufferBlock(CNamedIpcBuffer& buffer, const BlockDescriptor& d
     const auto number = static_cast<std::uint32_t>(descriptor.blockNumber);
     if (blocks.GetBlockCount() + 1 == number) {
         if ((descriptor.flags & kBlockFlagRing) != 0) {
-            const auto records = static_cast<std::uint32_t>(descriptor.blockSize / descriptor.recordSize);
-            blocks.AddRingBlock(descriptor.blockId, records * static_cast<std::uint32_t>(descriptor.recordSize),
+            blocks.AddRingBlock(descriptor.blockId, rx_decoder_detail::LaidOutBlockSize(descriptor),
                                 static_cast<std::uint32_t>(descriptor.recordSize));
         } else {
             blocks.AddBlock(descriptor.blockId, static_cast<std::uint32_t>(descriptor.blockSize),
@@ -500,7 +507,7 @@ int RxDecoder::FindBuffer(const BlockDescriptor& descriptor)
                 Vyk::MultiIPCBuffer& blocks = wrapper.buffer->Buffer();
                 if (blockIndex < blocks.GetBlockCount()) {
                     blocks.ResizeBlock(static_cast<std::uint32_t>(blockIndex),
-                                       static_cast<std::uint32_t>(descriptor.blockSize), true);
+                                       rx_decoder_detail::LaidOutBlockSize(descriptor), true);
                     blocks.SetRecordSize(static_cast<std::uint32_t>(blockIndex),
                                          rx_decoder_detail::EffectiveRecordSize(descriptor));
                 }
@@ -541,13 +548,12 @@ bool RxDecoder::WriteBlock(CNamedIpcBuffer& buffer, const BlockDescriptor& descr
     const std::uint32_t index = number - 1;
     const bool ring = (descriptor.flags & kBlockFlagRing) != 0;
     const std::uint32_t recordSize = rx_decoder_detail::EffectiveRecordSize(descriptor);
-    if (blocks.GetBlockSize(index) != static_cast<std::uint32_t>(descriptor.blockSize) ||
-        blocks.GetRecordSize(index) != recordSize) {
-        blocks.ResizeBlock(index, static_cast<std::uint32_t>(descriptor.blockSize), true);
+    const std::uint32_t blockSize = rx_decoder_detail::LaidOutBlockSize(descriptor);
+    if (blocks.GetBlockSize(index) != blockSize || blocks.GetRecordSize(index) != recordSize) {
+        blocks.ResizeBlock(index, blockSize, true);
         blocks.SetRecordSize(index, recordSize);
     }
-    const auto copied =
-        static_cast<std::uint32_t>(std::min<std::size_t>(dataSize, static_cast<std::size_t>(descriptor.blockSize)));
+    const auto copied = static_cast<std::uint32_t>(std::min<std::size_t>(dataSize, blockSize));
     if (copied != 0)
         std::memcpy(blocks.GetBlockData(index), data, copied);
     // Only records the data holds whole count as filled.
