@@ -2,6 +2,7 @@
 
 #include "controller/controller_state.h"
 #include "controller/main_window_sink.h"
+#include "ipc/child_process.h"
 #include "ipc/suite/session_buffer_io.h"
 #include "ipc/tests/ipc_test_support.h"
 #include "platform/mfc/carchive.h"
@@ -413,6 +414,10 @@ TEST_F(RxDecoderTest, ChildSettingsBufferGetsBlocksInServerOrder)
         EXPECT_EQ(seen.id, ids[k]);
     }
     EXPECT_EQ(ReadBack("DISPLAY1_SETTINGS", 0).data, Pattern(128, 1));
+
+    // A child object without its buffer gets nothing.
+    CChildProcess none;
+    EXPECT_FALSE(m_decoder->CopySettingsToChild(none));
 }
 
 // --- malformed input --------------------------------------------------------------
