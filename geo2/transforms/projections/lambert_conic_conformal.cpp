@@ -1,6 +1,7 @@
 #include "geo2/transforms/projections/lambert_conic_conformal.h"
 
 #include "geo2/operations/projection_functions.h"
+#include "geo2/transforms/projections/conformal_latitude_solver.h"
 
 #include <cmath>
 #include <numbers>
@@ -9,10 +10,6 @@ namespace Vyk::geo2 {
 
 namespace lambert_detail {
 
-// Latitude iterations stop when two values differ by less than this, or
-// after this many steps.
-constexpr double latitude_tolerance = 1.5696105811844188e-11;
-constexpr int latitude_steps = 20;
 // A cone this flat is taken as a cylinder-free cone of constant 1.
 constexpr double flat_cone = 1e-8;
 
@@ -91,7 +88,7 @@ point3 lambert_conic_conformal_base::cone_reverse(const point3& in) const
     const double n = cone_constant_;
     double x = local.x;
     double y = origin_radius_ - local.y;
-    double r = std::hypot(x, y);
+    double r = std::sqrt(x * x + y * y);
     if (n < 0.0)
     {
         x = -x;
@@ -102,16 +99,13 @@ point3 lambert_conic_conformal_base::cone_reverse(const point3& in) const
     const double theta = std::atan2(x, y);
     const double lon = normalize_angle_tolerant(origin().first + (theta + angle_offset_) / n);
 
-    const double e = ellipsoid().e();
-    double phi = std::numbers::pi / 2 - 2.0 * std::atan(t);
-    for (int step = 0; step < lambert_detail::latitude_steps; ++step)
-    {
-        const double next = latitude_from_t_step(phi, e, t);
-        const bool settled = std::fabs(next - phi) < lambert_detail::latitude_tolerance;
-        phi = next;
-        if (settled)
-            break;
-    }
+    // t = exp(-psi), so sinh(psi) = (1/t - t)/2; t <= 0 is the apex, and a
+    // NaN passes through.
+    double phi = t;
+    if (t > 0.0)
+        phi = conformal_latitude_solver::latitude_from_sinh_isometric(0.5 * (1.0 / t - t), ellipsoid().e());
+    else if (t <= 0.0)
+        phi = std::numbers::pi / 2;
     return {lon, phi, local.z};
 }
 

@@ -3,6 +3,7 @@
 #include "geo2/operations/latitude_functions.h"
 #include "geo2/operations/projection_functions.h"
 #include "geo2/operations/sphere_geometry.h"
+#include "geo2/transforms/projections/conformal_latitude_solver.h"
 
 #include <cmath>
 
@@ -14,6 +15,7 @@ namespace mercator_detail {
 constexpr double unit_scale_tolerance = 2.220446049250313e-16;
 // Latitudes at least this far from the equator are the pole.
 constexpr double pole_latitude = 1.5707763267948966;
+constexpr double equator_band = 1e-8;
 
 bool is_unit_scale(double k0)
 {
@@ -172,7 +174,11 @@ point3 mercator::mercator_reverse(const point3& in) const
     const double northing = variant() == 3 ? in.y + variant_c_offset_ : in.y;
     const point3 shifted = apply_false_origin({in.x, northing, in.z}, true);
     const point3 local = scale_units({shifted.x, shifted.y, shifted.z}, true);
-    const double phi = latitude_from_isometric(local.y / a, ellipsoid().e());
+    const double psi = local.y / a;
+    // Within 1e-8 of the equator the isometric latitude stands for the latitude.
+    const double phi = std::fabs(psi) <= mercator_detail::equator_band
+                           ? psi
+                           : conformal_latitude_solver::latitude_from_sinh_isometric(std::sinh(psi), ellipsoid().e());
     const double lon = normalize_angle_tolerant(origin().first + local.x / a);
     return {lon, phi, local.z};
 }

@@ -123,6 +123,45 @@ TEST(LambertConic, RoundTripsOverTheCone)
     }
 }
 
+// The reverse latitude as the fixed point of the conformal t, step by step.
+double LiteralLatitudeFromT(double t, double e)
+{
+    double phi = std::numbers::pi / 2 - 2.0 * std::atan(t);
+    for (int step = 0; step < 20; ++step)
+    {
+        const double next = latitude_from_t_step(phi, e, t);
+        const bool settled = std::fabs(next - phi) < 1.5696105811844188e-11;
+        phi = next;
+        if (settled)
+            break;
+    }
+    return phi;
+}
+
+TEST(LambertConic, ReverseLatitudeAgreesWithTheFixedPoint)
+{
+    // The reverse solves for the latitude by Newton's method; it must land
+    // where the step-by-step fixed point does.
+    auto p = TexasSouthCentral();
+    reverse_lambert_conic_conformal_2sp reverse(p);
+    const double e = kClarke1866.e();
+    const double n = p.cone_constant();
+    for (double lat = -89.5; lat <= 89.9; lat += 0.7)
+    {
+        for (const double dlon : {-40.0, 0.0, 25.0})
+        {
+            const point3 grid = p.apply({(-99.0 + dlon) * kLccDegree, lat * kLccDegree, 0.0});
+            const double x = grid.x - 2000000.0 * kLccUsFoot;
+            const double y = p.origin_radius() - grid.y;
+            const double t = std::pow(std::hypot(x, y) / p.radius_factor(), 1.0 / n);
+            EXPECT_NEAR(reverse.apply(grid).y, LiteralLatitudeFromT(t, e), 1e-12) << lat << " " << dlon;
+        }
+    }
+    // The apex, and beyond it, stays the pole.
+    EXPECT_EQ(reverse.apply({2000000.0 * kLccUsFoot, p.origin_radius(), 0.0}).y, std::numbers::pi / 2);
+    EXPECT_TRUE(std::isnan(reverse.apply({NAN, 0.0, 0.0}).y));
+}
+
 TEST(LambertConic, OneParallelAtTheEquatorIsTheUnitCone)
 {
     const lambert_conic_conformal_1sp p(kClarke1866, {0.0, 0.0}, {0.0, 0.0}, 1.0);

@@ -1,6 +1,7 @@
 // Mercator in its three variants and the pseudo-Mercator: published example
 // points, the scale factor and standard parallel standing in for each other,
 // the variant C offset, point scales and the class pairing.
+#include "geo2/operations/latitude_functions.h"
 #include "geo2/transforms/projections/mercator.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,23 @@ TEST(Mercator, RoundTrips)
             }
         }
     }
+}
+
+TEST(Mercator, ReverseLatitudeAgreesWithTheIsometricInverse)
+{
+    // The reverse solves for the latitude by Newton's method; it must land
+    // where the library's fixed-point inverse does.
+    auto a = VariantA();
+    reverse_mercator reverse(a);
+    const double e = kBessel1841.e();
+    for (double lat = -89.0; lat <= 89.0; lat += 0.37)
+    {
+        const point3 grid = a.apply({1.9, lat * kMercDegree, 0.0});
+        const double psi = (grid.y - 900000.0) / 0.997 / kBessel1841.a();
+        EXPECT_NEAR(reverse.apply(grid).y, latitude_from_isometric(psi, e), 1e-12) << lat;
+    }
+    // At the equator the isometric latitude stands for the latitude.
+    EXPECT_NEAR(reverse.apply({0.0, 900000.0 + 0.997 * kBessel1841.a() * 5e-9, 0.0}).y, 5e-9, 1e-15);
 }
 
 TEST(Mercator, VariantAScaleFromTheLatitudeOfOrigin)
