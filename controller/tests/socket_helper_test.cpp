@@ -432,6 +432,27 @@ TEST_F(SocketHelperTest, CoalescedMessagesAreTakenApartByLength)
     EXPECT_EQ(m_commands, (std::vector<eChildCommands>{CMD_RECORD, CMD_STOP}));
 }
 
+// Memory follows the bytes that arrive: a large payload is asked for in
+// pieces of at most 1 MiB.
+TEST_F(SocketHelperTest, LargePayloadIsReceivedInPieces)
+{
+    ConnectBoth();
+    const Bytes message = Message(cmdRemoteStop, 0, 0, Bytes(1024 * 1024 + 10, 0x33));
+    std::thread sender([&] { m_server.SendCommand(message); });
+    const bool dispatched = ReceiveUntil(LinkState::Dispatch);
+    sender.join();
+    ASSERT_TRUE(dispatched);
+    EXPECT_GE(CountText("[D] Receiving 1024.00 KB"), 1);
+    for (const auto& text : Texts()) {
+        if (text.rfind("[D] Receiving ", 0) == 0) {
+            EXPECT_EQ(text.find(" MB"), std::string::npos) << text;
+        }
+    }
+    m_link->ReceiveStep();
+    // Remote-command echoes come without payload; this one is refused whole.
+    EXPECT_EQ(CountText("[I] Received unknown/unhandled command 'Remote Stop' 1.00 MB"), 1);
+}
+
 TEST_F(SocketHelperTest, InvalidLengthClosesAndReconnects)
 {
     m_state->m_maxMessageSizeMB = 1;
