@@ -14,7 +14,7 @@ struct DisplayLayout
     SIZE primary{0, 0};         // the primary screen's width and height
     // Each monitor's area less task bars and docks, in the order of monitors;
     // a monitor without one uses its whole rectangle.
-    std::vector<RECT> workAreas;
+    std::vector<RECT> workAreas{};
 };
 using DisplayLayoutProvider = std::function<DisplayLayout()>;
 // Installed by the windows layer; none means no monitor is known.

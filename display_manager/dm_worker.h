@@ -62,14 +62,18 @@ public:
     virtual bool StartDisplay(sDspEntry* entry) = 0;
 
     // One cycle; does its work at most every 0.5 s of the monotonic clock.
+    // Never fails: a lock that cannot be had skips the cycle's writes.
     void DMUpdate();
     // The first running entry whose key equals the entry's, ignoring case; null when none.
     sDspEntry* FindEntry(const sDspEntry* entry) const;
     // Removes entries whose program set its close event or ended; true when changes is not empty.
     bool ReapClosedDisplays(dm::DspLayoutMap& changes, DWORD waitMs);
+    // Records windows that changed and places each new window once. Never fails.
     void CollectWindowPlacements(dm::DspLayoutMap& changes);
     // What must change for the running displays to match the set; true when anything.
     bool DiffSet(dm::DspLayoutMap& changes, const dm::CSet& set);
+    // Sends CMD_EXIT, starts displays and passes show states on; a change
+    // whose key does not parse, or is too long for an entry, is dropped with a log line.
     void ApplySetChanges(const dm::CSet& set, const dm::DspLayoutMap& changes);
     // Closes the active set's displays, restores its files from their backup
     // and starts the restored set; nothing when it has no backup or the lock
