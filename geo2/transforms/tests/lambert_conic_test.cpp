@@ -340,6 +340,30 @@ TEST(LambertConic, GridConvergence)
     }
 }
 
+TEST(LambertConic, AnalyticConvergenceAgreesWithTheNumericOne)
+{
+    // The base's numeric convergence steps north through the projection.
+    for (const double sign : {1.0, -1.0})
+    {
+        lambert_conic_conformal_2sp p(kClarke1866, {-99.0 * kLccDegree, sign * LccDms(27, 50, 0)},
+                                      {600000.0, 100000.0}, 0.9999, sign * LccDms(28, 23, 0),
+                                      sign * LccDms(30, 17, 0));
+        for (const double dlon : {-20.0, -3.0, 0.0, 4.0, 30.0})
+        {
+            for (const double lat : {15.0, 29.0, 50.0})
+            {
+                const point3 q{(-99.0 + dlon) * kLccDegree, sign * lat * kLccDegree, 0.0};
+                EXPECT_NEAR(p.grid_convergence(q), p.map_projection::grid_convergence(q), 1e-7)
+                    << sign << " " << dlon << " " << lat;
+            }
+        }
+        // The point scale is the base's numeric one: 0.9999 on a standard parallel.
+        const scale_factors k = p.point_scale({-97.0 * kLccDegree, sign * LccDms(28, 23, 0), 0.0});
+        EXPECT_NEAR(k.k, 0.9999, 1e-7);
+        EXPECT_NEAR(k.h, 0.9999, 1e-7);
+    }
+}
+
 TEST(LambertConic, ApexReversesToThePole)
 {
     const auto p = Jad69();
