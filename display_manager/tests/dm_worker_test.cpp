@@ -517,6 +517,8 @@ TEST_F(LinuxWorkerTest, DisplaysStartAndStopWithoutPlacement)
     worker.Step();
     ASSERT_EQ(worker.started.size(), 2u);
     EXPECT_EQ(worker.GetRunningDisplays().front()->child->FindMainWindow(), nullptr);
+    // No monitor is known either: the program is given the set's rectangle.
+    EXPECT_TRUE(SameRect(worker.Running(kBridge)->wantedRect, RECT{3000, 100, 3500, 600}));
     for (int i = 0; i < 3; ++i)
         worker.Step();
     EXPECT_EQ(worker.started.size(), 2u);
