@@ -106,39 +106,35 @@ point3 transverse_mercator_base::forward_point(const point3& in) const
     if (far)
         dl = dl >= 0.0 ? kPi - dl : -kPi - dl;
 
-    // Conformal latitude through exp(Q): sin beta = tanh Q, cos beta = 1/cosh Q.
+    // Conformal latitude as tan beta = sinh Q, from tan phi without Q itself:
+    // tan beta = tan phi sqrt(1 + sigma^2) - sigma sqrt(1 + tan^2 phi) with
+    // sigma = sinh(e atanh(e sin phi)); accurate at the equator and the poles.
     const double e = eccentricity_;
-    const double s = std::sin(lat);
-    const double c = std::cos(lat);
-    const double t = s / c;
-    const double root = std::sqrt(1.0 + t * t);
-    const double exp_isometric = t >= 0.0 ? t + root : 1.0 / (root - t);
-    const double exp_q = exp_isometric * std::exp(-e * std::atanh(e * s));
-    const double inv_exp_q = 1.0 / exp_q;
-    const double sin_beta = (exp_q - inv_exp_q) / (exp_q + inv_exp_q);
-    const double cos_beta = 2.0 / (exp_q + inv_exp_q);
+    const double tau = std::tan(lat);
+    const double sec = std::sqrt(1.0 + tau * tau);
+    const double sigma = std::sinh(e * std::atanh(e * tau / sec));
+    const double tau1 = tau * std::sqrt(1.0 + sigma * sigma) - sigma * sec;
+    const double sec1 = std::sqrt(1.0 + tau1 * tau1);
+    const double sin_beta = tau1 / sec1;
+    const double cos_beta = 1.0 / sec1;
 
-    // Gauss-Schreiber: xi0 = atan2(sin beta, cos beta cos dl),
-    // eta0 = atanh(cos beta sin dl), with sin/cos of 2 xi0 and the
-    // hyperbolic functions of 2 eta0 from the same few values.
+    // Gauss-Schreiber: xi0 = atan2(sin beta, cos beta cos dl) and
+    // eta0 = atanh(w), w = cos beta sin dl; 1 - w^2 = d^2 gives sin/cos of
+    // 2 xi0 and cosh/sinh of 2 eta0 without further transcendental calls.
     const double sdl = std::sin(dl);
     const double cdl = std::cos(dl);
     const double w = cos_beta * sdl;
     const double cb_cdl = cos_beta * cdl;
-    const double d = std::sqrt(sin_beta * sin_beta + cb_cdl * cb_cdl);
-    const double exp_abs_eta0 = (1.0 + std::fabs(w)) / d;
-    const double abs_eta0 = std::log(exp_abs_eta0);
-    const double eta0 = w < 0.0 ? -abs_eta0 : abs_eta0;
+    const double d2 = sin_beta * sin_beta + cb_cdl * cb_cdl;
+    const double d = std::sqrt(d2);
+    const double eta0 = std::atanh(w);
     const double xi0 = std::atan2(sin_beta, cb_cdl);
     const double sx = sin_beta / d;
     const double cx = cb_cdl / d;
     const double s2 = 2.0 * sx * cx;
     const double c2 = (cx - sx) * (cx + sx);
-    const double x2 = exp_abs_eta0 * exp_abs_eta0;
-    const double inv_x2 = 1.0 / x2;
-    const double ch = 0.5 * (x2 + inv_x2);
-    const double sh_abs = 0.5 * (x2 - inv_x2);
-    const double sh = w < 0.0 ? -sh_abs : sh_abs;
+    const double ch = (1.0 + w * w) / d2;
+    const double sh = 2.0 * w / d2;
 
     double sum_re = 0.0;
     double sum_im = 0.0;
