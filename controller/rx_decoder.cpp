@@ -679,7 +679,10 @@ void RxDecoder::StoreGridUpdate(const std::uint8_t* payload, std::size_t size)
                                                          : "[E] Unable to initialize Grid Update Writer");
     }
     const std::vector<std::uint8_t> bytes(payload, payload + size);
-    Vyk::LoadFromByteVector(m_gridRect, bytes);
+    if (bytes.empty() || !Vyk::LoadFromByteVector(m_gridRect, bytes)) {
+        rx_decoder_detail::LogDecodeError(cmdSwalemoorResults, "the rectangle is incomplete");
+        return;
+    }
     m_gridUpdate.AddRectangle(CurrentUtcTime(), m_gridRect);
 }
 

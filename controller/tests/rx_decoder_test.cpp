@@ -614,6 +614,7 @@ TEST_F(RxDecoderTest, ArchiveErrorsAreLoggedPerMessage)
     };
     const Case cases[] = {
         {cmdSwalemoorResults, Bytes{1, 2, 3}, "[E] Unable to decode 'Swalemoor Results': "},
+        {cmdSwalemoorResults, Bytes{}, "[E] Unable to decode 'Swalemoor Results': "},
         {cmdEventSettings, Bytes{1, 2, 3}, "[E] Unable to decode 'Event Settings': "},
         {cmdSessionSettings, Bytes{8, 0, 0, 0, 0xFF}, "[E] Unable to decode 'Session Settings': "},
     };
