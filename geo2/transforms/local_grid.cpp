@@ -174,18 +174,54 @@ double local_grid_item::parameter_value(id_t id) const
 void local_grid_item::set_parameter_value(id_t id, double v, bool notify)
 {
     switch (id) {
-    case id_t::local_x: local_point_.x = v; mark(id); break;
-    case id_t::local_y: local_point_.y = v; mark(id); break;
-    case id_t::local_z: local_point_.z = v; mark(id); break;
-    case id_t::local_target_x: local_target_.x = v; mark(id); break;
-    case id_t::local_target_y: local_target_.y = v; mark(id); break;
-    case id_t::local_target_z: local_target_.z = v; mark(id); break;
-    case id_t::global_x: global_point_.x = v; mark(id); break;
-    case id_t::global_y: global_point_.y = v; mark(id); break;
-    case id_t::global_z: global_point_.z = v; mark(id); break;
-    case id_t::global_target_x: global_target_.x = v; mark(id); break;
-    case id_t::global_target_y: global_target_.y = v; mark(id); break;
-    case id_t::global_target_z: global_target_.z = v; mark(id); break;
+    case id_t::local_x:
+        local_point_.x = v;
+        mark(id);
+        break;
+    case id_t::local_y:
+        local_point_.y = v;
+        mark(id);
+        break;
+    case id_t::local_z:
+        local_point_.z = v;
+        mark(id);
+        break;
+    case id_t::local_target_x:
+        local_target_.x = v;
+        mark(id);
+        break;
+    case id_t::local_target_y:
+        local_target_.y = v;
+        mark(id);
+        break;
+    case id_t::local_target_z:
+        local_target_.z = v;
+        mark(id);
+        break;
+    case id_t::global_x:
+        global_point_.x = v;
+        mark(id);
+        break;
+    case id_t::global_y:
+        global_point_.y = v;
+        mark(id);
+        break;
+    case id_t::global_z:
+        global_point_.z = v;
+        mark(id);
+        break;
+    case id_t::global_target_x:
+        global_target_.x = v;
+        mark(id);
+        break;
+    case id_t::global_target_y:
+        global_target_.y = v;
+        mark(id);
+        break;
+    case id_t::global_target_z:
+        global_target_.z = v;
+        mark(id);
+        break;
     case id_t::local_scale_x:
     case id_t::local_scale_y:
         (id == id_t::local_scale_x ? local_scale_.x : local_scale_.y) = v;
@@ -468,7 +504,7 @@ void local_grid_base::parameters_changed()
 }
 
 void local_grid_base::define_two_points(const point3& local, const point3& local_target, const point3& global,
-                                       const point3& global_target)
+                                        const point3& global_target)
 {
     method_ = local_grid_method::two_points;
     mark(id_t::method);
@@ -480,7 +516,7 @@ void local_grid_base::define_two_points(const point3& local, const point3& local
 }
 
 void local_grid_base::define_one_point(const point3& local, const point3& global, const point3& local_scale,
-                                      const point3& global_scale, double local_azimuth, double global_azimuth)
+                                       const point3& global_scale, double local_azimuth, double global_azimuth)
 {
     method_ = local_grid_method::one_point;
     mark(id_t::method);
@@ -596,9 +632,9 @@ std::unique_ptr<transform> engineering_grid::inverse() const
     return std::make_unique<reverse_engineering_grid>(*this);
 }
 
-reverse_engineering_grid::reverse_engineering_grid(const point3& local, const point3& global,
-                                                   const point3& local_scale, const point3& global_scale,
-                                                   double local_azimuth, double global_azimuth)
+reverse_engineering_grid::reverse_engineering_grid(const point3& local, const point3& global, const point3& local_scale,
+                                                   const point3& global_scale, double local_azimuth,
+                                                   double global_azimuth)
 {
     define_one_point(local, global, local_grid_detail::reciprocal_scale(local_scale),
                      local_grid_detail::reciprocal_scale(global_scale), local_azimuth, global_azimuth);

@@ -82,7 +82,8 @@ inline constexpr std::int32_t p6_left = 12;
 
 // Two angles (first axis, second axis) or the auxiliary pair; a single value
 // v of an angle is stored as (v + pi/2, v), and reading one gives the smaller.
-struct local_grid_pair {
+struct local_grid_pair
+{
     double first = 0.0;
     double second = 0.0;
     double smaller() const { return first < second ? first : second; }

@@ -172,8 +172,8 @@ std::unique_ptr<transformation_grid> make_nadcon_transformation(const std::strin
 {
     if (grid_name.empty())
         return nullptr;
-    auto result = make_grid_transformation(Contains(grid_name, "hpgn", true) ? grid_variant::nadcon_hpgn
-                                                                            : grid_variant::nadcon);
+    auto result =
+        make_grid_transformation(Contains(grid_name, "hpgn", true) ? grid_variant::nadcon_hpgn : grid_variant::nadcon);
     result->set_shift(std::make_unique<shift_nadcon>(grid_name));
     return result;
 }

@@ -47,8 +47,7 @@ void transformation_grid_operation::set_grid_operation(std::unique_ptr<operation
     grid_ = std::move(grid);
 }
 
-void transformation_grid_operation::set_projection_pair(std::unique_ptr<operation> pre,
-                                                        std::unique_ptr<operation> post)
+void transformation_grid_operation::set_projection_pair(std::unique_ptr<operation> pre, std::unique_ptr<operation> post)
 {
     if (pre && post) {
         pre_ = std::move(pre);
@@ -109,48 +108,53 @@ void transformation_grid_operation::set_owner(operation_owner* new_owner)
     pass_owner();
 }
 
-#define VYK_GRID_OP_FIRST_OF(base_call, part_call)                                                                   \
-    if (operation* own = base_call)                                                                                 \
-        return own;                                                                                                  \
-    for (int i = 0; i < 3; ++i)                                                                                      \
-        if (operation* p = part(i))                                                                                  \
-            if (operation* found = p->part_call)                                                                     \
-                return found;                                                                                        \
+template <typename Ask>
+operation* transformation_grid_operation::first_answer(operation* own, Ask ask) const
+{
+    if (own)
+        return own;
+    for (int i = 0; i < 3; ++i)
+        if (operation* p = part(i))
+            if (operation* found = ask(*p))
+                return found;
     return nullptr;
+}
 
 operation* transformation_grid_operation::find_by_id(std::int32_t op_kind, std::uint16_t crs_kind, std::int32_t crs_id)
 {
-    VYK_GRID_OP_FIRST_OF(operation::find_by_id(op_kind, crs_kind, crs_id), find_by_id(op_kind, crs_kind, crs_id))
+    return first_answer(operation::find_by_id(op_kind, crs_kind, crs_id),
+                        [&](operation& p) { return p.find_by_id(op_kind, crs_kind, crs_id); });
 }
 
 operation* transformation_grid_operation::find_by_name(std::int32_t op_kind, std::uint16_t crs_kind,
                                                        const std::string& crs_name)
 {
-    VYK_GRID_OP_FIRST_OF(operation::find_by_name(op_kind, crs_kind, crs_name),
-                         find_by_name(op_kind, crs_kind, crs_name))
+    return first_answer(operation::find_by_name(op_kind, crs_kind, crs_name),
+                        [&](operation& p) { return p.find_by_name(op_kind, crs_kind, crs_name); });
 }
 
 operation* transformation_grid_operation::match_endpoint_id(std::uint16_t crs_kind, std::int32_t crs_id)
 {
-    VYK_GRID_OP_FIRST_OF(operation::match_endpoint_id(crs_kind, crs_id), match_endpoint_id(crs_kind, crs_id))
+    return first_answer(operation::match_endpoint_id(crs_kind, crs_id),
+                        [&](operation& p) { return p.match_endpoint_id(crs_kind, crs_id); });
 }
 
 operation* transformation_grid_operation::match_endpoint_name(std::uint16_t crs_kind, const std::string& crs_name)
 {
-    VYK_GRID_OP_FIRST_OF(operation::match_endpoint_name(crs_kind, crs_name), match_endpoint_name(crs_kind, crs_name))
+    return first_answer(operation::match_endpoint_name(crs_kind, crs_name),
+                        [&](operation& p) { return p.match_endpoint_name(crs_kind, crs_name); });
 }
 
 operation* transformation_grid_operation::match_link_id(std::int32_t link_id)
 {
-    VYK_GRID_OP_FIRST_OF(operation::match_link_id(link_id), match_link_id(link_id))
+    return first_answer(operation::match_link_id(link_id), [&](operation& p) { return p.match_link_id(link_id); });
 }
 
 operation* transformation_grid_operation::match_kind_and_crs(std::int32_t op_kind, std::int32_t crs_id)
 {
-    VYK_GRID_OP_FIRST_OF(operation::match_kind_and_crs(op_kind, crs_id), match_kind_and_crs(op_kind, crs_id))
+    return first_answer(operation::match_kind_and_crs(op_kind, crs_id),
+                        [&](operation& p) { return p.match_kind_and_crs(op_kind, crs_id); });
 }
-
-#undef VYK_GRID_OP_FIRST_OF
 
 std::int32_t transformation_grid_operation::assign_link_ids(std::int32_t n)
 {
@@ -440,11 +444,10 @@ bool transformation_grid_operation::stepping_back(position_item& position, std::
     return matches(position);
 }
 
-bool transformation_grid_operation::step_toward_id(position_item& position, std::int32_t link_id,
-                                                   std::int32_t crs_id, std::uint16_t crs_kind)
+bool transformation_grid_operation::step_toward_id(position_item& position, std::int32_t link_id, std::int32_t crs_id,
+                                                   std::uint16_t crs_kind)
 {
-    return stepping_forward(position, link_id,
-                            [&](const position_item& p) { return p.matches_id(crs_id, crs_kind); });
+    return stepping_forward(position, link_id, [&](const position_item& p) { return p.matches_id(crs_id, crs_kind); });
 }
 
 bool transformation_grid_operation::step_toward_name(position_item& position, std::int32_t link_id,
@@ -463,8 +466,7 @@ bool transformation_grid_operation::step_back_toward_id(position_item& position,
 bool transformation_grid_operation::step_back_toward_name(position_item& position, std::int32_t link_id,
                                                           const std::string& crs_name, std::uint16_t crs_kind)
 {
-    return stepping_back(position, link_id,
-                         [&](const position_item& p) { return p.matches_name(crs_name, crs_kind); });
+    return stepping_back(position, link_id, [&](const position_item& p) { return p.matches_name(crs_name, crs_kind); });
 }
 
 } // namespace Vyk::geo2

@@ -82,6 +82,9 @@ private:
     // Pre, grid and post in this order (null where missing).
     operation* part(int i) const { return i == 0 ? pre_.get() : i == 1 ? grid_.get() : post_.get(); }
     void pass_owner();
+    // own when not null, else the first non-null answer of pre, grid and post.
+    template <typename Ask>
+    operation* first_answer(operation* own, Ask ask) const;
     // Step 7 of both directions: the Helmert result replaces a point the grid
     // could not shift, else gives it its height.
     void apply_helmert(const position_item& input_endpoint);

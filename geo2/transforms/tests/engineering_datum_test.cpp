@@ -73,8 +73,8 @@ TEST(engineering_datum_operation_test, EndpointsTakeTheUnitOfThePosition)
     using namespace engineering_datum_test_detail;
     const engineering_grid site = two_point_site();
     engineering_datum_operation op(&site);
-    const std::uint16_t feet = coordinate_kind::projected | coordinate_kind::ellipsoidal_height |
-                               coordinate_kind::us_survey_feet;
+    const std::uint16_t feet =
+        coordinate_kind::projected | coordinate_kind::ellipsoidal_height | coordinate_kind::us_survey_feet;
     op.forward(at(feet, {1100, 2000, 0}));
     EXPECT_EQ(op.source.kind, feet);
     EXPECT_EQ(op.target.kind, feet | coordinate_kind::engineering);

@@ -79,7 +79,8 @@ TEST(local_grid_test, SetMarksAndTexts)
     EXPECT_FALSE(g.is_set(id::local_z));
     EXPECT_FALSE(g.is_set(static_cast<id>(60)));
 
-    struct method_text {
+    struct method_text
+    {
         std::int32_t method;
         const char* text;
     };
@@ -152,7 +153,8 @@ TEST(local_grid_test, ForwardThenInverseReturnsTheInput)
 
 TEST(local_grid_test, InverseClassesAndTheirIdentity)
 {
-    struct reverse_case {
+    struct reverse_case
+    {
         std::unique_ptr<local_grid_base> grid;
         const std::type_info& inverse_type;
         std::uint32_t tag;

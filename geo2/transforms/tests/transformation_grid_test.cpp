@@ -49,9 +49,8 @@ std::unique_ptr<route_support::datum_pair_route> ntf_route(bool with_helmert)
         const transformation_matrix epsg_1193(-168.0, -60.0, 320.0, unit_of_measure::meter());
         grid->set_helmert(&epsg_1193);
     }
-    return std::make_unique<route_support::datum_pair_route>(clarke_1880_ign(), "NTF", kNtfId,
-                                                             datum_ellipsoid::grs_1980(), "RGF93", kRgf93Id,
-                                                             grid->make_operation());
+    return std::make_unique<route_support::datum_pair_route>(
+        clarke_1880_ign(), "NTF", kNtfId, datum_ellipsoid::grs_1980(), "RGF93", kRgf93Id, grid->make_operation());
 }
 
 constexpr double kDegreeTolerance = 5e-10;
@@ -71,10 +70,9 @@ test_doubles::endpoint_layout layout(std::int32_t id, std::uint16_t kind)
 
 std::unique_ptr<operation> offset_part(std::int32_t from_id, std::int32_t to_id, double dx)
 {
-    return std::make_unique<test_doubles::offset_operation>(operation_kind_code::map_projection,
-                                                            layout(from_id, coordinate_kind::geocentric_metres),
-                                                            layout(to_id, coordinate_kind::geocentric_metres),
-                                                            point3{dx, 0.0, 0.0});
+    return std::make_unique<test_doubles::offset_operation>(
+        operation_kind_code::map_projection, layout(from_id, coordinate_kind::geocentric_metres),
+        layout(to_id, coordinate_kind::geocentric_metres), point3{dx, 0.0, 0.0});
 }
 
 } // namespace transformation_grid_test_detail
@@ -99,7 +97,8 @@ TEST(transformation_grid_test, NadconFactory)
 
 TEST(transformation_grid_test, Ntv2FileNames)
 {
-    struct name_case {
+    struct name_case
+    {
         const char* given;
         const char* used;
     };
