@@ -8,6 +8,7 @@
 #include "platform/mfc/cexception.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -300,7 +301,8 @@ void SocketHelper::SyncTime()
         const CVYKTime answered = m_aliveAnswered;
         m_aliveSent.SetInvalid();
         m_aliveAnswered.SetInvalid();
-        if (!IsValidSystemTime(server)) {
+        const CVYKTime serverTime(TimeFromSystemTime(server));
+        if (!IsValidSystemTime(server) || !serverTime.IsValid() || !serverTime.IsInRange()) {
             Log("[E] Invalid server time received");
         } else if (m_receiveAddress != m_state.GetText(CControllerState::TextServerAddress) ||
                    m_receivePort != static_cast<int>(m_state.m_commandPort.load())) {
@@ -315,8 +317,12 @@ void SocketHelper::SyncTime()
                 correction = (answered - sent) / 2.0;
             if (!(correction > 0.0 && correction < 1.0))
                 correction = 0.0;
-            const CVYKTime corrected = CVYKTime(TimeFromSystemTime(server)) + correction;
-            const int error = m_clockSetter->SetSystemTime(TimeToSystemTime(corrected));
+            const CVYKTime corrected = serverTime + correction;
+            const SYSTEMTIME target = TimeToSystemTime(corrected);
+            // The correction may carry the last valid day past the time range.
+            const int error = corrected.IsInRange() && IsValidSystemTime(target)
+                                  ? m_clockSetter->SetSystemTime(target)
+                                  : EINVAL;
             if (error != 0) {
                 m_state.m_clockSynchronized = 0;
                 CString failed;

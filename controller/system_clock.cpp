@@ -24,6 +24,8 @@ int CRealtimeClockSetter::SetSystemTime(const SYSTEMTIME& time)
     if (!IsValidSystemTime(time))
         return EINVAL;
     const CVYKTime vyk(TimeFromSystemTime(time));
+    if (!vyk.IsValid() || !vyk.IsInRange())
+        return EINVAL;
     const double unixSeconds = (vyk - CVYKTime(1970, 1, 1, 0, 0, 0.0));
     timespec value{};
     const double whole = std::floor(unixSeconds);

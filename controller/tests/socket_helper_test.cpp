@@ -842,6 +842,7 @@ struct TimeCase
     int month;             // of the server's time
     std::size_t length;    // payload bytes
     double expectedOffset; // < 0: no clock set
+    int year = 2024;       // of the server's time
 };
 
 class SocketHelperTimeTest : public SocketHelperTest, public ::testing::WithParamInterface<TimeCase>
@@ -862,7 +863,7 @@ TEST_P(SocketHelperTimeTest, ServerTimeSetsTheClock)
     if (c.otherAddress)
         m_state->SetText(CControllerState::TextServerAddress, "127.0.0.2");
 
-    const SYSTEMTIME server = MakeSystemTime(2024, c.month, 5, 14, 7, 9, 250);
+    const SYSTEMTIME server = MakeSystemTime(c.year, c.month, 5, 14, 7, 9, 250);
     Bytes payload(16, 0);
     wire::PutSystemTimeLe(payload.data(), server);
     if (c.length != 16) {
@@ -883,7 +884,7 @@ TEST_P(SocketHelperTimeTest, ServerTimeSetsTheClock)
         EXPECT_EQ(m_clockSetRaised, 1);
         EXPECT_EQ(m_state->m_clockSynchronized, 1);
     }
-    if (c.month == 13) {
+    if (c.month == 13 || c.year != 2024) {
         EXPECT_EQ(CountText("[E] Invalid server time received"), 1);
     }
     if (c.otherAddress) {
@@ -901,7 +902,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{"LocalSyncOff", 0.5, false, true, false, 3, 16, -1},
                       TimeCase{"ServerSyncOff", 0.5, true, false, false, 3, 16, -1},
                       TimeCase{"AnotherServerNow", 0.5, true, true, true, 3, 16, -1},
-                      TimeCase{"MonthThirteen", 0.5, true, true, false, 13, 16, -1}),
+                      TimeCase{"MonthThirteen", 0.5, true, true, false, 13, 16, -1},
+                      // A calendar-valid year the time class cannot hold.
+                      TimeCase{"YearBeyondTheTimeRange", 0.5, true, true, false, 3, 16, -1, 16632}),
     [](const ::testing::TestParamInfo<TimeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SocketHelperTest, FailingClockSetterIsReportedAndRaisesNothing)
