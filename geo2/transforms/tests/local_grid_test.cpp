@@ -211,6 +211,21 @@ TEST(local_grid_test, DefineByScaleAndRotation)
     EXPECT_EQ(g.method_code(), 0);
 }
 
+TEST(local_grid_test, DefineByScaleFactors)
+{
+    local_grid g;
+    g.define_by_scale_factors({1000, 2000, 10}, {2, 0.5, 1}, 0.2);
+    EXPECT_EQ(g.local_scale().y, 0.5);
+    EXPECT_EQ(g.combined_scale_triple().x, 2.0);
+    EXPECT_EQ(g.global_scale().x, 1.0);
+    EXPECT_DOUBLE_EQ(g.rotation(), 0.2);
+    EXPECT_EQ(g.height_offset(), 10.0);
+    local_grid_test_detail::expect_point(g.apply({1000, 2000, 10}), {0, 0, 0}, 1e-12);
+    const point3 shifted = g.apply({1000 + std::cos(0.2), 2000 - std::sin(0.2), 10});
+    EXPECT_NEAR(shifted.x, 2.0, 1e-12);
+    EXPECT_NEAR(shifted.y, 0.0, 1e-12);
+}
+
 TEST(local_grid_test, ZeroCombinedScaleSetWithoutNotificationKeepsTheMappingFinite)
 {
     using local_grid_test_detail::id;

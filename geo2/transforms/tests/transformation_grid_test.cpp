@@ -276,6 +276,9 @@ TEST(transformation_grid_operation_test, WithoutGridForwardAndInverseThrow)
     const position_item p("", coordinate_kind::geocentric_metres, {1, 2, 3});
     EXPECT_THROW(op.forward(p), invalid_transformation);
     EXPECT_THROW(op.inverse(p), invalid_transformation);
+    EXPECT_THROW(op.valid_endpoint(1, coordinate_kind::geocentric_metres), undefined_result);
+    EXPECT_TRUE(op.runs_forward(1, 2));
+    EXPECT_FALSE(op.runs_reversed(1, 2));
 }
 
 TEST(transformation_grid_operation_test, EndpointNamesReachTheParts)
@@ -330,6 +333,13 @@ TEST(transformation_grid_operation_test, Ntv2RouteWithHelmertPart)
     expect_degrees(outside, {11.999698661924, 45.000016020894, 38.9941});
     EXPECT_EQ(route->edge->target.value_flags & kGridFailed, 0);
     EXPECT_TRUE(route->edge->target.has_value());
+
+    // Outside the grid in reverse (another point: the grid operation serves
+    // a point equal to its last forward input from its endpoints).
+    const point3 back = route->inverse_degrees({12.5, 45.5, 0.0});
+    expect_degrees(back, {12.500284232057, 45.499990469674, -38.8652});
+    EXPECT_EQ(route->edge->source.value_flags & kGridFailed, 0);
+    EXPECT_TRUE(route->edge->source.has_value());
 }
 
 TEST(transformation_grid_operation_test, NoAllocationPerPoint)
