@@ -168,6 +168,11 @@ std::unique_ptr<transformation_grid> make_grid_transformation(std::int32_t varia
     return std::make_unique<transformation_grid>(variant);
 }
 
+std::unique_ptr<transformation_grid> copy_transformation_grid(const transformation_grid& value)
+{
+    return std::make_unique<transformation_grid>(value);
+}
+
 std::unique_ptr<transformation_grid> make_nadcon_transformation(const std::string& grid_name)
 {
     if (grid_name.empty())
@@ -198,7 +203,7 @@ std::unique_ptr<transformation_grid> make_rdnaptrans_transformation(const std::s
     if (!ntv2)
         return nullptr;
     ntv2->set_variant(grid_variant::rdnaptrans, false);
-    auto result = std::make_unique<transformation_grid>(*ntv2);
+    auto result = copy_transformation_grid(*ntv2);
     std::unique_ptr<transformation_matrix> part = make_affine_transform(helmert, source, target);
     result->set_helmert(part && !part->is_identity() ? std::unique_ptr<transformation>(std::move(part)) : nullptr);
     return result;

@@ -83,6 +83,8 @@ private:
 
 // A grid transformation holding nothing. Throws std::bad_alloc.
 std::unique_ptr<transformation_grid> make_grid_transformation(std::int32_t variant);
+// A deep copy. Throws std::bad_alloc.
+std::unique_ptr<transformation_grid> copy_transformation_grid(const transformation_grid& value);
 // name.los and name.las; variant 2 when the name holds "hpgn" (any case).
 // Empty for an empty name.
 std::unique_ptr<transformation_grid> make_nadcon_transformation(const std::string& grid_name);
