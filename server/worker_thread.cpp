@@ -57,7 +57,7 @@ inline Group GroupOfPosition(int position, int last)
 } // namespace worker_detail
 
 CWorkerThread::CWorkerThread(CBrimlodeDoc* document, CServerState* state, CBrimlodeApp* app)
-    : encoder(state), transmit(state), receive(&transmit, state, app), m_document(document),
+    : transmit(state), receive(&transmit, state, app), encoder(state), m_document(document),
       m_state(state != nullptr ? state : &GetServerState()), m_app(app != nullptr ? app : &GetBrimlodeApp())
 {
     gridReadTime = CVYKTime(1970, 1, 1, 0, 0, 0.0);

@@ -118,9 +118,11 @@ public:
     bool displaySettingsPending = false;
     CVYKTime gridReadTime; // 1970-01-01, never changed: every rectangle in the ring counts
 
-    Encoder encoder;
     TransmitHelper transmit;
     ReceiveHelper receive;
+    // Declared last: destroyed (its thread joined) before the sides it
+    // broadcasts to.
+    Encoder encoder;
 
 private:
     CServerState& State() { return *m_state; }

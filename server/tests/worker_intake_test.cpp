@@ -5,8 +5,19 @@
 #include "server/worker_thread.h"
 #include "server_results/monitor_settings.h"
 #include "server_results/result_catalogue.h"
+#include "ipc/suite/session_buffer_io.h"
+#include "platform/net/share_service.h"
+#include "survey/event_settings.h"
+#include "survey/session.h"
+
+#include "core/unicode.h"
+#include "platform/mfc/carchive.h"
+#include "platform/mfc/cmemfile.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
 
 #include <atomic>
 #include <cstdlib>
@@ -502,6 +513,108 @@ TEST_F(WorkerIntake, BlockWrappersFollowTheBuffersBlockCount)
     EXPECT_EQ(wrappers[0]->blocks[1]->dataLength, 32);
     EXPECT_TRUE(wrappers[0]->blocks[1]->ring);
     EXPECT_EQ(wrappers[0]->blocks[1]->bufferBlockCount, 2);
+}
+
+// With "UNC Paths" on, what goes out names the share of this computer; the
+// shares themselves go to the bookkeeping table of the test.
+class WorkerIntakeUnc : public WorkerIntake
+{
+protected:
+    void SetUp() override
+    {
+        WorkerIntake::SetUp();
+        previous = vyk::net::SetShareService(service);
+        state->SetHostName("survey1");
+        state->SetShare("Proj", "/srv/data/");
+        state->uncPaths = 1;
+    }
+    void TearDown() override
+    {
+        vyk::net::SetShareService(previous);
+        WorkerIntake::TearDown();
+    }
+
+    std::shared_ptr<server_test::CountingShareService> service = std::make_shared<server_test::CountingShareService>();
+    std::shared_ptr<vyk::net::IShareService> previous;
+};
+
+void LoadSession(const std::vector<std::uint8_t>& bytes, CSession& session)
+{
+    session.m_nContents = CSession::CONTENTS_ALL;
+    CMemFile file(const_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load, 4096);
+    session.Serialize(ar);
+}
+
+TEST_F(WorkerIntakeUnc, SessionLineFilesGoOutAsUncPathsAndLocalAgainWhenSwitchedOff)
+{
+    SessionBuffer writer;
+    CSession session;
+    session.m_LineFiles["/srv/data/Lines/L1.db"] = CTime();
+    session.m_LineFiles["/elsewhere/L2.db"] = CTime();
+    ASSERT_EQ(WriteSession(writer, session), 1);
+    state->sessionBuffer = std::make_unique<SessionBuffer>();
+
+    struct Case
+    {
+        int unc;
+        std::set<std::string> files;
+    };
+    const Case cases[] = {{1, {"\\\\survey1\\Proj\\Lines\\L1.db", "/elsewhere/L2.db"}},
+                          {0, {"/srv/data/Lines/L1.db", "/elsewhere/L2.db"}}};
+    for (const Case& c : cases) {
+        state->uncPaths = c.unc;
+        // The second read sees nothing newly published: it works on the
+        // bytes kept from the first.
+        ASSERT_TRUE(worker->ReadSessionSettings());
+        CSession sent;
+        LoadSession(state->sessionBytes, sent);
+        CStringArray files;
+        sent.GetLineFiles(&files);
+        std::set<std::string> names;
+        for (INT_PTR i = 0; i < files.GetSize(); ++i)
+            names.insert(files[i].Str());
+        EXPECT_EQ(names, c.files) << "UNC " << c.unc;
+    }
+}
+
+TEST_F(WorkerIntakeUnc, EventSettingsPathGoesOutAsUncPath)
+{
+    CEventingWrapperVector settings;
+    CEventingWrapperVector::SetHeaderText(settings.m_header.text1, "/srv/data/Events/events.xml");
+    EventSettingsBuffer writer;
+    ASSERT_TRUE(writer.Open(settings));
+    writer.Write(settings);
+    ASSERT_TRUE(state->eventSettingsBuffer.OpenReader());
+
+    ASSERT_TRUE(worker->ReadEventSettings());
+    CEventingWrapperVector sent;
+    CMemFile file(state->eventBytes.data(), static_cast<UINT>(state->eventBytes.size()));
+    CArchive ar(&file, CArchive::load, 4096);
+    sent.Serialize(ar);
+    EXPECT_EQ(CEventingWrapperVector::GetHeaderText(sent.m_header.text1).Str(),
+              "\\\\survey1\\Proj\\Events\\events.xml");
+}
+
+TEST_F(WorkerIntakeUnc, SharedDisplayFilesMoveToTheUncFolderOfTheirLocalFolder)
+{
+    const server_test::TempFolder local("sdf");
+    state->SetShare("Proj", CString(local.Path().string().c_str()));
+    std::filesystem::create_directories(local.Path() / "Drawings.v2");
+    const std::string drawing = (local.Path() / "Drawings.v2" / "harbour.zkf").string();
+
+    CSharedDisplayFilesBuffer writer(true);
+    ASSERT_TRUE(writer.OpenWriter());
+    Vyk::SharedDisplayFiles::SharedFilesCollection files;
+    files.files.push_back(std::make_unique<Vyk::SharedDisplayFiles::SharedCadFile>(Utf8ToUtf16(drawing)));
+    ASSERT_TRUE(writer.Write(files, now));
+    ASSERT_TRUE(state->sharedDisplayFilesBuffer.OpenReader());
+
+    ASSERT_TRUE(worker->ReadSharedDisplayFiles());
+    ASSERT_EQ(state->sharedDisplayFiles.files.size(), 1u);
+    // The folder with a dot in its name stays a folder.
+    EXPECT_EQ(Utf16ToUtf8(state->sharedDisplayFiles.files[0]->path),
+              "\\\\survey1\\Proj\\Drawings.v2\\harbour.zkf");
 }
 
 } // namespace

@@ -295,6 +295,46 @@ TEST_F(WorkerThreadTest, OutputSettingsBroadcastTheSettingsMessagesInOrder)
     EXPECT_FALSE(worker->HandleUiCommand());
 }
 
+TEST_F(WorkerThreadTest, SwitchingUncPathsOffReadsLocalPathsAgainAndQueuesTheirMessagesFirst)
+{
+    SessionBuffer sessionWriter;
+    const std::vector<std::uint8_t> sessionBytes{1, 2, 3};
+    ASSERT_TRUE(sessionWriter.WriteBytes(sessionBytes.data(), sessionBytes.size()));
+    CSharedDisplayFilesBuffer filesWriter(true);
+    ASSERT_TRUE(filesWriter.OpenWriter());
+    Vyk::SharedDisplayFiles::SharedFilesCollection files;
+    files.files.push_back(std::make_unique<Vyk::SharedDisplayFiles::SharedCadFile>(u"/srv/data/d.zkf"));
+    CVYKTime now;
+    now.SetNowUtc();
+    ASSERT_TRUE(filesWriter.Write(files, now));
+    state->SetHostName("survey1");
+    state->SetShare("Proj", "/srv/data/");
+
+    sOutputSettings output = document.GetOutputSettings();
+    output.uncPaths = 1;
+    document.SetOutputSettings(output);
+    FillNames({"SIM_RESULT"});
+    ASSERT_TRUE(Command(CMD_INIT));
+    ASSERT_EQ(state->sharedDisplayFiles.files.size(), 1u);
+    EXPECT_EQ(state->sharedDisplayFiles.files[0]->path, u"\\\\survey1\\Proj\\d.zkf");
+    CTxClientSocket& client = AddClient();
+
+    output.uncPaths = 0;
+    document.SetOutputSettings(output);
+    CString name;
+    name.Format("UI Event %d", static_cast<int>(vyk::kernel::GetCurrentProcessId()));
+    CIpcEvent event(name);
+    app.SetPendingUiCommand(kUiCommandOutputSettings);
+    vyk::kernel::SetEvent(event.GetHandle());
+    EXPECT_FALSE(worker->HandleUiCommand());
+
+    EXPECT_EQ(client.Commands(), (std::vector<std::int32_t>{cmdSessionSettings, cmdSharedDisplayFiles,
+                                                            cmdServerSettings, cmdSessionHistory, cmdMonitorSettings,
+                                                            cmdTideSettings, cmdDisplaySettings}));
+    EXPECT_EQ(state->sharedDisplayFiles.files[0]->path, u"/srv/data/d.zkf");
+    EXPECT_EQ(std::vector<std::uint8_t>(state->sessionBytes.begin(), state->sessionBytes.begin() + 3), sessionBytes);
+}
+
 TEST_F(WorkerThreadTest, SharedDisplayFilesMadeAfterStartAreReadAtTheNextInit)
 {
     FillNames({"SIM_RESULT"});

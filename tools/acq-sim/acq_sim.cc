@@ -14,7 +14,7 @@
 //   wait-exit [ms] wait for the server to end and report its exit code
 //   quit           end this program (the server is not ended)
 // Reports on standard output, one line each:
-//   ready <prefix> <server pid> | ack <command> <1|0> | written <n>
+//   ready <prefix> <server pid> | ack <command> <1|0> | written <n> <ns since 1970>
 //   remote <command> <value> <first payload byte> | exited <code> | running
 #include "core/vyk_time.h"
 #include "ipc/child_process.h"
@@ -336,7 +336,9 @@ int Run(int argc, char** argv)
                 Report("ack state 1");
             } else if (word == "write") {
                 data.Write();
-                Report("written " + std::to_string(data.counter));
+                const auto written = std::chrono::system_clock::now().time_since_epoch();
+                Report("written " + std::to_string(data.counter) + " " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(written).count()));
             } else if (word == "interval") {
                 words >> interval;
                 nextWrite = std::chrono::steady_clock::now();
