@@ -2,6 +2,7 @@
 
 #include "controller/controller_state.h"
 #include "controller/main_window_sink.h"
+#include "geodesy_legacy/chart_datum_factory.h"
 #include "ipc/child_process.h"
 #include "ipc/suite/session_buffer_io.h"
 #include "ipc/tests/ipc_test_support.h"
@@ -395,6 +396,23 @@ TEST_F(RxDecoderTest, SystemDefinitionAndGeodesyStandIn)
     EXPECT_EQ(bytes[0], 3);
     EXPECT_EQ(bytes[99], static_cast<std::uint8_t>(3 + 99));
     EXPECT_TRUE(std::all_of(bytes.begin() + 100, bytes.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST_F(RxDecoderTest, RegisteredChartDatumFactoryGetsTheStateObjects)
+{
+    int calls = 0;
+    Vyk::ChartDatum::SetFactory([&](CDatumTrafo& trafo, CSurveyLineTransformation& transformation) {
+        ++calls;
+        EXPECT_EQ(&trafo, &State().m_datumTrafo);
+        EXPECT_EQ(&transformation, &State().m_lineTransformation);
+    });
+    Settings({Block{.name = "SETT", .id = 28, .recordSize = 3080, .blockSize = 3080, .data = Pattern(3080, 1)}});
+    Vyk::ChartDatum::SetFactory({});
+    Settings({Block{.name = "SETT", .id = 28, .recordSize = 3080, .blockSize = 3080, .data = Pattern(3080, 1)}});
+    EXPECT_EQ(calls, 1);
+    // The default installs nothing: the line transformation stays not ready.
+    std::lock_guard lock(State().m_setupMutex);
+    EXPECT_FALSE(State().m_lineTransformation.IsReady());
 }
 
 TEST_F(RxDecoderTest, ChildSettingsBufferGetsBlocksInServerOrder)
