@@ -1,0 +1,160 @@
+#pragma once
+// The controller's worker thread: both server connections, the display
+// programs of the active set, the proxy, the user's commands and the remote
+// commands of local programs. One pass of the loop does one small step of
+// each and then waits in one poll of at most 1 ms, which also ends when a
+// link socket with a pending operation becomes ready or the main thread
+// wakes the worker (WakeControllerWorker) after setting the user-command or
+// exit event; the named events themselves have no descriptor, so they are
+// tested without waiting after the poll.
+#include "controller/socket_helper.h"
+#include "display_manager/dm_worker.h"
+#include "ipc/child_process.h"
+#include "ipc/ipc_event.h"
+#include "ipc/suite/remote_cmd.h"
+#include "platform/mfc/cobject.h"
+#include "platform/mfc/cstring.h"
+
+#include <boost/signals2/connection.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CControllerState;
+
+namespace dm
+{
+class CSet;
+}
+
+// What the worker needs of the document. The document implements it; its
+// calls come from the worker thread.
+class IWorkerDocument
+{
+public:
+    virtual ~IWorkerDocument() = default;
+    // The active set; only used while the document mutex is held. Never fails.
+    virtual dm::CSet* GetActiveSet() = 0;
+    // The display sets' folder, without trailing separator. Never fails.
+    virtual CString GetDisplaySetsFolder() = 0;
+    // Takes ownership of a process handle of a started child (the caller
+    // holds the document mutex). Never fails: a null handle is ignored.
+    virtual void AddChildHandle(HANDLE processHandle) = 0;
+    // Closes and forgets the handles of children that ended; called without
+    // the document mutex on every pass. Never fails.
+    virtual void ReapChildHandles() = 0;
+    // The first Display Settings of a connection arrived. Never fails.
+    virtual void OnFirstDisplaySettings() = 0;
+};
+
+// Wakes the worker's poll. Safe from any thread, also before a worker
+// exists (the wake-up is then seen by the next poll). Never fails.
+void WakeControllerWorker();
+
+// The folder the display programs and the proxy are started from:
+// VYK_DISPLAY_DIR when set and not empty, else the program's own folder.
+// Without trailing separator. Never fails.
+CString GetControllerDisplayDir();
+
+class CWorker : public CObject, public dmWorker
+{
+public:
+    // The exit of the children waits for acknowledgements at most this long
+    // after the exit event, whatever "Timeout CMD_EXIT [ms]" says.
+    static constexpr int kMaxExitWaitMs = 8000;
+    // The document mutex is never waited for longer.
+    static constexpr int kDocumentMutexWaitMs = 2000;
+
+    // document may be null (tests without one): no child handles are kept,
+    // the active set is none. state defaults to the process-wide state; the
+    // link's clock setter may be replaced (tests). Opens "DOC_MUX_<pid>"
+    // (a missing mutex leaves Lock failing). Throws what SocketHelper's
+    // constructor throws.
+    explicit CWorker(IWorkerDocument* document, CControllerState* state = nullptr,
+                     std::shared_ptr<IClockSetter> clockSetter = nullptr);
+    // Disconnects the signals, deletes the proxy object and the reader; the
+    // children's programs keep running. Never fails.
+    ~CWorker() override;
+
+    // Names the thread "Worker", connects the link's signals, raises the
+    // thread's priority and opens "CYCLE_EXIT_<pid>". Returns 1; throws what
+    // CIpcEvent throws when the exit event cannot be made.
+    int Init();
+    // Posts timer 100, runs passes until the exit event was seen, ends the
+    // children and posts timer 101. Never throws beyond std::bad_alloc.
+    void Run();
+    // One pass of the loop without the wait: link steps, display manager,
+    // reaping, user command, remote command, exit event. Returns false once
+    // the loop is to end. Never throws beyond std::bad_alloc.
+    bool RunPass();
+    // The loop's one wait: a poll of at most waitMs over the wake-up and the
+    // link's pending sockets. Never fails.
+    void WaitForWork(int waitMs);
+
+    // The pending user command, when the user-command event is set.
+    void HandleUiCommand();
+    // One command of the local remote-command queue, once enabled.
+    void HandleRemoteCommand();
+    // Slot of the link's child-command signal.
+    void BroadcastChildCommand(eChildCommands command);
+    // Slot of the link's settings signal: starts the proxy once; true when
+    // it runs.
+    bool StartProxy();
+    // Sends CMD_EXIT to every display and the proxy at once and awaits the
+    // acknowledgements against one deadline; those that did not acknowledge
+    // are terminated. The proxy object is deleted. Never fails.
+    void ExitChildren();
+
+    // dmWorker: the document mutex, waited for at most 2000 ms.
+    bool Lock(const char* owner, int site, int flag) override;
+    void Unlock(const char* owner, int site, int flag) override;
+    // Writes the command and waits for the acknowledgement; CMD_EXIT
+    // unacknowledged terminates the child. Nothing for a null child.
+    void SendChildCommand(CChildProcess* child, eChildCommands command, DWORD timeoutMs) override;
+    // Null without a document.
+    dm::CSet* GetActiveSet() override;
+    bool StartDisplay(sDspEntry* entry) override;
+
+    // The time-out a command waits for: timeoutMs, or when 0 the command's
+    // configured default; a configured 0 becomes 5. Never fails.
+    static DWORD CommandTimeout(const CControllerState& state, eChildCommands command, DWORD timeoutMs);
+
+    SocketHelper& GetLink() { return m_link; }
+    CChildProcess* GetProxy() const { return m_proxy.get(); }
+    bool AreRemoteCommandsEnabled() const { return m_remoteCommandsEnabled; }
+    bool HasRemoteCommandReader() const { return m_remoteReader != nullptr; }
+    int GetStartIndex() const { return m_startIndex; }
+    DWORD GetProcessId() const { return m_processId; }
+    // Asks Run to end after the current pass, as the exit event does but
+    // without the children's exit (tests). Never fails.
+    void RequestStop() { m_stopRequested = true; }
+
+private:
+    void OnClockSet();
+    void OnFirstSettings();
+    bool LockDocumentMutex(int waitMs);
+    void UnlockDocumentMutex();
+    void GiveHandleToDocument(HANDLE processHandle);
+    void AddMessage(const CString& text);
+
+    IWorkerDocument* m_document;
+    CControllerState& m_state;
+    SocketHelper m_link;
+    std::vector<boost::signals2::scoped_connection> m_connections;
+    HANDLE m_documentMutex = nullptr;
+    DWORD m_processId = 0;
+    int m_startIndex = 1;
+    bool m_stop = false;
+    std::atomic<bool> m_stopRequested{false};
+    std::unique_ptr<CIpcEvent> m_exitEvent;
+    std::unique_ptr<CRemoteCmd> m_remoteReader;
+    bool m_remoteCommandsEnabled = false;
+    std::unique_ptr<CChildProcess> m_proxy;
+};
+
+// The worker thread's body: makes the worker, runs Init and Run, closes both
+// connections and deletes the worker. Returns 0. Never throws.
+int ControllerThreadProc(IWorkerDocument* document);
