@@ -292,14 +292,22 @@ int Run(int argc, char** argv)
     Report("ready " + child.GetPrefix().Str() + " " + std::to_string(child.GetProcessId()));
 
     auto nextWrite = std::chrono::steady_clock::now();
+    auto nextRemoteOpen = nextWrite;
+    bool commandsAcknowledged = false;
     std::string pending;
     for (;;) {
         if (interval > 0 && std::chrono::steady_clock::now() >= nextWrite) {
             data.Write();
             nextWrite += std::chrono::microseconds(static_cast<long long>(interval * 1e6));
         }
-        if (remote.GetRole() != CRemoteCmd::ROLE_RECEIVER)
+        // The server makes the remote-command buffer at its CMD_INIT; looking
+        // for it is costly, so only after an acknowledged command and then
+        // once a second.
+        if (remote.GetRole() != CRemoteCmd::ROLE_RECEIVER && commandsAcknowledged &&
+            std::chrono::steady_clock::now() >= nextRemoteOpen) {
             remote.Open();
+            nextRemoteOpen = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        }
         CRemoteCmd::sCmdData record{};
         if (remote.GetRole() == CRemoteCmd::ROLE_RECEIVER && remote.Receive(&record) == 1) {
             std::ostringstream line;
@@ -328,6 +336,7 @@ int Run(int argc, char** argv)
                     words >> number;
                 child.WriteCommand(static_cast<eChildCommands>(number));
                 const bool ok = child.NotifyNewSettings(kCommandTimeoutMs);
+                commandsAcknowledged = commandsAcknowledged || ok;
                 Report("ack " + word + " " + (ok ? "1" : "0"));
             } else if (word == "state") {
                 std::int32_t value = 0;

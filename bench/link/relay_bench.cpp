@@ -1,0 +1,382 @@
+// The relay server as a running program, started by the acquisition-program
+// stand-in: its CPU time while it waits for CMD_INIT, while it serves no
+// controller and while one idle controller is connected (a share of one core,
+// from /proc/<pid>/stat), and the server half of the relay latency (a block
+// written by the stand-in until its bytes reach a controller, with a general
+// update interval of 0) beside the loopback round trip of 16 bytes.
+#include "controller/wire/message_header.h"
+#include "settings/vyk_registry.h"
+#include "server/server_settings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace relay_bench {
+
+using Clock = std::chrono::steady_clock;
+
+int FreePortPair()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        ::close(fd);
+        const int port = ntohs(address.sin_port);
+        const int next = ::socket(AF_INET, SOCK_STREAM, 0);
+        address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
+        const bool free = ::bind(next, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(next);
+        if (free && port < 65533)
+            return port;
+    }
+    return 0;
+}
+
+int Connect(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    timeval timeout{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    return fd;
+}
+
+bool ReceiveAll(int fd, std::uint8_t* bytes, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::recv(fd, bytes + got, size - got, 0);
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadMessage(int fd, MessageHeader& header, std::vector<std::uint8_t>& payload)
+{
+    std::uint8_t head[kMessageHeaderSize];
+    if (!ReceiveAll(fd, head, sizeof head))
+        return false;
+    header = ReadMessageHeader(head);
+    if (header.length < 0 || header.length > 64 * 1024 * 1024)
+        return false;
+    payload.resize(static_cast<std::size_t>(header.length));
+    return header.length == 0 || ReceiveAll(fd, payload.data(), payload.size());
+}
+
+// The stand-in with the server as its child, on pipes.
+class StandIn
+{
+public:
+    StandIn()
+    {
+        int input[2];
+        int output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(input[0], STDIN_FILENO);
+            ::dup2(output[1], STDOUT_FILENO);
+            ::execl(VYK_ACQ_SIM, VYK_ACQ_SIM, VYK_BRIMLODE, "0", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        ::close(output[1]);
+        m_in = input[1];
+        m_out = output[0];
+        const std::string ready = WaitFor("ready ");
+        serverPid = ready.empty() ? -1 : std::atoi(ready.substr(ready.rfind(' ') + 1).c_str());
+    }
+    ~StandIn()
+    {
+        Send("exit");
+        WaitFor("ack exit");
+        Send("wait-exit 10000");
+        WaitFor("exited");
+        ::close(m_in);
+        ::waitpid(m_pid, nullptr, 0);
+        ::close(m_out);
+    }
+
+    void Send(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        if (::write(m_in, text.data(), text.size()) < 0)
+            return;
+    }
+
+    std::string WaitFor(const std::string& start)
+    {
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            std::size_t newline;
+            while ((newline = m_pending.find('\n')) != std::string::npos) {
+                std::string line = m_pending.substr(0, newline);
+                m_pending.erase(0, newline + 1);
+                if (line.compare(0, start.size(), start) == 0)
+                    return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            pollfd output{m_out, POLLIN, 0};
+            if (left <= 0 || ::poll(&output, 1, static_cast<int>(left)) <= 0)
+                return {};
+            char chunk[4096];
+            const ssize_t n = ::read(m_out, chunk, sizeof chunk);
+            if (n <= 0)
+                return {};
+            m_pending.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    int serverPid = -1;
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+    std::string m_pending;
+};
+
+// User plus system time of a process in seconds.
+double CpuSeconds(int pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    // Fields 3 onwards; utime and stime are 14 and 15.
+    for (int index = 3; index <= 15 && fields >> field; ++index)
+        if (index >= 14)
+            ticks += std::atof(field.c_str());
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Percent of one core over the span.
+double CoreShare(int pid, std::chrono::seconds span)
+{
+    const double before = CpuSeconds(pid);
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(span);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return 100.0 * (CpuSeconds(pid) - before) / seconds;
+}
+
+// A namespace, registry and port of the benchmark's own.
+struct Environment
+{
+    explicit Environment(double generalRate)
+    {
+        folder = std::filesystem::temp_directory_path() / ("vyk-relay-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        ::setenv("VYK_IPC_NAMESPACE", ("rb" + std::to_string(::getpid()) + std::to_string(++runs)).c_str(), 1);
+        ::setenv("VYK_REGISTRY_FILE", (folder / ("registry" + std::to_string(runs) + ".sqlite3")).c_str(), 1);
+        ::setenv("VYK_SHARE_SERVICE", "none", 1);
+        port = FreePortPair();
+        CVYKRegistry registry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
+        registry.WriteInt("Command Port Number", port);
+        registry.WriteInt("Registry Version", 1);
+        registry.WriteDouble("General Update Rate", generalRate);
+    }
+    ~Environment()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    static inline int runs = 0;
+    std::filesystem::path folder;
+    int port = 0;
+};
+
+int ConnectWhenListening(int port)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int fd = Connect(port);
+        if (fd >= 0)
+            return fd;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+void BM_ServerIdleCpu(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Environment environment(1.0);
+        StandIn standIn;
+        state.counters["wait_init_pct"] = CoreShare(standIn.serverPid, std::chrono::seconds(3));
+        standIn.Send("init");
+        standIn.WaitFor("ack init");
+        state.counters["no_client_pct"] = CoreShare(standIn.serverPid, std::chrono::seconds(3));
+        const int fd = ConnectWhenListening(environment.port);
+        // The client reads nothing; the socket buffers take the data meanwhile.
+        state.counters["idle_client_pct"] = CoreShare(standIn.serverPid, std::chrono::seconds(3));
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+BENCHMARK(BM_ServerIdleCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The counter in the general block (id 1) of a General Data payload; -1 when absent.
+std::int64_t CounterOf(const std::vector<std::uint8_t>& payload)
+{
+    std::int64_t counter = -1;
+    WalkBlockList(payload.data(), payload.size(), [&](const BlockListEntry& entry) {
+        if (entry.descriptor.blockId == 1 && entry.dataSize >= 8) {
+            std::memcpy(&counter, entry.data, 8);
+            return false;
+        }
+        return true;
+    });
+    return counter;
+}
+
+void BM_RelayLatency(benchmark::State& state)
+{
+    constexpr int kSamples = 200;
+    constexpr double kInterval = 0.0;
+    for (auto _ : state) {
+        Environment environment(kInterval);
+        StandIn standIn;
+        standIn.Send("init");
+        standIn.WaitFor("ack init");
+        const int fd = ConnectWhenListening(environment.port);
+        if (fd < 0) {
+            state.SkipWithError("no connection");
+            return;
+        }
+        // Arrivals are stamped by a reader of their own, so reading the
+        // stand-in's report never delays them.
+        std::mutex arrivalsMutex;
+        std::map<std::int64_t, long long> arrivals;
+        std::thread reader([&] {
+            MessageHeader header{};
+            std::vector<std::uint8_t> payload;
+            std::int64_t newest = 0;
+            while (ReadMessage(fd, header, payload)) {
+                if (header.type != cmdGeneralData)
+                    continue;
+                const std::int64_t counter = CounterOf(payload);
+                if (counter <= newest)
+                    continue;
+                newest = counter;
+                const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count();
+                std::lock_guard lock(arrivalsMutex);
+                arrivals[counter] = now;
+            }
+        });
+        std::map<std::int64_t, long long> writes;
+        for (int sample = 0; sample < kSamples; ++sample) {
+            standIn.Send("write");
+            const std::string written = standIn.WaitFor("written ");
+            std::istringstream words(written.substr(8));
+            std::int64_t counter = 0;
+            long long writtenNs = 0;
+            words >> counter >> writtenNs;
+            writes[counter] = writtenNs;
+            // One block at a time: the next write waits for this one's arrival.
+            const auto end = Clock::now() + std::chrono::seconds(5);
+            while (Clock::now() < end) {
+                {
+                    std::lock_guard lock(arrivalsMutex);
+                    if (arrivals.count(counter) != 0)
+                        break;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
+        ::shutdown(fd, SHUT_RDWR);
+        reader.join();
+        std::vector<double> delays;
+        for (const auto& [counter, writtenNs] : writes)
+            if (arrivals.count(counter) != 0)
+                delays.push_back(static_cast<double>(arrivals[counter] - writtenNs) / 1e6 - kInterval * 1e3);
+        ::close(fd);
+        std::sort(delays.begin(), delays.end());
+        if (delays.empty()) {
+            state.SkipWithError("no samples");
+            return;
+        }
+        state.counters["p50_ms"] = delays[delays.size() / 2];
+        state.counters["p99_ms"] = delays[std::min(delays.size() - 1, delays.size() * 99 / 100)];
+        state.counters["samples"] = static_cast<double>(delays.size());
+    }
+}
+BENCHMARK(BM_RelayLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 16 bytes there and back over loopback TCP: the floor under the relay latency.
+void BM_LoopbackRoundTrip(benchmark::State& state)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 1);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const int client = Connect(ntohs(address.sin_port));
+    const int server = ::accept(listener, nullptr, nullptr);
+    std::thread echo([server] {
+        std::uint8_t bytes[16];
+        while (ReceiveAll(server, bytes, sizeof bytes))
+            if (::send(server, bytes, sizeof bytes, MSG_NOSIGNAL) != sizeof bytes)
+                break;
+    });
+    std::uint8_t bytes[16] = {};
+    for (auto _ : state) {
+        ::send(client, bytes, sizeof bytes, MSG_NOSIGNAL);
+        ReceiveAll(client, bytes, sizeof bytes);
+    }
+    ::shutdown(client, SHUT_RDWR);
+    ::close(client);
+    echo.join();
+    ::close(server);
+    ::close(listener);
+}
+BENCHMARK(BM_LoopbackRoundTrip)->Unit(benchmark::kMicrosecond);
+
+} // namespace relay_bench
+
+BENCHMARK_MAIN();
