@@ -35,13 +35,12 @@ bool unit_given(const unit_of_measure& unit)
 
 } // namespace projection_item_detail
 
-projection_item::projection_item()
-    : parameter_item(projection_parameter_count), ellipsoid_(datum_ellipsoid::wgs_84())
+projection_item::projection_item() : parameter_item(projection_parameter_count), ellipsoid_(datum_ellipsoid::wgs_84())
 {
 }
 
-projection_item::projection_item(const datum_ellipsoid& ellipsoid, projection_pair origin,
-                                 projection_pair false_origin, double scale_factor)
+projection_item::projection_item(const datum_ellipsoid& ellipsoid, projection_pair origin, projection_pair false_origin,
+                                 double scale_factor)
     : projection_item()
 {
     ellipsoid_ = ellipsoid;
@@ -101,9 +100,8 @@ bool projection_item::operator==(const projection_item& other) const
            standard_parallel_2_ == other.standard_parallel_2_ && azimuth_ == other.azimuth_ &&
            rectified_grid_angle_ == other.rectified_grid_angle_ && zone_width_ == other.zone_width_ &&
            radius_of_auxiliary_sphere_ == other.radius_of_auxiliary_sphere_ &&
-           vertical_offset_ == other.vertical_offset_ && accuracy_ == other.accuracy_ &&
-           variant_ == other.variant_ && orientation_ == other.orientation_ &&
-           same3(axis_factors_, other.axis_factors_) &&
+           vertical_offset_ == other.vertical_offset_ && accuracy_ == other.accuracy_ && variant_ == other.variant_ &&
+           orientation_ == other.orientation_ && same3(axis_factors_, other.axis_factors_) &&
            same3(reciprocal_axis_factors_, other.reciprocal_axis_factors_);
 }
 

@@ -43,6 +43,36 @@ inline void krueger_sum(const std::array<double, 4>& h, double c2, double s2, do
     im = y1r * si + y1i * sr;
 }
 
+// sinh(e atanh(e x)) for |x| <= 1. For the eccentricities of real
+// ellipsoids (e <= 0.1) both functions are short power series, exact to
+// rounding; otherwise the library functions.
+inline double sinh_e_atanh(double e, double x)
+{
+    const double z = e * x;
+    if (!(e <= 0.1))
+        return std::sinh(e * std::atanh(z));
+    const double z2 = z * z;
+    const double atanh_z =
+        z *
+        (1.0 +
+         z2 * (1.0 / 3 +
+               z2 * (1.0 / 5 +
+                     z2 * (1.0 / 7 +
+                           z2 * (1.0 / 9 + z2 * (1.0 / 11 + z2 * (1.0 / 13 + z2 * (1.0 / 15 + z2 * (1.0 / 17)))))))));
+    const double y = e * atanh_z;
+    const double y2 = y * y;
+    return y * (1.0 + y2 * (1.0 / 6 + y2 * (1.0 / 120 + y2 * (1.0 / 5040 + y2 * (1.0 / 362880)))));
+}
+
+// tan of the conformal latitude from tan phi:
+// tau sqrt(1 + sigma^2) - sigma sqrt(1 + tau^2), sigma = sinh(e atanh(e sin phi)).
+inline double conformal_tan(double e, double tau)
+{
+    const double sec = std::sqrt(1.0 + tau * tau);
+    const double sigma = sinh_e_atanh(e, tau / sec);
+    return tau * std::sqrt(1.0 + sigma * sigma) - sigma * sec;
+}
+
 } // namespace transverse_mercator_detail
 
 double utm_parameter_default(projection_parameter_id_t id, bool north)
@@ -78,6 +108,14 @@ void transverse_mercator_base::refresh_constants()
                              1.0 / 48.0 * n2 + 1.0 / 15.0 * n3 - 437.0 / 1440.0 * n4,
                              17.0 / 480.0 * n3 - 37.0 / 840.0 * n4, 4397.0 / 161280.0 * n4};
 
+    const double e2 = ellipsoid_.e2();
+    const double e4 = e2 * e2;
+    const double e6 = e4 * e2;
+    const double e8 = e6 * e2;
+    latitude_coefficients_ = {e2 / 2.0 + 5.0 * e4 / 24.0 + e6 / 12.0 + 13.0 * e8 / 360.0,
+                              7.0 * e4 / 48.0 + 29.0 * e6 / 240.0 + 811.0 * e8 / 11520.0,
+                              7.0 * e6 / 120.0 + 81.0 * e8 / 1120.0, 4279.0 * e8 / 161280.0};
+
     const double phi0 = origin_latitude_;
     if (std::fabs(phi0) <= 2.0e-5 || std::fabs(phi0) >= transverse_mercator_detail::kNearHalfPi) {
         origin_arc_ = rectifying_radius_ * phi0;
@@ -110,10 +148,7 @@ point3 transverse_mercator_base::forward_point(const point3& in) const
     // tan beta = tan phi sqrt(1 + sigma^2) - sigma sqrt(1 + tan^2 phi) with
     // sigma = sinh(e atanh(e sin phi)); accurate at the equator and the poles.
     const double e = eccentricity_;
-    const double tau = std::tan(lat);
-    const double sec = std::sqrt(1.0 + tau * tau);
-    const double sigma = std::sinh(e * std::atanh(e * tau / sec));
-    const double tau1 = tau * std::sqrt(1.0 + sigma * sigma) - sigma * sec;
+    const double tau1 = conformal_tan(e, std::tan(lat));
     const double sec1 = std::sqrt(1.0 + tau1 * tau1);
     const double sin_beta = tau1 / sec1;
     const double cos_beta = 1.0 / sec1;
@@ -159,42 +194,80 @@ point3 transverse_mercator_base::reverse_point(const point3& in) const
     const double xi1 = ((in.y - false_northing_) * reciprocal_axis_factors_.y + origin_arc_) / b;
     const bool far = std::fabs(xi1) > kHalfPi;
 
-    const double s2 = std::sin(2.0 * xi1);
-    const double c2 = std::cos(2.0 * xi1);
-    const double x2 = std::exp(2.0 * eta1);
-    const double inv_x2 = 1.0 / x2;
-    const double ch = 0.5 * (x2 + inv_x2);
-    const double sh = 0.5 * (x2 - inv_x2);
-    double sum_re = 0.0;
-    double sum_im = 0.0;
-    krueger_sum(inverse_coefficients_, c2, s2, ch, sh, sum_re, sum_im);
-    const double xi0 = xi1 - sum_re;
-    const double eta0 = eta1 - sum_im;
+    // The functions of xi' and eta' once; those of 2 xi', 2 eta' and of the
+    // corrected xi0, eta0 follow by the addition theorems.
+    const double sx1 = std::sin(xi1);
+    const double cx1 = std::cos(xi1);
+    const double sinh1 = std::sinh(eta1);
+    const double cosh1 = std::sqrt(1.0 + sinh1 * sinh1);
+    const double s2 = 2.0 * sx1 * cx1;
+    const double c2 = (cx1 - sx1) * (cx1 + sx1);
+    const double sh = 2.0 * sinh1 * cosh1;
+    const double ch = 1.0 + 2.0 * sinh1 * sinh1;
+    double delta = 0.0;
+    double epsilon = 0.0;
+    krueger_sum(inverse_coefficients_, c2, s2, ch, sh, delta, epsilon);
+    double sin_delta, cos_delta, sinh_epsilon, cosh_epsilon;
+    if (std::fabs(delta) <= 0.02 && std::fabs(epsilon) <= 0.02) {
+        // Short series, exact to rounding for corrections this small.
+        const double d2 = delta * delta;
+        const double g2 = epsilon * epsilon;
+        sin_delta = delta * (1.0 - d2 / 6 * (1.0 - d2 / 20 * (1.0 - d2 / 42 * (1.0 - d2 / 72))));
+        cos_delta = 1.0 - d2 / 2 * (1.0 - d2 / 12 * (1.0 - d2 / 30 * (1.0 - d2 / 56)));
+        sinh_epsilon = epsilon * (1.0 + g2 / 6 * (1.0 + g2 / 20 * (1.0 + g2 / 42 * (1.0 + g2 / 72))));
+        cosh_epsilon = 1.0 + g2 / 2 * (1.0 + g2 / 12 * (1.0 + g2 / 30 * (1.0 + g2 / 56)));
+    } else {
+        sin_delta = std::sin(delta);
+        cos_delta = std::cos(delta);
+        sinh_epsilon = std::sinh(epsilon);
+        cosh_epsilon = std::cosh(epsilon);
+    }
 
-    // tan beta = sin xi0 / sqrt(sinh^2 eta0 + cos^2 xi0); the longitude
-    // difference is asin(tanh eta0 / cos beta) = atan2(sinh eta0, |cos xi0|).
-    const double sx = std::sin(xi0);
-    const double cx = std::cos(xi0);
-    const double sinh_eta0 = std::sinh(eta0);
+    // xi0 = xi' - delta, eta0 = eta' - epsilon. tan beta = sin xi0 /
+    // sqrt(sinh^2 eta0 + cos^2 xi0); the longitude difference is
+    // asin(tanh eta0 / cos beta) = atan2(sinh eta0, |cos xi0|).
+    const double sx = sx1 * cos_delta - cx1 * sin_delta;
+    const double cx = cx1 * cos_delta + sx1 * sin_delta;
+    const double sinh_eta0 = sinh1 * cosh_epsilon - cosh1 * sinh_epsilon;
     const double tan_beta = sx / std::sqrt(sinh_eta0 * sinh_eta0 + cx * cx);
-    const double q1 = std::asinh(tan_beta);
-    const double sin_beta = tan_beta / std::sqrt(1.0 + tan_beta * tan_beta);
 
-    // Q'' = Q' + e atanh(e tanh Q''): Newton's method on the fixed point,
-    // started from the first iterate.
+    // Q'' = Q' + e atanh(e tanh Q'') solved as tan phi = sinh Q'' by Newton's
+    // method on conformal_tan(tan phi) = tan beta, started from the
+    // latitude series, which leaves one step for real ellipsoids; at most 100.
     const double e = eccentricity_;
-    const double e2 = e * e;
-    double q = q1 + e * std::atanh(e * sin_beta);
-    if (e2 > 0.0) {
+    const double e2m = 1.0 - e * e;
+    double tau = tan_beta / e2m;
+    if (e > 0.0 && e <= 0.1) {
+        const double sec_b = std::sqrt(1.0 + tan_beta * tan_beta);
+        const double sb = tan_beta / sec_b;
+        const double cb = 1.0 / sec_b;
+        const double s2b = 2.0 * sb * cb;
+        const double a = 2.0 * (cb - sb) * (cb + sb);
+        const auto& k = latitude_coefficients_;
+        double y1 = 0.0;
+        double y2 = 0.0;
+        for (int i = 3; i >= 0; --i) {
+            const double y = k[static_cast<std::size_t>(i)] + a * y1 - y2;
+            y2 = y1;
+            y1 = y;
+        }
+        const double shift = y1 * s2b;
+        const double shift2 = shift * shift;
+        const double tan_shift = shift * (1.0 + shift2 * (1.0 / 3 + shift2 * (2.0 / 15 + shift2 * 17.0 / 315)));
+        tau = (tan_beta + tan_shift) / (1.0 - tan_beta * tan_shift);
+    }
+    if (e > 0.0) {
+        const double tolerance = 1.5e-9 * std::max(1.0, std::fabs(tan_beta));
         for (int i = 0; i < 100; ++i) {
-            const double th = std::tanh(q);
-            const double step = (q - e * std::atanh(e * th) - q1) * (1.0 - e2 * th * th) / (1.0 - e2);
-            q -= step;
-            if (!(std::fabs(step) > 1.0e-9))
+            const double tau_i = conformal_tan(e, tau);
+            const double step = (tau_i - tan_beta) * (1.0 + e2m * tau * tau) /
+                                (e2m * std::sqrt(1.0 + tau_i * tau_i) * std::sqrt(1.0 + tau * tau));
+            tau -= step;
+            if (!(std::fabs(step) > tolerance))
                 break;
         }
     }
-    const double lat = std::atan(std::sinh(q));
+    const double lat = std::atan(tau);
     double dl = std::atan2(sinh_eta0, std::fabs(cx));
     if (far)
         dl = dl >= 0.0 ? kPi - dl : -kPi - dl;

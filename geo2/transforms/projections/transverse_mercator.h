@@ -72,6 +72,9 @@ protected:
     // Eccentricity and second eccentricity squared of the ellipsoid.
     double eccentricity_ = 0.0;
     double second_eccentricity_squared_ = 0.0;
+    // The series of latitude from conformal latitude (sin 2k chi, k = 1..4),
+    // the reverse's starting value.
+    std::array<double, 4> latitude_coefficients_{};
 };
 
 class transverse_mercator : public transverse_mercator_base
@@ -116,8 +119,8 @@ class reverse_transverse_mercator : public transverse_mercator
 {
 public:
     reverse_transverse_mercator() = default;
-    reverse_transverse_mercator(const datum_ellipsoid& ellipsoid, projection_pair origin,
-                                projection_pair false_origin, double scale_factor)
+    reverse_transverse_mercator(const datum_ellipsoid& ellipsoid, projection_pair origin, projection_pair false_origin,
+                                double scale_factor)
         : transverse_mercator(ellipsoid, origin, false_origin, scale_factor)
     {
     }
@@ -148,8 +151,8 @@ public:
     // As transverse_mercator's constructor, then orientation 2 (or 1 when
     // asked) marked without notification; under 2 the held false origin is
     // the given one negated, so that false_origin reads it back.
-    transverse_mercator_south(const datum_ellipsoid& ellipsoid, projection_pair origin,
-                              projection_pair false_origin, double scale_factor, std::int32_t orientation = 2);
+    transverse_mercator_south(const datum_ellipsoid& ellipsoid, projection_pair origin, projection_pair false_origin,
+                              double scale_factor, std::int32_t orientation = 2);
     transverse_mercator_south(const transverse_mercator_south& other);
     // The block of any projection, constants recomputed; orientation 0
     // becomes 2 (false origin then held negated).
@@ -185,8 +188,7 @@ class reverse_transverse_mercator_south : public transverse_mercator_south
 public:
     reverse_transverse_mercator_south() = default;
     reverse_transverse_mercator_south(const datum_ellipsoid& ellipsoid, projection_pair origin,
-                                      projection_pair false_origin, double scale_factor,
-                                      std::int32_t orientation = 2)
+                                      projection_pair false_origin, double scale_factor, std::int32_t orientation = 2)
         : transverse_mercator_south(ellipsoid, origin, false_origin, scale_factor, orientation)
     {
     }
@@ -194,8 +196,7 @@ public:
         : transverse_mercator_south(other)
     {
     }
-    reverse_transverse_mercator_south(const reverse_transverse_mercator_south& other)
-        : transverse_mercator_south(other)
+    reverse_transverse_mercator_south(const reverse_transverse_mercator_south& other) : transverse_mercator_south(other)
     {
     }
     reverse_transverse_mercator_south& operator=(const reverse_transverse_mercator_south& other) = default;

@@ -76,7 +76,8 @@ TEST(ProjectionItem, DefaultBlock)
 
 TEST(ProjectionItem, FalseOriginFollowsTheOrientation)
 {
-    struct orientation_case {
+    struct orientation_case
+    {
         std::int32_t orientation;
         projection_pair held;
     };
@@ -137,7 +138,8 @@ TEST(ProjectionItem, Texts)
     block.set_false_origin({400000.0, 0.0}, false);
     block.set_scale_factor(0.9996, false);
     block.set_standard_parallel_2(-0.125, false);
-    struct text_case {
+    struct text_case
+    {
         id which;
         std::string text;
     };
@@ -153,14 +155,14 @@ TEST(ProjectionItem, Texts)
     for (const auto& c : written)
         EXPECT_EQ(block.value_text(c.which), c.text) << static_cast<int>(c.which);
 
-    const std::vector<std::pair<std::int32_t, std::string>> variants = {{0, "default"}, {1, "A"}, {2, "B"},
-                                                                        {3, "C"},       {4, "default"}};
+    const std::vector<std::pair<std::int32_t, std::string>> variants = {
+        {0, "default"}, {1, "A"}, {2, "B"}, {3, "C"}, {4, "default"}};
     for (const auto& [value, text] : variants) {
         block.set_variant(value, false);
         EXPECT_EQ(block.value_text(id::variant), text);
     }
-    const std::vector<std::pair<std::int32_t, std::string>> orientations = {{1, "E N"}, {2, "W S"}, {3, "W N"},
-                                                                            {7, "default"}};
+    const std::vector<std::pair<std::int32_t, std::string>> orientations = {
+        {1, "E N"}, {2, "W S"}, {3, "W N"}, {7, "default"}};
     for (const auto& [value, text] : orientations) {
         block.set_orientation(value, false);
         EXPECT_EQ(block.value_text(id::orientation), text);

@@ -215,7 +215,8 @@ TEST(ProjectionOperation, WithoutProjectionThrows)
 TEST(ProjectionOperation, FailureClearsBothEndpoints)
 {
     transverse_mercator utm = Utm31();
-    struct failure_case {
+    struct failure_case
+    {
         const char* label;
         bool forward;
         bool follow_on_fails;

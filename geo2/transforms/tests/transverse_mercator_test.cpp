@@ -62,8 +62,7 @@ point3 LiteralForward(const transverse_mercator& p, const point3& in)
         xi = (p.northern_hemisphere() || xi >= 0) ? pi - xi : -pi - xi;
     const real b = p.rectifying_radius();
     return {static_cast<double>(b * eta * p.axis_factors().x + p.held_false_origin().first),
-            static_cast<double>((b * xi - p.origin_arc()) * p.axis_factors().y + p.held_false_origin().second),
-            in.z};
+            static_cast<double>((b * xi - p.origin_arc()) * p.axis_factors().y + p.held_false_origin().second), in.z};
 }
 
 point3 LiteralReverse(const transverse_mercator& p, const point3& in)
@@ -120,7 +119,8 @@ TEST(TransverseMercator, BritishNationalGrid)
 TEST(TransverseMercator, Wgs84ReferencePointsBothWays)
 {
     // cct -d 6 +proj=tmerc +algo=poder_engsager +lon_0=0 +k=0.9996 +x_0=500000 +ellps=WGS84
-    struct reference_case {
+    struct reference_case
+    {
         double lon, lat, easting, northing;
     };
     const std::vector<reference_case> cases = {
@@ -181,7 +181,8 @@ TEST(TransverseMercator, AgreesWithTheSeriesAsWrittenAndRoundTrips)
 
 TEST(TransverseMercator, FamilyIdentity)
 {
-    struct identity_case {
+    struct identity_case
+    {
         const char* label;
         std::unique_ptr<transform> object;
         const std::type_info& type;
@@ -234,7 +235,8 @@ TEST(TransverseMercator, FamilyIdentity)
 
 TEST(TransverseMercator, UtmRecognition)
 {
-    struct utm_case {
+    struct utm_case
+    {
         const char* label;
         double lon0_deg;
         double lat0;
@@ -384,16 +386,21 @@ TEST(TransverseMercator, SouthOrientated)
 TEST(TransverseMercator, UtmParameterDefaults)
 {
     using id = projection_parameter_id_t;
-    struct default_case {
+    struct default_case
+    {
         id parameter;
         bool north;
         double expected;
     };
     const std::vector<default_case> cases = {
-        {id::latitude_of_origin, true, 0.0},      {id::longitude_of_origin, true, 3.0},
-        {id::false_easting, false, 500000.0},     {id::false_northing, true, 0.0},
-        {id::false_northing, false, 10000000.0},  {id::scale_factor, true, 0.9996},
-        {id::azimuth, true, 0.0},                 {static_cast<id>(99), false, 0.0},
+        {id::latitude_of_origin, true, 0.0},
+        {id::longitude_of_origin, true, 3.0},
+        {id::false_easting, false, 500000.0},
+        {id::false_northing, true, 0.0},
+        {id::false_northing, false, 10000000.0},
+        {id::scale_factor, true, 0.9996},
+        {id::azimuth, true, 0.0},
+        {static_cast<id>(99), false, 0.0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(utm_parameter_default(c.parameter, c.north), c.expected) << static_cast<int>(c.parameter);
