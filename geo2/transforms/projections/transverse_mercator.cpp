@@ -212,10 +212,14 @@ point3 transverse_mercator_base::reverse_point(const point3& in) const
         // Short series, exact to rounding for corrections this small.
         const double d2 = delta * delta;
         const double g2 = epsilon * epsilon;
-        sin_delta = delta * (1.0 - d2 / 6 * (1.0 - d2 / 20 * (1.0 - d2 / 42 * (1.0 - d2 / 72))));
-        cos_delta = 1.0 - d2 / 2 * (1.0 - d2 / 12 * (1.0 - d2 / 30 * (1.0 - d2 / 56)));
-        sinh_epsilon = epsilon * (1.0 + g2 / 6 * (1.0 + g2 / 20 * (1.0 + g2 / 42 * (1.0 + g2 / 72))));
-        cosh_epsilon = 1.0 + g2 / 2 * (1.0 + g2 / 12 * (1.0 + g2 / 30 * (1.0 + g2 / 56)));
+        sin_delta = delta * (1.0 - d2 * (1.0 / 6) *
+                                       (1.0 - d2 * (1.0 / 20) * (1.0 - d2 * (1.0 / 42) * (1.0 - d2 * (1.0 / 72)))));
+        cos_delta = 1.0 - d2 * (1.0 / 2) * (1.0 - d2 * (1.0 / 12) * (1.0 - d2 * (1.0 / 30) * (1.0 - d2 * (1.0 / 56))));
+        sinh_epsilon =
+            epsilon *
+            (1.0 + g2 * (1.0 / 6) * (1.0 + g2 * (1.0 / 20) * (1.0 + g2 * (1.0 / 42) * (1.0 + g2 * (1.0 / 72)))));
+        cosh_epsilon =
+            1.0 + g2 * (1.0 / 2) * (1.0 + g2 * (1.0 / 12) * (1.0 + g2 * (1.0 / 30) * (1.0 + g2 * (1.0 / 56))));
     } else {
         sin_delta = std::sin(delta);
         cos_delta = std::cos(delta);
@@ -239,8 +243,8 @@ point3 transverse_mercator_base::reverse_point(const point3& in) const
     double tau = tan_beta / e2m;
     if (e > 0.0 && e <= 0.1) {
         const double sec_b = std::sqrt(1.0 + tan_beta * tan_beta);
-        const double sb = tan_beta / sec_b;
         const double cb = 1.0 / sec_b;
+        const double sb = tan_beta * cb;
         const double s2b = 2.0 * sb * cb;
         const double a = 2.0 * (cb - sb) * (cb + sb);
         const auto& k = latitude_coefficients_;
