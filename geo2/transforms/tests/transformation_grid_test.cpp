@@ -7,6 +7,7 @@
 #include "geo2/transforms/local_grid.h"
 #include "geo2/transforms/tests/datum_pair_route.h"
 #include "geo2/transforms/tests/proj_data_folder.h"
+#include "geo2/operations/identity.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ TEST(transformation_grid_test, VariantOnlyAndShiftHeldForms)
     EXPECT_FALSE(parts.make_operation());
 }
 
-TEST(transformation_grid_test, ProjectedShiftPresetsMakeNoOperationYet)
+TEST(transformation_grid_test, ProjectedShiftPresetsNeedBothProjections)
 {
     const shift_ostn15 ostn15;
     EXPECT_EQ(ostn15.grid_file, "OSTN15E.BIN");
@@ -183,7 +184,6 @@ TEST(transformation_grid_test, ProjectedShiftPresetsMakeNoOperationYet)
     EXPECT_FALSE(ostn.make_operation());
     const local_grid stand_in;
     ostn.set_source_projection(&stand_in);
-    ostn.set_target_projection(&stand_in);
     EXPECT_FALSE(ostn.make_operation());
 }
 
