@@ -577,3 +577,18 @@ void SocketHelper::CheckSettingsId()
     Log(text);
     QueueCommand(cmdDisplaySettings, m_header.settingsId);
 }
+
+void SocketHelper::AppendPollDescriptors(std::vector<pollfd>& descriptors) const
+{
+    for (const CVYKSocket* socket : {m_receiveSocket.get(), m_sendSocket.get()}) {
+        if (socket == nullptr || !socket->IsValid())
+            continue;
+        short events = 0;
+        if (socket->IsReceivePending())
+            events |= POLLIN;
+        if (socket->IsConnectPending() || socket->IsSendPending())
+            events |= POLLOUT;
+        if (events != 0)
+            descriptors.push_back(pollfd{socket->GetSocket(), events, 0});
+    }
+}

@@ -17,6 +17,8 @@
 
 #include <boost/signals2/signal.hpp>
 
+#include <poll.h>
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -99,6 +101,9 @@ public:
     bool IsReceiveLinkConnected() const { return m_receiveConnected; }
     std::int32_t GetSettingsId() const { return m_settingsId; }
     std::size_t GetQueueSize() const;
+    // Appends each socket with a pending operation and the readiness that
+    // would move it on, for the worker's poll. Throws std::bad_alloc only.
+    void AppendPollDescriptors(std::vector<pollfd>& descriptors) const;
     const MessageHeader& GetHeader() const { return m_header; }
 
 private:

@@ -51,6 +51,24 @@ CChildProcess::CChildProcess(const CString& commandLine, DWORD parentProcessId, 
     Start(priorityClass, currentDirectory);
 }
 
+CChildProcess::CChildProcess(const std::vector<CString>& arguments, DWORD parentProcessId, int startIndex,
+                             int /*showWindow*/, DWORD priorityClass, int /*threadPriority*/,
+                             const char* currentDirectory)
+    : m_parentSide(true), m_prefix(FormatPrefix(parentProcessId, startIndex))
+{
+    m_hasArguments = true;
+    for (const CString& argument : arguments)
+        m_arguments.push_back(win::AnsiToUtf8(argument.GetString()));
+    if (!m_arguments.empty()) {
+        m_commandLine = arguments.front();
+        m_arguments.front() = win::ToSystemPath(std::string_view(m_commandLine.GetString()));
+    }
+    OpenObjects(1);
+    if (m_arguments.empty() || !kernel::IsProcessAlive(parentProcessId))
+        return;
+    Start(priorityClass, currentDirectory);
+}
+
 CChildProcess::CChildProcess(const CString& prefix) : m_prefix(prefix), m_started(true)
 {
     OpenObjects(0);
@@ -87,7 +105,13 @@ void CChildProcess::OpenObjects(int owner)
 void CChildProcess::Start(DWORD priorityClass, const char* currentDirectory)
 {
     kernel::ProcessStartup startup;
-    startup.arguments = SplitCommandLine(m_commandLine);
+    if (m_hasArguments) {
+        startup.arguments = m_arguments;
+        // The file named, never one found elsewhere on the search path.
+        startup.program = m_arguments.front();
+    } else {
+        startup.arguments = SplitCommandLine(m_commandLine);
+    }
     // "Prefix" goes into the child's environment only, never into ours.
     startup.environment = kernel::EnvironmentWith(kernel::CurrentEnvironment(), "Prefix",
                                                   win::AnsiToUtf8(m_prefix.GetString()));

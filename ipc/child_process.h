@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 enum eChildCommands
 {
@@ -60,6 +62,11 @@ public:
     // "Prefix" in its environment. Show-window value and thread priority have
     // no meaning here; the priority class sets the child's nice value.
     CChildProcess(const CString& commandLine, DWORD parentProcessId, int startIndex, int showWindow,
+                  DWORD priorityClass, int threadPriority, const char* currentDirectory);
+    // Parent side with the child's argument vector: the first is the program
+    // file, run as it is (no shell, no search of PATH). An empty vector
+    // starts nothing.
+    CChildProcess(const std::vector<CString>& arguments, DWORD parentProcessId, int startIndex, int showWindow,
                   DWORD priorityClass, int threadPriority, const char* currentDirectory);
     // Child side: attaches to the objects of the prefix.
     explicit CChildProcess(const CString& prefix);
@@ -114,6 +121,9 @@ private:
     void Start(DWORD priorityClass, const char* currentDirectory);
 
     CString m_commandLine;
+    // Set by the argument-vector constructor; the command line is then unused.
+    std::vector<std::string> m_arguments;
+    bool m_hasArguments = false;
     bool m_parentSide = false;
     CString m_prefix;
     std::unique_ptr<CNamedIpcBuffer> m_settings;

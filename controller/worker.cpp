@@ -1,0 +1,492 @@
+#include "controller/worker.h"
+
+#include "controller/controller_state.h"
+#include "controller/main_window_sink.h"
+#include "core/fs_paths.h"
+#include "core/os_info.h"
+#include "core/vlog.h"
+#include "display_manager/display_kinds.h"
+#include "display_manager/display_set.h"
+#include "ipc/thread_role_name.h"
+#include "platform/kernel/kernel_objects.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/thread.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace worker_detail
+{
+
+// Show-window values the child process layer takes and ignores here.
+constexpr int kShowWindowHide = 0;
+constexpr int kShowWindowShow = 5;
+constexpr int kNavigationDisplayKind = 12;
+constexpr int kMinimumCommandTimeoutMs = 5;
+
+// One eventfd for the process: the main thread may wake a worker that is
+// being made or re-made, so the descriptor outlives every worker.
+int WakeDescriptor()
+{
+    static const int descriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return descriptor;
+}
+
+void DrainWakeDescriptor()
+{
+    std::uint64_t count = 0;
+    while (read(WakeDescriptor(), &count, sizeof count) == static_cast<ssize_t>(sizeof count)) {
+    }
+}
+
+CString WithoutTrailingSeparators(CString path)
+{
+    while (path.GetLength() > 1 && (path.Right(1) == "\\" || path.Right(1) == "/"))
+        path = path.Left(path.GetLength() - 1);
+    return path;
+}
+
+bool IsSignalled(HANDLE object)
+{
+    return object != nullptr && vyk::kernel::WaitForSingleObject(object, 0) == WAIT_OBJECT_0;
+}
+
+} // namespace worker_detail
+
+void WakeControllerWorker()
+{
+    const int descriptor = worker_detail::WakeDescriptor();
+    if (descriptor < 0)
+        return;
+    const std::uint64_t one = 1;
+    // A full counter already wakes the poll; nothing more to do then.
+    if (write(descriptor, &one, sizeof one) < 0 && errno != EAGAIN)
+        VLog::Print(VLog::Warning, "Worker wake-up not written: %s", std::strerror(errno));
+}
+
+CString GetControllerDisplayDir()
+{
+    const CString configured = GetEnvironmentString("VYK_DISPLAY_DIR");
+    if (!configured.IsEmpty())
+        return worker_detail::WithoutTrailingSeparators(configured);
+    return worker_detail::WithoutTrailingSeparators(GetModulePath(true));
+}
+
+CWorker::CWorker(IWorkerDocument* document, CControllerState* state, std::shared_ptr<IClockSetter> clockSetter)
+    : m_document(document),
+      m_state(state != nullptr ? *state : *GetControllerState()),
+      m_link(m_state, std::move(clockSetter)),
+      m_processId(vyk::kernel::GetCurrentProcessId())
+{
+    CString name;
+    name.Format("DOC_MUX_%d", static_cast<int>(m_processId));
+    m_documentMutex = vyk::kernel::OpenMutex(name.GetString());
+}
+
+CWorker::~CWorker()
+{
+    m_connections.clear();
+    m_proxy.reset();
+    m_remoteReader.reset();
+    m_exitEvent.reset();
+    if (m_documentMutex != nullptr)
+        vyk::kernel::CloseHandle(m_documentMutex);
+}
+
+int CWorker::Init()
+{
+    SetThreadRoleName("Worker");
+    m_connections.emplace_back(m_link.m_settingsSignal.connect([this] { return StartProxy(); }));
+    m_connections.emplace_back(
+        m_link.m_childCommand.connect([this](eChildCommands command) { BroadcastChildCommand(command); }));
+    m_connections.emplace_back(m_link.m_firstSettings.connect([this] { OnFirstSettings(); }));
+    m_connections.emplace_back(m_link.m_clockSet.connect([this] { OnClockSet(); }));
+    m_processId = vyk::kernel::GetCurrentProcessId();
+    if (!vyk::kernel::SetCurrentThreadPriority(vyk::kernel::THREAD_PRIORITY_TIME_CRITICAL)) {
+        const int error = errno;
+        CString text;
+        text.Format("[E] SetThreadPriority return error %d = '%s'", error, std::strerror(error));
+        AddMessage(text);
+    }
+    CString name;
+    name.Format("CYCLE_EXIT_%d", static_cast<int>(m_processId));
+    m_exitEvent = std::make_unique<CIpcEvent>(name);
+    return 1;
+}
+
+void CWorker::Run()
+{
+    m_stop = false;
+    PostControllerTimer(100);
+    while (RunPass()) {
+    }
+    PostControllerTimer(101);
+}
+
+bool CWorker::RunPass()
+{
+    m_link.ReceiveStep();
+    m_link.SendStep();
+    DMUpdate();
+    if (m_document != nullptr)
+        m_document->ReapChildHandles();
+    WaitForWork(1);
+    HandleUiCommand();
+    HandleRemoteCommand();
+    if (m_exitEvent != nullptr && worker_detail::IsSignalled(m_exitEvent->GetHandle())) {
+        vyk::kernel::ResetEvent(m_exitEvent->GetHandle());
+        ExitChildren();
+        m_stop = true;
+    }
+    if (m_stopRequested)
+        m_stop = true;
+    return !m_stop;
+}
+
+void CWorker::WaitForWork(int waitMs)
+{
+    std::vector<pollfd> descriptors;
+    descriptors.push_back(pollfd{worker_detail::WakeDescriptor(), POLLIN, 0});
+    m_link.AppendPollDescriptors(descriptors);
+    const int ready = poll(descriptors.data(), descriptors.size(), std::max(waitMs, 0));
+    if (ready > 0 && (descriptors.front().revents & POLLIN) != 0)
+        worker_detail::DrainWakeDescriptor();
+}
+
+void CWorker::HandleUiCommand()
+{
+    CIpcEvent* event = m_state.m_userCommandEvent;
+    if (event == nullptr || !worker_detail::IsSignalled(event->GetHandle()))
+        return;
+    vyk::kernel::ResetEvent(event->GetHandle());
+    // The event says a command is new; the value stays for the views.
+    const int command = m_state.m_pendingUserCommand.load();
+    switch (command) {
+    case 101:
+        m_link.QueueCommand(6, 0);
+        break;
+    case 32772:
+    case 32773:
+        m_link.CloseReceiveLink();
+        m_link.CloseSendLink();
+        m_link.GetDecoder().Reset();
+        break;
+    default:
+        if (command >= 32950 && command <= 32958)
+            m_link.QueueCommand(10 + (command - 32950), 0);
+        break;
+    }
+}
+
+void CWorker::HandleRemoteCommand()
+{
+    if (!m_remoteCommandsEnabled)
+        return;
+    if (m_remoteReader == nullptr) {
+        auto reader = std::make_unique<CRemoteCmd>();
+        if (!reader->Open())
+            return;
+        m_remoteReader = std::move(reader);
+    }
+    if (!m_remoteReader->IsCommandPending())
+        return;
+    CRemoteCmd::sCmdData record{};
+    if (!m_remoteReader->Receive(&record))
+        return;
+    const std::vector<std::uint8_t> payload(record.payload, record.payload + CRemoteCmd::kPayloadSize);
+    switch (record.command) {
+    case 1:
+        m_link.QueueCommand(22, 0, &payload);
+        AddMessage("[I] Received 'remoteCmdMainLine'");
+        break;
+    case 16:
+        m_link.QueueCommand(21, 0, &payload);
+        AddMessage("[I] Received 'remoteCmdAnchor'");
+        break;
+    default: {
+        CString text;
+        text.Format("[E] Received unknown remote command %d", record.command);
+        AddMessage(text);
+        break;
+    }
+    }
+}
+
+void CWorker::BroadcastChildCommand(eChildCommands command)
+{
+    auto sendTo = [&](CChildProcess* child) {
+        if (child == nullptr)
+            return;
+        // A child reads new settings only from its own buffer.
+        if (command == CMD_SETTINGS && !m_link.GetDecoder().CopySettingsToChild(*child))
+            return;
+        SendChildCommand(child, command, 0);
+    };
+    for (sDspEntry* entry : GetRunningDisplays())
+        sendTo(entry->child);
+    if (command == CMD_EXIT)
+        return;
+    sendTo(m_proxy.get());
+}
+
+DWORD CWorker::CommandTimeout(const CControllerState& state, eChildCommands command, DWORD timeoutMs)
+{
+    if (timeoutMs != 0)
+        return timeoutMs;
+    int configured = 0;
+    switch (command) {
+    case CMD_INIT:
+        configured = state.m_timeoutCmdInit.load();
+        break;
+    case CMD_EXIT:
+        configured = state.m_timeoutCmdExit.load();
+        break;
+    case CMD_PLAY:
+    case CMD_RESET:
+    case CMD_SETTINGS:
+    case CMD_STOP:
+    case CMD_PAUSE:
+    case CMD_RECORD:
+    case CMD_SPLIT:
+    case CMD_DEVICE_SETTINGS:
+    case CMD_MONITOR_SETTINGS:
+        configured = state.m_timeoutCommon.load();
+        break;
+    default:
+        configured = state.m_timeoutOther.load();
+        break;
+    }
+    return configured <= 0 ? worker_detail::kMinimumCommandTimeoutMs : static_cast<DWORD>(configured);
+}
+
+void CWorker::SendChildCommand(CChildProcess* child, eChildCommands command, DWORD timeoutMs)
+{
+    if (child == nullptr)
+        return;
+    const DWORD timeout = CommandTimeout(m_state, command, timeoutMs);
+    child->WriteCommand(command);
+    if (!child->NotifyNewSettings(timeout) && command == CMD_EXIT)
+        child->Terminate();
+}
+
+void CWorker::ExitChildren()
+{
+    using Clock = std::chrono::steady_clock;
+    const int waitMs = std::min<int>(static_cast<int>(CommandTimeout(m_state, CMD_EXIT, 0)), kMaxExitWaitMs);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    std::vector<CChildProcess*> children;
+    for (sDspEntry* entry : GetRunningDisplays()) {
+        if (entry->child != nullptr)
+            children.push_back(entry->child);
+    }
+    if (m_proxy != nullptr)
+        children.push_back(m_proxy.get());
+    // Every child hears it at once, so one that hangs costs the others nothing.
+    for (CChildProcess* child : children) {
+        child->WriteCommand(CMD_EXIT);
+        child->ResetEvent(EVT_SETTINGS_READ);
+        child->SignalEvent(EVT_NEW_SETTINGS);
+    }
+    for (CChildProcess* child : children) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        DWORD result = WAIT_FAILED;
+        child->WaitEvent(EVT_SETTINGS_READ, static_cast<DWORD>(std::max<long long>(left, 0)), &result);
+        if (result == WAIT_OBJECT_0) {
+            child->ResetEvent(EVT_SETTINGS_READ);
+        } else {
+            VLog::Print(VLog::Warning, "Child %s did not acknowledge CMD_EXIT; terminated",
+                        child->GetPrefix().GetString());
+            child->Terminate();
+        }
+    }
+    // The proxy's process is not ended by deleting its object.
+    m_proxy.reset();
+}
+
+bool CWorker::LockDocumentMutex(int waitMs)
+{
+    if (m_documentMutex == nullptr)
+        return false;
+    const DWORD result = vyk::kernel::WaitForSingleObject(m_documentMutex, static_cast<DWORD>(waitMs));
+    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+}
+
+void CWorker::UnlockDocumentMutex()
+{
+    if (m_documentMutex != nullptr)
+        vyk::kernel::ReleaseMutex(m_documentMutex);
+}
+
+bool CWorker::Lock(const char* /*owner*/, int /*site*/, int /*flag*/)
+{
+    return LockDocumentMutex(kDocumentMutexWaitMs);
+}
+
+void CWorker::Unlock(const char* /*owner*/, int /*site*/, int /*flag*/)
+{
+    UnlockDocumentMutex();
+}
+
+dm::CSet* CWorker::GetActiveSet()
+{
+    return m_document != nullptr ? m_document->GetActiveSet() : nullptr;
+}
+
+void CWorker::GiveHandleToDocument(HANDLE processHandle)
+{
+    if (processHandle == nullptr)
+        return;
+    if (m_document != nullptr && LockDocumentMutex(kDocumentMutexWaitMs)) {
+        m_document->AddChildHandle(processHandle);
+        UnlockDocumentMutex();
+        return;
+    }
+    // Without the document's list nobody waits on this handle.
+    vyk::kernel::CloseHandle(processHandle);
+}
+
+bool CWorker::StartDisplay(sDspEntry* entry)
+{
+    if (entry == nullptr)
+        return false;
+    auto dropEntry = [entry] {
+        delete entry->child;
+        delete entry;
+        return false;
+    };
+    if (!m_link.GetDecoder().HasSettings())
+        return dropEntry();
+    if (FindEntry(entry) != nullptr)
+        return dropEntry();
+    dm::CDspIdString id;
+    id.Parse(CString(entry->key));
+    if (id.kind == 0 || id.setName.IsEmpty() || id.title.IsEmpty())
+        return dropEntry();
+
+    if (m_document != nullptr) {
+        const CString folder =
+            worker_detail::WithoutTrailingSeparators(m_document->GetDisplaySetsFolder()) + "\\" + id.setName;
+        if (!FsIsDirectory(folder.GetString()) && !FsCreateDirectories(folder.GetString()))
+            VLog::Print(VLog::Warning, "Set folder %s could not be made", folder.GetString());
+    }
+
+    const CString programFile(entry->programFile);
+    // Titles and set names come from files: each is one argument, never parsed.
+    const std::vector<CString> arguments{GetControllerDisplayDir() + "\\" + programFile, CString(entry->title),
+                                         id.setName};
+    CString text;
+    text.Format("[D] Start display %s", programFile.GetString());
+    AddMessage(text);
+
+    std::unique_ptr<CChildProcess> child;
+    try {
+        child = std::make_unique<CChildProcess>(arguments, m_processId, m_startIndex, worker_detail::kShowWindowShow,
+                                                vyk::kernel::NORMAL_PRIORITY_CLASS,
+                                                vyk::kernel::THREAD_PRIORITY_NORMAL, nullptr);
+    } catch (const std::exception& error) {
+        VLog::Print(VLog::Error, "Display %s not made: %s", programFile.GetString(), error.what());
+    }
+    ++m_startIndex;
+    if (child == nullptr || !child->IsStarted())
+        return dropEntry();
+    // Taken at once, before the child can end and be reaped.
+    const HANDLE documentHandle = child->OpenProcessHandle();
+
+    if (m_link.GetDecoder().CopySettingsToChild(*child)) {
+        SendChildCommand(child.get(), CMD_INIT, static_cast<DWORD>(std::max(m_state.m_timeoutCmdInitDisplays.load(), 0)));
+        if (m_state.IsRecording())
+            SendChildCommand(child.get(), CMD_RECORD, 0);
+        if (m_state.IsPaused())
+            SendChildCommand(child.get(), CMD_PAUSE, 0);
+    }
+    entry->child = child.release();
+    AddRunningDisplay(entry);
+    if (GetDisplayKindFromProgram(programFile) == worker_detail::kNavigationDisplayKind)
+        m_remoteCommandsEnabled = true;
+    GiveHandleToDocument(documentHandle);
+    return true;
+}
+
+bool CWorker::StartProxy()
+{
+    if (m_state.m_proxyStarted.load() != 0)
+        return true;
+    VLog::Print(VLog::Debug, "CWorker::StartProxy");
+    if (!m_link.GetDecoder().HasSettings()) {
+        AddMessage("[E] Settings not valid. Could not start proxy.");
+        return false;
+    }
+    if (!Lock("CWorker::StartProxy", 1, 0)) {
+        AddMessage("[D] Mutex locked");
+        return false;
+    }
+    const std::vector<CString> arguments{GetControllerDisplayDir() + "\\Proxy"};
+    try {
+        m_proxy = std::make_unique<CChildProcess>(arguments, m_processId, m_startIndex, worker_detail::kShowWindowHide,
+                                                  vyk::kernel::NORMAL_PRIORITY_CLASS,
+                                                  vyk::kernel::THREAD_PRIORITY_NORMAL, nullptr);
+    } catch (const std::exception& error) {
+        VLog::Print(VLog::Error, "Proxy not made: %s", error.what());
+        ++m_startIndex;
+        AddMessage("[E] Failed to create proxy process.");
+        Unlock("CWorker::StartProxy", 2, 0);
+        return false;
+    }
+    ++m_startIndex;
+    HANDLE documentHandle = nullptr;
+    if (m_proxy->IsStarted()) {
+        documentHandle = m_proxy->OpenProcessHandle();
+        if (m_link.GetDecoder().CopySettingsToChild(*m_proxy)) {
+            SendChildCommand(m_proxy.get(), CMD_INIT, 0);
+            if (m_state.IsRecording())
+                SendChildCommand(m_proxy.get(), CMD_RECORD, 0);
+            if (m_state.IsPaused())
+                SendChildCommand(m_proxy.get(), CMD_PAUSE, 0);
+        }
+        AddMessage("[I] Started proxy process.");
+    } else {
+        AddMessage("[E] Failed to start proxy.");
+        m_proxy.reset();
+    }
+    GiveHandleToDocument(documentHandle);
+    Unlock("CWorker::StartProxy", 3, 0);
+    const bool running = m_proxy != nullptr;
+    m_state.m_proxyStarted = running ? 1 : 0;
+    return running;
+}
+
+void CWorker::OnClockSet()
+{
+    // The reader keeps the last accepted stamp; after a step back it would
+    // refuse every command until the clock caught up again.
+    m_remoteReader.reset();
+}
+
+void CWorker::OnFirstSettings()
+{
+    if (m_document != nullptr)
+        m_document->OnFirstDisplaySettings();
+}
+
+void CWorker::AddMessage(const CString& text)
+{
+    m_state.AddMessage(text);
+}
+
+int ControllerThreadProc(IWorkerDocument* document)
+{
+    try {
+        auto worker = std::make_unique<CWorker>(document);
+        worker->Init();
+        worker->Run();
+        worker->GetLink().CloseReceiveLink();
+        worker->GetLink().CloseSendLink();
+    } catch (const std::exception& error) {
+        VLog::Print(VLog::Error, "Worker ended by an error: %s", error.what());
+    }
+    return 0;
+}
