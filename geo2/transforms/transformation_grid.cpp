@@ -2,6 +2,8 @@
 
 #include "core/string_utils.h"
 #include "geo2/operations/identity.h"
+#include "geo2/transforms/projections/projection_item.h"
+#include "geo2/transforms/projections/projection_operation.h"
 #include "geo2/transforms/transformation_grid_operation.h"
 #include "geo2/transforms/transformation_matrix_operation.h"
 
@@ -50,14 +52,25 @@ std::unique_ptr<operation> transformation_grid::create_operation()
 {
     if (!shift_)
         return nullptr;
-    // A shift in projected coordinates needs the projection operations, which
-    // this library does not make yet: no operation, as without projections.
-    if (shift_->kind_flags & coordinate_kind::projected)
-        return nullptr;
-    std::unique_ptr<operation> grid = shift_->create_operation();
-    std::unique_ptr<operation> helmert = helmert_ ? helmert_->make_operation() : nullptr;
-    auto op = std::make_unique<transformation_grid_operation>(
-        std::move(grid), dynamic_cast<const transformation_matrix_operation*>(helmert.get()));
+    std::unique_ptr<transformation_grid_operation> op;
+    if (shift_->kind_flags & coordinate_kind::projected) {
+        // The shift works on grid coordinates: projected forward on the
+        // source side, projected back on the target side.
+        if (!source_projection_ || !target_projection_)
+            return nullptr;
+        auto pre = std::make_unique<projection_operation>(source_projection_.get());
+        auto post = std::make_unique<projection_operation>(target_projection_.get());
+        std::unique_ptr<operation> grid = shift_->create_operation();
+        std::unique_ptr<operation> helmert = helmert_ ? helmert_->make_operation() : nullptr;
+        op = std::make_unique<transformation_grid_operation>(
+            std::move(pre), std::move(grid), std::move(post),
+            dynamic_cast<const transformation_matrix_operation*>(helmert.get()));
+    } else {
+        std::unique_ptr<operation> grid = shift_->create_operation();
+        std::unique_ptr<operation> helmert = helmert_ ? helmert_->make_operation() : nullptr;
+        op = std::make_unique<transformation_grid_operation>(
+            std::move(grid), dynamic_cast<const transformation_matrix_operation*>(helmert.get()));
+    }
     op->set_endpoint_ids(source_datum.index(), target_datum.index(), false);
     return op;
 }
@@ -192,6 +205,48 @@ std::unique_ptr<transformation_grid> make_ntv2_transformation(const std::string&
     grid->grid_file = Contains(grid_file, ".gsb", true) ? grid_file : grid_file + ".gsb";
     result->set_shift(std::move(grid));
     return result;
+}
+
+namespace transformation_grid_ostn_detail {
+
+// A clone of the national grid's projection on the given ellipsoid; a
+// transform without a parameter block is cloned as it is.
+std::unique_ptr<transform> projection_on(const transform& projection, const datum_ellipsoid& shape)
+{
+    std::unique_ptr<transform> copy = projection.clone();
+    if (auto* block = dynamic_cast<projection_item*>(copy.get()))
+        block->set_ellipsoid(shape, true);
+    return copy;
+}
+
+// The grid holds shifts between the national grid's projection of the GRS
+// 1980 coordinates and the same projection on the Airy ellipsoid.
+std::unique_ptr<transformation_grid> make_ostn(std::int32_t variant, const transform* projection,
+                                               std::unique_ptr<shift_grid> shift)
+{
+    if (!projection)
+        return nullptr;
+    auto result = make_grid_transformation(variant);
+    const std::unique_ptr<transform> source_side = projection_on(*projection, datum_ellipsoid::grs_1980());
+    result->set_source_projection(source_side.get());
+    const std::unique_ptr<transform> target_side = projection_on(*projection, datum_ellipsoid::airy_1830());
+    result->set_target_projection(target_side.get());
+    result->set_shift(std::move(shift));
+    return result;
+}
+
+} // namespace transformation_grid_ostn_detail
+
+std::unique_ptr<transformation_grid> make_ostn02_transformation(const transform* projection)
+{
+    return transformation_grid_ostn_detail::make_ostn(grid_variant::ostn02, projection,
+                                                      std::make_unique<shift_ostn02>());
+}
+
+std::unique_ptr<transformation_grid> make_ostn15_transformation(const transform* projection)
+{
+    return transformation_grid_ostn_detail::make_ostn(grid_variant::ostn15, projection,
+                                                      std::make_unique<shift_ostn15>());
 }
 
 std::unique_ptr<transformation_grid> make_rdnaptrans_transformation(const std::string& grid_model,

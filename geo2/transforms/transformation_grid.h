@@ -44,9 +44,11 @@ public:
     transformation_grid& operator=(const transformation_grid&) = delete;
     ~transformation_grid() override = default;
 
-    // Null without a shift, or for a projected shift without both projections
-    // (a projected operation is not made yet). Throws what the shift's
-    // operation throws (unknown format, missing files).
+    // Null without a shift, or for a projected shift without both projections;
+    // a projected shift runs between the source-side projection forward and
+    // the target-side projection backwards. Throws what the shift's
+    // operation throws (unknown format, missing files) and what cloning or
+    // inverting the projections throws.
     std::unique_ptr<operation> create_operation() override;
     // 6 with a shift, else 0.
     std::int32_t operation_kind() const override;
@@ -90,6 +92,12 @@ std::unique_ptr<transformation_grid> copy_transformation_grid(const transformati
 std::unique_ptr<transformation_grid> make_nadcon_transformation(const std::string& grid_name);
 // The name with ".gsb" appended unless it holds it (any case). Empty for an empty name.
 std::unique_ptr<transformation_grid> make_ntv2_transformation(const std::string& grid_file);
+// OSTN02 and OSTN15 ("OSTN02E.BIN"/"OSTN02N.BIN", "OSTN15E.BIN"/"OSTN15N.BIN")
+// around the national grid's projection: a clone on GRS 1980 before the
+// shift, a clone on Airy 1830 after it (a transform without a parameter
+// block is cloned unchanged). Empty for no projection. Throws std::bad_alloc.
+std::unique_ptr<transformation_grid> make_ostn02_transformation(const transform* projection);
+std::unique_ptr<transformation_grid> make_ostn15_transformation(const transform* projection);
 // The NTv2 grid ("rdtrans2018" for an empty name) with the Helmert part
 // make_affine_transform gives for the two datums, unless that is an identity.
 std::unique_ptr<transformation_grid> make_rdnaptrans_transformation(const std::string& grid_model,
