@@ -1,0 +1,237 @@
+// How a coordinate manager finds or adds its WGS 84 reference datum, and the
+// single matrix transformation towards it.
+#include "geo2/manager/coordinate_manager.h"
+
+#include "core/vyk_time.h"
+#include "geo2/transforms/null_transformation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Vyk::geo2 {
+namespace coordinate_manager_reference_test {
+
+geodetic_datum named_datum(const std::string& name, const datum_ellipsoid& shape)
+{
+    return geodetic_datum(name, shape, datum_meridian::greenwich());
+}
+
+TEST(coordinate_manager_reference, a_datum_named_wgs84_is_the_reference)
+{
+    coordinate_manager manager;
+    manager.add_current_geodetic_datum(make_wgs84_datum());
+    EXPECT_TRUE(manager.select_reference_datum(true));
+    EXPECT_EQ(manager.reference_datum, 0);
+    EXPECT_EQ(manager.reference_match_value(), 12);
+    EXPECT_EQ(manager.reference_match_datum, 0);
+    EXPECT_TRUE(manager.reference_matched_by_name(false));
+    EXPECT_EQ(manager.geodetic_datums.size(), 1u);
+    EXPECT_EQ(manager.wgs84_datum_name(true), "WGS 84");
+}
+
+TEST(coordinate_manager_reference, a_datum_named_itrf_counts_only_when_allowed)
+{
+    coordinate_manager manager;
+    manager.add_current_geodetic_datum(named_datum("ITRF2014", datum_ellipsoid::grs_1980()));
+    EXPECT_EQ(manager.wgs84_datum_index(false), -1);
+    EXPECT_EQ(manager.wgs84_datum_index(true), 0);
+    EXPECT_EQ(manager.find_wgs84_reference(true), 0);
+    EXPECT_EQ(manager.reference_match_value(), 22);
+    EXPECT_TRUE(manager.reference_matched_by_name(true));
+    EXPECT_FALSE(manager.reference_matched_by_name(false));
+}
+
+TEST(coordinate_manager_reference, without_wgs84_a_datum_is_added_and_joined_to_the_nearest_ellipsoid)
+{
+    coordinate_manager manager;
+    manager.add_current_geodetic_datum(named_datum("ETRS89", datum_ellipsoid::grs_1980()));
+    manager.add_geodetic_datum(named_datum("ED50", datum_ellipsoid::international_1924()));
+
+    EXPECT_TRUE(manager.select_reference_datum(true));
+    ASSERT_EQ(manager.geodetic_datums.size(), 3u);
+    EXPECT_EQ(manager.reference_datum, 2);
+    const geodetic_datum& added = manager.geodetic_datums[2];
+    EXPECT_EQ(added.name(), "WGS 84");
+    EXPECT_EQ(added.status(), status_implicit);
+    EXPECT_EQ(added.authority(), authority("EPSG", 4326));
+    EXPECT_EQ(added.datum_identity.authority(), authority("EPSG", 6326));
+
+    const transformation_definition* joint = manager.find_transformation_definition("WGS 84", "ETRS89");
+    ASSERT_NE(joint, nullptr);
+    ASSERT_NE(dynamic_cast<const null_transformation*>(joint->held_transformation()), nullptr);
+    EXPECT_EQ(joint->held_transformation()->status(), status_implicit);
+    EXPECT_EQ(manager.transformation_definitions.size(), 1u);
+
+    // GRS 1980 and WGS 84 axes differ by far less than a millimetre.
+    EXPECT_EQ(manager.reference_match_value(), 33);
+    EXPECT_EQ(manager.reference_match_datum, 0);
+    EXPECT_TRUE(manager.reference_matched_by_ellipsoid(true));
+    EXPECT_EQ(manager.reference_match_datum_name(true), "ETRS89");
+
+    // A second run changes nothing.
+    EXPECT_TRUE(manager.select_reference_datum(true));
+    EXPECT_EQ(manager.geodetic_datums.size(), 3u);
+    EXPECT_EQ(manager.transformation_definitions.size(), 1u);
+}
+
+TEST(coordinate_manager_reference, a_datum_far_from_wgs84_gets_the_added_datum_code_11)
+{
+    coordinate_manager manager;
+    manager.add_current_geodetic_datum(named_datum("ED50", datum_ellipsoid::international_1924()));
+    EXPECT_TRUE(manager.select_reference_datum(true));
+    EXPECT_EQ(manager.reference_datum, 1);
+    EXPECT_EQ(manager.reference_match_value(), 11);
+    EXPECT_EQ(manager.reference_match_datum, 1);
+    EXPECT_NE(manager.find_transformation_definition("WGS 84", "ED50"), nullptr);
+    EXPECT_TRUE(manager.has_second_datum(true));
+    EXPECT_FALSE(manager.has_second_datum(false));
+    EXPECT_EQ(manager.second_datum_name(true), "WGS 84");
+    EXPECT_EQ(manager.select_second_datum_from_reference(true), 1);
+}
+
+TEST(coordinate_manager_reference, equal_ellipsoids_tie_and_the_year_in_the_name_decides)
+{
+    coordinate_manager manager;
+    manager.add_current_geodetic_datum(named_datum("Alpha 1900", datum_ellipsoid::international_1924()));
+    manager.add_geodetic_datum(named_datum("Beta 2020", datum_ellipsoid::international_1924()));
+
+    coordinate_manager::index_list ties;
+    EXPECT_EQ(manager.find_datum_by_ellipsoid(datum_ellipsoid::wgs_84(), ties, -1), -1);
+    EXPECT_EQ(ties, (coordinate_manager::index_list{0, 1}));
+    EXPECT_EQ(manager.pick_by_year(CurrentYear(), ties), 1);
+    EXPECT_EQ(manager.find_datum_by_ellipsoid(datum_ellipsoid::wgs_84(), ties, 0), 1);
+
+    EXPECT_EQ(manager.ensure_wgs84_datum(), 2);
+    EXPECT_NE(manager.find_transformation_definition("WGS 84", "Beta 2020"), nullptr);
+}
+
+TEST(coordinate_manager_reference, years_in_names)
+{
+    struct year_case {
+        std::vector<std::string> names;
+        std::int32_t year;
+        std::int32_t expected;
+    };
+    const year_case cases[] = {
+        {{"Alpha 19", "Beta 1990"}, 2019, 0},     // 19 is 2019
+        {{"Gamma 20", "Delta 2020"}, 1925, 0},    // 20 is 1920
+        {{"Gamma 20", "Delta 2020"}, 2019, 1},
+        {{"NAD83(2011)", "NAD83(1986)"}, 2010, 0}, // the last run of digits
+        {{"A 2000", "B 2010"}, 2005, -1},         // equally near
+        {{"Plain", "B 2010"}, 2005, -1},          // a name without year
+        {{"Plain"}, 2005, 0},                     // a single candidate is taken as it is
+        {{}, 2005, -1},
+    };
+    for (const year_case& c : cases) {
+        coordinate_manager manager;
+        coordinate_manager::index_list candidates;
+        for (const std::string& name : c.names)
+            candidates.push_back(manager.add_geodetic_datum(named_datum(name, datum_ellipsoid::wgs_84())));
+        SCOPED_TRACE(c.names.empty() ? std::string("none") : c.names.front());
+        EXPECT_EQ(manager.pick_by_year(c.year, candidates), c.expected);
+    }
+}
+
+TEST(coordinate_manager_reference, without_a_second_datum_the_name_is_question_marks)
+{
+    coordinate_manager manager;
+    manager.add_current_geodetic_datum(make_wgs84_datum());
+    EXPECT_EQ(manager.second_datum_name(false), "??");
+    EXPECT_EQ(manager.second_datum_index(false), -1);
+    EXPECT_EQ(manager.second_geodetic_datum(false), nullptr);
+}
+
+TEST(coordinate_manager_reference, without_datums_nothing_is_added)
+{
+    coordinate_manager manager;
+    EXPECT_EQ(manager.ensure_wgs84_datum(), -1);
+    EXPECT_EQ(manager.ensure_grs80_datum(), -1);
+    EXPECT_FALSE(manager.select_reference_datum(true));
+    EXPECT_EQ(manager.reference_match_value(), -1);
+    EXPECT_TRUE(manager.geodetic_datums.empty());
+    EXPECT_EQ(manager.wgs84_matrix_transformation(), nullptr);
+}
+
+TEST(coordinate_manager_reference, recorded_match_codes)
+{
+    coordinate_manager manager;
+    manager.add_current_geodetic_datum(named_datum("ED50", datum_ellipsoid::international_1924()));
+    manager.reference_datum = 0;
+    manager.set_reference_match(21, -1);
+    EXPECT_EQ(manager.reference_match_value(), 21);
+    EXPECT_EQ(manager.reference_match_datum, 0);
+    EXPECT_TRUE(manager.reference_match_test(true));
+    EXPECT_FALSE(manager.reference_match_test(false));
+    manager.set_reference_match(-1, -1);
+    EXPECT_EQ(manager.reference_match_value(), -1);
+    manager.set_reference_match(33, 0);
+    EXPECT_EQ(manager.reference_match_value(), 33);
+    EXPECT_TRUE(manager.reference_match_test(false));
+    manager.set_reference_match_plain(23, 5);
+    EXPECT_TRUE(manager.reference_matched_by_ellipsoid(false));
+    EXPECT_FALSE(manager.reference_matched_by_ellipsoid(true));
+    EXPECT_EQ(manager.reference_match_datum, 0);
+}
+
+// WGS 84 current or ED50 current, joined as the case needs.
+class matrix_towards_wgs84 : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        manager.add_current_geodetic_datum(make_wgs84_datum());
+        manager.add_geodetic_datum(named_datum("ED50", datum_ellipsoid::international_1924()));
+    }
+
+    static std::unique_ptr<transformation_matrix> shift(double tx)
+    {
+        return std::make_unique<transformation_matrix>(tx, -98.0, -121.0, unit_of_measure::meter());
+    }
+
+    coordinate_manager manager;
+};
+
+TEST_F(matrix_towards_wgs84, on_wgs84_itself_the_matrix_is_the_identity)
+{
+    manager.build_operations();
+    const auto matrix = manager.wgs84_matrix_transformation();
+    ASSERT_NE(matrix, nullptr);
+    EXPECT_TRUE(matrix->is_identity());
+}
+
+TEST_F(matrix_towards_wgs84, the_single_helmert_on_the_route_is_cloned)
+{
+    ASSERT_GE(manager.add_transformation("ED50", "WGS 84", shift(-87.0)), 0);
+    manager.select_geodetic_datum(1);
+    manager.build_operations();
+    const auto matrix = manager.wgs84_matrix_transformation();
+    ASSERT_NE(matrix, nullptr);
+    EXPECT_DOUBLE_EQ(matrix->translation.x, -87.0);
+    EXPECT_NE(static_cast<const transformation*>(matrix.get()), manager.find_transformation("ED50", "WGS 84"));
+}
+
+TEST_F(matrix_towards_wgs84, a_helmert_defined_the_other_way_is_reversed)
+{
+    ASSERT_GE(manager.add_transformation("WGS 84", "ED50", shift(87.0)), 0);
+    manager.select_geodetic_datum(1);
+    manager.build_operations();
+    const auto matrix = manager.wgs84_matrix_transformation();
+    ASSERT_NE(matrix, nullptr);
+    EXPECT_NEAR(matrix->translation.x, -87.0, 1e-9);
+}
+
+TEST_F(matrix_towards_wgs84, two_helmerts_on_the_route_give_none)
+{
+    manager.add_geodetic_datum(named_datum("Middle", datum_ellipsoid::bessel_1841()));
+    ASSERT_GE(manager.add_transformation("ED50", "Middle", shift(-87.0)), 0);
+    ASSERT_GE(manager.add_transformation("Middle", "WGS 84", shift(10.0)), 0);
+    manager.select_geodetic_datum(1);
+    manager.build_operations();
+    ASSERT_NE(manager.route_cache.find(1, 0), nullptr);
+    EXPECT_EQ(manager.wgs84_matrix_transformation(), nullptr);
+}
+
+} // namespace coordinate_manager_reference_test
+} // namespace Vyk::geo2
