@@ -45,20 +45,19 @@ bool lambert_azimuthal_equal_area::parameter_affects_state(projection_parameter_
 
 void lambert_azimuthal_equal_area::parameters_changed()
 {
-    using namespace laea_detail;
     const double e = ellipsoid().e();
     const double phi0 = origin().second;
     q_pole_ = authalic_q_pole(e);
     authalic_radius_ = ellipsoid().a() * std::sqrt(q_pole_ / 2.0);
     half_inverse_authalic_radius_ = 0.5 / authalic_radius_;
-    if (std::fabs(phi0) >= pole_latitude) {
-        orientation_ = phi0 > 0.0 ? north_aspect : south_aspect;
+    if (std::fabs(phi0) >= laea_detail::pole_latitude) {
+        orientation_ = phi0 > 0.0 ? laea_detail::north_aspect : laea_detail::south_aspect;
         sin_beta0_ = std::sin(phi0);
         cos_beta0_ = std::cos(phi0);
         d_factor_ = 1.0;
         return;
     }
-    orientation_ = oblique_aspect;
+    orientation_ = laea_detail::oblique_aspect;
     const double beta0 = std::asin(authalic_q(phi0, e) / q_pole_);
     sin_beta0_ = std::sin(beta0);
     cos_beta0_ = std::cos(beta0);
@@ -67,7 +66,6 @@ void lambert_azimuthal_equal_area::parameters_changed()
 
 point3 lambert_azimuthal_equal_area::laea_forward(const point3& in) const
 {
-    using namespace laea_detail;
     const double dlon = normalize_angle(in.x - origin().first);
     const double sin_dlon = std::sin(dlon);
     const double cos_dlon = std::cos(dlon);
@@ -77,11 +75,11 @@ point3 lambert_azimuthal_equal_area::laea_forward(const point3& in) const
     double y;
     // At the pole q meets qP only to rounding: the difference is held at 0
     // so the pole maps to the false origin instead of NaN.
-    if (orientation_ == north_aspect) {
+    if (orientation_ == laea_detail::north_aspect) {
         const double rho = a * std::sqrt(std::fmax(q_pole_ - q, 0.0));
         x = rho * sin_dlon;
         y = -rho * cos_dlon;
-    } else if (orientation_ == south_aspect) {
+    } else if (orientation_ == laea_detail::south_aspect) {
         const double rho = a * std::sqrt(std::fmax(q_pole_ + q, 0.0));
         x = rho * sin_dlon;
         y = rho * cos_dlon;
@@ -101,25 +99,24 @@ point3 lambert_azimuthal_equal_area::laea_forward(const point3& in) const
 
 point3 lambert_azimuthal_equal_area::laea_reverse(const point3& in) const
 {
-    using namespace laea_detail;
     double x = in.x;
     double y = in.y;
     apply_false_origin(x, y, true);
     scale_units(x, y, true);
     const double z = in.z * reciprocal_axis_factors_.z;
-    if (orientation_ == oblique_aspect) {
+    if (orientation_ == laea_detail::oblique_aspect) {
         x /= d_factor_;
         y *= d_factor_;
     }
     const double rho = std::hypot(x, y);
-    if (std::fabs(rho) < centre_distance)
+    if (std::fabs(rho) < laea_detail::centre_distance)
         return {origin().first, origin().second, z};
     double beta;
     double dlon;
-    if (orientation_ == north_aspect || orientation_ == south_aspect) {
+    if (orientation_ == laea_detail::north_aspect || orientation_ == laea_detail::south_aspect) {
         const double r = rho / ellipsoid().a();
         beta = std::asin((q_pole_ - r * r) / q_pole_);
-        if (orientation_ == north_aspect) {
+        if (orientation_ == laea_detail::north_aspect) {
             dlon = std::atan2(x, -y);
         } else {
             beta = -beta;

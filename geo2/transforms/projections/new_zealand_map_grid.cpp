@@ -94,9 +94,9 @@ double new_zealand_map_grid::nzmg_parameter_default(projection_parameter_id_t id
 
 point3 new_zealand_map_grid::nzmg_forward(const point3& in) const
 {
-    using namespace nzmg_detail;
-    const double dpsi = real_series(a_terms, (in.y - origin().second) * radians_to_units);
-    const complex zeta = complex_series(b_terms, complex(dpsi, in.x - origin().first));
+    namespace nd = nzmg_detail;
+    const double dpsi = nd::real_series(nd::a_terms, (in.y - origin().second) * nd::radians_to_units);
+    const nd::complex zeta = nd::complex_series(nd::b_terms, nd::complex(dpsi, in.x - origin().first));
     const double a = ellipsoid().a();
     double x = a * zeta.imag();
     double y = a * zeta.real();
@@ -107,18 +107,19 @@ point3 new_zealand_map_grid::nzmg_forward(const point3& in) const
 
 point3 new_zealand_map_grid::nzmg_reverse(const point3& in) const
 {
-    using namespace nzmg_detail;
+    namespace nd = nzmg_detail;
     double x = in.x;
     double y = in.y;
     apply_false_origin(x, y, true);
     scale_units(x, y, true);
     const double a = ellipsoid().a();
-    const complex zeta(y / a, x / a);
-    complex z = complex_series(c_terms, zeta);
-    z = newton_step(zeta, z);
-    z = newton_step(zeta, z);
-    const double dphi = real_series(d_terms, z.real());
-    return {origin().first + z.imag(), origin().second + dphi / radians_to_units, in.z * reciprocal_axis_factors_.z};
+    const nd::complex zeta(y / a, x / a);
+    nd::complex z = nd::complex_series(nd::c_terms, zeta);
+    z = nd::newton_step(zeta, z);
+    z = nd::newton_step(zeta, z);
+    const double dphi = nd::real_series(nd::d_terms, z.real());
+    return {origin().first + z.imag(), origin().second + dphi / nd::radians_to_units,
+            in.z * reciprocal_axis_factors_.z};
 }
 
 point3 new_zealand_map_grid::apply(const point3& in)

@@ -332,13 +332,13 @@ scale_factors polar_stereographic::point_scale(const point3& p)
 
 bool polar_stereographic::is_ups_at(double pole_degrees) const
 {
-    using namespace stereographic_detail;
+    namespace sd = stereographic_detail;
     const projection_pair fo = false_origin();
-    return std::fabs(pole_degrees - origin().second / degree) <= ups_angle_tolerance &&
-           std::fabs(origin().first / degree) <= ups_angle_tolerance &&
-           std::fabs(fo.first - ups_false_origin) <= ups_metre_tolerance &&
-           std::fabs(fo.second - ups_false_origin) <= ups_metre_tolerance &&
-           std::fabs(scale_factor() - ups_scale) <= ups_scale_tolerance;
+    return std::fabs(pole_degrees - origin().second / sd::degree) <= sd::ups_angle_tolerance &&
+           std::fabs(origin().first / sd::degree) <= sd::ups_angle_tolerance &&
+           std::fabs(fo.first - sd::ups_false_origin) <= sd::ups_metre_tolerance &&
+           std::fabs(fo.second - sd::ups_false_origin) <= sd::ups_metre_tolerance &&
+           std::fabs(scale_factor() - sd::ups_scale) <= sd::ups_scale_tolerance;
 }
 
 bool polar_stereographic::is_ups_north() const
