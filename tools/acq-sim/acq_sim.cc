@@ -3,9 +3,19 @@
 // publishes the data and settings buffers the server reads, sends child
 // commands and reports the remote commands the server hands back.
 //
-// Usage: acq-sim <server program> [data interval in seconds, default 0.5]
+// Usage: acq-sim [--init] [--respawn] [--respawn-delay S] [--raw-size BYTES]
+//                [--raw-rate HZ] <server program> [data interval in seconds, default 0.5]
+//        acq-sim --dump NAME     one line per block of a buffer in this namespace
+// --init sends CMD_INIT once the server runs; --respawn starts a new server
+// (next start index) when it ended without CMD_EXIT, after --respawn-delay
+// seconds (default 2), and sends CMD_INIT again. SIM_RAW takes ring records of
+// --raw-size bytes (default 64; at least 16) at --raw-rate per second
+// (default 10) while the data interval is not 0.
 // Lines on standard input:
 //   init | settings | split | monitor | record | pause | stop | exit
+//                  ("settings" first writes a new path text; "exit" also
+//                  waits for the server and releases every buffer)
+//   freeze | thaw  stop and resume the timed data writes
 //   cmd <n>        any child command number
 //   state <n>      the recording state of settings block 14 (id 96)
 //   write          publish the data buffers once
@@ -15,7 +25,10 @@
 //   quit           end this program (the server is not ended)
 // Reports on standard output, one line each:
 //   ready <prefix> <server pid> | ack <command> <1|0> | written <n> <ns since 1970>
-//   remote <command> <value> <first payload byte> | exited <code> | running
+//   remote command <command> <payload checksum> value <value> | exited <code> | running
+//   server ended <code> (an end without CMD_EXIT)
+// Remote commands 3, 4, 5 and 6 are answered with CMD_RECORD, CMD_PAUSE,
+// CMD_STOP and CMD_SPLIT.
 #include "core/vyk_time.h"
 #include "ipc/child_process.h"
 #include "ipc/suite/remote_cmd.h"
@@ -26,6 +39,8 @@
 #include "platform/kernel/process.h"
 #include "projdb/computation/adj_def_list.h"
 #include "projdb/computation/adjust_def.h"
+#include "projdb/header_list.h"
+#include "projdb/record_catalogue.h"
 #include "projdb/node_defs.h"
 #include "projdb/object_defs.h"
 #include "projdb/observation_defs.h"
@@ -33,7 +48,11 @@
 #include "server_results/monitor_settings.h"
 #include "server_results/shared_display_files.h"
 #include "server_results/tide_settings.h"
+#include "ipc/suite/event_settings_buffer.h"
+#include "ipc/suite/grid_update_buffer.h"
+#include "survey/event_settings.h"
 #include "survey/session.h"
+#include "tools/stand_in_checksum.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -42,6 +61,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -54,6 +74,8 @@ namespace acq_sim {
 constexpr std::uint32_t kNameRecordSize = 40;
 constexpr int kNameRecords = 16;
 constexpr int kRecordingBlock = 14;
+constexpr int kPathTextBlock = 9;
+constexpr std::uint32_t kPathTextSize = 260;
 constexpr DWORD kCommandTimeoutMs = 10000;
 
 CVYKTime NowUtc()
@@ -89,21 +111,35 @@ void FillSettings(CNamedIpcBuffer& settings)
     CObjDefList objects;
     CNodeDefList nodes;
     CObsDefList observations;
+    // One used system (id 1), one object "Sim Vessel" (id 1) with its node,
+    // one observation of the system (type 50) read from "SIM_RAW".
     std::uint8_t* system = systems.AppendNewRecord();
     PutInt32(system + 32, 1);
-    PutInt32(system + 64, 5);
+    PutInt32(system + 64, 1);
     std::uint8_t* object = objects.AppendNewRecord();
-    PutInt32(object + ObjDefLayout::kId, 10);
+    PutInt32(object + ObjDefLayout::kId, 1);
+    std::strcpy(reinterpret_cast<char*>(object + ObjDefLayout::kName), "Sim Vessel");
     PutInt32(object + ObjDefLayout::kNumber, 0);
     PutInt32(object + 252, 1);
     std::uint8_t* node = nodes.AppendNewRecord();
     PutInt32(node + NodeDefLayout::kId, 1);
-    PutInt32(node + NodeDefLayout::kObjectId, 10);
+    PutInt32(node + NodeDefLayout::kObjectId, 1);
     std::uint8_t* observation = observations.AppendNewRecord();
     PutInt32(observation + ObsDefLayout::kId, 1);
-    PutInt32(observation + ObsDefLayout::kSystemId, 5);
-    PutInt32(observation + ObsDefLayout::kType, 1);
+    PutInt32(observation + ObsDefLayout::kSystemId, 1);
+    PutInt32(observation + ObsDefLayout::kType, 50);
     std::strcpy(reinterpret_cast<char*>(observation + ObsDefLayout::kLabel3), "SIM_RAW");
+    // Header entries: the classification (text at 0) and the survey unit,
+    // the metre (metres per unit at 40).
+    CHdrList headers;
+    std::vector<std::uint8_t> classification(static_cast<std::size_t>(std::max(GetRecordSize(3), 16)), 0);
+    std::strcpy(reinterpret_cast<char*>(classification.data()), "Unclassified");
+    headers.AddRecord(3, static_cast<int>(classification.size()), classification.data(), 0);
+    std::vector<std::uint8_t> metre(static_cast<std::size_t>(std::max(GetRecordSize(153), 48)), 0);
+    const double metresPerUnit = 1.0;
+    std::memcpy(metre.data() + 40, &metresPerUnit, sizeof metresPerUnit);
+    std::strcpy(reinterpret_cast<char*>(metre.data()), "m");
+    headers.AddRecord(153, static_cast<int>(metre.size()), metre.data(), 0);
 
     struct Definitions
     {
@@ -130,6 +166,17 @@ void FillSettings(CNamedIpcBuffer& settings)
         if (number == kRecordingBlock) {
             const std::uint32_t index = multi.AddBlock(96, 4, 4);
             multi.SetRecordCount(index, 1);
+        } else if (number >= kPathTextBlock && number <= 11) {
+            const std::uint32_t index = multi.AddBlock(3, kPathTextSize, kPathTextSize);
+            const std::string text = "/tmp/sim/path-" + std::to_string(number);
+            std::memcpy(multi.GetBlockData(index), text.c_str(), text.size() + 1);
+            multi.SetRecordCount(index, 1);
+        } else if (number == 12) {
+            const std::uint32_t index = multi.AddBlock(28, 3080, 3080);
+            multi.SetRecordCount(index, 1);
+        } else if (number == 13) {
+            multi.AddBlock(kRawBlockId, 4, 0);
+            headers.SaveToIpcBuffer(settings, number);
         } else if (definitions != nullptr) {
             const auto size = static_cast<std::uint32_t>(definitions->list->GetRecordSize());
             multi.AddBlock(id, size * 8, size);
@@ -158,29 +205,38 @@ void SetRecordingState(CNamedIpcBuffer& settings, std::int32_t value)
     settings.Unlock();
 }
 
-// The data buffers and their blocks.
+// The data buffers and their blocks. SIM_RAW is a ring of stamped records:
+// int64 sequence number, int64 monotonic nanoseconds, then a pattern of the
+// sequence number.
 struct DataBuffers
 {
-    DataBuffers()
+    explicit DataBuffers(std::uint32_t rawRecordSize) : rawSize(std::max<std::uint32_t>(rawRecordSize, 16))
     {
+        // A ring of up to 100 records, no more than 256 MiB.
+        rawRecords = std::clamp<std::uint32_t>((256u << 20) / rawSize, 1, 100);
         result.Lock();
-        result.Buffer().AddBlock(27, 496 * 4, 496);
+        result.Buffer().AddBlock(37, 552, 552);
         result.Unlock();
         general.Lock();
-        general.Buffer().AddBlock(1, 8, 8);
+        general.Buffer().AddBlock(23, 72, 72);
         general.Buffer().AddBlock(34, 464, 464);
         general.Unlock();
         raw.Lock();
-        raw.Buffer().AddBlock(26, 16, 16);
-        raw.Buffer().AddRingBlock(11, 16 * 32, 16);
+        raw.Buffer().AddRingBlock(11, rawSize * rawRecords, rawSize);
         raw.Unlock();
     }
 
     void Write()
     {
+        WriteResultAndGeneral();
+        WriteRaw();
+    }
+
+    void WriteResultAndGeneral()
+    {
         ++counter;
         const CVYKTime now = NowUtc();
-        std::uint8_t record[496] = {};
+        std::uint8_t record[552] = {};
         PutInt32(record + 8, 1);
         PutInt32(record + 100, counter);
         result.Lock();
@@ -190,32 +246,44 @@ struct DataBuffers
         result.Unlock();
 
         general.Lock();
-        std::int64_t value = counter;
-        std::memcpy(general.Buffer().GetBlockData(0), &value, sizeof value);
+        std::uint8_t fix[72] = {};
+        PutInt32(fix, counter);
+        std::memcpy(general.Buffer().GetBlockData(0), fix, sizeof fix);
         general.Buffer().SetRecordCount(0, 1);
         general.Buffer().SetBlockTime(0, now);
+        // The session identity: the active line's name at 260, its kind at 348.
         std::uint8_t identity[464] = {};
         std::strcpy(reinterpret_cast<char*>(identity), "SIM SESSION");
+        std::strcpy(reinterpret_cast<char*>(identity + 260), "Line 1");
+        PutInt32(identity + 348, 1);
         std::memcpy(general.Buffer().GetBlockData(1), identity, sizeof identity);
         general.Buffer().SetRecordCount(1, 1);
         general.Buffer().SetBlockTime(1, now);
         general.Unlock();
+    }
 
+    void WriteRaw()
+    {
+        ++rawSequence;
+        std::vector<std::uint8_t> sample(rawSize, static_cast<std::uint8_t>(rawSequence));
+        const std::int64_t nanoseconds =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        std::memcpy(sample.data(), &rawSequence, sizeof rawSequence);
+        std::memcpy(sample.data() + 8, &nanoseconds, sizeof nanoseconds);
         raw.Lock();
-        std::uint8_t sample[16] = {};
-        PutInt32(sample, counter);
-        std::memcpy(raw.Buffer().GetBlockData(0), sample, sizeof sample);
-        raw.Buffer().SetRecordCount(0, 1);
-        raw.Buffer().SetBlockTime(0, now);
-        raw.Buffer().AddRingRecord(1, sample, sizeof sample);
-        raw.Buffer().SetBlockTime(1, now);
+        raw.Buffer().AddRingRecord(0, sample.data(), rawSize);
+        raw.Buffer().SetBlockTime(0, NowUtc());
         raw.Unlock();
     }
 
+    std::uint32_t rawSize;
+    std::uint32_t rawRecords = 100;
     CNamedIpcBuffer result{"SIM_RESULT", 1};
     CNamedIpcBuffer general{"SIM_GENERAL", 1};
     CNamedIpcBuffer raw{"SIM_RAW", 1};
     std::int32_t counter = 0;
+    std::int64_t rawSequence = 0;
 };
 
 // The settings-like buffers, through their writers.
@@ -224,6 +292,7 @@ struct SettingsWriters
     void Publish()
     {
         CSession session;
+        session.AddLine(CSurveyLine("/tmp/sim/lines.zkf", "Line 1", 1, 1, Vyk::color{}), 0);
         WriteSession(sessionBuffer, session);
         SessionHistory::CHistory history;
         historyBuffer.WriteHistory(history);
@@ -236,6 +305,13 @@ struct SettingsWriters
             Vyk::Tides::CTideSettingsContainer tides;
             tide.Write(tides, now);
         }
+        CEventingWrapperVector events;
+        events.m_entries.emplace_back();
+        events.m_entries.back().name = "Sim Events";
+        if (eventSettings.Open(events))
+            eventSettings.Write(events);
+        gridUpdates.OpenWriter();
+        PublishSharedFiles();
     }
 
     void PublishSharedFiles()
@@ -247,11 +323,22 @@ struct SettingsWriters
         sharedFiles.Write(files, NowUtc());
     }
 
+    // One small rectangle a second, moving along.
+    void AddGridRectangle()
+    {
+        ++rectangles;
+        const double x = 1000.0 + 10.0 * rectangles;
+        gridUpdates.AddRectangle(NowUtc(), CRealRectPosUp(x, 2010.0, x + 10.0, 2000.0));
+    }
+
     SessionBuffer sessionBuffer;
     SessionHistoryBuffer historyBuffer;
     CMonitorSettingsBuffer monitor;
     CTideSettingsBuffer tide;
     CSharedDisplayFilesBuffer sharedFiles{true};
+    EventSettingsBuffer eventSettings;
+    CGridUpdateRectangleBuffer gridUpdates;
+    int rectangles = 0;
 };
 
 int CommandOfWord(const std::string& word)
@@ -270,49 +357,287 @@ int CommandOfWord(const std::string& word)
     return -1;
 }
 
-int Run(int argc, char** argv)
+const char* WordOfCommand(int command)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: acq-sim <server program> [data interval in seconds]\n");
-        return 2;
+    switch (command) {
+    case CMD_RECORD: return "record";
+    case CMD_PAUSE: return "pause";
+    case CMD_STOP: return "stop";
+    case CMD_SPLIT: return "split";
+    default: return "cmd";
     }
-    double interval = argc > 2 ? std::atof(argv[2]) : 0.5;
-    DataBuffers data;
-    SettingsWriters writers;
-    writers.Publish();
+}
 
-    CChildProcess child(argv[1], vyk::kernel::GetCurrentProcessId(), 1, 0, vyk::kernel::NORMAL_PRIORITY_CLASS, 0,
-                        nullptr);
-    if (!child.IsStarted()) {
-        Report("failed to start");
+// The child command that answers a remote command, or 0 for none.
+int AnswerOfRemoteCommand(int remote)
+{
+    switch (remote) {
+    case 3: return CMD_RECORD;
+    case 4: return CMD_PAUSE;
+    case 5: return CMD_STOP;
+    case 6: return CMD_SPLIT;
+    default: return 0;
+    }
+}
+
+// --dump NAME: one line per block. Returns 1 when the buffer is absent or
+// holds no block.
+int DumpBuffer(const std::string& name)
+{
+    if (!IsIpcBufferPresent(CString(name.c_str()))) {
+        Report("absent " + name);
         return 1;
     }
-    FillSettings(*child.GetSettingsBuffer());
-    CRemoteCmd remote;
-    Report("ready " + child.GetPrefix().Str() + " " + std::to_string(child.GetProcessId()));
+    CNamedIpcBuffer buffer(CString(name.c_str()), 0);
+    if (!buffer.Lock()) {
+        Report("absent " + name);
+        return 1;
+    }
+    const Vyk::MultiIPCBuffer& multi = buffer.Buffer();
+    const auto count = static_cast<int>(multi.GetBlockCount());
+    for (int b = 1; b <= count; ++b) {
+        const auto index = static_cast<std::uint32_t>(b - 1);
+        const UINT length = buffer.GetBlockDataSize(b);
+        const int newest = multi.IsRingBlock(index) ? buffer.GetLastRecord(b) : 0;
+        std::ostringstream line;
+        line << "block " << b << " id " << multi.GetBlockId(index) << " record " << multi.GetRecordSize(index)
+             << " size " << multi.GetBlockSize(index) << " filled " << multi.GetRecordCount(index) << " newest "
+             << newest << " checksum " << stand_in::Checksum(multi.ReadBlockData(index), length);
+        Report(line.str());
+    }
+    buffer.Unlock();
+    return 0;
+}
 
-    auto nextWrite = std::chrono::steady_clock::now();
+struct Options
+{
+    bool init = false;
+    bool respawn = false;
+    double respawnDelay = 2.0;
+    std::uint32_t rawSize = 64;
+    double rawRate = 10.0;
+    std::string server;
+    double interval = 0.5;
+    std::string dump;
+};
+
+// False with a message on standard error for a bad command line.
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    int i = 1;
+    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--init") {
+            options.init = true;
+        } else if (option == "--respawn") {
+            options.respawn = true;
+        } else if (option == "--respawn-delay" && hasValue) {
+            options.respawnDelay = std::atof(argv[++i]);
+        } else if (option == "--raw-size" && hasValue) {
+            options.rawSize = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (option == "--raw-rate" && hasValue) {
+            options.rawRate = std::atof(argv[++i]);
+        } else if (option == "--dump" && hasValue) {
+            options.dump = argv[++i];
+            return true;
+        } else {
+            std::fprintf(stderr, "acq-sim: unknown option %s\n", option.c_str());
+            return false;
+        }
+    }
+    if (i >= argc) {
+        std::fprintf(stderr, "usage: acq-sim [options] <server program> [data interval in seconds]\n"
+                             "       acq-sim --dump NAME\n");
+        return false;
+    }
+    options.server = argv[i];
+    if (i + 1 < argc)
+        options.interval = std::atof(argv[i + 1]);
+    return true;
+}
+
+// The server child and what this program sends it.
+class ServerLink
+{
+public:
+    explicit ServerLink(const Options& options) : m_options(options) {}
+
+    // False when the server could not be started.
+    bool Start()
+    {
+        m_child = std::make_unique<CChildProcess>(CString(m_options.server.c_str()),
+                                                  vyk::kernel::GetCurrentProcessId(), ++m_startIndex, 0,
+                                                  vyk::kernel::NORMAL_PRIORITY_CLASS, 0, nullptr);
+        if (!m_child->IsStarted()) {
+            m_child.reset();
+            Report("failed to start");
+            return false;
+        }
+        FillSettings(*m_child->GetSettingsBuffer());
+        Report("ready " + m_child->GetPrefix().Str() + " " + std::to_string(m_child->GetProcessId()));
+        if (m_options.init)
+            Send(CMD_INIT, "init");
+        return true;
+    }
+
+    // Logs "ack <word> <1|0>"; true when acknowledged.
+    bool Send(int command, const std::string& word)
+    {
+        if (!m_child)
+            return false;
+        m_child->WriteCommand(static_cast<eChildCommands>(command));
+        const bool ok = m_child->NotifyNewSettings(kCommandTimeoutMs);
+        acknowledged = acknowledged || ok;
+        Report("ack " + word + " " + (ok ? "1" : "0"));
+        return ok;
+    }
+
+    // A new path text in block 9, then CMD_SETTINGS.
+    void SendNewSettings()
+    {
+        if (!m_child)
+            return;
+        CNamedIpcBuffer& settings = *m_child->GetSettingsBuffer();
+        if (settings.Lock()) {
+            ++m_settingsChanges;
+            char text[kPathTextSize] = {};
+            std::snprintf(text, sizeof text, "/tmp/sim/path-%d-changed-%d", kPathTextBlock, m_settingsChanges);
+            settings.WriteBlock(kPathTextBlock, text, sizeof text);
+            settings.StampBlock(kPathTextBlock);
+            settings.Unlock();
+        }
+        Send(CMD_SETTINGS, "settings");
+    }
+
+    // CMD_EXIT, then the server's end (up to 15 s) and its exit code.
+    void Exit()
+    {
+        if (!m_child)
+            return;
+        m_exitRequested = true;
+        Send(CMD_EXIT, "exit");
+        WaitExit(15000);
+        m_child.reset();
+    }
+
+    // Reports "exited <code>" or "running".
+    void WaitExit(DWORD milliseconds)
+    {
+        if (!m_child) {
+            Report(m_exitCode >= 0 ? "exited " + std::to_string(m_exitCode) : "running");
+            return;
+        }
+        const HANDLE process = m_child->GetProcessHandle();
+        if (vyk::kernel::WaitForSingleObject(process, milliseconds) == WAIT_OBJECT_0) {
+            DWORD code = 0;
+            vyk::kernel::GetExitCodeProcess(process, &code);
+            m_exitCode = static_cast<int>(code);
+            Report("exited " + std::to_string(code));
+        } else {
+            Report("running");
+        }
+    }
+
+    // With --respawn: a server that ended without CMD_EXIT is started again
+    // after the pause. Called on every turn of the loop.
+    void Watch()
+    {
+        if (!m_options.respawn || m_exitRequested)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (m_child) {
+            const HANDLE process = m_child->GetProcessHandle();
+            if (vyk::kernel::WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
+                return;
+            DWORD code = 0;
+            vyk::kernel::GetExitCodeProcess(process, &code);
+            Report("server ended " + std::to_string(code));
+            m_child.reset();
+            m_restartAt = now + std::chrono::microseconds(static_cast<long long>(m_options.respawnDelay * 1e6));
+            return;
+        }
+        if (now >= m_restartAt)
+            Start();
+    }
+
+    CNamedIpcBuffer* Settings() const { return m_child ? m_child->GetSettingsBuffer() : nullptr; }
+    bool acknowledged = false;
+
+private:
+    const Options& m_options;
+    std::unique_ptr<CChildProcess> m_child;
+    int m_startIndex = 0;
+    int m_settingsChanges = 0;
+    int m_exitCode = -1;
+    bool m_exitRequested = false;
+    std::chrono::steady_clock::time_point m_restartAt;
+};
+
+int Run(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options))
+        return 2;
+    if (!options.dump.empty())
+        return DumpBuffer(options.dump);
+    double interval = options.interval;
+    auto data = std::make_unique<DataBuffers>(options.rawSize);
+    auto writers = std::make_unique<SettingsWriters>();
+    writers->Publish();
+
+    ServerLink server(options);
+    if (!server.Start())
+        return 1;
+    auto remote = std::make_unique<CRemoteCmd>();
+
+    using Clock = std::chrono::steady_clock;
+    const auto rawPeriod = std::chrono::microseconds(
+        static_cast<long long>(1e6 / (options.rawRate > 0 ? options.rawRate : 10.0)));
+    auto nextWrite = Clock::now();
+    auto nextRaw = nextWrite;
+    auto nextRectangle = nextWrite;
     auto nextRemoteOpen = nextWrite;
-    bool commandsAcknowledged = false;
+    bool frozen = false;
     std::string pending;
     for (;;) {
-        if (interval > 0 && std::chrono::steady_clock::now() >= nextWrite) {
-            data.Write();
-            nextWrite += std::chrono::microseconds(static_cast<long long>(interval * 1e6));
+        const auto now = Clock::now();
+        if (data && interval > 0 && !frozen) {
+            if (now >= nextWrite) {
+                data->WriteResultAndGeneral();
+                nextWrite += std::chrono::microseconds(static_cast<long long>(interval * 1e6));
+                if (nextWrite < now)
+                    nextWrite = now;
+            }
+            if (now >= nextRaw) {
+                data->WriteRaw();
+                nextRaw += rawPeriod;
+                if (nextRaw < now)
+                    nextRaw = now;
+            }
         }
+        if (writers && now >= nextRectangle) {
+            writers->AddGridRectangle();
+            nextRectangle = now + std::chrono::seconds(1);
+        }
+        server.Watch();
         // The server makes the remote-command buffer at its CMD_INIT; looking
         // for it is costly, so only after an acknowledged command and then
         // once a second.
-        if (remote.GetRole() != CRemoteCmd::ROLE_RECEIVER && commandsAcknowledged &&
-            std::chrono::steady_clock::now() >= nextRemoteOpen) {
-            remote.Open();
-            nextRemoteOpen = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        if (remote && remote->GetRole() != CRemoteCmd::ROLE_RECEIVER && server.acknowledged &&
+            now >= nextRemoteOpen) {
+            remote->Open();
+            nextRemoteOpen = Clock::now() + std::chrono::seconds(1);
         }
         CRemoteCmd::sCmdData record{};
-        if (remote.GetRole() == CRemoteCmd::ROLE_RECEIVER && remote.Receive(&record) == 1) {
+        if (remote && remote->GetRole() == CRemoteCmd::ROLE_RECEIVER && remote->Receive(&record) == 1) {
             std::ostringstream line;
-            line << "remote " << record.command << " " << record.value << " " << int(record.payload[0]);
+            line << "remote command " << record.command << " "
+                 << stand_in::Checksum(record.payload, sizeof record.payload) << " value " << record.value;
             Report(line.str());
+            const int answer = AnswerOfRemoteCommand(record.command);
+            if (answer != 0)
+                server.Send(answer, WordOfCommand(answer));
         }
 
         pollfd input{STDIN_FILENO, POLLIN, 0};
@@ -330,42 +655,46 @@ int Run(int argc, char** argv)
             std::string word;
             words >> word;
             const int command = CommandOfWord(word);
-            if (command > 0 || word == "cmd") {
+            if (word == "settings") {
+                server.SendNewSettings();
+            } else if (word == "exit") {
+                // The server first, then every buffer of this program.
+                server.Exit();
+                remote.reset();
+                data.reset();
+                writers.reset();
+            } else if (command > 0 || word == "cmd") {
                 int number = command;
                 if (word == "cmd")
                     words >> number;
-                child.WriteCommand(static_cast<eChildCommands>(number));
-                const bool ok = child.NotifyNewSettings(kCommandTimeoutMs);
-                commandsAcknowledged = commandsAcknowledged || ok;
-                Report("ack " + word + " " + (ok ? "1" : "0"));
+                server.Send(number, word);
             } else if (word == "state") {
                 std::int32_t value = 0;
                 words >> value;
-                SetRecordingState(*child.GetSettingsBuffer(), value);
+                if (CNamedIpcBuffer* settings = server.Settings())
+                    SetRecordingState(*settings, value);
                 Report("ack state 1");
             } else if (word == "write") {
-                data.Write();
+                if (data)
+                    data->Write();
                 const auto written = std::chrono::system_clock::now().time_since_epoch();
-                Report("written " + std::to_string(data.counter) + " " +
+                Report("written " + std::to_string(data ? data->counter : 0) + " " +
                        std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(written).count()));
             } else if (word == "interval") {
                 words >> interval;
-                nextWrite = std::chrono::steady_clock::now();
+                nextWrite = Clock::now();
                 Report("ack interval 1");
+            } else if (word == "freeze" || word == "thaw") {
+                frozen = word == "freeze";
+                Report("ack " + word + " 1");
             } else if (word == "sdf") {
-                writers.PublishSharedFiles();
+                if (writers)
+                    writers->PublishSharedFiles();
                 Report("ack sdf 1");
             } else if (word == "wait-exit") {
                 int milliseconds = 10000;
                 words >> milliseconds;
-                const HANDLE process = child.GetProcessHandle();
-                if (vyk::kernel::WaitForSingleObject(process, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0) {
-                    DWORD code = 0;
-                    vyk::kernel::GetExitCodeProcess(process, &code);
-                    Report("exited " + std::to_string(code));
-                } else {
-                    Report("running");
-                }
+                server.WaitExit(static_cast<DWORD>(milliseconds));
             } else if (word == "quit") {
                 return 0;
             } else if (!word.empty()) {

@@ -1,0 +1,166 @@
+// display-stub: a stand-in for the suite's display programs and the proxy,
+// started by the controller as a child. It attaches to the objects of its
+// "Prefix", acknowledges every command and logs one line per command:
+//   <program name> <title> <command name>[ blocks <n>]
+// The program name is the file name it was started as (a link per display
+// program). Environment:
+//   VYK_DISPLAY_STUB_LOG       file the lines are appended to (else standard error)
+//   VYK_DISPLAY_STUB_MAINLINE  as NavigationDisplay, send remote command 1
+//                              once after CMD_INIT
+//   VYK_DISPLAY_STUB_HANG      ignore CMD_EXIT (no acknowledgement, no end)
+#include "core/time_conversions.h"
+#include "core/vyk_time.h"
+#include "ipc/child_process.h"
+#include "ipc/suite/remote_cmd.h"
+#include "tools/stand_in_checksum.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <thread>
+
+namespace display_stub {
+
+constexpr DWORD kCommandWaitMs = 50;
+constexpr const char* kMainLineProgram = "NavigationDisplay";
+
+class StubLog
+{
+public:
+    StubLog()
+    {
+        const char* file = std::getenv("VYK_DISPLAY_STUB_LOG");
+        if (file != nullptr && *file != '\0')
+            m_fd = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }
+    ~StubLog()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    StubLog(const StubLog&) = delete;
+    StubLog& operator=(const StubLog&) = delete;
+
+    // One write per line, so the lines of several stand-ins sharing a file
+    // never interleave. Never fails (a lost line is lost).
+    void Line(const std::string& text) const
+    {
+        const std::string line = text + "\n";
+        const int fd = m_fd >= 0 ? m_fd : STDERR_FILENO;
+        [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+    }
+
+private:
+    int m_fd = -1;
+};
+
+std::string ProgramName(const char* argv0)
+{
+    const std::string path = argv0 != nullptr ? argv0 : "display-stub";
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int SettingsBlockCount(CChildProcess& child)
+{
+    CNamedIpcBuffer* settings = child.GetSettingsBuffer();
+    if (settings == nullptr || !settings->Lock())
+        return 0;
+    const auto count = static_cast<int>(settings->Buffer().GetBlockCount());
+    settings->Unlock();
+    return count;
+}
+
+// Remote command 1 with the fixed pattern, through the remote-command
+// channel of this namespace. Returns the payload's checksum, or an empty
+// text when the channel could not be made or the command not handed over
+// within two seconds.
+std::string SendMainLine()
+{
+    CRemoteCmd sender;
+    if (!sender.Create())
+        return {};
+    std::uint8_t payload[CRemoteCmd::kPayloadSize];
+    stand_in::FillMainLinePattern(payload);
+    CVYKTime now;
+    now.SetNowUtc();
+    sender.PostCommand(1, TimeToSystemTime(now), payload);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (sender.GetQueueLength() > 0 && std::chrono::steady_clock::now() < end) {
+        sender.Send();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (sender.GetQueueLength() > 0)
+        return {};
+    return stand_in::Checksum(payload, sizeof payload);
+}
+
+int Run(int argc, char** argv)
+{
+    const StubLog log;
+    const std::string program = ProgramName(argv[0]);
+    const std::string title = argc > 1 ? argv[1] : "";
+    const std::string set = argc > 2 ? argv[2] : "";
+    const std::string who = program + " " + title;
+    const char* prefix = std::getenv("Prefix");
+    if (prefix == nullptr || *prefix == '\0') {
+        log.Line(who + " no Prefix");
+        return 2;
+    }
+    log.Line(who + " started set '" + set + "' arguments " + std::to_string(argc));
+    const bool hang = std::getenv("VYK_DISPLAY_STUB_HANG") != nullptr;
+    const bool mainLine = std::getenv("VYK_DISPLAY_STUB_MAINLINE") != nullptr && program == kMainLineProgram;
+    bool mainLineSent = false;
+    const pid_t parent = ::getppid();
+
+    CChildProcess child{CString(prefix)};
+    for (;;) {
+        // A stand-in outlives no parent: its controller was killed.
+        if (::getppid() != parent) {
+            log.Line(who + " parent gone");
+            return 3;
+        }
+        if (!child.IsEventSignalled(EVT_NEW_SETTINGS, kCommandWaitMs))
+            continue;
+        const int command = child.ReadCommand();
+        std::string line = who + " " + GetChildCommandName(command).GetString();
+        if (command == CMD_INIT || command == CMD_SETTINGS)
+            line += " blocks " + std::to_string(SettingsBlockCount(child));
+        if (command == CMD_EXIT && hang) {
+            // Taken, never answered: the parent has to end this process.
+            child.ResetEvent(EVT_NEW_SETTINGS);
+            log.Line(line + " ignored");
+            continue;
+        }
+        log.Line(line);
+        child.ResetEvent(EVT_NEW_SETTINGS);
+        child.SignalEvent(EVT_SETTINGS_READ);
+        if (command == CMD_EXIT) {
+            child.SignalEvent(EVT_CLOSE);
+            log.Line(who + " ended");
+            return 0;
+        }
+        if (command == CMD_INIT && mainLine && !mainLineSent) {
+            mainLineSent = true;
+            const std::string checksum = SendMainLine();
+            log.Line(who + (checksum.empty() ? " remote command 1 not sent" : " remote command 1 sent " + checksum));
+        }
+    }
+}
+
+} // namespace display_stub
+
+int main(int argc, char** argv)
+{
+    try {
+        return display_stub::Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "display-stub: %s\n", e.what());
+        return 1;
+    }
+}
