@@ -164,6 +164,7 @@ void coordinate_manager::copy_components(const coordinate_manager& source)
         }
         clear_operation_lists();
         clear_route_cache();
+        clear_crs_operations();
         transformation_definitions = source.transformation_definitions;
         vertical_datums = source.vertical_datums;
     }
@@ -555,6 +556,12 @@ std::int32_t coordinate_manager::replace_geodetic_datum(std::int32_t index, cons
         return -1;
     geodetic_datum& stored = geodetic_datums[at];
     const std::string old_name = stored.name();
+    // The assignment replaces the datum's operation: nothing may keep
+    // pointing at the old one until the network is built again.
+    const bool had_operations = has_operations();
+    clear_operation_lists();
+    clear_route_cache();
+    clear_crs_operations();
     stored = datum;
     const std::string new_name = stored.name();
     if (const auto key = datum_index_by_name.find(old_name); key != datum_index_by_name.end()) {
@@ -579,7 +586,7 @@ std::int32_t coordinate_manager::replace_geodetic_datum(std::int32_t index, cons
                             second != current_datum;
         second_datum = usable ? second : -1;
     }
-    if (has_operations())
+    if (had_operations)
         build_operations();
     return at;
 }

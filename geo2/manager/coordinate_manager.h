@@ -67,9 +67,10 @@ public:
     coordinate_manager& operator=(const coordinate_manager& other);
     // Default construction, then move assignment. Never fails.
     coordinate_manager(coordinate_manager&& other) noexcept;
-    // Takes the components, operations, routes and positions over and gives
-    // every moved operation this manager as owner; the source keeps its own
-    // identity and nothing else of use. Never fails.
+    // Takes the identity, components, operations, routes and positions over
+    // and gives every moved operation this manager as owner; the source is
+    // left without datums. Never fails (running out of memory while the
+    // projection's texts are exchanged terminates).
     coordinate_manager& operator=(coordinate_manager&& other) noexcept;
     // clear_all first.
     ~coordinate_manager() override;
@@ -82,8 +83,8 @@ public:
     // Everything but the own identity and the two positions back to the
     // defaults, components destroyed. Never fails.
     void clear_all();
-    // The datums, the name index, the definitions and the reference and
-    // current/second indices only. Never fails.
+    // The datums, the name index, the definitions, the network pointing at
+    // them and the reference and current/second indices only. Never fails.
     void clear_datums();
     // Whether the operation lists hold at least one entry. Never fails.
     bool has_operations() const;
@@ -162,8 +163,9 @@ public:
     std::int32_t rename_geodetic_datum(geodetic_datum* datum, const std::string& name);
     std::int32_t rename_geodetic_datum_by_name(const std::string& old_name, const std::string& name);
     // Assigns the datum to the stored one at the (resolved) index and follows
-    // its new name; rebuilds when the manager has operations. The index or
-    // -1. Throws invalid_sequence from the build.
+    // its new name; rebuilds when the manager had operations (the network is
+    // emptied first: the old datum operation goes). The index or -1. Throws
+    // invalid_sequence from the build.
     std::int32_t replace_geodetic_datum(std::int32_t index, const geodetic_datum& datum);
     std::int32_t replace_geodetic_datum_by_name(const std::string& old_name, const geodetic_datum& datum);
     // -1 (and no second datum) for an invalid index, or the current one

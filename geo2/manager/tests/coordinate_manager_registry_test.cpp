@@ -252,6 +252,53 @@ TEST_F(three_datums, a_move_hands_the_built_operations_to_the_new_manager)
     EXPECT_EQ(assigned.geographic_crs_name(), "ETRS89");
 }
 
+TEST_F(three_datums, replacing_a_datum_of_a_built_manager_builds_it_again)
+{
+    manager.select_geodetic_datum(0);
+    ASSERT_GE(manager.add_transformation("ED50", "WGS 84", std::make_unique<transformation_matrix>(
+                                                               -87.0, -98.0, -121.0, unit_of_measure::meter())),
+              0);
+    manager.set_second_datum(1, false);
+    manager.build_operations();
+    ASSERT_NE(manager.route_cache.find(1, 0), nullptr);
+
+    const geodetic_datum ed87("ED87", datum_ellipsoid::international_1924(), datum_meridian::greenwich());
+    EXPECT_EQ(manager.replace_geodetic_datum_by_name("ED50", ed87), 1);
+    EXPECT_EQ(manager.geodetic_datums[1].name(), "ED87");
+    EXPECT_EQ(manager.crs_id_by_name("ED87"), 1);
+    EXPECT_EQ(manager.datum_index_by_name.count("ED50"), 0u);
+    EXPECT_EQ(manager.transformation_definitions.front().source_name(), "ED87");
+    EXPECT_EQ(manager.second_datum, 1);
+    ASSERT_TRUE(manager.has_operations());
+    const datum_transformation* route = manager.route_cache.find(1, 0);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->operations.front(), manager.geodetic_datums[1].held_operation());
+}
+
+TEST_F(three_datums, a_copy_of_a_built_manager_owns_its_own_operations)
+{
+    manager.select_geodetic_datum(1);
+    manager.set_second_datum(2, false);
+    ASSERT_GE(manager.add_transformation("ED50", "WGS 84", std::make_unique<transformation_matrix>()), 0);
+    manager.build_operations();
+    ASSERT_TRUE(manager.has_operations());
+
+    coordinate_manager copy(manager);
+    EXPECT_EQ(copy.current_datum, 1);
+    EXPECT_EQ(copy.second_datum, 2);
+    EXPECT_EQ(copy.geographic_crs_name(), "ED50");
+    ASSERT_TRUE(copy.has_operations());
+    operation* copied = copy.geodetic_datums[1].held_operation();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, manager.geodetic_datums[1].held_operation());
+    EXPECT_EQ(copied->owner, &copy);
+
+    coordinate_manager assigned;
+    assigned = copy;
+    EXPECT_EQ(assigned.geodetic_datums[1].held_operation()->owner, &assigned);
+    EXPECT_EQ(assigned.transformation_definitions.size(), 1u);
+}
+
 TEST_F(three_datums, clearing_keeps_the_own_identity_and_empties_the_rest)
 {
     manager.set_identity("ED50 / UTM zone 31N", authority("EPSG", 23031));
