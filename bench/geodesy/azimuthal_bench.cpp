@@ -73,9 +73,9 @@ bench_case DutchCase()
 bench_case UpsNorthCase()
 {
     bench_case c;
-    c.projection = std::make_unique<geo2::polar_stereographic>(
-        geo2::datum_ellipsoid::wgs_84(), geo2::projection_pair{0.0, 90.0 * kDegree},
-        geo2::projection_pair{2000000.0, 2000000.0}, 0.994);
+    c.projection = std::make_unique<geo2::polar_stereographic>(geo2::datum_ellipsoid::wgs_84(),
+                                                               geo2::projection_pair{0.0, 90.0 * kDegree},
+                                                               geo2::projection_pair{2000000.0, 2000000.0}, 0.994);
     c.proj_definition = "+proj=stere +lat_0=90 +lon_0=0 +k=0.994 +x_0=2000000 +y_0=2000000 +ellps=WGS84";
     c.lon_min = -180.0;
     c.lon_max = 180.0;
@@ -105,9 +105,9 @@ bench_case LaeaCase()
 bench_case TangentPlaneCase()
 {
     bench_case c;
-    c.projection = std::make_unique<geo2::tangent_plane>(
-        geo2::datum_ellipsoid::wgs_84(), geo2::projection_pair{5.0 * kDegree, 52.0 * kDegree},
-        geo2::projection_pair{0.0, 0.0}, 1.0, 40.0, 0.0);
+    c.projection = std::make_unique<geo2::tangent_plane>(geo2::datum_ellipsoid::wgs_84(),
+                                                         geo2::projection_pair{5.0 * kDegree, 52.0 * kDegree},
+                                                         geo2::projection_pair{0.0, 0.0}, 1.0, 40.0, 0.0);
     c.proj_definition = "+proj=pipeline +step +proj=cart +ellps=WGS84 +step +proj=topocentric +ellps=WGS84 "
                         "+lon_0=5 +lat_0=52 +h_0=40";
     c.lon_min = 4.8;
@@ -176,8 +176,8 @@ void Run(benchmark::State& state, bench_case (*make)(), bool forward)
             theirs[i] = proj_coord(input[i].x, input[i].y, input[i].z, 0.0);
         start = std::chrono::steady_clock::now();
         proj_trans_generic(pj, forward ? PJ_FWD : PJ_INV, &theirs[0].xyzt.x, sizeof(PJ_COORD), kPoints,
-                           &theirs[0].xyzt.y, sizeof(PJ_COORD), kPoints, &theirs[0].xyzt.z, sizeof(PJ_COORD),
-                           kPoints, nullptr, 0, 0);
+                           &theirs[0].xyzt.y, sizeof(PJ_COORD), kPoints, &theirs[0].xyzt.z, sizeof(PJ_COORD), kPoints,
+                           nullptr, 0, 0);
         proj_seconds += Seconds(start);
         points += static_cast<long long>(kPoints);
 

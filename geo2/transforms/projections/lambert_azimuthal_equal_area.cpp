@@ -87,8 +87,8 @@ point3 lambert_azimuthal_equal_area::laea_forward(const point3& in) const
         // sin(asin(q / qP)) without the asin; clamped so a pole stays finite.
         const double sin_beta = std::clamp(q / q_pole_, -1.0, 1.0);
         const double cos_beta = std::sqrt(1.0 - sin_beta * sin_beta);
-        const double b = authalic_radius_ *
-                         std::sqrt(2.0 / (1.0 + sin_beta0_ * sin_beta + cos_beta0_ * cos_beta * cos_dlon));
+        const double b =
+            authalic_radius_ * std::sqrt(2.0 / (1.0 + sin_beta0_ * sin_beta + cos_beta0_ * cos_beta * cos_dlon));
         x = b * d_factor_ * cos_beta * sin_dlon;
         y = (b / d_factor_) * (cos_beta0_ * sin_beta - sin_beta0_ * cos_beta * cos_dlon);
     }

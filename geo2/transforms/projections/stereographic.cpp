@@ -151,8 +151,8 @@ scale_factors stereographic::point_scale(const point3& p)
     const point3 s = sphere_.to_sphere({dlon, phi, 0.0});
     const double cos_chi = std::cos(s.y);
     const double b = std::cos(s.x) * cos_chi * cos_chi0_ + std::sin(s.y) * sin_chi0_ + 1.0;
-    const double k = two_radius_ * sphere_.k * cos_chi /
-                     (std::cos(phi) * ellipsoid().prime_vertical_radius(phi) * b) * axis_factors_.x;
+    const double k = two_radius_ * sphere_.k * cos_chi / (std::cos(phi) * ellipsoid().prime_vertical_radius(phi) * b) *
+                     axis_factors_.x;
     return {k, k};
 }
 

@@ -175,8 +175,8 @@ TEST_F(ostn_grid_operation, OperationRunsBetweenTheTwoProjections)
 // Any map projection serves as the national grid's.
 TEST_F(ostn_grid_operation, OtherProjectionsServeToo)
 {
-    const stereographic local(datum_ellipsoid::airy_1830(), {-1.5 * kOsDegree, 52.5 * kOsDegree},
-                              {400000.0, 300000.0}, 1.0);
+    const stereographic local(datum_ellipsoid::airy_1830(), {-1.5 * kOsDegree, 52.5 * kOsDegree}, {400000.0, 300000.0},
+                              1.0);
     std::unique_ptr<transformation_grid> ostn = make_ostn15_transformation(&local);
     EXPECT_EQ(AsProjection(ostn->source_projection()).type(), typeid(stereographic));
     std::unique_ptr<operation> op = ostn->make_operation();

@@ -319,12 +319,10 @@ TEST(StereographicFamily, NamesCodesTagsAndPairing)
         {std::make_unique<stereographic>(DutchGrid()), "Oblique Stereographic", 9809, "fost"},
         {std::make_unique<reverse_stereographic>(DutchGrid()), "Oblique Stereographic", -9809, "rost"},
         {std::make_unique<polar_stereographic>(UpsNorth()), "Polar Stereographic (Variant A)", 9810, "fpst"},
-        {std::make_unique<reverse_polar_stereographic>(UpsNorth()), "Polar Stereographic (Variant A)", -9810,
-         "rpst"},
+        {std::make_unique<reverse_polar_stereographic>(UpsNorth()), "Polar Stereographic (Variant A)", -9810, "rpst"},
         {std::make_unique<polar_stereographic>(VariantB()), "Polar Stereographic (Variant B)", 9829, "fpst"},
         {std::make_unique<polar_stereographic>(VariantC()), "Polar Stereographic (Variant C)", 9830, "fpst"},
-        {std::make_unique<reverse_polar_stereographic>(VariantC()), "Polar Stereographic (Variant C)", -9830,
-         "rpst"},
+        {std::make_unique<reverse_polar_stereographic>(VariantC()), "Polar Stereographic (Variant C)", -9830, "rpst"},
         {std::make_unique<polar_stereographic>(), "Polar Stereographic (Variant A)", 9810, "fpst"},
     };
     for (const FamilyRow& row : rows) {
