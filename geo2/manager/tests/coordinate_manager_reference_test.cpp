@@ -107,6 +107,38 @@ TEST(coordinate_manager_reference, equal_ellipsoids_tie_and_the_year_in_the_name
     EXPECT_NE(manager.find_transformation_definition("WGS 84", "Beta 2020"), nullptr);
 }
 
+TEST(coordinate_manager_reference, a_named_wgs84_datum_among_three_is_joined_to_the_nearest_ellipsoid)
+{
+    coordinate_manager manager;
+    manager.add_current_geodetic_datum(named_datum("ED50", datum_ellipsoid::international_1924()));
+    manager.add_geodetic_datum(make_wgs84_datum());
+    manager.add_geodetic_datum(named_datum("ETRS89", datum_ellipsoid::grs_1980()));
+    EXPECT_TRUE(manager.select_reference_datum(true));
+    EXPECT_EQ(manager.reference_datum, 1);
+    EXPECT_EQ(manager.reference_match_value(), 12);
+    const transformation_definition* joint = manager.find_transformation_definition("WGS 84", "ETRS89");
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint->held_transformation()->status(), status_implicit);
+    EXPECT_EQ(manager.geodetic_datums.size(), 3u);
+}
+
+TEST(coordinate_manager_reference, grs80_datums)
+{
+    coordinate_manager manager;
+    manager.add_current_geodetic_datum(named_datum("ED50", datum_ellipsoid::international_1924()));
+    EXPECT_EQ(manager.grs80_datum_index(true), -1);
+    EXPECT_TRUE(manager.has_grs80_datum(false));
+    ASSERT_EQ(manager.geodetic_datums.size(), 2u);
+    const geodetic_datum& added = manager.geodetic_datums[1];
+    EXPECT_EQ(added.name(), datum_ellipsoid::grs_1980().name());
+    EXPECT_EQ(added.status(), status_implicit);
+    EXPECT_NE(manager.find_transformation_definition(added.name(), "ED50"), nullptr);
+    EXPECT_EQ(manager.reference_match_value(), -1);
+    EXPECT_EQ(manager.grs80_datum_index(false), 1);
+    EXPECT_EQ(manager.builtin_datum_name(-3), added.name());
+    EXPECT_EQ(manager.ensure_grs80_datum(), 0); // the name exists: the current datum
+}
+
 TEST(coordinate_manager_reference, years_in_names)
 {
     struct year_case {
