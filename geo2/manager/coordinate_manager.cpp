@@ -28,24 +28,17 @@ void set_operation_owner(operation* op, operation_owner* owner)
 
 coordinate_manager::coordinate_manager()
     : cached_convergence(coordinate_manager_lifecycle_detail::not_computed),
-      cached_scale(coordinate_manager_lifecycle_detail::not_computed,
-                   coordinate_manager_lifecycle_detail::not_computed)
+      cached_scale(coordinate_manager_lifecycle_detail::not_computed, coordinate_manager_lifecycle_detail::not_computed)
 {
 }
 
 coordinate_manager::coordinate_manager(const coordinate_manager& other)
-    : authorized_alias_item(other),
-      operation_owner(),
-      linear_unit(other.linear_unit),
-      angular_unit(other.angular_unit),
+    : authorized_alias_item(other), operation_owner(), linear_unit(other.linear_unit), angular_unit(other.angular_unit),
       cached_convergence(coordinate_manager_lifecycle_detail::not_computed),
       cached_scale(coordinate_manager_lifecycle_detail::not_computed,
                    coordinate_manager_lifecycle_detail::not_computed),
-      geographic_crs(other.geographic_crs),
-      compound_crs(other.compound_crs),
-      reference_match(other.reference_match),
-      input_policy(other.input_policy),
-      grid_policy(other.grid_policy)
+      geographic_crs(other.geographic_crs), compound_crs(other.compound_crs), reference_match(other.reference_match),
+      input_policy(other.input_policy), grid_policy(other.grid_policy)
 {
     copy_components(other);
 }
@@ -134,7 +127,10 @@ coordinate_manager& coordinate_manager::operator=(coordinate_manager&& other) no
     return *this;
 }
 
-coordinate_manager::~coordinate_manager() { clear_all(); }
+coordinate_manager::~coordinate_manager()
+{
+    clear_all();
+}
 
 void coordinate_manager::adopt_operations()
 {
@@ -334,8 +330,7 @@ geodetic_datum* coordinate_manager::find_datum_by_words_current_first(const word
     return find_datum_by_words_current_first_other(words, -1);
 }
 
-geodetic_datum* coordinate_manager::find_datum_by_words_current_first_other(const word_list& words,
-                                                                            std::int32_t skip)
+geodetic_datum* coordinate_manager::find_datum_by_words_current_first_other(const word_list& words, std::int32_t skip)
 {
     const auto count = static_cast<std::int32_t>(geodetic_datums.size());
     if (current_datum >= 0 && current_datum < count && current_datum != skip &&
@@ -402,7 +397,10 @@ std::int32_t coordinate_manager::current_datum_index_peek() const
     return current_datum;
 }
 
-bool coordinate_manager::has_current_datum() const { return current_datum >= 0; }
+bool coordinate_manager::has_current_datum() const
+{
+    return current_datum >= 0;
+}
 
 const geodetic_datum* coordinate_manager::current_geodetic_datum() const
 {
@@ -466,8 +464,7 @@ std::string coordinate_manager::builtin_datum_name(std::int32_t index) const
     return {};
 }
 
-const geodetic_datum* coordinate_manager::find_equal_datum_levels(const word_list& words,
-                                                                  const geodetic_datum& datum,
+const geodetic_datum* coordinate_manager::find_equal_datum_levels(const word_list& words, const geodetic_datum& datum,
                                                                   const index_list& levels) const
 {
     constexpr double axis_tolerance = 0.001;
@@ -582,8 +579,8 @@ std::int32_t coordinate_manager::replace_geodetic_datum(std::int32_t index, cons
     }
     if (at == second_datum && !new_name.empty()) {
         const std::int32_t second = crs_id_by_name(new_name);
-        const bool usable = second >= 0 && second < static_cast<std::int32_t>(geodetic_datums.size()) &&
-                            second != current_datum;
+        const bool usable =
+            second >= 0 && second < static_cast<std::int32_t>(geodetic_datums.size()) && second != current_datum;
         second_datum = usable ? second : -1;
     }
     if (had_operations)
@@ -700,8 +697,8 @@ std::int32_t coordinate_manager::add_or_replace_transformation(const transformat
     return transformation_index_by_ids(source, target);
 }
 
-const transformation_definition* coordinate_manager::find_transformation_definition(
-    const std::string& source_name, const std::string& target_name) const
+const transformation_definition*
+coordinate_manager::find_transformation_definition(const std::string& source_name, const std::string& target_name) const
 {
     for (const transformation_definition& definition : transformation_definitions) {
         if (definition.source_name() == source_name && definition.target_name() == target_name)
@@ -832,6 +829,9 @@ void coordinate_manager::set_linear_unit(const unit_of_measure& unit)
     linear_unit = unit_of_measure::combine(unit, unit_kind_length);
 }
 
-std::string coordinate_manager::message_text() const { return resource_list.message_text(); }
+std::string coordinate_manager::message_text() const
+{
+    return resource_list.message_text();
+}
 
 } // namespace Vyk::geo2

@@ -390,8 +390,7 @@ public:
     // 12 correction, 2 fixed); true when any model had an operation.
     bool vertical_offsets(std::int32_t crs_id, double& geoid, double& correction, double& fixed) const;
     bool vertical_offsets_current(double& geoid, double& correction, double& fixed) const;
-    bool vertical_offsets_by_name(const std::string& crs_name, double& geoid, double& correction,
-                                  double& fixed) const;
+    bool vertical_offsets_by_name(const std::string& crs_name, double& geoid, double& correction, double& fixed) const;
     // Names of the last geoid height (11) and height correction (12) models.
     bool vertical_model_names(std::int32_t crs_id, std::string& first, std::string& second) const;
     bool vertical_model_names_current(std::string& first, std::string& second) const;
@@ -435,8 +434,7 @@ public:
     void get_output_position(position_item& position);
     point3 get_output_by_id(std::int32_t crs_id, std::uint16_t kind_flags);
     point3 get_output_by_name(const std::string& crs_name, std::uint16_t kind_flags);
-    point3 get_output_by_name_status(const std::string& crs_name, std::uint16_t kind_flags,
-                                     std::uint16_t& value_flags);
+    point3 get_output_by_name_status(const std::string& crs_name, std::uint16_t kind_flags, std::uint16_t& value_flags);
     void set_input_and_output(const point3& point, std::int32_t crs_id, std::uint16_t input_flags,
                               std::uint16_t output_flags);
     void ensure_output(std::int32_t crs_id, std::uint16_t kind_flags);

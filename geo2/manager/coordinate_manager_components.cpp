@@ -26,7 +26,10 @@ bool is_geoid_kind(std::int32_t kind)
     return kind == model_kind_geoid || kind == model_kind_geoid_height || kind == model_kind_height_correction;
 }
 
-const std::string& model_name(const vertical_model& model) { return static_cast<const grid_model_item&>(model).name(); }
+const std::string& model_name(const vertical_model& model)
+{
+    return static_cast<const grid_model_item&>(model).name();
+}
 
 } // namespace coordinate_manager_components_detail
 
@@ -77,9 +80,9 @@ transform* coordinate_manager::set_utm_projection(std::int32_t zone, bool north)
     const double false_northing = utm_parameter_default(id::false_northing, north);
     const double scale = utm_parameter_default(id::scale_factor, north);
 
-    auto zone_projection = std::make_unique<transverse_mercator>(
-        datum->reference_ellipsoid, projection_pair{central_meridian, 0.0},
-        projection_pair{false_easting, false_northing}, scale);
+    auto zone_projection =
+        std::make_unique<transverse_mercator>(datum->reference_ellipsoid, projection_pair{central_meridian, 0.0},
+                                              projection_pair{false_easting, false_northing}, scale);
     zone_projection->set_linear_unit(unit_of_measure::meter());
     zone_projection->set_angular_unit(unit_of_measure::degree());
     zone_projection->set_scale_unit(unit_of_measure::unity());
@@ -88,9 +91,15 @@ transform* coordinate_manager::set_utm_projection(std::int32_t zone, bool north)
     return held;
 }
 
-transform* coordinate_manager::projection_transform() const { return crs_projection.held_map_projection(); }
+transform* coordinate_manager::projection_transform() const
+{
+    return crs_projection.held_map_projection();
+}
 
-shift_grid* coordinate_manager::correction_grid() const { return crs_projection.correction_grid(); }
+shift_grid* coordinate_manager::correction_grid() const
+{
+    return crs_projection.correction_grid();
+}
 
 transform* coordinate_manager::map_projection_for_crs_name(const std::string& crs_name) const
 {
@@ -134,7 +143,10 @@ void coordinate_manager::set_engineering_datum(const engineering_datum& datum)
     crs_engineering_datum = std::move(replacement);
 }
 
-void coordinate_manager::reset_engineering_datum() { set_engineering_datum(engineering_datum()); }
+void coordinate_manager::reset_engineering_datum()
+{
+    set_engineering_datum(engineering_datum());
+}
 
 void coordinate_manager::set_engineering_grid(std::unique_ptr<geo2::engineering_grid> grid)
 {
@@ -187,9 +199,15 @@ vertical_datum* coordinate_manager::find_vertical_datum_by_name(const std::strin
     return find_vertical_datum(crs_id_by_name(crs_name));
 }
 
-vertical_datum* coordinate_manager::current_vertical_datum() { return find_vertical_datum(current_datum); }
+vertical_datum* coordinate_manager::current_vertical_datum()
+{
+    return find_vertical_datum(current_datum);
+}
 
-const vertical_datum* coordinate_manager::current_vertical_datum() const { return find_vertical_datum(current_datum); }
+const vertical_datum* coordinate_manager::current_vertical_datum() const
+{
+    return find_vertical_datum(current_datum);
+}
 
 vertical_datum* coordinate_manager::vertical_datum_for(const std::string& name, const std::string& crs_name)
 {
@@ -323,9 +341,8 @@ vertical_model* coordinate_manager::add_geoid_model(const std::string& crs_name,
     return vertical_datum_for({}, crs_name)->add_geoid_model(item, datum_name, datum_index, value);
 }
 
-vertical_model* coordinate_manager::add_geoid_model_for_datum(const std::string& crs_name,
-                                                              const grid_model_item& item, std::int32_t datum_index,
-                                                              std::int32_t value)
+vertical_model* coordinate_manager::add_geoid_model_for_datum(const std::string& crs_name, const grid_model_item& item,
+                                                              std::int32_t datum_index, std::int32_t value)
 {
     const std::int32_t resolved = resolve_datum_index(datum_index);
     if (resolved < 0)
@@ -422,8 +439,7 @@ bool coordinate_manager::set_vertical_offset_in_unit(const std::string& datum_na
     return height->set_fixed_offset(offset, unit, datum_name, index) != nullptr;
 }
 
-bool coordinate_manager::vertical_offsets(std::int32_t crs_id, double& geoid, double& correction,
-                                          double& fixed) const
+bool coordinate_manager::vertical_offsets(std::int32_t crs_id, double& geoid, double& correction, double& fixed) const
 {
     geoid = 0.0;
     correction = 0.0;
@@ -439,17 +455,10 @@ bool coordinate_manager::vertical_offsets(std::int32_t crs_id, double& geoid, do
         any = true;
         const double difference = op->source.z - op->target.z;
         switch (model->model_kind()) {
-        case model_kind_geoid_height:
-            geoid += difference;
-            break;
-        case model_kind_height_correction:
-            correction += difference;
-            break;
-        case model_kind_fixed_height_offset:
-            fixed += difference;
-            break;
-        default:
-            break;
+        case model_kind_geoid_height: geoid += difference; break;
+        case model_kind_height_correction: correction += difference; break;
+        case model_kind_fixed_height_offset: fixed += difference; break;
+        default: break;
         }
     }
     return any;

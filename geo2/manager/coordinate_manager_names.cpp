@@ -22,9 +22,15 @@ const geodetic_method_item* map_projection_identity(const projection& item)
     return dynamic_cast<const map_projection*>(item.held_map_projection());
 }
 
-const geodetic_method_item* local_grid_identity(const engineering_datum& datum) { return datum.local_grid(); }
+const geodetic_method_item* local_grid_identity(const engineering_datum& datum)
+{
+    return datum.local_grid();
+}
 
-std::string name_of(const geodetic_method_item* item) { return item ? item->name() : std::string(); }
+std::string name_of(const geodetic_method_item* item)
+{
+    return item ? item->name() : std::string();
+}
 
 geo2::authority authority_of(const geodetic_method_item* item)
 {
@@ -37,9 +43,7 @@ void coordinate_manager::set_crs_name(std::int32_t code, const std::string& name
 {
     namespace detail = coordinate_manager_names_detail;
     switch (code) {
-    case detail::geographic_code:
-        set_geographic_crs_name(name);
-        break;
+    case detail::geographic_code: set_geographic_crs_name(name); break;
     case detail::projected_code:
         crs_projection.set_name(name);
         if (compound_crs.name().empty())
@@ -49,18 +53,13 @@ void coordinate_manager::set_crs_name(std::int32_t code, const std::string& name
         crs_engineering_datum.set_name(name);
         compound_crs.set_name(name);
         break;
-    case detail::compound_code:
-        compound_crs.set_name(name);
-        break;
+    case detail::compound_code: compound_crs.set_name(name); break;
     case detail::vertical_code:
         if (vertical_datum* height = current_vertical_datum())
             height->set_name(name);
         return;
-    case detail::own_code:
-        set_name(name);
-        return;
-    default:
-        return;
+    case detail::own_code: set_name(name); return;
+    default: return;
     }
     if (this->name().empty())
         set_name(name);
@@ -70,8 +69,7 @@ std::string coordinate_manager::crs_name(std::int32_t code, bool fallback) const
 {
     namespace detail = coordinate_manager_names_detail;
     switch (code) {
-    case detail::geographic_code:
-        return geographic_crs.name();
+    case detail::geographic_code: return geographic_crs.name();
     case detail::projected_code:
         if (!crs_projection.name().empty())
             return crs_projection.name();
@@ -85,10 +83,9 @@ std::string coordinate_manager::crs_name(std::int32_t code, bool fallback) const
             return compound_crs.name();
         if (!fallback)
             return {};
-        for (std::string candidate : {crs_engineering_datum.name(),
-                                      detail::name_of(detail::local_grid_identity(crs_engineering_datum)),
-                                      crs_projection.name(),
-                                      detail::name_of(detail::map_projection_identity(crs_projection))}) {
+        for (std::string candidate :
+             {crs_engineering_datum.name(), detail::name_of(detail::local_grid_identity(crs_engineering_datum)),
+              crs_projection.name(), detail::name_of(detail::map_projection_identity(crs_projection))}) {
             if (!candidate.empty())
                 return candidate;
         }
@@ -97,10 +94,8 @@ std::string coordinate_manager::crs_name(std::int32_t code, bool fallback) const
         if (const vertical_datum* height = current_vertical_datum(); height && !height->name().empty())
             return height->name();
         return fallback ? geographic_crs.name() : std::string();
-    case detail::own_code:
-        return name();
-    default:
-        return {};
+    case detail::own_code: return name();
+    default: return {};
     }
 }
 
@@ -108,9 +103,7 @@ void coordinate_manager::set_crs_authority(std::int32_t code, const geo2::author
 {
     namespace detail = coordinate_manager_names_detail;
     switch (code) {
-    case detail::geographic_code:
-        set_geographic_crs_authority(citation);
-        break;
+    case detail::geographic_code: set_geographic_crs_authority(citation); break;
     case detail::projected_code:
         crs_projection.set_authority(citation);
         set_crs_authority_if_empty(detail::compound_code, citation);
@@ -119,18 +112,13 @@ void coordinate_manager::set_crs_authority(std::int32_t code, const geo2::author
         crs_engineering_datum.authorized_item::set_authority(citation);
         compound_crs.set_authority(citation);
         break;
-    case detail::compound_code:
-        compound_crs.set_authority(citation);
-        break;
+    case detail::compound_code: compound_crs.set_authority(citation); break;
     case detail::vertical_code:
         if (vertical_datum* height = current_vertical_datum())
             height->authorized_item::set_authority(citation);
         return;
-    case detail::own_code:
-        set_authority(citation);
-        return;
-    default:
-        return;
+    case detail::own_code: set_authority(citation); return;
+    default: return;
     }
     if (!has_authority())
         set_authority(citation);
@@ -140,8 +128,7 @@ geo2::authority coordinate_manager::crs_authority(std::int32_t code, bool fallba
 {
     namespace detail = coordinate_manager_names_detail;
     switch (code) {
-    case detail::geographic_code:
-        return geographic_crs.authority();
+    case detail::geographic_code: return geographic_crs.authority();
     case detail::projected_code:
         if (crs_projection.has_authority())
             return crs_projection.authority();
@@ -149,8 +136,7 @@ geo2::authority coordinate_manager::crs_authority(std::int32_t code, bool fallba
     case detail::engineering_code:
         if (crs_engineering_datum.has_authority())
             return crs_engineering_datum.authority();
-        return fallback ? detail::authority_of(detail::local_grid_identity(crs_engineering_datum))
-                        : geo2::authority();
+        return fallback ? detail::authority_of(detail::local_grid_identity(crs_engineering_datum)) : geo2::authority();
     case detail::compound_code: {
         if (compound_crs.has_authority())
             return compound_crs.authority();
@@ -171,15 +157,12 @@ geo2::authority coordinate_manager::crs_authority(std::int32_t code, bool fallba
         if (const vertical_datum* height = current_vertical_datum(); height && height->has_authority())
             return height->authority();
         return fallback ? geographic_crs.authority() : geo2::authority();
-    case detail::own_code:
-        return authority();
-    default:
-        return {};
+    case detail::own_code: return authority();
+    default: return {};
     }
 }
 
-void coordinate_manager::set_crs_authority_code(std::int32_t code, const std::string& code_space,
-                                                std::int32_t number)
+void coordinate_manager::set_crs_authority_code(std::int32_t code, const std::string& code_space, std::int32_t number)
 {
     set_crs_authority(code, geo2::authority(code_space, number));
 }
@@ -246,7 +229,10 @@ void coordinate_manager::clear_identity()
     set_authority(geo2::authority());
 }
 
-void coordinate_manager::set_geographic_crs_alias(const std::string& alias) { geographic_crs.set_alias(alias); }
+void coordinate_manager::set_geographic_crs_alias(const std::string& alias)
+{
+    geographic_crs.set_alias(alias);
+}
 
 void coordinate_manager::set_geographic_crs_name(const std::string& name)
 {

@@ -35,7 +35,10 @@ const coordinate_manager::word_list& grs80_words()
 }
 
 // Codes under which a caller may fall back on the reference datum.
-bool allows_reference_fallback(std::int32_t code) { return code == 11 || code == 21 || code == 33; }
+bool allows_reference_fallback(std::int32_t code)
+{
+    return code == 11 || code == 21 || code == 33;
+}
 
 // Kind of the geocentric null transformation joining two datums.
 constexpr std::int32_t geocentric_metres_kind = 4113;
@@ -112,9 +115,15 @@ std::int32_t coordinate_manager::wgs84_datum_index(bool allow_itrf) const
     return allow_itrf ? find_datum_by_words(coordinate_manager_reference_detail::itrf_words()) : -1;
 }
 
-const geodetic_datum* coordinate_manager::wgs84_datum() const { return geodetic_datum_at(wgs84_datum_index(true)); }
+const geodetic_datum* coordinate_manager::wgs84_datum() const
+{
+    return geodetic_datum_at(wgs84_datum_index(true));
+}
 
-geodetic_datum* coordinate_manager::wgs84_datum() { return geodetic_datum_at(wgs84_datum_index(true)); }
+geodetic_datum* coordinate_manager::wgs84_datum()
+{
+    return geodetic_datum_at(wgs84_datum_index(true));
+}
 
 std::int32_t coordinate_manager::grs80_datum_index(bool allow_itrf) const
 {
@@ -174,15 +183,11 @@ bool coordinate_manager::reference_matched_by_ellipsoid(bool itrf_counts) const
 bool coordinate_manager::reference_match_test(bool flag) const
 {
     switch (reference_match) {
-    case 21:
-        return flag;
-    case 23:
-        return !flag;
+    case 21: return flag;
+    case 23: return !flag;
     case 11:
-    case 33:
-        return true;
-    default:
-        return false;
+    case 33: return true;
+    default: return false;
     }
 }
 
@@ -468,7 +473,8 @@ std::unique_ptr<transformation_matrix> coordinate_manager::wgs84_matrix_transfor
             continue;
         if (op->kind == operation_kind_code::geodetic_datum)
             datum_names.push_back(op->first_crs_name());
-        else if (op->kind != operation_kind_code::null_operation && op->kind != operation_kind_code::transformation_matrix)
+        else if (op->kind != operation_kind_code::null_operation &&
+                 op->kind != operation_kind_code::transformation_matrix)
             return nullptr;
     }
 

@@ -21,8 +21,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(manager.add_current_geodetic_datum(make_wgs84_datum()), 0);
-        ASSERT_EQ(manager.add_geodetic_datum(geodetic_datum("ED50", datum_ellipsoid::international_1924(),
-                                                            datum_meridian::greenwich())),
+        ASSERT_EQ(manager.add_geodetic_datum(
+                      geodetic_datum("ED50", datum_ellipsoid::international_1924(), datum_meridian::greenwich())),
                   1);
     }
 
@@ -31,15 +31,16 @@ protected:
 
 TEST_F(two_datums, utm_zones)
 {
-    struct zone_case {
+    struct zone_case
+    {
         std::int32_t zone;
         bool north;
         double central_meridian_deg;
         double false_northing;
     };
     const zone_case cases[] = {
-        {31, true, 3.0, 0.0}, {31, false, 3.0, 10000000.0}, {1, true, -177.0, 0.0},
-        {60, true, 177.0, 0.0}, {0, true, 0.0, 0.0},         {61, true, 0.0, 0.0},
+        {31, true, 3.0, 0.0},   {31, false, 3.0, 10000000.0}, {1, true, -177.0, 0.0},
+        {60, true, 177.0, 0.0}, {0, true, 0.0, 0.0},          {61, true, 0.0, 0.0},
     };
     for (const zone_case& c : cases) {
         SCOPED_TRACE(c.zone);

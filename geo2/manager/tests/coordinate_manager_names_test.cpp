@@ -24,8 +24,8 @@ class named_manager : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(manager.add_current_geodetic_datum(geodetic_datum("ED50", datum_ellipsoid::international_1924(),
-                                                                    datum_meridian::greenwich())),
+        ASSERT_EQ(manager.add_current_geodetic_datum(
+                      geodetic_datum("ED50", datum_ellipsoid::international_1924(), datum_meridian::greenwich())),
                   0);
     }
 

@@ -141,19 +141,20 @@ TEST(coordinate_manager_reference, grs80_datums)
 
 TEST(coordinate_manager_reference, years_in_names)
 {
-    struct year_case {
+    struct year_case
+    {
         std::vector<std::string> names;
         std::int32_t year;
         std::int32_t expected;
     };
     const year_case cases[] = {
-        {{"Alpha 19", "Beta 1990"}, 2019, 0},     // 19 is 2019
-        {{"Gamma 20", "Delta 2020"}, 1925, 0},    // 20 is 1920
+        {{"Alpha 19", "Beta 1990"}, 2019, 0},  // 19 is 2019
+        {{"Gamma 20", "Delta 2020"}, 1925, 0}, // 20 is 1920
         {{"Gamma 20", "Delta 2020"}, 2019, 1},
         {{"NAD83(2011)", "NAD83(1986)"}, 2010, 0}, // the last run of digits
-        {{"A 2000", "B 2010"}, 2005, -1},         // equally near
-        {{"Plain", "B 2010"}, 2005, -1},          // a name without year
-        {{"Plain"}, 2005, 0},                     // a single candidate is taken as it is
+        {{"A 2000", "B 2010"}, 2005, -1},          // equally near
+        {{"Plain", "B 2010"}, 2005, -1},           // a name without year
+        {{"Plain"}, 2005, 0},                      // a single candidate is taken as it is
         {{}, 2005, -1},
     };
     for (const year_case& c : cases) {

@@ -21,8 +21,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(manager.add_geodetic_datum(make_wgs84_datum()), 0);
-        ASSERT_EQ(manager.add_geodetic_datum(geodetic_datum("ED50", datum_ellipsoid::international_1924(),
-                                                            datum_meridian::greenwich())),
+        ASSERT_EQ(manager.add_geodetic_datum(
+                      geodetic_datum("ED50", datum_ellipsoid::international_1924(), datum_meridian::greenwich())),
                   1);
         ASSERT_EQ(manager.add_geodetic_datum(
                       geodetic_datum("ETRS89", datum_ellipsoid::grs_1980(), datum_meridian::greenwich())),
@@ -32,7 +32,8 @@ protected:
     coordinate_manager manager;
 };
 
-struct datum_case {
+struct datum_case
+{
     const char* what;
     std::function<void(coordinate_manager&)> check;
 };
@@ -161,9 +162,8 @@ TEST_F(three_datums, datum_registry_cases)
 
 TEST_F(three_datums, definitions_are_found_in_their_direction_by_name_and_both_ways_by_ids)
 {
-    const std::int32_t index = manager.add_transformation("ED50", "WGS 84", std::make_unique<transformation_matrix>(
-                                                                                -87.0, -98.0, -121.0,
-                                                                                unit_of_measure::meter()));
+    const std::int32_t index = manager.add_transformation(
+        "ED50", "WGS 84", std::make_unique<transformation_matrix>(-87.0, -98.0, -121.0, unit_of_measure::meter()));
     ASSERT_EQ(index, 0);
     EXPECT_NE(manager.find_transformation_definition("ED50", "WGS 84"), nullptr);
     EXPECT_EQ(manager.find_transformation_definition("WGS 84", "ED50"), nullptr);
@@ -205,7 +205,8 @@ TEST_F(three_datums, setting_the_epoch_moves_every_time_dependent_definition)
 {
     ASSERT_GE(manager.add_transformation("ETRS89", "WGS 84", time_dependent_helmert()), 0);
     ASSERT_GE(manager.add_transformation("ED50", "WGS 84", std::make_unique<transformation_matrix>()), 0);
-    const auto* timed = dynamic_cast<const transformation_matrix_epoch*>(manager.find_transformation("ETRS89", "WGS 84"));
+    const auto* timed =
+        dynamic_cast<const transformation_matrix_epoch*>(manager.find_transformation("ETRS89", "WGS 84"));
     ASSERT_NE(timed, nullptr);
 
     EXPECT_EQ(manager.set_epoch(2020.5), 1);
@@ -255,9 +256,10 @@ TEST_F(three_datums, a_move_hands_the_built_operations_to_the_new_manager)
 TEST_F(three_datums, replacing_a_datum_of_a_built_manager_builds_it_again)
 {
     manager.select_geodetic_datum(0);
-    ASSERT_GE(manager.add_transformation("ED50", "WGS 84", std::make_unique<transformation_matrix>(
-                                                               -87.0, -98.0, -121.0, unit_of_measure::meter())),
-              0);
+    ASSERT_GE(
+        manager.add_transformation(
+            "ED50", "WGS 84", std::make_unique<transformation_matrix>(-87.0, -98.0, -121.0, unit_of_measure::meter())),
+        0);
     manager.set_second_datum(1, false);
     manager.build_operations();
     ASSERT_NE(manager.route_cache.find(1, 0), nullptr);
