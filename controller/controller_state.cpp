@@ -103,6 +103,25 @@ void WriteToLogFile(const CString& text)
     VLog::Write(0, severity, body);
 }
 
+std::mutex& ListenerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void(const CString&)>& Listener()
+{
+    static std::function<void(const CString&)> listener;
+    return listener;
+}
+
+void NotifyMessageListener(const CString& line)
+{
+    std::lock_guard lock(ListenerMutex());
+    if (Listener())
+        Listener()(line);
+}
+
 } // namespace controller_state_detail
 
 void CControllerState::AddMessage(CString text)
@@ -120,6 +139,7 @@ void CControllerState::AddMessage(CString text)
     }
     if (m_writeMessagesToFile.load() != 0)
         controller_state_detail::WriteToLogFile(text);
+    controller_state_detail::NotifyMessageListener(line);
 }
 
 std::vector<CString> CControllerState::GetMessages() const
@@ -181,6 +201,12 @@ CString CControllerState::GetServerDisplayText() const
 CString CControllerState::GetLocalDisplayText() const
 {
     return GetText(m_showHostNames.load() != 0 ? TextLocalName : TextLocalAddress);
+}
+
+void SetControllerMessageListener(std::function<void(const CString& line)> listener)
+{
+    std::lock_guard lock(controller_state_detail::ListenerMutex());
+    controller_state_detail::Listener() = std::move(listener);
 }
 
 CControllerState* GetControllerState()

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -184,3 +185,8 @@ private:
 // The process-wide state, constructed on first use. Throws what the
 // constructor throws.
 CControllerState* GetControllerState();
+
+// Hears every line AddMessage adds, time stamp included, on the adding
+// thread (the headless program prints them); must not call AddMessage. A
+// null listener disconnects. Never fails.
+void SetControllerMessageListener(std::function<void(const CString& line)> listener);

@@ -1,0 +1,111 @@
+#include "controller/main_frame_duties.h"
+
+#include "controller/controller_settings.h"
+#include "controller/main_window_sink.h"
+#include "controller/tallyvane_app.h"
+#include "controller/wire/message_log_file.h"
+#include "core/process_helpers.h"
+#include "core/vlog.h"
+
+#include <filesystem>
+#include <system_error>
+
+CMainFrameDuties::CMainFrameDuties(CTallyvaneDoc& document, CTallyvaneApp* app) : m_document(document), m_app(app)
+{
+}
+
+void CMainFrameDuties::OnCreate()
+{
+    m_tickCount = 0;
+    m_document.GetState().m_holdsSystemTimePrivilege = HasPrivilege("SeSystemtimePrivilege") ? 1 : 0;
+    LoadSettings();
+}
+
+void CMainFrameDuties::LoadSettings()
+{
+    CControllerState& state = m_document.GetState();
+    LoadControllerSettings(state);
+    if (state.m_writeMessagesToFile.load() != 0 &&
+        !OpenMessageLogFile(m_document.GetProjectSettings(), kControllerApplicationName))
+        VLog::Print(VLog::Error, "The message log file could not be opened");
+    m_document.LoadSettings();
+}
+
+bool CMainFrameDuties::SaveSettings()
+{
+    const bool controllerRows = SaveControllerSettings(m_document.GetState());
+    const bool documentRows = m_document.SaveSettings();
+    return controllerRows && documentRows;
+}
+
+void CMainFrameDuties::OnTimer(int id)
+{
+    switch (id) {
+    case kTickId:
+        ++m_tickCount;
+        if (m_tickCount * 1000 >= kAliveTicks * 1000) {
+            m_tickCount = 0;
+            m_document.HandToWorker(kAliveCommand);
+        }
+        return;
+    case TIMER_CLASSIFICATION: {
+        const CString caption = m_document.UpdateCaption();
+        if (caption != m_lastCaption) {
+            m_lastCaption = caption;
+            if (m_captionListener)
+                m_captionListener(caption);
+        }
+        return;
+    }
+    case TIMER_SERVER_SETTINGS:
+        if (m_document.LockMutex()) {
+            m_document.CheckTimeSync();
+            m_document.UnlockMutex();
+        }
+        return;
+    case TIMER_VERSION_INFO:
+        m_document.CheckServerVersion();
+        return;
+    case TIMER_RECEIVE_CLOSED:
+        m_document.OnConnectionLost();
+        return;
+    case kCloseDisplayManagerId:
+        m_document.CloseDisplayManager();
+        return;
+    default:
+        // The other ids only refresh views.
+        return;
+    }
+}
+
+bool CMainFrameDuties::ExecuteCommand(UINT id, Clock::time_point now)
+{
+    if (!m_document.ExecuteCommand(id))
+        return false;
+    if (id == ID_RESET_SOCKET) {
+        m_resetPending = true;
+        m_resetStart = now;
+    }
+    return true;
+}
+
+void CMainFrameDuties::Poll(Clock::time_point now)
+{
+    if (m_resetPending && now - m_resetStart >= kSocketResetTime) {
+        m_resetPending = false;
+        m_document.GetState().m_socketResetInProgress = 0;
+    }
+}
+
+bool CMainFrameDuties::OnClose()
+{
+    const CString setsFolder = m_document.GetDisplaySetsFolder() + "\\";
+    if (!CActiveSetFile(setsFolder, true).Write(*m_document.GetActiveSet(), false))
+        VLog::Print(VLog::Error, "The active-set file could not be written into %s", setsFolder.GetString());
+    std::error_code error;
+    std::filesystem::remove("Session.vyk", error);
+    const bool stopped = m_app == nullptr || m_app->StopWorker();
+    if (!SaveSettings())
+        VLog::Print(VLog::Error, "The controller's settings could not all be saved");
+    return stopped;
+}

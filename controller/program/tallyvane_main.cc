@@ -1,0 +1,279 @@
+// tallyvane: the display controller without windows. It connects to the
+// relay server, keeps the local buffers and display programs in step, and
+// takes the user's commands one per line on standard input. SIGTERM and
+// SIGINT close it as its window would.
+#include "controller/controller_notices.h"
+#include "controller/controller_state.h"
+#include "controller/main_window_sink.h"
+#include "controller/tallyvane_app.h"
+#include "core/crash_handler.h"
+#include "core/vlog.h"
+#include "settings/project_services.h"
+#include "ui/colors/color_tables.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace tallyvane_main_detail {
+
+struct ProgramEvent
+{
+    enum Kind { Timer, Line, Close } kind = Timer;
+    int id = 0;
+    std::string line;
+};
+
+// What the main thread waits for: the worker side's timer ids, lines of
+// standard input and the close request, in arrival order.
+class EventQueue
+{
+public:
+    void Push(ProgramEvent event)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_events.push_back(std::move(event));
+        }
+        m_changed.notify_one();
+    }
+    std::deque<ProgramEvent> TakeUntil(std::chrono::steady_clock::time_point deadline)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_until(lock, deadline, [this] { return !m_events.empty(); });
+        std::deque<ProgramEvent> taken;
+        taken.swap(m_events);
+        return taken;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<ProgramEvent> m_events;
+};
+
+EventQueue& TheQueue()
+{
+    static EventQueue queue;
+    return queue;
+}
+
+class QueueWindowSink : public IControllerWindowSink
+{
+public:
+    void PostTimer(int id) override { TheQueue().Push({ProgramEvent::Timer, id, {}}); }
+};
+
+// Prints a message-log line unless its show switch hides it.
+void PrintLogLine(const CString& line)
+{
+    const CControllerState& state = *GetControllerState();
+    const std::string& text = line.Str();
+    const std::size_t colon = text.find(" : ");
+    const std::string tag = colon == std::string::npos ? std::string() : text.substr(colon + 3, 3);
+    if ((tag == "[E]" && state.m_showErrorMessages.load() == 0) ||
+        (tag == "[I]" && state.m_showInfoMessages.load() == 0) ||
+        (tag == "[D]" && state.m_showDebugMessages.load() == 0))
+        return;
+    const std::string out = text + "\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+}
+
+void PrintError(const std::string& text)
+{
+    const std::string out = text + "\n";
+    std::fwrite(out.data(), 1, out.size(), stderr);
+    std::fflush(stderr);
+}
+
+struct sLineCommand
+{
+    const char* word;
+    UINT id;
+};
+constexpr sLineCommand kLineCommands[] = {
+    {"record", ID_RECORD},           {"pause", ID_PAUSE},         {"stop", ID_STOP},
+    {"split", ID_SPLIT},             {"previous-line", ID_PREVIOUS_LINE}, {"next-line", ID_NEXT_LINE},
+    {"reverse-line", ID_REVERSE_LINE}, {"manual-fix", ID_MANUAL_FIX}, {"man-over-board", ID_MAN_OVER_BOARD},
+    {"reset", ID_RESET_SOCKET},
+};
+
+// "server <address> <port>": the server settings dialog's OK with the typed
+// address and port. Nothing changes when either is not accepted.
+void ChangeServer(CTallyvaneDoc& document, std::istringstream& arguments)
+{
+    std::string address;
+    std::string port;
+    arguments >> address >> port;
+    if (address.empty() || port.empty() || port.find_first_not_of("0123456789") != std::string::npos ||
+        port.size() > 9) {
+        PrintError("usage: server <address> <port>");
+        return;
+    }
+    const bool changed = document.OnServerAddress([&](CDiaIPAddress& dialog) {
+        if (!dialog.EnterAddress(address.c_str())) {
+            PrintError("'" + address + "' is not an address of four dotted numbers");
+            return false;
+        }
+        dialog.m_port = static_cast<UINT>(std::stoul(port));
+        return dialog.OnOK();
+    });
+    if (!changed)
+        PrintError("server: nothing changed");
+}
+
+// One line of standard input; true for "quit".
+bool HandleLine(CMainFrameDuties& frame, CTallyvaneDoc& document, const std::string& line)
+{
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    if (command.empty())
+        return false;
+    if (command == "quit")
+        return true;
+    for (const sLineCommand& entry : kLineCommands) {
+        if (command == entry.word) {
+            if (!frame.ExecuteCommand(entry.id))
+                PrintError("'" + command + "' is not available now");
+            return false;
+        }
+    }
+    if (command == "server") {
+        ChangeServer(document, words);
+        return false;
+    }
+    if (command == "set") {
+        std::string name;
+        std::getline(words >> std::ws, name);
+        if (!document.IsCommandEnabled(ID_DISPLAY_SET_COMBO)) {
+            PrintError("'set' is not available now");
+            return false;
+        }
+        if (!document.SelectDisplaySet(name.c_str()))
+            PrintError("set: nothing changed");
+        return false;
+    }
+    PrintError("unknown command '" + command + "'");
+    return false;
+}
+
+} // namespace tallyvane_main_detail
+
+int main(int argc, char** argv)
+{
+    namespace d = tallyvane_main_detail;
+    for (int i = 1; i < argc; ++i) {
+        // Windows or not, the program runs headless in this build.
+        if (std::string(argv[i]) != "--headless") {
+            d::PrintError(std::string("unknown option ") + argv[i] + "\nusage: tallyvane [--headless]");
+            return 2;
+        }
+    }
+    // A crash ends with the handler's code (128 + the signal), never with 0.
+    CCrashHandler::FullDump = true;
+    CCrashHandler::Install();
+    RegisterTallyvaneStringResources();
+    SetControllerNotices(std::make_shared<CHeadlessNotices>());
+    Vyk::ProjectServices::SetS52ColorFunction([](int token, int palette) {
+        return GetS52Color(static_cast<unsigned>(token), static_cast<unsigned>(palette));
+    });
+
+    // SIGTERM and SIGINT close the program like its window: every thread
+    // made from here on keeps them blocked, one thread waits for them.
+    sigset_t closeSignals;
+    sigemptyset(&closeSignals);
+    sigaddset(&closeSignals, SIGTERM);
+    sigaddset(&closeSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
+    std::atomic<bool> stopSignalWait{false};
+    std::thread signalWaiter([&closeSignals, &stopSignalWait] {
+        const timespec pollInterval{0, 200 * 1000 * 1000};
+        while (!stopSignalWait.load()) {
+            if (sigtimedwait(&closeSignals, nullptr, &pollInterval) > 0) {
+                d::TheQueue().Push({d::ProgramEvent::Close, 0, {}});
+                return;
+            }
+        }
+    });
+    auto endSignalWait = [&] {
+        stopSignalWait = true;
+        signalWaiter.join();
+    };
+
+    SetControllerMessageListener(d::PrintLogLine);
+    SetControllerWindowSink(std::make_shared<d::QueueWindowSink>());
+
+    // Before the application: the process-wide state must outlive it.
+    GetControllerState();
+    CTallyvaneApp app;
+    const CTallyvaneApp::eStart start = app.InitInstance();
+    if (start != CTallyvaneApp::StartRunning) {
+        SetControllerWindowSink(nullptr);
+        endSignalWait();
+        return start == CTallyvaneApp::StartSecondCopy ? 0 : 1;
+    }
+    CTallyvaneDoc& document = *app.GetDocument();
+    CMainFrameDuties& frame = *app.GetFrame();
+    frame.SetCaptionListener([](const CString& caption) {
+        const std::string out = "Caption: " + caption.Str() + "\n";
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fflush(stdout);
+    });
+
+    // The reader may stay blocked in a read when the program ends; it owns
+    // nothing, so it is left behind.
+    std::thread([] {
+        std::string line;
+        while (std::getline(std::cin, line))
+            d::TheQueue().Push({d::ProgramEvent::Line, 0, line});
+    }).detach();
+
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point nextTick = Clock::now() + std::chrono::seconds(1);
+    bool closing = false;
+    while (!closing) {
+        for (d::ProgramEvent& event : d::TheQueue().TakeUntil(nextTick)) {
+            if (event.kind == d::ProgramEvent::Close)
+                closing = true;
+            else if (event.kind == d::ProgramEvent::Timer)
+                frame.OnTimer(event.id);
+            else if (!closing)
+                closing = d::HandleLine(frame, document, event.line);
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= nextTick) {
+            frame.OnTimer(CMainFrameDuties::kTickId);
+            nextTick += std::chrono::seconds(1);
+            if (nextTick < now)
+                nextTick = now + std::chrono::seconds(1);
+        }
+        frame.Poll(now);
+    }
+
+    if (!frame.OnClose()) {
+        // The worker still runs and may hold shared locks: no destructor may
+        // race it, the process ends here.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(1);
+    }
+    SetControllerWindowSink(nullptr);
+    endSignalWait();
+    SetControllerMessageListener(nullptr);
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,165 @@
+#pragma once
+// The controller's document: the project settings, the handles of started
+// children, the available display kinds, the active display set and the
+// display manager's options. It carries out the user's commands (most of
+// them only hand a command id to the worker) and reacts to what the worker
+// side reports through the main window's timer ids. No windows here: the
+// questions and messages go through the notice interface.
+#include "controller/controller_notices.h"
+#include "controller/controller_state.h"
+#include "controller/dia_ip_address.h"
+#include "controller/worker.h"
+#include "display_manager/display_kinds.h"
+#include "display_manager/display_set.h"
+#include "display_manager/set_storage.h"
+#include "settings/project_settings.h"
+
+#include <functional>
+#include <list>
+
+// Command ids of the controller's menus.
+enum eTallyvaneCommand : UINT {
+    ID_SERVER_ADDRESS = 32772,
+    ID_RESET_SOCKET = 32773,
+    ID_DISPLAY_MANAGER = 32825,
+    ID_DISPLAY_OPTIONS = 33006,
+    ID_DISPLAY_SET_COMBO = 33007,
+    ID_RECORD = 32950,
+    ID_PAUSE = 32951,
+    ID_STOP = 32952,
+    ID_SPLIT = 32953,
+    ID_PREVIOUS_LINE = 32954,
+    ID_NEXT_LINE = 32955,
+    ID_REVERSE_LINE = 32956,
+    ID_MANUAL_FIX = 32957,
+    ID_MAN_OVER_BOARD = 32958,
+};
+
+// Registers the controller's string table (questions, messages, caption
+// words, the address format). Never fails beyond std::bad_alloc.
+void RegisterTallyvaneStringResources();
+
+// The window-pinning library does not exist here: installing it fails, so
+// snapping and locking stay without effect. Never fails.
+int InstallPinly();
+
+class CTallyvaneDoc : public IWorkerDocument
+{
+public:
+    static constexpr DWORD kMutexWaitMs = 2000;
+    static constexpr int kOfferedFlagCount = 32;
+
+    // Creates the document mutex "DOC_MUX_<pid>" and, when the state has
+    // none (a document came and went before), the user-command event; clears
+    // the recording and paused flags. watchProject makes the project settings
+    // follow changes of the project file. state defaults to the process-wide
+    // one. Throws what CIpcEvent throws when the event cannot be made.
+    explicit CTallyvaneDoc(bool watchProject = true, CControllerState* state = nullptr);
+    // Deletes the state's user-command event, saves the active set (with its
+    // layout when so configured) and closes the child handles left. Never fails.
+    ~CTallyvaneDoc() override;
+    CTallyvaneDoc(const CTallyvaneDoc&) = delete;
+    CTallyvaneDoc& operator=(const CTallyvaneDoc&) = delete;
+
+    // Loads the project settings; false when they are missing or invalid.
+    bool LoadProject();
+    CProjectSettings& GetProjectSettings() { return m_project; }
+
+    // --- commands ----------------------------------------------------------
+    // The enabling rule of the command. Unknown ids are disabled. Never fails.
+    bool IsCommandEnabled(UINT id) const;
+    // Runs the command's handler when its enabling rule allows it; false when
+    // it was disabled or unknown (32772 needs OnServerAddress, 32825 and
+    // 33006 a window, so they return false here). Never fails.
+    bool ExecuteCommand(UINT id);
+
+    void OnRecord();
+    void OnPause();
+    void OnStop();
+    void OnSplit();
+    void OnPreviousLine();
+    void OnNextLine();
+    void OnReverseLine();
+    void OnManualFix();
+    void OnManOverBoard();
+    void OnResetSocket();
+    // The server settings dialog: fills dialog from the state, runs it with
+    // runModal (true for OK) and applies the result. Returns true when the
+    // address or port changed and the worker was told to reconnect.
+    bool OnServerAddress(const std::function<bool(CDiaIPAddress&)>& runModal);
+
+    // --- operations ----------------------------------------------------------
+    // The active set's name while it is active, else empty. Never fails.
+    CString GetActiveSetName();
+    // Makes the named set (empty: none) the active one; false when nothing
+    // changed (same set, declined, mutex not had). Never fails.
+    bool SelectDisplaySet(const CString& name);
+    // Timer 111: saves and closes the active set, remembering it as the
+    // start-up set. Never fails.
+    void OnConnectionLost();
+    // Timer 1000. Never fails.
+    void CloseDisplayManager();
+    // Timer 107 and the server settings dialog; the caller holds the document
+    // mutex. Never fails.
+    void CheckTimeSync();
+    // Timer 110. Never fails.
+    void CheckServerVersion();
+    // Timer 103: builds the caption; returns it. Never fails.
+    CString UpdateCaption();
+    CString GetCaption() const { return m_caption; }
+    // The messages window. Never fails.
+    void ShowMessages(const std::vector<sNoticeMessage>& messages);
+
+    // The document's registry rows ("Display Set Retrieve Mode" ...), then
+    // the start-up set derived from them. Never fails: missing rows take
+    // their defaults.
+    void LoadSettings();
+    // Writes the rows, "Last Active Display Set" as the set active now.
+    // Returns false when a value could not be written.
+    bool SaveSettings();
+
+    // The document mutex, waited for at most waitMs; false when not had.
+    bool LockMutex(DWORD waitMs = kMutexWaitMs);
+    void UnlockMutex();
+
+    // --- IWorkerDocument ------------------------------------------------------
+    dm::CSet* GetActiveSet() override { return &m_activeSet; }
+    CString GetDisplaySetsFolder() override;
+    void AddChildHandle(HANDLE processHandle) override;
+    void ReapChildHandles() override;
+    void OnFirstDisplaySettings() override;
+
+    // Hands the command id to the worker: pending command, user-command
+    // event, wake-up. Never fails.
+    void HandToWorker(int command);
+    // The children's handles still held (head first). Only while the worker
+    // does not run, or under the document mutex.
+    std::list<HANDLE>& GetChildHandles() { return m_childHandles; }
+    // Waits for each held child up to waitMs, terminates the ones still
+    // running with code 1 and closes every handle. Never fails.
+    void EndChildren(DWORD waitMs);
+
+    sDisplayManagerOptions& GetOptions() { return m_options; }
+    CString GetStartupSet() const { return m_startupSet; }
+    void SetStartupSet(const CString& name) { m_startupSet = name; }
+    bool IsDisplayManagerOpen() const { return m_displayManagerOpen; }
+    const dm::CAvailableDisplays& GetAvailableDisplays() const { return m_available; }
+    CControllerState& GetState() { return m_state; }
+
+private:
+    bool ConfirmYesNo(UINT stringId, const CString& argument, UINT extraType = 0);
+    void ApplyPinning(bool lock);
+    bool IsRemoteControlPossible() const;
+    int GetCurrentLineKind(CString* name) const;
+
+    CControllerState& m_state;
+    CProjectSettings m_project;
+    HANDLE m_mutex = nullptr;
+    std::list<HANDLE> m_childHandles;
+    bool m_displayManagerOpen = false;
+    dm::CAvailableDisplays m_available;
+    dm::CSet m_activeSet;
+    sDisplayManagerOptions m_options;
+    CString m_startupSet;
+    CString m_caption;
+};

@@ -1,0 +1,136 @@
+#include "controller/main_frame_duties.h"
+
+#include "controller/main_window_sink.h"
+#include "controller/tests/tallyvane_test_support.h"
+#include "display_manager/set_storage.h"
+#include "platform/kernel/kernel_objects.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace main_frame_duties_test {
+
+using tallyvane_testing::ProjectFixture;
+namespace kernel = vyk::kernel;
+using namespace std::chrono_literals;
+
+class MainFrameDutiesTest : public ProjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        RegisterTallyvaneStringResources();
+        State().ResetToDefaults();
+        m_document = std::make_unique<CTallyvaneDoc>(false);
+        ASSERT_TRUE(m_document->LoadProject());
+        m_frame = std::make_unique<CMainFrameDuties>(*m_document, nullptr);
+        m_frame->OnCreate();
+        ResetUserCommand();
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        m_document.reset();
+        ProjectFixture::TearDown();
+    }
+
+    static CControllerState& State() { return *GetControllerState(); }
+    static void ResetUserCommand()
+    {
+        State().m_pendingUserCommand = 0;
+        kernel::ResetEvent(State().m_userCommandEvent->GetHandle());
+    }
+    static bool CommandHanded()
+    {
+        return kernel::WaitForSingleObject(State().m_userCommandEvent->GetHandle(), 0) == WAIT_OBJECT_0;
+    }
+
+    std::unique_ptr<CTallyvaneDoc> m_document;
+    std::unique_ptr<CMainFrameDuties> m_frame;
+};
+
+TEST_F(MainFrameDutiesTest, FifthTickAsksForAliveAndTheFirstFourDoNot)
+{
+    for (int tick = 1; tick <= 4; ++tick) {
+        m_frame->OnTimer(CMainFrameDuties::kTickId);
+        EXPECT_FALSE(CommandHanded()) << "tick " << tick;
+        EXPECT_EQ(m_frame->GetTickCount(), tick);
+    }
+    m_frame->OnTimer(CMainFrameDuties::kTickId);
+    EXPECT_TRUE(CommandHanded());
+    EXPECT_EQ(State().m_pendingUserCommand.load(), 101);
+    EXPECT_EQ(m_frame->GetTickCount(), 0);
+
+    // The count starts again: the tenth tick is the next to ask.
+    ResetUserCommand();
+    for (int tick = 6; tick <= 9; ++tick)
+        m_frame->OnTimer(CMainFrameDuties::kTickId);
+    EXPECT_FALSE(CommandHanded());
+    m_frame->OnTimer(CMainFrameDuties::kTickId);
+    EXPECT_TRUE(CommandHanded());
+}
+
+TEST_F(MainFrameDutiesTest, SocketResetEndsTwoAndAHalfSecondsAfterItBegan)
+{
+    const auto start = CMainFrameDuties::Clock::now();
+    ASSERT_TRUE(m_frame->ExecuteCommand(ID_RESET_SOCKET, start));
+    EXPECT_EQ(State().m_socketResetInProgress.load(), 1);
+    EXPECT_EQ(State().m_pendingUserCommand.load(), static_cast<int>(ID_RESET_SOCKET));
+    // A second reset waits for the first to end.
+    EXPECT_FALSE(m_frame->ExecuteCommand(ID_RESET_SOCKET, start + 1s));
+    m_frame->Poll(start + 2499ms);
+    EXPECT_EQ(State().m_socketResetInProgress.load(), 1);
+    m_frame->Poll(start + 2500ms);
+    EXPECT_EQ(State().m_socketResetInProgress.load(), 0);
+}
+
+TEST_F(MainFrameDutiesTest, CaptionIsReportedWhenItChanges)
+{
+    std::vector<std::string> captions;
+    m_frame->SetCaptionListener([&](const CString& caption) { captions.push_back(caption.Str()); });
+    State().SetText(CControllerState::TextClassification, "Secret");
+    m_frame->OnTimer(TIMER_CLASSIFICATION);
+    m_frame->OnTimer(TIMER_CLASSIFICATION);
+    ASSERT_EQ(captions.size(), 1u);
+    EXPECT_EQ(captions[0].substr(captions[0].size() - 9), " [Secret]");
+}
+
+TEST_F(MainFrameDutiesTest, ServerSettingsTimerChecksTimeSync)
+{
+    State().m_enableTimeSync = 1;
+    State().m_holdsSystemTimePrivilege = 1;
+    State().m_serverAllowsTimeSync = 0;
+    m_frame->OnTimer(TIMER_SERVER_SETTINGS);
+    EXPECT_EQ(State().m_enableTimeSync.load(), 0);
+    EXPECT_EQ(m_notices->messages.size(), 1u);
+}
+
+// Closing writes the active-set file for the set active at that moment and
+// removes a session file left in the current folder.
+TEST_F(MainFrameDutiesTest, CloseWritesTheActiveSetFileAndRemovesTheSessionFile)
+{
+    const CString sets = m_document->GetDisplaySetsFolder();
+    dm::CSet set("Survey", "", true);
+    set.AddOrUpdateDisplay(dm::CDisplay(12, "Bridge", true, true));
+    ASSERT_TRUE(set.Save(sets + "\\", true));
+    ASSERT_TRUE(m_document->SelectDisplaySet("Survey"));
+
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir);
+    std::ofstream(m_dir / "Session.vyk") << "left over";
+    EXPECT_TRUE(m_frame->OnClose());
+    std::filesystem::current_path(previous);
+
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "Session.vyk"));
+    CString active;
+    EXPECT_TRUE(CActiveSetFile(sets + "\\", true).ReadActiveSet(active));
+    EXPECT_STREQ(active, "Survey");
+    CString lastActive;
+    EXPECT_TRUE(CVYKRegistry("Tallyvane", 2, 1).ReadCString("Last Active Display Set", lastActive));
+    EXPECT_STREQ(lastActive, "Survey");
+}
+
+} // namespace main_frame_duties_test

@@ -1,0 +1,457 @@
+#include "controller/tallyvane_doc.h"
+
+#include "controller/tests/tallyvane_test_support.h"
+#include "core/process_helpers.h"
+#include "platform/kernel/kernel_objects.h"
+#include "platform/kernel/process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace tallyvane_doc_test {
+
+using tallyvane_testing::ProjectFixture;
+namespace kernel = vyk::kernel;
+
+class TallyvaneDocTest : public ProjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        RegisterTallyvaneStringResources();
+        State().ResetToDefaults();
+        m_document = std::make_unique<CTallyvaneDoc>(false);
+        ASSERT_TRUE(m_document->LoadProject());
+        ResetUserCommand();
+    }
+    void TearDown() override
+    {
+        m_document.reset();
+        ProjectFixture::TearDown();
+    }
+
+    static CControllerState& State() { return *GetControllerState(); }
+
+    static void ResetUserCommand()
+    {
+        State().m_pendingUserCommand = 0;
+        kernel::ResetEvent(State().m_userCommandEvent->GetHandle());
+    }
+    // The command handed to the worker since the last reset, 0 when none.
+    static int HandedCommand()
+    {
+        if (kernel::WaitForSingleObject(State().m_userCommandEvent->GetHandle(), 0) != WAIT_OBJECT_0)
+            return 0;
+        return State().m_pendingUserCommand.load();
+    }
+
+    static void SetRemoteControl(bool possible)
+    {
+        State().m_displaySettingsReceived = possible ? 1 : 0;
+        State().m_serverAllowsRemoteControl = possible ? 1 : 0;
+        State().m_enableRemoteControl = possible ? 1 : 0;
+    }
+    static void SetCurrentLine(int kind, const char* name)
+    {
+        std::lock_guard lock(State().m_setupMutex);
+        State().m_currentLine.fill(0);
+        std::int32_t value = kind;
+        std::memcpy(State().m_currentLine.data() + kCurrentLineKindOffset, &value, sizeof value);
+        std::strcpy(reinterpret_cast<char*>(State().m_currentLine.data() + kCurrentLineNameOffset), name);
+    }
+    // A set with one active display, stored in the sets folder.
+    void StoreSet(const char* name)
+    {
+        dm::CSet set(name, "", true);
+        set.AddOrUpdateDisplay(dm::CDisplay(12, "Bridge", true, true));
+        ASSERT_TRUE(set.Save(m_document->GetDisplaySetsFolder() + "\\", true));
+    }
+
+    std::unique_ptr<CTallyvaneDoc> m_document;
+};
+
+// The session commands' enabling rules over the recording state. A paused
+// survey keeps its recording flag set: Stop and Record both stay possible.
+TEST_F(TallyvaneDocTest, SessionCommandsFollowRemoteControlAndRecordingState)
+{
+    struct sCase
+    {
+        const char* what;
+        bool remote;
+        int recording;
+        int paused;
+        int lineKind;
+        bool record, pause, stop, split, lineSelect, reverse, fix;
+    };
+    const sCase cases[] = {
+        {"no remote control", false, 0, 0, 1, false, false, false, false, false, false, false},
+        {"idle", true, 0, 0, 1, true, false, false, false, true, true, true},
+        {"idle, line kind 0", true, 0, 0, 0, true, false, false, false, true, false, true},
+        {"recording", true, 1, 0, 1, false, true, true, true, false, false, true},
+        {"paused while recording", true, 1, 1, 1, true, false, true, false, false, false, true},
+        {"paused alone", true, 0, 1, 2, true, false, true, false, false, false, true},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetRemoteControl(c.remote);
+        State().SetRecordState(c.recording, c.paused);
+        SetCurrentLine(c.lineKind, "Line 1");
+        EXPECT_EQ(m_document->IsCommandEnabled(ID_RECORD), c.record);
+        EXPECT_EQ(m_document->IsCommandEnabled(ID_PAUSE), c.pause);
+        EXPECT_EQ(m_document->IsCommandEnabled(ID_SPLIT), c.split);
+        EXPECT_EQ(m_document->IsCommandEnabled(ID_STOP), c.stop);
+        EXPECT_EQ(m_document->IsCommandEnabled(ID_PREVIOUS_LINE), c.lineSelect);
+        EXPECT_EQ(m_document->IsCommandEnabled(ID_NEXT_LINE), c.lineSelect);
+        EXPECT_EQ(m_document->IsCommandEnabled(ID_REVERSE_LINE), c.reverse);
+        EXPECT_EQ(m_document->IsCommandEnabled(ID_MANUAL_FIX), c.fix);
+        EXPECT_EQ(m_document->IsCommandEnabled(ID_MAN_OVER_BOARD), c.fix);
+        EXPECT_TRUE(m_document->IsCommandEnabled(ID_SERVER_ADDRESS));
+    }
+}
+
+TEST_F(TallyvaneDocTest, DisabledCommandIsNotHandedToTheWorker)
+{
+    SetRemoteControl(false);
+    EXPECT_FALSE(m_document->ExecuteCommand(ID_RECORD));
+    EXPECT_EQ(HandedCommand(), 0);
+}
+
+TEST_F(TallyvaneDocTest, CommandsHandTheirIdToTheWorker)
+{
+    SetRemoteControl(true);
+    struct sCase
+    {
+        UINT id;
+        int recording;
+        int paused;
+    };
+    const sCase cases[] = {
+        {ID_RECORD, 0, 0},     {ID_PAUSE, 1, 0},        {ID_STOP, 1, 0},      {ID_SPLIT, 1, 0},
+        {ID_NEXT_LINE, 0, 0},  {ID_PREVIOUS_LINE, 0, 0}, {ID_MANUAL_FIX, 0, 0}, {ID_MAN_OVER_BOARD, 0, 0},
+        {ID_RESET_SOCKET, 0, 0},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        State().SetRecordState(c.recording, c.paused);
+        ResetUserCommand();
+        EXPECT_TRUE(m_document->ExecuteCommand(c.id));
+        EXPECT_EQ(HandedCommand(), static_cast<int>(c.id));
+    }
+    EXPECT_EQ(State().m_socketResetInProgress.load(), 1);
+}
+
+// Pause and Stop ask first; only "no" cancels.
+TEST_F(TallyvaneDocTest, PauseAndStopAskBeforeTheyAreHandedOver)
+{
+    SetRemoteControl(true);
+    State().SetRecordState(1, 0);
+    m_notices->answers = {kNoticeAnswerNo, kNoticeAnswerNo};
+    EXPECT_TRUE(m_document->ExecuteCommand(ID_PAUSE));
+    EXPECT_TRUE(m_document->ExecuteCommand(ID_STOP));
+    EXPECT_EQ(HandedCommand(), 0);
+    ASSERT_EQ(m_notices->boxes.size(), 2u);
+    EXPECT_EQ(m_notices->boxes[0].text, "Are you sure you want to pause recording?");
+    EXPECT_EQ(m_notices->boxes[1].text, "Are you sure you want to stop recording?");
+    EXPECT_EQ(m_notices->boxes[0].type, kNoticeYesNo | kNoticeIconQuestion | kNoticeDefaultButton2);
+
+    EXPECT_TRUE(m_document->ExecuteCommand(ID_STOP));
+    EXPECT_EQ(HandedCommand(), static_cast<int>(ID_STOP));
+}
+
+TEST_F(TallyvaneDocTest, ReverseLineAsksOnlyForARoute)
+{
+    SetRemoteControl(true);
+    SetCurrentLine(1, "Line 7");
+    EXPECT_TRUE(m_document->ExecuteCommand(ID_REVERSE_LINE));
+    EXPECT_EQ(HandedCommand(), static_cast<int>(ID_REVERSE_LINE));
+    EXPECT_TRUE(m_notices->boxes.empty());
+
+    ResetUserCommand();
+    SetCurrentLine(2, "Route A");
+    m_notices->answers = {kNoticeAnswerNo};
+    EXPECT_TRUE(m_document->ExecuteCommand(ID_REVERSE_LINE));
+    EXPECT_EQ(HandedCommand(), 0);
+    ASSERT_EQ(m_notices->boxes.size(), 1u);
+    EXPECT_EQ(m_notices->boxes[0].text, "Are you sure you want to reverse current route 'Route A'?");
+
+    m_notices->answers = {kNoticeAnswerYes};
+    EXPECT_TRUE(m_document->ExecuteCommand(ID_REVERSE_LINE));
+    EXPECT_EQ(HandedCommand(), static_cast<int>(ID_REVERSE_LINE));
+}
+
+// The dialog's address logic on its own.
+TEST_F(TallyvaneDocTest, AddressDialogSplitsAndFormatsTheAddress)
+{
+    struct sCase
+    {
+        const char* stored;
+        std::array<BYTE, 4> bytes;
+        const char* afterOk;
+    };
+    const sCase cases[] = {
+        {"192.168.1.20", {192, 168, 1, 20}, "192.168.1.20"},
+        {"10.1.2", {0, 0, 0, 0}, "0.0.0.0"},
+        {"", {0, 0, 0, 0}, "0.0.0.0"},
+        {"1.2.3.4.5", {0, 0, 0, 0}, "0.0.0.0"},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.stored);
+        CDiaIPAddress dialog;
+        dialog.m_address = c.stored;
+        dialog.OnInitDialog();
+        EXPECT_EQ(dialog.m_bytes, c.bytes);
+        EXPECT_TRUE(dialog.OnOK());
+        EXPECT_STREQ(dialog.m_address, c.afterOk);
+    }
+
+    CDiaIPAddress dialog;
+    dialog.m_serverAllowsTimeSync = TRUE;
+    EXPECT_FALSE(dialog.CanChangeTimeSync());
+    dialog.m_holdsPrivilege = TRUE;
+    EXPECT_TRUE(dialog.CanChangeTimeSync());
+    EXPECT_FALSE(dialog.CanChangeRemoteControl());
+}
+
+// "server <address> <port>" as the program hands it to the dialog.
+bool EnterServer(CTallyvaneDoc& document, const char* address, UINT port)
+{
+    return document.OnServerAddress([&](CDiaIPAddress& dialog) {
+        if (!dialog.EnterAddress(address))
+            return false;
+        dialog.m_port = port;
+        return dialog.OnOK();
+    });
+}
+
+TEST_F(TallyvaneDocTest, ServerAddressOutsideTheRulesChangesNothing)
+{
+    State().SetText(CControllerState::TextServerAddress, "192.168.1.20");
+    State().m_commandPort = 2010;
+    struct sCase
+    {
+        const char* address;
+        UINT port;
+    };
+    const sCase cases[] = {
+        {"10.1.2.3", 1999}, {"10.1.2.3", 10000}, {"10.1.2", 2011}, {"10.1.2.300", 2011},
+        {"10.1.2.3.4", 2011}, {"host.example", 2011}, {"192.168.1.20", 2010},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_FALSE(EnterServer(*m_document, c.address, c.port));
+        EXPECT_STREQ(State().GetText(CControllerState::TextServerAddress), "192.168.1.20");
+        EXPECT_EQ(State().m_commandPort.load(), 2010u);
+        EXPECT_EQ(HandedCommand(), 0);
+    }
+}
+
+TEST_F(TallyvaneDocTest, AcceptedServerAddressIsStoredAndHandedToTheWorker)
+{
+    State().SetText(CControllerState::TextServerAddress, "192.168.1.20");
+    EXPECT_TRUE(EnterServer(*m_document, "10.1.2.3", 2011));
+    EXPECT_STREQ(State().GetText(CControllerState::TextServerAddress), "10.1.2.3");
+    EXPECT_STREQ(State().GetText(CControllerState::TextServerName), "10.1.2.3");
+    EXPECT_EQ(State().m_commandPort.load(), 2011u);
+    EXPECT_EQ(HandedCommand(), static_cast<int>(ID_SERVER_ADDRESS));
+}
+
+TEST_F(TallyvaneDocTest, CaptionCarriesAKnownClassificationInTheTableSpelling)
+{
+    const std::string base = IsProcessElevated() ? "Tallyvane [Admin]" : "Tallyvane";
+    struct sCase
+    {
+        const char* classification;
+        std::string caption;
+    };
+    const sCase cases[] = {
+        {"", base},
+        {"SECRET", base + " [Secret]"},
+        {"Top Secret", base},
+        {"unclassified", base + " [Unclassified]"},
+        {"Confidential", base + " [Confidential]"},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.classification);
+        State().SetText(CControllerState::TextClassification, c.classification);
+        EXPECT_EQ(m_document->UpdateCaption().Str(), c.caption);
+    }
+}
+
+TEST_F(TallyvaneDocTest, TimeSyncWithoutPrivilegeIsReportedOnceAndSwitchedOff)
+{
+    State().m_enableTimeSync = 1;
+    State().m_holdsSystemTimePrivilege = 0;
+    State().m_serverAllowsTimeSync = 1;
+    m_document->CheckTimeSync();
+    m_document->CheckTimeSync();
+    ASSERT_EQ(m_notices->messages.size(), 1u);
+    EXPECT_NE(m_notices->messages[0].text.find("User lacks 'SeSystemtimePrivilege' privilege"), std::string::npos);
+    EXPECT_EQ(m_notices->messages[0].type, kNoticeIconExclamation);
+    EXPECT_EQ(State().m_enableTimeSync.load(), 0);
+}
+
+TEST_F(TallyvaneDocTest, TimeSyncTheServerDoesNotAllowIsSwitchedOff)
+{
+    State().m_enableTimeSync = 1;
+    State().m_holdsSystemTimePrivilege = 1;
+    State().m_serverAllowsTimeSync = 1;
+    m_document->CheckTimeSync();
+    EXPECT_TRUE(m_notices->messages.empty());
+    EXPECT_EQ(State().m_enableTimeSync.load(), 1);
+
+    State().m_serverAllowsTimeSync = 0;
+    m_document->CheckTimeSync();
+    ASSERT_EQ(m_notices->messages.size(), 1u);
+    EXPECT_EQ(m_notices->messages[0].text.rfind("Brimlode does not allow time synchronization.", 0), 0u);
+    EXPECT_EQ(State().m_enableTimeSync.load(), 0);
+}
+
+TEST_F(TallyvaneDocTest, DifferingServerVersionNamesLocalThenServerVersion)
+{
+    State().SetText(CControllerState::TextLocalVersion, "8.0.0.0");
+    State().SetText(CControllerState::TextServerVersion, "8.0.0.0");
+    m_document->CheckServerVersion();
+    EXPECT_TRUE(m_notices->messages.empty());
+
+    State().SetText(CControllerState::TextServerVersion, "8.0.1.0");
+    m_document->CheckServerVersion();
+    ASSERT_EQ(m_notices->messages.size(), 1u);
+    EXPECT_NE(m_notices->messages[0].text.find("\n\nLocal version 8.0.0.0\nServer version 8.0.1.0\n\n"),
+              std::string::npos);
+}
+
+TEST_F(TallyvaneDocTest, SelectingTheActiveSetDoesNothing)
+{
+    StoreSet("Survey");
+    ASSERT_TRUE(m_document->SelectDisplaySet("Survey"));
+    EXPECT_STREQ(m_document->GetActiveSetName(), "Survey");
+    const int counter = m_document->GetActiveSet()->GetChangeCounter();
+    EXPECT_FALSE(m_document->SelectDisplaySet("Survey"));
+    EXPECT_EQ(m_document->GetActiveSet()->GetChangeCounter(), counter);
+    EXPECT_TRUE(m_notices->boxes.empty());
+}
+
+TEST_F(TallyvaneDocTest, ClosingASetWithRunningDisplaysAsksFirst)
+{
+    StoreSet("Survey");
+    ASSERT_TRUE(m_document->SelectDisplaySet("Survey"));
+    m_notices->answers = {kNoticeAnswerNo};
+    EXPECT_FALSE(m_document->SelectDisplaySet(""));
+    ASSERT_EQ(m_notices->boxes.size(), 1u);
+    EXPECT_EQ(m_notices->boxes[0].text, "Do you really want to close active set 'Survey' ?");
+    EXPECT_STREQ(m_document->GetActiveSetName(), "Survey");
+
+    const int counter = m_document->GetActiveSet()->GetChangeCounter();
+    EXPECT_TRUE(m_document->SelectDisplaySet(""));
+    EXPECT_STREQ(m_document->GetActiveSetName(), "");
+    EXPECT_EQ(m_document->GetActiveSet()->GetChangeCounter(), counter + 1);
+}
+
+TEST_F(TallyvaneDocTest, SwitchingSetsAsksWithTheNewName)
+{
+    StoreSet("Survey");
+    StoreSet("Harbour Watch");
+    ASSERT_TRUE(m_document->SelectDisplaySet("Survey"));
+    EXPECT_TRUE(m_document->SelectDisplaySet("Harbour Watch"));
+    ASSERT_EQ(m_notices->boxes.size(), 1u);
+    EXPECT_EQ(m_notices->boxes[0].text,
+              "Do you really want to switch to display set 'Harbour Watch' ?\n[This will close all active displays]");
+    EXPECT_STREQ(m_document->GetActiveSetName(), "Harbour Watch");
+}
+
+TEST_F(TallyvaneDocTest, LostConnectionClosesTheSetAndRemembersIt)
+{
+    StoreSet("Survey");
+    ASSERT_TRUE(m_document->SelectDisplaySet("Survey"));
+    State().m_socketResetInProgress = 1;
+    m_document->OnConnectionLost();
+    EXPECT_STREQ(m_document->GetActiveSetName(), "Survey");
+
+    State().m_socketResetInProgress = 0;
+    m_document->OnConnectionLost();
+    EXPECT_STREQ(m_document->GetActiveSetName(), "");
+    EXPECT_STREQ(m_document->GetStartupSet(), "Survey");
+}
+
+kernel::ProcessInformation StartShell(const char* script)
+{
+    kernel::ProcessStartup startup;
+    startup.arguments = {"/bin/sh", "-c", script};
+    startup.environment = kernel::CurrentEnvironment();
+    kernel::ProcessInformation information;
+    EXPECT_TRUE(kernel::CreateChildProcess(startup, information));
+    return information;
+}
+
+TEST_F(TallyvaneDocTest, ReapedChildLeavesTheHandleList)
+{
+    const kernel::ProcessInformation ended = StartShell("exit 0");
+    const kernel::ProcessInformation running = StartShell("sleep 30");
+    m_document->AddChildHandle(ended.process);
+    m_document->AddChildHandle(running.process);
+    m_document->AddChildHandle(nullptr);
+    ASSERT_EQ(m_document->GetChildHandles().size(), 2u);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_document->GetChildHandles().size() == 2 && std::chrono::steady_clock::now() < deadline) {
+        m_document->ReapChildHandles();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(m_document->GetChildHandles().size(), 1u);
+    EXPECT_EQ(m_document->GetChildHandles().front(), running.process);
+
+    // Shutdown: a child still running after its wait is terminated.
+    HANDLE watcher = kernel::OpenProcess(running.processId);
+    ASSERT_NE(watcher, nullptr);
+    m_document->EndChildren(0);
+    EXPECT_TRUE(m_document->GetChildHandles().empty());
+    EXPECT_EQ(kernel::WaitForSingleObject(watcher, 5000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(kernel::GetExitCodeProcess(watcher, &code));
+    EXPECT_EQ(code, 1u);
+    kernel::CloseHandle(watcher);
+}
+
+TEST_F(TallyvaneDocTest, DocumentRowsGiveTheStartupSet)
+{
+    struct sCase
+    {
+        int mode;
+        const char* expected;
+    };
+    const sCase cases[] = {{2, "Chosen"}, {1, "Last"}, {0, ""}};
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        {
+            CVYKRegistry registry("Tallyvane", 2, 1);
+            registry.WriteInt("Display Set Retrieve Mode", c.mode);
+            registry.WriteCString("User Defined Active Display Set", "Chosen");
+            registry.WriteCString("Last Active Display Set", "Last");
+        }
+        CTallyvaneDoc document(false);
+        document.LoadSettings();
+        EXPECT_STREQ(document.GetStartupSet(), c.expected);
+        EXPECT_EQ(document.GetOptions().startupMode, c.mode);
+    }
+}
+
+TEST_F(TallyvaneDocTest, SavedRowsNameTheSetActiveAtThatMoment)
+{
+    StoreSet("Survey");
+    ASSERT_TRUE(m_document->SelectDisplaySet("Survey"));
+    m_document->GetOptions().snap = 0;
+    ASSERT_TRUE(m_document->SaveSettings());
+
+    CTallyvaneDoc document(false);
+    document.LoadSettings();
+    EXPECT_STREQ(document.GetOptions().lastActiveSet, "Survey");
+    EXPECT_EQ(document.GetOptions().snap, 0);
+    EXPECT_EQ(document.GetOptions().saveLayoutOnClose, 1);
+    EXPECT_EQ(document.GetOptions().lockOnClose, 0);
+}
+
+} // namespace tallyvane_doc_test

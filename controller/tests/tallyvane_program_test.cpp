@@ -1,0 +1,197 @@
+// The tallyvane program itself, started as a real process in the test's own
+// registry file and IPC namespace.
+#include "controller/tests/tallyvane_test_support.h"
+#include "platform/kernel/kernel_objects.h"
+#include "platform/kernel/process.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace tallyvane_program_test {
+
+using tallyvane_testing::ProjectFixture;
+namespace kernel = vyk::kernel;
+using namespace std::chrono_literals;
+
+// One running tallyvane: its standard input is a pipe, its outputs files.
+class Program
+{
+public:
+    Program(const std::filesystem::path& folder, const std::string& name, std::vector<std::string> environment)
+        : m_out(folder / (name + ".out")), m_err(folder / (name + ".err"))
+    {
+        int input[2];
+        EXPECT_EQ(::pipe(input), 0);
+        const int out = ::open(m_out.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+        const int err = ::open(m_err.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+        kernel::ProcessStartup startup;
+        startup.arguments = {VYK_TALLYVANE_PROGRAM, "--headless"};
+        startup.environment = std::move(environment);
+        startup.workingDirectory = folder.string();
+        startup.standardInput = input[0];
+        startup.standardOutput = out;
+        startup.standardError = err;
+        startup.endWithParent = true;
+        EXPECT_TRUE(kernel::CreateChildProcess(startup, m_information));
+        ::close(input[0]);
+        ::close(out);
+        ::close(err);
+        m_input = input[1];
+    }
+    ~Program()
+    {
+        if (m_input >= 0)
+            ::close(m_input);
+        if (m_information.process != nullptr) {
+            if (kernel::WaitForSingleObject(m_information.process, 0) != WAIT_OBJECT_0)
+                kernel::TerminateProcess(m_information.process, 9);
+            kernel::CloseHandle(m_information.process);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    void Send(const std::string& line) const
+    {
+        const std::string text = line + "\n";
+        EXPECT_EQ(::write(m_input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void Signal(int number) const { ::kill(static_cast<pid_t>(m_information.processId), number); }
+    // The exit code, or -1 when it still runs after the wait.
+    int WaitForExit(std::chrono::milliseconds wait) const
+    {
+        if (kernel::WaitForSingleObject(m_information.process, static_cast<DWORD>(wait.count())) != WAIT_OBJECT_0)
+            return -1;
+        DWORD code = 0;
+        kernel::GetExitCodeProcess(m_information.process, &code);
+        return static_cast<int>(code);
+    }
+    std::string Out() const { return ReadAll(m_out); }
+    std::string Err() const { return ReadAll(m_err); }
+    // Waits until the standard error holds the text.
+    bool WaitForErr(const std::string& text, std::chrono::milliseconds wait) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Err().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+private:
+    static std::string ReadAll(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::filesystem::path m_out;
+    std::filesystem::path m_err;
+    kernel::ProcessInformation m_information;
+    int m_input = -1;
+};
+
+class TallyvaneProgramTest : public ProjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        // A server address nobody answers: the links keep trying.
+        CVYKRegistry registry("Tallyvane", 2, 1);
+        registry.WriteCString("IP Number", "127.0.0.1");
+        registry.WriteUInt("Command Port Number", 9);
+    }
+
+    std::vector<std::string> Environment(const std::string& ipcNamespace) const
+    {
+        return kernel::EnvironmentWith(kernel::CurrentEnvironment(), "VYK_IPC_NAMESPACE", ipcNamespace);
+    }
+
+    // Waits until a copy holds the instance lock of the namespace (the
+    // current one of this process).
+    static bool WaitForInstance(std::chrono::milliseconds wait)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            HANDLE lock = kernel::OpenMutex("Class Tallyvane");
+            if (lock != nullptr) {
+                kernel::CloseHandle(lock);
+                return true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+};
+
+TEST_F(TallyvaneProgramTest, WithoutProjectSettingsItSaysSoAndEndsWithCode1)
+{
+    CVYKRegistry(0, 0, HKEY_CURRENT_USER).WriteCString(CProjectSettings::SettingsFileValueName, "");
+    Program program(m_dir, "noproject", Environment(m_namespace));
+    EXPECT_EQ(program.WaitForExit(10s), 1);
+    EXPECT_EQ(program.Err(), "Project settings not found or invalid.\nPlease re-open project with Console.\n");
+}
+
+TEST_F(TallyvaneProgramTest, OneCopyPerNamespace)
+{
+    Program first(m_dir, "first", Environment(m_namespace));
+    ASSERT_TRUE(WaitForInstance(10s));
+
+    Program second(m_dir, "second", Environment(m_namespace));
+    EXPECT_EQ(second.WaitForExit(10s), 0);
+    EXPECT_EQ(second.Out(), "");
+    EXPECT_EQ(second.Err(), "");
+
+    Program elsewhere(m_dir, "elsewhere", Environment(m_namespace + "-other"));
+    EXPECT_EQ(elsewhere.WaitForExit(1500ms), -1);
+    elsewhere.Signal(SIGTERM);
+    EXPECT_EQ(elsewhere.WaitForExit(10s), 0);
+
+    first.Send("quit");
+    EXPECT_EQ(first.WaitForExit(10s), 0);
+}
+
+TEST_F(TallyvaneProgramTest, StandardInputCommandsFollowTheirRules)
+{
+    Program program(m_dir, "commands", Environment(m_namespace));
+    ASSERT_TRUE(WaitForInstance(10s));
+    // Not connected: remote control is not possible.
+    program.Send("record");
+    EXPECT_TRUE(program.WaitForErr("'record' is not available now", 5s));
+    program.Send("server 10.1.2.3 1999");
+    EXPECT_TRUE(program.WaitForErr("server: nothing changed", 5s));
+    program.Send("server 10.1.2 2011");
+    EXPECT_TRUE(program.WaitForErr("'10.1.2' is not an address of four dotted numbers", 5s));
+    program.Send("fly");
+    EXPECT_TRUE(program.WaitForErr("unknown command 'fly'", 5s));
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.WaitForExit(10s), 0) << program.Out() << program.Err();
+    // The accepted settings were saved at the close; the refused ones not.
+    UINT port = 0;
+    CVYKRegistry("Tallyvane", 2, 1).ReadUInt("Command Port Number", port);
+    EXPECT_EQ(port, 9u);
+}
+
+TEST_F(TallyvaneProgramTest, CrashEndsWithTheCrashHandlersCode)
+{
+    Program program(m_dir, "crash", Environment(m_namespace));
+    ASSERT_TRUE(WaitForInstance(10s));
+    program.Signal(SIGSEGV);
+    const int code = program.WaitForExit(20s);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, -1);
+}
+
+} // namespace tallyvane_program_test

@@ -1,0 +1,126 @@
+#pragma once
+// Pieces of the document, frame and program tests: a temporary project with
+// its own registry file and IPC namespace, and notices that answer as told.
+#include "controller/controller_notices.h"
+#include "controller/controller_state.h"
+#include "core/fs_paths.h"
+#include "platform/mfc/carchive.h"
+#include "platform/mfc/cfile.h"
+#include "settings/project_file.h"
+#include "settings/project_settings.h"
+#include "settings/vyk_registry.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tallyvane_testing {
+
+// Records every box and answers from a list (yes when the list is empty).
+class RecordingNotices : public IControllerNotices
+{
+public:
+    struct sBox
+    {
+        std::string text;
+        UINT type;
+    };
+
+    int MessageBox(const CString& text, UINT type) override
+    {
+        boxes.push_back({text.Str(), type});
+        if ((type & 0xFu) != kNoticeYesNo)
+            return kNoticeAnswerOk;
+        if (answers.empty())
+            return kNoticeAnswerYes;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void ShowMessages(const std::vector<sNoticeMessage>& list) override
+    {
+        for (const sNoticeMessage& message : list)
+            messages.push_back({message.text.Str(), message.icon});
+    }
+
+    std::deque<int> answers;
+    std::vector<sBox> boxes;
+    std::vector<sBox> messages;
+};
+
+// A temporary folder with a registry file, an IPC namespace and a project
+// "Harbour" named by the registry as the current one.
+class ProjectFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static std::atomic<int> counter{0};
+        const std::string id = std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        m_dir = std::filesystem::temp_directory_path() / ("tallyvane-test-" + id);
+        std::filesystem::create_directories(m_dir);
+        const char* previous = std::getenv("VYK_IPC_NAMESPACE");
+        m_previousNamespace = previous ? previous : "";
+        m_hadNamespace = previous != nullptr;
+        m_namespace = "tv-" + id;
+        ::setenv("VYK_IPC_NAMESPACE", m_namespace.c_str(), 1);
+        ::setenv("VYK_REGISTRY_FILE", (m_dir / "registry.sqlite3").c_str(), 1);
+        m_project = m_dir / "Harbour";
+        std::filesystem::create_directories(m_project);
+        WriteProject(m_project / "harbour.vkn");
+        m_notices = std::make_shared<RecordingNotices>();
+        SetControllerNotices(m_notices);
+    }
+
+    void TearDown() override
+    {
+        SetControllerNotices(nullptr);
+        if (m_hadNamespace)
+            ::setenv("VYK_IPC_NAMESPACE", m_previousNamespace.c_str(), 1);
+        else
+            ::unsetenv("VYK_IPC_NAMESPACE");
+        // The other tests of this program expect the process-wide state to
+        // keep its user-command event, which a document deletes.
+        CControllerState& state = *GetControllerState();
+        if (state.m_userCommandEvent == nullptr) {
+            CString name;
+            name.Format("CYCLE_UI_%d", static_cast<int>(::getpid()));
+            state.m_userCommandEvent = new CIpcEvent(name);
+        }
+        ::unsetenv("VYK_REGISTRY_FILE");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+
+    static void WriteProject(const std::filesystem::path& vkn)
+    {
+        ConsoleGlobalSettings settings;
+        ResetConsoleGlobalSettings(settings, 0);
+        settings.m_strUserName = "alice";
+        settings.m_strDatabaseFileName = "survey.db";
+        const CString path = SystemPathToAnsi(vkn.string()).c_str();
+        {
+            CFile file(path, CFile::modeCreate | CFile::modeWrite);
+            CArchive ar(&file, CArchive::store);
+            int state = eFileStateCurrent;
+            StoreConsoleGlobalSettings(ar, settings, state);
+            ar.Close();
+        }
+        CVYKRegistry(0, 0, HKEY_CURRENT_USER).WriteCString(CProjectSettings::SettingsFileValueName, path);
+    }
+
+    std::filesystem::path m_dir;
+    std::filesystem::path m_project;
+    std::string m_namespace;
+    std::string m_previousNamespace;
+    bool m_hadNamespace = false;
+    std::shared_ptr<RecordingNotices> m_notices;
+};
+
+} // namespace tallyvane_testing
