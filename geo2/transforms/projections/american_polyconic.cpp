@@ -100,20 +100,19 @@ point3 american_polyconic::polyconic_reverse(const point3& in) const
     const double y1 = y + origin_arc_;
     double phi = 0.0;
     double dlon = x / a;
-    // The loop may stop before computing C; then the point is taken as on
-    // the equator, like one within the band.
+    // A loop that stops at the equator (before its first step or later)
+    // leaves the point on the equator, like one within the band.
     if (std::fabs(y1) >= equator_band && std::fabs(y1 / a) >= tolerance) {
         const double big_a = y1 / a;
         const double xa = x / a;
         const double big_b = big_a * big_a + xa * xa;
         phi = big_a;
-        double big_c = 0.0;
         for (int step = 1; step <= max_iterations; ++step) {
             if (std::fabs(phi) < tolerance)
                 break;
             const double s = std::sin(phi);
             const double c = std::cos(phi);
-            big_c = std::sqrt(1.0 - e2 * s * s) * s / c;
+            const double big_c = std::sqrt(1.0 - e2 * s * s) * s / c;
             double mr = 0.0;
             double dmr = 0.0;
             arc_.reduced_with_derivative(phi, mr, dmr);
@@ -128,10 +127,15 @@ point3 american_polyconic::polyconic_reverse(const point3& in) const
             if (done)
                 break;
         }
-        if (big_c == 0.0) {
+        if (std::fabs(phi) < tolerance) {
             phi = 0.0;
         } else {
-            dlon = std::asin(xa * big_c) / std::sin(phi);
+            // C of the latitude returned, not of the step before it: that one
+            // is up to a tolerance off, which near the equator, where C and
+            // sin(phi) are both small, costs decimetres of longitude.
+            const double s = std::sin(phi);
+            const double c = std::cos(phi);
+            dlon = std::asin(xa * std::sqrt(1.0 - e2 * s * s) * s / c) / s;
         }
     }
     if (std::fabs(phi) > half_pi) {

@@ -88,10 +88,8 @@ TEST(AmericanPolyconic, FrozenGrid)
             const point3 grid = brazil.apply({lon * kPolyDegree, lat * kPolyDegree, 0.0});
             EXPECT_NEAR(grid.x, kPolyFrozenGrid[row][column][0], 1e-3) << lat << " " << lon;
             EXPECT_NEAR(grid.y, kPolyFrozenGrid[row][column][1], 1e-3) << lat << " " << lon;
-            // The longitude takes C from the step before the last, a few
-            // 1e-11 rad off the converged latitude.
             const point3 back = reverse.apply(grid);
-            EXPECT_NEAR(back.x / kPolyDegree, lon, 5e-9) << lat << " " << lon;
+            EXPECT_NEAR(back.x / kPolyDegree, lon, 1e-10) << lat << " " << lon;
             EXPECT_NEAR(back.y / kPolyDegree, lat, 1e-10) << lat << " " << lon;
         }
     }
@@ -126,6 +124,30 @@ TEST(AmericanPolyconic, ReverseOfTheEquatorsImage)
     const point3 east = reverse.apply({5000000.0 + 250000.0, 10000000.0 - p.origin_arc(), 0.0});
     EXPECT_NEAR(east.x, -54.0 * kPolyDegree + 250000.0 / kPolySad69.a(), 1e-15);
     EXPECT_EQ(east.y, 0.0);
+}
+
+TEST(AmericanPolyconic, ReverseLongitudeNearTheEquator)
+{
+    // Just off the equator C and sin(phi) are both small: the longitude must
+    // come from the converged latitude, or it is off by decimetres.
+    american_polyconic brazil = Brazil();
+    reverse_american_polyconic reverse(brazil);
+    struct Case
+    {
+        double lat;
+        double lat_tolerance;
+    };
+    // Within metres of the equator the Newton step itself loses digits
+    // (its terms in 1 / sin 2phi cancel): millimetres there.
+    const Case cases[] = {{0.0035, 1e-10}, {-0.002, 1e-10}, {0.01, 1e-10}, {0.00001, 2e-8}};
+    for (const Case& c : cases) {
+        for (const double lon : {-84.0, -70.0, -25.0}) {
+            const point3 q{lon * kPolyDegree, c.lat * kPolyDegree, 0.0};
+            const point3 back = reverse.apply(brazil.apply(q));
+            EXPECT_NEAR(back.x / kPolyDegree, lon, 1e-10) << c.lat << " " << lon;
+            EXPECT_NEAR(back.y / kPolyDegree, c.lat, c.lat_tolerance) << c.lat << " " << lon;
+        }
+    }
 }
 
 TEST(AmericanPolyconic, ReverseJustOutsideTheEquatorBandOnALargeEllipsoid)
@@ -192,7 +214,7 @@ TEST(AmericanPolyconic, RoundTripsWithinNinetyDegrees)
         for (double dlon = -80.0; dlon <= 80.0; dlon += 8.0) {
             const point3 q{(-100.0 + dlon) * kPolyDegree, lat * kPolyDegree, 0.0};
             const point3 back = reverse.apply(p.apply(q));
-            EXPECT_NEAR(normalize_angle(back.x - q.x), 0.0, 5e-10) << lat << " " << dlon;
+            EXPECT_NEAR(normalize_angle(back.x - q.x), 0.0, 1e-11) << lat << " " << dlon;
             EXPECT_NEAR(back.y, q.y, 1e-11) << lat << " " << dlon;
         }
     }
