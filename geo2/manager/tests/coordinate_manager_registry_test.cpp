@@ -142,6 +142,22 @@ TEST_F(three_datums, datum_registry_cases)
              EXPECT_EQ(m.datum_order("WGS 84", "ETRS89"), 0);
              EXPECT_EQ(m.datum_order("WGS 84", "Tokyo"), 0);
          }},
+        {"the second datum comes from a definition's source, else its target",
+         [](coordinate_manager& m) {
+             m.select_geodetic_datum(1);
+             transformation_definition definition;
+             definition.set_datum_names("ED50", "ETRS89", true);
+             EXPECT_EQ(m.select_second_datum_from_transformation(definition, false), 2);
+             EXPECT_EQ(m.select_second_datum_from_transformation(definition, true), 1);
+         }},
+        {"equal datums are found by ellipsoid, and by words and ellipsoid",
+         [](coordinate_manager& m) {
+             const geodetic_datum on_grs80(datum_ellipsoid::grs_1980(), datum_meridian::greenwich());
+             EXPECT_EQ(m.find_datum_equal_to(on_grs80), &m.geodetic_datums[2]);
+             EXPECT_EQ(m.find_equal_datum({"ETRS"}, on_grs80), &m.geodetic_datums[2]);
+             EXPECT_EQ(m.find_equal_datum_levels({"ED50"}, make_wgs84_datum(), {4}), nullptr);
+             EXPECT_EQ(m.find_equal_datum_levels({"ETRS"}, make_wgs84_datum(), {4}), &m.geodetic_datums[2]);
+         }},
         {"word searches drop empty words and find nothing without words",
          [](coordinate_manager& m) {
              EXPECT_EQ(m.find_datum_by_words({"", "ETRS"}), 2);
