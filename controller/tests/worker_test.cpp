@@ -168,6 +168,11 @@ public:
         TakeOne(m_request, m_requestPeer);
         return m_commandPeer >= 0 && m_requestPeer >= 0;
     }
+    void SendOnCommandConnection(const Bytes& bytes) const
+    {
+        ASSERT_EQ(::send(m_commandPeer, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(bytes.size()));
+    }
     // True when both peers see the connection closed within 5 s; they are then dropped.
     bool BothPeersClosed()
     {
@@ -463,6 +468,32 @@ TEST_F(WorkerTest, ResetAndNewAddressCloseBothLinksAndForgetTheData)
         EXPECT_EQ(m_worker->GetLink().GetDecoder().GetDataBufferCount(), 0u);
         EXPECT_EQ(State().m_pendingUserCommand.load(), command);
     }
+}
+
+TEST_F(WorkerTest, BytesArrivingOnTheLinkEndTheWait)
+{
+    LoopbackServer server;
+    State().m_commandPort = static_cast<std::uint32_t>(server.Port());
+    const auto end = SteadyClock::now() + std::chrono::seconds(5);
+    bool accepted = false;
+    while (!accepted && SteadyClock::now() < end) {
+        m_worker->GetLink().ReceiveStep();
+        m_worker->GetLink().SendStep();
+        m_worker->WaitForWork(1);
+        accepted = server.AcceptWaiting();
+    }
+    ASSERT_TRUE(accepted);
+    // Passes until the receive is left pending on the socket.
+    for (int pass = 0; pass < 20; ++pass) {
+        m_worker->GetLink().ReceiveStep();
+        m_worker->GetLink().SendStep();
+        m_worker->WaitForWork(1);
+    }
+    ASSERT_EQ(m_worker->GetLink().GetReceiveState(), LinkState::WaitReceive);
+    server.SendOnCommandConnection(Bytes(8, 0));
+    const auto start = SteadyClock::now();
+    m_worker->WaitForWork(20000);
+    EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(10));
 }
 
 TEST_F(WorkerTest, WakeUpEndsTheWait)
