@@ -1,6 +1,7 @@
 // The family rows of the equal-area cone, the polyconic, Cassini-Soldner,
 // the oblique Mercator and the equidistant cylinders: names, codes, tags,
 // kinds, conformality, the reverse pairing and the parameters marked given.
+#include "geo2/operations/tests/allocation_window.h"
 #include "geo2/transforms/projections/albers_equal_area.h"
 #include "geo2/transforms/projections/american_polyconic.h"
 #include "geo2/transforms/projections/cassini_soldner.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -192,6 +194,40 @@ TEST(CylindricalAndConicFamily, ScaleFactorMarkedOnlyWhenNotOne)
     for (auto& p : scaled) {
         EXPECT_TRUE(p->is_set(id::scale_factor)) << p->method_name();
         EXPECT_EQ(p->axis_factors().y, 0.9996) << p->method_name();
+    }
+}
+
+TEST(CylindricalAndConicFamily, ApplyAllocatesNothing)
+{
+    // The program's counting operator new comes from its allocation test file.
+    const datum_ellipsoid wgs = datum_ellipsoid::wgs_84();
+    const projection_pair origin{0.2, 0.5};
+    const projection_pair false_origin{1000.0, 2000.0};
+    std::unique_ptr<map_projection> forwards[] = {
+        std::make_unique<albers_equal_area>(wgs, origin, false_origin, 1.0, 0.4, 0.7),
+        std::make_unique<american_polyconic>(wgs, origin, false_origin, 1.0),
+        std::make_unique<cassini_soldner>(wgs, origin, false_origin, 1.0),
+        std::make_unique<hotine_oblique_mercator>(wgs, origin, 1000.0, 2000.0, 0.9996, 0.6, 0.6),
+        std::make_unique<equidistant_cylindrical>(wgs, origin, false_origin, 1.0),
+        std::make_unique<equidistant_cylindrical_spherical>(wgs, origin, 0.3, false_origin, 1.0),
+        std::make_unique<plate_carree>(wgs),
+    };
+    for (auto& forward : forwards) {
+        const std::unique_ptr<transform> reverse = forward->inverse();
+        transform& there = *forward;
+        transform& back = *reverse;
+        double sum = 0.0;
+        long seen = 0;
+        {
+            Vyk::test_allocations::allocation_window window;
+            for (int i = 0; i < 1000; ++i) {
+                const point3 q{0.1 + 0.0002 * i, 0.4 + 0.0001 * i, 1.0};
+                sum += back.apply(there.apply(q)).y;
+            }
+            seen = window.count();
+        }
+        EXPECT_EQ(seen, 0) << forward->method_name();
+        EXPECT_TRUE(std::isfinite(sum)) << forward->method_name();
     }
 }
 
