@@ -14,24 +14,24 @@
 namespace Vyk::geo2 {
 namespace {
 
-constexpr std::uint16_t kGeographicDegrees = 0x8212;
-constexpr std::uint16_t kGrid = 0x802C;
+constexpr std::uint16_t kCtGeographicDegrees = 0x8212;
+constexpr std::uint16_t kCtGrid = 0x802C;
 
-void expect_zero(const point3& p)
+void ct_expect_zero(const point3& p)
 {
     EXPECT_EQ(p.x, 0.0);
     EXPECT_EQ(p.y, 0.0);
     EXPECT_EQ(p.z, 0.0);
 }
 
-void expect_point(const point3& actual, const point3& expected, double xy_tolerance, double z_tolerance)
+void ct_expect_point(const point3& actual, const point3& expected, double xy_tolerance, double z_tolerance)
 {
     EXPECT_NEAR(actual.x, expected.x, xy_tolerance);
     EXPECT_NEAR(actual.y, expected.y, xy_tolerance);
     EXPECT_NEAR(actual.z, expected.z, z_tolerance);
 }
 
-coordinate_transform attached(const coordinate_manager& manager)
+coordinate_transform ct_attached(const coordinate_manager& manager)
 {
     coordinate_transform t;
     transform_manager list;
@@ -45,15 +45,15 @@ TEST(CoordinateTransform, NewTransformIsInvalidAndIdentityPassesPoints)
     coordinate_transform t;
     EXPECT_FALSE(t.is_valid());
     EXPECT_EQ(t.active_manager_index(), -1);
-    expect_zero(t.transform({1.0, 2.0, 3.0}));
-    expect_zero(t.transform_checked({1.0, 2.0, 3.0}));
-    EXPECT_FALSE(t.set_endpoints("", kGeographicDegrees, "", kGrid));
+    ct_expect_zero(t.transform({1.0, 2.0, 3.0}));
+    ct_expect_zero(t.transform_checked({1.0, 2.0, 3.0}));
+    EXPECT_FALSE(t.set_endpoints("", kCtGeographicDegrees, "", kCtGrid));
 
     EXPECT_TRUE(t.set_identity());
     EXPECT_TRUE(t.is_valid());
     EXPECT_TRUE(t.is_identity());
-    expect_point(t.transform({1.0, 2.0, 3.0}), {1.0, 2.0, 3.0}, 0.0, 0.0);
-    expect_point(t.apply({4.0, 5.0, 6.0}), {4.0, 5.0, 6.0}, 0.0, 0.0);
+    ct_expect_point(t.transform({1.0, 2.0, 3.0}), {1.0, 2.0, 3.0}, 0.0, 0.0);
+    ct_expect_point(t.apply({4.0, 5.0, 6.0}), {4.0, 5.0, 6.0}, 0.0, 0.0);
     EXPECT_EQ(t.tag(), make_tag("ctrf"));
 }
 
@@ -93,18 +93,18 @@ TEST(CoordinateTransform, ManagerListIndices)
 
 TEST(CoordinateTransform, InverseOfGridToGeographicSwapsTheKinds)
 {
-    coordinate_transform t = attached(network_fixtures::utm31_manager());
+    coordinate_transform t = ct_attached(network_fixtures::utm31_manager());
     ASSERT_TRUE(t.set_grid_to_geographic());
-    EXPECT_EQ(t.source_kind(), kGrid);
-    EXPECT_EQ(t.target_kind(), kGeographicDegrees);
+    EXPECT_EQ(t.source_kind(), kCtGrid);
+    EXPECT_EQ(t.target_kind(), kCtGeographicDegrees);
     const auto inverse = t.inverse();
-    EXPECT_EQ(inverse->source_kind(), kGeographicDegrees);
-    EXPECT_EQ(inverse->target_kind(), kGrid);
+    EXPECT_EQ(inverse->source_kind(), kCtGeographicDegrees);
+    EXPECT_EQ(inverse->target_kind(), kCtGrid);
 
     // The inverse carries the grid point back.
     const point3 grid{563977.227, 6095251.618, 3.218};
     const point3 geographic = t.transform(grid);
-    expect_point(inverse->apply(geographic), grid, 1e-6, 1e-6);
+    ct_expect_point(inverse->apply(geographic), grid, 1e-6, 1e-6);
 }
 
 TEST(CoordinateTransform, ByNamesWithEqualEndsReturnsTheInputUnbuilt)
@@ -114,11 +114,11 @@ TEST(CoordinateTransform, ByNamesWithEqualEndsReturnsTheInputUnbuilt)
     ASSERT_NE(t.active(), nullptr);
     EXPECT_FALSE(t.active()->has_operations());
     const point3 p{1.0, 2.0, 3.0};
-    expect_point(t.transform_by_names(p, "Any", 0x1212, "Any", 0x1212), p, 0.0, 0.0);
-    expect_point(t.transform_by_ids(p, 0, 0x1212, 0, 0x1212), p, 0.0, 0.0);
-    expect_zero(t.transform_by_names(p, "Any", 0x1212, "Other", 0x1212));
+    ct_expect_point(t.transform_by_names(p, "Any", 0x1212, "Any", 0x1212), p, 0.0, 0.0);
+    ct_expect_point(t.transform_by_ids(p, 0, 0x1212, 0, 0x1212), p, 0.0, 0.0);
+    ct_expect_zero(t.transform_by_names(p, "Any", 0x1212, "Other", 0x1212));
     EXPECT_FALSE(coordinate_transform().is_valid());
-    expect_zero(coordinate_transform().transform_by_names(p, "Any", 0x1212, "Any", 0x1212));
+    ct_expect_zero(coordinate_transform().transform_by_names(p, "Any", 0x1212, "Any", 0x1212));
 }
 
 TEST(CoordinateTransform, EmptyNamesMeanWgs84AndTheOwnGeographicCrs)
@@ -128,9 +128,9 @@ TEST(CoordinateTransform, EmptyNamesMeanWgs84AndTheOwnGeographicCrs)
     manager.add_geodetic_datum(make_wgs84_datum());
     const transformation_matrix helmert = network_fixtures::wgs72_to_wgs84();
     manager.add_transformation("WGS 72", "WGS 84", &helmert);
-    coordinate_transform t = attached(manager);
+    coordinate_transform t = ct_attached(manager);
 
-    ASSERT_TRUE(t.set_endpoints("", kGeographicDegrees, "", kGrid));
+    ASSERT_TRUE(t.set_endpoints("", kCtGeographicDegrees, "", kCtGrid));
     EXPECT_EQ(t.forward().source.crs_name, "WGS 84");
     EXPECT_EQ(t.forward().target.crs_name, "WGS 72");
     EXPECT_EQ(t.forward().source.crs_id, t.active()->crs_id_by_name("WGS 84"));
@@ -147,27 +147,27 @@ TEST(CoordinateTransform, EmptyNamesMeanWgs84AndTheOwnGeographicCrs)
 // +proj=cart +ellps=WGS84 [+step +proj=utm +zone=31 +ellps=WGS84].
 TEST(CoordinateTransform, Wgs72ToWgs84Utm31AgreesWithProj)
 {
-    coordinate_transform t = attached(network_fixtures::utm31_manager());
+    coordinate_transform t = ct_attached(network_fixtures::utm31_manager());
     const point3 start{4.0, 55.0, 0.0};
 
-    ASSERT_TRUE(t.set_endpoints("WGS 72", kGeographicDegrees, "", kGrid));
+    ASSERT_TRUE(t.set_endpoints("WGS 72", kCtGeographicDegrees, "", kCtGrid));
     const point3 grid = t.transform(start);
-    expect_point(grid, {563977.227, 6095251.618, 3.218}, 1e-3, 1e-3);
-    expect_point(t.transform_checked(grid), start, 1e-9, 1e-3);
+    ct_expect_point(grid, {563977.227, 6095251.618, 3.218}, 1e-3, 1e-3);
+    ct_expect_point(t.transform_checked(grid), start, 1e-9, 1e-3);
 
-    ASSERT_TRUE(t.set_endpoints("WGS 72", kGeographicDegrees, "WGS 84", kGeographicDegrees));
-    expect_point(t.transform(start), {4.0001538889, 55.0000248847, 3.2178}, 1e-9, 1e-3);
+    ASSERT_TRUE(t.set_endpoints("WGS 72", kCtGeographicDegrees, "WGS 84", kCtGeographicDegrees));
+    ct_expect_point(t.transform(start), {4.0001538889, 55.0000248847, 3.2178}, 1e-9, 1e-3);
 
     // The same through the preset and both shortcuts of the manager.
     ASSERT_TRUE(t.set_wgs84_to_grid());
     const point3 wgs84{4.0001538889, 55.0000248847, 3.2178};
-    expect_point(t.transform(wgs84), grid, 1e-3, 1e-3);
-    expect_point(t.transform_by_names(start, "WGS 72", kGeographicDegrees, "WGS 84", kGrid), grid, 1e-3, 1e-3);
-    expect_point(t.transform_by_ids(start, 1, kGeographicDegrees, 0, kGrid), grid, 1e-3, 1e-3);
+    ct_expect_point(t.transform(wgs84), grid, 1e-3, 1e-3);
+    ct_expect_point(t.transform_by_names(start, "WGS 72", kCtGeographicDegrees, "WGS 84", kCtGrid), grid, 1e-3, 1e-3);
+    ct_expect_point(t.transform_by_ids(start, 1, kCtGeographicDegrees, 0, kCtGrid), grid, 1e-3, 1e-3);
 
     double x = start.x;
     double y = start.y;
-    ASSERT_TRUE(t.set_endpoints("WGS 72", kGeographicDegrees, "", kGrid));
+    ASSERT_TRUE(t.set_endpoints("WGS 72", kCtGeographicDegrees, "", kCtGrid));
     t.transform_2d(x, y);
     EXPECT_NEAR(x, 563977.227, 1e-3);
     EXPECT_NEAR(y, 6095251.618, 1e-3);
@@ -175,12 +175,12 @@ TEST(CoordinateTransform, Wgs72ToWgs84Utm31AgreesWithProj)
 
 TEST(CoordinateTransform, CloneAndCopyTransformThroughTheirOwnManagers)
 {
-    auto t = std::make_unique<coordinate_transform>(attached(network_fixtures::utm31_manager()));
-    ASSERT_TRUE(t->set_endpoints("WGS 72", kGeographicDegrees, "", kGrid));
+    auto t = std::make_unique<coordinate_transform>(ct_attached(network_fixtures::utm31_manager()));
+    ASSERT_TRUE(t->set_endpoints("WGS 72", kCtGeographicDegrees, "", kCtGrid));
     const auto copy = t->clone();
     const point3 expected = t->transform({4.0, 55.0, 0.0});
     t.reset();
-    expect_point(copy->apply({4.0, 55.0, 0.0}), expected, 1e-9, 1e-9);
+    ct_expect_point(copy->apply({4.0, 55.0, 0.0}), expected, 1e-9, 1e-9);
 }
 
 // A point that did not reach the target CRS or kind is not the target's:
@@ -190,7 +190,7 @@ TEST(CoordinateTransform, ResultsOutsideTheTargetAreFailures)
     coordinate_manager manager;
     manager.add_current_geodetic_datum(make_wgs84_datum());
     manager.add_geodetic_datum(network_fixtures::datum_named("Island"));
-    coordinate_transform t = attached(manager);
+    coordinate_transform t = ct_attached(manager);
     const point3 p{4.0, 55.0, 10.0};
 
     struct {
@@ -198,20 +198,20 @@ TEST(CoordinateTransform, ResultsOutsideTheTargetAreFailures)
         const char* target;
         std::uint16_t kind;
     } const cases[] = {
-        {"a datum no route reaches", "Island", kGeographicDegrees},
-        {"grid coordinates of a CRS without projection", "WGS 84", kGrid},
+        {"a datum no route reaches", "Island", kCtGeographicDegrees},
+        {"grid coordinates of a CRS without projection", "WGS 84", kCtGrid},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(t.set_endpoints("WGS 84", kGeographicDegrees, c.target, c.kind));
-        expect_zero(t.transform(p));
-        expect_zero(t.transform_by_names(p, "WGS 84", kGeographicDegrees, c.target, c.kind));
-        expect_zero(t.transform_by_ids(p, 0, kGeographicDegrees, t.active()->crs_id_by_name(c.target), c.kind));
+        ASSERT_TRUE(t.set_endpoints("WGS 84", kCtGeographicDegrees, c.target, c.kind));
+        ct_expect_zero(t.transform(p));
+        ct_expect_zero(t.transform_by_names(p, "WGS 84", kCtGeographicDegrees, c.target, c.kind));
+        ct_expect_zero(t.transform_by_ids(p, 0, kCtGeographicDegrees, t.active()->crs_id_by_name(c.target), c.kind));
         // The manager's own answer still holds a value.
         t.active()->transform_point(p, t.forward());
         EXPECT_TRUE(t.active()->output_position.has_value());
     }
-    ASSERT_TRUE(t.set_endpoints("WGS 84", kGeographicDegrees, "WGS 84", 0x8001));
+    ASSERT_TRUE(t.set_endpoints("WGS 84", kCtGeographicDegrees, "WGS 84", 0x8001));
     EXPECT_GT(t.transform(p).x, 3.0e6);
 }
 
@@ -245,9 +245,9 @@ TEST(CoordinateTransform, ManagerWhoseBuildFailsAttachesWithoutException)
     EXPECT_NO_THROW(t.attach_manager(unbuildable_manager()));
     ASSERT_NE(t.active(), nullptr);
     EXPECT_FALSE(t.active()->has_operations());
-    EXPECT_FALSE(t.set_endpoints("", kGeographicDegrees, "", kGeographicDegrees));
-    EXPECT_FALSE(t.set_endpoints_by_id(0, kGeographicDegrees, 0, 0x8001));
-    expect_zero(t.transform({4.0, 55.0, 0.0}));
+    EXPECT_FALSE(t.set_endpoints("", kCtGeographicDegrees, "", kCtGeographicDegrees));
+    EXPECT_FALSE(t.set_endpoints_by_id(0, kCtGeographicDegrees, 0, 0x8001));
+    ct_expect_zero(t.transform({4.0, 55.0, 0.0}));
 
     transform_manager list;
     EXPECT_NO_THROW(list.add(unbuildable_manager()));
@@ -260,9 +260,9 @@ TEST(CoordinateTransform, ManagerWhoseBuildFailsAttachesWithoutException)
 
 TEST(CoordinateTransform, UnitWordsOfGeographicAndGridEndpoints)
 {
-    coordinate_transform t = attached(network_fixtures::utm31_manager());
+    coordinate_transform t = ct_attached(network_fixtures::utm31_manager());
     EXPECT_EQ(t.geographic_units(), 0);
-    ASSERT_TRUE(t.set_endpoints("WGS 72", kGeographicDegrees, "", kGrid));
+    ASSERT_TRUE(t.set_endpoints("WGS 72", kCtGeographicDegrees, "", kCtGrid));
     EXPECT_EQ(t.geographic_units(), 0x8200);
     EXPECT_EQ(t.grid_units(), 0x8000);
 

@@ -15,7 +15,7 @@ namespace {
 
 using network_fixtures::kDegree;
 
-constexpr std::uint16_t kDegrees = 0x1212;
+constexpr std::uint16_t kGqDegrees = 0x1212;
 
 // A UTM zone 31N projection that counts its convergence computations.
 class counting_utm : public transverse_mercator
@@ -41,8 +41,8 @@ TEST(GridQuantities, GeographicCrsHasNoConvergenceAndUnitScale)
     manager.add_current_geodetic_datum(make_wgs84_datum());
     manager.build_operations();
     for (const point3 p : {point3{3.5, 51.5, 0.0}, point3{-120.0, -33.0, 100.0}}) {
-        EXPECT_EQ(manager.grid_convergence_at(p, kDegrees), 0.0);
-        const auto scale = manager.point_scale_at(p, kDegrees);
+        EXPECT_EQ(manager.grid_convergence_at(p, kGqDegrees), 0.0);
+        const auto scale = manager.point_scale_at(p, kGqDegrees);
         EXPECT_EQ(scale.first, 1.0);
         EXPECT_EQ(scale.second, 1.0);
     }
@@ -97,7 +97,7 @@ TEST(GridQuantities, GeodesicInverseOnTheCurrentDatum)
     coordinate_manager manager;
     manager.add_current_geodetic_datum(make_wgs84_datum());
     manager.build_operations();
-    const auto result = manager.geodesic_inverse({-73.8, 40.6, 0.0}, {-0.5, 51.6, 0.0}, kDegrees);
+    const auto result = manager.geodesic_inverse({-73.8, 40.6, 0.0}, {-0.5, 51.6, 0.0}, kGqDegrees);
     EXPECT_NEAR(result.distance, 5551759.400319, 1e-6);
     EXPECT_NEAR(result.azimuth / kDegree, 51.198882845580, 1e-9);
 
@@ -105,7 +105,7 @@ TEST(GridQuantities, GeodesicInverseOnTheCurrentDatum)
         manager.geodesic_inverse_geographic({-73.8 * kDegree, 40.6 * kDegree, 0.0}, {-0.5 * kDegree, 51.6 * kDegree, 0.0});
     EXPECT_NEAR(geographic.distance, result.distance, 1e-9);
 
-    const point3 end = manager.geodesic_direct_from_point({-73.8, 40.6, 0.0}, kDegrees, result.distance, result.azimuth);
+    const point3 end = manager.geodesic_direct_from_point({-73.8, 40.6, 0.0}, kGqDegrees, result.distance, result.azimuth);
     EXPECT_NEAR(end.x / kDegree, -0.5, 1e-9);
     EXPECT_NEAR(end.y / kDegree, 51.6, 1e-9);
 }
@@ -154,7 +154,7 @@ TEST(GridQuantities, VerticalSeparationOfAFixedOffset)
     manager.add_current_geodetic_datum(make_wgs84_datum());
     manager.build_operations();
     const point3 p{4.0, 52.0, 10.0};
-    EXPECT_EQ(manager.vertical_separation(p, "WGS 84", kDegrees, false), 0.0);
+    EXPECT_EQ(manager.vertical_separation(p, "WGS 84", kGqDegrees, false), 0.0);
 
     ASSERT_NE(manager.add_vertical_offset_model("WGS 84", 1.5), nullptr);
     manager.build_operations();

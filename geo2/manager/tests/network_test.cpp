@@ -17,8 +17,8 @@ namespace {
 using network_fixtures::datum_named;
 using network_fixtures::shift_x;
 
-constexpr std::uint16_t kGeocentric = 0x1001;
-const point3 kGeocentricPoint{3657660.66, 255768.55, 5201382.11};
+constexpr std::uint16_t kNetGeocentric = 0x1001;
+const point3 kNetGeocentricPoint{3657660.66, 255768.55, 5201382.11};
 
 struct shift_case {
     std::string from;
@@ -48,11 +48,11 @@ protected:
     {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.from + " to " + c.to);
-            manager.set_input_by_name(kGeocentricPoint, c.from, kGeocentric);
-            const point3 out = manager.get_output_by_name(c.to, kGeocentric);
-            EXPECT_NEAR(out.x - kGeocentricPoint.x, c.expected_dx, 1e-6);
-            EXPECT_NEAR(out.y, kGeocentricPoint.y, 1e-6);
-            EXPECT_NEAR(out.z, kGeocentricPoint.z, 1e-6);
+            manager.set_input_by_name(kNetGeocentricPoint, c.from, kNetGeocentric);
+            const point3 out = manager.get_output_by_name(c.to, kNetGeocentric);
+            EXPECT_NEAR(out.x - kNetGeocentricPoint.x, c.expected_dx, 1e-6);
+            EXPECT_NEAR(out.y, kNetGeocentricPoint.y, 1e-6);
+            EXPECT_NEAR(out.z, kNetGeocentricPoint.z, 1e-6);
             EXPECT_EQ(manager.output_position.crs_id, manager.crs_id_by_name(c.to));
         }
     }
@@ -102,11 +102,11 @@ TEST_F(NetworkRoutes, TargetWithoutConnectionLeavesTheInputCrs)
     const std::int32_t p = manager.crs_id_by_name("P");
     const std::int32_t s = manager.crs_id_by_name("S");
     ASSERT_GE(s, 0);
-    manager.set_input_by_id(kGeocentricPoint, p, kGeocentric);
-    const point3 out = manager.get_output_by_id(s, kGeocentric);
+    manager.set_input_by_id(kNetGeocentricPoint, p, kNetGeocentric);
+    const point3 out = manager.get_output_by_id(s, kNetGeocentric);
     EXPECT_EQ(manager.output_position.crs_id, p);
     EXPECT_TRUE(manager.output_position.has_value());
-    EXPECT_NEAR(out.x, kGeocentricPoint.x, 1e-6);
+    EXPECT_NEAR(out.x, kNetGeocentricPoint.x, 1e-6);
 }
 
 TEST_F(NetworkRoutes, OneDatumConvertsGeographicToGeocentricThroughItsOwnOperation)
@@ -131,7 +131,7 @@ TEST_F(NetworkRoutes, OneDatumConvertsGeographicToGeocentricThroughItsOwnOperati
     };
     for (const auto& c : cases) {
         manager.set_input_by_id(c.degrees, p, 0x1212);
-        const point3 out = manager.get_output_by_id(p, kGeocentric);
+        const point3 out = manager.get_output_by_id(p, kNetGeocentric);
         EXPECT_NEAR(out.x, c.expected.x, 1e-5);
         EXPECT_NEAR(out.y, c.expected.y, 1e-5);
         EXPECT_NEAR(out.z, c.expected.z, 1e-5);
