@@ -2,7 +2,6 @@
 // CMD_INIT, its commands, the UI commands and the loop that serves them all.
 #include "server/worker_thread.h"
 
-#include "controller/wire/link_state.h"
 #include "ipc/thread_role_name.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
@@ -461,28 +460,14 @@ void CWorkerThread::RunPass()
     }
 }
 
-bool CWorkerThread::HasReadyTransmitWork()
-{
-    // A client with a command to encode, or a message to hand to its
-    // socket, moves on in the next pass without waiting for anything.
-    std::lock_guard lock(transmit.clientListMutex);
-    for (const auto& client : transmit.clients) {
-        const auto state = static_cast<LinkState>(client->state);
-        if (state == LinkState::Send ||
-            ((state == LinkState::Idle || state == LinkState::Dequeue) && client->Count()))
-            return true;
-    }
-    return false;
-}
-
 bool CWorkerThread::IdleWait()
 {
     // The named events are futex words with no descriptor to poll: the one
     // bounded wait is on the UI event, the parent's event is then tested.
-    // Work that is ready now is not kept waiting for the millisecond.
-    const bool ready = running && HasReadyTransmitWork();
+    // Every pass waits: with an update interval of 0 a pass that skipped it
+    // would queue packings faster than the encoder takes them.
     if (m_uiEvent != nullptr)
-        vyk::kernel::WaitForSingleObject(m_uiEvent->GetHandle(), ready ? 0 : 1);
+        vyk::kernel::WaitForSingleObject(m_uiEvent->GetHandle(), 1);
     HandleControllerCommand(0);
     return HandleUiCommand();
 }

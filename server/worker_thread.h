@@ -131,8 +131,6 @@ private:
     // again when its identity record changed.
     void CheckSessionIdentity(CNamedIpcBuffer& buffer);
     void SelectCurrentComputation();
-    // True when a transmit client can move on without waiting.
-    bool HasReadyTransmitWork();
     // The names of block 1 of the settings buffer (locked by the caller).
     static std::vector<CString> ReadBufferNames(CNamedIpcBuffer& settings);
     // Moves the fresh definitions into the document under its output lock.
