@@ -4,8 +4,12 @@
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -102,6 +106,62 @@ private:
     int m_input = -1;
 };
 
+// Two listeners on 127.0.0.1, the command port and the one above it, both
+// inside the range the server settings accept.
+class ListenerPair
+{
+public:
+    ListenerPair()
+    {
+        for (int port = 2000 + (::getpid() % 3000) * 2; port < 9998 && m_request < 0; port += 2) {
+            Close(m_command);
+            m_command = Listen(port);
+            if (m_command < 0)
+                continue;
+            m_request = Listen(port + 1);
+            m_port = port;
+        }
+        EXPECT_GE(m_request, 0) << "no two neighbouring free ports";
+    }
+    ~ListenerPair()
+    {
+        Close(m_command);
+        Close(m_request);
+    }
+    int Port() const { return m_port; }
+    // True when a connection waits on the command port within the time.
+    bool ConnectionWaits(std::chrono::milliseconds wait) const
+    {
+        pollfd waiting{m_command, POLLIN, 0};
+        return ::poll(&waiting, 1, static_cast<int>(wait.count())) == 1;
+    }
+
+private:
+    static int Listen(int port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    static void Close(int& fd)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    int m_command = -1;
+    int m_request = -1;
+    int m_port = 0;
+};
+
 class TallyvaneProgramTest : public ProjectFixture
 {
 protected:
@@ -154,10 +214,13 @@ TEST_F(TallyvaneProgramTest, OneCopyPerNamespace)
     EXPECT_EQ(second.Out(), "");
     EXPECT_EQ(second.Err(), "");
 
+    std::filesystem::create_directories(m_project / "Settings" / "Display");
     Program elsewhere(m_dir, "elsewhere", Environment(m_namespace + "-other"));
     EXPECT_EQ(elsewhere.WaitForExit(1500ms), -1);
     elsewhere.Signal(SIGTERM);
     EXPECT_EQ(elsewhere.WaitForExit(10s), 0);
+    // SIGTERM closes as the window does: the active-set file comes first.
+    EXPECT_TRUE(std::filesystem::exists(m_project / "Settings" / "Display" / "Active Project Display Remote.xml"));
 
     first.Send("quit");
     EXPECT_EQ(first.WaitForExit(10s), 0);
@@ -182,6 +245,27 @@ TEST_F(TallyvaneProgramTest, StandardInputCommandsFollowTheirRules)
     UINT port = 0;
     CVYKRegistry("Tallyvane", 2, 1).ReadUInt("Command Port Number", port);
     EXPECT_EQ(port, 9u);
+}
+
+TEST_F(TallyvaneProgramTest, AcceptedServerAddressMakesTheWorkerConnectThere)
+{
+    ListenerPair server;
+    {
+        // The same port on an address nobody listens on.
+        CVYKRegistry registry("Tallyvane", 2, 1);
+        registry.WriteCString("IP Number", "127.0.0.2");
+        registry.WriteUInt("Command Port Number", static_cast<UINT>(server.Port()));
+    }
+    Program program(m_dir, "reconnect", Environment(m_namespace));
+    ASSERT_TRUE(WaitForInstance(10s));
+    EXPECT_FALSE(server.ConnectionWaits(500ms));
+    program.Send("server 127.0.0.1 " + std::to_string(server.Port()));
+    EXPECT_TRUE(server.ConnectionWaits(10s));
+    program.Send("quit");
+    EXPECT_EQ(program.WaitForExit(10s), 0) << program.Out() << program.Err();
+    CString address;
+    CVYKRegistry("Tallyvane", 2, 1).ReadCString("IP Number", address);
+    EXPECT_STREQ(address, "127.0.0.1");
 }
 
 TEST_F(TallyvaneProgramTest, CrashEndsWithTheCrashHandlersCode)
