@@ -273,6 +273,54 @@ TEST(NetworkKinds, EndpointsOfOneCrsDropGravityHeightOnBothSides)
     EXPECT_EQ(pair.source_units, 0);
 }
 
+// What operations find of their siblings through the manager.
+TEST(NetworkOwner, LookupsByKindAndCrs)
+{
+    coordinate_manager manager = network_fixtures::utm31_manager();
+    const std::int32_t wgs84 = manager.crs_id_by_name("WGS 84");
+    const std::int32_t wgs72 = manager.crs_id_by_name("WGS 72");
+    ASSERT_EQ(wgs84, 0);
+    ASSERT_EQ(wgs72, 1);
+    operation* helmert = manager.transformation_operations.at(0);
+    ASSERT_NE(helmert, nullptr);
+
+    EXPECT_EQ(manager.find_operation(operation_kind_code::geodetic_datum, coordinate_kind::any, wgs72),
+              manager.datum_operations.at(1));
+    EXPECT_EQ(manager.find_operation(operation_kind_code::transformation_matrix, coordinate_kind::any, wgs72),
+              helmert);
+    EXPECT_EQ(manager.find_operation_by_name(operation_kind_code::geodetic_datum, coordinate_kind::any, "WGS 72"),
+              manager.datum_operations.at(1));
+    EXPECT_EQ(manager.find_operation_for_crs(operation_kind_code::transformation_matrix, wgs72), helmert);
+
+    operation* projection = manager.find_operation_for_crs(operation_kind_code::map_projection, wgs84);
+    ASSERT_NE(projection, nullptr);
+    EXPECT_EQ(projection->kind, operation_kind_code::map_projection);
+    EXPECT_EQ(manager.find_operation_for_crs(operation_kind_code::map_projection, wgs72), nullptr);
+    EXPECT_EQ(manager.find_operation_for_crs_name(operation_kind_code::map_projection, "WGS 84"), projection);
+    EXPECT_NE(manager.find_any_operation(coordinate_kind::any, wgs72), nullptr);
+    EXPECT_EQ(manager.find_any_operation(coordinate_kind::any, 7), nullptr);
+
+    for (operation* op : manager.datum_operations)
+        EXPECT_EQ(op->owner, &manager);
+    EXPECT_EQ(helmert->owner, &manager);
+    EXPECT_EQ(projection->owner, &manager);
+}
+
+TEST(NetworkOwner, EndpointsByIndexResolveBuiltInAndCurrentDatums)
+{
+    coordinate_manager manager = network_fixtures::utm31_manager();
+    endpoint_pair pair;
+    // -2 names the built-in WGS 84 datum, -1 the current one.
+    ASSERT_TRUE(manager.set_endpoints_by_index(-2, 0x8212, -1, 0x802C, pair));
+    EXPECT_EQ(pair.source.crs_id, 0);
+    EXPECT_EQ(pair.source.crs_name, "WGS 84");
+    EXPECT_EQ(pair.target.crs_id, manager.current_datum);
+    EXPECT_EQ(pair.target.kind, 0x1014);
+    EXPECT_EQ(pair.target_units, 0x8000);
+    ASSERT_TRUE(manager.set_endpoints_by_index(1, 0x8212, 0, 0x8212, pair));
+    EXPECT_EQ(pair.source.crs_name, "WGS 72");
+}
+
 // The same input twice feeds the operations once: the second query finds
 // the input cached and the output already solved.
 TEST(NetworkCache, RepeatedQueryReusesTheOutput)
