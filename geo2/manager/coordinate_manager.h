@@ -446,7 +446,10 @@ public:
                        std::uint16_t output_flags, endpoint_pair& pair);
     bool set_endpoints_by_index(std::int32_t input_index, std::uint16_t input_flags, std::int32_t output_index,
                                 std::uint16_t output_flags, endpoint_pair& pair);
-    // The point carried along the pair; allocates nothing.
+    // The point carried along the pair; allocates nothing. Like solve and
+    // the input and output forms above, passes on what the operations throw
+    // (undefined_result, geo_error of a policy in mode 3); without a route
+    // the point stays in the source CRS (coordinate_transform checks that).
     point3 transform_point(const point3& point, const endpoint_pair& pair);
     std::uint16_t resolve_kind_for_crs(std::int32_t crs_id, std::uint16_t kind_flags) const;
     static std::uint16_t normalise_unit_flags(std::uint16_t kind_flags);
