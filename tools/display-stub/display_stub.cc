@@ -77,12 +77,12 @@ int SettingsBlockCount(CChildProcess& child)
 }
 
 // Remote command 1 with the fixed pattern, through the remote-command
-// channel of this namespace. Returns the payload's checksum, or an empty
-// text when the channel could not be made or the command not handed over
-// within two seconds.
-std::string SendMainLine()
+// channel of this namespace. The sender lives on: the channel's buffer ends
+// with its last holder, and the controller opens it only now and then.
+// Returns the payload's checksum, or an empty text when the channel could
+// not be made or the command not handed over within two seconds.
+std::string SendMainLine(CRemoteCmd& sender)
 {
-    CRemoteCmd sender;
     if (!sender.Create())
         return {};
     std::uint8_t payload[CRemoteCmd::kPayloadSize];
@@ -112,10 +112,12 @@ int Run(int argc, char** argv)
         log.Line(who + " no Prefix");
         return 2;
     }
-    log.Line(who + " started set '" + set + "' arguments " + std::to_string(argc));
+    log.Line(who + " started pid " + std::to_string(::getpid()) + " set '" + set + "' arguments " +
+             std::to_string(argc));
     const bool hang = std::getenv("VYK_DISPLAY_STUB_HANG") != nullptr;
     const bool mainLine = std::getenv("VYK_DISPLAY_STUB_MAINLINE") != nullptr && program == kMainLineProgram;
     bool mainLineSent = false;
+    CRemoteCmd mainLineSender;
     const pid_t parent = ::getppid();
 
     CChildProcess child{CString(prefix)};
@@ -147,7 +149,7 @@ int Run(int argc, char** argv)
         }
         if (command == CMD_INIT && mainLine && !mainLineSent) {
             mainLineSent = true;
-            const std::string checksum = SendMainLine();
+            const std::string checksum = SendMainLine(mainLineSender);
             log.Line(who + (checksum.empty() ? " remote command 1 not sent" : " remote command 1 sent " + checksum));
         }
     }

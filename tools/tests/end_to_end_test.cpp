@@ -1,0 +1,664 @@
+// The main road end to end, every program a real process on one machine:
+// acq-sim (which starts brimlode) in a survey namespace, tallyvane and the
+// display stand-ins in a remote namespace, TCP over loopback between them.
+// Shared memory of each side is read with `acq-sim --dump` run in that
+// side's namespace.
+#include "tools/tests/stand_in_process.h"
+
+#include "core/fs_paths.h"
+#include "core/time_conversions.h"
+#include "core/vyk_time.h"
+#include "display_manager/display_kinds.h"
+#include "ipc/child_process.h"
+#include "ipc/suite/remote_cmd.h"
+#include "platform/kernel/kernel_objects.h"
+#include "platform/kernel/object_name.h"
+#include "platform/kernel/process.h"
+#include "platform/mfc/carchive.h"
+#include "platform/mfc/cfile.h"
+#include "server/server_settings.h"
+#include "settings/project_file.h"
+#include "settings/project_settings.h"
+#include "settings/vyk_registry.h"
+#include "tools/stand_in_checksum.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kControllerRegistryName = "Tallyvane";
+
+int RoadFreePortPair()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        ::close(fd);
+        const int port = ntohs(address.sin_port);
+        if (port <= 0 || port >= 65533)
+            continue;
+        const int next = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
+        const bool free = ::bind(next, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(next);
+        if (free)
+            return port;
+    }
+    return 0;
+}
+
+// The shared-memory objects of one namespace of this user.
+std::vector<std::string> RoadObjectsOf(const std::string& ipcNamespace)
+{
+    const char* previous = std::getenv("VYK_IPC_NAMESPACE");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("VYK_IPC_NAMESPACE", ipcNamespace.c_str(), 1);
+    const std::string prefix = vyk::kernel::PosixNamespacePrefix().substr(1);
+    if (previous != nullptr)
+        ::setenv("VYK_IPC_NAMESPACE", kept.c_str(), 1);
+    else
+        ::unsetenv("VYK_IPC_NAMESPACE");
+    std::vector<std::string> found;
+    if (DIR* folder = ::opendir("/dev/shm")) {
+        while (const dirent* entry = ::readdir(folder)) {
+            if (std::string(entry->d_name).starts_with(prefix))
+                found.emplace_back(entry->d_name);
+        }
+        ::closedir(folder);
+    }
+    return found;
+}
+
+class RoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static std::atomic<int> counter{0};
+        id = std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        dir = std::filesystem::temp_directory_path() / ("vyk-road-" + id);
+        std::filesystem::create_directories(dir);
+        surveyNamespace = "survey-" + id;
+        remoteNamespace = "remote-" + id;
+        port = RoadFreePortPair();
+        ASSERT_NE(port, 0);
+        stubLog = dir / "stub.log";
+        MakeDisplayFolder();
+
+        brimlodeRegistry = dir / "brimlode.sqlite3";
+        tallyvaneRegistry = dir / "tallyvane.sqlite3";
+        const std::filesystem::path project = dir / "Harbour" / "harbour.vkn";
+        std::filesystem::create_directories(project.parent_path());
+        WriteProjectFile(project);
+        WithRegistry(brimlodeRegistry, [&] {
+            RegisterProject(project);
+            CVYKRegistry registry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
+            registry.WriteInt("Registry Version", 1);
+            registry.WriteInt("Command Port Number", port);
+            registry.WriteDouble("General Update Rate", 0.1);
+            registry.WriteDouble("Raw Update Rate", 0.1);
+            registry.WriteDouble("Result Update Rate", 0.1);
+            registry.WriteInt("RemoteControl", 1);
+            registry.WriteInt("AllowTimeSync", 0);
+        });
+        WithRegistry(tallyvaneRegistry, [&] {
+            RegisterProject(project);
+            CProjectSettings settings(FALSE);
+            if (settings.LoadSettingsFile() != 0)
+                projectName = settings.GetProjectName().Str();
+            CVYKRegistry registry(kControllerRegistryName, 2, 1);
+            registry.WriteCString("IP Number", "127.0.0.1");
+            registry.WriteUInt("Command Port Number", static_cast<UINT>(port));
+            registry.WriteInt("EnableRemoteControl", 1);
+            registry.WriteInt("EnableTimeSync", 0);
+        });
+        ASSERT_FALSE(projectName.empty());
+
+        survey = {{"VYK_IPC_NAMESPACE", surveyNamespace},
+                  {"VYK_REGISTRY_FILE", brimlodeRegistry.string()},
+                  {"VYK_SHARE_SERVICE", "none"},
+                  {"Prefix", ""}};
+        remote = {{"VYK_IPC_NAMESPACE", remoteNamespace},    {"VYK_REGISTRY_FILE", tallyvaneRegistry.string()},
+                  {"VYK_SHARE_SERVICE", "none"},             {"VYK_DISPLAY_DIR", (dir / "displays").string()},
+                  {"VYK_DISPLAY_STUB_LOG", stubLog.string()}, {"Prefix", ""}};
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    // Every display program name, with its sub-folder, and "Proxy", each a
+    // link to the display stand-in.
+    void MakeDisplayFolder()
+    {
+        const std::filesystem::path displays = dir / "displays";
+        std::filesystem::create_directories(displays);
+        std::vector<std::string> names{"Proxy"};
+        for (int kind = DISPLAY_KIND_FIRST; kind <= DISPLAY_KIND_LAST; ++kind) {
+            std::string name = GetDisplayKindProgram(kind, false).Str();
+            std::replace(name.begin(), name.end(), '\\', '/');
+            if (!name.empty())
+                names.push_back(name);
+        }
+        for (const std::string& name : names) {
+            const std::filesystem::path link = displays / name;
+            std::filesystem::create_directories(link.parent_path());
+            std::filesystem::create_symlink(VYK_DISPLAY_STUB, link);
+        }
+    }
+
+    static void WriteProjectFile(const std::filesystem::path& vkn)
+    {
+        ConsoleGlobalSettings settings;
+        ResetConsoleGlobalSettings(settings, 0);
+        settings.m_strUserName = "road";
+        settings.m_strDatabaseFileName = "survey.db";
+        CFile file(CString(SystemPathToAnsi(vkn.string()).c_str()), CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&file, CArchive::store);
+        int state = eFileStateCurrent;
+        StoreConsoleGlobalSettings(ar, settings, state);
+        ar.Close();
+    }
+
+    static void RegisterProject(const std::filesystem::path& vkn)
+    {
+        CVYKRegistry(0, 0, HKEY_CURRENT_USER)
+            .WriteCString(CProjectSettings::SettingsFileValueName, SystemPathToAnsi(vkn.string()).c_str());
+    }
+
+    static void WithRegistry(const std::filesystem::path& file, const std::function<void()>& body)
+    {
+        ::setenv("VYK_REGISTRY_FILE", file.c_str(), 1);
+        body();
+        ::unsetenv("VYK_REGISTRY_FILE");
+    }
+
+    std::unique_ptr<StandInProcess> StartAcqSim(std::vector<std::string> options)
+    {
+        std::vector<std::string> arguments{VYK_ACQ_SIM};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(VYK_BRIMLODE);
+        arguments.push_back("0.1");
+        auto program = std::make_unique<StandInProcess>("acq-sim", arguments, survey);
+        const int ready = program->WaitFor("ready ");
+        EXPECT_GE(ready, 0) << program->Output();
+        if (ready >= 0) {
+            const std::string line = program->Lines()[ready];
+            serverPid = std::atoi(line.substr(line.rfind(' ') + 1).c_str());
+        }
+        return program;
+    }
+
+    // Skips the case when the build has no controller program.
+    static bool HasController() { return std::string(VYK_TALLYVANE) != ""; }
+
+    std::unique_ptr<StandInProcess> StartTallyvane(const Environment& extra = {})
+    {
+        Environment environment = remote;
+        for (const auto& [name, value] : extra)
+            environment[name] = value;
+        return std::make_unique<StandInProcess>(
+            "tallyvane", std::vector<std::string>{VYK_TALLYVANE, "--headless"}, environment);
+    }
+
+    std::vector<std::string> Dump(const std::string& name, const Environment& side) const
+    {
+        return RunToEnd({VYK_ACQ_SIM, "--dump", name}, side);
+    }
+
+    // The newest record of SIM_RAW's ring as a side's dump shows it.
+    int NewestRaw(const Environment& side) const
+    {
+        const std::vector<std::string> lines = Dump("SIM_RAW", side);
+        if (lines.empty())
+            return -1;
+        std::istringstream words(lines[0]);
+        std::string word;
+        while (words >> word) {
+            if (word == "newest") {
+                int newest = -1;
+                words >> newest;
+                return newest;
+            }
+        }
+        return -1;
+    }
+
+    std::vector<std::string> StubLines() const
+    {
+        std::ifstream file(stubLog);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // Index of the first stand-in line from `from` on that contains text; -1
+    // after the time-out.
+    int WaitForStub(const std::string& text, std::chrono::milliseconds timeout = 15s, int from = 0) const
+    {
+        const auto end = Clock::now() + timeout;
+        do {
+            const std::vector<std::string> lines = StubLines();
+            for (int i = from; i < static_cast<int>(lines.size()); ++i)
+                if (lines[i].find(text) != std::string::npos)
+                    return i;
+            ::usleep(20000);
+        } while (Clock::now() < end);
+        return -1;
+    }
+
+    std::string StubOutput() const
+    {
+        std::string all;
+        for (const std::string& line : StubLines())
+            all += "stub| " + line + "\n";
+        return all;
+    }
+
+    // True when neither namespace holds an object any more (within 3 s).
+    bool BothNamespacesClean() const
+    {
+        const auto end = Clock::now() + 3s;
+        do {
+            if (RoadObjectsOf(surveyNamespace).empty() && RoadObjectsOf(remoteNamespace).empty())
+                return true;
+            ::usleep(50000);
+        } while (Clock::now() < end);
+        return false;
+    }
+
+    std::string id;
+    std::filesystem::path dir;
+    std::filesystem::path stubLog;
+    std::filesystem::path brimlodeRegistry;
+    std::filesystem::path tallyvaneRegistry;
+    std::string surveyNamespace;
+    std::string remoteNamespace;
+    std::string projectName;
+    Environment survey;
+    Environment remote;
+    int port = 0;
+    int serverPid = -1;
+};
+
+// ---- The stand-ins on their own -----------------------------------------
+
+// The test as the controller: it starts the display stand-in as a child in
+// the remote namespace and sends it commands.
+class DisplayStubTest : public RoadTest
+{
+protected:
+    void SetUp() override
+    {
+        RoadTest::SetUp();
+        ::setenv("VYK_IPC_NAMESPACE", remoteNamespace.c_str(), 1);
+        ::setenv("VYK_DISPLAY_STUB_LOG", stubLog.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("VYK_DISPLAY_STUB_LOG");
+        ::unsetenv("VYK_DISPLAY_STUB_HANG");
+        ::unsetenv("VYK_DISPLAY_STUB_MAINLINE");
+        EXPECT_EQ(RoadObjectsOf(remoteNamespace), std::vector<std::string>{});
+        ::unsetenv("VYK_IPC_NAMESPACE");
+        RoadTest::TearDown();
+    }
+
+    std::unique_ptr<CChildProcess> StartStub(const std::string& program, const std::string& title)
+    {
+        const std::vector<CString> arguments{CString((dir / "displays" / program).c_str()), CString(title.c_str()),
+                                             CString("Set A")};
+        auto child = std::make_unique<CChildProcess>(arguments, static_cast<DWORD>(::getpid()), 1, 0,
+                                                     vyk::kernel::NORMAL_PRIORITY_CLASS, 0, nullptr);
+        // The settings the controller copies: block 1 with the command record, and one more.
+        CNamedIpcBuffer& settings = *child->GetSettingsBuffer();
+        EXPECT_TRUE(settings.Lock());
+        settings.Buffer().AddBlock(1, 40 * 4, 40);
+        settings.Buffer().AddBlock(13, 16, 16);
+        settings.Unlock();
+        return child;
+    }
+
+    static bool Command(CChildProcess& child, eChildCommands command, DWORD timeout = 5000)
+    {
+        child.WriteCommand(command);
+        return child.NotifyNewSettings(timeout);
+    }
+
+    // The child's exit code, or -1 when it did not end within 5 s.
+    static int ExitCode(CChildProcess& child)
+    {
+        if (vyk::kernel::WaitForSingleObject(child.GetProcessHandle(), 5000) != WAIT_OBJECT_0)
+            return -1;
+        DWORD code = 0;
+        vyk::kernel::GetExitCodeProcess(child.GetProcessHandle(), &code);
+        return static_cast<int>(code);
+    }
+};
+
+TEST_F(DisplayStubTest, AcknowledgesEveryCommandLogsItAndEndsAtExit)
+{
+    const std::string title = "Sim \"Vessel\" two";
+    auto child = StartStub("x64/BetaSurfaceNavigationDisplay", title);
+    ASSERT_TRUE(child->IsStarted());
+    const std::string who = "BetaSurfaceNavigationDisplay " + title;
+    for (eChildCommands command : {CMD_INIT, CMD_RES_UPDATE, CMD_SETTINGS, CMD_RECORD, CMD_PAUSE})
+        EXPECT_TRUE(Command(*child, command)) << GetChildCommandName(command).Str();
+    EXPECT_TRUE(Command(*child, CMD_EXIT));
+    EXPECT_EQ(ExitCode(*child), 0);
+    EXPECT_TRUE(child->IsEventSignalled(EVT_CLOSE, 0));
+
+    const std::vector<std::string> lines = StubLines();
+    ASSERT_EQ(lines.size(), 8u) << StubOutput();
+    EXPECT_NE(lines[0].find(who + " started pid "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" set 'Set A' arguments 3"), std::string::npos) << lines[0];
+    const std::vector<std::string> expected{who + " CMD_INIT blocks 2", who + " CMD_RES_UPDATE",
+                                            who + " CMD_SETTINGS blocks 2", who + " CMD_RECORD",
+                                            who + " CMD_PAUSE", who + " CMD_EXIT", who + " ended"};
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), expected);
+}
+
+TEST_F(DisplayStubTest, HangingStandInTakesExitWithoutAnswerAndIsTerminated)
+{
+    ::setenv("VYK_DISPLAY_STUB_HANG", "1", 1);
+    auto child = StartStub("NavigationDisplay", "Sim Vessel");
+    ASSERT_TRUE(Command(*child, CMD_INIT));
+    EXPECT_FALSE(Command(*child, CMD_EXIT, 500));
+    EXPECT_GE(WaitForStub("NavigationDisplay Sim Vessel CMD_EXIT ignored", 5s), 0) << StubOutput();
+    EXPECT_EQ(ExitCode(*child), -1);
+    EXPECT_TRUE(child->Terminate());
+    EXPECT_EQ(ExitCode(*child), 0);
+}
+
+TEST_F(DisplayStubTest, NavigationDisplaySendsTheMainLineCommandAfterInit)
+{
+    ::setenv("VYK_DISPLAY_STUB_MAINLINE", "1", 1);
+    std::uint8_t pattern[CRemoteCmd::kPayloadSize];
+    stand_in::FillMainLinePattern(pattern);
+    const std::string checksum = stand_in::Checksum(pattern, sizeof pattern);
+
+    auto child = StartStub("NavigationDisplay", "Sim Vessel");
+    ASSERT_TRUE(Command(*child, CMD_INIT));
+    CRemoteCmd reader;
+    CRemoteCmd::sCmdData record{};
+    bool received = false;
+    const auto end = Clock::now() + 5s;
+    while (!received && Clock::now() < end) {
+        if (reader.GetRole() != CRemoteCmd::ROLE_RECEIVER)
+            reader.Open();
+        received = reader.GetRole() == CRemoteCmd::ROLE_RECEIVER && reader.Receive(&record) == 1;
+        ::usleep(10000);
+    }
+    ASSERT_TRUE(received);
+    EXPECT_EQ(record.command, 1);
+    EXPECT_EQ(stand_in::Checksum(record.payload, sizeof record.payload), checksum);
+    EXPECT_GE(WaitForStub("NavigationDisplay Sim Vessel remote command 1 sent " + checksum, 5s), 0) << StubOutput();
+    reader.Close();
+    EXPECT_TRUE(Command(*child, CMD_EXIT));
+    EXPECT_EQ(ExitCode(*child), 0);
+}
+
+// acq-sim and brimlode in the survey namespace, without a controller.
+TEST_F(RoadTest, AcquisitionStandInLaysOutItsBuffersAndAnswersRemoteCommands)
+{
+    auto acq = StartAcqSim({"--init"});
+    ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+
+    // The data buffers, by block (id, record size, block size).
+    struct Expected
+    {
+        const char* buffer;
+        std::vector<std::string> starts;
+    };
+    const Expected table[] = {
+        {"SIM_RESULT", {"block 1 id 37 record 552 size 552 filled 1 "}},
+        {"SIM_GENERAL", {"block 1 id 23 record 72 size 72 filled 1 ", "block 2 id 34 record 464 size 464 filled 1 "}},
+        {"SIM_RAW", {"block 1 id 11 record 64 size 6400 "}},
+    };
+    for (const Expected& row : table) {
+        const std::vector<std::string> lines = Dump(row.buffer, survey);
+        ASSERT_EQ(lines.size(), row.starts.size()) << row.buffer;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].starts_with(row.starts[i])) << row.buffer << ": " << lines[i];
+    }
+    EXPECT_EQ(Dump("NO_SUCH_BUFFER", survey), std::vector<std::string>{"absent NO_SUCH_BUFFER"});
+
+    // Settings blocks 1 to 23; block 9's path text changes with "settings".
+    const std::string prefix = acq->Lines()[acq->WaitFor("ready ")].substr(6, 13);
+    const std::vector<std::string> before = Dump(prefix + "_SETTINGS", survey);
+    ASSERT_EQ(before.size(), 23u);
+    EXPECT_TRUE(before[4].starts_with("block 5 id 13 ")) << before[4];
+    EXPECT_TRUE(before[12].starts_with("block 13 id 85 ")) << before[12];
+    EXPECT_TRUE(before[13].starts_with("block 14 id 96 record 4 size 4 filled 1 ")) << before[13];
+    acq->Send("settings");
+    ASSERT_GE(acq->WaitFor("ack settings 1"), 0) << acq->Output();
+    const std::vector<std::string> after = Dump(prefix + "_SETTINGS", survey);
+    ASSERT_EQ(after.size(), 23u);
+    EXPECT_NE(after[8], before[8]);
+    EXPECT_EQ(after[9], before[9]);
+
+    // A remote command as brimlode hands it over: 3 is answered with CMD_RECORD.
+    ::setenv("VYK_IPC_NAMESPACE", surveyNamespace.c_str(), 1);
+    {
+        CRemoteCmd sender;
+        ASSERT_TRUE(sender.Create());
+        CVYKTime now;
+        now.SetNowUtc();
+        std::uint8_t payload[CRemoteCmd::kPayloadSize] = {};
+        sender.PostCommand(3, TimeToSystemTime(now), payload);
+        sender.Send();
+        const int remote = acq->WaitFor("remote command 3 " + stand_in::Checksum(payload, sizeof payload));
+        EXPECT_GE(remote, 0) << acq->Output();
+        EXPECT_GE(acq->WaitFor("ack record 1", 15s, remote), 0) << acq->Output();
+    }
+    ::unsetenv("VYK_IPC_NAMESPACE");
+
+    acq->Send("exit");
+    EXPECT_GE(acq->WaitFor("ack exit 1"), 0) << acq->Output();
+    EXPECT_GE(acq->WaitFor("exited 0"), 0) << acq->Output();
+    acq->CloseInput();
+    const int status = acq->Wait(10s);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(BothNamespacesClean()) << ::testing::PrintToString(RoadObjectsOf(surveyNamespace));
+}
+
+TEST_F(RoadTest, AcquisitionStandInRestartsAServerThatEndedWithoutExit)
+{
+    auto acq = StartAcqSim({"--init", "--respawn", "--respawn-delay", "0.5"});
+    ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+    ASSERT_GT(serverPid, 0);
+    ::kill(serverPid, SIGKILL);
+    const int ended = acq->WaitFor("server ended ");
+    ASSERT_GE(ended, 0) << acq->Output();
+    const int ready = acq->WaitFor("ready ", 10s, ended);
+    ASSERT_GE(ready, 0) << acq->Output();
+    EXPECT_NE(acq->Lines()[ready].find("_0002 "), std::string::npos) << acq->Lines()[ready];
+    EXPECT_GE(acq->WaitFor("ack init 1", 15s, ready), 0) << acq->Output();
+    acq->Send("exit");
+    EXPECT_GE(acq->WaitFor("exited 0", 20s), 0) << acq->Output();
+    acq->CloseInput();
+    EXPECT_EQ(acq->Wait(10s), 0);
+    EXPECT_TRUE(BothNamespacesClean());
+}
+
+// ---- The whole road ---------------------------------------------------------
+
+TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
+{
+    if (!HasController())
+        GTEST_SKIP() << "no controller program in this build";
+    auto acq = StartAcqSim({"--init"});
+    ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+    auto tallyvane = StartTallyvane({{"VYK_DISPLAY_STUB_MAINLINE", "1"}});
+    const std::string connected = "[I] Connected to '127.0.0.1:" + std::to_string(port) + "'";
+    ASSERT_GE(tallyvane->WaitFor(connected), 0) << tallyvane->Output();
+
+    // (b) The navigation display of the start-up set, titled by the object.
+    const std::string navigation = "NavigationDisplay Sim Vessel ";
+    const int started = WaitForStub(navigation + "started ");
+    ASSERT_GE(started, 0) << StubOutput() << tallyvane->Output();
+    EXPECT_NE(StubLines()[started].find(" set '" + projectName + "' arguments 3"), std::string::npos)
+        << StubLines()[started];
+    const int init = WaitForStub(navigation + "CMD_");
+    ASSERT_GE(init, 0) << StubOutput();
+    EXPECT_TRUE(StubLines()[init].starts_with(navigation + "CMD_INIT blocks ")) << StubLines()[init];
+    EXPECT_GE(WaitForStub(navigation + "CMD_RES_UPDATE", 15s, init), 0) << StubOutput();
+    const int raw = WaitForStub(navigation + "CMD_RAW_UPDATE", 15s, init);
+    EXPECT_GE(raw, 0) << StubOutput();
+    EXPECT_GE(WaitForStub(navigation + "CMD_FIX_UPDATE", 15s, raw), 0) << StubOutput();
+    EXPECT_GE(WaitForStub("Proxy  CMD_INIT"), 0) << StubOutput();
+
+    // (e) The navigation display's main-line command reaches the acquisition side.
+    const int sent = WaitForStub(navigation + "remote command 1 sent ");
+    ASSERT_GE(sent, 0) << StubOutput();
+    const std::string checksum = StubLines()[sent].substr(StubLines()[sent].rfind(' ') + 1);
+    EXPECT_GE(tallyvane->WaitFor("[I] Received 'remoteCmdMainLine'"), 0) << tallyvane->Output();
+    EXPECT_GE(acq->WaitFor("remote command 1 " + checksum), 0) << acq->Output();
+
+    // (a) Frozen data: both sides hold the same blocks.
+    acq->Send("freeze");
+    ASSERT_GE(acq->WaitFor("ack freeze 1"), 0);
+    bool same = false;
+    std::string differences;
+    const auto end = Clock::now() + 5s;
+    while (!same && Clock::now() < end) {
+        same = true;
+        differences.clear();
+        for (const char* name : {"SIM_RAW", "SIM_GENERAL", "SIM_RESULT", "MONITOR_SETT"}) {
+            const std::vector<std::string> here = Dump(name, survey);
+            const std::vector<std::string> there = Dump(name, remote);
+            if (here != there || here.empty()) {
+                same = false;
+                differences += std::string(name) + ":\n" + ::testing::PrintToString(here) + "\n" +
+                               ::testing::PrintToString(there) + "\n";
+            }
+        }
+    }
+    EXPECT_TRUE(same) << differences;
+    acq->Send("thaw");
+
+    // (c) Record: the remote Start goes round and comes back as Start.
+    const int remoteStart = tallyvane->LineCount();
+    tallyvane->Send("record");
+    EXPECT_GE(acq->WaitFor("remote command 3 "), 0) << acq->Output();
+    const int echo = tallyvane->WaitFor("[I] Received 'Remote Start' 16.00 B", 15s, remoteStart);
+    EXPECT_GE(echo, 0) << tallyvane->Output();
+    EXPECT_GE(tallyvane->WaitFor("[I] Received 'Start' 16.00 B", 15s, echo + 1), 0) << tallyvane->Output();
+    EXPECT_GE(WaitForStub(navigation + "CMD_RECORD"), 0) << StubOutput();
+
+    // (d) New settings reach the display.
+    const int beforeSettings = static_cast<int>(StubLines().size());
+    acq->Send("settings");
+    EXPECT_GE(WaitForStub(navigation + "CMD_SETTINGS blocks ", 15s, beforeSettings), 0) << StubOutput();
+
+    // (f) Everything ends by itself, in order.
+    tallyvane->Send("quit");
+    const int status = tallyvane->Wait(10s);
+    ASSERT_TRUE(WIFEXITED(status)) << status << tallyvane->Output();
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GE(WaitForStub(navigation + "CMD_EXIT", 5s), 0) << StubOutput();
+    EXPECT_GE(WaitForStub(navigation + "ended", 5s), 0) << StubOutput();
+    EXPECT_GE(WaitForStub("Proxy  CMD_EXIT", 5s), 0) << StubOutput();
+    EXPECT_GE(WaitForStub("Proxy  ended", 5s), 0) << StubOutput();
+    EXPECT_LT(WaitForStub("ignored", 0s), 0) << StubOutput();
+    acq->Send("exit");
+    EXPECT_GE(acq->WaitFor("ack exit 1"), 0) << acq->Output();
+    EXPECT_GE(acq->WaitFor("exited 0"), 0) << acq->Output();
+    acq->CloseInput();
+    EXPECT_EQ(acq->Wait(10s), 0);
+    EXPECT_TRUE(BothNamespacesClean()) << ::testing::PrintToString(RoadObjectsOf(surveyNamespace))
+                                       << ::testing::PrintToString(RoadObjectsOf(remoteNamespace));
+}
+
+TEST_F(RoadTest, KilledServerIsRestartedAndTheRoadRecovers)
+{
+    if (!HasController())
+        GTEST_SKIP() << "no controller program in this build";
+    auto acq = StartAcqSim({"--init", "--respawn"});
+    ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+    auto tallyvane = StartTallyvane();
+    const std::string connected = "[I] Connected to '127.0.0.1:" + std::to_string(port) + "'";
+    const int first = tallyvane->WaitFor(connected);
+    ASSERT_GE(first, 0) << tallyvane->Output();
+    const std::string navigation = "NavigationDisplay Sim Vessel ";
+    ASSERT_GE(WaitForStub(navigation + "CMD_INIT"), 0) << StubOutput();
+
+    ::kill(serverPid, SIGKILL);
+    const int lost = tallyvane->WaitFor("[E] Receive returned error ", 15s, first);
+    EXPECT_GE(lost, 0) << tallyvane->Output();
+    EXPECT_GE(acq->WaitFor("ack init 1", 15s, acq->WaitFor("server ended ")), 0) << acq->Output();
+    // Named by host name or address, as the link's setting says.
+    const int again = tallyvane->WaitFor("[I] Connected to '", 15s, lost + 1);
+    ASSERT_GE(again, 0) << tallyvane->Output();
+    EXPECT_TRUE(tallyvane->Lines()[again].ends_with(":" + std::to_string(port) + "'")) << tallyvane->Lines()[again];
+    const int exited = WaitForStub(navigation + "CMD_EXIT");
+    EXPECT_GE(exited, 0) << StubOutput();
+    EXPECT_GE(WaitForStub(navigation + "CMD_INIT", 15s, exited), 0) << StubOutput();
+    const int newest = NewestRaw(remote);
+    bool moved = false;
+    for (const auto end = Clock::now() + 5s; !moved && Clock::now() < end; ::usleep(100000))
+        moved = NewestRaw(remote) != newest;
+    EXPECT_TRUE(moved);
+
+    tallyvane->Send("quit");
+    EXPECT_EQ(tallyvane->Wait(10s), 0) << tallyvane->Output();
+    acq->Send("exit");
+    EXPECT_GE(acq->WaitFor("exited 0", 20s), 0) << acq->Output();
+    acq->CloseInput();
+    EXPECT_EQ(acq->Wait(10s), 0);
+    EXPECT_TRUE(BothNamespacesClean());
+}
+
+TEST_F(RoadTest, QuitEndsTheControllerInTimeEvenWithAHangingDisplay)
+{
+    if (!HasController())
+        GTEST_SKIP() << "no controller program in this build";
+    auto acq = StartAcqSim({"--init"});
+    ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+    auto tallyvane = StartTallyvane({{"VYK_DISPLAY_STUB_HANG", "1"}});
+    const std::string navigation = "NavigationDisplay Sim Vessel ";
+    const int started = WaitForStub(navigation + "started pid ");
+    ASSERT_GE(started, 0) << StubOutput() << tallyvane->Output();
+    const std::string line = StubLines()[started];
+    const pid_t display = std::atoi(line.substr(line.find("started pid ") + 12).c_str());
+    ASSERT_GE(WaitForStub(navigation + "CMD_INIT"), 0) << StubOutput();
+
+    const auto quit = Clock::now();
+    tallyvane->Send("quit");
+    const int status = tallyvane->Wait(10s);
+    EXPECT_LT(Clock::now() - quit, 10s);
+    ASSERT_TRUE(WIFEXITED(status)) << status << tallyvane->Output();
+    EXPECT_GE(WaitForStub(navigation + "CMD_EXIT ignored", 0s), 0) << StubOutput();
+    bool gone = false;
+    for (const auto end = Clock::now() + 3s; !gone && Clock::now() < end; ::usleep(20000))
+        gone = ::kill(display, 0) != 0;
+    EXPECT_TRUE(gone);
+
+    acq->Send("exit");
+    EXPECT_GE(acq->WaitFor("exited 0", 20s), 0) << acq->Output();
+    acq->CloseInput();
+    EXPECT_EQ(acq->Wait(10s), 0);
+}
+
+} // namespace e2e
