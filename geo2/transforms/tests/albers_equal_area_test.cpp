@@ -158,6 +158,25 @@ TEST(AlbersEqualArea, FrozenGrid)
     }
 }
 
+TEST(AlbersEqualArea, ReverseLatitudeAgreesWithTheAuthalicInverse)
+{
+    // The reverse solves for the latitude from a series start; it must land
+    // where the library's authalic inverse does, over the whole cone.
+    albers_equal_area conus = Conus();
+    reverse_albers_equal_area reverse(conus);
+    const double e = kAeaGrs1980.e();
+    for (double lat = -89.5; lat <= 89.5; lat += 0.37) {
+        const point3 grid = conus.apply({-90.0 * kAeaDegree, lat * kAeaDegree, 0.0});
+        const double y = conus.origin_radius() - grid.y;
+        const double f = std::sqrt(grid.x * grid.x + y * y) / conus.radius_factor();
+        const double beta = std::asin(((conus.cone_c() - f * f) / conus.cone_constant()) / conus.q_pole());
+        // Near the poles q hardly changes with the latitude: both land within
+        // the rounding of q, some 1e-14 rad apart.
+        EXPECT_NEAR(reverse.apply(grid).y, latitude_from_authalic(beta, e), std::fabs(lat) < 85.0 ? 2e-15 : 1e-13)
+            << lat;
+    }
+}
+
 TEST(AlbersEqualArea, FalseOriginPositionMapsExactlyToTheFalseOrigin)
 {
     albers_equal_area conus = Conus({1500000.0, -250000.0});
