@@ -173,6 +173,24 @@ TEST(CoordinateTransform, Wgs72ToWgs84Utm31AgreesWithProj)
     EXPECT_NEAR(y, 6095251.618, 1e-3);
 }
 
+// A fixed offset of 1.5 m on WGS 84 (H = h - 1.5): the heights asked as
+// gravity-related go through the vertical datum operation inside the CRS.
+TEST(CoordinateTransform, GravityRelatedHeightsThroughAFixedOffset)
+{
+    coordinate_manager manager = network_fixtures::utm31_manager();
+    ASSERT_NE(manager.add_vertical_offset_model("WGS 84", 1.5), nullptr);
+    manager.build_operations();
+    coordinate_transform t = ct_attached(manager);
+    const point3 wgs84{4.0001538889, 55.0000248847, 3.2178};
+
+    ASSERT_TRUE(t.set_wgs84_to_geographic_height());
+    ct_expect_point(t.transform(wgs84), {wgs84.x, wgs84.y, wgs84.z - 1.5}, 1e-12, 1e-9);
+    ct_expect_point(t.transform_checked({wgs84.x, wgs84.y, 1.7178}), wgs84, 1e-12, 1e-9);
+
+    ASSERT_TRUE(t.set_endpoints("WGS 72", kCtGeographicDegrees, "", kCtGrid));
+    ct_expect_point(t.transform({4.0, 55.0, 0.0}), {563977.227, 6095251.618, 3.218 - 1.5}, 1e-3, 1e-3);
+}
+
 TEST(CoordinateTransform, CloneAndCopyTransformThroughTheirOwnManagers)
 {
     auto t = std::make_unique<coordinate_transform>(ct_attached(network_fixtures::utm31_manager()));
