@@ -50,6 +50,31 @@ CString WithoutTrailingSeparators(CString path)
     return path;
 }
 
+// True when a step of the link can move on without waiting for a socket or
+// its retry time: the loop then must not sleep, or every message would cost
+// a wait per state it passes through.
+bool LinkHasWorkNow(const SocketHelper& link)
+{
+    switch (link.GetReceiveState()) {
+    case LinkState::Connect:
+    case LinkState::WaitConnect:
+    case LinkState::WaitReceive:
+        break;
+    default:
+        return true;
+    }
+    switch (link.GetSendState()) {
+    case LinkState::Connect:
+    case LinkState::WaitConnect:
+    case LinkState::WaitSend:
+        return false;
+    case LinkState::Idle:
+        return link.GetQueueSize() != 0;
+    default:
+        return true;
+    }
+}
+
 bool IsSignalled(HANDLE object)
 {
     return object != nullptr && vyk::kernel::WaitForSingleObject(object, 0) == WAIT_OBJECT_0;
@@ -152,7 +177,8 @@ void CWorker::WaitForWork(int waitMs)
     std::vector<pollfd> descriptors;
     descriptors.push_back(pollfd{worker_detail::WakeDescriptor(), POLLIN, 0});
     m_link.AppendPollDescriptors(descriptors);
-    const int ready = poll(descriptors.data(), descriptors.size(), std::max(waitMs, 0));
+    const int timeout = worker_detail::LinkHasWorkNow(m_link) ? 0 : std::max(waitMs, 0);
+    const int ready = poll(descriptors.data(), descriptors.size(), timeout);
     if (ready > 0 && (descriptors.front().revents & POLLIN) != 0)
         worker_detail::DrainWakeDescriptor();
 }

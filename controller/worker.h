@@ -91,7 +91,8 @@ public:
     // the loop is to end. Never throws beyond std::bad_alloc.
     bool RunPass();
     // The loop's one wait: a poll of at most waitMs over the wake-up and the
-    // link's pending sockets. Never fails.
+    // link's pending sockets; no wait while a link step can move on at once.
+    // Never fails.
     void WaitForWork(int waitMs);
 
     // The pending user command, when the user-command event is set.

@@ -470,11 +470,23 @@ TEST_F(WorkerTest, ResetAndNewAddressCloseBothLinksAndForgetTheData)
     }
 }
 
-TEST_F(WorkerTest, BytesArrivingOnTheLinkEndTheWait)
+TEST_F(WorkerTest, TheWaitEndsForLinkWorkAndArrivingBytes)
 {
     LoopbackServer server;
     State().m_commandPort = static_cast<std::uint32_t>(server.Port());
     const auto end = SteadyClock::now() + std::chrono::seconds(5);
+    // Just connected: the first receive is still to be asked for, which
+    // needs no wait.
+    while (!m_worker->GetLink().IsReceiveLinkConnected() && SteadyClock::now() < end) {
+        m_worker->GetLink().ReceiveStep();
+        if (!m_worker->GetLink().IsReceiveLinkConnected())
+            m_worker->WaitForWork(1);
+    }
+    ASSERT_EQ(m_worker->GetLink().GetReceiveState(), LinkState::Receive);
+    auto start = SteadyClock::now();
+    m_worker->WaitForWork(20000);
+    EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(10));
+
     bool accepted = false;
     while (!accepted && SteadyClock::now() < end) {
         m_worker->GetLink().ReceiveStep();
@@ -491,7 +503,7 @@ TEST_F(WorkerTest, BytesArrivingOnTheLinkEndTheWait)
     }
     ASSERT_EQ(m_worker->GetLink().GetReceiveState(), LinkState::WaitReceive);
     server.SendOnCommandConnection(Bytes(8, 0));
-    const auto start = SteadyClock::now();
+    start = SteadyClock::now();
     m_worker->WaitForWork(20000);
     EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(10));
 }
