@@ -11,10 +11,17 @@
 
 #include <exception>
 
+CTallyvaneApp::CTallyvaneApp(WorkerBody body, std::chrono::milliseconds stopWait)
+    : m_body(std::move(body)), m_stopWait(stopWait)
+{
+    if (!m_body)
+        m_body = [](CTallyvaneDoc* document) { ControllerThreadProc(document); };
+}
+
 CTallyvaneApp::~CTallyvaneApp()
 {
-    if (m_workerRunning && !m_stopped && !StopWorker())
-        m_worker.detach();
+    if (m_workerRunning && !m_stopped)
+        StopWorker();
     if (m_worker.joinable())
         m_worker.join();
     m_frame.reset();
@@ -67,7 +74,7 @@ CTallyvaneApp::eStart CTallyvaneApp::InitInstance(bool watchProject)
         CString exitName;
         exitName.Format("CYCLE_EXIT_%lu", static_cast<unsigned long>(vyk::kernel::GetCurrentProcessId()));
         m_exitEvent = std::make_unique<CIpcEvent>(exitName);
-        std::packaged_task<void()> task([document = m_document.get()] { ControllerThreadProc(document); });
+        std::packaged_task<void()> task([body = m_body, document = m_document.get()] { body(document); });
         m_workerEnded = task.get_future();
         m_worker = std::thread(std::move(task));
     } catch (const std::exception& error) {
@@ -89,7 +96,7 @@ bool CTallyvaneApp::StopWorker()
     m_stopped = true;
     m_exitEvent->Set();
     WakeControllerWorker();
-    if (m_workerEnded.wait_for(kWorkerStopWait) != std::future_status::ready) {
+    if (m_workerEnded.wait_for(m_stopWait) != std::future_status::ready) {
         // A thread cannot be killed safely (it may hold locks other programs
         // share): the process ends instead, with code 1.
         GetControllerState()->AddMessage("[E] Worker did not end in time");

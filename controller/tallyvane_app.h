@@ -8,6 +8,7 @@
 #include "ipc/ipc_event.h"
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -25,7 +26,12 @@ public:
     static constexpr std::chrono::milliseconds kWorkerStopWait{10000};
     static constexpr DWORD kChildWaitMs = 2000;
 
-    CTallyvaneApp() = default;
+    // What the worker thread runs; tests replace it.
+    using WorkerBody = std::function<void(CTallyvaneDoc*)>;
+
+    // An empty body runs the controller's worker; stopWait is how long
+    // StopWorker waits for it. Never fails.
+    explicit CTallyvaneApp(WorkerBody body = {}, std::chrono::milliseconds stopWait = kWorkerStopWait);
     // Stops the worker when still running and releases the instance lock.
     ~CTallyvaneApp();
     CTallyvaneApp(const CTallyvaneApp&) = delete;
@@ -38,7 +44,7 @@ public:
     // document's. Never throws beyond std::bad_alloc.
     eStart InitInstance(bool watchProject = true);
 
-    // Sets the exit event, waits up to 10 s for the worker, then waits up to
+    // Sets the exit event, waits up to 10 s (stopWait) for the worker, then waits up to
     // 2 s for each child whose handle the document holds and terminates the
     // ones still running. Returns false when the worker did not end in time
     // ("[E] Worker did not end in time" is logged; the thread keeps running
@@ -57,6 +63,8 @@ public:
     void ReleaseInstanceLock();
 
 private:
+    WorkerBody m_body;
+    std::chrono::milliseconds m_stopWait;
     HANDLE m_instanceLock = nullptr;
     std::unique_ptr<CTallyvaneDoc> m_document;
     std::unique_ptr<CMainFrameDuties> m_frame;
