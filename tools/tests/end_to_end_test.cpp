@@ -5,29 +5,19 @@
 // side's namespace.
 #include "tools/tests/stand_in_process.h"
 
-#include "core/fs_paths.h"
 #include "core/time_conversions.h"
 #include "core/vyk_time.h"
-#include "display_manager/display_kinds.h"
 #include "ipc/child_process.h"
 #include "ipc/suite/remote_cmd.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/object_name.h"
 #include "platform/kernel/process.h"
-#include "platform/mfc/carchive.h"
-#include "platform/mfc/cfile.h"
-#include "server/server_settings.h"
-#include "settings/project_file.h"
-#include "settings/project_settings.h"
-#include "settings/vyk_registry.h"
+#include "tools/road_setup.h"
 #include "tools/stand_in_checksum.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <atomic>
 #include <filesystem>
@@ -37,32 +27,6 @@
 namespace e2e {
 
 using namespace std::chrono_literals;
-
-constexpr const char* kControllerRegistryName = "Tallyvane";
-
-int RoadFreePortPair()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
-        const int port = ntohs(address.sin_port);
-        if (port <= 0 || port >= 65533)
-            continue;
-        const int next = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
-        const bool free = ::bind(next, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(next);
-        if (free)
-            return port;
-    }
-    return 0;
-}
 
 // The shared-memory objects of one namespace of this user.
 std::vector<std::string> RoadObjectsOf(const std::string& ipcNamespace)
@@ -97,39 +61,14 @@ protected:
         std::filesystem::create_directories(dir);
         surveyNamespace = "survey-" + id;
         remoteNamespace = "remote-" + id;
-        port = RoadFreePortPair();
-        ASSERT_NE(port, 0);
         stubLog = dir / "stub.log";
-        MakeDisplayFolder();
-
-        brimlodeRegistry = dir / "brimlode.sqlite3";
-        tallyvaneRegistry = dir / "tallyvane.sqlite3";
-        const std::filesystem::path project = dir / "Harbour" / "harbour.vkn";
-        std::filesystem::create_directories(project.parent_path());
-        WriteProjectFile(project);
-        WithRegistry(brimlodeRegistry, [&] {
-            RegisterProject(project);
-            CVYKRegistry registry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
-            registry.WriteInt("Registry Version", 1);
-            registry.WriteInt("Command Port Number", port);
-            registry.WriteDouble("General Update Rate", 0.1);
-            registry.WriteDouble("Raw Update Rate", 0.1);
-            registry.WriteDouble("Result Update Rate", 0.1);
-            registry.WriteInt("RemoteControl", 1);
-            registry.WriteInt("AllowTimeSync", 0);
-        });
-        WithRegistry(tallyvaneRegistry, [&] {
-            RegisterProject(project);
-            CProjectSettings settings(FALSE);
-            if (settings.LoadSettingsFile() != 0)
-                projectName = settings.GetProjectName().Str();
-            CVYKRegistry registry(kControllerRegistryName, 2, 1);
-            registry.WriteCString("IP Number", "127.0.0.1");
-            registry.WriteUInt("Command Port Number", static_cast<UINT>(port));
-            registry.WriteInt("EnableRemoteControl", 1);
-            registry.WriteInt("EnableTimeSync", 0);
-        });
+        const road_setup::sRoad road = road_setup::SetUpRoad(dir, VYK_DISPLAY_STUB);
+        port = road.port;
+        ASSERT_NE(port, 0);
+        projectName = road.projectName;
         ASSERT_FALSE(projectName.empty());
+        brimlodeRegistry = road.serverRegistry;
+        tallyvaneRegistry = road.controllerRegistry;
 
         survey = {{"VYK_IPC_NAMESPACE", surveyNamespace},
                   {"VYK_REGISTRY_FILE", brimlodeRegistry.string()},
@@ -144,52 +83,6 @@ protected:
     {
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
-    }
-
-    // Every display program name, with its sub-folder, and "Proxy", each a
-    // link to the display stand-in.
-    void MakeDisplayFolder()
-    {
-        const std::filesystem::path displays = dir / "displays";
-        std::filesystem::create_directories(displays);
-        std::vector<std::string> names{"Proxy"};
-        for (int kind = DISPLAY_KIND_FIRST; kind <= DISPLAY_KIND_LAST; ++kind) {
-            std::string name = GetDisplayKindProgram(kind, false).Str();
-            std::replace(name.begin(), name.end(), '\\', '/');
-            if (!name.empty())
-                names.push_back(name);
-        }
-        for (const std::string& name : names) {
-            const std::filesystem::path link = displays / name;
-            std::filesystem::create_directories(link.parent_path());
-            std::filesystem::create_symlink(VYK_DISPLAY_STUB, link);
-        }
-    }
-
-    static void WriteProjectFile(const std::filesystem::path& vkn)
-    {
-        ConsoleGlobalSettings settings;
-        ResetConsoleGlobalSettings(settings, 0);
-        settings.m_strUserName = "road";
-        settings.m_strDatabaseFileName = "survey.db";
-        CFile file(CString(SystemPathToAnsi(vkn.string()).c_str()), CFile::modeCreate | CFile::modeWrite);
-        CArchive ar(&file, CArchive::store);
-        int state = eFileStateCurrent;
-        StoreConsoleGlobalSettings(ar, settings, state);
-        ar.Close();
-    }
-
-    static void RegisterProject(const std::filesystem::path& vkn)
-    {
-        CVYKRegistry(0, 0, HKEY_CURRENT_USER)
-            .WriteCString(CProjectSettings::SettingsFileValueName, SystemPathToAnsi(vkn.string()).c_str());
-    }
-
-    static void WithRegistry(const std::filesystem::path& file, const std::function<void()>& body)
-    {
-        ::setenv("VYK_REGISTRY_FILE", file.c_str(), 1);
-        body();
-        ::unsetenv("VYK_REGISTRY_FILE");
     }
 
     std::unique_ptr<StandInProcess> StartAcqSim(std::vector<std::string> options)
