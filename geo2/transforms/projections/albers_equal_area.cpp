@@ -14,6 +14,8 @@ namespace albers_detail {
 constexpr double degenerate_limit = 1e-8;
 // Reverse points nearer the apex than this (as rho' n / a) are the origin.
 constexpr double apex_limit = 1e-4;
+// Latitudes at least this far from the equator are the pole.
+constexpr double pole_latitude = 1.5707763267948966;
 
 // The latitude whose authalic latitude is beta (q = q_pole sin beta): the
 // series in e^2 to e^6 as the start (good to about 1e-10 rad on the Earth),
@@ -25,6 +27,10 @@ double latitude_from_authalic_fast(double beta, double q_pole, double e)
 {
     if (e == 0.0 || std::fabs(beta) <= degenerate_limit)
         return beta;
+    // At the pole dq/dphi vanishes and a Newton step from the series start
+    // can overshoot; the library's iteration creeps up on it instead.
+    if (std::fabs(beta) >= pole_latitude)
+        return latitude_from_authalic(beta, e);
     const double e2 = e * e;
     const double e4 = e2 * e2;
     const double e6 = e4 * e2;

@@ -177,6 +177,22 @@ TEST(AlbersEqualArea, ReverseLatitudeAgreesWithTheAuthalicInverse)
     }
 }
 
+TEST(AlbersEqualArea, PolesComeBack)
+{
+    albers_equal_area conus = Conus();
+    reverse_albers_equal_area reverse(conus);
+    for (const double lat : {89.9999, -89.9999, 89.99}) {
+        const point3 back = reverse.apply(conus.apply({-80.0 * kAeaDegree, lat * kAeaDegree, 0.0}));
+        EXPECT_NEAR(back.y / kAeaDegree, lat, 1e-6) << lat;
+    }
+    // At a pole the asin argument rounds to either side of 1: NaN (off the
+    // map, without an error) or a latitude within centimetres of the pole.
+    for (const double lat : {90.0, -90.0}) {
+        const point3 back = reverse.apply(conus.apply({-80.0 * kAeaDegree, lat * kAeaDegree, 0.0}));
+        EXPECT_TRUE(std::isnan(back.y) || std::fabs(back.y / kAeaDegree - lat) < 1e-5) << lat;
+    }
+}
+
 TEST(AlbersEqualArea, FalseOriginPositionMapsExactlyToTheFalseOrigin)
 {
     albers_equal_area conus = Conus({1500000.0, -250000.0});
