@@ -4,6 +4,7 @@
 #include "controller/main_window_sink.h"
 #include "controller/tallyvane_app.h"
 #include "controller/wire/message_log_file.h"
+#include "core/os_info.h"
 #include "core/process_helpers.h"
 #include "core/vlog.h"
 
@@ -25,8 +26,9 @@ void CMainFrameDuties::LoadSettings()
 {
     CControllerState& state = m_document.GetState();
     LoadControllerSettings(state);
+    // Named after the program file, as its log folder's other files are.
     if (state.m_writeMessagesToFile.load() != 0 &&
-        !OpenMessageLogFile(m_document.GetProjectSettings(), kControllerApplicationName))
+        !OpenMessageLogFile(m_document.GetProjectSettings(), GetModulePath(false)))
         VLog::Print(VLog::Error, "The message log file could not be opened");
     m_document.LoadSettings();
 }
