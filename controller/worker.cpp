@@ -27,6 +27,15 @@ constexpr int kShowWindowHide = 0;
 constexpr int kShowWindowShow = 5;
 constexpr int kNavigationDisplayKind = 12;
 constexpr int kMinimumCommandTimeoutMs = 5;
+// User commands handed over by the user interface.
+constexpr int kUiAlive = 101;
+constexpr int kUiServerAddressChanged = 32772;
+constexpr int kUiResetSocket = 32773;
+constexpr int kUiFirstRemoteCommand = 32950; // Record; the others follow in message order
+constexpr int kUiLastRemoteCommand = 32958;
+// Commands of local programs in the remote-command queue.
+constexpr int kRemoteMainLine = 1;
+constexpr int kRemoteAnchor = 16;
 
 // One eventfd for the process: the main thread may wake a worker that is
 // being made or re-made, so the descriptor outlives every worker.
@@ -174,7 +183,8 @@ bool CWorker::RunPass()
 
 void CWorker::WaitForWork(int waitMs)
 {
-    std::vector<pollfd> descriptors;
+    std::vector<pollfd>& descriptors = m_pollDescriptors;
+    descriptors.clear();
     descriptors.push_back(pollfd{worker_detail::WakeDescriptor(), POLLIN, 0});
     m_link.AppendPollDescriptors(descriptors);
     const int timeout = worker_detail::LinkHasWorkNow(m_link) ? 0 : std::max(waitMs, 0);
@@ -192,18 +202,18 @@ void CWorker::HandleUiCommand()
     // The event says a command is new; the value stays for the views.
     const int command = m_state.m_pendingUserCommand.load();
     switch (command) {
-    case 101:
-        m_link.QueueCommand(6, 0);
+    case worker_detail::kUiAlive:
+        m_link.QueueCommand(cmdAlive, 0);
         break;
-    case 32772:
-    case 32773:
+    case worker_detail::kUiServerAddressChanged:
+    case worker_detail::kUiResetSocket:
         m_link.CloseReceiveLink();
         m_link.CloseSendLink();
         m_link.GetDecoder().Reset();
         break;
     default:
-        if (command >= 32950 && command <= 32958)
-            m_link.QueueCommand(10 + (command - 32950), 0);
+        if (command >= worker_detail::kUiFirstRemoteCommand && command <= worker_detail::kUiLastRemoteCommand)
+            m_link.QueueCommand(cmdRemoteStart + (command - worker_detail::kUiFirstRemoteCommand), 0);
         break;
     }
 }
@@ -225,12 +235,12 @@ void CWorker::HandleRemoteCommand()
         return;
     const std::vector<std::uint8_t> payload(record.payload, record.payload + CRemoteCmd::kPayloadSize);
     switch (record.command) {
-    case 1:
-        m_link.QueueCommand(22, 0, &payload);
+    case worker_detail::kRemoteMainLine:
+        m_link.QueueCommand(cmdRemoteMainLine, 0, &payload);
         AddMessage("[I] Received 'remoteCmdMainLine'");
         break;
-    case 16:
-        m_link.QueueCommand(21, 0, &payload);
+    case worker_detail::kRemoteAnchor:
+        m_link.QueueCommand(cmdRemoteAnchor, 0, &payload);
         AddMessage("[I] Received 'remoteCmdAnchor'");
         break;
     default: {

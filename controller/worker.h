@@ -154,6 +154,8 @@ private:
     std::unique_ptr<CRemoteCmd> m_remoteReader;
     bool m_remoteCommandsEnabled = false;
     std::unique_ptr<CChildProcess> m_proxy;
+    // Kept between passes so the idle loop does not allocate.
+    std::vector<pollfd> m_pollDescriptors;
 };
 
 // The worker thread's body: makes the worker, runs Init and Run, closes both
