@@ -19,8 +19,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace worker_detail
-{
+namespace worker_detail {
 
 // Show-window values the child process layer takes and ignores here.
 constexpr int kShowWindowHide = 0;
@@ -67,20 +66,15 @@ bool LinkHasWorkNow(const SocketHelper& link)
     switch (link.GetReceiveState()) {
     case LinkState::Connect:
     case LinkState::WaitConnect:
-    case LinkState::WaitReceive:
-        break;
-    default:
-        return true;
+    case LinkState::WaitReceive: break;
+    default: return true;
     }
     switch (link.GetSendState()) {
     case LinkState::Connect:
     case LinkState::WaitConnect:
-    case LinkState::WaitSend:
-        return false;
-    case LinkState::Idle:
-        return link.GetQueueSize() != 0;
-    default:
-        return true;
+    case LinkState::WaitSend: return false;
+    case LinkState::Idle: return link.GetQueueSize() != 0;
+    default: return true;
     }
 }
 
@@ -111,10 +105,8 @@ CString GetControllerDisplayDir()
 }
 
 CWorker::CWorker(IWorkerDocument* document, CControllerState* state, std::shared_ptr<IClockSetter> clockSetter)
-    : m_document(document),
-      m_state(state != nullptr ? *state : *GetControllerState()),
-      m_link(m_state, std::move(clockSetter)),
-      m_processId(vyk::kernel::GetCurrentProcessId())
+    : m_document(document), m_state(state != nullptr ? *state : *GetControllerState()),
+      m_link(m_state, std::move(clockSetter)), m_processId(vyk::kernel::GetCurrentProcessId())
 {
     CString name;
     name.Format("DOC_MUX_%d", static_cast<int>(m_processId));
@@ -202,9 +194,7 @@ void CWorker::HandleUiCommand()
     // The event says a command is new; the value stays for the views.
     const int command = m_state.m_pendingUserCommand.load();
     switch (command) {
-    case worker_detail::kUiAlive:
-        m_link.QueueCommand(cmdAlive, 0);
-        break;
+    case worker_detail::kUiAlive: m_link.QueueCommand(cmdAlive, 0); break;
     case worker_detail::kUiServerAddressChanged:
     case worker_detail::kUiResetSocket:
         m_link.CloseReceiveLink();
@@ -275,12 +265,8 @@ DWORD CWorker::CommandTimeout(const CControllerState& state, eChildCommands comm
         return timeoutMs;
     int configured = 0;
     switch (command) {
-    case CMD_INIT:
-        configured = state.m_timeoutCmdInit.load();
-        break;
-    case CMD_EXIT:
-        configured = state.m_timeoutCmdExit.load();
-        break;
+    case CMD_INIT: configured = state.m_timeoutCmdInit.load(); break;
+    case CMD_EXIT: configured = state.m_timeoutCmdExit.load(); break;
     case CMD_PLAY:
     case CMD_RESET:
     case CMD_SETTINGS:
@@ -289,12 +275,8 @@ DWORD CWorker::CommandTimeout(const CControllerState& state, eChildCommands comm
     case CMD_RECORD:
     case CMD_SPLIT:
     case CMD_DEVICE_SETTINGS:
-    case CMD_MONITOR_SETTINGS:
-        configured = state.m_timeoutCommon.load();
-        break;
-    default:
-        configured = state.m_timeoutOther.load();
-        break;
+    case CMD_MONITOR_SETTINGS: configured = state.m_timeoutCommon.load(); break;
+    default: configured = state.m_timeoutOther.load(); break;
     }
     return configured <= 0 ? worker_detail::kMinimumCommandTimeoutMs : static_cast<DWORD>(configured);
 }
@@ -421,8 +403,8 @@ bool CWorker::StartDisplay(sDspEntry* entry)
     std::unique_ptr<CChildProcess> child;
     try {
         child = std::make_unique<CChildProcess>(arguments, m_processId, m_startIndex, worker_detail::kShowWindowShow,
-                                                vyk::kernel::NORMAL_PRIORITY_CLASS,
-                                                vyk::kernel::THREAD_PRIORITY_NORMAL, nullptr);
+                                                vyk::kernel::NORMAL_PRIORITY_CLASS, vyk::kernel::THREAD_PRIORITY_NORMAL,
+                                                nullptr);
     } catch (const std::exception& error) {
         VLog::Print(VLog::Error, "Display %s not made: %s", programFile.GetString(), error.what());
     }
@@ -433,7 +415,8 @@ bool CWorker::StartDisplay(sDspEntry* entry)
     const HANDLE documentHandle = child->OpenProcessHandle();
 
     if (m_link.GetDecoder().CopySettingsToChild(*child)) {
-        SendChildCommand(child.get(), CMD_INIT, static_cast<DWORD>(std::max(m_state.m_timeoutCmdInitDisplays.load(), 0)));
+        SendChildCommand(child.get(), CMD_INIT,
+                         static_cast<DWORD>(std::max(m_state.m_timeoutCmdInitDisplays.load(), 0)));
         if (m_state.IsRecording())
             SendChildCommand(child.get(), CMD_RECORD, 0);
         if (m_state.IsPaused())

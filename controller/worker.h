@@ -25,8 +25,7 @@
 
 class CControllerState;
 
-namespace dm
-{
+namespace dm {
 class CSet;
 }
 

@@ -4,8 +4,8 @@
 // test's own.
 #include "controller/controller_state.h"
 #include "controller/main_window_sink.h"
-#include "controller/worker.h"
 #include "controller/wire/message_header.h"
+#include "controller/worker.h"
 #include "display_manager/display_kinds.h"
 #include "display_manager/display_set.h"
 #include "ipc/suite/remote_cmd.h"
@@ -170,8 +170,7 @@ public:
     }
     void SendOnCommandConnection(const Bytes& bytes) const
     {
-        ASSERT_EQ(::send(m_commandPeer, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(::send(m_commandPeer, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
     }
     // True when both peers see the connection closed within 5 s; they are then dropped.
     bool BothPeersClosed()
@@ -730,11 +729,23 @@ TEST_F(WorkerTest, CommandTimeoutsFollowTheSettings)
         DWORD expected;
     };
     const Case cases[] = {
-        {CMD_INIT, 0, 111},         {CMD_EXIT, 0, 222},       {CMD_SETTINGS, 0, 333},   {CMD_RECORD, 0, 333},
-        {CMD_PAUSE, 0, 333},        {CMD_PLAY, 0, 333},       {CMD_RESET, 0, 333},      {CMD_STOP, 0, 333},
-        {CMD_SPLIT, 0, 333},        {CMD_DEVICE_SETTINGS, 0, 333}, {CMD_MONITOR_SETTINGS, 0, 333},
-        {CMD_UNDEFINED, 0, 5},      {CMD_TRIGGER, 0, 5},      {CMD_RES_UPDATE, 0, 5},   {CMD_HEARTBEAT, 0, 5},
-        {CMD_INIT, 20000, 20000}, {CMD_RAW_UPDATE, 7, 7},
+        {CMD_INIT, 0, 111},
+        {CMD_EXIT, 0, 222},
+        {CMD_SETTINGS, 0, 333},
+        {CMD_RECORD, 0, 333},
+        {CMD_PAUSE, 0, 333},
+        {CMD_PLAY, 0, 333},
+        {CMD_RESET, 0, 333},
+        {CMD_STOP, 0, 333},
+        {CMD_SPLIT, 0, 333},
+        {CMD_DEVICE_SETTINGS, 0, 333},
+        {CMD_MONITOR_SETTINGS, 0, 333},
+        {CMD_UNDEFINED, 0, 5},
+        {CMD_TRIGGER, 0, 5},
+        {CMD_RES_UPDATE, 0, 5},
+        {CMD_HEARTBEAT, 0, 5},
+        {CMD_INIT, 20000, 20000},
+        {CMD_RAW_UPDATE, 7, 7},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CWorker::CommandTimeout(state, c.command, c.given), c.expected) << c.command;
