@@ -46,7 +46,7 @@ std::int32_t Int32At(const std::uint8_t* bytes, std::size_t offset)
     return value;
 }
 
-struct BlockSpec
+struct BlockLayout
 {
     int id;
     std::uint32_t size;
@@ -56,16 +56,16 @@ struct BlockSpec
 };
 
 // Makes (or extends) a buffer as its owner; the handle keeps it alive.
-std::unique_ptr<CNamedIpcBuffer> MakeBuffer(const CString& name, const std::vector<BlockSpec>& blocks)
+std::unique_ptr<CNamedIpcBuffer> MakeBuffer(const CString& name, const std::vector<BlockLayout>& blocks)
 {
     auto buffer = std::make_unique<CNamedIpcBuffer>(name, 1);
     EXPECT_TRUE(buffer->Lock());
     Vyk::MultiIPCBuffer& multi = buffer->Buffer();
-    for (const BlockSpec& spec : blocks) {
-        const std::uint32_t index = multi.AddBlock(spec.id, spec.size, spec.recordSize);
-        if (!spec.data.empty())
-            std::memcpy(multi.GetBlockData(index), spec.data.data(), std::min<std::size_t>(spec.data.size(), spec.size));
-        multi.SetRecordCount(index, spec.filled);
+    for (const BlockLayout& layout : blocks) {
+        const std::uint32_t index = multi.AddBlock(layout.id, layout.size, layout.recordSize);
+        if (!layout.data.empty())
+            std::memcpy(multi.GetBlockData(index), layout.data.data(), std::min<std::size_t>(layout.data.size(), layout.size));
+        multi.SetRecordCount(index, layout.filled);
     }
     buffer->Unlock();
     return buffer;
@@ -105,7 +105,7 @@ protected:
     }
 
     // The settings buffer of a child channel, made by the test as the parent.
-    CNamedIpcBuffer& MakeSettings(const std::vector<BlockSpec>& blocks)
+    CNamedIpcBuffer& MakeSettings(const std::vector<BlockLayout>& blocks)
     {
         settings = MakeBuffer(CString(prefix) + "_SETTINGS", blocks);
         worker->SetChildChannel(std::make_unique<CChildProcess>(CString(prefix)));
