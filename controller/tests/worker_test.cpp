@@ -652,6 +652,17 @@ TEST_F(WorkerTest, ProxyAndDisplaysGetPrefixesArgumentsAndTheRecordingState)
     }
 }
 
+TEST_F(WorkerTest, FirstSettingsReachTheDocument)
+{
+    m_worker->GetLink().m_firstSettings();
+    EXPECT_EQ(m_document.firstSettingsCalls, 1);
+    // Without a document the signal is only heard.
+    CWorker alone(nullptr, &State());
+    alone.Init();
+    alone.GetLink().m_firstSettings();
+    EXPECT_EQ(alone.GetActiveSet(), nullptr);
+}
+
 TEST_F(WorkerTest, NotRecordingSendsOnlyInit)
 {
     GiveSettings(0);
