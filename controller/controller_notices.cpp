@@ -23,12 +23,9 @@ std::shared_ptr<IControllerNotices>& Notices()
 int SeverityOfIcon(UINT type)
 {
     switch (type & 0xF0u) {
-    case kNoticeIconError:
-        return VLog::Error;
-    case kNoticeIconExclamation:
-        return VLog::Warning;
-    default:
-        return VLog::Info;
+    case kNoticeIconError: return VLog::Error;
+    case kNoticeIconExclamation: return VLog::Warning;
+    default: return VLog::Info;
     }
 }
 

@@ -11,9 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-CMainFrameDuties::CMainFrameDuties(CTallyvaneDoc& document, CTallyvaneApp* app) : m_document(document), m_app(app)
-{
-}
+CMainFrameDuties::CMainFrameDuties(CTallyvaneDoc& document, CTallyvaneApp* app) : m_document(document), m_app(app) {}
 
 void CMainFrameDuties::OnCreate()
 {
@@ -65,15 +63,9 @@ void CMainFrameDuties::OnTimer(int id)
             m_document.UnlockMutex();
         }
         return;
-    case TIMER_VERSION_INFO:
-        m_document.CheckServerVersion();
-        return;
-    case TIMER_RECEIVE_CLOSED:
-        m_document.OnConnectionLost();
-        return;
-    case kCloseDisplayManagerId:
-        m_document.CloseDisplayManager();
-        return;
+    case TIMER_VERSION_INFO: m_document.CheckServerVersion(); return;
+    case TIMER_RECEIVE_CLOSED: m_document.OnConnectionLost(); return;
+    case kCloseDisplayManagerId: m_document.CloseDisplayManager(); return;
     default:
         // The other ids only refresh views.
         return;

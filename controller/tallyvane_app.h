@@ -17,10 +17,10 @@ class CTallyvaneApp
 {
 public:
     enum eStart : int {
-        StartRunning = 0,  // the worker runs
-        StartSecondCopy,   // another copy runs in this namespace: end silently, code 0
-        StartNoProject,    // string 2205 was shown: end with code 1
-        StartFailed,       // the exit event or the worker could not be made: code 1
+        StartRunning = 0, // the worker runs
+        StartSecondCopy,  // another copy runs in this namespace: end silently, code 0
+        StartNoProject,   // string 2205 was shown: end with code 1
+        StartFailed,      // the exit event or the worker could not be made: code 1
     };
 
     static constexpr std::chrono::milliseconds kWorkerStopWait{10000};
@@ -33,6 +33,8 @@ public:
     // StopWorker waits for it. Never fails.
     explicit CTallyvaneApp(WorkerBody body = {}, std::chrono::milliseconds stopWait = kWorkerStopWait);
     // Stops the worker when still running and releases the instance lock.
+    // A worker that did not end must have ended (or the process be ending)
+    // before the application goes: the document goes with it. Never fails.
     ~CTallyvaneApp();
     CTallyvaneApp(const CTallyvaneApp&) = delete;
     CTallyvaneApp& operator=(const CTallyvaneApp&) = delete;
@@ -52,7 +54,7 @@ public:
     // return the first result. Never fails otherwise.
     bool StopWorker();
 
-    // Null before a successful start.
+    // Null before a successful start. Never fail.
     CTallyvaneDoc* GetDocument() { return m_document.get(); }
     CMainFrameDuties* GetFrame() { return m_frame.get(); }
     bool IsWorkerRunning() const { return m_workerRunning; }

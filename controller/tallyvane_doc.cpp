@@ -169,31 +169,22 @@ bool CTallyvaneDoc::IsCommandEnabled(UINT id) const
     const bool paused = m_state.IsPaused() != 0;
     switch (id) {
     case ID_SERVER_ADDRESS:
-    case ID_DISPLAY_OPTIONS:
-        return true;
+    case ID_DISPLAY_OPTIONS: return true;
     case ID_DISPLAY_MANAGER:
     case ID_DISPLAY_SET_COMBO:
         return m_state.m_displaySettingsReceived.load() != 0 && m_state.m_currentComputationKnown.load() != 0 &&
                m_state.m_socketResetInProgress.load() == 0 && !m_displayManagerOpen;
-    case ID_RESET_SOCKET:
-        return m_state.m_socketResetInProgress.load() == 0;
+    case ID_RESET_SOCKET: return m_state.m_socketResetInProgress.load() == 0;
     case ID_MANUAL_FIX:
-    case ID_MAN_OVER_BOARD:
-        return remote;
+    case ID_MAN_OVER_BOARD: return remote;
     case ID_PREVIOUS_LINE:
-    case ID_NEXT_LINE:
-        return remote && !recording && !paused;
-    case ID_REVERSE_LINE:
-        return remote && !recording && !paused && GetCurrentLineKind(nullptr) != 0;
+    case ID_NEXT_LINE: return remote && !recording && !paused;
+    case ID_REVERSE_LINE: return remote && !recording && !paused && GetCurrentLineKind(nullptr) != 0;
     case ID_PAUSE:
-    case ID_SPLIT:
-        return remote && recording && !paused;
-    case ID_RECORD:
-        return remote && (!recording || paused);
-    case ID_STOP:
-        return remote && (recording || paused);
-    default:
-        return false;
+    case ID_SPLIT: return remote && recording && !paused;
+    case ID_RECORD: return remote && (!recording || paused);
+    case ID_STOP: return remote && (recording || paused);
+    default: return false;
     }
 }
 
@@ -202,38 +193,17 @@ bool CTallyvaneDoc::ExecuteCommand(UINT id)
     if (!IsCommandEnabled(id))
         return false;
     switch (id) {
-    case ID_RECORD:
-        OnRecord();
-        return true;
-    case ID_PAUSE:
-        OnPause();
-        return true;
-    case ID_STOP:
-        OnStop();
-        return true;
-    case ID_SPLIT:
-        OnSplit();
-        return true;
-    case ID_PREVIOUS_LINE:
-        OnPreviousLine();
-        return true;
-    case ID_NEXT_LINE:
-        OnNextLine();
-        return true;
-    case ID_REVERSE_LINE:
-        OnReverseLine();
-        return true;
-    case ID_MANUAL_FIX:
-        OnManualFix();
-        return true;
-    case ID_MAN_OVER_BOARD:
-        OnManOverBoard();
-        return true;
-    case ID_RESET_SOCKET:
-        OnResetSocket();
-        return true;
-    default:
-        return false;
+    case ID_RECORD: OnRecord(); return true;
+    case ID_PAUSE: OnPause(); return true;
+    case ID_STOP: OnStop(); return true;
+    case ID_SPLIT: OnSplit(); return true;
+    case ID_PREVIOUS_LINE: OnPreviousLine(); return true;
+    case ID_NEXT_LINE: OnNextLine(); return true;
+    case ID_REVERSE_LINE: OnReverseLine(); return true;
+    case ID_MANUAL_FIX: OnManualFix(); return true;
+    case ID_MAN_OVER_BOARD: OnManOverBoard(); return true;
+    case ID_RESET_SOCKET: OnResetSocket(); return true;
+    default: return false;
     }
 }
 

@@ -63,6 +63,7 @@ public:
 
     // Loads the project settings; false when they are missing or invalid.
     bool LoadProject();
+    // The accessors below never fail.
     CProjectSettings& GetProjectSettings() { return m_project; }
 
     // --- commands ----------------------------------------------------------
@@ -73,6 +74,8 @@ public:
     // 33006 a window, so they return false here). Never fails.
     bool ExecuteCommand(UINT id);
 
+    // The command handlers, called once the enabling rule allowed them; a
+    // question answered "no" cancels. Never fail.
     void OnRecord();
     void OnPause();
     void OnStop();
@@ -85,7 +88,8 @@ public:
     void OnResetSocket();
     // The server settings dialog: fills dialog from the state, runs it with
     // runModal (true for OK) and applies the result. Returns true when the
-    // address or port changed and the worker was told to reconnect.
+    // address or port changed and the worker was told to reconnect; false
+    // when cancelled or unchanged. Never throws beyond std::bad_alloc.
     bool OnServerAddress(const std::function<bool(CDiaIPAddress&)>& runModal);
 
     // --- operations ----------------------------------------------------------
@@ -118,7 +122,8 @@ public:
     // Returns false when a value could not be written.
     bool SaveSettings();
 
-    // The document mutex, waited for at most waitMs; false when not had.
+    // The document mutex, waited for at most waitMs; false when not had (an
+    // abandoned mutex counts as had). Unlock never fails.
     bool LockMutex(DWORD waitMs = kMutexWaitMs);
     void UnlockMutex();
 

@@ -105,9 +105,15 @@ struct sLineCommand
     UINT id;
 };
 constexpr sLineCommand kLineCommands[] = {
-    {"record", ID_RECORD},           {"pause", ID_PAUSE},         {"stop", ID_STOP},
-    {"split", ID_SPLIT},             {"previous-line", ID_PREVIOUS_LINE}, {"next-line", ID_NEXT_LINE},
-    {"reverse-line", ID_REVERSE_LINE}, {"manual-fix", ID_MANUAL_FIX}, {"man-over-board", ID_MAN_OVER_BOARD},
+    {"record", ID_RECORD},
+    {"pause", ID_PAUSE},
+    {"stop", ID_STOP},
+    {"split", ID_SPLIT},
+    {"previous-line", ID_PREVIOUS_LINE},
+    {"next-line", ID_NEXT_LINE},
+    {"reverse-line", ID_REVERSE_LINE},
+    {"manual-fix", ID_MANUAL_FIX},
+    {"man-over-board", ID_MAN_OVER_BOARD},
     {"reset", ID_RESET_SOCKET},
 };
 
@@ -176,6 +182,13 @@ bool HandleLine(CMainFrameDuties& frame, CTallyvaneDoc& document, const std::str
 int main(int argc, char** argv)
 {
     namespace d = tallyvane_main_detail;
+    // SIGTERM and SIGINT close the program like its window: blocked first,
+    // in every thread made from here on; one thread waits for them.
+    sigset_t closeSignals;
+    sigemptyset(&closeSignals);
+    sigaddset(&closeSignals, SIGTERM);
+    sigaddset(&closeSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
     for (int i = 1; i < argc; ++i) {
         // Windows or not, the program runs headless in this build.
         if (std::string(argv[i]) != "--headless") {
@@ -192,13 +205,6 @@ int main(int argc, char** argv)
         return GetS52Color(static_cast<unsigned>(token), static_cast<unsigned>(palette));
     });
 
-    // SIGTERM and SIGINT close the program like its window: every thread
-    // made from here on keeps them blocked, one thread waits for them.
-    sigset_t closeSignals;
-    sigemptyset(&closeSignals);
-    sigaddset(&closeSignals, SIGTERM);
-    sigaddset(&closeSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
     std::atomic<bool> stopSignalWait{false};
     std::thread signalWaiter([&closeSignals, &stopSignalWait] {
         const timespec pollInterval{0, 200 * 1000 * 1000};

@@ -130,9 +130,9 @@ TEST_F(TallyvaneDocTest, CommandsHandTheirIdToTheWorker)
         int paused;
     };
     const sCase cases[] = {
-        {ID_RECORD, 0, 0},     {ID_PAUSE, 1, 0},        {ID_STOP, 1, 0},      {ID_SPLIT, 1, 0},
-        {ID_NEXT_LINE, 0, 0},  {ID_PREVIOUS_LINE, 0, 0}, {ID_MANUAL_FIX, 0, 0}, {ID_MAN_OVER_BOARD, 0, 0},
-        {ID_RESET_SOCKET, 0, 0},
+        {ID_RECORD, 0, 0},     {ID_PAUSE, 1, 0},          {ID_STOP, 1, 0},
+        {ID_SPLIT, 1, 0},      {ID_NEXT_LINE, 0, 0},      {ID_PREVIOUS_LINE, 0, 0},
+        {ID_MANUAL_FIX, 0, 0}, {ID_MAN_OVER_BOARD, 0, 0}, {ID_RESET_SOCKET, 0, 0},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.id);
@@ -237,7 +237,7 @@ TEST_F(TallyvaneDocTest, ServerAddressOutsideTheRulesChangesNothing)
         UINT port;
     };
     const sCase cases[] = {
-        {"10.1.2.3", 1999}, {"10.1.2.3", 10000}, {"10.1.2", 2011}, {"10.1.2.300", 2011},
+        {"10.1.2.3", 1999},   {"10.1.2.3", 10000},    {"10.1.2", 2011},       {"10.1.2.300", 2011},
         {"10.1.2.3.4", 2011}, {"host.example", 2011}, {"192.168.1.20", 2010},
     };
     for (const sCase& c : cases) {

@@ -5,12 +5,12 @@
 #include "platform/kernel/process.h"
 
 #include <arpa/inet.h>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -179,20 +179,24 @@ protected:
         return kernel::EnvironmentWith(kernel::CurrentEnvironment(), "VYK_IPC_NAMESPACE", ipcNamespace);
     }
 
-    // Waits until a copy holds the instance lock of the namespace (the
-    // current one of this process).
-    static bool WaitForInstance(std::chrono::milliseconds wait)
+    // Waits until a copy holds the instance lock of the namespace (by
+    // default the current one of this process).
+    bool WaitForInstance(std::chrono::milliseconds wait, const std::string& ipcNamespace = {}) const
     {
+        ::setenv("VYK_IPC_NAMESPACE", (ipcNamespace.empty() ? m_namespace : ipcNamespace).c_str(), 1);
+        bool found = false;
         const auto deadline = std::chrono::steady_clock::now() + wait;
-        while (std::chrono::steady_clock::now() < deadline) {
+        while (!found && std::chrono::steady_clock::now() < deadline) {
             HANDLE lock = kernel::OpenMutex("Class Tallyvane");
             if (lock != nullptr) {
                 kernel::CloseHandle(lock);
-                return true;
+                found = true;
+            } else {
+                std::this_thread::sleep_for(20ms);
             }
-            std::this_thread::sleep_for(20ms);
         }
-        return false;
+        ::setenv("VYK_IPC_NAMESPACE", m_namespace.c_str(), 1);
+        return found;
     }
 };
 
@@ -216,6 +220,7 @@ TEST_F(TallyvaneProgramTest, OneCopyPerNamespace)
 
     std::filesystem::create_directories(m_project / "Settings" / "Display");
     Program elsewhere(m_dir, "elsewhere", Environment(m_namespace + "-other"));
+    ASSERT_TRUE(WaitForInstance(10s, m_namespace + "-other"));
     EXPECT_EQ(elsewhere.WaitForExit(1500ms), -1);
     elsewhere.Signal(SIGTERM);
     EXPECT_EQ(elsewhere.WaitForExit(10s), 0);
