@@ -4,13 +4,14 @@
 // commands and reports the remote commands the server hands back.
 //
 // Usage: acq-sim [--init] [--respawn] [--respawn-delay S] [--raw-size BYTES]
-//                [--raw-rate HZ] <server program> [data interval in seconds, default 0.5]
+//                [--raw-rate HZ] [--raw-records N] <server program> [data interval in seconds, default 0.5]
 //        acq-sim --dump NAME     one line per block of a buffer in this namespace
 // --init sends CMD_INIT once the server runs; --respawn starts a new server
 // (next start index) when it ended without CMD_EXIT, after --respawn-delay
-// seconds (default 2), and sends CMD_INIT again. SIM_RAW takes ring records of
-// --raw-size bytes (default 64; at least 16) at --raw-rate per second
-// (default 10) while the data interval is not 0.
+// seconds (default 2), and sends CMD_INIT again. SIM_RAW is a ring of
+// --raw-records (default 100, at most 256 MiB in all) records of --raw-size
+// bytes (default 64; at least 16) written at --raw-rate per second (default
+// 10) while the data interval is not 0.
 // Lines on standard input:
 //   init | settings | split | monitor | record | pause | stop | exit
 //                  ("settings" first writes a new path text; "exit" also
@@ -210,10 +211,11 @@ void SetRecordingState(CNamedIpcBuffer& settings, std::int32_t value)
 // sequence number.
 struct DataBuffers
 {
-    explicit DataBuffers(std::uint32_t rawRecordSize) : rawSize(std::max<std::uint32_t>(rawRecordSize, 16))
+    DataBuffers(std::uint32_t rawRecordSize, std::uint32_t rawRecordCount)
+        : rawSize(std::clamp<std::uint32_t>(rawRecordSize, 16, 256u << 20))
     {
-        // A ring of up to 100 records, no more than 256 MiB.
-        rawRecords = std::clamp<std::uint32_t>((256u << 20) / rawSize, 1, 100);
+        // No more than 256 MiB in all.
+        rawRecords = std::clamp<std::uint32_t>(rawRecordCount, 1, std::max<std::uint32_t>((256u << 20) / rawSize, 1));
         result.Lock();
         result.Buffer().AddBlock(37, 552, 552);
         result.Unlock();
@@ -415,6 +417,7 @@ struct Options
     bool respawn = false;
     double respawnDelay = 2.0;
     std::uint32_t rawSize = 64;
+    std::uint32_t rawRecords = 100;
     double rawRate = 10.0;
     std::string server;
     double interval = 0.5;
@@ -436,6 +439,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.respawnDelay = std::atof(argv[++i]);
         } else if (option == "--raw-size" && hasValue) {
             options.rawSize = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (option == "--raw-records" && hasValue) {
+            options.rawRecords = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (option == "--raw-rate" && hasValue) {
             options.rawRate = std::atof(argv[++i]);
         } else if (option == "--dump" && hasValue) {
@@ -582,7 +587,7 @@ int Run(int argc, char** argv)
     if (!options.dump.empty())
         return DumpBuffer(options.dump);
     double interval = options.interval;
-    auto data = std::make_unique<DataBuffers>(options.rawSize);
+    auto data = std::make_unique<DataBuffers>(options.rawSize, options.rawRecords);
     auto writers = std::make_unique<SettingsWriters>();
     writers->Publish();
 
