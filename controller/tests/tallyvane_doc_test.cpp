@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <cstring>
 #include <thread>
 
@@ -375,6 +376,41 @@ TEST_F(TallyvaneDocTest, LostConnectionClosesTheSetAndRemembersIt)
     m_document->OnConnectionLost();
     EXPECT_STREQ(m_document->GetActiveSetName(), "");
     EXPECT_STREQ(m_document->GetStartupSet(), "Survey");
+}
+
+// The first Display Settings restore the start-up set (a new default set
+// here) and offer the kinds the survey set-up and the program folder allow.
+TEST_F(TallyvaneDocTest, FirstDisplaySettingsRestoreTheSetAndOfferTheKinds)
+{
+    const std::filesystem::path programs = m_dir / "programs";
+    std::filesystem::create_directories(programs);
+    for (int kind : {5, 7, 9, 12}) {
+        const std::filesystem::path program = programs / GetDisplayKindProgram(kind, true).GetString();
+        std::ofstream(program) << "#!/bin/sh\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    }
+    ::setenv("VYK_DISPLAY_DIR", programs.c_str(), 1);
+    State().m_displaySettingsReceived = 1;
+    State().m_objectKindFlags[0] = 1; // echosounder
+    State().m_objectKindFlags[1] = 0; // gun QC
+
+    State().m_socketResetInProgress = 1;
+    m_document->OnFirstDisplaySettings();
+    EXPECT_FALSE(m_document->GetActiveSet()->IsActive());
+
+    State().m_socketResetInProgress = 0;
+    const int counter = m_document->GetActiveSet()->GetChangeCounter();
+    m_document->OnFirstDisplaySettings();
+    ::unsetenv("VYK_DISPLAY_DIR");
+    EXPECT_STREQ(m_document->GetActiveSetName(), "Harbour");
+    EXPECT_EQ(m_document->GetActiveSet()->GetChangeCounter(), counter + 1);
+    const dm::CAvailableDisplays& available = m_document->GetAvailableDisplays();
+    EXPECT_TRUE(available.IsAvailable(12));
+    EXPECT_TRUE(available.IsAvailable(7));
+    EXPECT_FALSE(available.IsAvailable(9));
+    EXPECT_FALSE(available.IsAvailable(5));
+    EXPECT_FALSE(available.IsAvailable(16)); // no program
+    EXPECT_EQ(State().m_windowPinningInstalled.load(), 0);
 }
 
 kernel::ProcessInformation StartShell(const char* script)
