@@ -2,6 +2,7 @@
 
 #include "core/string_utils.h"
 #include "geo2/operations/datum_item.h"
+#include "geo2/transforms/method_item_parameters.h"
 
 #include <cmath>
 #include <ios>
@@ -27,12 +28,6 @@ bool same_area(const radian_area_of_use& a, const radian_area_of_use& b)
 {
     return a.name() == b.name() && a.alias() == b.alias() && a.authority() == b.authority() && a.west() == b.west() &&
            a.south() == b.south() && a.east() == b.east() && a.north() == b.north();
-}
-
-// The unit counts only when it is named and its factor usable.
-bool unit_given(const unit_of_measure& unit)
-{
-    return unit.factor() > unit_epsilon && !unit.name().empty();
 }
 
 } // namespace transformation_item_detail
@@ -207,57 +202,22 @@ void transformation_item::set_parameter_value(id_t id, double value, bool notify
 
 void transformation_item::set_parameter_text(id_t id, const std::string& text, bool notify)
 {
-    const unit_type_t kind = parameter_unit_kind(id);
-    if (kind == unit_kind_length || kind == unit_kind_angle) {
-        set_parameter_value(id, StringToDouble(text, 0.0), notify);
+    if (method_item_parameters::set_shared_text(*this, {linear_unit_, angular_unit_, scale_unit_}, id, text, notify))
         return;
-    }
-    if (kind == unit_kind_scale) {
-        set_parameter_value(id, StringToDouble(text, 1.0), notify);
-        return;
-    }
-    // A unit factor is taken only when usable; the unit setters are bypassed
-    // so that no stored value is converted.
-    const auto set_factor = [&text](unit_of_measure& unit) {
-        const double factor = StringToDouble(text, 1.0);
-        if (std::fabs(factor) > unit_epsilon)
-            unit.set_factor(factor);
-    };
     switch (id) {
-    case id_t::item_name: set_name(text); break;
-    case id_t::item_status: set_status(static_cast<status_type_t>(StringToInt(text, 0))); break;
-    case id_t::authority_name: authorized_status_item::authority().set_name(text); break;
-    case id_t::authority_code: authorized_status_item::authority().set_code(StringToInt(text, 0)); break;
-    case id_t::method_authority_name: method().authority().set_name(text); break;
-    case id_t::method_authority_code: method().authority().set_code(StringToInt(text, 0)); break;
     case id_t::transformation_kind: set_transformation_kind(StringToInt(text, 0), notify); break;
     case id_t::coordinate_kind: set_coordinate_kind(StringToInt(text, 0), notify); break;
-    case id_t::linear_unit_name: linear_unit_.set_name(text); break;
-    case id_t::linear_unit_factor: set_factor(linear_unit_); break;
-    case id_t::angular_unit_name: angular_unit_.set_name(text); break;
-    case id_t::angular_unit_factor: set_factor(angular_unit_); break;
-    case id_t::scale_unit_name: scale_unit_.set_name(text); break;
-    case id_t::scale_unit_factor: set_factor(scale_unit_); break;
     default: break;
     }
 }
 
 bool transformation_item::is_parameter_set(id_t id) const
 {
-    using transformation_item_detail::unit_given;
+    if (const auto shared = method_item_parameters::shared_is_set(*this, id))
+        return *shared;
     switch (id) {
-    case id_t::authority_name:
-    case id_t::authority_code: return authorized_status_item::authority().is_set();
-    case id_t::method_authority_name:
-    case id_t::method_authority_code: return method().authority().is_set();
     case id_t::source_ellipsoid:
     case id_t::target_ellipsoid: return true;
-    case id_t::linear_unit_name:
-    case id_t::linear_unit_factor: return unit_given(linear_unit_);
-    case id_t::angular_unit_name:
-    case id_t::angular_unit_factor: return unit_given(angular_unit_);
-    case id_t::scale_unit_name:
-    case id_t::scale_unit_factor: return unit_given(scale_unit_);
     default: return parameter_item::is_parameter_set(id);
     }
 }
@@ -265,13 +225,9 @@ bool transformation_item::is_parameter_set(id_t id) const
 std::string transformation_item::parameter_text(id_t id) const
 {
     using transformation_item_detail::fixed_text;
+    if (auto shared = method_item_parameters::shared_text(*this, id))
+        return *shared;
     switch (id) {
-    case id_t::item_name: return name();
-    case id_t::item_status: return IntToString(static_cast<std::int32_t>(status()));
-    case id_t::authority_name: return authorized_status_item::authority().name();
-    case id_t::authority_code: return IntToString(authorized_status_item::authority().code());
-    case id_t::method_authority_name: return method().authority().name();
-    case id_t::method_authority_code: return IntToString(method().authority().code());
     case id_t::source_ellipsoid: return source_ellipsoid_.name();
     case id_t::target_ellipsoid: return target_ellipsoid_.name();
     case id_t::transformation_kind: return IntToString(transformation_kind_);

@@ -64,12 +64,7 @@ albers_equal_area::albers_equal_area(const datum_ellipsoid& shape, const project
                                      double standard_parallel_2)
     : map_projection(shape, origin, false_origin, scale)
 {
-    mark_parameter_set(projection_parameter_id_t::latitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::longitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::false_easting);
-    mark_parameter_set(projection_parameter_id_t::false_northing);
-    if (scale != 1.0)
-        mark_parameter_set(projection_parameter_id_t::scale_factor);
+    mark_origin_parameters_set(scale != 1.0);
     set_standard_parallel_1(standard_parallel_1, false);
     set_standard_parallel_2(standard_parallel_2, false);
     parameters_changed();

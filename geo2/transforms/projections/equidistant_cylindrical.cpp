@@ -25,12 +25,7 @@ equidistant_cylindrical::equidistant_cylindrical(const datum_ellipsoid& shape, c
                                                  const projection_pair& false_origin, double scale)
     : map_projection(shape, origin, false_origin, scale)
 {
-    mark_parameter_set(projection_parameter_id_t::latitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::longitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::false_easting);
-    mark_parameter_set(projection_parameter_id_t::false_northing);
-    if (scale != 1.0)
-        mark_parameter_set(projection_parameter_id_t::scale_factor);
+    mark_origin_parameters_set(scale != 1.0);
     standard_parallel_1_ = origin.second;
     parameters_changed();
 }
@@ -129,7 +124,7 @@ equidistant_cylindrical_spherical::equidistant_cylindrical_spherical(const datum
                                                                      const projection_pair& false_origin, double scale)
     : map_projection(shape, origin, false_origin, scale)
 {
-    mark_given(scale);
+    mark_origin_parameters_set(scale != 1.0);
     set_variant(1, false);
     standard_parallel_1_ = origin.second;
     parameters_changed();
@@ -140,7 +135,7 @@ equidistant_cylindrical_spherical::equidistant_cylindrical_spherical(const datum
                                                                      const projection_pair& false_origin, double scale)
     : map_projection(ball, origin, false_origin, scale)
 {
-    mark_given(scale);
+    mark_origin_parameters_set(scale != 1.0);
     set_variant(1, false);
     standard_parallel_1_ = origin.second;
     parameters_changed();
@@ -152,7 +147,7 @@ equidistant_cylindrical_spherical::equidistant_cylindrical_spherical(const datum
                                                                      const projection_pair& false_origin, double scale)
     : map_projection(shape, origin, false_origin, scale)
 {
-    mark_given(scale);
+    mark_origin_parameters_set(scale != 1.0);
     set_variant(2, false);
     set_standard_parallel_1(standard_parallel, false);
     parameters_changed();
@@ -164,20 +159,10 @@ equidistant_cylindrical_spherical::equidistant_cylindrical_spherical(const datum
                                                                      const projection_pair& false_origin, double scale)
     : map_projection(ball, origin, false_origin, scale)
 {
-    mark_given(scale);
+    mark_origin_parameters_set(scale != 1.0);
     set_variant(2, false);
     set_standard_parallel_1(standard_parallel, false);
     parameters_changed();
-}
-
-void equidistant_cylindrical_spherical::mark_given(double scale)
-{
-    mark_parameter_set(projection_parameter_id_t::latitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::longitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::false_easting);
-    mark_parameter_set(projection_parameter_id_t::false_northing);
-    if (scale != 1.0)
-        mark_parameter_set(projection_parameter_id_t::scale_factor);
 }
 
 bool equidistant_cylindrical_spherical::parameter_affects_state(projection_parameter_id_t id) const

@@ -121,9 +121,6 @@ protected:
 
     point3 sphere_forward(const point3& in) const;
     point3 sphere_reverse(const point3& in) const;
-
-private:
-    void mark_given(double scale);
 };
 
 class reverse_equidistant_cylindrical_spherical : public equidistant_cylindrical_spherical

@@ -65,11 +65,7 @@ hotine_oblique_mercator::hotine_oblique_mercator(const datum_ellipsoid& shape, c
 
 void hotine_oblique_mercator::mark_given()
 {
-    mark_parameter_set(projection_parameter_id_t::latitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::longitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::false_easting);
-    mark_parameter_set(projection_parameter_id_t::false_northing);
-    mark_parameter_set(projection_parameter_id_t::scale_factor);
+    mark_origin_parameters_set(true);
 }
 
 std::int32_t hotine_oblique_mercator::epsg_code() const

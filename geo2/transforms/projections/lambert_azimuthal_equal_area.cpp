@@ -29,12 +29,7 @@ lambert_azimuthal_equal_area::lambert_azimuthal_equal_area(const datum_ellipsoid
                                                            projection_pair false_origin, double scale)
     : map_projection(shape, origin, false_origin, scale)
 {
-    mark_parameter_set(projection_parameter_id_t::latitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::longitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::false_easting);
-    mark_parameter_set(projection_parameter_id_t::false_northing);
-    if (scale != 1.0)
-        mark_parameter_set(projection_parameter_id_t::scale_factor);
+    mark_origin_parameters_set(scale != 1.0);
     parameters_changed();
 }
 

@@ -145,11 +145,7 @@ lambert_conic_conformal_1sp::lambert_conic_conformal_1sp(const datum_ellipsoid& 
                                                          const std::pair<double, double>& false_origin, double scale)
     : lambert_conic_conformal_base(shape, origin, false_origin, scale)
 {
-    mark_parameter_set(projection_parameter_id_t::latitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::longitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::false_easting);
-    mark_parameter_set(projection_parameter_id_t::false_northing);
-    mark_parameter_set(projection_parameter_id_t::scale_factor);
+    mark_origin_parameters_set(true);
     // Stored, not marked: the method fixes it.
     variant_ = 1;
     compute_one_parallel_constants();
@@ -332,12 +328,7 @@ lambert_conic_conformal_2sp::lambert_conic_conformal_2sp(const datum_ellipsoid& 
                                                          double standard_parallel_1, double standard_parallel_2)
     : lambert_conic_conformal_base(shape, false_origin_position, false_origin, scale)
 {
-    mark_parameter_set(projection_parameter_id_t::latitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::longitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::false_easting);
-    mark_parameter_set(projection_parameter_id_t::false_northing);
-    if (scale != 1.0)
-        mark_parameter_set(projection_parameter_id_t::scale_factor);
+    mark_origin_parameters_set(scale != 1.0);
     variant_ = 2;
     set_standard_parallel_1(standard_parallel_1, false);
     set_standard_parallel_2(standard_parallel_2, false);

@@ -278,10 +278,7 @@ pseudo_mercator::pseudo_mercator(const datum_sphere& ball, const std::pair<doubl
 
 void pseudo_mercator::mark_given(bool with_parallel, double scale)
 {
-    mark_parameter_set(projection_parameter_id_t::latitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::longitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::false_easting);
-    mark_parameter_set(projection_parameter_id_t::false_northing);
+    mark_origin_parameters_set(false);
     if (with_parallel)
         mark_parameter_set(projection_parameter_id_t::standard_parallel_1);
     if (scale != 1.0)

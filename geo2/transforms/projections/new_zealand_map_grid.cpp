@@ -64,12 +64,7 @@ new_zealand_map_grid::new_zealand_map_grid(const datum_ellipsoid& shape, project
                                            projection_pair false_origin, double scale)
     : map_projection(shape, origin, false_origin, scale)
 {
-    mark_parameter_set(projection_parameter_id_t::latitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::longitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::false_easting);
-    mark_parameter_set(projection_parameter_id_t::false_northing);
-    if (scale != 1.0)
-        mark_parameter_set(projection_parameter_id_t::scale_factor);
+    mark_origin_parameters_set(scale != 1.0);
 }
 
 bool new_zealand_map_grid::parameter_affects_state(projection_parameter_id_t id) const

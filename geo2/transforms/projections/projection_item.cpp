@@ -2,6 +2,7 @@
 
 #include "core/string_utils.h"
 #include "geo2/operations/datum_item.h"
+#include "geo2/transforms/method_item_parameters.h"
 
 #include <cmath>
 #include <ios>
@@ -26,11 +27,6 @@ bool same_area(const radian_area_of_use& a, const radian_area_of_use& b)
     return a.name() == b.name() && near(a.west().value(), b.west().value()) &&
            near(a.south().value(), b.south().value()) && near(a.east().value(), b.east().value()) &&
            near(a.north().value(), b.north().value());
-}
-
-bool unit_given(const unit_of_measure& unit)
-{
-    return unit.factor() > unit_epsilon && !unit.name().empty();
 }
 
 } // namespace projection_item_detail
@@ -118,6 +114,16 @@ void projection_item::mark_pair_and_notify(id_t first, id_t second, bool notify)
     mark_parameter_set(second);
     if (notify && (parameter_affects_state(first) || parameter_affects_state(second)))
         notify_parameter_changed(second);
+}
+
+void projection_item::mark_origin_parameters_set(bool scale_given)
+{
+    mark_parameter_set(id_t::latitude_of_origin);
+    mark_parameter_set(id_t::longitude_of_origin);
+    mark_parameter_set(id_t::false_easting);
+    mark_parameter_set(id_t::false_northing);
+    if (scale_given)
+        mark_parameter_set(id_t::scale_factor);
 }
 
 void projection_item::set_ellipsoid(const datum_ellipsoid& value, bool notify)
@@ -298,67 +304,22 @@ void projection_item::set_parameter_value(id_t id, double value, bool notify)
 
 void projection_item::set_parameter_text(id_t id, const std::string& text, bool notify)
 {
-    const unit_type_t kind = parameter_unit_kind(id);
-    if (kind == unit_kind_length || kind == unit_kind_angle) {
-        set_parameter_value(id, StringToDouble(text, 0.0), notify);
-        return;
-    }
-    if (kind == unit_kind_scale) {
-        set_parameter_value(id, StringToDouble(text, 1.0), notify);
-        return;
-    }
-    // Factors are taken only when usable; the unit setters are bypassed so
-    // that nothing stored is converted.
-    const auto set_factor = [&text](unit_of_measure& unit) {
-        const double factor = StringToDouble(text, 1.0);
-        if (std::fabs(factor) > unit_epsilon)
-            unit.set_factor(factor);
-    };
-    switch (id) {
-    case id_t::item_name: set_name(text); break;
-    case id_t::item_status: set_status(static_cast<status_type_t>(StringToInt(text, 0))); break;
-    case id_t::authority_name: authorized_status_item::authority().set_name(text); break;
-    case id_t::authority_code: authorized_status_item::authority().set_code(StringToInt(text, 0)); break;
-    case id_t::method_authority_name: method().authority().set_name(text); break;
-    case id_t::method_authority_code: method().authority().set_code(StringToInt(text, 0)); break;
-    case id_t::linear_unit_name: linear_unit_.set_name(text); break;
-    case id_t::linear_unit_factor: set_factor(linear_unit_); break;
-    case id_t::angular_unit_name: angular_unit_.set_name(text); break;
-    case id_t::angular_unit_factor: set_factor(angular_unit_); break;
-    case id_t::scale_unit_name: scale_unit_.set_name(text); break;
-    case id_t::scale_unit_factor: set_factor(scale_unit_); break;
-    default: break;
-    }
+    method_item_parameters::set_shared_text(*this, {linear_unit_, angular_unit_, scale_unit_}, id, text, notify);
 }
 
 bool projection_item::is_parameter_set(id_t id) const
 {
-    using projection_item_detail::unit_given;
-    switch (id) {
-    case id_t::authority_name:
-    case id_t::authority_code: return authorized_status_item::authority().is_set();
-    case id_t::method_authority_name:
-    case id_t::method_authority_code: return method().authority().is_set();
-    case id_t::linear_unit_name:
-    case id_t::linear_unit_factor: return unit_given(linear_unit_);
-    case id_t::angular_unit_name:
-    case id_t::angular_unit_factor: return unit_given(angular_unit_);
-    case id_t::scale_unit_name:
-    case id_t::scale_unit_factor: return unit_given(scale_unit_);
-    default: return parameter_item::is_parameter_set(id);
-    }
+    if (const auto shared = method_item_parameters::shared_is_set(*this, id))
+        return *shared;
+    return parameter_item::is_parameter_set(id);
 }
 
 std::string projection_item::parameter_text(id_t id) const
 {
     using projection_item_detail::fixed_text;
+    if (auto shared = method_item_parameters::shared_text(*this, id))
+        return *shared;
     switch (id) {
-    case id_t::item_name: return name();
-    case id_t::item_status: return IntToString(static_cast<std::int32_t>(status()));
-    case id_t::authority_name: return authorized_status_item::authority().name();
-    case id_t::authority_code: return IntToString(authorized_status_item::authority().code());
-    case id_t::method_authority_name: return method().authority().name();
-    case id_t::method_authority_code: return IntToString(method().authority().code());
     case id_t::item_ellipsoid: return ellipsoid_.name();
     case id_t::latitude_of_origin:
     case id_t::longitude_of_origin:

@@ -171,6 +171,9 @@ protected:
     void mark_and_notify(id_t id, bool notify);
     // Marks both ids; notifies with the second when either is relevant.
     void mark_pair_and_notify(id_t first, id_t second, bool notify);
+    // Marks the origin and the false origin as given, and the scale factor
+    // when `scale_given` (the constructors of the concrete projections). Never fails.
+    void mark_origin_parameters_set(bool scale_given);
     // The false origin held without conversion (constructors and the
     // orientation hooks of the south-orientated classes).
     void set_held_false_origin(double easting, double northing)

@@ -49,11 +49,7 @@ stereographic::stereographic(const datum_ellipsoid& shape, projection_pair origi
                              double scale)
     : map_projection(shape, origin, false_origin, scale)
 {
-    mark_parameter_set(projection_parameter_id_t::latitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::longitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::false_easting);
-    mark_parameter_set(projection_parameter_id_t::false_northing);
-    mark_parameter_set(projection_parameter_id_t::scale_factor);
+    mark_origin_parameters_set(true);
     parameters_changed();
 }
 
@@ -183,11 +179,7 @@ polar_stereographic::polar_stereographic(const datum_ellipsoid& shape, projectio
                                          projection_pair false_origin, double scale)
     : map_projection(shape, origin, false_origin, scale), pole_sign_(origin.second >= 0.0 ? 1.0 : -1.0)
 {
-    mark_parameter_set(projection_parameter_id_t::latitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::longitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::false_easting);
-    mark_parameter_set(projection_parameter_id_t::false_northing);
-    mark_parameter_set(projection_parameter_id_t::scale_factor);
+    mark_origin_parameters_set(true);
     set_variant(1, false);
     parameters_changed();
 }

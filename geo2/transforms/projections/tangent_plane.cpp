@@ -16,11 +16,7 @@ tangent_plane::tangent_plane(const datum_ellipsoid& shape, projection_pair origi
                              double scale, double origin_height, double rotation)
     : map_projection(shape, origin, false_origin, scale)
 {
-    mark_parameter_set(projection_parameter_id_t::latitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::longitude_of_origin);
-    mark_parameter_set(projection_parameter_id_t::false_easting);
-    mark_parameter_set(projection_parameter_id_t::false_northing);
-    mark_parameter_set(projection_parameter_id_t::scale_factor);
+    mark_origin_parameters_set(true);
     set_vertical_offset(origin_height, false);
     set_rectified_grid_angle(rotation, false);
     tangent_plane::parameters_changed();
