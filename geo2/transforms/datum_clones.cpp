@@ -34,4 +34,49 @@ operation* for_reference(const position_item& reference, operation* first, opera
     return nullptr;
 }
 
+bool to_geographic(position_item& position, const position_item& reference, operation* source_datum,
+                   operation* target_datum)
+{
+    operation* datum = for_reference(reference, source_datum, target_datum);
+    if (!datum)
+        return false;
+    position.copy_coordinates(datum->inverse(position));
+    return true;
+}
+
+bool to_geocentric(position_item& position, const position_item& reference, operation* source_datum,
+                   operation* target_datum)
+{
+    operation* datum = for_reference(reference, target_datum, source_datum);
+    if (!datum)
+        return false;
+    position.copy_coordinates(datum->forward(position));
+    return true;
+}
+
+void reset_endpoints(operation* source_datum, operation* target_datum)
+{
+    if (source_datum)
+        source_datum->reset_endpoints();
+    if (target_datum)
+        target_datum->reset_endpoints();
+}
+
+void set_crs_names(operation* source_datum, operation* target_datum, const std::string& source_name,
+                   const std::string& target_name)
+{
+    if (source_datum)
+        source_datum->set_crs_name(source_name);
+    if (target_datum)
+        target_datum->set_crs_name(target_name);
+}
+
+void set_crs_ids(operation* source_datum, operation* target_datum, std::int32_t source_id, std::int32_t target_id)
+{
+    if (source_datum)
+        source_datum->set_crs_id(source_id);
+    if (target_datum)
+        target_datum->set_crs_id(target_id);
+}
+
 } // namespace Vyk::geo2::datum_clones

@@ -217,10 +217,7 @@ void transformation_grid_operation::reset_endpoints()
             p->reset_endpoints();
     if (has_helmert_)
         helmert_.reset_endpoints();
-    if (source_datum_)
-        source_datum_->reset_endpoints();
-    if (target_datum_)
-        target_datum_->reset_endpoints();
+    datum_clones::reset_endpoints(source_datum_.get(), target_datum_.get());
 }
 
 std::int32_t transformation_grid_operation::valid_link_ids(std::vector<std::int32_t>& list) const
@@ -266,10 +263,7 @@ void transformation_grid_operation::set_endpoint_names(const std::string& first,
         post_->set_crs_name(target_name);
     if (has_helmert_)
         helmert_.set_endpoint_names(first, second, false);
-    if (source_datum_)
-        source_datum_->set_crs_name(source_name);
-    if (target_datum_)
-        target_datum_->set_crs_name(target_name);
+    datum_clones::set_crs_names(source_datum_.get(), target_datum_.get(), source_name, target_name);
 }
 
 void transformation_grid_operation::set_endpoint_ids(std::int32_t first, std::int32_t second, bool reversed)
@@ -285,30 +279,21 @@ void transformation_grid_operation::set_endpoint_ids(std::int32_t first, std::in
         post_->set_crs_id(target_id);
     if (has_helmert_)
         helmert_.set_endpoint_ids(first, second, false);
-    if (source_datum_)
-        source_datum_->set_crs_id(source_id);
-    if (target_datum_)
-        target_datum_->set_crs_id(target_id);
+    datum_clones::set_crs_ids(source_datum_.get(), target_datum_.get(), source_id, target_id);
 }
 
 bool transformation_grid_operation::convert_to_geographic(position_item& position, const position_item& reference)
 {
     ensure_datum_operations();
-    if (operation* datum = datum_clones::for_reference(reference, source_datum_.get(), target_datum_.get())) {
-        position.copy_coordinates(datum->inverse(position));
-        return true;
-    }
-    return operation::convert_to_geographic(position, reference);
+    return datum_clones::to_geographic(position, reference, source_datum_.get(), target_datum_.get()) ||
+           operation::convert_to_geographic(position, reference);
 }
 
 bool transformation_grid_operation::convert_to_geocentric(position_item& position, const position_item& reference)
 {
     ensure_datum_operations();
-    if (operation* datum = datum_clones::for_reference(reference, target_datum_.get(), source_datum_.get())) {
-        position.copy_coordinates(datum->forward(position));
-        return true;
-    }
-    return operation::convert_to_geocentric(position, reference);
+    return datum_clones::to_geocentric(position, reference, source_datum_.get(), target_datum_.get()) ||
+           operation::convert_to_geocentric(position, reference);
 }
 
 void transformation_grid_operation::apply_helmert(const position_item& input_endpoint)

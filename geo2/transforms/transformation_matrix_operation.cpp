@@ -110,21 +110,15 @@ operation* transformation_matrix_operation::datum_clone_for(const position_item&
 bool transformation_matrix_operation::convert_to_geographic(position_item& position, const position_item& reference)
 {
     ensure_datum_operations();
-    if (operation* datum = datum_clone_for(reference, false)) {
-        position.copy_coordinates(datum->inverse(position));
-        return true;
-    }
-    return operation::convert_to_geographic(position, reference);
+    return datum_clones::to_geographic(position, reference, source_datum_.get(), target_datum_.get()) ||
+           operation::convert_to_geographic(position, reference);
 }
 
 bool transformation_matrix_operation::convert_to_geocentric(position_item& position, const position_item& reference)
 {
     ensure_datum_operations();
-    if (operation* datum = datum_clone_for(reference, true)) {
-        position.copy_coordinates(datum->forward(position));
-        return true;
-    }
-    return operation::convert_to_geocentric(position, reference);
+    return datum_clones::to_geocentric(position, reference, source_datum_.get(), target_datum_.get()) ||
+           operation::convert_to_geocentric(position, reference);
 }
 
 const position_item& transformation_matrix_operation::forward(const position_item& position)
@@ -207,10 +201,7 @@ const position_item& transformation_matrix_operation::fixed_height_step(const po
 void transformation_matrix_operation::reset_endpoints()
 {
     operation::reset_endpoints();
-    if (source_datum_)
-        source_datum_->reset_endpoints();
-    if (target_datum_)
-        target_datum_->reset_endpoints();
+    datum_clones::reset_endpoints(source_datum_.get(), target_datum_.get());
 }
 
 void transformation_matrix_operation::set_endpoint_names(const std::string& first, const std::string& second,
@@ -219,10 +210,7 @@ void transformation_matrix_operation::set_endpoint_names(const std::string& firs
     const std::string& source_name = reversed ? second : first;
     const std::string& target_name = reversed ? first : second;
     operation::set_endpoint_names(source_name, target_name, false);
-    if (source_datum_)
-        source_datum_->set_crs_name(source_name);
-    if (target_datum_)
-        target_datum_->set_crs_name(target_name);
+    datum_clones::set_crs_names(source_datum_.get(), target_datum_.get(), source_name, target_name);
 }
 
 void transformation_matrix_operation::set_endpoint_ids(std::int32_t first, std::int32_t second, bool reversed)
@@ -230,10 +218,7 @@ void transformation_matrix_operation::set_endpoint_ids(std::int32_t first, std::
     const std::int32_t source_id = reversed ? second : first;
     const std::int32_t target_id = reversed ? first : second;
     operation::set_endpoint_ids(source_id, target_id, false);
-    if (source_datum_)
-        source_datum_->set_crs_id(source_id);
-    if (target_datum_)
-        target_datum_->set_crs_id(target_id);
+    datum_clones::set_crs_ids(source_datum_.get(), target_datum_.get(), source_id, target_id);
 }
 
 } // namespace Vyk::geo2

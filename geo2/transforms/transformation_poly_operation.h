@@ -83,7 +83,6 @@ public:
 private:
     bool area_counts() const;
     void area_test(position_item& result) const;
-    operation* datum_clone_for(const position_item& reference, bool target_first);
     const position_item& run(const position_item& position, bool forward);
     double forward_height(const position_item& geocentric, const position_item& moved);
     double inverse_height(const position_item& geocentric, const position_item& moved);
