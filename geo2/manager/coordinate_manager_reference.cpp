@@ -296,25 +296,14 @@ bool same_axes(const ellipsoid& a, const ellipsoid& b)
 
 std::int32_t coordinate_manager::ensure_wgs84_datum()
 {
-    index_list ties;
-    const datum_ellipsoid shape = datum_ellipsoid::wgs_84();
-    std::int32_t chosen = find_datum_by_ellipsoid(shape, ties, -1);
-    if (chosen == -1)
-        chosen = pick_by_year(CurrentYear(), ties);
-    if (chosen == -1)
-        chosen = pick_by_route_length(current_datum, ties);
+    const std::int32_t chosen = pick_datum_nearest_to(datum_ellipsoid::wgs_84());
     if (chosen == -1)
         return current_datum;
 
     const std::int32_t added = add_geodetic_datum(make_wgs84_datum());
     if (added == -1)
         return current_datum;
-    const std::string added_name = geodetic_datums[added].name();
-    const std::string chosen_name = geodetic_datums[chosen].name();
-    if (!find_transformation_definition(added_name, chosen_name)) {
-        add_transformation(added_name, chosen_name,
-                           coordinate_manager_reference_detail::make_implicit_null_transformation());
-        geodetic_datums[added].set_status(status_implicit);
+    if (join_by_implicit_null(added, chosen)) {
         reference_match = 11;
         reference_match_datum = reference_datum;
     }
@@ -328,27 +317,38 @@ std::int32_t coordinate_manager::ensure_wgs84_datum()
 
 std::int32_t coordinate_manager::ensure_grs80_datum()
 {
-    index_list ties;
     const datum_ellipsoid shape = datum_ellipsoid::grs_1980();
-    std::int32_t chosen = find_datum_by_ellipsoid(shape, ties, -1);
-    if (chosen == -1)
-        chosen = pick_by_year(CurrentYear(), ties);
-    if (chosen == -1)
-        chosen = pick_by_route_length(current_datum, ties);
+    const std::int32_t chosen = pick_datum_nearest_to(shape);
     if (chosen == -1)
         return current_datum;
 
     const std::int32_t added = add_geodetic_datum(geodetic_datum(shape, datum_meridian()));
     if (added == -1)
         return current_datum;
+    join_by_implicit_null(added, chosen);
+    return added;
+}
+
+std::int32_t coordinate_manager::pick_datum_nearest_to(const ellipsoid& shape) const
+{
+    index_list ties;
+    std::int32_t chosen = find_datum_by_ellipsoid(shape, ties, -1);
+    if (chosen == -1)
+        chosen = pick_by_year(CurrentYear(), ties);
+    if (chosen == -1)
+        chosen = pick_by_route_length(current_datum, ties);
+    return chosen;
+}
+
+bool coordinate_manager::join_by_implicit_null(std::int32_t added, std::int32_t chosen)
+{
     const std::string added_name = geodetic_datums[added].name();
     const std::string chosen_name = geodetic_datums[chosen].name();
-    if (!find_transformation_definition(added_name, chosen_name)) {
-        add_transformation(added_name, chosen_name,
-                           coordinate_manager_reference_detail::make_implicit_null_transformation());
-        geodetic_datums[added].set_status(status_implicit);
-    }
-    return added;
+    if (find_transformation_definition(added_name, chosen_name))
+        return false;
+    add_transformation(added_name, chosen_name, coordinate_manager_reference_detail::make_implicit_null_transformation());
+    geodetic_datums[added].set_status(status_implicit);
+    return true;
 }
 
 void coordinate_manager::link_named_wgs84_datum()
