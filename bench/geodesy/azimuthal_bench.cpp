@@ -10,46 +10,15 @@
 #include "geo2/transforms/projections/stereographic.h"
 #include "geo2/transforms/projections/tangent_plane.h"
 
-#include <benchmark/benchmark.h>
-#include <proj.h>
-
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <memory>
-#include <random>
-#include <string>
-#include <vector>
-
-namespace vyk_grid_shift_bench {
-extern std::atomic<long long> allocations;
-} // namespace vyk_grid_shift_bench
+#include "bench/geodesy/beside_proj.h"
 
 namespace vyk_azimuthal_bench {
 
 namespace geo2 = Vyk::geo2;
-
-constexpr double kDegree = 0.017453292519943295;
-constexpr std::size_t kPoints = 1000000;
-
-struct bench_case
-{
-    std::unique_ptr<geo2::map_projection> projection;
-    std::string proj_definition;
-    double lon_min, lon_max, lat_min, lat_max;
-    // Heights drawn between 0 and this, compared as well when not 0.
-    double height_max;
-    unsigned seed;
-};
-
-std::string Number(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
+using vyk_beside_proj::bench_case;
+using vyk_beside_proj::kDegree;
+using vyk_beside_proj::Number;
+using vyk_beside_proj::Run;
 
 bench_case DutchCase()
 {
@@ -117,86 +86,6 @@ bench_case TangentPlaneCase()
     c.height_max = 500.0;
     c.seed = 9995;
     return c;
-}
-
-std::vector<geo2::point3> Points(const bench_case& c)
-{
-    std::mt19937_64 random(c.seed);
-    std::uniform_real_distribution<double> lon(c.lon_min * kDegree, c.lon_max * kDegree);
-    std::uniform_real_distribution<double> lat(c.lat_min * kDegree, c.lat_max * kDegree);
-    std::uniform_real_distribution<double> height(0.0, c.height_max);
-    std::vector<geo2::point3> points(kPoints);
-    for (auto& p : points) {
-        const double x = lon(random);
-        const double y = lat(random);
-        p = {x, y, c.height_max > 0.0 ? height(random) : 0.0};
-    }
-    return points;
-}
-
-double Seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// One direction of one case: both sides over the same points per iteration.
-void Run(benchmark::State& state, bench_case (*make)(), bool forward)
-{
-    bench_case c = make();
-    PJ_CONTEXT* context = proj_context_create();
-    PJ* pj = proj_create(context, c.proj_definition.c_str());
-    if (pj == nullptr) {
-        proj_context_destroy(context);
-        return state.SkipWithError("PROJ refuses the definition");
-    }
-    std::unique_ptr<geo2::transform> ours_owner = forward ? c.projection->clone() : c.projection->inverse();
-    geo2::transform& ours = *ours_owner;
-
-    std::vector<geo2::point3> input = Points(c);
-    if (!forward) {
-        geo2::transform& there = *c.projection;
-        for (auto& p : input)
-            p = there.apply(p);
-    }
-    const bool with_height = c.height_max > 0.0;
-    std::vector<geo2::point3> mine(kPoints);
-    std::vector<PJ_COORD> theirs(kPoints);
-
-    double ours_seconds = 0.0, proj_seconds = 0.0, largest = 0.0;
-    long long allocations = 0, points = 0;
-    for (auto _ : state) {
-        const long long before = vyk_grid_shift_bench::allocations.load(std::memory_order_relaxed);
-        auto start = std::chrono::steady_clock::now();
-        for (std::size_t i = 0; i < kPoints; ++i)
-            mine[i] = ours.apply(input[i]);
-        ours_seconds += Seconds(start);
-        allocations += vyk_grid_shift_bench::allocations.load(std::memory_order_relaxed) - before;
-
-        for (std::size_t i = 0; i < kPoints; ++i)
-            theirs[i] = proj_coord(input[i].x, input[i].y, input[i].z, 0.0);
-        start = std::chrono::steady_clock::now();
-        proj_trans_generic(pj, forward ? PJ_FWD : PJ_INV, &theirs[0].xyzt.x, sizeof(PJ_COORD), kPoints,
-                           &theirs[0].xyzt.y, sizeof(PJ_COORD), kPoints, &theirs[0].xyzt.z, sizeof(PJ_COORD), kPoints,
-                           nullptr, 0, 0);
-        proj_seconds += Seconds(start);
-        points += static_cast<long long>(kPoints);
-
-        for (std::size_t i = 0; i < kPoints; ++i) {
-            // Metres forward; the inverse's radians as metres on the ground.
-            const double scale = forward ? 1.0 : 6378137.0;
-            largest = std::max({largest, std::fabs(mine[i].x - theirs[i].xyzt.x) * scale,
-                                std::fabs(mine[i].y - theirs[i].xyzt.y) * scale});
-            if (with_height)
-                largest = std::max(largest, std::fabs(mine[i].z - theirs[i].xyzt.z));
-        }
-    }
-    proj_destroy(pj);
-    proj_context_destroy(context);
-    state.SetItemsProcessed(points);
-    state.counters["vyk_points_per_s"] = ours_seconds > 0.0 ? points / ours_seconds : 0.0;
-    state.counters["proj_points_per_s"] = proj_seconds > 0.0 ? points / proj_seconds : 0.0;
-    state.counters["max_diff_m"] = largest;
-    state.counters["allocs_per_point"] = points > 0 ? static_cast<double>(allocations) / points : 0.0;
 }
 
 void BM_ObliqueStereographicForward(benchmark::State& state)

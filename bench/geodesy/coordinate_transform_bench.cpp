@@ -13,19 +13,10 @@
 #include "geo2/manager/tests/network_fixtures.h"
 #include "geo2/manager/transform_manager.h"
 
-#include <benchmark/benchmark.h>
-#include <proj.h>
+#include "bench/geodesy/beside_proj.h"
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cmath>
 #include <random>
 #include <vector>
-
-namespace vyk_grid_shift_bench {
-extern std::atomic<long long> allocations;
-} // namespace vyk_grid_shift_bench
 
 namespace vyk_coordinate_transform_bench {
 
@@ -54,11 +45,6 @@ std::vector<geo2::point3> ZonePoints()
     for (auto& p : points)
         p = {lon(random), lat(random), height(random)};
     return points;
-}
-
-double Seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 geo2::coordinate_transform ConfiguredTransform()
@@ -90,45 +76,23 @@ void Run(benchmark::State& state, bool forward)
     std::vector<geo2::point3> mine(kPoints);
     std::vector<PJ_COORD> theirs(kPoints);
 
-    double ours_seconds = 0.0, proj_seconds = 0.0, largest = 0.0;
-    long long allocations = 0, points = 0;
+    vyk_beside_proj::side_by_side tally;
     for (auto _ : state) {
-        const long long before = vyk_grid_shift_bench::allocations.load(std::memory_order_relaxed);
-        auto start = std::chrono::steady_clock::now();
-        if (forward)
-            for (std::size_t i = 0; i < kPoints; ++i)
-                mine[i] = t.transform(input[i]);
-        else
-            for (std::size_t i = 0; i < kPoints; ++i)
-                mine[i] = t.transform_checked(input[i]);
-        ours_seconds += Seconds(start);
-        allocations += vyk_grid_shift_bench::allocations.load(std::memory_order_relaxed) - before;
-
-        for (std::size_t i = 0; i < kPoints; ++i)
-            theirs[i] = proj_coord(input[i].x, input[i].y, input[i].z, 0.0);
-        start = std::chrono::steady_clock::now();
-        proj_trans_generic(pj, forward ? PJ_FWD : PJ_INV, &theirs[0].xyzt.x, sizeof(PJ_COORD), kPoints,
-                           &theirs[0].xyzt.y, sizeof(PJ_COORD), kPoints, &theirs[0].xyzt.z, sizeof(PJ_COORD),
-                           kPoints, nullptr, 0, 0);
-        proj_seconds += Seconds(start);
-        points += static_cast<long long>(kPoints);
-
-        const double scale = forward ? 1.0 : kMetresPerDegree;
-        for (std::size_t i = 0; i < kPoints; ++i)
-            largest = std::max({largest, std::fabs(mine[i].x - theirs[i].xyzt.x) * scale,
-                                std::fabs(mine[i].y - theirs[i].xyzt.y) * scale,
-                                std::fabs(mine[i].z - theirs[i].xyzt.z)});
+        tally.time_ours([&] {
+            if (forward)
+                for (std::size_t i = 0; i < kPoints; ++i)
+                    mine[i] = t.transform(input[i]);
+            else
+                for (std::size_t i = 0; i < kPoints; ++i)
+                    mine[i] = t.transform_checked(input[i]);
+        });
+        tally.time_proj(pj, forward ? PJ_FWD : PJ_INV, input, theirs, true);
+        tally.compare(mine, theirs, forward ? 1.0 : kMetresPerDegree, true);
     }
     proj_destroy(pj);
     proj_context_destroy(context);
-    state.SetItemsProcessed(points);
-    const double ours_rate = ours_seconds > 0.0 ? points / ours_seconds : 0.0;
-    const double proj_rate = proj_seconds > 0.0 ? points / proj_seconds : 0.0;
-    state.counters["vyk_points_per_s"] = ours_rate;
-    state.counters["proj_points_per_s"] = proj_rate;
-    state.counters["vyk_over_proj"] = proj_rate > 0.0 ? ours_rate / proj_rate : 0.0;
-    state.counters["max_diff_m"] = largest;
-    state.counters["allocs_per_point"] = points > 0 ? static_cast<double>(allocations) / points : 0.0;
+    tally.report(state);
+    state.counters["vyk_over_proj"] = tally.proj_rate() > 0.0 ? tally.ours_rate() / tally.proj_rate() : 0.0;
 }
 
 void BM_CoordinateTransformWgs72ToUtm31(benchmark::State& state)

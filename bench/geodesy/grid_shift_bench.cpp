@@ -8,6 +8,8 @@
 #include "geo2/grids/grid_shift_operation.h"
 #include "geo2/grids/loader_registry.h"
 
+#include "bench/geodesy/beside_proj.h"
+
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
@@ -42,14 +44,14 @@ void operator delete(void* p, std::size_t) noexcept
 namespace vyk_grid_shift_bench {
 
 namespace geo2 = Vyk::geo2;
+using vyk_beside_proj::proj_pipeline;
 constexpr double kDegree = 0.017453292519943295;
 constexpr std::uint16_t kModelKind = 0x0212;
 constexpr int kBatch = 4096;
 
 std::string Grid(const std::string& name)
 {
-    const char* folder = std::getenv("VYK_PROJ_DATA_DIR");
-    return std::string(folder != nullptr ? folder : "/usr/share/proj") + "/" + name;
+    return vyk_beside_proj::ProjDataFolder() + "/" + name;
 }
 
 // Random points in degrees inside [lon0, lon1] x [lat0, lat1].
@@ -63,34 +65,6 @@ std::vector<geo2::point3> Points(double lon0, double lon1, double lat0, double l
         p = {lon(random), lat(random), 100.0};
     return points;
 }
-
-class proj_pipeline
-{
-public:
-    explicit proj_pipeline(const std::string& definition) : context_(proj_context_create())
-    {
-        const std::string folder = Grid("");
-        const char* paths[] = {folder.c_str()};
-        proj_context_set_search_paths(context_, 1, paths);
-        pj_ = proj_create(context_, definition.c_str());
-    }
-    ~proj_pipeline()
-    {
-        proj_destroy(pj_);
-        proj_context_destroy(context_);
-    }
-    proj_pipeline(const proj_pipeline&) = delete;
-    proj_pipeline& operator=(const proj_pipeline&) = delete;
-    PJ_COORD run(const geo2::point3& p, PJ_DIRECTION direction) const
-    {
-        return proj_trans(pj_, direction, proj_coord(p.x * kDegree, p.y * kDegree, p.z, 0));
-    }
-    bool ok() const { return pj_ != nullptr; }
-
-private:
-    PJ_CONTEXT* context_;
-    PJ* pj_ = nullptr;
-};
 
 geo2::position_item Radians(const geo2::point3& p)
 {
@@ -148,7 +122,7 @@ void BM_ProjHgridshiftNtf(benchmark::State& state)
     const auto points = Points(-4.5, 8.0, 42.5, 51.0, 2);
     for (auto _ : state)
         for (const auto& p : points)
-            benchmark::DoNotOptimize(proj.run(p, PJ_FWD));
+            benchmark::DoNotOptimize(proj.run(p.x * kDegree, p.y * kDegree, p.z, PJ_FWD));
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_ProjHgridshiftNtf);
@@ -202,7 +176,7 @@ void BM_ProjVgridshiftEgm96(benchmark::State& state)
     const auto points = Points(-179.0, 179.0, -89.0, 89.0, 5);
     for (auto _ : state)
         for (const auto& p : points)
-            benchmark::DoNotOptimize(proj.run(p, PJ_FWD));
+            benchmark::DoNotOptimize(proj.run(p.x * kDegree, p.y * kDegree, p.z, PJ_FWD));
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_ProjVgridshiftEgm96);
@@ -251,7 +225,7 @@ void BM_ProjCreateAndFirstPoint(benchmark::State& state)
     const geo2::point3 p{10.0, 50.0, 100.0};
     for (auto _ : state) {
         proj_pipeline proj("+proj=vgridshift +grids=egm96_15.gtx +multiplier=1");
-        benchmark::DoNotOptimize(proj.run(p, PJ_FWD));
+        benchmark::DoNotOptimize(proj.run(p.x * kDegree, p.y * kDegree, p.z, PJ_FWD));
     }
 }
 BENCHMARK(BM_ProjCreateAndFirstPoint)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,8 @@
 #include "geo2/transforms/tests/datum_pair_route.h"
 #include "geo2/transforms/transformation_grid.h"
 
+#include "bench/geodesy/beside_proj.h"
+
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
@@ -34,12 +36,7 @@ constexpr int kBatch = 4096;
 constexpr double kScale = 0.9996;
 constexpr double kRotation = 0.1;
 const geo2::point3 kOrigin{650000.0, 6860000.0, 20.0};
-
-std::string ProjFolder()
-{
-    const char* folder = std::getenv("VYK_PROJ_DATA_DIR");
-    return folder != nullptr ? folder : "/usr/share/proj";
-}
+using vyk_beside_proj::proj_pipeline;
 
 std::vector<geo2::point3> Points(double x0, double x1, double y0, double y1, unsigned seed)
 {
@@ -51,34 +48,6 @@ std::vector<geo2::point3> Points(double x0, double x1, double y0, double y1, uns
         p = {x(random), y(random), 50.0};
     return points;
 }
-
-class proj_pipeline
-{
-public:
-    explicit proj_pipeline(const std::string& definition) : context_(proj_context_create())
-    {
-        const std::string folder = ProjFolder();
-        const char* paths[] = {folder.c_str()};
-        proj_context_set_search_paths(context_, 1, paths);
-        pj_ = proj_create(context_, definition.c_str());
-    }
-    ~proj_pipeline()
-    {
-        proj_destroy(pj_);
-        proj_context_destroy(context_);
-    }
-    proj_pipeline(const proj_pipeline&) = delete;
-    proj_pipeline& operator=(const proj_pipeline&) = delete;
-    PJ_COORD run(double x, double y, double z, PJ_DIRECTION direction) const
-    {
-        return proj_trans(pj_, direction, proj_coord(x, y, z, 0));
-    }
-    bool ok() const { return pj_ != nullptr; }
-
-private:
-    PJ_CONTEXT* context_;
-    PJ* pj_ = nullptr;
-};
 
 // The local grid as PROJ's affine: x' = xoff + s11 x + s12 y, and so on.
 std::string AffineDefinition()
@@ -149,7 +118,7 @@ BENCHMARK(BM_ProjAffineInverse);
 
 std::unique_ptr<geo2::route_support::datum_pair_route> NtfRoute(bool with_helmert)
 {
-    std::unique_ptr<geo2::transformation_grid> grid = geo2::make_ntv2_transformation(ProjFolder() + "/ntf_r93");
+    std::unique_ptr<geo2::transformation_grid> grid = geo2::make_ntv2_transformation(vyk_beside_proj::ProjDataFolder() + "/ntf_r93");
     if (with_helmert) {
         const geo2::transformation_matrix epsg_1193(-168.0, -60.0, 320.0, geo2::unit_of_measure::meter());
         grid->set_helmert(&epsg_1193);

@@ -1,0 +1,221 @@
+// Our transforms beside PROJ on the same fixed-seed points in the same run:
+// the point generation, PROJ's data folder and pipelines, the timing of both
+// sides, the allocation count (the operator new that grid_shift_bench.cpp
+// replaces for this program) and the counters every side-by-side benchmark
+// of this program reports.
+#pragma once
+
+#include "geo2/transforms/projections/map_projection.h"
+
+#include <benchmark/benchmark.h>
+#include <proj.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vyk_grid_shift_bench {
+extern std::atomic<long long> allocations;
+} // namespace vyk_grid_shift_bench
+
+namespace vyk_beside_proj {
+
+namespace geo2 = Vyk::geo2;
+
+inline constexpr double kDegree = 0.017453292519943295;
+inline constexpr std::size_t kPoints = 1000000;
+// Radians as metres on the ground, to state an inverse's differences.
+inline constexpr double kMetresPerRadian = 6378137.0;
+
+struct bench_case
+{
+    std::unique_ptr<geo2::map_projection> projection;
+    std::string proj_definition;
+    double lon_min, lon_max, lat_min, lat_max;
+    // Heights drawn between 0 and this, compared as well when not 0.
+    double height_max = 0.0;
+    unsigned seed;
+};
+
+// Never fails.
+inline std::string Number(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+// kPoints radian points inside the case's box (degrees); heights only drawn
+// when the case has them, so cases without heights see the same sequence.
+// Never fails.
+inline std::vector<geo2::point3> Points(const bench_case& c)
+{
+    std::mt19937_64 random(c.seed);
+    std::uniform_real_distribution<double> lon(c.lon_min * kDegree, c.lon_max * kDegree);
+    std::uniform_real_distribution<double> lat(c.lat_min * kDegree, c.lat_max * kDegree);
+    std::uniform_real_distribution<double> height(0.0, c.height_max);
+    std::vector<geo2::point3> points(kPoints);
+    for (auto& p : points) {
+        const double x = lon(random);
+        const double y = lat(random);
+        p = {x, y, c.height_max > 0.0 ? height(random) : 0.0};
+    }
+    return points;
+}
+
+// PROJ's grid folder: $VYK_PROJ_DATA_DIR, else where Debian's proj-data puts
+// it. Never fails.
+inline std::string ProjDataFolder()
+{
+    const char* folder = std::getenv("VYK_PROJ_DATA_DIR");
+    return folder != nullptr ? folder : "/usr/share/proj";
+}
+
+// One PROJ definition in its own context, searching ProjDataFolder. ok() is
+// false when PROJ refuses the definition.
+class proj_pipeline
+{
+public:
+    explicit proj_pipeline(const std::string& definition) : context_(proj_context_create())
+    {
+        const std::string folder = ProjDataFolder();
+        const char* paths[] = {folder.c_str()};
+        proj_context_set_search_paths(context_, 1, paths);
+        pj_ = proj_create(context_, definition.c_str());
+    }
+    ~proj_pipeline()
+    {
+        proj_destroy(pj_);
+        proj_context_destroy(context_);
+    }
+    proj_pipeline(const proj_pipeline&) = delete;
+    proj_pipeline& operator=(const proj_pipeline&) = delete;
+    // PROJ's error value when the point fails; never throws.
+    PJ_COORD run(double x, double y, double z, PJ_DIRECTION direction) const
+    {
+        return proj_trans(pj_, direction, proj_coord(x, y, z, 0));
+    }
+    bool ok() const { return pj_ != nullptr; }
+
+private:
+    PJ_CONTEXT* context_;
+    PJ* pj_ = nullptr;
+};
+
+// Never fails.
+inline double Seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The totals of one side-by-side benchmark over its iterations.
+struct side_by_side
+{
+    double ours_seconds = 0.0, proj_seconds = 0.0, largest = 0.0;
+    long long allocations = 0, points = 0;
+
+    // Times our pass over the points and counts its heap allocations. Never
+    // fails itself; passes on what `pass` throws.
+    template <class Pass>
+    void time_ours(Pass&& pass)
+    {
+        const long long before = vyk_grid_shift_bench::allocations.load(std::memory_order_relaxed);
+        const auto start = std::chrono::steady_clock::now();
+        pass();
+        ours_seconds += Seconds(start);
+        allocations += vyk_grid_shift_bench::allocations.load(std::memory_order_relaxed) - before;
+    }
+
+    // Times PROJ over the same input (heights passed only `with_z`) into
+    // `theirs`, sized like `input`, and counts the points. Never fails; PROJ's
+    // refusals show as its error values in `theirs`.
+    void time_proj(PJ* pj, PJ_DIRECTION direction, const std::vector<geo2::point3>& input,
+                   std::vector<PJ_COORD>& theirs, bool with_z)
+    {
+        const std::size_t n = input.size();
+        for (std::size_t i = 0; i < n; ++i)
+            theirs[i] = proj_coord(input[i].x, input[i].y, with_z ? input[i].z : 0.0, 0.0);
+        const auto start = std::chrono::steady_clock::now();
+        proj_trans_generic(pj, direction, &theirs[0].xyzt.x, sizeof(PJ_COORD), n, &theirs[0].xyzt.y,
+                           sizeof(PJ_COORD), n, with_z ? &theirs[0].xyzt.z : nullptr, with_z ? sizeof(PJ_COORD) : 0,
+                           with_z ? n : 0, nullptr, 0, 0);
+        proj_seconds += Seconds(start);
+        points += static_cast<long long>(n);
+    }
+
+    // Keeps the largest difference: x and y times `scale`, z in metres when
+    // `with_z`. Never fails.
+    void compare(const std::vector<geo2::point3>& mine, const std::vector<PJ_COORD>& theirs, double scale,
+                 bool with_z)
+    {
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            largest = std::max({largest, std::fabs(mine[i].x - theirs[i].xyzt.x) * scale,
+                                std::fabs(mine[i].y - theirs[i].xyzt.y) * scale});
+            if (with_z)
+                largest = std::max(largest, std::fabs(mine[i].z - theirs[i].xyzt.z));
+        }
+    }
+
+    double ours_rate() const { return ours_seconds > 0.0 ? points / ours_seconds : 0.0; }
+    double proj_rate() const { return proj_seconds > 0.0 ? points / proj_seconds : 0.0; }
+
+    // Never fails.
+    void report(benchmark::State& state) const
+    {
+        state.SetItemsProcessed(points);
+        state.counters["vyk_points_per_s"] = ours_rate();
+        state.counters["proj_points_per_s"] = proj_rate();
+        state.counters["max_diff_m"] = largest;
+        state.counters["allocs_per_point"] = points > 0 ? static_cast<double>(allocations) / points : 0.0;
+    }
+};
+
+// One direction of one projection case, called through transform& as the
+// operations call it: both sides over the same points per iteration. Skips
+// the benchmark when PROJ refuses the definition.
+inline void Run(benchmark::State& state, bench_case (*make)(), bool forward)
+{
+    bench_case c = make();
+    PJ_CONTEXT* context = proj_context_create();
+    PJ* pj = proj_create(context, c.proj_definition.c_str());
+    if (pj == nullptr) {
+        proj_context_destroy(context);
+        return state.SkipWithError("PROJ refuses the definition");
+    }
+    std::unique_ptr<geo2::transform> ours_owner = forward ? c.projection->clone() : c.projection->inverse();
+    geo2::transform& ours = *ours_owner;
+
+    std::vector<geo2::point3> input = Points(c);
+    if (!forward) {
+        geo2::transform& there = *c.projection;
+        for (auto& p : input)
+            p = there.apply(p);
+    }
+    const bool with_height = c.height_max > 0.0;
+    std::vector<geo2::point3> mine(kPoints);
+    std::vector<PJ_COORD> theirs(kPoints);
+
+    side_by_side tally;
+    for (auto _ : state) {
+        tally.time_ours([&] {
+            for (std::size_t i = 0; i < kPoints; ++i)
+                mine[i] = ours.apply(input[i]);
+        });
+        benchmark::DoNotOptimize(mine.data());
+        tally.time_proj(pj, forward ? PJ_FWD : PJ_INV, input, theirs, with_height);
+        // Metres forward; the inverse's radians as metres on the ground.
+        tally.compare(mine, theirs, forward ? 1.0 : kMetresPerRadian, with_height);
+    }
+    proj_destroy(pj);
+    proj_context_destroy(context);
+    tally.report(state);
+}
+
+} // namespace vyk_beside_proj
