@@ -357,8 +357,14 @@ TEST_F(CrashSafetyTest, RandomKillsAmongEightProcessesLeaveNothingBehind)
         processes.push_back(worker(i));
     std::mt19937 random(12345);
     int kills = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    while (std::chrono::steady_clock::now() < until) {
+    // At least four seconds and some tens of kills: a loaded machine forks
+    // slowly, so the kills count, bounded by a minute.
+    const auto start = std::chrono::steady_clock::now();
+    const auto enough = [&] {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        return (elapsed >= std::chrono::seconds(4) && kills > 20) || elapsed >= std::chrono::seconds(60);
+    };
+    while (!enough()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 60));
         const int victim = static_cast<int>(random() % kProcesses);
         ::kill(processes[victim], SIGKILL);
