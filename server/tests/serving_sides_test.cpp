@@ -2,6 +2,7 @@
 #include "server/receive_helper.h"
 #include "server/server_app.h"
 #include "server/server_state.h"
+#include "server/tests/loopback_peer.h"
 #include "server/tests/server_test_support.h"
 #include "server/transmit_helper.h"
 
@@ -26,63 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A port P with P + 1 also free at the time of asking.
-int FreePortPair()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
-        const int port = ntohs(address.sin_port);
-        if (port <= 0 || port >= 65534)
-            continue;
-        const int next = ::socket(AF_INET, SOCK_STREAM, 0);
-        address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
-        const bool free = ::bind(next, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(next);
-        if (free)
-            return port;
-    }
-    return 0;
-}
-
-// A test controller's connection: plain blocking socket, optionally bound to
-// a local address first; -1 when the connect fails.
-int ConnectPeer(int port, const char* localAddress = nullptr)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (localAddress != nullptr) {
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, localAddress, &local.sin_addr);
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-            ::close(fd);
-            return -1;
-        }
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-int LocalPort(int fd)
-{
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
+using server_test::ConnectLoopback;
+using server_test::LocalPort;
 
 std::vector<std::uint8_t> Request(std::int32_t type, const std::vector<std::uint8_t>& payload = {})
 {
@@ -109,7 +55,7 @@ protected:
         ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
         ClearServerMessages();
         GetClientAccessPolicy().Configure("", ClientAccessPolicy::kDefaultMaxRequestLength);
-        port = FreePortPair();
+        port = server_test::FreePortPair();
         ASSERT_NE(port, 0);
         state.commandPort = port;
         state.version = "8.0.1";
@@ -153,7 +99,7 @@ protected:
     int ConnectCommand(const char* localAddress = nullptr)
     {
         const std::size_t before = transmit.clients.size();
-        const int fd = ConnectPeer(port, localAddress);
+        const int fd = ConnectLoopback(port, localAddress);
         if (fd < 0)
             return -1;
         peers.push_back(fd);
@@ -165,7 +111,7 @@ protected:
     int ConnectRequest()
     {
         const std::size_t before = receive.clients.size();
-        const int fd = ConnectPeer(port + 1);
+        const int fd = ConnectLoopback(port + 1);
         if (fd < 0)
             return -1;
         peers.push_back(fd);
@@ -234,7 +180,7 @@ protected:
 
 TEST_F(ServingSidesTest, TransmitListensOnTheCommandPortAndReceiveOnTheNext)
 {
-    EXPECT_LT(ConnectPeer(port), 0) << "nothing listens before Restart";
+    EXPECT_LT(ConnectLoopback(port), 0) << "nothing listens before Restart";
     Listen();
     EXPECT_EQ(transmit.port, port);
     EXPECT_EQ(receive.port, port + 1);
@@ -317,7 +263,7 @@ TEST_F(ServingSidesTest, PeerOutsideAllowedClientsIsClosedAtOnce)
 {
     GetClientAccessPolicy().Configure("127.0.0.1/32", ClientAccessPolicy::kDefaultMaxRequestLength);
     Listen();
-    const int refused = ConnectPeer(port, "127.0.0.2");
+    const int refused = ConnectLoopback(port, "127.0.0.2");
     ASSERT_GE(refused, 0);
     peers.push_back(refused);
     const int refusedPort = LocalPort(refused);
@@ -328,7 +274,7 @@ TEST_F(ServingSidesTest, PeerOutsideAllowedClientsIsClosedAtOnce)
               1);
     EXPECT_EQ(transmit.clientCounter, 0);
 
-    const int request = ConnectPeer(port + 1, "127.0.0.2");
+    const int request = ConnectLoopback(port + 1, "127.0.0.2");
     ASSERT_GE(request, 0);
     peers.push_back(request);
     EXPECT_TRUE(SeesClosed(request));

@@ -1,6 +1,7 @@
 // The worker in this process: the test is the acquisition program (the parent
 // side of the handshake, its child a sleeping stand-in process) and, where a
 // controller is needed, connects over loopback.
+#include "server/tests/loopback_peer.h"
 #include "server/tests/server_test_support.h"
 #include "server/worker_thread.h"
 #include "server_results/result_catalogue.h"
@@ -26,41 +27,7 @@ namespace {
 
 using WorkerClock = std::chrono::steady_clock;
 
-int WorkerFreePortPair()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
-        const int port = ntohs(address.sin_port);
-        if (port <= 0 || port >= 65533)
-            continue;
-        const int next = ::socket(AF_INET, SOCK_STREAM, 0);
-        address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
-        const bool free = ::bind(next, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(next);
-        if (free)
-            return port;
-    }
-    return 0;
-}
-
-bool CanConnect(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
+using server_test::CanConnect;
 
 class WorkerThreadTest : public ::testing::Test
 {
@@ -73,7 +40,7 @@ protected:
         ::setenv("VYK_SHARE_SERVICE", "none", 1);
         ClearServerMessages();
         SetServerMessageSwitches({1, 1, 1, 0, false});
-        port = WorkerFreePortPair();
+        port = server_test::FreePortPair();
         ASSERT_NE(port, 0);
         sSocketSettings socket;
         socket.commandPort = port;
@@ -252,7 +219,7 @@ TEST_F(WorkerThreadTest, NewSocketSettingsCloseEverythingAndListenOnTheNewPorts)
 
     int other = 0;
     do
-        other = WorkerFreePortPair();
+        other = server_test::FreePortPair();
     while (other == port || other == port + 1 || other + 1 == port);
     sSocketSettings socket = document.GetSocketSettings();
     socket.commandPort = other;

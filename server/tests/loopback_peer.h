@@ -1,0 +1,232 @@
+#pragma once
+// The far side of the server's sockets in tests and benchmarks: free port
+// pairs, plain blocking loopback peers, whole-message reads, and a program
+// driven through pipes on its standard input and output. No test framework
+// here, so a benchmark can use it too.
+#include "controller/wire/message_header.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace server_test {
+
+// A port P with P + 1 also free at the time of asking (the command port and
+// the request port beside it); 0 when none was found. Never fails otherwise.
+inline int FreePortPair()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        ::close(fd);
+        const int port = ntohs(address.sin_port);
+        if (port <= 0 || port >= 65533)
+            continue;
+        const int next = ::socket(AF_INET, SOCK_STREAM, 0);
+        address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
+        const bool free = ::bind(next, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(next);
+        if (free)
+            return port;
+    }
+    return 0;
+}
+
+// A test controller's connection to 127.0.0.1:port: a plain blocking socket,
+// bound to localAddress first when one is given, with a receive time-out when
+// receiveTimeoutSeconds > 0. Returns -1 when the bind or the connect fails.
+inline int ConnectLoopback(int port, const char* localAddress = nullptr, int receiveTimeoutSeconds = 0)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (localAddress != nullptr) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, localAddress, &local.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (receiveTimeoutSeconds > 0) {
+        timeval timeout{receiveTimeoutSeconds, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+    return fd;
+}
+
+// True when something accepts on 127.0.0.1:port; the connection is closed at
+// once. Never fails.
+inline bool CanConnect(int port)
+{
+    const int fd = ConnectLoopback(port);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// The local port of a connected socket; 0 when the socket has none.
+inline int LocalPort(int fd)
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+// Exactly size bytes; false on closure, error or time-out.
+inline bool ReceiveAll(int fd, std::uint8_t* bytes, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::recv(fd, bytes + got, size - got, 0);
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// One whole message; false when the stream ends or the header is impossible.
+inline bool ReadMessage(int fd, MessageHeader& header, std::vector<std::uint8_t>& payload,
+                        std::int32_t maxLength = 64 * 1024 * 1024)
+{
+    std::uint8_t head[kMessageHeaderSize];
+    if (!ReceiveAll(fd, head, sizeof head))
+        return false;
+    header = ReadMessageHeader(head);
+    if (header.length < 0 || header.length > maxLength)
+        return false;
+    payload.resize(static_cast<std::size_t>(header.length));
+    return header.length == 0 || ReceiveAll(fd, payload.data(), payload.size());
+}
+
+// A program with its standard input and output on pipes. A child that was
+// not reaped by Wait is killed when this ends. pid stays -1 when the pipes
+// or the fork fail.
+class PipedProgram
+{
+public:
+    explicit PipedProgram(const std::vector<std::string>& arguments)
+    {
+        int input[2];
+        int output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
+            return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(input[0], STDIN_FILENO);
+            ::dup2(output[1], STDOUT_FILENO);
+            std::vector<char*> argv;
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        ::close(output[1]);
+        m_in = input[1];
+        m_out = output[0];
+    }
+    ~PipedProgram()
+    {
+        if (m_in >= 0)
+            ::close(m_in);
+        if (pid > 0 && !m_reaped) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (m_out >= 0)
+            ::close(m_out);
+    }
+    PipedProgram(const PipedProgram&) = delete;
+    PipedProgram& operator=(const PipedProgram&) = delete;
+
+    // The line and its newline on the program's input; false when not all of
+    // it was written.
+    bool Send(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        return ::write(m_in, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+
+    // The next line that starts with start (earlier lines are kept in
+    // lines); empty after the time-out or the end of the output.
+    std::string WaitFor(const std::string& start, std::chrono::milliseconds timeout = std::chrono::seconds(15))
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            std::size_t newline;
+            while ((newline = m_pending.find('\n')) != std::string::npos) {
+                std::string line = m_pending.substr(0, newline);
+                m_pending.erase(0, newline + 1);
+                lines.push_back(line);
+                if (line.compare(0, start.size(), start) == 0)
+                    return line;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return {};
+            pollfd output{m_out, POLLIN, 0};
+            if (::poll(&output, 1, static_cast<int>(left.count())) <= 0)
+                return {};
+            char chunk[4096];
+            const ssize_t n = ::read(m_out, chunk, sizeof chunk);
+            if (n <= 0)
+                return {};
+            m_pending.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    // The exit status (as waitpid gives it), -1 after the time-out.
+    int Wait(std::chrono::milliseconds timeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                m_reaped = true;
+                return status;
+            }
+            ::usleep(10000);
+        }
+        return -1;
+    }
+
+    pid_t pid = -1;
+    std::vector<std::string> lines;
+
+private:
+    int m_in = -1;
+    int m_out = -1;
+    bool m_reaped = false;
+    std::string m_pending;
+};
+
+} // namespace server_test
