@@ -85,6 +85,42 @@ bool SocketHelper::MakeSocket(std::unique_ptr<CVYKSocket>& socket)
     return true;
 }
 
+void SocketHelper::FollowResult(SocketResult result, LinkState& state, LinkState pending, void (SocketHelper::*done)(),
+                                void (SocketHelper::*failed)())
+{
+    switch (result) {
+    case SocketResult::Pending:
+        state = pending;
+        break;
+    case SocketResult::Done:
+        (this->*done)();
+        break;
+    case SocketResult::Error:
+        (this->*failed)();
+        break;
+    }
+}
+
+void SocketHelper::LogSocketError(const CString& what, int error)
+{
+    CString text;
+    text.Format("[E] %s returned error %d = '%s'", what.GetString(), error, GetErrorText(error, true).GetString());
+    Log(text);
+}
+
+void SocketHelper::DropLinkSocket(std::unique_ptr<CVYKSocket>& socket, std::vector<std::uint8_t>& buffer, int port)
+{
+    if (!socket)
+        return;
+    const CString where = ServerText(port);
+    Log(CString("[I] Closing socket '") + where + "'");
+    socket->Cancel();
+    socket->Close();
+    socket.reset();
+    buffer.clear();
+    Log(CString("[I] Closed socket '") + where + "'");
+}
+
 std::size_t SocketHelper::GetQueueSize() const
 {
     std::lock_guard guard(m_queueMutex);
@@ -104,31 +140,15 @@ void SocketHelper::ReceiveStep()
         ReceiveConnect();
         break;
     case LinkState::WaitConnect:
-        switch (m_receiveSocket->WaitForConnect(0)) {
-        case SocketResult::Pending:
-            break;
-        case SocketResult::Done:
-            ReceiveConnected();
-            break;
-        case SocketResult::Error:
-            ReceiveConnectFailed();
-            break;
-        }
+        FollowResult(m_receiveSocket->WaitForConnect(0), m_receiveState, LinkState::WaitConnect,
+                     &SocketHelper::ReceiveConnected, &SocketHelper::ReceiveConnectFailed);
         break;
     case LinkState::Receive:
         ReceiveNeeded();
         break;
     case LinkState::WaitReceive:
-        switch (m_receiveSocket->WaitForReceive(0)) {
-        case SocketResult::Pending:
-            break;
-        case SocketResult::Done:
-            Received();
-            break;
-        case SocketResult::Error:
-            ReceiveFailed();
-            break;
-        }
+        FollowResult(m_receiveSocket->WaitForReceive(0), m_receiveState, LinkState::WaitReceive,
+                     &SocketHelper::Received, &SocketHelper::ReceiveFailed);
         break;
     case LinkState::Close:
         CloseReceiveLink();
@@ -157,17 +177,8 @@ void SocketHelper::ReceiveConnect()
         ReceiveConnectFailed();
         return;
     }
-    switch (m_receiveSocket->Connect(m_receiveAddress.GetString(), port)) {
-    case SocketResult::Pending:
-        m_receiveState = LinkState::WaitConnect;
-        break;
-    case SocketResult::Done:
-        ReceiveConnected();
-        break;
-    case SocketResult::Error:
-        ReceiveConnectFailed();
-        break;
-    }
+    FollowResult(m_receiveSocket->Connect(m_receiveAddress.GetString(), port), m_receiveState, LinkState::WaitConnect,
+                 &SocketHelper::ReceiveConnected, &SocketHelper::ReceiveConnectFailed);
 }
 
 void SocketHelper::ReceiveConnected()
@@ -184,11 +195,8 @@ void SocketHelper::ReceiveConnected()
 void SocketHelper::ReceiveConnectFailed()
 {
     m_receiveState = LinkState::Connect;
-    const int error = m_receiveSocket ? m_receiveSocket->GetLastError() : 0;
-    CString text;
-    text.Format("[E] Connect to '%s' returned error %d = '%s'", ServerText(CommandPort()).GetString(), error,
-                GetErrorText(error, true).GetString());
-    Log(text);
+    LogSocketError("Connect to '" + ServerText(CommandPort()) + "'",
+                   m_receiveSocket ? m_receiveSocket->GetLastError() : 0);
     m_receiveRetryAt = Now() + m_receiveRetryDelay;
     m_receiveRetryDelay = std::min(m_receiveRetryDelay * 2, kMaxRetryDelay);
 }
@@ -252,17 +260,8 @@ void SocketHelper::ReceiveNeeded()
     m_receiveBuffer.assign(needed, 0);
     Log(CString("[D] Receiving ") + socket_helper_detail::ByteSize(static_cast<std::int64_t>(needed)));
     PostControllerTimer(TIMER_RECEIVING);
-    switch (m_receiveSocket->Receive(m_receiveBuffer.data(), static_cast<int>(needed), 0)) {
-    case SocketResult::Pending:
-        m_receiveState = LinkState::WaitReceive;
-        break;
-    case SocketResult::Done:
-        Received();
-        break;
-    case SocketResult::Error:
-        ReceiveFailed();
-        break;
-    }
+    FollowResult(m_receiveSocket->Receive(m_receiveBuffer.data(), static_cast<int>(needed), 0), m_receiveState,
+                 LinkState::WaitReceive, &SocketHelper::Received, &SocketHelper::ReceiveFailed);
 }
 
 void SocketHelper::Received()
@@ -278,23 +277,12 @@ void SocketHelper::Received()
 void SocketHelper::ReceiveFailed()
 {
     m_receiveState = LinkState::Close;
-    const int error = m_receiveSocket->GetLastError();
-    CString text;
-    text.Format("[E] Receive returned error %d = '%s'", error, GetErrorText(error, true).GetString());
-    Log(text);
+    LogSocketError("Receive", m_receiveSocket->GetLastError());
 }
 
 void SocketHelper::CloseReceiveLink()
 {
-    if (m_receiveSocket) {
-        const CString where = ServerText(CommandPort());
-        Log(CString("[I] Closing socket '") + where + "'");
-        m_receiveSocket->Cancel();
-        m_receiveSocket->Close();
-        m_receiveSocket.reset();
-        m_receiveBuffer.clear();
-        Log(CString("[I] Closed socket '") + where + "'");
-    }
+    DropLinkSocket(m_receiveSocket, m_receiveBuffer, CommandPort());
     // Also when the worker closes it (address change, socket reset): the
     // send side must not take a closed link for a way back.
     m_receiveConnected = false;
@@ -321,16 +309,8 @@ void SocketHelper::SendStep()
         SendConnect();
         break;
     case LinkState::WaitConnect:
-        switch (m_sendSocket->WaitForConnect(0)) {
-        case SocketResult::Pending:
-            break;
-        case SocketResult::Done:
-            SendConnected();
-            break;
-        case SocketResult::Error:
-            SendConnectFailed();
-            break;
-        }
+        FollowResult(m_sendSocket->WaitForConnect(0), m_sendState, LinkState::WaitConnect, &SocketHelper::SendConnected,
+                     &SocketHelper::SendConnectFailed);
         break;
     case LinkState::Dequeue:
         Dequeue();
@@ -339,16 +319,8 @@ void SocketHelper::SendStep()
         SendNow();
         break;
     case LinkState::WaitSend:
-        switch (m_sendSocket->WaitForSend(0)) {
-        case SocketResult::Pending:
-            break;
-        case SocketResult::Done:
-            Sent();
-            break;
-        case SocketResult::Error:
-            SendFailed();
-            break;
-        }
+        FollowResult(m_sendSocket->WaitForSend(0), m_sendState, LinkState::WaitSend, &SocketHelper::Sent,
+                     &SocketHelper::SendFailed);
         break;
     case LinkState::Close:
         CloseSendLink();
@@ -370,17 +342,8 @@ void SocketHelper::SendConnect()
         SendConnectFailed();
         return;
     }
-    switch (m_sendSocket->Connect(ServerAddress().GetString(), port)) {
-    case SocketResult::Pending:
-        m_sendState = LinkState::WaitConnect;
-        break;
-    case SocketResult::Done:
-        SendConnected();
-        break;
-    case SocketResult::Error:
-        SendConnectFailed();
-        break;
-    }
+    FollowResult(m_sendSocket->Connect(ServerAddress().GetString(), port), m_sendState, LinkState::WaitConnect,
+                 &SocketHelper::SendConnected, &SocketHelper::SendConnectFailed);
 }
 
 void SocketHelper::SendConnected()
@@ -400,12 +363,8 @@ void SocketHelper::SendConnectFailed()
 {
     m_sendState = LinkState::Connect;
     const int error = m_sendSocket ? m_sendSocket->GetLastError() : 0;
-    if (error != ECONNREFUSED) {
-        CString text;
-        text.Format("[E] Connect to '%s' returned error %d = '%s'", ServerText(CommandPort() + 1).GetString(),
-                    error, GetErrorText(error, true).GetString());
-        Log(text);
-    }
+    if (error != ECONNREFUSED)
+        LogSocketError("Connect to '" + ServerText(CommandPort() + 1) + "'", error);
     // In place of a pause inside the worker's step: the next attempt waits.
     m_sendRetryAt = Now() + m_sendRetryDelay;
     m_sendRetryDelay = std::min(m_sendRetryDelay * 2, kMaxRetryDelay);
@@ -475,17 +434,8 @@ void SocketHelper::SendNow()
 {
     Log(CString("[D] Sending ") + socket_helper_detail::ByteSize(static_cast<std::int64_t>(m_sendBuffer.size())));
     PostControllerTimer(TIMER_SENDING);
-    switch (m_sendSocket->Send(m_sendBuffer.data(), static_cast<int>(m_sendBuffer.size()), 0)) {
-    case SocketResult::Pending:
-        m_sendState = LinkState::WaitSend;
-        break;
-    case SocketResult::Done:
-        Sent();
-        break;
-    case SocketResult::Error:
-        SendFailed();
-        break;
-    }
+    FollowResult(m_sendSocket->Send(m_sendBuffer.data(), static_cast<int>(m_sendBuffer.size()), 0), m_sendState,
+                 LinkState::WaitSend, &SocketHelper::Sent, &SocketHelper::SendFailed);
 }
 
 void SocketHelper::Sent()
@@ -499,23 +449,12 @@ void SocketHelper::Sent()
 void SocketHelper::SendFailed()
 {
     m_sendState = LinkState::Close;
-    const int error = m_sendSocket->GetLastError();
-    CString text;
-    text.Format("[E] Send returned error %d = '%s'", error, GetErrorText(error, true).GetString());
-    Log(text);
+    LogSocketError("Send", m_sendSocket->GetLastError());
 }
 
 void SocketHelper::CloseSendLink()
 {
-    if (m_sendSocket) {
-        const CString where = ServerText(CommandPort() + 1);
-        Log(CString("[I] Closing socket '") + where + "'");
-        m_sendSocket->Cancel();
-        m_sendSocket->Close();
-        m_sendSocket.reset();
-        m_sendBuffer.clear();
-        Log(CString("[I] Closed socket '") + where + "'");
-    }
+    DropLinkSocket(m_sendSocket, m_sendBuffer, CommandPort() + 1);
     PostControllerTimer(TIMER_SEND_CLOSED);
     m_sendState = LinkState::Connect;
 }

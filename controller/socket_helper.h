@@ -113,6 +113,15 @@ private:
     CString ServerAddress() const;
     bool MakeSocket(std::unique_ptr<CVYKSocket>& socket);
     CVYKTime Now() const { return m_clock(); }
+    // One socket call's outcome on a link: Pending parks the link in pending,
+    // Done and Error go on to done and failed. Never fails.
+    void FollowResult(SocketResult result, LinkState& state, LinkState pending, void (SocketHelper::*done)(),
+                      void (SocketHelper::*failed)());
+    // Logs "[E] <what> returned error <n> = '<text>'". Never fails.
+    void LogSocketError(const CString& what, int error);
+    // Cancels, closes and drops a link's socket and its buffer, logged with
+    // the server's text for port; nothing when there is no socket. Never fails.
+    void DropLinkSocket(std::unique_ptr<CVYKSocket>& socket, std::vector<std::uint8_t>& buffer, int port);
 
     void ReceiveConnect();
     void ReceiveConnected();
