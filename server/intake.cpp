@@ -73,6 +73,50 @@ std::vector<std::uint8_t> SerialisedEmpty()
     return bytes;
 }
 
+// The bytes of a suite buffer, opened on first use, as raw holds them after
+// the read; false when the buffer is missing, will not open or fails to read.
+template <class Buffer>
+bool ReadSuiteBytes(const std::unique_ptr<Buffer>& buffer, CByteArray& raw, std::vector<std::uint8_t>& bytes)
+{
+    if (buffer == nullptr)
+        return false;
+    if (!buffer->IsOpen())
+        buffer->Open(1);
+    bool changed = false;
+    if (!buffer->IsOpen() || !buffer->ReadBytes(raw, &changed))
+        return false;
+    bytes.assign(raw.GetData(), raw.GetData() + raw.GetSize());
+    return true;
+}
+
+// A settings buffer's value; false, with the error line naming what, when the
+// read fails.
+template <class Buffer, class Value>
+bool ReadSettingsBuffer(Buffer& buffer, Value& value, const char* what)
+{
+    bool changed = false;
+    if (buffer.Read(value, changed))
+        return true;
+    AddServerMessage(CString("[E] Failed while reading ") + what + " from IPC buffer");
+    return false;
+}
+
+// What the object's Serialize stores, as bytes. Throws CException* when the
+// archive fails.
+template <class Object>
+std::vector<std::uint8_t> ArchivedBytes(Object& object)
+{
+    CMemFile out;
+    {
+        CArchive ar(&out, CArchive::store, kSessionArchiveBufferSize);
+        object.Serialize(ar);
+        ar.Close();
+    }
+    const auto length = static_cast<std::size_t>(out.GetLength());
+    const std::unique_ptr<BYTE, decltype(&std::free)> stored(out.Detach(), &std::free);
+    return std::vector<std::uint8_t>(stored.get(), stored.get() + length);
+}
+
 // Node definition offsets (record as it lies in the settings buffer).
 constexpr std::size_t kNodeIdOffset = 8;
 constexpr std::size_t kNodeObjectOffset = 80;
@@ -415,14 +459,9 @@ bool CWorkerThread::ReadSettingsBlocks()
 bool CWorkerThread::ReadSessionSettings()
 {
     CServerState& state = State();
-    if (state.sessionBuffer == nullptr)
+    std::vector<std::uint8_t> bytes;
+    if (!intake_detail::ReadSuiteBytes(state.sessionBuffer, m_sessionRaw, bytes))
         return false;
-    if (!state.sessionBuffer->IsOpen())
-        state.sessionBuffer->Open(1);
-    bool changed = false;
-    if (!state.sessionBuffer->IsOpen() || !state.sessionBuffer->ReadBytes(m_sessionRaw, &changed))
-        return false;
-    std::vector<std::uint8_t> bytes(m_sessionRaw.GetData(), m_sessionRaw.GetData() + m_sessionRaw.GetSize());
 
     if (state.uncPaths != 0 && !bytes.empty()) {
         try {
@@ -439,15 +478,7 @@ bool CWorkerThread::ReadSessionSettings()
                     state.ToUncPath(path);
                 return path;
             });
-            CMemFile out;
-            {
-                CArchive ar(&out, CArchive::store, intake_detail::kSessionArchiveBufferSize);
-                session.Serialize(ar);
-                ar.Close();
-            }
-            const auto length = static_cast<std::size_t>(out.GetLength());
-            const std::unique_ptr<BYTE, decltype(&std::free)> stored(out.Detach(), &std::free);
-            bytes.assign(stored.get(), stored.get() + length);
+            bytes = intake_detail::ArchivedBytes(session);
         } catch (CException* error) {
             // The local paths go out rather than nothing.
             error->Delete();
@@ -463,14 +494,8 @@ bool CWorkerThread::ReadSessionHistory()
 {
     CServerState& state = State();
     state.sessionHistoryBytes.clear();
-    if (state.sessionHistoryBuffer == nullptr)
+    if (!intake_detail::ReadSuiteBytes(state.sessionHistoryBuffer, m_historyRaw, state.sessionHistoryBytes))
         return false;
-    if (!state.sessionHistoryBuffer->IsOpen())
-        state.sessionHistoryBuffer->Open(1);
-    bool changed = false;
-    if (!state.sessionHistoryBuffer->IsOpen() || !state.sessionHistoryBuffer->ReadBytes(m_historyRaw, &changed))
-        return false;
-    state.sessionHistoryBytes.assign(m_historyRaw.GetData(), m_historyRaw.GetData() + m_historyRaw.GetSize());
     transmit.BroadcastCommand(cmdSessionHistory, false);
     return true;
 }
@@ -478,11 +503,8 @@ bool CWorkerThread::ReadSessionHistory()
 bool CWorkerThread::ReadMonitorSettings()
 {
     CServerState& state = State();
-    bool changed = false;
-    if (!state.monitorSettingsBuffer.Read(state.monitorSettings, changed)) {
-        AddServerMessage("[E] Failed while reading Monitor settings from IPC buffer");
+    if (!intake_detail::ReadSettingsBuffer(state.monitorSettingsBuffer, state.monitorSettings, "Monitor settings"))
         return false;
-    }
     CString line;
     line.Format("[D] Successfully read %d Monitor settings from IPC buffer",
                 static_cast<int>(state.monitorSettings.GetCount()));
@@ -494,11 +516,8 @@ bool CWorkerThread::ReadMonitorSettings()
 bool CWorkerThread::ReadTideSettings()
 {
     CServerState& state = State();
-    bool changed = false;
-    if (!state.tideSettingsBuffer.Read(state.tideSettings, changed)) {
-        AddServerMessage("[E] Failed while reading Tide settings from IPC buffer");
+    if (!intake_detail::ReadSettingsBuffer(state.tideSettingsBuffer, state.tideSettings, "Tide settings"))
         return false;
-    }
     AddServerMessage("[D] Successfully read Tide settings from IPC buffer");
     transmit.BroadcastCommand(cmdTideSettings, false);
     return true;
@@ -507,11 +526,8 @@ bool CWorkerThread::ReadTideSettings()
 bool CWorkerThread::ReadSharedDisplayFiles()
 {
     CServerState& state = State();
-    bool changed = false;
-    if (!state.sharedDisplayFilesBuffer.Read(state.sharedDisplayFiles, changed)) {
-        AddServerMessage("[E] Failed while reading Shared Display Files from IPC buffer");
+    if (!intake_detail::ReadSettingsBuffer(state.sharedDisplayFilesBuffer, state.sharedDisplayFiles, "Shared Display Files"))
         return false;
-    }
     CString line;
     line.Format("[D] Successfully read Shared Display Files from IPC buffer. %d file(s)",
                 static_cast<int>(state.sharedDisplayFiles.files.size()));
@@ -553,15 +569,7 @@ bool CWorkerThread::ReadEventSettings()
         state.BuildUncPath(settings.m_header.text1, sizeof settings.m_header.text1);
     std::vector<std::uint8_t> bytes;
     try {
-        CMemFile out;
-        {
-            CArchive ar(&out, CArchive::store, intake_detail::kSessionArchiveBufferSize);
-            settings.Serialize(ar);
-            ar.Close();
-        }
-        const auto length = static_cast<std::size_t>(out.GetLength());
-        const std::unique_ptr<BYTE, decltype(&std::free)> stored(out.Detach(), &std::free);
-        bytes.assign(stored.get(), stored.get() + length);
+        bytes = intake_detail::ArchivedBytes(settings);
     } catch (CException* error) {
         error->Delete();
         AddServerMessage("[E] Failed while reading Event settings from IPC buffer");
