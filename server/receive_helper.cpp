@@ -14,13 +14,6 @@
 
 namespace receive_helper_detail {
 
-// Listener states, the same on both sides.
-constexpr int kListenIdle = 0;
-constexpr int kListenIssueAccept = 1;
-constexpr int kListenAcceptPending = 2;
-constexpr int kListenNewClient = 17;
-constexpr int kListenListen = 18;
-
 // Request connection states.
 constexpr int kIssueReceive = 7;
 constexpr int kReceivePending = 8;
@@ -43,169 +36,12 @@ SYSTEMTIME UtcNowSystemTime()
     return TimeToSystemTime(now);
 }
 
-// The listener of either side: the same machine over the same members.
-template <class Side>
-void IssueListen(Side& side, const CServerState& state)
-{
-    if (!side.listenerRetry.retrying) {
-        CString line;
-        line.Format("[I] Issue Listen on port %d", side.port);
-        side.Log(line);
-    }
-    if (side.listeningSocket)
-        side.listeningSocket->Close();
-    side.CloseAll();
-    side.listeningSocket = std::make_unique<CVYKSocket>(1);
-    side.listeningSocket->SetAcceptTimeout(state.acceptTimeout);
-    bool listening = side.listeningSocket->Create(side.port, SOCK_STREAM, 0x3F, nullptr) &&
-                     side.listeningSocket->Listen(SOMAXCONN);
-    if (listening)
-        side.listeningSocket->SelectEvents(0x08 /* FD_ACCEPT */);
-    if (!listening) {
-        const int error = side.listeningSocket->GetLastError();
-        side.listeningSocket->Close();
-        if (side.listenerRetry.Failed(error)) {
-            CString line;
-            line.Format("[E] Listen on port %d returned error %d = '%s', retrying", side.port, error,
-                        SocketErrorText(error).GetString());
-            side.Log(line);
-        }
-        side.listenerState = kListenListen; // tried again once the back-off has passed
-        return;
-    }
-    if (side.listenerRetry.Succeeded()) {
-        CString line;
-        line.Format("[I] Listening on port %d", side.port);
-        side.Log(line);
-    }
-    side.listenerState = kListenIssueAccept;
-}
-
-template <class Side>
-void LogAcceptError(Side& side)
-{
-    const int error = side.listeningSocket ? side.listeningSocket->GetLastError() : 0;
-    CString line;
-    line.Format("[E] Accept on port %d returned error %d = '%s'", side.port, error, SocketErrorText(error).GetString());
-    side.Log(line);
-}
-
-template <class Side>
-void IssueAccept(Side& side, const CServerState& state)
-{
-    CString line;
-    line.Format("[I] Issue Accept on port %d", side.port);
-    side.Log(line);
-    side.acceptSocket = std::make_shared<CVYKSocket>(1);
-    side.acceptSocket->SetSendTimeout(state.sendTimeout);
-    side.acceptSocket->SetReceiveTimeout(state.receiveTimeout);
-    if (!side.listeningSocket) {
-        side.listenerState = kListenListen;
-        return;
-    }
-    side.listeningSocket->Cancel();
-    switch (side.listeningSocket->Accept(*side.acceptSocket)) {
-    case SocketResult::Pending:
-        side.listenerState = kListenAcceptPending;
-        break;
-    case SocketResult::Done:
-        side.listenerState = kListenNewClient;
-        break;
-    case SocketResult::Error:
-        LogAcceptError(side);
-        break;
-    }
-}
-
-// In front of AddClient: a connection whose peer cannot be named, or is not
-// allowed, is closed before anything is queued for it. True when AddClient
-// may go on.
-template <class Side>
-bool AdmitAcceptedPeer(Side& side)
-{
-    CString address;
-    int peerPort = 0;
-    const bool named = side.acceptSocket && side.acceptSocket->GetPeerName(address, peerPort) && !address.IsEmpty() &&
-                       peerPort != 0;
-    if (named && GetClientAccessPolicy().IsAllowed(address))
-        return true;
-    if (named) {
-        CString line;
-        line.Format("[E] Refused connection from '%s:%d': not in Allowed Clients", address.GetString(), peerPort);
-        side.Log(line);
-    }
-    if (side.acceptSocket)
-        side.acceptSocket->Close();
-    side.acceptSocket.reset();
-    side.listenerState = kListenIssueAccept;
-    return false;
-}
-
-template <class Side>
-void AcceptStep(Side& side, const CServerState& state)
-{
-    switch (side.listenerState) {
-    case kListenListen:
-        if (side.listenerRetry.IsDue())
-            side.IssueListen();
-        break;
-    case kListenIssueAccept:
-        side.IssueAccept();
-        break;
-    case kListenAcceptPending: {
-        if (!side.listeningSocket) {
-            side.listenerState = kListenListen;
-            break;
-        }
-        const SocketResult result = side.listeningSocket->WaitForAccept(0);
-        if (result == SocketResult::Done) {
-            side.listenerState = kListenNewClient;
-        } else if (result == SocketResult::Error) {
-            LogAcceptError(side);
-            side.listenerState = kListenIssueAccept;
-        }
-        break;
-    }
-    case kListenNewClient:
-        if (AdmitAcceptedPeer(side))
-            side.AddClient();
-        break;
-    default:
-        break;
-    }
-    (void)state;
-}
-
 } // namespace receive_helper_detail
-
-// ---- the transmit side's listener ----
-
-void TransmitHelper::Restart()
-{
-    port = State().commandPort;
-    listenerState = receive_helper_detail::kListenListen;
-    listenerRetry = ListenerRetry{};
-}
-
-void TransmitHelper::AcceptStep()
-{
-    receive_helper_detail::AcceptStep(*this, State());
-}
-
-void TransmitHelper::IssueListen()
-{
-    receive_helper_detail::IssueListen(*this, State());
-}
-
-void TransmitHelper::IssueAccept()
-{
-    receive_helper_detail::IssueAccept(*this, State());
-}
 
 // ---- the receive side ----
 
 ReceiveHelper::ReceiveHelper(TransmitHelper* transmitSide, CServerState* state, CBrimlodeApp* app)
-    : transmit(transmitSide), m_state(state), m_app(app)
+    : ListeningSide(state, 1, "[Rx] "), transmit(transmitSide), m_app(app)
 {
 }
 
@@ -218,50 +54,9 @@ ReceiveHelper::~ReceiveHelper()
     listeningSocket.reset();
 }
 
-CServerState& ReceiveHelper::State()
-{
-    return m_state != nullptr ? *m_state : GetServerState();
-}
-
 CBrimlodeApp& ReceiveHelper::App()
 {
     return m_app != nullptr ? *m_app : GetBrimlodeApp();
-}
-
-void ReceiveHelper::Log(const CString& text)
-{
-    const int at = std::min(4, text.GetLength());
-    AddServerMessage(text.Left(at) + "[Rx] " + text.Mid(at));
-}
-
-CString ReceiveHelper::GetClientDisplayName(const CClientSocket& client, bool withPort)
-{
-    CString name = State().showHostNames ? client.hostName : client.address;
-    if (withPort)
-        name.AppendFormat(":%d", client.port);
-    return name;
-}
-
-void ReceiveHelper::Restart()
-{
-    port = State().commandPort + 1;
-    listenerState = receive_helper_detail::kListenListen;
-    listenerRetry = ListenerRetry{};
-}
-
-void ReceiveHelper::AcceptStep()
-{
-    receive_helper_detail::AcceptStep(*this, State());
-}
-
-void ReceiveHelper::IssueListen()
-{
-    receive_helper_detail::IssueListen(*this, State());
-}
-
-void ReceiveHelper::IssueAccept()
-{
-    receive_helper_detail::IssueAccept(*this, State());
 }
 
 void ReceiveHelper::AddClient()
@@ -285,7 +80,7 @@ void ReceiveHelper::AddClient()
         acceptSocket->Close();
         acceptSocket.reset();
     }
-    listenerState = receive_helper_detail::kListenIssueAccept;
+    listenerState = kListenIssueAccept;
 }
 
 void ReceiveHelper::CloseClient(int index)
@@ -311,12 +106,6 @@ void ReceiveHelper::CloseAll()
 {
     while (!clients.empty())
         CloseClient(0);
-}
-
-void ReceiveHelper::CloseListener()
-{
-    if (listeningSocket)
-        listeningSocket->Close();
 }
 
 void ReceiveHelper::ServiceClients()

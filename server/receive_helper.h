@@ -6,6 +6,7 @@
 #include "controller/wire/message_header.h"
 #include "server/client_access.h"
 #include "server/client_sockets.h"
+#include "server/listening_side.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +25,7 @@ public:
     MessageReassembler reassembler;
 };
 
-class ReceiveHelper
+class ReceiveHelper : public ListeningSide
 {
 public:
     // The size one receive asks for.
@@ -35,27 +36,19 @@ public:
     // state, app: the process's own by default. Never fails.
     explicit ReceiveHelper(TransmitHelper* transmit, CServerState* state = nullptr, CBrimlodeApp* app = nullptr);
     // Closes every client and the listening socket. Never fails.
-    ~ReceiveHelper();
+    ~ReceiveHelper() override;
     ReceiveHelper(const ReceiveHelper&) = delete;
     ReceiveHelper& operator=(const ReceiveHelper&) = delete;
 
-    // ---- listener ----
-    // Port = the command port + 1; listener state 18. Closes nothing itself.
-    // Never fails.
-    void Restart();
-    // One step of the listener state machine. Never fails beyond std::bad_alloc.
-    void AcceptStep();
-    void IssueListen();
-    void IssueAccept();
+    // ---- clients (the listener, ListeningSide, is on the command port + 1) ----
     // Makes a request client of the accept socket (state 7); none when the
     // peer name cannot be read. Listener state 1 afterwards. Never fails
     // beyond std::bad_alloc.
-    void AddClient();
+    void AddClient() override;
     // Closes and deletes one client at once (later ones move down). Nothing
     // for an index outside the clients.
     void CloseClient(int index);
-    void CloseAll();
-    void CloseListener();
+    void CloseAll() override;
 
     // ---- requests ----
     // One step for every client. Never fails beyond std::bad_alloc.
@@ -72,28 +65,16 @@ public:
     void ForwardRemoteCommand(CRxRequestClient& client, std::int32_t type, const std::vector<std::uint8_t>& payload);
     void CheckVersion(CRxRequestClient& client, const std::vector<std::uint8_t>& payload);
 
-    // Host name (with "Show Host Names") or address, and ":port" when asked.
-    CString GetClientDisplayName(const CClientSocket& client, bool withPort);
-    // The text with "[Rx] " inserted at position 4, to the message log.
-    void Log(const CString& text);
-
     // The acquisition program's command for a remote request type; 0 for
     // another type. Never fails.
     static int RemoteCommandOfType(std::int32_t type);
 
     std::uint64_t bytesReceived = 0;
-    std::unique_ptr<CVYKSocket> listeningSocket;
-    int listenerState = 0;
-    int port = 0;
-    std::shared_ptr<CVYKSocket> acceptSocket;
     std::vector<std::unique_ptr<CRxRequestClient>> clients;
     TransmitHelper* transmit = nullptr;
-    ListenerRetry listenerRetry;
 
 private:
-    CServerState& State();
     CBrimlodeApp& App();
 
-    CServerState* m_state;
     CBrimlodeApp* m_app;
 };

@@ -33,7 +33,7 @@ constexpr int kTimerSending = 103;
 
 } // namespace transmit_helper_detail
 
-TransmitHelper::TransmitHelper(CServerState* state) : m_state(state) {}
+TransmitHelper::TransmitHelper(CServerState* state) : ListeningSide(state, 0, "[Tx] ") {}
 
 TransmitHelper::~TransmitHelper()
 {
@@ -45,25 +45,6 @@ TransmitHelper::~TransmitHelper()
         listeningSocket->Close();
     acceptSocket.reset();
     listeningSocket.reset();
-}
-
-CServerState& TransmitHelper::State()
-{
-    return m_state != nullptr ? *m_state : GetServerState();
-}
-
-void TransmitHelper::Log(const CString& text)
-{
-    const int at = std::min(4, text.GetLength());
-    AddServerMessage(text.Left(at) + "[Tx] " + text.Mid(at));
-}
-
-CString TransmitHelper::GetClientDisplayName(const CClientSocket& client, bool withPort)
-{
-    CString name = State().showHostNames ? client.hostName : client.address;
-    if (withPort)
-        name.AppendFormat(":%d", client.port);
-    return name;
 }
 
 void TransmitHelper::AddClient()
@@ -88,7 +69,7 @@ void TransmitHelper::AddClient()
         line.Format("[I] New client connected '%s'", GetClientDisplayName(added, true).GetString());
         Log(line);
     }
-    listenerState = 1;
+    listenerState = kListenIssueAccept;
 }
 
 void TransmitHelper::CloseClient(int index)
@@ -116,12 +97,6 @@ void TransmitHelper::CloseAll()
     std::lock_guard guard(clientListMutex);
     for (int index = 0; index < static_cast<int>(clients.size()); ++index)
         CloseClient(index);
-}
-
-void TransmitHelper::CloseListener()
-{
-    if (listeningSocket)
-        listeningSocket->Close();
 }
 
 CTxClientSocket* TransmitHelper::FindClient(const CString& address)

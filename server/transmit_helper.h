@@ -6,6 +6,7 @@
 #include "server/client_access.h"
 #include "server/client_sockets.h"
 #include "server/encoder.h"
+#include "server/listening_side.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +15,7 @@
 
 class CServerState;
 
-class TransmitHelper : public IEncoderClient
+class TransmitHelper : public ListeningSide, public IEncoderClient
 {
 public:
     // state: the server state to read (the process's own by default).
@@ -24,31 +25,20 @@ public:
     TransmitHelper(const TransmitHelper&) = delete;
     TransmitHelper& operator=(const TransmitHelper&) = delete;
 
-    // The listener: port = the command port, state 18; one step per pass of
-    // the worker (listen, accept, new client). Never fail beyond std::bad_alloc.
-    void Restart();
-    void AcceptStep();
-    void IssueListen();
-    void IssueAccept();
+    // The listener (ListeningSide) is on the command port itself.
 
     // Makes a client of the accept socket: number from the client counter,
     // the nine initial commands queued, state 0. No client when the peer name
     // cannot be read. Listener state 1 afterwards. Never fails beyond
     // std::bad_alloc.
-    void AddClient();
+    void AddClient() override;
     // Closes one client's socket and marks it for removal at the end of the
     // service pass; nothing for an index outside the clients.
     void CloseClient(int index);
-    void CloseAll();
-    // Closes (does not delete) the listening socket, when there is one.
-    void CloseListener();
+    void CloseAll() override;
     // The first client of that exact address, or null. Takes no lock.
     CTxClientSocket* FindClient(const CString& address);
     bool HasClients();
-    // Host name (with "Show Host Names") or address, and ":port" when asked.
-    CString GetClientDisplayName(const CClientSocket& client, bool withPort);
-    // The text with "[Tx] " inserted at position 4, to the message log.
-    void Log(const CString& text);
 
     // Queues a command for one client; a duplicate is logged and dropped.
     void QueueCommand(CTxClientSocket& client, std::int32_t command, bool atFront);
@@ -72,10 +62,6 @@ public:
     void OnSendError(CTxClientSocket& client);
 
     std::uint64_t bytesSent = 0;
-    std::unique_ptr<CVYKSocket> listeningSocket;
-    int listenerState = 0;
-    int port = 0;
-    std::shared_ptr<CVYKSocket> acceptSocket;
     std::vector<std::unique_ptr<CTxClientSocket>> clients;
     // Guards the clients, the removal list and the client counter; the
     // encoder thread broadcasts under it.
@@ -83,13 +69,9 @@ public:
     std::vector<int> removalList;
     std::int64_t clientCounter = 0;
     IEncoder* encoder = nullptr;
-    ListenerRetry listenerRetry;
 
 private:
-    CServerState& State();
     // The header (with the server's state and settings identifier) and payload.
     void AppendMessage(CTxClientSocket& client, std::int32_t type, const std::uint8_t* payload, std::size_t size);
     void LogEncoded(CTxClientSocket& client, const char* name);
-
-    CServerState* m_state;
 };

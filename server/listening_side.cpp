@@ -1,0 +1,180 @@
+#include "server/listening_side.h"
+
+#include "core/number_text.h"
+#include "server/server_messages.h"
+#include "server/server_state.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+
+namespace listening_side_detail {
+
+// Every network event of the listening socket; only non-blocking mode
+// follows from them here.
+constexpr long kAllNetworkEvents = 0x3F;
+constexpr long kAcceptEvent = 0x08;
+
+} // namespace listening_side_detail
+
+ListeningSide::ListeningSide(CServerState* state, int portOffset, const char* tag)
+    : m_state(state), m_portOffset(portOffset), m_tag(tag)
+{
+}
+
+CServerState& ListeningSide::State()
+{
+    return m_state != nullptr ? *m_state : GetServerState();
+}
+
+void ListeningSide::Log(const CString& text)
+{
+    const int at = std::min(4, text.GetLength());
+    AddServerMessage(text.Left(at) + m_tag + text.Mid(at));
+}
+
+CString ListeningSide::GetClientDisplayName(const CClientSocket& client, bool withPort)
+{
+    CString name = State().showHostNames ? client.hostName : client.address;
+    if (withPort)
+        name.AppendFormat(":%d", client.port);
+    return name;
+}
+
+void ListeningSide::Restart()
+{
+    port = State().commandPort + m_portOffset;
+    listenerState = kListenListen;
+    listenerRetry = ListenerRetry{};
+}
+
+void ListeningSide::CloseListener()
+{
+    if (listeningSocket)
+        listeningSocket->Close();
+}
+
+void ListeningSide::IssueListen()
+{
+    if (!listenerRetry.retrying) {
+        CString line;
+        line.Format("[I] Issue Listen on port %d", port);
+        Log(line);
+    }
+    if (listeningSocket)
+        listeningSocket->Close();
+    CloseAll();
+    listeningSocket = std::make_unique<CVYKSocket>(1);
+    listeningSocket->SetAcceptTimeout(State().acceptTimeout);
+    bool listening = listeningSocket->Create(port, SOCK_STREAM, listening_side_detail::kAllNetworkEvents, nullptr) &&
+                     listeningSocket->Listen(SOMAXCONN);
+    if (listening)
+        listeningSocket->SelectEvents(listening_side_detail::kAcceptEvent);
+    if (!listening) {
+        const int error = listeningSocket->GetLastError();
+        listeningSocket->Close();
+        if (listenerRetry.Failed(error)) {
+            CString line;
+            line.Format("[E] Listen on port %d returned error %d = '%s', retrying", port, error,
+                        GetErrorText(static_cast<DWORD>(error), true).GetString());
+            Log(line);
+        }
+        listenerState = kListenListen; // tried again once the back-off has passed
+        return;
+    }
+    if (listenerRetry.Succeeded()) {
+        CString line;
+        line.Format("[I] Listening on port %d", port);
+        Log(line);
+    }
+    listenerState = kListenIssueAccept;
+}
+
+void ListeningSide::LogAcceptError()
+{
+    const int error = listeningSocket ? listeningSocket->GetLastError() : 0;
+    CString line;
+    line.Format("[E] Accept on port %d returned error %d = '%s'", port, error,
+                GetErrorText(static_cast<DWORD>(error), true).GetString());
+    Log(line);
+}
+
+void ListeningSide::IssueAccept()
+{
+    CString line;
+    line.Format("[I] Issue Accept on port %d", port);
+    Log(line);
+    const CServerState& state = State();
+    acceptSocket = std::make_shared<CVYKSocket>(1);
+    acceptSocket->SetSendTimeout(state.sendTimeout);
+    acceptSocket->SetReceiveTimeout(state.receiveTimeout);
+    if (!listeningSocket) {
+        listenerState = kListenListen;
+        return;
+    }
+    listeningSocket->Cancel();
+    switch (listeningSocket->Accept(*acceptSocket)) {
+    case SocketResult::Pending:
+        listenerState = kListenAcceptPending;
+        break;
+    case SocketResult::Done:
+        listenerState = kListenNewClient;
+        break;
+    case SocketResult::Error:
+        LogAcceptError();
+        break;
+    }
+}
+
+bool ListeningSide::AdmitAcceptedPeer()
+{
+    CString address;
+    int peerPort = 0;
+    const bool named =
+        acceptSocket && acceptSocket->GetPeerName(address, peerPort) && !address.IsEmpty() && peerPort != 0;
+    if (named && GetClientAccessPolicy().IsAllowed(address))
+        return true;
+    if (named) {
+        CString line;
+        line.Format("[E] Refused connection from '%s:%d': not in Allowed Clients", address.GetString(), peerPort);
+        Log(line);
+    }
+    if (acceptSocket)
+        acceptSocket->Close();
+    acceptSocket.reset();
+    listenerState = kListenIssueAccept;
+    return false;
+}
+
+void ListeningSide::AcceptStep()
+{
+    switch (listenerState) {
+    case kListenListen:
+        if (listenerRetry.IsDue())
+            IssueListen();
+        break;
+    case kListenIssueAccept:
+        IssueAccept();
+        break;
+    case kListenAcceptPending: {
+        if (!listeningSocket) {
+            listenerState = kListenListen;
+            break;
+        }
+        const SocketResult result = listeningSocket->WaitForAccept(0);
+        if (result == SocketResult::Done) {
+            listenerState = kListenNewClient;
+        } else if (result == SocketResult::Error) {
+            LogAcceptError();
+            listenerState = kListenIssueAccept;
+        }
+        break;
+    }
+    case kListenNewClient:
+        if (AdmitAcceptedPeer())
+            AddClient();
+        break;
+    default:
+        break;
+    }
+}
