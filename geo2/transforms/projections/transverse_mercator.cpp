@@ -73,6 +73,22 @@ inline double conformal_tan(double e, double tau)
     return tau * std::sqrt(1.0 + sigma * sigma) - sigma * sec;
 }
 
+// A longitude difference from the central meridian brought into
+// [-pi, pi) and, beyond a quarter turn ("far"), mirrored onto the near half.
+struct meridian_offset
+{
+    double b;
+    bool far;
+};
+
+inline meridian_offset fold_meridian_offset(double dl)
+{
+    if (dl < -kPi || dl >= kPi)
+        dl = (dl + kPi) - 2.0 * kPi * std::floor((dl + kPi) / (2.0 * kPi)) - kPi;
+    const bool far = std::fabs(dl) > kHalfPi;
+    return {far ? (dl >= 0.0 ? kPi - dl : -kPi - dl) : dl, far};
+}
+
 } // namespace transverse_mercator_detail
 
 double utm_parameter_default(projection_parameter_id_t id, bool north)
@@ -281,11 +297,7 @@ point3 transverse_mercator_base::reverse_point(const point3& in) const
 double transverse_mercator_base::grid_convergence(const point3& p)
 {
     using namespace transverse_mercator_detail;
-    double dl = p.x - origin_longitude_;
-    if (dl < -kPi || dl >= kPi)
-        dl = (dl + kPi) - 2.0 * kPi * std::floor((dl + kPi) / (2.0 * kPi)) - kPi;
-    const bool far = std::fabs(dl) > kHalfPi;
-    const double b = far ? (dl >= 0.0 ? kPi - dl : -kPi - dl) : dl;
+    const auto [b, far] = fold_meridian_offset(p.x - origin_longitude_);
     const double phi = p.y;
     const double tn = std::tan(phi);
     const double t2 = tn * tn;
@@ -311,11 +323,7 @@ double transverse_mercator_base::grid_convergence(const point3& p)
 scale_factors transverse_mercator_base::point_scale(const point3& p)
 {
     using namespace transverse_mercator_detail;
-    double dl = p.x - origin_longitude_;
-    if (dl < -kPi || dl >= kPi)
-        dl = (dl + kPi) - 2.0 * kPi * std::floor((dl + kPi) / (2.0 * kPi)) - kPi;
-    const bool far = std::fabs(dl) > kHalfPi;
-    const double b = far ? (dl >= 0.0 ? kPi - dl : -kPi - dl) : dl;
+    const double b = fold_meridian_offset(p.x - origin_longitude_).b;
     const double tn = std::tan(p.y);
     const double t2 = tn * tn;
     const double cs = std::cos(p.y);
