@@ -258,13 +258,6 @@ public:
     // datum with the nearest ellipsoid; the new index, else current_datum.
     std::int32_t ensure_wgs84_datum();
     std::int32_t ensure_grs80_datum();
-    // The datum ensure_*_datum joins to: nearest ellipsoid, then year, then
-    // route length; -1 when none stands out. Never fails.
-    std::int32_t pick_datum_nearest_to(const ellipsoid& shape) const;
-    // Joins `added` to `chosen` by an implicit null transformation, marking
-    // `added` implicit, unless a definition between them exists; true when
-    // joined. Throws std::bad_alloc when memory runs out.
-    bool join_by_implicit_null(std::int32_t added, std::int32_t chosen);
     void link_named_wgs84_datum();
     void link_reference_datum();
     // The single datum whose ellipsoid is strictly nearest in both axes; -1
@@ -552,6 +545,17 @@ private:
     void adopt_operations();
     // Vertical datums and definitions follow a datum's new name.
     void follow_datum_rename(const std::string& old_name, const std::string& new_name);
+    // After reference_datum was found by `code`'s way: takes the code when no
+    // match is recorded, and fills a missing match datum (the GRS 80 one for
+    // code 33). Never fails.
+    void settle_reference_match(std::int32_t code);
+    // The datum ensure_*_datum joins to: nearest ellipsoid, then year, then
+    // route length; -1 when none stands out. Never fails.
+    std::int32_t pick_datum_nearest_to(const ellipsoid& shape) const;
+    // Joins `added` to `chosen` by an implicit null transformation, marking
+    // `added` implicit, unless a definition between them exists; true when
+    // joined. Throws std::bad_alloc when memory runs out.
+    bool join_by_implicit_null(std::int32_t added, std::int32_t chosen);
 };
 
 } // namespace Vyk::geo2

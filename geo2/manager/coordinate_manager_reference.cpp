@@ -61,14 +61,7 @@ bool coordinate_manager::select_reference_datum(bool allow_itrf)
     reference_datum = find_wgs84_reference(allow_itrf);
     if (reference_datum == -1) {
         reference_datum = ensure_wgs84_datum();
-        if (reference_match == -1 && reference_datum >= 0) {
-            reference_match = 11;
-            reference_match_datum = reference_datum;
-        } else if (reference_match == 11 && reference_match_datum < 0) {
-            reference_match_datum = reference_datum;
-        } else if (reference_match == 33 && reference_match_datum < 0) {
-            reference_match_datum = grs80_datum_index(true);
-        }
+        settle_reference_match(11);
     }
     if (reference_match_datum == -1) {
         // The ITRF fallback exactly when the search above did not allow it.
@@ -194,14 +187,7 @@ bool coordinate_manager::reference_match_test(bool flag) const
 std::int32_t coordinate_manager::set_reference_datum_by_name(const std::string& name)
 {
     reference_datum = crs_id_by_name(name);
-    if (reference_match == -1 && reference_datum >= 0) {
-        reference_match = 12;
-        reference_match_datum = reference_datum;
-    } else if (reference_match == 12 && reference_match_datum < 0) {
-        reference_match_datum = reference_datum;
-    } else if (reference_match == 33 && reference_match_datum < 0) {
-        reference_match_datum = grs80_datum_index(true);
-    }
+    settle_reference_match(12);
     return reference_datum;
 }
 
@@ -228,6 +214,18 @@ void coordinate_manager::set_reference_match(std::int32_t code, std::int32_t dat
         reference_match_datum = datum;
     } else if (reference_match == 33 && reference_match_datum < 0) {
         reference_match_datum = datum;
+    }
+}
+
+void coordinate_manager::settle_reference_match(std::int32_t code)
+{
+    if (reference_match == -1 && reference_datum >= 0) {
+        reference_match = code;
+        reference_match_datum = reference_datum;
+    } else if (reference_match == code && reference_match_datum < 0) {
+        reference_match_datum = reference_datum;
+    } else if (reference_match == 33 && reference_match_datum < 0) {
+        reference_match_datum = grs80_datum_index(true);
     }
 }
 
