@@ -52,6 +52,20 @@ inline std::string Number(double v)
     return text;
 }
 
+// `count` points drawn evenly inside [x0, x1] x [y0, y1], all at height z,
+// the same ones for the same seed. Never fails but for a failed allocation.
+inline std::vector<geo2::point3> BoxPoints(double x0, double x1, double y0, double y1, double z, unsigned seed,
+                                           std::size_t count)
+{
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> x(x0, x1);
+    std::uniform_real_distribution<double> y(y0, y1);
+    std::vector<geo2::point3> points(count);
+    for (auto& p : points)
+        p = {x(random), y(random), z};
+    return points;
+}
+
 // kPoints radian points inside the case's box (degrees); heights only drawn
 // when the case has them, so cases without heights see the same sequence.
 // Never fails.

@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -57,13 +56,7 @@ std::string Grid(const std::string& name)
 // Random points in degrees inside [lon0, lon1] x [lat0, lat1].
 std::vector<geo2::point3> Points(double lon0, double lon1, double lat0, double lat1, unsigned seed)
 {
-    std::mt19937_64 random(seed);
-    std::uniform_real_distribution<double> lon(lon0, lon1);
-    std::uniform_real_distribution<double> lat(lat0, lat1);
-    std::vector<geo2::point3> points(kBatch);
-    for (auto& p : points)
-        p = {lon(random), lat(random), 100.0};
-    return points;
+    return vyk_beside_proj::BoxPoints(lon0, lon1, lat0, lat1, 100.0, seed, kBatch);
 }
 
 geo2::position_item Radians(const geo2::point3& p)

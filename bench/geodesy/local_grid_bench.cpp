@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -40,13 +39,7 @@ using vyk_beside_proj::proj_pipeline;
 
 std::vector<geo2::point3> Points(double x0, double x1, double y0, double y1, unsigned seed)
 {
-    std::mt19937_64 random(seed);
-    std::uniform_real_distribution<double> x(x0, x1);
-    std::uniform_real_distribution<double> y(y0, y1);
-    std::vector<geo2::point3> points(kBatch);
-    for (auto& p : points)
-        p = {x(random), y(random), 50.0};
-    return points;
+    return vyk_beside_proj::BoxPoints(x0, x1, y0, y1, 50.0, seed, kBatch);
 }
 
 // The local grid as PROJ's affine: x' = xoff + s11 x + s12 y, and so on.
