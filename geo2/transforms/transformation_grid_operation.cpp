@@ -320,29 +320,7 @@ const position_item& transformation_grid_operation::forward(const position_item&
     const point3 in = position.point();
     if (!needs_forward(in))
         return target;
-    if (&position != &work_b)
-        work_b.copy_coordinates(position);
-    source.set_point(in);
-    if (pre_) {
-        convertible(work_b, pre_->source);
-        work_b.copy_coordinates(pre_->forward(work_b));
-    }
-    work_b.copy_coordinates(grid_->forward(work_b));
-    if (post_)
-        work_b.copy_coordinates(post_->inverse(work_b));
-    const bool replaced = has_helmert_ && (work_b.value_flags & 0x0F00);
-    if (has_helmert_)
-        apply_helmert(source);
-    if (!replaced) {
-        // The conversion marks its result as a value; a point the grid could
-        // not shift must stay marked.
-        const std::uint16_t failed = work_b.value_flags & 0x0F00;
-        convert_to_geocentric(work_b, target);
-        work_b.value_flags |= failed;
-    }
-    target.set_point(work_b.point());
-    target.value_flags = work_b.value_flags;
-    return target;
+    return shift(position, in, true);
 }
 
 const position_item& transformation_grid_operation::inverse(const position_item& position)
@@ -354,29 +332,41 @@ const position_item& transformation_grid_operation::inverse(const position_item&
     const point3 in = position.point();
     if (!needs_inverse(in))
         return source;
+    return shift(position, in, false);
+}
+
+const position_item& transformation_grid_operation::shift(const position_item& position, const point3& in,
+                                                          bool forward)
+{
+    // The inverse runs the same road backwards: post into the grid's form,
+    // the grid's inverse, pre out of it.
+    position_item& from = forward ? source : target;
+    position_item& to = forward ? target : source;
+    operation* into_grid = forward ? pre_.get() : post_.get();
+    operation* out_of_grid = forward ? post_.get() : pre_.get();
     if (&position != &work_b)
         work_b.copy_coordinates(position);
-    target.set_point(in);
-    if (post_) {
-        convertible(work_b, post_->source);
-        work_b.copy_coordinates(post_->forward(work_b));
+    from.set_point(in);
+    if (into_grid) {
+        convertible(work_b, into_grid->source);
+        work_b.copy_coordinates(into_grid->forward(work_b));
     }
-    work_b.copy_coordinates(grid_->inverse(work_b));
-    if (pre_)
-        work_b.copy_coordinates(pre_->inverse(work_b));
+    work_b.copy_coordinates(forward ? grid_->forward(work_b) : grid_->inverse(work_b));
+    if (out_of_grid)
+        work_b.copy_coordinates(out_of_grid->inverse(work_b));
     const bool replaced = has_helmert_ && (work_b.value_flags & 0x0F00);
     if (has_helmert_)
-        apply_helmert(target);
+        apply_helmert(from);
     if (!replaced) {
         // The conversion marks its result as a value; a point the grid could
         // not shift must stay marked.
         const std::uint16_t failed = work_b.value_flags & 0x0F00;
-        convert_to_geocentric(work_b, source);
+        convert_to_geocentric(work_b, to);
         work_b.value_flags |= failed;
     }
-    source.set_point(work_b.point());
-    source.value_flags = work_b.value_flags;
-    return source;
+    to.set_point(work_b.point());
+    to.value_flags = work_b.value_flags;
+    return to;
 }
 
 template <typename Match>

@@ -88,6 +88,9 @@ private:
     // Step 7 of both directions: the Helmert result replaces a point the grid
     // could not shift, else gives it its height.
     void apply_helmert(const position_item& input_endpoint);
+    // Both directions after their guards (`in` is the position's point).
+    // Passes on what the parts throw.
+    const position_item& shift(const position_item& position, const point3& in, bool forward);
     template <typename Match>
     bool stepping_forward(position_item& position, std::int32_t link_id, Match matches);
     template <typename Match>
