@@ -94,8 +94,14 @@ void CMainFrameDuties::Poll(Clock::time_point now)
 bool CMainFrameDuties::OnClose()
 {
     const CString setsFolder = m_document.GetDisplaySetsFolder() + "\\";
-    if (!CActiveSetFile(setsFolder, true).Write(*m_document.GetActiveSet(), false))
-        VLog::Print(VLog::Error, "The active-set file could not be written into %s", setsFolder.GetString());
+    {
+        // The worker still runs and changes the set under the mutex.
+        const bool locked = m_document.LockMutex();
+        if (!CActiveSetFile(setsFolder, true).Write(*m_document.GetActiveSet(), false))
+            VLog::Print(VLog::Error, "The active-set file could not be written into %s", setsFolder.GetString());
+        if (locked)
+            m_document.UnlockMutex();
+    }
     std::error_code error;
     std::filesystem::remove("Session.vyk", error);
     const bool stopped = m_app == nullptr || m_app->StopWorker();

@@ -339,10 +339,18 @@ CString CTallyvaneDoc::GetActiveSetName()
 
 bool CTallyvaneDoc::SelectDisplaySet(const CString& name)
 {
-    const CString current = GetActiveSetName();
+    // The worker changes the set under the mutex; it is read under it too,
+    // but not held while the question waits for an answer.
+    CString current;
+    bool displaysRun = false;
+    {
+        tallyvane_doc_detail::DocumentMutexLock lock(*this);
+        current = GetActiveSetName();
+        displaysRun = m_activeSet.CountActiveDisplays() > 0;
+    }
     if (name == current)
         return false;
-    if (!current.IsEmpty() && m_activeSet.CountActiveDisplays() > 0) {
+    if (!current.IsEmpty() && displaysRun) {
         const bool yes = name.IsEmpty() ? ConfirmYesNo(6041, current) : ConfirmYesNo(6042, name);
         if (!yes)
             return false;
@@ -372,17 +380,17 @@ void CTallyvaneDoc::ApplyPinning(bool lock)
 
 void CTallyvaneDoc::OnConnectionLost()
 {
+    // Saved under the mutex when it can be had, since the worker changes the
+    // set under it; without it the set is still saved but stays active.
+    tallyvane_doc_detail::DocumentMutexLock lock(*this);
     if (m_state.m_socketResetInProgress.load() != 0 || !m_activeSet.IsActive())
         return;
     m_displayManagerOpen = false;
     m_activeSet.Save(GetDisplaySetsFolder() + "\\", m_options.saveLayoutOnClose == 1);
     m_startupSet = m_activeSet.GetName();
-    {
-        tallyvane_doc_detail::DocumentMutexLock lock(*this);
-        if (lock.Owned()) {
-            m_activeSet.Clear();
-            m_activeSet.IncrementChangeCounter();
-        }
+    if (lock.Owned()) {
+        m_activeSet.Clear();
+        m_activeSet.IncrementChangeCounter();
     }
     if (m_state.m_windowPinningInstalled.load() != 0)
         ApplyPinning(m_options.lockOnClose != 0);
