@@ -74,6 +74,21 @@ Bytes Pattern(std::size_t size, std::uint8_t seed)
     return bytes;
 }
 
+// What the object's Serialize stores, as a payload.
+template <class Object>
+Bytes Archived(Object& object)
+{
+    CMemFile file;
+    {
+        CArchive archive(&file, CArchive::store);
+        object.Serialize(archive);
+        archive.Close();
+    }
+    const auto length = static_cast<std::size_t>(file.GetLength());
+    const std::unique_ptr<BYTE, decltype(&std::free)> raw(file.Detach(), &std::free);
+    return Bytes(raw.get(), raw.get() + length);
+}
+
 Bytes Int32(std::int32_t value)
 {
     Bytes bytes(4);
@@ -545,16 +560,7 @@ TEST_F(RxDecoderTest, SessionSettingsReachTheState)
     line.SetSingleSection(0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     sent.AddLine(line, 0);
     sent.m_nContents = CSession::CONTENTS_ALL;
-    CMemFile file;
-    {
-        CArchive archive(&file, CArchive::store);
-        sent.Serialize(archive);
-        archive.Close();
-    }
-    const auto length = static_cast<std::size_t>(file.GetLength());
-    BYTE* raw = file.Detach();
-    const Bytes payload(raw, raw + length);
-    std::free(raw);
+    const Bytes payload = Archived(sent);
 
     m_decoder->Store(cmdSessionSettings, payload.data(), payload.size());
     EXPECT_TRUE(Logged("[I] Received new session settings"));
@@ -581,16 +587,7 @@ TEST_F(RxDecoderTest, EventSettingsOpenTheirBuffersOnce)
     CEventingWrapperVector settings;
     settings.m_header.entryCount = 1;
     settings.m_entries.resize(1);
-    CMemFile file;
-    {
-        CArchive archive(&file, CArchive::store);
-        settings.Serialize(archive);
-        archive.Close();
-    }
-    const auto length = static_cast<std::size_t>(file.GetLength());
-    BYTE* raw = file.Detach();
-    const Bytes payload(raw, raw + length);
-    std::free(raw);
+    const Bytes payload = Archived(settings);
 
     m_decoder->Store(cmdEventSettings, payload.data(), payload.size());
     m_decoder->Store(cmdEventSettings, payload.data(), payload.size());

@@ -7,6 +7,7 @@
 #include "controller/socket_helper.h"
 #include "controller/wire/message_header.h"
 #include "core/number_text.h"
+#include "core/tests/system_time_values.h"
 #include "core/time_conversions.h"
 #include "platform/kernel/tests/kernel_test_support.h"
 #include "platform/mfc/cexception.h"
@@ -194,19 +195,6 @@ public:
     std::vector<SYSTEMTIME> m_times;
     int m_answer = 0;
 };
-
-SYSTEMTIME MakeSystemTime(int year, int month, int day, int hour, int minute, int second, int millisecond)
-{
-    SYSTEMTIME time{};
-    time.wYear = static_cast<WORD>(year);
-    time.wMonth = static_cast<WORD>(month);
-    time.wDay = static_cast<WORD>(day);
-    time.wHour = static_cast<WORD>(hour);
-    time.wMinute = static_cast<WORD>(minute);
-    time.wSecond = static_cast<WORD>(second);
-    time.wMilliseconds = static_cast<WORD>(millisecond);
-    return time;
-}
 
 Bytes Message(std::int32_t type, std::int32_t state, std::int32_t settingsId, const Bytes& payload = {})
 {
