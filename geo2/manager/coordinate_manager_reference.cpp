@@ -83,14 +83,7 @@ std::int32_t coordinate_manager::find_wgs84_reference(bool allow_itrf)
         return reference_datum;
     const auto search = [this](const word_list& words, std::int32_t code) {
         reference_datum = find_datum_by_words(words);
-        if (reference_match == -1 && reference_datum >= 0) {
-            reference_match = code;
-            reference_match_datum = reference_datum;
-        } else if (reference_match == code && reference_match_datum < 0) {
-            reference_match_datum = reference_datum;
-        } else if (reference_match == 33 && reference_match_datum < 0) {
-            reference_match_datum = grs80_datum_index(true);
-        }
+        settle_reference_match(code);
     };
     search(coordinate_manager_reference_detail::wgs84_words(), 12);
     if (reference_datum == -1 && allow_itrf)
