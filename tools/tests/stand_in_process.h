@@ -1,7 +1,9 @@
 #pragma once
 // A program of the road run as a real process: its standard input on a pipe,
 // standard output and error gathered line by line by a reader thread, its
-// own environment additions (namespace, registry file, ...).
+// own environment additions (namespace, registry file, ...). It leads a
+// process group of its own, so the children it starts (the server of
+// acq-sim, the displays of tallyvane) end with it when a test gives up.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -42,6 +44,7 @@ public:
         }
         pid = ::fork();
         if (pid == 0) {
+            ::setpgid(0, 0);
             ::dup2(input[0], STDIN_FILENO);
             ::dup2(output[1], STDOUT_FILENO);
             ::dup2(output[1], STDERR_FILENO);
@@ -58,6 +61,8 @@ public:
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
+        if (pid > 0)
+            ::setpgid(pid, pid); // also here: a kill of the group may come first
         ::close(input[0]);
         ::close(output[1]);
         m_in = input[1];
@@ -68,9 +73,11 @@ public:
     ~StandInProcess()
     {
         CloseInput();
-        if (pid > 0 && !m_reaped) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
+        if (pid > 0) {
+            // The group's leader may be gone already; what it left is not.
+            ::kill(-pid, SIGKILL);
+            if (!m_reaped)
+                ::waitpid(pid, nullptr, 0);
         }
         if (m_reader.joinable())
             m_reader.join();
