@@ -189,8 +189,6 @@ int main(int argc, char** argv)
     sigaddset(&closeSignals, SIGTERM);
     sigaddset(&closeSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
-    // A reader of the output that went away must not end the program.
-    ::signal(SIGPIPE, SIG_IGN);
     for (int i = 1; i < argc; ++i) {
         // Windows or not, the program runs headless in this build.
         if (std::string(argv[i]) != "--headless") {
