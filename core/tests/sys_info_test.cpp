@@ -88,11 +88,18 @@ TEST(CSysInfo, WatchedProcesses)
 
 TEST(CSysInfo, WatchedProgramIsFoundByFileNameIgnoringCase)
 {
-    // A copy of sleep(1) named like one of the suite's programs.
+    // A copy of sleep(1) named like one of the suite's programs. The relay
+    // programs themselves run in other tests at the same time, so the slot
+    // used here is one no test starts.
     const stdfs::path folder = stdfs::temp_directory_path() / ("vyk_watch_" + std::to_string(getpid()));
     stdfs::create_directories(folder);
-    const stdfs::path program = folder / "TallyVane";
+    const stdfs::path program = folder / "AcQuisition";
     stdfs::copy_file("/bin/sleep", program, stdfs::copy_options::overwrite_existing);
+
+    {
+        CSysInfo before;
+        EXPECT_EQ(before.OpenWatchedProcess(4), nullptr); // not started yet
+    }
 
     vyk::kernel::ProcessStartup startup;
     startup.arguments = {program.string(), "30"};
@@ -102,11 +109,10 @@ TEST(CSysInfo, WatchedProgramIsFoundByFileNameIgnoringCase)
     ASSERT_TRUE(vyk::kernel::CreateChildProcess(startup, child));
 
     CSysInfo info;
-    const HANDLE watched = info.OpenWatchedProcess(2); // "tallyvane"
+    const HANDLE watched = info.OpenWatchedProcess(4); // "acquisition"
     ASSERT_NE(watched, nullptr);
     EXPECT_EQ(vyk::kernel::GetProcessId(watched), child.processId);
-    EXPECT_GT(info.GetProcessWorkingSet(2), 0u);
-    EXPECT_EQ(info.OpenWatchedProcess(1), nullptr); // no "brimlode" running
+    EXPECT_GT(info.GetProcessWorkingSet(4), 0u);
 
     vyk::kernel::TerminateProcess(child.process, 0);
     vyk::kernel::WaitForSingleObject(child.process, 10000);
