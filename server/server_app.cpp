@@ -50,6 +50,7 @@ void CBrimlodeApp::PostUiCommand(int command)
     std::lock_guard guard(m_eventMutex);
     if (m_uiEvent)
         m_uiEvent->Set();
+    m_workerWake.Signal();
 }
 
 void CBrimlodeApp::SetClientRows(std::vector<sClientRow> rows)

@@ -3,6 +3,7 @@
 // the event that tells the worker about it, the client rows the worker keeps
 // for the client list, the notifications waiting for the user, the project
 // settings, and the worker thread's start and bounded stop.
+#include "controller/wire/poll_wait.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/win_types.h"
 #include "settings/project_settings.h"
@@ -61,9 +62,13 @@ public:
     // Releases the UI event (the worker's own handle stays valid). Never fails.
     void DeleteUiEvent();
 
-    // Stores the command first, then sets the UI event (when there is one).
-    // The windows post 1 to 3 through this, the close posts 4. Never fails.
+    // Stores the command first, then sets the UI event (when there is one)
+    // and wakes the worker's wait. The windows post 1 to 3 through this, the
+    // close posts 4. Never fails.
     void PostUiCommand(int command);
+    // Ends the worker's wait between passes early; signalled for a UI
+    // command and by whatever hands the worker new work. Never fails.
+    CWakeSignal& GetWorkerWake() { return m_workerWake; }
     int GetPendingUiCommand() const { return m_pendingUiCommand.load(); }
     void SetPendingUiCommand(int command) { m_pendingUiCommand.store(command); }
 
@@ -99,6 +104,7 @@ private:
     std::atomic<int> m_pendingUiCommand{0};
     mutable std::mutex m_eventMutex;
     std::unique_ptr<CIpcEvent> m_uiEvent;
+    CWakeSignal m_workerWake;
 
     mutable std::mutex m_clientRowMutex;
     std::vector<sClientRow> m_clientRows;

@@ -2,6 +2,7 @@
 // CMD_INIT, its commands, the UI commands and the loop that serves them all.
 #include "server/worker_thread.h"
 
+#include "controller/wire/link_state.h"
 #include "ipc/thread_role_name.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
@@ -57,8 +58,10 @@ inline Group GroupOfPosition(int position, int last)
 } // namespace worker_detail
 
 CWorkerThread::CWorkerThread(CBrimlodeDoc* document, CServerState* state, CBrimlodeApp* app)
-    : transmit(state), receive(&transmit, state, app), encoder(state), m_document(document),
-      m_state(state != nullptr ? state : &GetServerState()), m_app(app != nullptr ? app : &GetBrimlodeApp())
+    : transmit(state), receive(&transmit, state, app),
+      m_encoderClient(transmit, (app != nullptr ? app : &GetBrimlodeApp())->GetWorkerWake()), encoder(state),
+      m_document(document), m_state(state != nullptr ? state : &GetServerState()),
+      m_app(app != nullptr ? app : &GetBrimlodeApp())
 {
     gridReadTime = CVYKTime(1970, 1, 1, 0, 0, 0.0);
 }
@@ -141,7 +144,7 @@ bool CWorkerThread::Start()
     transmit.Restart();
     if (!m_encoderStarted) {
         transmit.encoder = &encoder;
-        encoder.Start(&transmit);
+        encoder.Start(&m_encoderClient);
         m_encoderStarted = true;
     }
 
@@ -460,14 +463,98 @@ void CWorkerThread::RunPass()
     }
 }
 
+void CWorkerThread::WakingEncoderClient::BroadcastCommand(std::int32_t command, bool atFront)
+{
+    // Only a client with nothing queued is new work: one that still holds
+    // commands keeps the worker going anyway, and with an update interval of
+    // 0 a wake-up per packing would turn the loop into a busy one.
+    bool idleClient = false;
+    {
+        std::lock_guard lock(m_transmit.clientListMutex);
+        for (const auto& client : m_transmit.clients)
+            if (!client->Count()) {
+                idleClient = true;
+                break;
+            }
+        m_transmit.BroadcastCommand(command, atFront);
+    }
+    if (idleClient)
+        m_wake.Signal();
+}
+
+bool CWorkerThread::HasWorkNow()
+{
+    // Read without the client list lock: only this thread changes the lists
+    // and the states.
+    for (const auto& client : transmit.clients) {
+        switch (static_cast<LinkState>(client->state)) {
+        case LinkState::Idle:
+        case LinkState::Dequeue:
+            if (client->Count())
+                return true;
+            break;
+        case LinkState::Send:
+        case LinkState::Close:
+            return true;
+        default:
+            break;
+        }
+    }
+    for (const auto& client : receive.clients) {
+        switch (static_cast<LinkState>(client->state)) {
+        case LinkState::Receive:
+        case LinkState::Dispatch:
+        case LinkState::Close:
+            return true;
+        default:
+            break;
+        }
+    }
+    for (const int listenerState : {transmit.listenerState, receive.listenerState}) {
+        switch (static_cast<LinkState>(listenerState)) {
+        case LinkState::Accept:
+        case LinkState::NewClient:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+void CWorkerThread::WaitForWork(int waitMs)
+{
+    CWakeSignal& wake = m_app->GetWorkerWake();
+    std::vector<pollfd>& descriptors = m_pollDescriptors;
+    descriptors.clear();
+    descriptors.push_back(pollfd{wake.Descriptor(), POLLIN, 0});
+    int timeout = waitMs;
+    if (running) {
+        // A step that can move on now is not kept waiting, unless the encoder
+        // is behind: with an update interval of 0 every pass queues up to one
+        // packing per group, and passes that did not wait would queue them
+        // faster than the encoder takes them.
+        constexpr std::size_t kMostPackingsBehind = 4;
+        if (HasWorkNow() && encoder.PendingRequests().size() < kMostPackingsBehind)
+            timeout = 0;
+        for (const auto* listener : {transmit.listeningSocket.get(), receive.listeningSocket.get()})
+            if (listener != nullptr)
+                AppendSocketPollDescriptor(*listener, descriptors);
+        for (const auto& client : transmit.clients)
+            if (client->socket)
+                AppendSocketPollDescriptor(*client->socket, descriptors);
+        for (const auto& client : receive.clients)
+            if (client->socket)
+                AppendSocketPollDescriptor(*client->socket, descriptors);
+    }
+    PollWithWake(descriptors, timeout, &wake);
+}
+
 bool CWorkerThread::IdleWait()
 {
-    // The named events are futex words with no descriptor to poll: the one
-    // bounded wait is on the UI event, the parent's event is then tested.
-    // Every pass waits: with an update interval of 0 a pass that skipped it
-    // would queue packings faster than the encoder takes them.
-    if (m_uiEvent != nullptr)
-        vyk::kernel::WaitForSingleObject(m_uiEvent->GetHandle(), 1);
+    // One bounded wait per pass, then the parent's event is tested without
+    // waiting and the UI command is taken.
+    WaitForWork(1);
     HandleControllerCommand(0);
     return HandleUiCommand();
 }

@@ -3,6 +3,7 @@
 // child side of the handshake, copies its buffers into the server state at
 // the update rates of the three groups (intake), and hands the transmit side
 // what to broadcast. Everything here runs on the worker thread.
+#include "controller/wire/poll_wait.h"
 #include "core/vyk_time.h"
 #include "ipc/child_process.h"
 #include "platform/mfc/cstring.h"
@@ -22,6 +23,20 @@
 
 class CWorkerThread
 {
+private:
+    // Hands the encoder's broadcasts to the transmit side and wakes the
+    // worker, whose next pass then starts sending them.
+    class WakingEncoderClient : public IEncoderClient
+    {
+    public:
+        WakingEncoderClient(TransmitHelper& transmit, CWakeSignal& wake) : m_transmit(transmit), m_wake(wake) {}
+        void BroadcastCommand(std::int32_t command, bool atFront) override;
+
+    private:
+        TransmitHelper& m_transmit;
+        CWakeSignal& m_wake;
+    };
+
 public:
     // document: the user's settings and the definitions (not owned, must
     // outlive the worker); state, app: the process's own by default. Never
@@ -57,9 +72,18 @@ public:
     void UpdateClientRows();
     // One pass of the serving steps (nothing before a successful start).
     void RunPass();
-    // The pass's one bounded wait (at most 1 ms, early on a UI command), then
-    // the parent's command and the UI command; true to leave the loop.
+    // The pass's one bounded wait (WaitForWork, at most 1 ms), then the
+    // parent's command and the UI command; true to leave the loop.
     bool IdleWait();
+    // Polls the worker's wake-up and every socket with a pending operation
+    // for up to waitMs; returns at once while a client or listener can take
+    // its next step without waiting for anything. The parent's named events
+    // are futex words with no descriptor, so its commands wait out the time.
+    // Never fails beyond std::bad_alloc.
+    void WaitForWork(int waitMs);
+    // True when a client or listener can move on in the next pass without a
+    // socket becoming ready. Never fails.
+    bool HasWorkNow();
     // Removes the shares, tells the parent, closes every socket, frees the
     // buffers and definitions. Never fails.
     void Shutdown();
@@ -120,6 +144,12 @@ public:
 
     TransmitHelper transmit;
     ReceiveHelper receive;
+
+private:
+    // What the encoder broadcasts through: outlives the encoder's thread.
+    WakingEncoderClient m_encoderClient;
+
+public:
     // Declared last: destroyed (its thread joined) before the sides it
     // broadcasts to.
     Encoder encoder;
@@ -145,6 +175,8 @@ private:
     std::function<CVYKTime()> m_clock;
     std::unique_ptr<CIpcEvent> m_uiEvent;
     std::unique_ptr<CIpcEvent> m_workerEvent;
+    // Kept between passes, so a pass allocates nothing to wait.
+    std::vector<pollfd> m_pollDescriptors;
     bool m_encoderStarted = false;
     // The bytes last read of each buffer: its reader hands out only what was
     // published since, and the session is rebuilt from them at every read.

@@ -1,0 +1,46 @@
+#pragma once
+// What a worker loop needs to sleep between passes without missing work: an
+// in-process wake-up that other threads signal (an eventfd, so it can sit in
+// the same poll as the sockets), and the poll entry of a socket with a
+// pending operation.
+#include "controller/wire/vyk_socket.h"
+
+#include <poll.h>
+
+#include <vector>
+
+class CWakeSignal
+{
+public:
+    // Makes the eventfd (non-blocking, close-on-exec). When none can be made
+    // (logged) Signal does nothing and a poll simply runs to its time-out.
+    // Never throws.
+    CWakeSignal();
+    // Closes the eventfd. Never fails.
+    ~CWakeSignal();
+    CWakeSignal(const CWakeSignal&) = delete;
+    CWakeSignal& operator=(const CWakeSignal&) = delete;
+
+    // Wakes the next (or the current) poll over Descriptor(). Safe from any
+    // thread; signals before the poll are kept until Drain. Never fails (a
+    // failed write is logged).
+    void Signal();
+    // Forgets every signal so far. Never fails.
+    void Drain();
+    // The eventfd, -1 when there is none. Never fails.
+    int Descriptor() const { return m_descriptor; }
+
+private:
+    int m_descriptor = -1;
+};
+
+// Adds the poll entry of socket when it has a pending operation: POLLIN for
+// a pending receive or accept, POLLOUT for a pending connect or send. Nothing
+// for an invalid or idle socket. Never fails beyond std::bad_alloc.
+void AppendSocketPollDescriptor(const CVYKSocket& socket, std::vector<pollfd>& descriptors);
+
+// Polls descriptors for up to waitMs (0: do not wait). When the first entry
+// is wake's descriptor and it was signalled, wake is drained. Returns the
+// poll's result (-1 on an error other than an interruption, logged). Never
+// fails.
+int PollWithWake(std::vector<pollfd>& descriptors, int waitMs, CWakeSignal* wake);

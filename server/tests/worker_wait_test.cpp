@@ -1,0 +1,243 @@
+// The worker's wait between passes: it ends as soon as there is something to
+// do (a UI command, a controller's bytes, a broadcast of the encoder) instead
+// of running out its time, and does not wait at all while a client can move
+// on at once.
+#include "controller/wire/message_header.h"
+#include "server/tests/server_test_support.h"
+#include "server/worker_thread.h"
+
+#include "ipc/child_process.h"
+#include "platform/kernel/process.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace worker_wait_detail {
+
+// A blocking loopback connection to port; -1 when it is refused.
+inline int ConnectToPort(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A port P with P + 1 free as well at the time of asking; 0 when none.
+inline int FreePortPairForWait()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        ::close(fd);
+        const int port = ntohs(address.sin_port);
+        const int next = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
+        const bool free = ::bind(next, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(next);
+        if (free && port < 65533)
+            return port;
+    }
+    return 0;
+}
+
+} // namespace worker_wait_detail
+
+namespace {
+
+using WaitClock = std::chrono::steady_clock;
+
+double MillisecondsSince(WaitClock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(WaitClock::now() - start).count();
+}
+
+// Far longer than any pass's wait: a wait that ran out would show plainly.
+constexpr int kLongWaitMs = 20000;
+
+class WorkerWaitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static std::atomic<int> counter{0};
+        const std::string space = "ww" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
+        ::setenv("VYK_SHARE_SERVICE", "none", 1);
+        ClearServerMessages();
+        SetServerMessageSwitches({1, 1, 0, 0, false});
+        port = worker_wait_detail::FreePortPairForWait();
+        ASSERT_NE(port, 0);
+        sSocketSettings socket;
+        socket.commandPort = port;
+        document.SetSocketSettings(socket);
+        parent = std::make_unique<CChildProcess>("/bin/sleep 60", vyk::kernel::GetCurrentProcessId(), counter.load(),
+                                                 0, vyk::kernel::NORMAL_PRIORITY_CLASS, 0, nullptr);
+        ::setenv("Prefix", parent->GetPrefix().GetString(), 1);
+        state = std::make_unique<CServerState>();
+        worker = std::make_unique<CWorkerThread>(&document, state.get(), &app);
+        worker->Init();
+        ::unsetenv("Prefix");
+    }
+
+    void TearDown() override
+    {
+        if (worker != nullptr)
+            worker->Shutdown();
+        worker.reset();
+        state.reset();
+        if (parent != nullptr)
+            parent->Terminate();
+        parent.reset();
+        ::unsetenv("VYK_IPC_NAMESPACE");
+    }
+
+    // CMD_INIT with a settings buffer of one named buffer, taken at once.
+    void Start()
+    {
+        CNamedIpcBuffer& settings = *parent->GetSettingsBuffer();
+        ASSERT_TRUE(settings.Lock());
+        Vyk::MultiIPCBuffer& multi = settings.Buffer();
+        const std::uint32_t index = multi.AddBlock(1, 40 * 2, 40);
+        std::strncpy(reinterpret_cast<char*>(multi.GetBlockData(index) + 40), "SIM_RESULT", 13);
+        multi.SetRecordCount(index, 2);
+        settings.Unlock();
+        parent->WriteCommand(CMD_INIT);
+        parent->SignalEvent(EVT_NEW_SETTINGS);
+        ASSERT_FALSE(worker->HandleControllerCommand(1000));
+        ASSERT_TRUE(worker->running);
+    }
+
+    // Passes until the listeners wait for connections.
+    void PassesUntilListening()
+    {
+        for (int i = 0; i < 200 && !(worker->transmit.listeningSocket && worker->transmit.listeningSocket->IsAcceptPending() &&
+                                     worker->receive.listeningSocket && worker->receive.listeningSocket->IsAcceptPending());
+             ++i) {
+            worker->RunPass();
+            worker->IdleWait();
+        }
+    }
+
+    // Milliseconds a long wait took while event ran on another thread after
+    // a short delay (so the worker is inside its poll by then).
+    double WaitWhile(const std::function<void()>& event)
+    {
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            event();
+        });
+        const auto start = WaitClock::now();
+        worker->WaitForWork(kLongWaitMs);
+        const double took = MillisecondsSince(start);
+        other.join();
+        return took;
+    }
+
+    int port = 0;
+    CBrimlodeDoc document;
+    CBrimlodeApp app;
+    std::unique_ptr<CChildProcess> parent;
+    std::unique_ptr<CServerState> state;
+    std::unique_ptr<CWorkerThread> worker;
+};
+
+TEST_F(WorkerWaitTest, UiCommandEndsTheWaitAndIsTakenRightAfter)
+{
+    app.CreateUiEvent();
+    // Before any start too: the wait for CMD_INIT hears the UI as well.
+    EXPECT_LT(WaitWhile([this] { app.PostUiCommand(kUiCommandExit); }), kLongWaitMs / 2);
+    EXPECT_TRUE(worker->HandleUiCommand());
+}
+
+TEST_F(WorkerWaitTest, AnEarlierWakeUpIsNotLost)
+{
+    app.PostUiCommand(kUiCommandResetSockets);
+    const auto start = WaitClock::now();
+    worker->WaitForWork(kLongWaitMs);
+    EXPECT_LT(MillisecondsSince(start), kLongWaitMs / 2);
+}
+
+TEST_F(WorkerWaitTest, ControllerConnectingAndSendingEndTheWait)
+{
+    Start();
+    PassesUntilListening();
+    // With nothing to do the wait runs its time.
+    const auto quietStart = WaitClock::now();
+    worker->WaitForWork(100);
+    EXPECT_GE(MillisecondsSince(quietStart), 90);
+
+    int request = -1;
+    EXPECT_LT(WaitWhile([&] { request = worker_wait_detail::ConnectToPort(port + 1); }), kLongWaitMs / 2);
+    ASSERT_GE(request, 0);
+
+    // The new request connection is accepted and gets its receive issued.
+    for (int i = 0; i < 50 && !(worker->receive.clients.size() == 1 &&
+                                worker->receive.clients.front()->socket->IsReceivePending());
+         ++i) {
+        worker->RunPass();
+        worker->IdleWait();
+    }
+    ASSERT_EQ(worker->receive.clients.size(), 1u);
+    MessageHeader alive;
+    alive.type = cmdAlive;
+    std::vector<std::uint8_t> bytes;
+    AppendMessageHeader(bytes, alive);
+    EXPECT_LT(WaitWhile([&] { ASSERT_EQ(::send(request, bytes.data(), bytes.size(), MSG_NOSIGNAL), 16); }),
+              kLongWaitMs / 2);
+    ::close(request);
+}
+
+TEST_F(WorkerWaitTest, EncoderBroadcastToAnIdleClientEndsTheWait)
+{
+    Start();
+    {
+        std::lock_guard lock(worker->transmit.clientListMutex);
+        worker->transmit.clients.push_back(std::make_unique<CTxClientSocket>());
+    }
+    auto payload = std::make_shared<EncodedPayload>();
+    payload->type = cmdGeneralData;
+    payload->full.assign(8, 1);
+    EXPECT_LT(WaitWhile([&] { worker->encoder.StorePayload(cmdGeneralData, payload); }), kLongWaitMs / 2);
+    EXPECT_EQ(worker->transmit.clients.front()->Commands(), std::vector<std::int32_t>{cmdGeneralData});
+}
+
+TEST_F(WorkerWaitTest, NoWaitWhileAClientHasACommandToSend)
+{
+    Start();
+    CTxClientSocket* client = nullptr;
+    {
+        std::lock_guard lock(worker->transmit.clientListMutex);
+        worker->transmit.clients.push_back(std::make_unique<CTxClientSocket>());
+        client = worker->transmit.clients.back().get();
+    }
+    worker->transmit.QueueCommand(*client, cmdAlive, false);
+    const auto start = WaitClock::now();
+    worker->WaitForWork(kLongWaitMs);
+    EXPECT_LT(MillisecondsSince(start), kLongWaitMs / 2);
+}
+
+} // namespace
