@@ -215,6 +215,11 @@ struct Environment
         registry.WriteInt("Command Port Number", port);
         registry.WriteInt("Registry Version", 1);
         registry.WriteDouble("General Update Rate", generalRate);
+        // The stand-in's output (the server's too) is read only while a
+        // report is awaited. With an interval of 0 every pass repeats General
+        // Data and logs the duplicate: info lines would fill the pipe and
+        // stall the server on its own log.
+        registry.WriteInt("ShowInfoMessages", 0);
     }
     ~Environment()
     {
@@ -256,13 +261,17 @@ void BM_ServerIdleCpu(benchmark::State& state)
 }
 BENCHMARK(BM_ServerIdleCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The counter in the general block (id 1) of a General Data payload; -1 when absent.
+// The stand-in's write counter, the int32 at the start of its position fix
+// (block 23) in a General Data payload; -1 when absent.
 std::int64_t CounterOf(const std::vector<std::uint8_t>& payload)
 {
+    constexpr std::int32_t kFixBlockId = 23;
     std::int64_t counter = -1;
     WalkBlockList(payload.data(), payload.size(), [&](const BlockListEntry& entry) {
-        if (entry.descriptor.blockId == 1 && entry.dataSize >= 8) {
-            std::memcpy(&counter, entry.data, 8);
+        if (entry.descriptor.blockId == kFixBlockId && entry.dataSize >= 4) {
+            std::int32_t value = 0;
+            std::memcpy(&value, entry.data, sizeof value);
+            counter = value;
             return false;
         }
         return true;
