@@ -1,6 +1,7 @@
 // Loopback throughput of 1 MiB messages: through CVYKSocket, driven from one
 // thread the way the worker loops drive it (non-blocking, polled with 0 ms
 // waits), against a plain blocking socket pair with a writer thread.
+#include "controller/wire/tests/loopback_peer.h"
 #include "controller/wire/vyk_socket.h"
 
 #include <benchmark/benchmark.h>
@@ -64,18 +65,11 @@ BENCHMARK(VykSocketLoopback)->UseRealTime();
 
 void BlockingSocketPair(benchmark::State& state)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    int port = 0;
+    const int listener = wire_test::ListenLoopback(port);
+    const int client = wire_test::ConnectLoopback(port);
+    if (client < 0) {
         state.SkipWithError("connect failed");
-        ::close(client);
         ::close(listener);
         return;
     }

@@ -7,16 +7,13 @@
 #include "controller/wire/message_header.h"
 #include "settings/vyk_registry.h"
 #include "server/server_settings.h"
+#include "controller/wire/tests/loopback_peer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,89 +33,22 @@ namespace relay_bench {
 
 using Clock = std::chrono::steady_clock;
 
-int FreePortPair()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
-        const int port = ntohs(address.sin_port);
-        const int next = ::socket(AF_INET, SOCK_STREAM, 0);
-        address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
-        const bool free = ::bind(next, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(next);
-        if (free && port < 65533)
-            return port;
-    }
-    return 0;
-}
+using wire_test::FreePortPair;
+using wire_test::ReadMessage;
+using wire_test::ReceiveAll;
 
 int Connect(int port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    timeval timeout{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    return fd;
+    return wire_test::ConnectLoopback(port, nullptr, 10);
 }
 
-bool ReceiveAll(int fd, std::uint8_t* bytes, std::size_t size)
-{
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::recv(fd, bytes + got, size - got, 0);
-        if (n <= 0)
-            return false;
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool ReadMessage(int fd, MessageHeader& header, std::vector<std::uint8_t>& payload)
-{
-    std::uint8_t head[kMessageHeaderSize];
-    if (!ReceiveAll(fd, head, sizeof head))
-        return false;
-    header = ReadMessageHeader(head);
-    if (header.length < 0 || header.length > 64 * 1024 * 1024)
-        return false;
-    payload.resize(static_cast<std::size_t>(header.length));
-    return header.length == 0 || ReceiveAll(fd, payload.data(), payload.size());
-}
-
-// The stand-in with the server as its child, on pipes.
+// The stand-in with the server as its child, on pipes; the stand-in is let
+// go through the end of its input once the server has exited.
 class StandIn
 {
 public:
-    StandIn()
+    StandIn() : m_program({VYK_ACQ_SIM, VYK_BRIMLODE, "0"})
     {
-        int input[2];
-        int output[2];
-        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(input[0], STDIN_FILENO);
-            ::dup2(output[1], STDOUT_FILENO);
-            ::execl(VYK_ACQ_SIM, VYK_ACQ_SIM, VYK_BRIMLODE, "0", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(input[0]);
-        ::close(output[1]);
-        m_in = input[1];
-        m_out = output[0];
         const std::string ready = WaitFor("ready ");
         serverPid = ready.empty() ? -1 : std::atoi(ready.substr(ready.rfind(' ') + 1).c_str());
     }
@@ -128,48 +58,17 @@ public:
         WaitFor("ack exit");
         Send("wait-exit 10000");
         WaitFor("exited");
-        ::close(m_in);
-        ::waitpid(m_pid, nullptr, 0);
-        ::close(m_out);
+        m_program.CloseInput();
+        m_program.Wait(std::chrono::seconds(20));
     }
 
-    void Send(const std::string& line)
-    {
-        const std::string text = line + "\n";
-        if (::write(m_in, text.data(), text.size()) < 0)
-            return;
-    }
-
-    std::string WaitFor(const std::string& start)
-    {
-        const auto end = Clock::now() + std::chrono::seconds(20);
-        for (;;) {
-            std::size_t newline;
-            while ((newline = m_pending.find('\n')) != std::string::npos) {
-                std::string line = m_pending.substr(0, newline);
-                m_pending.erase(0, newline + 1);
-                if (line.compare(0, start.size(), start) == 0)
-                    return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            pollfd output{m_out, POLLIN, 0};
-            if (left <= 0 || ::poll(&output, 1, static_cast<int>(left)) <= 0)
-                return {};
-            char chunk[4096];
-            const ssize_t n = ::read(m_out, chunk, sizeof chunk);
-            if (n <= 0)
-                return {};
-            m_pending.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
+    void Send(const std::string& line) { m_program.Send(line); }
+    std::string WaitFor(const std::string& start) { return m_program.WaitFor(start, std::chrono::seconds(20)); }
 
     int serverPid = -1;
 
 private:
-    pid_t m_pid = -1;
-    int m_in = -1;
-    int m_out = -1;
-    std::string m_pending;
+    wire_test::PipedProgram m_program;
 };
 
 // User plus system time of a process in seconds.
@@ -357,15 +256,9 @@ BENCHMARK(BM_RelayLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
 // 16 bytes there and back over loopback TCP: the floor under the relay latency.
 void BM_LoopbackRoundTrip(benchmark::State& state)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const int client = Connect(ntohs(address.sin_port));
+    int port = 0;
+    const int listener = wire_test::ListenLoopback(port);
+    const int client = Connect(port);
     const int server = ::accept(listener, nullptr, nullptr);
     std::thread echo([server] {
         std::uint8_t bytes[16];

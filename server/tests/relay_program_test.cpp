@@ -1,7 +1,7 @@
 // The relay server as a program: started by the acquisition-program stand-in
 // (or alone), driven through its standard input, served to a test controller
 // over loopback.
-#include "server/tests/loopback_peer.h"
+#include "controller/wire/tests/loopback_peer.h"
 
 #include "controller/wire/message_header.h"
 #include "settings/vyk_registry.h"
@@ -25,7 +25,7 @@ namespace {
 using ProgramClock = std::chrono::steady_clock;
 
 // A program on pipes, with every line it is sent checked.
-class StandInProgram : public server_test::PipedProgram
+class StandInProgram : public wire_test::PipedProgram
 {
 public:
     using PipedProgram::PipedProgram;
@@ -45,7 +45,7 @@ protected:
         ::setenv("VYK_IPC_NAMESPACE", ("bp" + tag).c_str(), 1);
         ::setenv("VYK_REGISTRY_FILE", (folder / "registry.sqlite3").c_str(), 1);
         ::setenv("VYK_SHARE_SERVICE", "none", 1);
-        port = server_test::FreePortPair();
+        port = wire_test::FreePortPair();
         ASSERT_NE(port, 0);
         CVYKRegistry registry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
         registry.WriteInt("Command Port Number", port);
@@ -69,7 +69,7 @@ protected:
         return standIn;
     }
 
-    int Connect() { return server_test::ConnectLoopback(port, nullptr, 10); }
+    int Connect() { return wire_test::ConnectLoopback(port, nullptr, 10); }
 
     // Reads messages until one of the type arrives; false on time-out.
     bool ReadUntil(int fd, std::int32_t type, std::vector<std::int32_t>* seen = nullptr)
@@ -77,7 +77,7 @@ protected:
         MessageHeader header{};
         std::vector<std::uint8_t> payload;
         const auto end = ProgramClock::now() + std::chrono::seconds(15);
-        while (ProgramClock::now() < end && server_test::ReadMessage(fd, header, payload)) {
+        while (ProgramClock::now() < end && wire_test::ReadMessage(fd, header, payload)) {
             if (seen != nullptr)
                 seen->push_back(header.type);
             if (header.type == type)

@@ -2,7 +2,7 @@
 #include "server/receive_helper.h"
 #include "server/server_app.h"
 #include "server/server_state.h"
-#include "server/tests/loopback_peer.h"
+#include "controller/wire/tests/loopback_peer.h"
 #include "server/tests/server_test_support.h"
 #include "server/transmit_helper.h"
 
@@ -27,8 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-using server_test::ConnectLoopback;
-using server_test::LocalPort;
+using wire_test::ConnectLoopback;
+using wire_test::LocalPort;
 
 std::vector<std::uint8_t> Request(std::int32_t type, const std::vector<std::uint8_t>& payload = {})
 {
@@ -55,7 +55,7 @@ protected:
         ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
         ClearServerMessages();
         GetClientAccessPolicy().Configure("", ClientAccessPolicy::kDefaultMaxRequestLength);
-        port = server_test::FreePortPair();
+        port = wire_test::FreePortPair();
         ASSERT_NE(port, 0);
         state.commandPort = port;
         state.version = "8.0.1";

@@ -1,8 +1,8 @@
 #pragma once
 // Loopback connections for the transmit tests: a listener of our socket and a
-// plain blocking peer per connection (message reading is in loopback_peer.h).
+// plain blocking peer per connection (message reading is wire_test's).
 #include "controller/wire/vyk_socket.h"
-#include "server/tests/loopback_peer.h"
+#include "controller/wire/tests/loopback_peer.h"
 #include "server/transmit_helper.h"
 
 #include <chrono>
@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace server_test {
+
+using wire_test::ReadMessage;
 
 class Loopback
 {
@@ -30,7 +32,7 @@ public:
     // AddClient; the peer's descriptor, -1 on failure.
     int Connect(TransmitHelper& helper)
     {
-        const int fd = ConnectLoopback(port, nullptr, 10);
+        const int fd = wire_test::ConnectLoopback(port, nullptr, 10);
         if (fd < 0)
             return -1;
         peers.push_back(fd);

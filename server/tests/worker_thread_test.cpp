@@ -1,7 +1,7 @@
 // The worker in this process: the test is the acquisition program (the parent
 // side of the handshake, its child a sleeping stand-in process) and, where a
 // controller is needed, connects over loopback.
-#include "server/tests/loopback_peer.h"
+#include "controller/wire/tests/loopback_peer.h"
 #include "server/tests/server_test_support.h"
 #include "server/worker_thread.h"
 #include "server_results/result_catalogue.h"
@@ -27,7 +27,7 @@ namespace {
 
 using WorkerClock = std::chrono::steady_clock;
 
-using server_test::CanConnect;
+using wire_test::CanConnect;
 
 class WorkerThreadTest : public ::testing::Test
 {
@@ -40,7 +40,7 @@ protected:
         ::setenv("VYK_SHARE_SERVICE", "none", 1);
         ClearServerMessages();
         SetServerMessageSwitches({1, 1, 1, 0, false});
-        port = server_test::FreePortPair();
+        port = wire_test::FreePortPair();
         ASSERT_NE(port, 0);
         sSocketSettings socket;
         socket.commandPort = port;
@@ -219,7 +219,7 @@ TEST_F(WorkerThreadTest, NewSocketSettingsCloseEverythingAndListenOnTheNewPorts)
 
     int other = 0;
     do
-        other = server_test::FreePortPair();
+        other = wire_test::FreePortPair();
     while (other == port || other == port + 1 || other + 1 == port);
     sSocketSettings socket = document.GetSocketSettings();
     socket.commandPort = other;

@@ -1,6 +1,6 @@
 #pragma once
-// The far side of the server's sockets in tests and benchmarks: free port
-// pairs, plain blocking loopback peers, whole-message reads, and a program
+// The far side of a link in tests and benchmarks: free port pairs, plain
+// blocking loopback listeners and peers, whole-message reads, and a program
 // driven through pipes on its standard input and output. No test framework
 // here, so a benchmark can use it too.
 #include "controller/wire/message_header.h"
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace server_test {
+namespace wire_test {
 
 // A port P with P + 1 also free at the time of asking (the command port and
 // the request port beside it); 0 when none was found. Never fails otherwise.
@@ -46,6 +46,24 @@ inline int FreePortPair()
             return port;
     }
     return 0;
+}
+
+// A listening socket on 127.0.0.1 at a port the system picks, given in
+// port; -1 when the socket cannot listen.
+inline int ListenLoopback(int& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
 }
 
 // A test controller's connection to 127.0.0.1:port: a plain blocking socket,
@@ -175,6 +193,15 @@ public:
         return ::write(m_in, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     }
 
+    // Ends the program's input (a program that stops at the end of its input
+    // then exits). Never fails.
+    void CloseInput()
+    {
+        if (m_in >= 0)
+            ::close(m_in);
+        m_in = -1;
+    }
+
     // The next line that starts with start (earlier lines are kept in
     // lines); empty after the time-out or the end of the output.
     std::string WaitFor(const std::string& start, std::chrono::milliseconds timeout = std::chrono::seconds(15))
@@ -229,4 +256,4 @@ private:
     std::string m_pending;
 };
 
-} // namespace server_test
+} // namespace wire_test
