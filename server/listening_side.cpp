@@ -41,6 +41,21 @@ CString ListeningSide::GetClientDisplayName(const CClientSocket& client, bool wi
     return name;
 }
 
+void ListeningSide::CloseClientSocket(CClientSocket& client)
+{
+    const CString name = GetClientDisplayName(client, true);
+    CString line;
+    line.Format("[I] Closing socket '%s'", name.GetString());
+    Log(line);
+    {
+        std::lock_guard socketGuard(client.socketMutex);
+        if (client.socket)
+            client.socket->Close();
+    }
+    line.Format("[I] Closed socket '%s'", name.GetString());
+    Log(line);
+}
+
 void ListeningSide::Restart()
 {
     port = State().commandPort + m_portOffset;

@@ -40,6 +40,10 @@ public:
     // Closes every client of the side.
     virtual void CloseAll() = 0;
 
+    // Closes one client's socket between the "Closing socket" and "Closed
+    // socket" lines; the side keeps or drops the client. Never fails beyond
+    // std::bad_alloc.
+    void CloseClientSocket(CClientSocket& client);
     // Host name (with "Show Host Names") or address, and ":port" when asked.
     // Never fails beyond std::bad_alloc.
     CString GetClientDisplayName(const CClientSocket& client, bool withPort);

@@ -87,19 +87,8 @@ void ReceiveHelper::CloseClient(int index)
 {
     if (index < 0 || index >= static_cast<int>(clients.size()))
         return;
-    CRxRequestClient& client = *clients[static_cast<std::size_t>(index)];
-    const CString name = GetClientDisplayName(client, true);
-    CString line;
-    line.Format("[I] Closing socket '%s'", name.GetString());
-    Log(line);
-    {
-        std::lock_guard socketGuard(client.socketMutex);
-        if (client.socket)
-            client.socket->Close();
-    }
+    CloseClientSocket(*clients[static_cast<std::size_t>(index)]);
     clients.erase(clients.begin() + index);
-    line.Format("[I] Closed socket '%s'", name.GetString());
-    Log(line);
 }
 
 void ReceiveHelper::CloseAll()

@@ -77,19 +77,8 @@ void TransmitHelper::CloseClient(int index)
     std::lock_guard guard(clientListMutex);
     if (index < 0 || index >= static_cast<int>(clients.size()))
         return;
-    CTxClientSocket& client = *clients[static_cast<std::size_t>(index)];
-    const CString name = GetClientDisplayName(client, true);
-    CString line;
-    line.Format("[I] Closing socket '%s'", name.GetString());
-    Log(line);
-    {
-        std::lock_guard socketGuard(client.socketMutex);
-        if (client.socket)
-            client.socket->Close();
-    }
+    CloseClientSocket(*clients[static_cast<std::size_t>(index)]);
     removalList.push_back(index);
-    line.Format("[I] Closed socket '%s'", name.GetString());
-    Log(line);
 }
 
 void TransmitHelper::CloseAll()
