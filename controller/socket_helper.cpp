@@ -165,7 +165,7 @@ void SocketHelper::ReceiveStep()
 void SocketHelper::ReceiveConnect()
 {
     // A refusing server is not hammered: wait out the back-off, returning at once.
-    if (m_receiveRetryAt.IsValid() && Now() < m_receiveRetryAt)
+    if (m_receiveBackoff.Waiting(Now()))
         return;
     CloseReceiveLink();
     const int port = CommandPort();
@@ -186,8 +186,7 @@ void SocketHelper::ReceiveConnected()
     m_receiveConnected = true;
     m_receiveState = LinkState::Receive;
     m_receivePhase = ReceivePhase::Start;
-    m_receiveRetryAt.SetInvalid();
-    m_receiveRetryDelay = kFirstRetryDelay;
+    m_receiveBackoff.Reset();
     Log(CString("[I] Connected to '") + ServerText(CommandPort()) + "'");
     PostControllerTimer(TIMER_RECEIVE_ACTIVITY);
 }
@@ -197,8 +196,7 @@ void SocketHelper::ReceiveConnectFailed()
     m_receiveState = LinkState::Connect;
     LogSocketError("Connect to '" + ServerText(CommandPort()) + "'",
                    m_receiveSocket ? m_receiveSocket->GetLastError() : 0);
-    m_receiveRetryAt = Now() + m_receiveRetryDelay;
-    m_receiveRetryDelay = std::min(m_receiveRetryDelay * 2, kMaxRetryDelay);
+    m_receiveBackoff.Failed(Now());
 }
 
 void SocketHelper::ReceiveNeeded()
@@ -332,7 +330,7 @@ void SocketHelper::SendStep()
 
 void SocketHelper::SendConnect()
 {
-    if (m_sendRetryAt.IsValid() && Now() < m_sendRetryAt)
+    if (m_sendBackoff.Waiting(Now()))
         return;
     CloseSendLink();
     const int port = CommandPort() + 1;
@@ -349,8 +347,7 @@ void SocketHelper::SendConnect()
 void SocketHelper::SendConnected()
 {
     m_sendState = LinkState::Idle;
-    m_sendRetryAt.SetInvalid();
-    m_sendRetryDelay = kFirstRetryDelay;
+    m_sendBackoff.Reset();
     Log(CString("[I] Connected to '") + ServerText(CommandPort() + 1) + "'");
     PostControllerTimer(TIMER_SEND_ACTIVITY);
     const CString version = m_state.GetText(CControllerState::TextLocalName) + "," +
@@ -366,8 +363,7 @@ void SocketHelper::SendConnectFailed()
     if (error != ECONNREFUSED)
         LogSocketError("Connect to '" + ServerText(CommandPort() + 1) + "'", error);
     // In place of a pause inside the worker's step: the next attempt waits.
-    m_sendRetryAt = Now() + m_sendRetryDelay;
-    m_sendRetryDelay = std::min(m_sendRetryDelay * 2, kMaxRetryDelay);
+    m_sendBackoff.Failed(Now());
 }
 
 void SocketHelper::Dequeue()

@@ -19,6 +19,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -107,6 +108,26 @@ public:
     const MessageHeader& GetHeader() const { return m_header; }
 
 private:
+    // One connection's wait between connect attempts (see kFirstRetryDelay).
+    // Never fails.
+    struct ConnectBackoff
+    {
+        CVYKTime retryAt;
+        double delay = kFirstRetryDelay;
+
+        bool Waiting(const CVYKTime& now) const { return retryAt.IsValid() && now < retryAt; }
+        void Failed(const CVYKTime& now)
+        {
+            retryAt = now + delay;
+            delay = std::min(delay * 2, kMaxRetryDelay);
+        }
+        void Reset()
+        {
+            retryAt.SetInvalid();
+            delay = kFirstRetryDelay;
+        }
+    };
+
     void Log(const CString& text);
     CString ServerText(int port) const;
     int CommandPort() const;
@@ -173,14 +194,12 @@ private:
     // time may set the clock.
     CString m_receiveAddress;
     int m_receivePort = 0;
-    CVYKTime m_receiveRetryAt;
-    double m_receiveRetryDelay = kFirstRetryDelay;
+    ConnectBackoff m_receiveBackoff;
 
     std::unique_ptr<CVYKSocket> m_sendSocket;
     LinkState m_sendState = LinkState::Connect;
     std::vector<std::uint8_t> m_sendBuffer;
-    CVYKTime m_sendRetryAt;
-    double m_sendRetryDelay = kFirstRetryDelay;
+    ConnectBackoff m_sendBackoff;
 
     mutable std::mutex m_queueMutex;
     std::deque<std::unique_ptr<Command>> m_queue;
