@@ -35,6 +35,11 @@ constexpr int kUiLastRemoteCommand = 32958;
 // Commands of local programs in the remote-command queue.
 constexpr int kRemoteMainLine = 1;
 constexpr int kRemoteAnchor = 16;
+// How soon a remote-command buffer without blocks is looked at again.
+constexpr std::chrono::milliseconds kRemoteOpenRetry{500};
+// Receive steps one pass may take while bytes are ready; the pass still comes
+// back to the user commands and the exit event in between.
+constexpr int kMaxReceiveStepsPerPass = 256;
 
 // One eventfd for the process: the main thread may wake a worker that is
 // being made or re-made, so the descriptor outlives every worker.
@@ -155,7 +160,14 @@ void CWorker::Run()
 
 bool CWorker::RunPass()
 {
-    m_link.ReceiveStep();
+    // Bytes already waiting are taken now: one step per pass would cost
+    // several passes per message and let the server's records back up.
+    for (int step = 0; step < worker_detail::kMaxReceiveStepsPerPass; ++step) {
+        m_link.ReceiveStep();
+        const LinkState state = m_link.GetReceiveState();
+        if (state != LinkState::Receive && state != LinkState::Dispatch)
+            break;
+    }
     m_link.SendStep();
     DMUpdate();
     if (m_document != nullptr)
@@ -213,9 +225,14 @@ void CWorker::HandleRemoteCommand()
     if (!m_remoteCommandsEnabled)
         return;
     if (m_remoteReader == nullptr) {
-        auto reader = std::make_unique<CRemoteCmd>();
-        if (!reader->Open())
+        const auto now = std::chrono::steady_clock::now();
+        if (now < m_remoteOpenRetryAt)
             return;
+        auto reader = std::make_unique<CRemoteCmd>();
+        if (!reader->Open()) {
+            m_remoteOpenRetryAt = now + worker_detail::kRemoteOpenRetry;
+            return;
+        }
         m_remoteReader = std::move(reader);
     }
     if (!m_remoteReader->IsCommandPending())

@@ -151,6 +151,9 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::unique_ptr<CIpcEvent> m_exitEvent;
     std::unique_ptr<CRemoteCmd> m_remoteReader;
+    // An open that failed is retried from then on: each attempt sweeps the
+    // shared-memory folder, far too dear for every pass.
+    std::chrono::steady_clock::time_point m_remoteOpenRetryAt{};
     bool m_remoteCommandsEnabled = false;
     std::unique_ptr<CChildProcess> m_proxy;
     // Kept between passes so the idle loop does not allocate.
