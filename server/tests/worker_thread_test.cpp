@@ -3,6 +3,7 @@
 // controller is needed, connects over loopback.
 #include "controller/wire/tests/loopback_peer.h"
 #include "server/tests/server_test_support.h"
+#include "server/tests/worker_fixture.h"
 #include "server/worker_thread.h"
 #include "server_results/result_catalogue.h"
 
@@ -29,43 +30,10 @@ using WorkerClock = std::chrono::steady_clock;
 
 using wire_test::CanConnect;
 
-class WorkerThreadTest : public ::testing::Test
+class WorkerThreadTest : public WorkerFixture
 {
 protected:
-    void SetUp() override
-    {
-        static std::atomic<int> counter{0};
-        const std::string space = "wt" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-        ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
-        ::setenv("VYK_SHARE_SERVICE", "none", 1);
-        ClearServerMessages();
-        SetServerMessageSwitches({1, 1, 1, 0, false});
-        port = wire_test::FreePortPair();
-        ASSERT_NE(port, 0);
-        sSocketSettings socket;
-        socket.commandPort = port;
-        document.SetSocketSettings(socket);
-
-        parent = std::make_unique<CChildProcess>("/bin/sleep 60", vyk::kernel::GetCurrentProcessId(), counter.load(),
-                                                 0, vyk::kernel::NORMAL_PRIORITY_CLASS, 0, nullptr);
-        ::setenv("Prefix", parent->GetPrefix().GetString(), 1);
-        state = std::make_unique<CServerState>();
-        worker = std::make_unique<CWorkerThread>(&document, state.get(), &app);
-        worker->Init();
-        ::unsetenv("Prefix");
-    }
-
-    void TearDown() override
-    {
-        if (worker != nullptr)
-            worker->Shutdown();
-        worker.reset();
-        state.reset();
-        if (parent != nullptr)
-            parent->Terminate();
-        parent.reset();
-        ::unsetenv("VYK_IPC_NAMESPACE");
-    }
+    WorkerThreadTest() : WorkerFixture("wt", ServerMessageSwitches{1, 1, 1, 0, false}) {}
 
     // Block 1 with the command slot and the names of positions 1 to 8.
     void FillNames(const std::vector<const char*>& names)
@@ -108,19 +76,36 @@ protected:
         }
     }
 
+    // A UI command as the window hands it: the pending command, then the
+    // process's UI event set (the worker holds the event open).
+    void HandUiCommand(int command)
+    {
+        app.SetPendingUiCommand(command);
+        CString name;
+        name.Format("UI Event %d", static_cast<int>(vyk::kernel::GetCurrentProcessId()));
+        CIpcEvent event(name);
+        vyk::kernel::SetEvent(event.GetHandle());
+    }
+
+    // The shared display files buffer opened by writer, holding the one file
+    // path; false when it cannot be opened or written.
+    static bool PublishSharedFile(CSharedDisplayFilesBuffer& writer, const std::u16string& path)
+    {
+        if (!writer.OpenWriter())
+            return false;
+        Vyk::SharedDisplayFiles::SharedFilesCollection files;
+        files.files.push_back(std::make_unique<Vyk::SharedDisplayFiles::SharedCadFile>(path));
+        CVYKTime now;
+        now.SetNowUtc();
+        return writer.Write(files, now);
+    }
+
     CTxClientSocket& AddClient()
     {
         std::lock_guard lock(worker->transmit.clientListMutex);
         worker->transmit.clients.push_back(std::make_unique<CTxClientSocket>());
         return *worker->transmit.clients.back();
     }
-
-    int port = 0;
-    CBrimlodeDoc document;
-    CBrimlodeApp app;
-    std::unique_ptr<CChildProcess> parent;
-    std::unique_ptr<CServerState> state;
-    std::unique_ptr<CWorkerThread> worker;
 };
 
 TEST_F(WorkerThreadTest, InitWithoutBlocksListensNowhereYetIsAcknowledged)
@@ -224,14 +209,8 @@ TEST_F(WorkerThreadTest, NewSocketSettingsCloseEverythingAndListenOnTheNewPorts)
     sSocketSettings socket = document.GetSocketSettings();
     socket.commandPort = other;
     document.SetSocketSettings(socket);
-    app.SetPendingUiCommand(kUiCommandSocketSettings);
-    {
-        CString name;
-        name.Format("UI Event %d", static_cast<int>(vyk::kernel::GetCurrentProcessId()));
-        CIpcEvent event(name);
-        vyk::kernel::SetEvent(event.GetHandle());
-        EXPECT_FALSE(worker->HandleUiCommand());
-    }
+    HandUiCommand(kUiCommandSocketSettings);
+    EXPECT_FALSE(worker->HandleUiCommand());
     Passes(5);
     EXPECT_EQ(state->commandPort, other);
     EXPECT_TRUE(CanConnect(other));
@@ -245,18 +224,13 @@ TEST_F(WorkerThreadTest, OutputSettingsBroadcastTheSettingsMessagesInOrder)
     ASSERT_TRUE(Command(CMD_INIT));
     CTxClientSocket& client = AddClient();
 
-    CString name;
-    name.Format("UI Event %d", static_cast<int>(vyk::kernel::GetCurrentProcessId()));
-    CIpcEvent event(name);
-    app.SetPendingUiCommand(kUiCommandOutputSettings);
-    vyk::kernel::SetEvent(event.GetHandle());
+    HandUiCommand(kUiCommandOutputSettings);
     EXPECT_FALSE(worker->HandleUiCommand());
     EXPECT_EQ(client.Commands(), (std::vector<std::int32_t>{cmdServerSettings, cmdSessionSettings, cmdSessionHistory,
                                                             cmdMonitorSettings, cmdTideSettings,
                                                             cmdSharedDisplayFiles, cmdDisplaySettings}));
 
-    app.SetPendingUiCommand(kUiCommandExit);
-    vyk::kernel::SetEvent(event.GetHandle());
+    HandUiCommand(kUiCommandExit);
     EXPECT_TRUE(worker->HandleUiCommand());
     // Nothing set: nothing taken.
     EXPECT_FALSE(worker->HandleUiCommand());
@@ -268,12 +242,7 @@ TEST_F(WorkerThreadTest, SwitchingUncPathsOffReadsLocalPathsAgainAndQueuesTheirM
     const std::vector<std::uint8_t> sessionBytes{1, 2, 3};
     ASSERT_TRUE(sessionWriter.WriteBytes(sessionBytes.data(), sessionBytes.size()));
     CSharedDisplayFilesBuffer filesWriter(true);
-    ASSERT_TRUE(filesWriter.OpenWriter());
-    Vyk::SharedDisplayFiles::SharedFilesCollection files;
-    files.files.push_back(std::make_unique<Vyk::SharedDisplayFiles::SharedCadFile>(u"/srv/data/d.zkf"));
-    CVYKTime now;
-    now.SetNowUtc();
-    ASSERT_TRUE(filesWriter.Write(files, now));
+    ASSERT_TRUE(PublishSharedFile(filesWriter, u"/srv/data/d.zkf"));
     state->SetHostName("survey1");
     state->SetShare("Proj", "/srv/data/");
 
@@ -288,11 +257,7 @@ TEST_F(WorkerThreadTest, SwitchingUncPathsOffReadsLocalPathsAgainAndQueuesTheirM
 
     output.uncPaths = 0;
     document.SetOutputSettings(output);
-    CString name;
-    name.Format("UI Event %d", static_cast<int>(vyk::kernel::GetCurrentProcessId()));
-    CIpcEvent event(name);
-    app.SetPendingUiCommand(kUiCommandOutputSettings);
-    vyk::kernel::SetEvent(event.GetHandle());
+    HandUiCommand(kUiCommandOutputSettings);
     EXPECT_FALSE(worker->HandleUiCommand());
 
     EXPECT_EQ(client.Commands(), (std::vector<std::int32_t>{cmdSessionSettings, cmdSharedDisplayFiles,
@@ -309,12 +274,7 @@ TEST_F(WorkerThreadTest, SharedDisplayFilesMadeAfterStartAreReadAtTheNextInit)
     EXPECT_EQ(server_test::CountMessages("[E] Failed while reading Shared Display Files from IPC buffer"), 1);
 
     CSharedDisplayFilesBuffer writer(true);
-    ASSERT_TRUE(writer.OpenWriter());
-    Vyk::SharedDisplayFiles::SharedFilesCollection files;
-    files.files.push_back(std::make_unique<Vyk::SharedDisplayFiles::SharedCadFile>(u"/data/p/drawing.zkf"));
-    CVYKTime now;
-    now.SetNowUtc();
-    ASSERT_TRUE(writer.Write(files, now));
+    ASSERT_TRUE(PublishSharedFile(writer, u"/data/p/drawing.zkf"));
 
     ASSERT_TRUE(Command(CMD_INIT));
     EXPECT_EQ(server_test::CountMessages("[D] Successfully read Shared Display Files from IPC buffer. 1 file(s)"), 1);

@@ -3,7 +3,9 @@
 // of running out its time, and does not wait at all while a client can move
 // on at once.
 #include "controller/wire/message_header.h"
+#include "controller/wire/tests/loopback_peer.h"
 #include "server/tests/server_test_support.h"
+#include "server/tests/worker_fixture.h"
 #include "server/worker_thread.h"
 
 #include "ipc/child_process.h"
@@ -11,9 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,48 +22,6 @@
 #include <functional>
 #include <string>
 #include <thread>
-
-namespace worker_wait_detail {
-
-// A blocking loopback connection to port; -1 when it is refused.
-inline int ConnectToPort(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// A port P with P + 1 free as well at the time of asking; 0 when none.
-inline int FreePortPairForWait()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
-        const int port = ntohs(address.sin_port);
-        const int next = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
-        const bool free = ::bind(next, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(next);
-        if (free && port < 65533)
-            return port;
-    }
-    return 0;
-}
-
-} // namespace worker_wait_detail
 
 namespace {
 
@@ -78,42 +35,10 @@ double MillisecondsSince(WaitClock::time_point start)
 // Far longer than any pass's wait: a wait that ran out would show plainly.
 constexpr int kLongWaitMs = 20000;
 
-class WorkerWaitTest : public ::testing::Test
+class WorkerWaitTest : public WorkerFixture
 {
 protected:
-    void SetUp() override
-    {
-        static std::atomic<int> counter{0};
-        const std::string space = "ww" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-        ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
-        ::setenv("VYK_SHARE_SERVICE", "none", 1);
-        ClearServerMessages();
-        SetServerMessageSwitches({1, 1, 0, 0, false});
-        port = worker_wait_detail::FreePortPairForWait();
-        ASSERT_NE(port, 0);
-        sSocketSettings socket;
-        socket.commandPort = port;
-        document.SetSocketSettings(socket);
-        parent = std::make_unique<CChildProcess>("/bin/sleep 60", vyk::kernel::GetCurrentProcessId(), counter.load(),
-                                                 0, vyk::kernel::NORMAL_PRIORITY_CLASS, 0, nullptr);
-        ::setenv("Prefix", parent->GetPrefix().GetString(), 1);
-        state = std::make_unique<CServerState>();
-        worker = std::make_unique<CWorkerThread>(&document, state.get(), &app);
-        worker->Init();
-        ::unsetenv("Prefix");
-    }
-
-    void TearDown() override
-    {
-        if (worker != nullptr)
-            worker->Shutdown();
-        worker.reset();
-        state.reset();
-        if (parent != nullptr)
-            parent->Terminate();
-        parent.reset();
-        ::unsetenv("VYK_IPC_NAMESPACE");
-    }
+    WorkerWaitTest() : WorkerFixture("ww", ServerMessageSwitches{1, 1, 0, 0, false}) {}
 
     // CMD_INIT with a settings buffer of one named buffer, taken at once.
     void Start()
@@ -156,13 +81,6 @@ protected:
         other.join();
         return took;
     }
-
-    int port = 0;
-    CBrimlodeDoc document;
-    CBrimlodeApp app;
-    std::unique_ptr<CChildProcess> parent;
-    std::unique_ptr<CServerState> state;
-    std::unique_ptr<CWorkerThread> worker;
 };
 
 TEST_F(WorkerWaitTest, UiCommandEndsTheWaitAndIsTakenRightAfter)
@@ -191,7 +109,7 @@ TEST_F(WorkerWaitTest, ControllerConnectingAndSendingEndTheWait)
     EXPECT_GE(MillisecondsSince(quietStart), 90);
 
     int request = -1;
-    EXPECT_LT(WaitWhile([&] { request = worker_wait_detail::ConnectToPort(port + 1); }), kLongWaitMs / 2);
+    EXPECT_LT(WaitWhile([&] { request = wire_test::ConnectLoopback(port + 1); }), kLongWaitMs / 2);
     ASSERT_GE(request, 0);
 
     // The new request connection is accepted and gets its receive issued.

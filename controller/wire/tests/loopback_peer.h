@@ -27,7 +27,7 @@ namespace wire_test {
 inline int FreePortPair()
 {
     for (int attempt = 0; attempt < 50; ++attempt) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -38,7 +38,7 @@ inline int FreePortPair()
         const int port = ntohs(address.sin_port);
         if (port <= 0 || port >= 65533)
             continue;
-        const int next = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int next = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
         const bool free = ::bind(next, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         ::close(next);

@@ -1,34 +1,13 @@
 // The wake-up and the poll entries of sockets with a pending operation.
 #include "controller/wire/poll_wait.h"
+#include "controller/wire/tests/loopback_peer.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <thread>
 #include <vector>
-
-namespace poll_wait_test_detail {
-
-// A blocking loopback connection to port; -1 when it is refused.
-inline int ConnectToLocalPort(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-} // namespace poll_wait_test_detail
 
 namespace {
 
@@ -84,7 +63,7 @@ TEST(PollWaitTest, OnlySocketsWithAPendingOperationArePolled)
     EXPECT_EQ(descriptors[0].events, POLLIN);
 
     // A peer connecting makes the pending accept's entry ready.
-    const int peer = poll_wait_test_detail::ConnectToLocalPort(listener.GetLocalPort());
+    const int peer = wire_test::ConnectLoopback(listener.GetLocalPort());
     ASSERT_GE(peer, 0);
     EXPECT_EQ(PollWithWake(descriptors, 5000, nullptr), 1);
     EXPECT_NE(descriptors[0].revents & POLLIN, 0);
