@@ -12,20 +12,18 @@
 
 namespace main_frame_duties_test {
 
-using tallyvane_testing::ProjectFixture;
+using tallyvane_testing::DocumentFixture;
 namespace kernel = vyk::kernel;
 using namespace std::chrono_literals;
 
-class MainFrameDutiesTest : public ProjectFixture
+class MainFrameDutiesTest : public DocumentFixture
 {
 protected:
     void SetUp() override
     {
-        ProjectFixture::SetUp();
-        RegisterTallyvaneStringResources();
-        State().ResetToDefaults();
-        m_document = std::make_unique<CTallyvaneDoc>(false);
-        ASSERT_TRUE(m_document->LoadProject());
+        DocumentFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         m_frame = std::make_unique<CMainFrameDuties>(*m_document, nullptr);
         m_frame->OnCreate();
         ResetUserCommand();
@@ -33,22 +31,14 @@ protected:
     void TearDown() override
     {
         m_frame.reset();
-        m_document.reset();
-        ProjectFixture::TearDown();
+        DocumentFixture::TearDown();
     }
 
-    static CControllerState& State() { return *GetControllerState(); }
-    static void ResetUserCommand()
-    {
-        State().m_pendingUserCommand = 0;
-        kernel::ResetEvent(State().m_userCommandEvent->GetHandle());
-    }
     static bool CommandHanded()
     {
         return kernel::WaitForSingleObject(State().m_userCommandEvent->GetHandle(), 0) == WAIT_OBJECT_0;
     }
 
-    std::unique_ptr<CTallyvaneDoc> m_document;
     std::unique_ptr<CMainFrameDuties> m_frame;
 };
 

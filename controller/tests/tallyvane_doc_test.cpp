@@ -14,34 +14,12 @@
 
 namespace tallyvane_doc_test {
 
-using tallyvane_testing::ProjectFixture;
+using tallyvane_testing::DocumentFixture;
 namespace kernel = vyk::kernel;
 
-class TallyvaneDocTest : public ProjectFixture
+class TallyvaneDocTest : public DocumentFixture
 {
 protected:
-    void SetUp() override
-    {
-        ProjectFixture::SetUp();
-        RegisterTallyvaneStringResources();
-        State().ResetToDefaults();
-        m_document = std::make_unique<CTallyvaneDoc>(false);
-        ASSERT_TRUE(m_document->LoadProject());
-        ResetUserCommand();
-    }
-    void TearDown() override
-    {
-        m_document.reset();
-        ProjectFixture::TearDown();
-    }
-
-    static CControllerState& State() { return *GetControllerState(); }
-
-    static void ResetUserCommand()
-    {
-        State().m_pendingUserCommand = 0;
-        kernel::ResetEvent(State().m_userCommandEvent->GetHandle());
-    }
     // The command handed to the worker since the last reset, 0 when none.
     static int HandedCommand()
     {
@@ -71,8 +49,6 @@ protected:
         set.AddOrUpdateDisplay(dm::CDisplay(12, "Bridge", true, true));
         ASSERT_TRUE(set.Save(m_document->GetDisplaySetsFolder() + "\\", true));
     }
-
-    std::unique_ptr<CTallyvaneDoc> m_document;
 };
 
 // The session commands' enabling rules over the recording state. A paused

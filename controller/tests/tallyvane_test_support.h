@@ -1,10 +1,13 @@
 #pragma once
 // Pieces of the document, frame and program tests: a temporary project with
-// its own registry file and IPC namespace, and notices that answer as told.
+// its own registry file and IPC namespace, a document loaded from it, and
+// notices that answer as told.
 #include "controller/controller_notices.h"
 #include "controller/controller_state.h"
+#include "controller/tallyvane_doc.h"
 #include "core/fs_paths.h"
 #include "platform/mfc/carchive.h"
+#include "platform/kernel/kernel_objects.h"
 #include "platform/mfc/cfile.h"
 #include "settings/project_file.h"
 #include "settings/project_settings.h"
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,6 +125,36 @@ protected:
     std::string m_previousNamespace;
     bool m_hadNamespace = false;
     std::shared_ptr<RecordingNotices> m_notices;
+};
+
+// The project above with the process-wide state at its defaults and a
+// document that loaded it; no user command pending.
+class DocumentFixture : public ProjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        RegisterTallyvaneStringResources();
+        State().ResetToDefaults();
+        m_document = std::make_unique<CTallyvaneDoc>(false);
+        ASSERT_TRUE(m_document->LoadProject());
+        ResetUserCommand();
+    }
+    void TearDown() override
+    {
+        m_document.reset();
+        ProjectFixture::TearDown();
+    }
+
+    static CControllerState& State() { return *GetControllerState(); }
+    static void ResetUserCommand()
+    {
+        State().m_pendingUserCommand = 0;
+        vyk::kernel::ResetEvent(State().m_userCommandEvent->GetHandle());
+    }
+
+    std::unique_ptr<CTallyvaneDoc> m_document;
 };
 
 } // namespace tallyvane_testing
