@@ -507,6 +507,43 @@ TEST_F(WorkerTest, TheWaitEndsForLinkWorkAndArrivingBytes)
     EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(10));
 }
 
+TEST_F(WorkerTest, OnePassTakesEveryMessageAlreadyWaiting)
+{
+    LoopbackServer server;
+    State().m_commandPort = static_cast<std::uint32_t>(server.Port());
+    const auto end = SteadyClock::now() + std::chrono::seconds(5);
+    bool accepted = false;
+    while (!accepted && SteadyClock::now() < end) {
+        m_worker->RunPass();
+        accepted = server.AcceptWaiting();
+    }
+    ASSERT_TRUE(accepted);
+    while (m_worker->GetLink().GetReceiveState() != LinkState::WaitReceive && SteadyClock::now() < end)
+        m_worker->RunPass();
+    ASSERT_EQ(m_worker->GetLink().GetReceiveState(), LinkState::WaitReceive);
+
+    // Loopback bytes are ready once sent: a worker that took one step per
+    // pass would still hold most of them back after the pass.
+    Bytes messages;
+    for (int count = 0; count < 3; ++count) {
+        MessageHeader header;
+        header.type = cmdAlive;
+        AppendMessageHeader(messages, header);
+    }
+    const auto receivedBefore = State().GetMessages().size();
+    server.SendOnCommandConnection(messages);
+    m_worker->RunPass();
+    int received = 0;
+    const std::vector<CString> lines = State().GetMessages();
+    for (auto line = lines.begin() + static_cast<std::ptrdiff_t>(std::min(receivedBefore, lines.size()));
+         line != lines.end(); ++line) {
+        if (std::string(line->GetString()).ends_with("[I] Received 'Alive' 16.00 B"))
+            ++received;
+    }
+    EXPECT_EQ(received, 3);
+    EXPECT_EQ(m_worker->GetLink().GetReceiveState(), LinkState::WaitReceive);
+}
+
 TEST_F(WorkerTest, WakeUpEndsTheWait)
 {
     WakeControllerWorker();
