@@ -4,6 +4,7 @@
 // registry file per program with the link's settings, a folder of links to
 // the display stand-in for every display program name and "Proxy", and a
 // free pair of loopback ports.
+#include "controller/wire/tests/loopback_peer.h"
 #include "core/fs_paths.h"
 #include "display_manager/display_kinds.h"
 #include "platform/mfc/carchive.h"
@@ -12,11 +13,6 @@
 #include "settings/project_file.h"
 #include "settings/project_settings.h"
 #include "settings/vyk_registry.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,32 +24,6 @@
 namespace road_setup {
 
 inline constexpr const char* kControllerRegistryName = "Tallyvane";
-
-// A port whose next port is free too (the server's command and data
-// ports); 0 when none was found.
-inline int FreePortPair()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
-        const int port = ntohs(address.sin_port);
-        if (port <= 0 || port >= 65533)
-            continue;
-        const int next = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
-        const bool free = ::bind(next, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(next);
-        if (free)
-            return port;
-    }
-    return 0;
-}
 
 // Every display program name, with its sub-folder, and "Proxy", each a link
 // to the stand-in. Throws std::filesystem::filesystem_error when a link
@@ -163,7 +133,7 @@ struct sRoad
 inline sRoad SetUpRoad(const std::filesystem::path& folder, const std::filesystem::path& stub)
 {
     sRoad road;
-    road.port = FreePortPair();
+    road.port = wire_test::FreePortPair();
     const std::filesystem::path vkn = folder / "Harbour" / "harbour.vkn";
     std::filesystem::create_directories(vkn.parent_path());
     WriteProjectFile(vkn);
