@@ -1,6 +1,7 @@
 #include "ipc/child_process.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/tests/kernel_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ public:
         const std::string home = (folder / "home").string();
         std::filesystem::create_directories(home);
         const std::string space = "prog" + std::to_string(::getpid()) + "-" + folder.filename().string();
+        m_space = space;
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(pipeEnds[1], 1);
@@ -96,7 +98,11 @@ public:
     pid_t Pid() const { return m_pid; }
     std::string output;
 
+    // The program's IPC namespace.
+    const std::string& Space() const { return m_space; }
+
 private:
+    std::string m_space;
     pid_t m_pid = -1;
     int m_output = -1;
     bool m_reaped = false;
@@ -157,6 +163,8 @@ TEST_F(BrimlodeProgramTest, SegmentationFaultEndsItWithACrashLog)
     ASSERT_TRUE(program.WaitForOutput(kNoParentLine)) << program.output;
     ::kill(program.Pid(), SIGSEGV);
     EXPECT_EQ(program.Wait(), 139);
+    // A crashed program cannot remove its shared objects.
+    vyk::kernel::testing::RemoveObjectsInNamespace(program.Space());
     bool crashLog = false;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "home"))
         crashLog = crashLog || (entry.is_regular_file() && entry.path().string().find("rash") != std::string::npos);

@@ -15,10 +15,9 @@
 
 namespace vyk::kernel::testing {
 
-// Names of /dev/shm entries of the current namespace.
-inline std::vector<std::string> ObjectsInNamespace()
+// Names of /dev/shm entries that start with the prefix.
+inline std::vector<std::string> SharedMemoryEntriesStartingWith(const std::string& prefix)
 {
-    const std::string prefix = PosixNamespacePrefix().substr(1);
     std::vector<std::string> found;
     if (DIR* folder = ::opendir("/dev/shm")) {
         while (const dirent* entry = ::readdir(folder)) {
@@ -28,6 +27,36 @@ inline std::vector<std::string> ObjectsInNamespace()
         ::closedir(folder);
     }
     return found;
+}
+
+// Names of /dev/shm entries of the current namespace.
+inline std::vector<std::string> ObjectsInNamespace()
+{
+    return SharedMemoryEntriesStartingWith(PosixNamespacePrefix().substr(1));
+}
+
+// Removes every /dev/shm entry of the namespace named, or of the current one:
+// what a crashed or killed program, or a process-wide object of the test
+// program itself, leaves behind. Returns how many were removed.
+inline int RemoveObjectsInNamespace(const std::string& space = {})
+{
+    std::string prefix;
+    if (space.empty()) {
+        prefix = PosixNamespacePrefix().substr(1);
+    } else {
+        const char* previous = std::getenv("VYK_IPC_NAMESPACE");
+        const std::string saved = previous != nullptr ? previous : "";
+        ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
+        prefix = PosixNamespacePrefix().substr(1);
+        if (previous != nullptr)
+            ::setenv("VYK_IPC_NAMESPACE", saved.c_str(), 1);
+        else
+            ::unsetenv("VYK_IPC_NAMESPACE");
+    }
+    int removed = 0;
+    for (const std::string& name : SharedMemoryEntriesStartingWith(prefix))
+        removed += ::unlink(("/dev/shm/" + name).c_str()) == 0 ? 1 : 0;
+    return removed;
 }
 
 // Runs each test in a namespace of its own and checks it is left empty.
