@@ -8,6 +8,7 @@
 #include "core/fs_paths.h"
 #include "platform/mfc/carchive.h"
 #include "platform/kernel/kernel_objects.h"
+#include "platform/kernel/tests/kernel_test_support.h"
 #include "platform/mfc/cfile.h"
 #include "settings/project_file.h"
 #include "settings/project_settings.h"
@@ -85,6 +86,9 @@ protected:
     void TearDown() override
     {
         SetControllerNotices(nullptr);
+        // Process-wide objects of the program under test (the user-command
+        // event, the single-instance lock) outlive the test in its namespace.
+        vyk::kernel::testing::RemoveObjectsInNamespace();
         if (m_hadNamespace)
             ::setenv("VYK_IPC_NAMESPACE", m_previousNamespace.c_str(), 1);
         else
