@@ -2,6 +2,7 @@
 #include "controller/controller_state.h"
 #include "controller/main_window_sink.h"
 #include "controller/socket_helper.h"
+#include "controller/link_signals.h"
 #include "core/number_text.h"
 #include "core/time_conversions.h"
 #include "core/vlog.h"
@@ -61,7 +62,7 @@ void SocketHelper::ReceiveNext()
 
 void SocketHelper::Raise(eChildCommands command)
 {
-    m_childCommand(command);
+    m_signals->m_childCommand(command);
 }
 
 void SocketHelper::LogDecodeError(const char* text)
@@ -238,11 +239,11 @@ void SocketHelper::OnDisplaySettings()
     m_state.m_currentComputationKnown = 0;
     m_decoder->SetDisplaySettings(m_messageBuffer.data(), m_messageBuffer.size());
     m_state.m_displaySettingsReceived = 1;
-    m_settingsSignal();
+    m_signals->m_settingsSignal();
     if (wasReceived != 0) {
         Raise(CMD_SETTINGS);
     } else {
-        m_firstSettings();
+        m_signals->m_firstSettings();
         PostControllerTimer(TIMER_SET_LIST_REFRESH);
     }
     PostControllerTimer(TIMER_VIEWS_REFRESH);
@@ -282,7 +283,7 @@ void SocketHelper::OnResultData()
                 m_state.m_bundleSetupDetected = 1;
         }
         Log("[I] --- Bundle Setup Detected: Yes ---");
-        m_firstSettings();
+        m_signals->m_firstSettings();
         PostControllerTimer(TIMER_SET_LIST_REFRESH);
     }
     ReceiveNext();
@@ -331,7 +332,7 @@ void SocketHelper::SyncTime()
                 Log(failed);
             } else {
                 m_state.m_clockSynchronized = 1;
-                m_clockSet();
+                m_signals->m_clockSet();
             }
         }
     }

@@ -1,4 +1,5 @@
 #include "controller/socket_helper.h"
+#include "controller/link_signals.h"
 
 #include "controller/controller_state.h"
 #include "controller/main_window_sink.h"
@@ -35,7 +36,7 @@ CString ByteSize(std::int64_t bytes)
 
 SocketHelper::SocketHelper(CControllerState& state, std::shared_ptr<IClockSetter> clockSetter, LinkClock clock)
     : m_state(state), m_clockSetter(std::move(clockSetter)), m_clock(std::move(clock)),
-      m_decoder(std::make_unique<RxDecoder>())
+      m_decoder(std::make_unique<RxDecoder>()), m_signals(std::make_unique<LinkSignals>())
 {
     if (!m_clockSetter)
         m_clockSetter = std::make_shared<CRealtimeClockSetter>();

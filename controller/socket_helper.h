@@ -15,8 +15,6 @@
 #include "ipc/child_process.h"
 #include "platform/mfc/cstring.h"
 
-#include <boost/signals2/signal.hpp>
-
 #include <poll.h>
 
 #include <algorithm>
@@ -29,6 +27,8 @@
 class CControllerState;
 
 enum class ReceivePhase : int { Failed = 0, Start = 1, Header = 2, Payload = 3 };
+
+struct LinkSignals;
 
 class SocketHelper
 {
@@ -87,11 +87,8 @@ public:
     // payload's size). Throws std::length_error for a payload above int32.
     void SetReceivedMessage(const MessageHeader& header, std::vector<std::uint8_t> payload);
 
-    boost::signals2::signal<void(eChildCommands)> m_childCommand;
-    boost::signals2::signal<bool()> m_settingsSignal;
-    boost::signals2::signal<void()> m_firstSettings;
-    // Raised after the computer's clock was set from the server's time.
-    boost::signals2::signal<void()> m_clockSet;
+    // The link's signals (controller/link_signals.h). Never fails.
+    LinkSignals& Signals() { return *m_signals; }
 
     RxDecoder& GetDecoder() { return *m_decoder; }
 
@@ -175,6 +172,7 @@ private:
     std::shared_ptr<IClockSetter> m_clockSetter;
     LinkClock m_clock;
     std::unique_ptr<RxDecoder> m_decoder;
+    std::unique_ptr<LinkSignals> m_signals;
 
     CVYKTime m_aliveSent;
     CVYKTime m_aliveAnswered;

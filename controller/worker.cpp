@@ -1,3 +1,4 @@
+#include "controller/link_signals.h"
 #include "controller/worker.h"
 
 #include "controller/controller_state.h"
@@ -12,6 +13,7 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/thread.h"
 
+#include <boost/signals2/connection.hpp>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -131,11 +133,11 @@ CWorker::~CWorker()
 int CWorker::Init()
 {
     SetThreadRoleName("Worker");
-    m_connections.emplace_back(m_link.m_settingsSignal.connect([this] { return StartProxy(); }));
+    m_connections.emplace_back(m_link.Signals().m_settingsSignal.connect([this] { return StartProxy(); }));
     m_connections.emplace_back(
-        m_link.m_childCommand.connect([this](eChildCommands command) { BroadcastChildCommand(command); }));
-    m_connections.emplace_back(m_link.m_firstSettings.connect([this] { OnFirstSettings(); }));
-    m_connections.emplace_back(m_link.m_clockSet.connect([this] { OnClockSet(); }));
+        m_link.Signals().m_childCommand.connect([this](eChildCommands command) { BroadcastChildCommand(command); }));
+    m_connections.emplace_back(m_link.Signals().m_firstSettings.connect([this] { OnFirstSettings(); }));
+    m_connections.emplace_back(m_link.Signals().m_clockSet.connect([this] { OnClockSet(); }));
     m_processId = vyk::kernel::GetCurrentProcessId();
     if (!vyk::kernel::SetCurrentThreadPriority(vyk::kernel::THREAD_PRIORITY_TIME_CRITICAL)) {
         const int error = errno;

@@ -15,13 +15,15 @@
 #include "platform/mfc/cobject.h"
 #include "platform/mfc/cstring.h"
 
-#include <boost/signals2/connection.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace boost::signals2 {
+class scoped_connection;
+}
 
 class CControllerState;
 

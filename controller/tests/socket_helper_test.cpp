@@ -5,6 +5,7 @@
 #include "controller/controller_state.h"
 #include "controller/main_window_sink.h"
 #include "controller/socket_helper.h"
+#include "controller/link_signals.h"
 #include "controller/wire/message_header.h"
 #include "core/number_text.h"
 #include "core/tests/system_time_values.h"
@@ -236,13 +237,13 @@ protected:
         m_setter = std::make_shared<RecordingClockSetter>();
         m_now = CVYKTime(2026, 1, 1, 12, 0, 0.0);
         m_link = std::make_unique<SocketHelper>(*m_state, m_setter, [this] { return m_now; });
-        m_link->m_childCommand.connect([this](eChildCommands command) { m_commands.push_back(command); });
-        m_link->m_firstSettings.connect([this] { ++m_firstSettingsRaised; });
-        m_link->m_settingsSignal.connect([this] {
+        m_link->Signals().m_childCommand.connect([this](eChildCommands command) { m_commands.push_back(command); });
+        m_link->Signals().m_firstSettings.connect([this] { ++m_firstSettingsRaised; });
+        m_link->Signals().m_settingsSignal.connect([this] {
             ++m_settingsRaised;
             return true;
         });
-        m_link->m_clockSet.connect([this] { ++m_clockSetRaised; });
+        m_link->Signals().m_clockSet.connect([this] { ++m_clockSetRaised; });
     }
 
     void TearDown() override
@@ -949,7 +950,7 @@ TEST_F(SocketHelperTest, ErrorsEscapingTheHandlingKeepTheLink)
 {
     ConnectBoth();
     int thrown = 0;
-    m_link->m_childCommand.connect([&](eChildCommands) {
+    m_link->Signals().m_childCommand.connect([&](eChildCommands) {
         if (++thrown == 1)
             throw new CArchiveException(CArchiveException::endOfFile, "session");
         throw std::runtime_error("short archive");

@@ -2,6 +2,7 @@
 // names of the proxy and the display programs), real named objects in a
 // fresh namespace and, where the links matter, a loopback server of the
 // test's own.
+#include "controller/link_signals.h"
 #include "controller/controller_state.h"
 #include "controller/main_window_sink.h"
 #include "controller/wire/message_header.h"
@@ -631,7 +632,7 @@ TEST_F(WorkerTest, AfterTheClockWasSetAnOlderStampIsAcceptedAgain)
     ASSERT_EQ(sender.Send(), 1);
     EXPECT_TRUE(PollRemoteCommand("").empty());
 
-    m_worker->GetLink().m_clockSet();
+    m_worker->GetLink().Signals().m_clockSet();
     EXPECT_FALSE(m_worker->HasRemoteCommandReader());
     const auto queued = PollRemoteCommand("");
     ASSERT_EQ(queued.size(), 1u);
@@ -647,12 +648,12 @@ TEST_F(WorkerTest, ProxyAndDisplaysGetPrefixesArgumentsAndTheRecordingState)
     ASSERT_EQ(State().IsPaused(), 1);
 
     // The link raises the settings signal for every Display Settings.
-    ASSERT_TRUE(m_worker->GetLink().m_settingsSignal().value_or(false));
+    ASSERT_TRUE(m_worker->GetLink().Signals().m_settingsSignal().value_or(false));
     ASSERT_NE(m_worker->GetProxy(), nullptr);
     EXPECT_EQ(m_worker->GetProxy()->GetPrefix(), CChildProcess::FormatPrefix(m_pid, 1));
     EXPECT_TRUE(HasMessage("[I] Started proxy process."));
     EXPECT_EQ(State().m_proxyStarted.load(), 1);
-    EXPECT_TRUE(m_worker->GetLink().m_settingsSignal().value_or(false));
+    EXPECT_TRUE(m_worker->GetLink().Signals().m_settingsSignal().value_or(false));
     EXPECT_EQ(m_worker->GetStartIndex(), 2);
 
     const std::string title = "Bridge \"Nav\" one";
@@ -691,12 +692,12 @@ TEST_F(WorkerTest, ProxyAndDisplaysGetPrefixesArgumentsAndTheRecordingState)
 
 TEST_F(WorkerTest, FirstSettingsReachTheDocument)
 {
-    m_worker->GetLink().m_firstSettings();
+    m_worker->GetLink().Signals().m_firstSettings();
     EXPECT_EQ(m_document.firstSettingsCalls, 1);
     // Without a document the signal is only heard.
     CWorker alone(nullptr, &State());
     alone.Init();
-    alone.GetLink().m_firstSettings();
+    alone.GetLink().Signals().m_firstSettings();
     EXPECT_EQ(alone.GetActiveSet(), nullptr);
 }
 
@@ -821,7 +822,7 @@ TEST_F(WorkerTest, SettingsAndConnectionLossReachTheChildren)
     ASSERT_TRUE(m_worker->StartProxy());
     ASSERT_TRUE(m_worker->StartDisplay(Entry(10, "Helm", "Deck")));
     GiveSettings(0, 4);
-    m_worker->GetLink().m_childCommand(CMD_SETTINGS);
+    m_worker->GetLink().Signals().m_childCommand(CMD_SETTINGS);
     for (const char* id : {"Proxy", "Helm"}) {
         SCOPED_TRACE(id);
         // The new settings were copied before the command.
