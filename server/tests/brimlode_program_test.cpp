@@ -11,9 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,26 @@ TEST_F(BrimlodeProgramTest, PrintsLogLinesWithTheTimeOfDay)
     ASSERT_EQ(time.size(), 13u) << time;
     EXPECT_EQ(time[2], ':');
     EXPECT_EQ(time[8], '.');
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// The worker names its thread "Vyk.Zelvo.brimlode.Worker"; the system keeps
+// the first 15 characters of a thread's name.
+TEST_F(BrimlodeProgramTest, WorkerThreadIsNamedAfterTheProgram)
+{
+    BrimlodeProcess program(folder);
+    ASSERT_TRUE(program.WaitForOutput(kNoParentLine)) << program.output;
+    std::vector<std::string> names;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(program.Pid()) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), std::string("Vyk.Zelvo.brimlode.Worker").substr(0, 15)),
+              names.end());
     ::kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.Wait(), 0);
 }
