@@ -1,5 +1,6 @@
 #include "controller/socket_helper.h"
 #include "controller/link_signals.h"
+#include "controller/wire/poll_wait.h"
 
 #include "controller/controller_state.h"
 #include "controller/main_window_sink.h"
@@ -517,14 +518,7 @@ void SocketHelper::CheckSettingsId()
 void SocketHelper::AppendPollDescriptors(std::vector<pollfd>& descriptors) const
 {
     for (const CVYKSocket* socket : {m_receiveSocket.get(), m_sendSocket.get()}) {
-        if (socket == nullptr || !socket->IsValid())
-            continue;
-        short events = 0;
-        if (socket->IsReceivePending())
-            events |= POLLIN;
-        if (socket->IsConnectPending() || socket->IsSendPending())
-            events |= POLLOUT;
-        if (events != 0)
-            descriptors.push_back(pollfd{socket->GetSocket(), events, 0});
+        if (socket != nullptr)
+            AppendSocketPollDescriptor(*socket, descriptors);
     }
 }

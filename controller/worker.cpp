@@ -1,4 +1,5 @@
 #include "controller/link_signals.h"
+#include "controller/wire/poll_wait.h"
 #include "controller/worker.h"
 
 #include "controller/controller_state.h"
@@ -14,7 +15,6 @@
 #include "platform/kernel/thread.h"
 
 #include <boost/signals2/connection.hpp>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,19 +43,12 @@ constexpr std::chrono::milliseconds kRemoteOpenRetry{500};
 // back to the user commands and the exit event in between.
 constexpr int kMaxReceiveStepsPerPass = 256;
 
-// One eventfd for the process: the main thread may wake a worker that is
-// being made or re-made, so the descriptor outlives every worker.
-int WakeDescriptor()
+// One wake-up for the process: the main thread may wake a worker that is
+// being made or re-made, so it outlives every worker.
+CWakeSignal& WorkerWake()
 {
-    static const int descriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    return descriptor;
-}
-
-void DrainWakeDescriptor()
-{
-    std::uint64_t count = 0;
-    while (read(WakeDescriptor(), &count, sizeof count) == static_cast<ssize_t>(sizeof count)) {
-    }
+    static CWakeSignal wake;
+    return wake;
 }
 
 CString WithoutTrailingSeparators(CString path)
@@ -94,13 +87,7 @@ bool IsSignalled(HANDLE object)
 
 void WakeControllerWorker()
 {
-    const int descriptor = worker_detail::WakeDescriptor();
-    if (descriptor < 0)
-        return;
-    const std::uint64_t one = 1;
-    // A full counter already wakes the poll; nothing more to do then.
-    if (write(descriptor, &one, sizeof one) < 0 && errno != EAGAIN)
-        VLog::Print(VLog::Warning, "Worker wake-up not written: %s", std::strerror(errno));
+    worker_detail::WorkerWake().Signal();
 }
 
 CString GetControllerDisplayDir()
@@ -191,12 +178,11 @@ void CWorker::WaitForWork(int waitMs)
 {
     std::vector<pollfd>& descriptors = m_pollDescriptors;
     descriptors.clear();
-    descriptors.push_back(pollfd{worker_detail::WakeDescriptor(), POLLIN, 0});
+    CWakeSignal& wake = worker_detail::WorkerWake();
+    descriptors.push_back(pollfd{wake.Descriptor(), POLLIN, 0});
     m_link.AppendPollDescriptors(descriptors);
     const int timeout = worker_detail::LinkHasWorkNow(m_link) ? 0 : std::max(waitMs, 0);
-    const int ready = poll(descriptors.data(), descriptors.size(), timeout);
-    if (ready > 0 && (descriptors.front().revents & POLLIN) != 0)
-        worker_detail::DrainWakeDescriptor();
+    PollWithWake(descriptors, timeout, &wake);
 }
 
 void CWorker::HandleUiCommand()
