@@ -2,6 +2,7 @@
 // (or alone), driven through its standard input, served to a test controller
 // over loopback.
 #include "controller/wire/tests/loopback_peer.h"
+#include "platform/kernel/tests/kernel_test_support.h"
 
 #include "controller/wire/message_header.h"
 #include "settings/vyk_registry.h"
@@ -54,6 +55,9 @@ protected:
 
     void TearDown() override
     {
+        // The programs are gone by now; a server ended by a signal leaves its
+        // shared objects behind.
+        vyk::kernel::testing::RemoveObjectsInNamespace();
         ::unsetenv("VYK_IPC_NAMESPACE");
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
