@@ -1,10 +1,18 @@
 #include "core/xml_dom.h"
-#include "core/xml_dom_graph.h"
+
+#include <boost/graph/adjacency_list.hpp>
 
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace Vyk::xml {
+
+// Vertices hold the nodes, with an edge from each parent to its children in
+// document order.
+class dom_graph : public boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, node> {};
+
+static_assert(std::is_same_v<boost::graph_traits<dom_graph>::vertex_descriptor, dom::vertex>);
 
 dom::~dom() = default;
 dom::dom(dom&&) noexcept = default;
@@ -56,6 +64,26 @@ dom::dom(reader& input) : m_graph(std::make_unique<dom_graph>())
         }
         previous = input.node_type();
     }
+}
+
+std::size_t dom::size() const
+{
+    return boost::num_vertices(*m_graph);
+}
+
+const node& dom::at(vertex v) const
+{
+    if (v >= size()) throw std::out_of_range("xml::dom: no such node");
+    return (*m_graph)[v];
+}
+
+std::vector<dom::vertex> dom::children(vertex parent) const
+{
+    std::vector<vertex> found;
+    if (parent >= size()) return found;
+    for (const auto& edge : boost::make_iterator_range(boost::out_edges(parent, *m_graph)))
+        found.push_back(boost::target(edge, *m_graph));
+    return found;
 }
 
 std::optional<dom::vertex> dom::find_child(vertex parent, const std::string& name) const

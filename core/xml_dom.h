@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Vyk::xml {
 
@@ -34,8 +35,8 @@ struct text {
 
 using node = boost::variant<element, processing_instruction, comment, text>;
 
-// The graph itself (a Boost adjacency list), in core/xml_dom_graph.h for the
-// few that walk it, so that Boost.Graph is not read by every user of a dom.
+// The graph itself (a Boost adjacency list) stays in xml_dom.cpp, so that
+// Boost.Graph is not read by every user of a dom.
 class dom_graph;
 
 class dom {
@@ -52,7 +53,14 @@ public:
     // The first child element of parent with exactly that local name.
     std::optional<vertex> find_child(vertex parent, const std::string& name) const;
 
-    const dom_graph& graph() const { return *m_graph; }
+    // How many nodes the document holds; vertices are 0 to size() - 1 in
+    // document order. Never fails.
+    std::size_t size() const;
+    // The node of a vertex. Throws std::out_of_range for a vertex not below size().
+    const node& at(vertex v) const;
+    // The children of a vertex in document order; none for a vertex not below
+    // size(). Never fails beyond std::bad_alloc.
+    std::vector<vertex> children(vertex parent) const;
 
 private:
     std::unique_ptr<dom_graph> m_graph;

@@ -1,8 +1,9 @@
-#include "core/xml_dom_graph.h"
+#include "core/xml_dom.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -18,38 +19,38 @@ dom Build(const std::string& doc)
 std::vector<std::string> ChildTexts(const dom& d, dom::vertex parent)
 {
     std::vector<std::string> texts;
-    for (const auto& e : boost::make_iterator_range(boost::out_edges(parent, d.graph())))
-        if (const auto* t = boost::get<text>(&d.graph()[boost::target(e, d.graph())])) texts.push_back(t->text);
+    for (const dom::vertex child : d.children(parent))
+        if (const auto* t = boost::get<text>(&d.at(child))) texts.push_back(t->text);
     return texts;
 }
 
 TEST(XmlDom, ChildrenInDocumentOrder)
 {
     const dom d = Build("<r><c>1</c><c>2</c><d/></r>");
-    const auto& g = d.graph();
-    EXPECT_EQ(boost::get<element>(g[0]).name, "r");
-    EXPECT_EQ(boost::out_degree(0, g), 3u);
+    EXPECT_EQ(boost::get<element>(d.at(0)).name, "r");
+    EXPECT_EQ(d.children(0).size(), 3u);
     const auto c = d.find_child(0, "c");
     ASSERT_TRUE(c);
     EXPECT_EQ(ChildTexts(d, *c), std::vector<std::string>{"1"});
     EXPECT_FALSE(d.find_child(0, "e"));
     EXPECT_TRUE(d.find_child(0, "d"));
     EXPECT_FALSE(d.find_child(99, "c"));
+    EXPECT_TRUE(d.children(99).empty());
+    EXPECT_THROW(d.at(99), std::out_of_range);
 }
 
 TEST(XmlDom, AttributesNamespacesAndOtherNodes)
 {
     const dom d = Build("<!--lead--><r xmlns='urn:d' a='1' b='2'><?pi x?><!--in--> t </r>");
-    const auto& g = d.graph();
-    EXPECT_EQ(boost::get<comment>(g[0]).text, "lead");
-    EXPECT_EQ(boost::out_degree(0, g), 0u);
-    const auto& root = boost::get<element>(g[1]);
+    EXPECT_EQ(boost::get<comment>(d.at(0)).text, "lead");
+    EXPECT_EQ(d.children(0).size(), 0u);
+    const auto& root = boost::get<element>(d.at(1));
     EXPECT_EQ(root.namespace_uri, "urn:d");
     EXPECT_EQ(root.attributes, (std::map<std::string, std::string>{{"a", "1"}, {"b", "2"}}));
-    EXPECT_EQ(boost::get<processing_instruction>(g[2]).data, "x");
-    EXPECT_EQ(boost::get<comment>(g[3]).text, "in");
+    EXPECT_EQ(boost::get<processing_instruction>(d.at(2)).data, "x");
+    EXPECT_EQ(boost::get<comment>(d.at(3)).text, "in");
     EXPECT_EQ(ChildTexts(d, 1), std::vector<std::string>{" t "});
-    EXPECT_THROW(boost::get<element>(g[0]), boost::bad_get);
+    EXPECT_THROW(boost::get<element>(d.at(0)), boost::bad_get);
 }
 
 TEST(XmlDom, TextPiecesJoinUntilWhitespace)

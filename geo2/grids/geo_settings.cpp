@@ -5,7 +5,6 @@
 #include "core/unicode.h"
 #include "core/vlog.h"
 #include "core/xml_dom.h"
-#include "core/xml_dom_graph.h"
 #include "core/xml_reader.h"
 #include "geo2/grids/settings_lookup.h"
 #include "geo2/operations/geo_error.h"
@@ -103,25 +102,24 @@ std::string_view trimmed(const std::string& text)
 }
 
 // The concatenated text children of a node of the tree.
-std::string element_text(const Vyk::xml::dom_graph& graph, Vyk::xml::dom::vertex node)
+std::string element_text(const Vyk::xml::dom& tree, Vyk::xml::dom::vertex node)
 {
     std::string text;
-    for (const auto& edge : boost::make_iterator_range(boost::out_edges(node, graph))) {
-        if (const auto* part = boost::get<Vyk::xml::text>(&graph[boost::target(edge, graph)]))
+    for (const Vyk::xml::dom::vertex child : tree.children(node)) {
+        if (const auto* part = boost::get<Vyk::xml::text>(&tree.at(child)))
             text += part->text;
     }
     return text;
 }
 
 // The child elements of a node as (name, text) pairs in document order.
-std::vector<std::pair<std::string, std::string>> child_elements(const Vyk::xml::dom_graph& graph,
+std::vector<std::pair<std::string, std::string>> child_elements(const Vyk::xml::dom& tree,
                                                                 Vyk::xml::dom::vertex node)
 {
     std::vector<std::pair<std::string, std::string>> children;
-    for (const auto& edge : boost::make_iterator_range(boost::out_edges(node, graph))) {
-        const auto child = boost::target(edge, graph);
-        if (const auto* element = boost::get<Vyk::xml::element>(&graph[child]))
-            children.emplace_back(element->name, element_text(graph, child));
+    for (const Vyk::xml::dom::vertex child : tree.children(node)) {
+        if (const auto* element = boost::get<Vyk::xml::element>(&tree.at(child)))
+            children.emplace_back(element->name, element_text(tree, child));
     }
     return children;
 }
@@ -146,17 +144,16 @@ bool read_settings_tree(const std::u16string& path)
         return false;
     Vyk::xml::reader reader(input);
     const Vyk::xml::dom tree(reader);
-    const auto& graph = tree.graph();
     // Comments before the root element take vertices too: the root is the first element.
     std::optional<Vyk::xml::dom::vertex> root;
-    for (Vyk::xml::dom::vertex v = 0; v < boost::num_vertices(graph) && !root; ++v) {
-        if (boost::get<Vyk::xml::element>(&graph[v]))
+    for (Vyk::xml::dom::vertex v = 0; v < tree.size() && !root; ++v) {
+        if (boost::get<Vyk::xml::element>(&tree.at(v)))
             root = v;
     }
     if (!root)
         return true;
     std::map<std::string, std::string> entries;
-    for (auto& child : child_elements(graph, *root))
+    for (auto& child : child_elements(tree, *root))
         entries.emplace(std::move(child.first), std::move(child.second));
     for (const auto& [name, text] : entries) {
         if (!text.empty()) {
@@ -169,7 +166,7 @@ bool read_settings_tree(const std::u16string& path)
         if (!node)
             continue;
         location_path_list paths;
-        for (const auto& [child_name, child_text] : child_elements(graph, *node)) {
+        for (const auto& [child_name, child_text] : child_elements(tree, *node)) {
             const std::int32_t kind =
                 name == "paths" ? location_kind_from_name(child_name) : folder_kind_from_name(child_name);
             paths.emplace_back(kind, Utf8ToWide(child_text));

@@ -1,6 +1,6 @@
 // The expat pull reader and the DOM built from it over any bytes: nodes, or
 // parse_error / the DOM's runtime_error and nothing else.
-#include "core/xml_dom_graph.h"
+#include "core/xml_dom.h"
 #include "core/xml_reader.h"
 
 #include <cstddef>
@@ -39,7 +39,7 @@ void Build(const std::string& bytes)
     std::istringstream input(bytes);
     Vyk::xml::reader reader(input);
     const Vyk::xml::dom dom(reader);
-    if (boost::num_vertices(dom.graph()) > 0)
+    if (dom.size() > 0)
         dom.find_child(0, "a");
 }
 } // namespace xml_reader_fuzz
