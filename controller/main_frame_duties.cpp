@@ -3,7 +3,7 @@
 #include "controller/controller_settings.h"
 #include "controller/main_window_sink.h"
 #include "controller/tallyvane_app.h"
-#include "controller/wire/message_log_file.h"
+#include "link/message_log_file.h"
 #include "core/os_info.h"
 #include "core/process_helpers.h"
 #include "core/vlog.h"

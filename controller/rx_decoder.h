@@ -5,7 +5,7 @@
 // it reads comes from the network: each block is checked against the payload
 // before it is used, and a bad block is refused alone ("[E] Malformed block
 // list in '%s' at offset %d") while the rest of the message is decoded.
-#include "controller/wire/message_header.h"
+#include "link/message_header.h"
 #include "ipc/named_ipc_buffer.h"
 #include "ipc/suite/event_settings_buffer.h"
 #include "ipc/suite/grid_update_buffer.h"

@@ -1,6 +1,6 @@
 #include "controller/socket_helper.h"
 #include "controller/link_signals.h"
-#include "controller/wire/poll_wait.h"
+#include "link/poll_wait.h"
 
 #include "controller/controller_state.h"
 #include "controller/main_window_sink.h"

@@ -8,9 +8,9 @@
 // returns at once. Every received byte is outside input.
 #include "controller/rx_decoder.h"
 #include "controller/system_clock.h"
-#include "controller/wire/link_state.h"
-#include "controller/wire/message_header.h"
-#include "controller/wire/vyk_socket.h"
+#include "link/link_state.h"
+#include "link/message_header.h"
+#include "link/vyk_socket.h"
 #include "core/vyk_time.h"
 #include "ipc/child_process.h"
 #include "platform/mfc/cstring.h"

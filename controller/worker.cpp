@@ -1,5 +1,5 @@
 #include "controller/link_signals.h"
-#include "controller/wire/poll_wait.h"
+#include "link/poll_wait.h"
 #include "controller/worker.h"
 
 #include "controller/controller_state.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The server's client connections: a command-port connection (transmit, with
 // its command queue and timings) or a request connection (receive).
-#include "controller/wire/vyk_socket.h"
+#include "link/vyk_socket.h"
 #include "core/vyk_time.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/win_types.h"

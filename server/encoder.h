@@ -6,7 +6,7 @@
 // payload always agree. Block lists carry each block's send verdict and time,
 // so every client gets the blocks that changed since the payload it last
 // took, however many payloads it missed.
-#include "controller/wire/message_header.h"
+#include "link/message_header.h"
 #include "core/vyk_time.h"
 
 #include <atomic>

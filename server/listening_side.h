@@ -2,7 +2,7 @@
 // What the transmit side and the receive side share: one listening socket on
 // the command port (or the one after it), its state machine with the retry
 // pacing, and the side's tagged log lines. Each side makes its own clients.
-#include "controller/wire/vyk_socket.h"
+#include "link/vyk_socket.h"
 #include "server/client_access.h"
 #include "server/client_sockets.h"
 

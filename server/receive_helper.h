@@ -3,7 +3,7 @@
 // connection per controller, reads its requests and acts on each: answers go
 // to the same controller's command-port connection, remote commands to the
 // acquisition program, and the controller's version is checked.
-#include "controller/wire/message_header.h"
+#include "link/message_header.h"
 #include "server/client_access.h"
 #include "server/client_sockets.h"
 #include "server/listening_side.h"

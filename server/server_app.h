@@ -3,7 +3,7 @@
 // the event that tells the worker about it, the client rows the worker keeps
 // for the client list, the notifications waiting for the user, the project
 // settings, and the worker thread's start and bounded stop.
-#include "controller/wire/poll_wait.h"
+#include "link/poll_wait.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/win_types.h"
 #include "settings/project_settings.h"

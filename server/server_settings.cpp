@@ -1,6 +1,6 @@
 #include "server/server_settings.h"
 
-#include "controller/wire/message_log_file.h"
+#include "link/message_log_file.h"
 #include "core/file_version.h"
 #include "core/network_address.h"
 #include "core/sys_info.h"

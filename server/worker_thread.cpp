@@ -2,7 +2,7 @@
 // CMD_INIT, its commands, the UI commands and the loop that serves them all.
 #include "server/worker_thread.h"
 
-#include "controller/wire/link_state.h"
+#include "link/link_state.h"
 #include "ipc/thread_role_name.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"

@@ -3,7 +3,7 @@
 // child side of the handshake, copies its buffers into the server state at
 // the update rates of the three groups (intake), and hands the transmit side
 // what to broadcast. Everything here runs on the worker thread.
-#include "controller/wire/poll_wait.h"
+#include "link/poll_wait.h"
 #include "core/vyk_time.h"
 #include "ipc/child_process.h"
 #include "platform/mfc/cstring.h"

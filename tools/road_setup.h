@@ -4,7 +4,7 @@
 // registry file per program with the link's settings, a folder of links to
 // the display stand-in for every display program name and "Proxy", and a
 // free pair of loopback ports.
-#include "controller/wire/tests/loopback_peer.h"
+#include "link/tests/loopback_peer.h"
 #include "core/fs_paths.h"
 #include "display_manager/display_kinds.h"
 #include "platform/mfc/carchive.h"

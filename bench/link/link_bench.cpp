@@ -1,8 +1,8 @@
 // Loopback throughput of 1 MiB messages: through CVYKSocket, driven from one
 // thread the way the worker loops drive it (non-blocking, polled with 0 ms
 // waits), against a plain blocking socket pair with a writer thread.
-#include "controller/wire/tests/loopback_peer.h"
-#include "controller/wire/vyk_socket.h"
+#include "link/tests/loopback_peer.h"
+#include "link/vyk_socket.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,10 +4,10 @@
 // from /proc/<pid>/stat), and the server half of the relay latency (a block
 // written by the stand-in until its bytes reach a controller, with a general
 // update interval of 0) beside the loopback round trip of 16 bytes.
-#include "controller/wire/message_header.h"
+#include "link/message_header.h"
 #include "settings/vyk_registry.h"
 #include "server/server_settings.h"
-#include "controller/wire/tests/loopback_peer.h"
+#include "link/tests/loopback_peer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "controller/main_window_sink.h"
 #include "controller/socket_helper.h"
 #include "controller/link_signals.h"
-#include "controller/wire/message_header.h"
+#include "link/message_header.h"
 #include "core/number_text.h"
 #include "core/tests/system_time_values.h"
 #include "core/time_conversions.h"

@@ -5,7 +5,7 @@
 #include "controller/link_signals.h"
 #include "controller/controller_state.h"
 #include "controller/main_window_sink.h"
-#include "controller/wire/message_header.h"
+#include "link/message_header.h"
 #include "controller/worker.h"
 #include "display_manager/display_kinds.h"
 #include "display_manager/display_set.h"

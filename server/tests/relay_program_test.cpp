@@ -1,10 +1,10 @@
 // The relay server as a program: started by the acquisition-program stand-in
 // (or alone), driven through its standard input, served to a test controller
 // over loopback.
-#include "controller/wire/tests/loopback_peer.h"
+#include "link/tests/loopback_peer.h"
 #include "platform/kernel/tests/kernel_test_support.h"
 
-#include "controller/wire/message_header.h"
+#include "link/message_header.h"
 #include "settings/vyk_registry.h"
 #include "server/server_settings.h"
 

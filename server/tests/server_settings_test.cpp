@@ -5,7 +5,7 @@
 #include "server/server_state.h"
 #include "server/tests/server_test_support.h"
 
-#include "controller/wire/message_log_file.h"
+#include "link/message_log_file.h"
 #include "core/sys_info.h"
 #include "core/vlog.h"
 #include "settings/vyk_registry.h"

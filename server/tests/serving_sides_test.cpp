@@ -2,11 +2,11 @@
 #include "server/receive_helper.h"
 #include "server/server_app.h"
 #include "server/server_state.h"
-#include "controller/wire/tests/loopback_peer.h"
+#include "link/tests/loopback_peer.h"
 #include "server/tests/server_test_support.h"
 #include "server/transmit_helper.h"
 
-#include "controller/wire/message_header.h"
+#include "link/message_header.h"
 #include "ipc/suite/remote_cmd.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 // Loopback connections for the transmit tests: a listener of our socket and a
 // plain blocking peer per connection (message reading is wire_test's).
-#include "controller/wire/vyk_socket.h"
-#include "controller/wire/tests/loopback_peer.h"
+#include "link/vyk_socket.h"
+#include "link/tests/loopback_peer.h"
 #include "server/transmit_helper.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 // A worker in this process with the test as its acquisition program: a fresh
 // shared memory namespace, the parent side of the handshake (its child a
 // sleeping stand-in process), and a free command and request port pair.
-#include "controller/wire/tests/loopback_peer.h"
+#include "link/tests/loopback_peer.h"
 #include "server/server_messages.h"
 #include "server/tests/server_test_support.h"
 #include "server/worker_thread.h"

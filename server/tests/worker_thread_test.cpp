@@ -1,7 +1,7 @@
 // The worker in this process: the test is the acquisition program (the parent
 // side of the handshake, its child a sleeping stand-in process) and, where a
 // controller is needed, connects over loopback.
-#include "controller/wire/tests/loopback_peer.h"
+#include "link/tests/loopback_peer.h"
 #include "server/tests/server_test_support.h"
 #include "server/tests/worker_fixture.h"
 #include "server/worker_thread.h"

@@ -2,8 +2,8 @@
 // do (a UI command, a controller's bytes, a broadcast of the encoder) instead
 // of running out its time, and does not wait at all while a client can move
 // on at once.
-#include "controller/wire/message_header.h"
-#include "controller/wire/tests/loopback_peer.h"
+#include "link/message_header.h"
+#include "link/tests/loopback_peer.h"
 #include "server/tests/server_test_support.h"
 #include "server/tests/worker_fixture.h"
 #include "server/worker_thread.h"

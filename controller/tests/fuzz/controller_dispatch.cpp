@@ -7,7 +7,7 @@
 #include "controller/controller_state.h"
 #include "controller/socket_helper.h"
 #include "controller/system_clock.h"
-#include "controller/wire/message_header.h"
+#include "link/message_header.h"
 
 #include <unistd.h>
 

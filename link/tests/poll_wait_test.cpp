@@ -1,6 +1,6 @@
 // The wake-up and the poll entries of sockets with a pending operation.
-#include "controller/wire/poll_wait.h"
-#include "controller/wire/tests/loopback_peer.h"
+#include "link/poll_wait.h"
+#include "link/tests/loopback_peer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // blocking loopback listeners and peers, whole-message reads, and a program
 // driven through pipes on its standard input and output. No test framework
 // here, so a benchmark can use it too.
-#include "controller/wire/message_header.h"
+#include "link/message_header.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

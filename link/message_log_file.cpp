@@ -1,4 +1,4 @@
-#include "controller/wire/message_log_file.h"
+#include "link/message_log_file.h"
 
 #include "core/vlog.h"
 #include "settings/project_settings.h"

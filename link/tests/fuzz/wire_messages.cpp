@@ -2,7 +2,7 @@
 // chooses the cuts, the rest is the stream. The reassembler must hand out the
 // same messages however the stream is cut, and every block list in them is
 // walked without reading past the payload.
-#include "controller/wire/message_header.h"
+#include "link/message_header.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "controller/wire/poll_wait.h"
+#include "link/poll_wait.h"
 
 #include "core/vlog.h"
 

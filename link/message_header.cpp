@@ -1,4 +1,4 @@
-#include "controller/wire/message_header.h"
+#include "link/message_header.h"
 
 #include <algorithm>
 #include <cstring>

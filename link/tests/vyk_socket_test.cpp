@@ -1,4 +1,4 @@
-#include "controller/wire/vyk_socket.h"
+#include "link/vyk_socket.h"
 
 #include "core/number_text.h"
 #include "core/vlog.h"

@@ -1,4 +1,4 @@
-#include "controller/wire/vyk_socket.h"
+#include "link/vyk_socket.h"
 
 #include "core/network_address.h"
 #include "core/network_helpers.h"

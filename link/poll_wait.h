@@ -3,7 +3,7 @@
 // in-process wake-up that other threads signal (an eventfd, so it can sit in
 // the same poll as the sockets), and the poll entry of a socket with a
 // pending operation.
-#include "controller/wire/vyk_socket.h"
+#include "link/vyk_socket.h"
 
 #include <poll.h>
 
