@@ -277,7 +277,7 @@ void SocketHelper::Received()
 void SocketHelper::ReceiveFailed()
 {
     m_receiveState = LinkState::Close;
-    LogSocketError("Receive", m_receiveSocket->GetLastError());
+    Log(FormatSocketFailure("Receive", m_receiveSocket.get()));
 }
 
 void SocketHelper::CloseReceiveLink()
@@ -447,7 +447,7 @@ void SocketHelper::Sent()
 void SocketHelper::SendFailed()
 {
     m_sendState = LinkState::Close;
-    LogSocketError("Send", m_sendSocket->GetLastError());
+    Log(FormatSocketFailure("Send", m_sendSocket.get()));
 }
 
 void SocketHelper::CloseSendLink()

@@ -2,6 +2,7 @@
 
 #include "core/network_address.h"
 #include "core/network_helpers.h"
+#include "core/number_text.h"
 #include "core/vlog.h"
 #include "platform/net/tcp_socket.h"
 
@@ -14,6 +15,12 @@ namespace vyk_socket_detail {
 bool IsWouldBlock(int error)
 {
     return error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS;
+}
+
+// What a connection reports when its peer ended it, normally or by dying.
+bool IsPeerClosure(int error)
+{
+    return error == EPIPE || error == ECONNRESET;
 }
 
 // The first IPv4 address of host: dotted text first, else a name look-up
@@ -53,6 +60,7 @@ bool CVYKSocket::Create(int port, int socketType, long /*events*/, const char* a
     }
     if (m_socket >= 0)
         Close();
+    m_closedByPeer = false;
     m_socket = vyk::net::CreateTcpSocket(socketType);
     if (m_socket < 0) {
         ReportError("socket");
@@ -131,8 +139,11 @@ bool CVYKSocket::ReceiveNow(SocketResult& result, bool logClosure)
         return true;
     }
     if (received == 0) {
+        // No call failed: an earlier errno must not pass for the cause.
+        m_lastError = 0;
+        m_closedByPeer = true;
         if (logClosure && m_logging)
-            VLog::Print(VLog::Error, "CVYKSocket::Receive Graceful closure.");
+            VLog::Print(VLog::Info, "CVYKSocket::Receive Graceful closure.");
         result = SocketResult::Error;
         return true;
     }
@@ -268,6 +279,7 @@ bool CVYKSocket::Cancel()
 void CVYKSocket::Close()
 {
     Cancel();
+    m_closedByPeer = false;
     if (m_socket < 0)
         return;
     const int fd = m_socket;
@@ -293,6 +305,7 @@ SocketResult CVYKSocket::Accept(CVYKSocket& target, sockaddr_in* address, sockle
         if (target.m_socket >= 0)
             target.Close();
         target.m_socket = accepted;
+        target.m_closedByPeer = false;
         vyk::net::SetNoDelay(accepted);
         return SocketResult::Done;
     }
@@ -351,9 +364,14 @@ int CVYKSocket::GetLocalPort() const
 void CVYKSocket::ReportError(const char* operation)
 {
     m_lastError = errno;
-    // Would-block is the pending case, not a failure.
-    if (m_logging && !vyk_socket_detail::IsWouldBlock(m_lastError))
-        VLog::Print(VLog::Error, "%s returned %d", operation, m_lastError);
+    if (vyk_socket_detail::IsPeerClosure(m_lastError))
+        m_closedByPeer = true;
+    // Would-block is the pending case, not a failure; a peer's closing is
+    // the connection's ordinary end.
+    if (!m_logging || vyk_socket_detail::IsWouldBlock(m_lastError))
+        return;
+    const bool closed = vyk_socket_detail::IsPeerClosure(m_lastError);
+    VLog::Print(closed ? VLog::Info : VLog::Error, "%s returned %d", operation, m_lastError);
 }
 
 bool CVYKSocket::IsTimeoutElapsed(Clock::time_point start, double seconds)
@@ -361,4 +379,22 @@ bool CVYKSocket::IsTimeoutElapsed(Clock::time_point start, double seconds)
     if (seconds == 0)
         return false;
     return std::chrono::duration<double>(Clock::now() - start).count() > seconds;
+}
+
+CString FormatSocketFailure(const CString& what, const CVYKSocket* socket)
+{
+    const int error = socket != nullptr ? socket->GetLastError() : 0;
+    CString line;
+    if (socket != nullptr && socket->IsClosedByPeer()) {
+        line.Format("[I] %s: closed by the peer", what.GetString());
+        if (error != 0) {
+            CString cause;
+            cause.Format(" (error %d = '%s')", error, GetErrorText(static_cast<DWORD>(error), true).GetString());
+            line += cause;
+        }
+        return line;
+    }
+    line.Format("[E] %s returned error %d = '%s'", what.GetString(), error,
+                GetErrorText(static_cast<DWORD>(error), true).GetString());
+    return line;
 }

@@ -58,7 +58,8 @@ public:
     // Receives what is there, at most length bytes, into buffer, which must
     // stay valid until the operation has ended. Done with GetBytesReceived()
     // > 0; Pending when nothing has arrived; Error on failure or when the
-    // peer closed the connection ("CVYKSocket::Receive Graceful closure.").
+    // peer closed the connection ("CVYKSocket::Receive Graceful closure.",
+    // an information line; the last error is then 0 and IsClosedByPeer true).
     SocketResult Receive(void* buffer, int length, DWORD flags = 0);
     // Polls up to waitMs for the pending receive: Done, Pending, or Error on
     // failure, closure, an elapsed receive time-out, or nothing pending.
@@ -91,7 +92,8 @@ public:
     bool GetPeerName(CString& address, int& port);
 
     // Records errno as the last error and logs "<operation> returned <n>",
-    // except for the would-block case. Never fails.
+    // except for the would-block case (and as information when the peer
+    // closed or reset the connection). Never fails.
     void ReportError(const char* operation);
     // False when seconds is 0; otherwise true when more than that many
     // seconds have passed since start. Never fails.
@@ -107,6 +109,10 @@ public:
     double GetAcceptTimeout() const { return m_acceptTimeout; }
 
     int GetLastError() const { return m_lastError; }
+    // True once a receive found the connection closed by the peer, or a send
+    // or receive failed because the peer closed or reset it (the last error
+    // then says which). Cleared when the socket is made or closed.
+    bool IsClosedByPeer() const { return m_closedByPeer; }
     int GetSocket() const { return m_socket; }
     bool IsValid() const { return m_socket >= 0; }
     DWORD GetBytesReceived() const { return m_bytesReceived; }
@@ -146,4 +152,11 @@ private:
     bool m_acceptPending = false;
     bool m_receivePending = false;
     bool m_sendPending = false;
+    bool m_closedByPeer = false;
 };
+
+// The log line of a connection step that failed on socket (null: no socket,
+// error 0): "[I] <what>: closed by the peer", with " (error <n> = '<text>')"
+// when the peer reset or broke the connection, else
+// "[E] <what> returned error <n> = '<text>'". Never fails.
+CString FormatSocketFailure(const CString& what, const CVYKSocket* socket);

@@ -24,11 +24,6 @@ constexpr int kTimerReceived = 101;
 constexpr int kTimerReceiving = 102;
 constexpr UINT kVersionWarningId = 20006;
 
-CString SocketErrorText(int error)
-{
-    return GetErrorText(static_cast<DWORD>(error), true);
-}
-
 SYSTEMTIME UtcNowSystemTime()
 {
     CVYKTime now;
@@ -185,10 +180,7 @@ void ReceiveHelper::OnReceiveError(CRxRequestClient& client)
                     FormatByteSize(static_cast<int>(waiting)).GetString(), name.GetString());
         Log(line);
     }
-    const int error = client.socket ? client.socket->GetLastError() : 0;
-    line.Format("[E] Receive from '%s' returned error %d = '%s'", name.GetString(), error,
-                receive_helper_detail::SocketErrorText(error).GetString());
-    Log(line);
+    Log(FormatSocketFailure("Receive from '" + name + "'", client.socket.get()));
 }
 
 std::size_t ReceiveHelper::DispatchMessages(CRxRequestClient& client)

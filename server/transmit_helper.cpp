@@ -430,7 +430,9 @@ void TransmitHelper::OnSendResult(CTxClientSocket& client, SocketResult result, 
         OnSendCompleted(client);
         break;
     case SocketResult::Error:
-        OnSendError(client);
+        // A controller that closed its connection ended it normally.
+        if (OnSendError(client))
+            break;
         line.Format("[E] %s asyncFailed", step);
         Log(line);
         break;
@@ -451,16 +453,18 @@ void TransmitHelper::OnSendCompleted(CTxClientSocket& client)
     client.state = transmit_helper_detail::kIdle;
 }
 
-void TransmitHelper::OnSendError(CTxClientSocket& client)
+bool TransmitHelper::OnSendError(CTxClientSocket& client)
 {
     client.state = transmit_helper_detail::kClose;
-    int error = 0;
+    const CString what = "Send to '" + GetClientDisplayName(client, true) + "'";
+    CString line;
+    bool closedByPeer = false;
     {
         std::lock_guard socketGuard(client.socketMutex);
-        error = client.socket ? client.socket->GetLastError() : 0;
+        const CVYKSocket* socket = client.socket.get();
+        closedByPeer = socket != nullptr && socket->IsClosedByPeer();
+        line = FormatSocketFailure(what, socket);
     }
-    CString line;
-    line.Format("[E] Send to '%s' returned error %d = '%s'", GetClientDisplayName(client, true).GetString(), error,
-                GetErrorText(static_cast<DWORD>(error), true).GetString());
     Log(line);
+    return closedByPeer;
 }

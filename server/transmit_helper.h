@@ -59,7 +59,8 @@ public:
     // What a send step's result means for the client: wait, done or failed.
     void OnSendResult(CTxClientSocket& client, SocketResult result, const char* step);
     void OnSendCompleted(CTxClientSocket& client);
-    void OnSendError(CTxClientSocket& client);
+    // Closes the client and logs why; true when the peer had closed it.
+    bool OnSendError(CTxClientSocket& client);
 
     std::uint64_t bytesSent = 0;
     std::vector<std::unique_ptr<CTxClientSocket>> clients;

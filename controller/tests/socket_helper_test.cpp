@@ -468,7 +468,9 @@ TEST_F(SocketHelperTest, ServerClosingGivesReceiveErrorAndReconnect)
     ConnectBoth();
     m_server.CloseCommandPeer();
     ASSERT_TRUE(ReceiveUntil(LinkState::Close));
-    EXPECT_EQ(CountPrefix("[E] Receive returned error "), 1);
+    // A server's orderly close is the link's normal end, with no stale error.
+    EXPECT_EQ(CountText("[I] Receive: closed by the peer"), 1);
+    EXPECT_EQ(CountPrefix("[E] Receive"), 0);
     m_link->ReceiveStep();
     EXPECT_EQ(m_sink->Count(TIMER_RECEIVE_CLOSED), 1);
     EXPECT_FALSE(m_link->IsReceiveLinkConnected());

@@ -149,8 +149,38 @@ TEST_F(SocketPair, PeerClosingEndsReceiveAndWaitForReceiveWithError)
     EXPECT_EQ(log.Errors(), 0u); // pending is not a failure
     server.Close();
     EXPECT_EQ(Finish(SocketResult::Pending, [&](int ms) { return client.WaitForReceive(ms); }), SocketResult::Error);
+    errno = EINPROGRESS; // a stale value must not pass for the cause
     EXPECT_EQ(client.Receive(buffer, sizeof buffer), SocketResult::Error);
-    EXPECT_TRUE(log.Contains(VLog::Error, "CVYKSocket::Receive Graceful closure."));
+    EXPECT_TRUE(log.Contains(VLog::Info, "CVYKSocket::Receive Graceful closure."));
+    EXPECT_EQ(log.Errors(), 0u);
+    EXPECT_EQ(client.GetLastError(), 0);
+    EXPECT_TRUE(client.IsClosedByPeer());
+    EXPECT_EQ(std::string(FormatSocketFailure("Receive", &client).GetString()), "[I] Receive: closed by the peer");
+}
+
+TEST_F(SocketPair, FailureLinesTellAPeersCloseFromAnError)
+{
+    EXPECT_EQ(std::string(FormatSocketFailure("Send", nullptr).GetString()),
+              "[E] Send returned error 0 = '" + std::string(GetErrorText(0, true).GetString()) + "'");
+    // Sending into a connection whose peer is gone ends in EPIPE or ECONNRESET.
+    server.Close();
+    std::vector<char> data(64 * 1024, 'x');
+    SocketResult result = SocketResult::Done;
+    const auto end = CVYKSocket::Clock::now() + std::chrono::seconds(20);
+    while (result != SocketResult::Error && CVYKSocket::Clock::now() < end) {
+        result = client.Send(data.data(), static_cast<int>(data.size()));
+        if (result == SocketResult::Pending)
+            result = client.WaitForSend(100);
+    }
+    ASSERT_EQ(result, SocketResult::Error);
+    const int error = client.GetLastError();
+    EXPECT_TRUE(error == EPIPE || error == ECONNRESET) << error;
+    EXPECT_TRUE(client.IsClosedByPeer());
+    CString expected;
+    expected.Format("[I] Send: closed by the peer (error %d = '%s')", error, GetErrorText(error, true).GetString());
+    EXPECT_EQ(std::string(FormatSocketFailure("Send", &client).GetString()), std::string(expected.GetString()));
+    client.Close();
+    EXPECT_FALSE(client.IsClosedByPeer());
 }
 
 TEST_F(SocketPair, LargeSendToASlowReaderCompletesWholeAndInOrder)

@@ -328,6 +328,33 @@ TEST_F(TransmitTest, SendErrorClosesTheClient)
     EXPECT_EQ(server_test::CountMessages("[E] [Tx] send asyncFailed"), 1);
 }
 
+TEST_F(TransmitTest, ControllerClosingItsConnectionIsAnInformationLine)
+{
+    const int peer = loopback.Connect(helper);
+    ASSERT_GE(peer, 0);
+    CTxClientSocket& client = *helper.clients[0];
+    ::close(peer);
+    loopback.peers.clear();
+    // The first sends may still be taken by the kernel; the peer's reset ends them.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (client.state != 14 && std::chrono::steady_clock::now() < end) {
+        if (client.state == 0 && client.Commands().empty())
+            client.Push(6, false);
+        helper.ServiceClients();
+    }
+    ASSERT_EQ(client.state, 14);
+    EXPECT_TRUE(server_test::HasMessageStartingWith("[I] [Tx] Send to '"));
+    for (const auto& text : server_test::MessageTexts())
+        EXPECT_FALSE(text.starts_with("[E]")) << text;
+    const std::string name = helper.GetClientDisplayName(client, true).GetString();
+    const int error = client.socket->GetLastError();
+    EXPECT_TRUE(error == EPIPE || error == ECONNRESET) << error;
+    EXPECT_EQ(server_test::CountMessages("[I] [Tx] Send to '" + name + "': closed by the peer (error " +
+                                         std::to_string(error) + " = '" +
+                                         GetErrorText(static_cast<DWORD>(error), true).GetString() + "')"),
+              1);
+}
+
 TEST_F(TransmitTest, LogInsertsTheSideTag)
 {
     helper.Log("[I] Issue Listen on port 2010");

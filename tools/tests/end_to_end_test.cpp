@@ -498,7 +498,8 @@ TEST_F(RoadTest, KilledServerIsRestartedAndTheRoadRecovers)
     ASSERT_GE(WaitForStub(navigation + "CMD_INIT"), 0) << StubOutput();
 
     ::kill(serverPid, SIGKILL);
-    const int lost = tallyvane->WaitFor("[E] Receive returned error ", 15s, first);
+    // A killed server's connection ends as a closed or reset one, never with a stale error.
+    const int lost = tallyvane->WaitFor("[I] Receive: closed by the peer", 15s, first);
     EXPECT_GE(lost, 0) << tallyvane->Output();
     EXPECT_GE(acq->WaitFor("ack init 1", 15s, acq->WaitFor("server ended ")), 0) << acq->Output();
     // Named by host name or address, as the link's setting says.
