@@ -551,10 +551,11 @@ TEST_F(SocketHelperTest, RefusedRequestConnectionBacksOff)
         const CVYKTime failedAt = m_now;
         m_now = failedAt + (delay - 0.01);
         const int before = attempts();
+        // Steps that slept their back-off would take 5 s at least.
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 50; ++i)
             m_link->SendStep();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
         EXPECT_EQ(attempts(), before);
         m_now = failedAt + delay;
         ASSERT_TRUE(FailedSendAttempt());

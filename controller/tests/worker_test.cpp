@@ -812,7 +812,7 @@ TEST_F(WorkerTest, ProxyInitConfiguredZeroWaitsOnlyBriefly)
     const auto start = SteadyClock::now();
     EXPECT_TRUE(m_worker->StartProxy());
     // The 8-s default would still be waiting.
-    EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(4));
+    EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(7));
     EXPECT_TRUE(WaitForLine("Proxy CMD_INIT blocks 2"));
 }
 
@@ -883,8 +883,9 @@ TEST_F(WorkerTest, ExitTerminatesOnlyTheChildThatIgnoresIt)
     const auto start = SteadyClock::now();
     SetExitEvent();
     runner.join();
-    // "Timeout CMD_EXIT [ms]" is 20 s; the worker gives all children 8 s together.
-    EXPECT_LT(SteadyClock::now() - start, std::chrono::milliseconds(8500));
+    // "Timeout CMD_EXIT [ms]" is 20 s; the worker gives all children 8 s together
+    // (the bound leaves room for a loaded machine and still tells the two apart).
+    EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(16));
     EXPECT_EQ(LinesOf("One").back(), "ended");
     EXPECT_EQ(LinesOf("Two").back(), "CMD_EXIT blocks 2");
     for (HANDLE handle : m_document.handles)

@@ -101,9 +101,13 @@ public:
     ~TestWorker() override
     {
         // End the programs still running, so that none outlives the test.
-        for (sDspEntry* entry : GetRunningDisplays()) {
+        for (sDspEntry* entry : GetRunningDisplays())
             entry->child->Terminate();
-            kernel::WaitForSingleObject(entry->child->GetProcessHandle(), 5000);
+        // A display is reaped at its close event, while its program may still
+        // be closing its hand-shake objects: wait until every program ended.
+        for (HANDLE process : m_processes) {
+            EXPECT_EQ(kernel::WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+            kernel::CloseHandle(process);
         }
         kernel::CloseHandle(m_mutex);
     }
@@ -144,6 +148,7 @@ public:
             settings->Unlock();
         }
         entry->child = child;
+        m_processes.push_back(kernel::OpenProcess(child->GetProcessId()));
         started.push_back(entry->key);
         AddRunningDisplay(entry);
         return true;
@@ -194,6 +199,7 @@ private:
     std::string m_mutexName;
     HANDLE m_mutex = nullptr;
     int m_startIndex = 0;
+    std::vector<HANDLE> m_processes; // of every program started, kept past its reaping
 };
 
 dm::CDisplay Display(int kind, const char* title, RECT rect = RECT{0, 0, 0, 0}, bool active = true)

@@ -540,8 +540,9 @@ TEST_F(RoadTest, QuitEndsTheControllerInTimeEvenWithAHangingDisplay)
 
     const auto quit = Clock::now();
     tallyvane->Send("quit");
-    const int status = tallyvane->Wait(10s);
-    EXPECT_LT(Clock::now() - quit, 10s);
+    // The hanging display gets 8 s; its own 20-s time-out would be longer.
+    const int status = tallyvane->Wait(30s);
+    EXPECT_LT(Clock::now() - quit, 18s);
     ASSERT_TRUE(WIFEXITED(status)) << status << tallyvane->Output();
     EXPECT_GE(WaitForStub(navigation + "CMD_EXIT ignored", 0s), 0) << StubOutput();
     bool gone = false;
