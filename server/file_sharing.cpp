@@ -18,7 +18,12 @@ std::shared_ptr<vyk::net::IShareService> CheckedService()
         std::lock_guard guard(mutex);
         if (announced != service.get()) {
             announced = service.get();
-            AddServerMessage("[E] File sharing is not available on this computer; shares are recorded but not served");
+            // Turned off on purpose is the set-up's choice, not a failure.
+            if (vyk::net::IsShareServiceTurnedOff())
+                AddServerMessage("[I] File sharing is turned off; shares are recorded but not served");
+            else
+                AddServerMessage(
+                    "[E] File sharing is not available on this computer; shares are recorded but not served");
         }
     }
     return service;

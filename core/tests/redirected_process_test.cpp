@@ -4,11 +4,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace redirected_process_test {
 
@@ -148,20 +151,35 @@ std::set<std::string> OurPipes()
 
 TEST(RedirectedProcess, ChildHoldsNoOtherEndOfItsPipes)
 {
+    // The child stays until it is told through a FIFO, so that its
+    // redirecter's pipes are still open when they are looked at here.
+    const auto folder = std::filesystem::temp_directory_path() / ("redirect-fifo-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto fifo = folder / "go";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const auto before = OurPipes();
     CVYKRedirecter redirecter;
     ASSERT_TRUE(redirecter.SetApplication("/bin/sh"));
     // Every descriptor of the child above 2, by what it points at.
-    redirecter.SetCommandLine(
-        R"(sh -c "cd /proc/self/fd && for f in *; do if [ $f -gt 2 ]; then readlink $f 2>/dev/null; fi; done; exit 0")");
+    const std::string script = "cd /proc/self/fd && for f in *; do if [ $f -gt 2 ]; then readlink $f 2>/dev/null; fi; "
+                               "done; read x < " + fifo.string() + "; exit 0";
+    redirecter.SetCommandLine(CString(("sh -c \"" + script + "\"").c_str()));
     RecordingWindow window;
     ASSERT_TRUE(redirecter.Run(&window));
     std::set<std::string> redirecterPipes;
     for (const auto& pipe : OurPipes())
         if (before.count(pipe) == 0)
             redirecterPipes.insert(pipe);
+    // Read and write end: never blocks, and keeps the line until the child reads it.
+    const int go = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(go, 0);
+    EXPECT_EQ(::write(go, "\n", 1), 1);
     EXPECT_GE(redirecterPipes.size(), 2u); // output and input, and the reader's wake-up
-    ASSERT_TRUE(window.WaitForExit());
+    const bool exited = window.WaitForExit();
+    ::close(go);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(exited);
 
     std::istringstream lines(AllText(window));
     std::string line;

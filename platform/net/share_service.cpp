@@ -218,10 +218,15 @@ std::shared_ptr<IShareService>& ServiceSlot()
     return service;
 }
 
-std::shared_ptr<IShareService> ChooseService()
+std::string ForcedChoice()
 {
     const char* forced = std::getenv("VYK_SHARE_SERVICE");
-    const std::string choice = forced != nullptr ? forced : "";
+    return forced != nullptr ? forced : "";
+}
+
+std::shared_ptr<IShareService> ChooseService()
+{
+    const std::string choice = ForcedChoice();
     if (choice == "samba")
         return MakeSambaShareService();
     if (choice == "none")
@@ -271,6 +276,11 @@ bool IsSambaUsershareAvailable(const std::string& netProgram)
 {
     std::string output;
     return share_service_detail::RunCaptured({netProgram, "usershare", "info"}, output) == 0;
+}
+
+bool IsShareServiceTurnedOff()
+{
+    return share_service_detail::ForcedChoice() == "none";
 }
 
 std::shared_ptr<IShareService> GetShareService()

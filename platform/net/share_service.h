@@ -68,6 +68,8 @@ bool IsSambaUsershareAvailable(const std::string& netProgram = "net");
 // "none" forces a backend; otherwise Samba when `net usershare` answers, else
 // bookkeeping. Thread-safe; never fails.
 std::shared_ptr<IShareService> GetShareService();
+// True when VYK_SHARE_SERVICE is "none": sharing turned off on purpose. Never fails.
+bool IsShareServiceTurnedOff();
 // Replaces the process-wide service (tests); returns the previous one, null
 // when none had been chosen. Never fails.
 std::shared_ptr<IShareService> SetShareService(std::shared_ptr<IShareService> service);

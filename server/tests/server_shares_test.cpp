@@ -202,6 +202,15 @@ TEST_F(ServerSharesTest, BookkeepingBackendSaysSoOnceAndUncTextsStillGoOut)
               1);
 }
 
+TEST_F(ServerSharesTest, SharingTurnedOffOnPurposeIsNoError)
+{
+    ::setenv("VYK_SHARE_SERVICE", "none", 1);
+    EXPECT_EQ(Unc((project / "LineData").string() + "/L1.db"), "\\\\survey1\\Harbour_LineData\\L1.db");
+    ::unsetenv("VYK_SHARE_SERVICE");
+    EXPECT_EQ(server_test::CountMessages("[I] File sharing is turned off; shares are recorded but not served"), 1);
+    EXPECT_FALSE(server_test::HasMessageStartingWith("[E]"));
+}
+
 TEST_F(ServerSharesTest, RewriteStaysWithinItsBuffer)
 {
     state.SetShare("Proj", "D:\\Data");
