@@ -21,6 +21,7 @@ protected:
     void SetUp() override
     {
         RegisterStringResource(CServerState::kShareNamePatternId, "%s_%s");
+        ::unsetenv("VYK_SHARE_SERVICE"); // other tests of this program turn sharing off
         service = std::make_shared<server_test::CountingShareService>();
         previous = vyk::net::SetShareService(service);
         project = root.Path() / "Harbour";
@@ -30,7 +31,11 @@ protected:
         state.SetProjectFolders(CString(project.string()), CString((project / "GridData").string()));
         ClearServerMessages();
     }
-    void TearDown() override { vyk::net::SetShareService(previous); }
+    void TearDown() override
+    {
+        vyk::net::SetShareService(previous);
+        ::unsetenv("VYK_SHARE_SERVICE");
+    }
 
     CString Unc(const std::string& path)
     {
@@ -206,7 +211,6 @@ TEST_F(ServerSharesTest, SharingTurnedOffOnPurposeIsNoError)
 {
     ::setenv("VYK_SHARE_SERVICE", "none", 1);
     EXPECT_EQ(Unc((project / "LineData").string() + "/L1.db"), "\\\\survey1\\Harbour_LineData\\L1.db");
-    ::unsetenv("VYK_SHARE_SERVICE");
     EXPECT_EQ(server_test::CountMessages("[I] File sharing is turned off; shares are recorded but not served"), 1);
     EXPECT_FALSE(server_test::HasMessageStartingWith("[E]"));
 }
