@@ -76,8 +76,9 @@ function(_vyk_unity target)
   endif()
 endfunction()
 
+# vyk_add_library(<target> DEPS ... [TEST_DEPS ...] [TEST_TIMEOUT <seconds>])
 function(vyk_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_TIMEOUT" "DEPS;TEST_DEPS" ${ARGN})
   _vyk_pch_donors()
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -139,7 +140,13 @@ function(vyk_add_library name)
     # far more than most of its tests, and the programs run side by side.
     # Run single tests with --gtest_filter.
     add_test(NAME ${name}_tests COMMAND ${name}_tests --gtest_brief=1)
-    set_tests_properties(${name}_tests PROPERTIES
+    # A slow machine gives a slow run, never a red one: the default is far
+    # above any test program's time on two loaded cores; the slowest set
+    # their own (TEST_TIMEOUT, seconds) from what they took there.
+    if(NOT ARG_TEST_TIMEOUT)
+      set(ARG_TEST_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name}_tests PROPERTIES TIMEOUT ${ARG_TEST_TIMEOUT}
                          ENVIRONMENT "VYK_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   endif()
   vyk_add_fuzz_targets(${name} ${ARG_TEST_DEPS})

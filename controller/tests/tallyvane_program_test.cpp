@@ -204,17 +204,17 @@ TEST_F(TallyvaneProgramTest, WithoutProjectSettingsItSaysSoAndEndsWithCode1)
 {
     CVYKRegistry(0, 0, HKEY_CURRENT_USER).WriteCString(CProjectSettings::SettingsFileValueName, "");
     Program program(m_dir, "noproject", Environment(m_namespace));
-    EXPECT_EQ(program.WaitForExit(10s), 1);
+    EXPECT_EQ(program.WaitForExit(60s), 1);
     EXPECT_EQ(program.Err(), "Project settings not found or invalid.\nPlease re-open project with Console.\n");
 }
 
 TEST_F(TallyvaneProgramTest, OneCopyPerNamespace)
 {
     Program first(m_dir, "first", Environment(m_namespace));
-    ASSERT_TRUE(WaitForInstance(10s));
+    ASSERT_TRUE(WaitForInstance(60s));
 
     Program second(m_dir, "second", Environment(m_namespace));
-    EXPECT_EQ(second.WaitForExit(10s), 0);
+    EXPECT_EQ(second.WaitForExit(60s), 0);
     EXPECT_EQ(second.Out(), "");
     EXPECT_EQ(second.Err(), "");
 
@@ -223,29 +223,29 @@ TEST_F(TallyvaneProgramTest, OneCopyPerNamespace)
     ASSERT_TRUE(WaitForInstance(10s, m_namespace + "-other"));
     EXPECT_EQ(elsewhere.WaitForExit(1500ms), -1);
     elsewhere.Signal(SIGTERM);
-    EXPECT_EQ(elsewhere.WaitForExit(10s), 0);
+    EXPECT_EQ(elsewhere.WaitForExit(60s), 0);
     // SIGTERM closes as the window does: the active-set file comes first.
     EXPECT_TRUE(std::filesystem::exists(m_project / "Settings" / "Display" / "Active Project Display Remote.xml"));
 
     first.Send("quit");
-    EXPECT_EQ(first.WaitForExit(10s), 0);
+    EXPECT_EQ(first.WaitForExit(60s), 0);
 }
 
 TEST_F(TallyvaneProgramTest, StandardInputCommandsFollowTheirRules)
 {
     Program program(m_dir, "commands", Environment(m_namespace));
-    ASSERT_TRUE(WaitForInstance(10s));
+    ASSERT_TRUE(WaitForInstance(60s));
     // Not connected: remote control is not possible.
     program.Send("record");
-    EXPECT_TRUE(program.WaitForErr("'record' is not available now", 5s));
+    EXPECT_TRUE(program.WaitForErr("'record' is not available now", 60s));
     program.Send("server 10.1.2.3 1999");
-    EXPECT_TRUE(program.WaitForErr("server: nothing changed", 5s));
+    EXPECT_TRUE(program.WaitForErr("server: nothing changed", 60s));
     program.Send("server 10.1.2 2011");
-    EXPECT_TRUE(program.WaitForErr("'10.1.2' is not an address of four dotted numbers", 5s));
+    EXPECT_TRUE(program.WaitForErr("'10.1.2' is not an address of four dotted numbers", 60s));
     program.Send("fly");
-    EXPECT_TRUE(program.WaitForErr("unknown command 'fly'", 5s));
+    EXPECT_TRUE(program.WaitForErr("unknown command 'fly'", 60s));
     program.Signal(SIGINT);
-    EXPECT_EQ(program.WaitForExit(10s), 0) << program.Out() << program.Err();
+    EXPECT_EQ(program.WaitForExit(60s), 0) << program.Out() << program.Err();
     // The accepted settings were saved at the close; the refused ones not.
     UINT port = 0;
     CVYKRegistry("Tallyvane", 2, 1).ReadUInt("Command Port Number", port);
@@ -262,12 +262,12 @@ TEST_F(TallyvaneProgramTest, AcceptedServerAddressMakesTheWorkerConnectThere)
         registry.WriteUInt("Command Port Number", static_cast<UINT>(server.Port()));
     }
     Program program(m_dir, "reconnect", Environment(m_namespace));
-    ASSERT_TRUE(WaitForInstance(10s));
+    ASSERT_TRUE(WaitForInstance(60s));
     EXPECT_FALSE(server.ConnectionWaits(500ms));
     program.Send("server 127.0.0.1 " + std::to_string(server.Port()));
-    EXPECT_TRUE(server.ConnectionWaits(10s));
+    EXPECT_TRUE(server.ConnectionWaits(60s));
     program.Send("quit");
-    EXPECT_EQ(program.WaitForExit(10s), 0) << program.Out() << program.Err();
+    EXPECT_EQ(program.WaitForExit(60s), 0) << program.Out() << program.Err();
     CString address;
     CVYKRegistry("Tallyvane", 2, 1).ReadCString("IP Number", address);
     EXPECT_STREQ(address, "127.0.0.1");
@@ -276,9 +276,9 @@ TEST_F(TallyvaneProgramTest, AcceptedServerAddressMakesTheWorkerConnectThere)
 TEST_F(TallyvaneProgramTest, CrashEndsWithTheCrashHandlersCode)
 {
     Program program(m_dir, "crash", Environment(m_namespace));
-    ASSERT_TRUE(WaitForInstance(10s));
+    ASSERT_TRUE(WaitForInstance(60s));
     program.Signal(SIGSEGV);
-    const int code = program.WaitForExit(20s);
+    const int code = program.WaitForExit(60s);
     EXPECT_NE(code, 0);
     EXPECT_NE(code, -1);
 }

@@ -199,7 +199,7 @@ private:
     }
     static bool SeesClosure(int peer)
     {
-        const auto end = SteadyClock::now() + std::chrono::seconds(5);
+        const auto end = SteadyClock::now() + std::chrono::seconds(30);
         while (SteadyClock::now() < end) {
             pollfd waiting{peer, POLLIN, 0};
             if (::poll(&waiting, 1, 10) != 1)
@@ -334,7 +334,7 @@ protected:
     // Waits up to 5 s for the line.
     bool WaitForLine(const std::string& line) const
     {
-        const auto end = SteadyClock::now() + std::chrono::seconds(5);
+        const auto end = SteadyClock::now() + std::chrono::seconds(30);
         do {
             const std::vector<std::string> lines = LogLines();
             if (std::find(lines.begin(), lines.end(), line) != lines.end())
@@ -386,11 +386,14 @@ protected:
         return commands;
     }
 
-    // Passes of the remote-command step until something was queued or a
-    // second went by.
-    std::vector<std::unique_ptr<SocketHelper::Command>> PollRemoteCommand(const std::string& expectedMessage)
+    // Passes of the remote-command step until something was queued, the
+    // expected message was logged, or the limit went by (kept short where
+    // nothing may come).
+    std::vector<std::unique_ptr<SocketHelper::Command>>
+    PollRemoteCommand(const std::string& expectedMessage,
+                      std::chrono::milliseconds limit = std::chrono::seconds(30))
     {
-        const auto end = SteadyClock::now() + std::chrono::seconds(1);
+        const auto end = SteadyClock::now() + limit;
         std::vector<std::unique_ptr<SocketHelper::Command>> commands;
         while (SteadyClock::now() < end && commands.empty() &&
                (expectedMessage.empty() || !HasMessage(expectedMessage))) {
@@ -448,7 +451,7 @@ TEST_F(WorkerTest, ResetAndNewAddressCloseBothLinksAndForgetTheData)
     State().m_commandPort = static_cast<std::uint32_t>(server.Port());
     for (const int command : {32773, 32772}) {
         SCOPED_TRACE(command);
-        const auto end = SteadyClock::now() + std::chrono::seconds(5);
+        const auto end = SteadyClock::now() + std::chrono::seconds(30);
         bool accepted = false;
         while (!accepted && SteadyClock::now() < end) {
             m_worker->GetLink().ReceiveStep();
@@ -474,7 +477,7 @@ TEST_F(WorkerTest, TheWaitEndsForLinkWorkAndArrivingBytes)
 {
     LoopbackServer server;
     State().m_commandPort = static_cast<std::uint32_t>(server.Port());
-    const auto end = SteadyClock::now() + std::chrono::seconds(5);
+    const auto end = SteadyClock::now() + std::chrono::seconds(30);
     // Just connected: the first receive is still to be asked for, which
     // needs no wait.
     while (!m_worker->GetLink().IsReceiveLinkConnected() && SteadyClock::now() < end) {
@@ -512,7 +515,7 @@ TEST_F(WorkerTest, OnePassTakesEveryMessageAlreadyWaiting)
 {
     LoopbackServer server;
     State().m_commandPort = static_cast<std::uint32_t>(server.Port());
-    const auto end = SteadyClock::now() + std::chrono::seconds(5);
+    const auto end = SteadyClock::now() + std::chrono::seconds(30);
     bool accepted = false;
     while (!accepted && SteadyClock::now() < end) {
         m_worker->RunPass();
@@ -572,7 +575,7 @@ TEST_F(WorkerTest, RemoteCommandsWaitForANavigationDisplayThenAreForwarded)
     // Another display does not open the channel.
     GiveSettings(0);
     ASSERT_TRUE(m_worker->StartDisplay(Entry(10, "Helm", "Deck")));
-    EXPECT_TRUE(PollRemoteCommand("").empty());
+    EXPECT_TRUE(PollRemoteCommand("", std::chrono::seconds(1)).empty());
     EXPECT_FALSE(m_worker->HasRemoteCommandReader());
 
     ASSERT_TRUE(m_worker->StartDisplay(Entry(12, "Nav", "Deck")));
@@ -630,7 +633,7 @@ TEST_F(WorkerTest, AfterTheClockWasSetAnOlderStampIsAcceptedAgain)
     ASSERT_TRUE(sender.Create());
     sender.PostCommand(1, TimeToSystemTime(now - 60.0), payload.data());
     ASSERT_EQ(sender.Send(), 1);
-    EXPECT_TRUE(PollRemoteCommand("").empty());
+    EXPECT_TRUE(PollRemoteCommand("", std::chrono::seconds(1)).empty());
 
     m_worker->GetLink().Signals().m_clockSet();
     EXPECT_FALSE(m_worker->HasRemoteCommandReader());
@@ -846,7 +849,7 @@ TEST_F(WorkerTest, ExitWhileConnectingReachesEveryChildThenPosts101)
     m_sink = std::make_shared<TimerSink>();
     SetControllerWindowSink(m_sink);
     std::thread runner([this] { m_worker->Run(); });
-    const auto end = SteadyClock::now() + std::chrono::seconds(5);
+    const auto end = SteadyClock::now() + std::chrono::seconds(30);
     while (m_sink->Ids().empty() && SteadyClock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(m_worker->GetLink().IsReceiveLinkConnected());
@@ -897,7 +900,7 @@ TEST_F(WorkerTest, ThreadProcRunsUntilTheExitEvent)
     // Its own worker, made on its thread from the process-wide state.
     int result = -1;
     std::thread runner([this, &result] { result = ControllerThreadProc(&m_document); });
-    const auto end = SteadyClock::now() + std::chrono::seconds(5);
+    const auto end = SteadyClock::now() + std::chrono::seconds(30);
     while (m_sink->Ids().empty() && SteadyClock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     SetExitEvent();

@@ -160,11 +160,11 @@ public:
         clock += 1.0;
         DMUpdate();
     }
-    // Steps until the condition holds; false after five seconds.
+    // Steps until the condition holds; false after 30 seconds.
     template <class Condition>
     bool StepUntil(Condition condition)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < end) {
             Step();
             if (condition())

@@ -143,9 +143,10 @@ inline bool ReadMessage(int fd, MessageHeader& header, std::vector<std::uint8_t>
     return header.length == 0 || ReceiveAll(fd, payload.data(), payload.size());
 }
 
-// A program with its standard input and output on pipes. A child that was
-// not reaped by Wait is killed when this ends. pid stays -1 when the pipes
-// or the fork fail.
+// A program with its standard input and output on pipes, leading a process
+// group of its own. A child that was not reaped by Wait is killed with its
+// group when this ends, so nothing it started outlives a failed test (and
+// holds the test's output open). pid stays -1 when the pipes or the fork fail.
 class PipedProgram
 {
 public:
@@ -157,6 +158,7 @@ public:
             return;
         pid = ::fork();
         if (pid == 0) {
+            ::setpgid(0, 0);
             ::dup2(input[0], STDIN_FILENO);
             ::dup2(output[1], STDOUT_FILENO);
             std::vector<char*> argv;
@@ -166,6 +168,8 @@ public:
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
+        if (pid > 0)
+            ::setpgid(pid, pid); // also here: the kill of the group may come first
         ::close(input[0]);
         ::close(output[1]);
         m_in = input[1];
@@ -175,9 +179,11 @@ public:
     {
         if (m_in >= 0)
             ::close(m_in);
-        if (pid > 0 && !m_reaped) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
+        if (pid > 0) {
+            // The leader may have ended already; what it started may not.
+            ::kill(-pid, SIGKILL);
+            if (!m_reaped)
+                ::waitpid(pid, nullptr, 0);
         }
         if (m_out >= 0)
             ::close(m_out);

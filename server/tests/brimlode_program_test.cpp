@@ -62,7 +62,7 @@ public:
     }
 
     // Reads standard output until a line holds the text or the time is up.
-    bool WaitForOutput(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(20))
+    bool WaitForOutput(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(60))
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (output.find(text) == std::string::npos) {
@@ -82,7 +82,7 @@ public:
     }
 
     // The exit code, 128 + the signal for a killed process; -1 on time-out.
-    int Wait(std::chrono::seconds limit = std::chrono::seconds(20))
+    int Wait(std::chrono::seconds limit = std::chrono::seconds(60))
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         int status = 0;

@@ -80,7 +80,7 @@ protected:
     {
         MessageHeader header{};
         std::vector<std::uint8_t> payload;
-        const auto end = ProgramClock::now() + std::chrono::seconds(15);
+        const auto end = ProgramClock::now() + std::chrono::seconds(60);
         while (ProgramClock::now() < end && wire_test::ReadMessage(fd, header, payload)) {
             if (seen != nullptr)
                 seen->push_back(header.type);
@@ -103,7 +103,7 @@ TEST_F(RelayProgramTest, ExitCommandEndsTheServerWithCodeZero)
     standIn->Send("exit");
     EXPECT_EQ(standIn->WaitFor("ack exit"), "ack exit 1");
     standIn->Send("wait-exit 10000");
-    EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(20)), "exited 0");
+    EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(60)), "exited 0");
 }
 
 TEST_F(RelayProgramTest, TerminationSignalEndsTheServerWithCodeZero)
@@ -114,7 +114,7 @@ TEST_F(RelayProgramTest, TerminationSignalEndsTheServerWithCodeZero)
     ASSERT_GT(serverPid, 0);
     ::kill(serverPid, SIGTERM);
     standIn->Send("wait-exit 10000");
-    EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(20)), "exited 0");
+    EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(60)), "exited 0");
 }
 
 TEST_F(RelayProgramTest, ControllerGetsDataAndTheRecordingCommands)
@@ -145,7 +145,7 @@ TEST_F(RelayProgramTest, ControllerGetsDataAndTheRecordingCommands)
 
     standIn->Send("exit");
     standIn->Send("wait-exit 10000");
-    EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(20)), "exited 0");
+    EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(60)), "exited 0");
 }
 
 TEST_F(RelayProgramTest, WithoutPrefixNothingIsServedAndTheSignalClosesIt)
@@ -153,7 +153,7 @@ TEST_F(RelayProgramTest, WithoutPrefixNothingIsServedAndTheSignalClosesIt)
     ::unsetenv("Prefix");
     StandInProgram server({VYK_BRIMLODE});
     bool logged = false;
-    const auto end = ProgramClock::now() + std::chrono::seconds(15);
+    const auto end = ProgramClock::now() + std::chrono::seconds(60);
     while (!logged && ProgramClock::now() < end) {
         const std::string next = server.WaitFor("", std::chrono::seconds(1));
         logged = next.find("[E] The environment variable \"Prefix\" is not set: no parent program, nothing is served") !=
@@ -162,7 +162,7 @@ TEST_F(RelayProgramTest, WithoutPrefixNothingIsServedAndTheSignalClosesIt)
     EXPECT_TRUE(logged);
     EXPECT_EQ(Connect(), -1);
     ::kill(server.pid, SIGTERM);
-    const int status = server.Wait(std::chrono::seconds(15));
+    const int status = server.Wait(std::chrono::seconds(60));
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

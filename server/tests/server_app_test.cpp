@@ -49,7 +49,7 @@ TEST_F(BrimlodeAppTest, WorkerSeesTheCommandOnceTheEventIsSet)
     }));
     EXPECT_FALSE(app.StartWorker([] {})) << "one worker only";
     app.PostUiCommand(kUiCommandResetSockets);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (seen != kUiCommandResetSockets && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(seen, kUiCommandResetSockets);

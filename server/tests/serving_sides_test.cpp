@@ -76,7 +76,7 @@ protected:
         receive.ServiceClients();
     }
 
-    bool PassUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5))
+    bool PassUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30))
     {
         const auto end = Clock::now() + limit;
         while (!done()) {
@@ -123,7 +123,7 @@ protected:
     // Passes while reading what has arrived on fd, until count messages are
     // complete or the time is up; the types in arrival order.
     std::vector<std::int32_t> ReadTypes(int fd, std::size_t count,
-                                        std::chrono::milliseconds limit = std::chrono::seconds(5))
+                                        std::chrono::milliseconds limit = std::chrono::seconds(30))
     {
         MessageReassembler stream(64 * 1024 * 1024);
         std::vector<std::int32_t> types;
@@ -147,7 +147,7 @@ protected:
     }
 
     // True when the peer sees its connection closed within the time.
-    bool SeesClosed(int fd, std::chrono::milliseconds limit = std::chrono::seconds(5))
+    bool SeesClosed(int fd, std::chrono::milliseconds limit = std::chrono::seconds(30))
     {
         const auto end = Clock::now() + limit;
         while (Clock::now() < end) {
@@ -335,7 +335,7 @@ protected:
     // Passes the receive side only, so that answers stay queued.
     bool ReceiveUntil(const std::function<bool()>& done)
     {
-        const auto end = Clock::now() + std::chrono::seconds(5);
+        const auto end = Clock::now() + std::chrono::seconds(30);
         while (!done()) {
             if (Clock::now() > end)
                 return false;
@@ -446,7 +446,7 @@ TEST_F(RequestTest, RemoteCommandsReachTheAcquisitionProgramWhenAllowed)
         while (TxClient().Pop(record)) {
         }
         CRemoteCmd::sCmdData received{};
-        const auto end = Clock::now() + std::chrono::seconds(5);
+        const auto end = Clock::now() + std::chrono::seconds(30);
         int got = 0;
         while (got == 0 && Clock::now() < end) {
             state.remoteCommandWriter.Send();

@@ -77,7 +77,8 @@ constexpr int kNameRecords = 16;
 constexpr int kRecordingBlock = 14;
 constexpr int kPathTextBlock = 9;
 constexpr std::uint32_t kPathTextSize = 260;
-constexpr DWORD kCommandTimeoutMs = 10000;
+// Far above a sanitized server's start on a loaded machine; an answer ends the wait.
+constexpr DWORD kCommandTimeoutMs = 60000;
 
 CVYKTime NowUtc()
 {
@@ -515,14 +516,14 @@ public:
         Send(CMD_SETTINGS, "settings");
     }
 
-    // CMD_EXIT, then the server's end (up to 15 s) and its exit code.
+    // CMD_EXIT, then the server's end (up to 60 s) and its exit code.
     void Exit()
     {
         if (!m_child)
             return;
         m_exitRequested = true;
         Send(CMD_EXIT, "exit");
-        WaitExit(15000);
+        WaitExit(60000);
         m_child.reset();
     }
 

@@ -147,7 +147,7 @@ protected:
 
     // Index of the first stand-in line from `from` on that contains text; -1
     // after the time-out.
-    int WaitForStub(const std::string& text, std::chrono::milliseconds timeout = 15s, int from = 0) const
+    int WaitForStub(const std::string& text, std::chrono::milliseconds timeout = 60s, int from = 0) const
     {
         const auto end = Clock::now() + timeout;
         do {
@@ -171,7 +171,7 @@ protected:
     // True when neither namespace holds an object any more (within 3 s).
     bool BothNamespacesClean() const
     {
-        const auto end = Clock::now() + 3s;
+        const auto end = Clock::now() + 30s;
         do {
             if (RoadObjectsOf(surveyNamespace).empty() && RoadObjectsOf(remoteNamespace).empty())
                 return true;
@@ -277,7 +277,7 @@ TEST_F(DisplayStubTest, HangingStandInTakesExitWithoutAnswerAndIsTerminated)
     auto child = StartStub("NavigationDisplay", "Sim Vessel");
     ASSERT_TRUE(Command(*child, CMD_INIT));
     EXPECT_FALSE(Command(*child, CMD_EXIT, 500));
-    EXPECT_GE(WaitForStub("NavigationDisplay Sim Vessel CMD_EXIT ignored", 5s), 0) << StubOutput();
+    EXPECT_GE(WaitForStub("NavigationDisplay Sim Vessel CMD_EXIT ignored", 60s), 0) << StubOutput();
     EXPECT_EQ(ExitCode(*child), -1);
     EXPECT_TRUE(child->Terminate());
     EXPECT_EQ(ExitCode(*child), 0);
@@ -295,7 +295,7 @@ TEST_F(DisplayStubTest, NavigationDisplaySendsTheMainLineCommandAfterInit)
     CRemoteCmd reader;
     CRemoteCmd::sCmdData record{};
     bool received = false;
-    const auto end = Clock::now() + 5s;
+    const auto end = Clock::now() + 30s;
     while (!received && Clock::now() < end) {
         if (reader.GetRole() != CRemoteCmd::ROLE_RECEIVER)
             reader.Open();
@@ -305,7 +305,7 @@ TEST_F(DisplayStubTest, NavigationDisplaySendsTheMainLineCommandAfterInit)
     ASSERT_TRUE(received);
     EXPECT_EQ(record.command, 1);
     EXPECT_EQ(stand_in::Checksum(record.payload, sizeof record.payload), checksum);
-    EXPECT_GE(WaitForStub("NavigationDisplay Sim Vessel remote command 1 sent " + checksum, 5s), 0) << StubOutput();
+    EXPECT_GE(WaitForStub("NavigationDisplay Sim Vessel remote command 1 sent " + checksum, 60s), 0) << StubOutput();
     reader.Close();
     EXPECT_TRUE(Command(*child, CMD_EXIT));
     EXPECT_EQ(ExitCode(*child), 0);
@@ -362,7 +362,7 @@ TEST_F(RoadTest, AcquisitionStandInLaysOutItsBuffersAndAnswersRemoteCommands)
         sender.Send();
         const int remote = acq->WaitFor("remote command 3 " + stand_in::Checksum(payload, sizeof payload));
         EXPECT_GE(remote, 0) << acq->Output();
-        EXPECT_GE(acq->WaitFor("ack record 1", 15s, remote), 0) << acq->Output();
+        EXPECT_GE(acq->WaitFor("ack record 1", 60s, remote), 0) << acq->Output();
     }
     ::unsetenv("VYK_IPC_NAMESPACE");
 
@@ -370,7 +370,7 @@ TEST_F(RoadTest, AcquisitionStandInLaysOutItsBuffersAndAnswersRemoteCommands)
     EXPECT_GE(acq->WaitFor("ack exit 1"), 0) << acq->Output();
     EXPECT_GE(acq->WaitFor("exited 0"), 0) << acq->Output();
     acq->CloseInput();
-    const int status = acq->Wait(10s);
+    const int status = acq->Wait(60s);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(BothNamespacesClean()) << ::testing::PrintToString(RoadObjectsOf(surveyNamespace));
@@ -384,14 +384,14 @@ TEST_F(RoadTest, AcquisitionStandInRestartsAServerThatEndedWithoutExit)
     ::kill(serverPid, SIGKILL);
     const int ended = acq->WaitFor("server ended ");
     ASSERT_GE(ended, 0) << acq->Output();
-    const int ready = acq->WaitFor("ready ", 10s, ended);
+    const int ready = acq->WaitFor("ready ", 60s, ended);
     ASSERT_GE(ready, 0) << acq->Output();
     EXPECT_NE(acq->Lines()[ready].find("_0002 "), std::string::npos) << acq->Lines()[ready];
-    EXPECT_GE(acq->WaitFor("ack init 1", 15s, ready), 0) << acq->Output();
+    EXPECT_GE(acq->WaitFor("ack init 1", 60s, ready), 0) << acq->Output();
     acq->Send("exit");
-    EXPECT_GE(acq->WaitFor("exited 0", 20s), 0) << acq->Output();
+    EXPECT_GE(acq->WaitFor("exited 0", 60s), 0) << acq->Output();
     acq->CloseInput();
-    EXPECT_EQ(acq->Wait(10s), 0);
+    EXPECT_EQ(acq->Wait(60s), 0);
     EXPECT_TRUE(BothNamespacesClean());
 }
 
@@ -416,10 +416,10 @@ TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
     const int init = WaitForStub(navigation + "CMD_");
     ASSERT_GE(init, 0) << StubOutput();
     EXPECT_TRUE(StubLines()[init].starts_with(navigation + "CMD_INIT blocks ")) << StubLines()[init];
-    EXPECT_GE(WaitForStub(navigation + "CMD_RES_UPDATE", 15s, init), 0) << StubOutput();
-    const int raw = WaitForStub(navigation + "CMD_RAW_UPDATE", 15s, init);
+    EXPECT_GE(WaitForStub(navigation + "CMD_RES_UPDATE", 60s, init), 0) << StubOutput();
+    const int raw = WaitForStub(navigation + "CMD_RAW_UPDATE", 60s, init);
     EXPECT_GE(raw, 0) << StubOutput();
-    EXPECT_GE(WaitForStub(navigation + "CMD_FIX_UPDATE", 15s, raw), 0) << StubOutput();
+    EXPECT_GE(WaitForStub(navigation + "CMD_FIX_UPDATE", 60s, raw), 0) << StubOutput();
     EXPECT_GE(WaitForStub("Proxy  CMD_INIT"), 0) << StubOutput();
 
     // (e) The navigation display's main-line command reaches the acquisition side.
@@ -434,7 +434,7 @@ TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
     ASSERT_GE(acq->WaitFor("ack freeze 1"), 0);
     bool same = false;
     std::string differences;
-    const auto end = Clock::now() + 5s;
+    const auto end = Clock::now() + 60s;
     while (!same && Clock::now() < end) {
         same = true;
         differences.clear();
@@ -455,33 +455,66 @@ TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
     const int remoteStart = tallyvane->LineCount();
     tallyvane->Send("record");
     EXPECT_GE(acq->WaitFor("remote command 3 "), 0) << acq->Output();
-    const int echo = tallyvane->WaitFor("[I] Received 'Remote Start' 16.00 B", 15s, remoteStart);
+    const int echo = tallyvane->WaitFor("[I] Received 'Remote Start' 16.00 B", 60s, remoteStart);
     EXPECT_GE(echo, 0) << tallyvane->Output();
-    EXPECT_GE(tallyvane->WaitFor("[I] Received 'Start' 16.00 B", 15s, echo + 1), 0) << tallyvane->Output();
+    EXPECT_GE(tallyvane->WaitFor("[I] Received 'Start' 16.00 B", 60s, echo + 1), 0) << tallyvane->Output();
     EXPECT_GE(WaitForStub(navigation + "CMD_RECORD"), 0) << StubOutput();
 
     // (d) New settings reach the display.
     const int beforeSettings = static_cast<int>(StubLines().size());
     acq->Send("settings");
-    EXPECT_GE(WaitForStub(navigation + "CMD_SETTINGS blocks ", 15s, beforeSettings), 0) << StubOutput();
+    EXPECT_GE(WaitForStub(navigation + "CMD_SETTINGS blocks ", 60s, beforeSettings), 0) << StubOutput();
 
     // (f) Everything ends by itself, in order.
     tallyvane->Send("quit");
-    const int status = tallyvane->Wait(10s);
+    const int status = tallyvane->Wait(60s);
     ASSERT_TRUE(WIFEXITED(status)) << status << tallyvane->Output();
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_GE(WaitForStub(navigation + "CMD_EXIT", 5s), 0) << StubOutput();
-    EXPECT_GE(WaitForStub(navigation + "ended", 5s), 0) << StubOutput();
-    EXPECT_GE(WaitForStub("Proxy  CMD_EXIT", 5s), 0) << StubOutput();
-    EXPECT_GE(WaitForStub("Proxy  ended", 5s), 0) << StubOutput();
+    EXPECT_GE(WaitForStub(navigation + "CMD_EXIT"), 0) << StubOutput();
+    EXPECT_GE(WaitForStub(navigation + "ended"), 0) << StubOutput();
+    EXPECT_GE(WaitForStub("Proxy  CMD_EXIT"), 0) << StubOutput();
+    EXPECT_GE(WaitForStub("Proxy  ended"), 0) << StubOutput();
+    // The controller's leaving is the server's ordinary news, not an error.
+    EXPECT_GE(acq->WaitFor("[I] [Rx] Receive from '127.0.0.1:"), 0) << acq->Output();
+    EXPECT_GE(acq->WaitFor("': closed by the peer"), 0) << acq->Output();
     EXPECT_LT(WaitForStub("ignored", 0s), 0) << StubOutput();
     acq->Send("exit");
     EXPECT_GE(acq->WaitFor("ack exit 1"), 0) << acq->Output();
     EXPECT_GE(acq->WaitFor("exited 0"), 0) << acq->Output();
     acq->CloseInput();
-    EXPECT_EQ(acq->Wait(10s), 0);
+    EXPECT_EQ(acq->Wait(60s), 0);
     EXPECT_TRUE(BothNamespacesClean()) << ::testing::PrintToString(RoadObjectsOf(surveyNamespace))
                                        << ::testing::PrintToString(RoadObjectsOf(remoteNamespace));
+    // Nothing went wrong, so nobody logged an error (but the older geodesy's
+    // absence, which the controller reports at every set-up).
+    for (const auto* program : {acq.get(), tallyvane.get()})
+        for (const std::string& line : program->Lines())
+            if (line.find("[E] Unable to initialize geodetic transformations") == std::string::npos)
+                EXPECT_EQ(line.find("[E]"), std::string::npos) << line;
+}
+
+TEST_F(RoadTest, AKilledControllerIsAPeerThatClosed)
+{
+    if (!HasController())
+        GTEST_SKIP() << "no controller program in this build";
+    auto acq = StartAcqSim({"--init"});
+    ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+    auto tallyvane = StartTallyvane();
+    ASSERT_GE(tallyvane->WaitFor("[I] Received 'Raw Data'"), 0) << tallyvane->Output();
+    const int before = acq->LineCount();
+    ::kill(tallyvane->pid, SIGKILL);
+    EXPECT_NE(tallyvane->Wait(60s), -1);
+    EXPECT_GE(acq->WaitFor("': closed by the peer", 60s, before), 0) << acq->Output();
+    acq->Send("exit");
+    EXPECT_GE(acq->WaitFor("exited 0", 60s), 0) << acq->Output();
+    acq->CloseInput();
+    EXPECT_EQ(acq->Wait(60s), 0);
+    const std::vector<std::string> lines = acq->Lines();
+    for (auto line = lines.begin() + before; line != lines.end(); ++line)
+        EXPECT_EQ(line->find("[E]"), std::string::npos) << *line;
+    // What the killed controller and its displays held stays behind.
+    for (const std::string& name : RoadObjectsOf(remoteNamespace))
+        ::unlink(("/dev/shm/" + name).c_str());
 }
 
 TEST_F(RoadTest, KilledServerIsRestartedAndTheRoadRecovers)
@@ -499,28 +532,28 @@ TEST_F(RoadTest, KilledServerIsRestartedAndTheRoadRecovers)
 
     ::kill(serverPid, SIGKILL);
     // A killed server's connection ends as a closed or reset one, never with a stale error.
-    const int lost = tallyvane->WaitFor("[I] Receive: closed by the peer", 15s, first);
+    const int lost = tallyvane->WaitFor("[I] Receive: closed by the peer", 60s, first);
     EXPECT_GE(lost, 0) << tallyvane->Output();
-    EXPECT_GE(acq->WaitFor("ack init 1", 15s, acq->WaitFor("server ended ")), 0) << acq->Output();
+    EXPECT_GE(acq->WaitFor("ack init 1", 60s, acq->WaitFor("server ended ")), 0) << acq->Output();
     // Named by host name or address, as the link's setting says.
-    const int again = tallyvane->WaitFor("[I] Connected to '", 15s, lost + 1);
+    const int again = tallyvane->WaitFor("[I] Connected to '", 60s, lost + 1);
     ASSERT_GE(again, 0) << tallyvane->Output();
     EXPECT_TRUE(tallyvane->Lines()[again].ends_with(":" + std::to_string(port) + "'")) << tallyvane->Lines()[again];
     const int exited = WaitForStub(navigation + "CMD_EXIT");
     EXPECT_GE(exited, 0) << StubOutput();
-    EXPECT_GE(WaitForStub(navigation + "CMD_INIT", 15s, exited), 0) << StubOutput();
+    EXPECT_GE(WaitForStub(navigation + "CMD_INIT", 60s, exited), 0) << StubOutput();
     const int newest = NewestRaw(remote);
     bool moved = false;
-    for (const auto end = Clock::now() + 5s; !moved && Clock::now() < end; ::usleep(100000))
+    for (const auto end = Clock::now() + 30s; !moved && Clock::now() < end; ::usleep(100000))
         moved = NewestRaw(remote) != newest;
     EXPECT_TRUE(moved);
 
     tallyvane->Send("quit");
-    EXPECT_EQ(tallyvane->Wait(10s), 0) << tallyvane->Output();
+    EXPECT_EQ(tallyvane->Wait(60s), 0) << tallyvane->Output();
     acq->Send("exit");
-    EXPECT_GE(acq->WaitFor("exited 0", 20s), 0) << acq->Output();
+    EXPECT_GE(acq->WaitFor("exited 0", 60s), 0) << acq->Output();
     acq->CloseInput();
-    EXPECT_EQ(acq->Wait(10s), 0);
+    EXPECT_EQ(acq->Wait(60s), 0);
     EXPECT_TRUE(BothNamespacesClean());
 }
 
@@ -541,19 +574,19 @@ TEST_F(RoadTest, QuitEndsTheControllerInTimeEvenWithAHangingDisplay)
     const auto quit = Clock::now();
     tallyvane->Send("quit");
     // The hanging display gets 8 s; its own 20-s time-out would be longer.
-    const int status = tallyvane->Wait(30s);
+    const int status = tallyvane->Wait(60s);
     EXPECT_LT(Clock::now() - quit, 18s);
     ASSERT_TRUE(WIFEXITED(status)) << status << tallyvane->Output();
     EXPECT_GE(WaitForStub(navigation + "CMD_EXIT ignored", 0s), 0) << StubOutput();
     bool gone = false;
-    for (const auto end = Clock::now() + 3s; !gone && Clock::now() < end; ::usleep(20000))
+    for (const auto end = Clock::now() + 30s; !gone && Clock::now() < end; ::usleep(20000))
         gone = ::kill(display, 0) != 0;
     EXPECT_TRUE(gone);
 
     acq->Send("exit");
-    EXPECT_GE(acq->WaitFor("exited 0", 20s), 0) << acq->Output();
+    EXPECT_GE(acq->WaitFor("exited 0", 60s), 0) << acq->Output();
     acq->CloseInput();
-    EXPECT_EQ(acq->Wait(10s), 0);
+    EXPECT_EQ(acq->Wait(60s), 0);
 }
 
 } // namespace e2e

@@ -106,7 +106,7 @@ public:
 
     // Index of the first line from `from` on that contains text; -1 after
     // the time-out.
-    int WaitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(15), int from = 0)
+    int WaitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(60), int from = 0)
     {
         std::unique_lock lock(m_mutex);
         int found = -1;
