@@ -119,6 +119,7 @@ SocketResult CVYKSocket::WaitForConnect(int waitMs)
         if (!IsTimeoutElapsed(m_connectStart, m_connectTimeout))
             return SocketResult::Pending;
         m_connectPending = false;
+        m_lastError = ETIMEDOUT;
         return SocketResult::Error;
     }
     m_connectPending = false;
@@ -195,6 +196,7 @@ SocketResult CVYKSocket::WaitForReceive(int waitMs)
     if (!IsTimeoutElapsed(m_receiveStart, m_receiveTimeout))
         return SocketResult::Pending;
     m_receivePending = false;
+    m_lastError = ETIMEDOUT; // the time-out is this call's error, not an earlier errno
     return SocketResult::Error;
 }
 
@@ -264,6 +266,7 @@ SocketResult CVYKSocket::WaitForSend(int waitMs)
     if (!IsTimeoutElapsed(m_sendStart, m_sendTimeout))
         return SocketResult::Pending;
     m_sendPending = false;
+    m_lastError = ETIMEDOUT; // the time-out is this call's error, not an earlier errno
     return SocketResult::Error;
 }
 
@@ -336,6 +339,7 @@ SocketResult CVYKSocket::WaitForAccept(int waitMs)
     if (!IsTimeoutElapsed(m_acceptStart, m_acceptTimeout))
         return SocketResult::Pending;
     m_acceptPending = false;
+    m_lastError = ETIMEDOUT; // the time-out is this call's error, not an earlier errno
     return SocketResult::Error;
 }
 

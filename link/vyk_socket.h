@@ -62,7 +62,8 @@ public:
     // an information line; the last error is then 0 and IsClosedByPeer true).
     SocketResult Receive(void* buffer, int length, DWORD flags = 0);
     // Polls up to waitMs for the pending receive: Done, Pending, or Error on
-    // failure, closure, an elapsed receive time-out, or nothing pending.
+    // failure, closure, an elapsed receive time-out (last error ETIMEDOUT, as
+    // for every time-out here), or nothing pending.
     SocketResult WaitForReceive(int waitMs);
 
     // Sends the whole buffer, which must stay valid until the operation has

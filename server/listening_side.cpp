@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace listening_side_detail {
 
@@ -109,6 +110,12 @@ void ListeningSide::LogAcceptError()
 {
     const int error = listeningSocket ? listeningSocket->GetLastError() : 0;
     CString line;
+    // A listener nobody connected to for the accept time-out simply accepts again.
+    if (error == ETIMEDOUT) {
+        line.Format("[D] Accept on port %d timed out, accepting again", port);
+        Log(line);
+        return;
+    }
     line.Format("[E] Accept on port %d returned error %d = '%s'", port, error,
                 GetErrorText(static_cast<DWORD>(error), true).GetString());
     Log(line);

@@ -190,6 +190,16 @@ TEST_F(ServingSidesTest, TransmitListensOnTheCommandPortAndReceiveOnTheNext)
     EXPECT_GE(ConnectRequest(), 0);
 }
 
+TEST_F(ServingSidesTest, AnIdleListenerAcceptsAgainAfterItsTimeOutWithoutAnError)
+{
+    state.acceptTimeout = 0.05;
+    Listen();
+    const std::string timedOut = "[D] [Tx] Accept on port " + std::to_string(port) + " timed out, accepting again";
+    ASSERT_TRUE(PassUntil([&] { return server_test::CountMessages(timedOut) >= 2; }));
+    EXPECT_FALSE(server_test::HasMessageStartingWith("[E]"));
+    EXPECT_GE(ConnectCommand(), 0); // still listening
+}
+
 TEST_F(ServingSidesTest, CommandConnectionAloneGetsTheInitialMessagesInOrder)
 {
     Listen();

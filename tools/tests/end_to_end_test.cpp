@@ -475,8 +475,9 @@ TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
     EXPECT_GE(WaitForStub("Proxy  CMD_EXIT"), 0) << StubOutput();
     EXPECT_GE(WaitForStub("Proxy  ended"), 0) << StubOutput();
     // The controller's leaving is the server's ordinary news, not an error.
-    EXPECT_GE(acq->WaitFor("[I] [Rx] Receive from '127.0.0.1:"), 0) << acq->Output();
-    EXPECT_GE(acq->WaitFor("': closed by the peer"), 0) << acq->Output();
+    const int left = acq->WaitFor("[I] [Rx] Receive from '");
+    ASSERT_GE(left, 0) << acq->Output();
+    EXPECT_NE(acq->Lines()[left].find("': closed by the peer"), std::string::npos) << acq->Lines()[left];
     EXPECT_LT(WaitForStub("ignored", 0s), 0) << StubOutput();
     acq->Send("exit");
     EXPECT_GE(acq->WaitFor("ack exit 1"), 0) << acq->Output();
