@@ -54,11 +54,11 @@ struct bench_case
     // Heights drawn between 0 and this, compared as well when not 0.
     double height_max = 0.0;
     unsigned seed;
-    // The largest difference from PROJ, in metres on the ground, that the
-    // case accepts; wider than 1 mm only where the method is known to be less
-    // precise, said in tolerance_note.
-    double tolerance_m = kMillimetre;
-    std::string tolerance_note;
+    // The largest difference from PROJ's inverse, in metres on the ground,
+    // that the case accepts; wider than 1 mm only where one method is known
+    // to be less precise, said in inverse_tolerance_note. Forward 1 mm.
+    double inverse_tolerance_m = kMillimetre;
+    std::string inverse_tolerance_note;
 };
 
 // Never fails.
@@ -317,7 +317,8 @@ inline void Run(benchmark::State& state, bench_case (*make)(), bool forward)
     }
     beside b{proj.get(), forward ? PJ_FWD : PJ_INV, c.height_max > 0.0,
              // Metres forward; the inverse's radians as metres on the ground.
-             forward ? 1.0 : kMetresPerRadian, c.tolerance_m, c.tolerance_note};
+             forward ? 1.0 : kMetresPerRadian, forward ? kMillimetre : c.inverse_tolerance_m,
+             forward ? std::string() : c.inverse_tolerance_note};
     RunBeside(state, b, input, [&](const std::vector<geo2::point3>& in, std::vector<geo2::point3>& out) {
         for (std::size_t i = 0; i < in.size(); ++i)
             out[i] = ours.apply(in[i]);

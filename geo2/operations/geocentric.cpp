@@ -49,23 +49,28 @@ point3 geocentric_to_geographic::to_geographic_iterative(const point3& in) const
         return {std::atan2(in.y, in.x), 0.0, p - shape_.a()};
     if (std::fabs(p) < axis_limit)
         return {0.0, std::copysign(half_pi, in.z), std::fabs(in.z) - shape_.b()};
-    // The latitude is carried as its tangent: sin and cos follow from it by
-    // square roots, and the step between two latitudes is one atan.
+    // The latitude is carried as its tangent t: with s = sqrt(1 + t^2),
+    // p / cos lat = p s and N = a s / sqrt(1 + (1 - e^2) t^2), so a pass
+    // takes two square roots and two divisions. The step between two
+    // latitudes, atan((t' - t) / (1 + t t')), is below the tolerance exactly
+    // when its tangent is (atan x and x part only beyond 1e-33 here).
     const double e2 = shape_.e2();
+    const double one_minus_e2 = 1.0 - e2;
     const double a = shape_.a();
-    double t = in.z / p / (1.0 - e2);
+    const double z_over_p = in.z / p;
+    double t = z_over_p / one_minus_e2;
     double next_t = t;
     double previous_height = 0.0;
     double h = 0.0;
     for (int i = 0; i < max_iterations; ++i) {
-        const double one_plus_t2 = 1.0 + t * t;
-        const double cos_lat = 1.0 / std::sqrt(one_plus_t2);
-        const double sin2_lat = t * t / one_plus_t2;
-        const double n = a / std::sqrt(1.0 - e2 * sin2_lat);
-        h = p / cos_lat - n;
-        next_t = in.z / p / (1.0 - e2 * n / (n + h));
-        const double step = std::atan((next_t - t) / (1.0 + t * next_t));
-        if (std::fabs(step) < angle_tolerance && std::fabs(h - previous_height) < height_tolerance)
+        const double t2 = t * t;
+        const double s = std::sqrt(1.0 + t2);
+        const double n = a * s / std::sqrt(1.0 + one_minus_e2 * t2);
+        const double n_plus_h = p * s;
+        h = n_plus_h - n;
+        next_t = z_over_p * n_plus_h / (one_minus_e2 * n + h);
+        if (std::fabs(next_t - t) < angle_tolerance * std::fabs(1.0 + t * next_t) &&
+            std::fabs(h - previous_height) < height_tolerance)
             break;
         t = next_t;
         previous_height = h;
