@@ -254,21 +254,20 @@ point3 transverse_mercator_base::reverse_point(const point3& in) const
     const double sx = sx1 * cos_delta - cx1 * sin_delta;
     const double cx = cx1 * cos_delta + sx1 * sin_delta;
     const double sinh_eta0 = sinh1 * cosh_epsilon - cosh1 * sinh_epsilon;
-    const double tan_beta = sx / std::sqrt(sinh_eta0 * sinh_eta0 + cx * cx);
+    const double d = std::sqrt(sinh_eta0 * sinh_eta0 + cx * cx);
 
-    // For real ellipsoids (e <= 0.1) the latitude series, exact to rounding;
-    // otherwise Q'' = Q' + e atanh(e tanh Q'') solved as tan phi = sinh Q''
-    // by Newton's method on conformal_tan(tan phi) = tan beta, at most 100
-    // steps.
+    // For real ellipsoids (e <= 0.1) the latitude is beta plus Krueger's
+    // series in sin 2k beta, exact to rounding. With cosh^2 eta0 = d^2 +
+    // sx^2, sin 2 beta = 2 sx d / cosh^2 eta0 and cos 2 beta = (d^2 - sx^2) /
+    // cosh^2 eta0. Otherwise Q'' = Q' + e atanh(e tanh Q'') solved as
+    // tan phi = sinh Q'' by Newton's method on conformal_tan(tan phi) =
+    // tan beta, at most 100 steps.
     const double e = eccentricity_;
-    const double e2m = 1.0 - e * e;
-    double tau = tan_beta / e2m;
+    double lat;
     if (e > 0.0 && e <= 0.1) {
-        const double sec_b = std::sqrt(1.0 + tan_beta * tan_beta);
-        const double cb = 1.0 / sec_b;
-        const double sb = tan_beta * cb;
-        const double s2b = 2.0 * sb * cb;
-        const double a = 2.0 * (cb - sb) * (cb + sb);
+        const double inverse_cosh2 = 1.0 / (1.0 + sinh_eta0 * sinh_eta0);
+        const double s2b = 2.0 * sx * d * inverse_cosh2;
+        const double a = 2.0 * (d - sx) * (d + sx) * inverse_cosh2;
         const auto& k = latitude_coefficients_;
         double y1 = 0.0;
         double y2 = 0.0;
@@ -277,23 +276,24 @@ point3 transverse_mercator_base::reverse_point(const point3& in) const
             y2 = y1;
             y1 = y;
         }
-        const double shift = y1 * s2b;
-        const double shift2 = shift * shift;
-        const double tan_shift =
-            shift * (1.0 + shift2 * (1.0 / 3 + shift2 * (2.0 / 15 + shift2 * (17.0 / 315 + shift2 * 62.0 / 2835))));
-        tau = (tan_beta + tan_shift) / (1.0 - tan_beta * tan_shift);
-    } else if (e > 0.0) {
-        const double tolerance = 1.5e-9 * std::max(1.0, std::fabs(tan_beta));
-        for (int i = 0; i < 100; ++i) {
-            const double tau_i = conformal_tan(e, tau);
-            const double step = (tau_i - tan_beta) * (1.0 + e2m * tau * tau) /
-                                (e2m * std::sqrt(1.0 + tau_i * tau_i) * std::sqrt(1.0 + tau * tau));
-            tau -= step;
-            if (!(std::fabs(step) > tolerance))
-                break;
+        lat = std::atan2(sx, d) + y1 * s2b;
+    } else {
+        const double tan_beta = sx / d;
+        const double e2m = 1.0 - e * e;
+        double tau = tan_beta / e2m;
+        if (e > 0.0) {
+            const double tolerance = 1.5e-9 * std::max(1.0, std::fabs(tan_beta));
+            for (int i = 0; i < 100; ++i) {
+                const double tau_i = conformal_tan(e, tau);
+                const double step = (tau_i - tan_beta) * (1.0 + e2m * tau * tau) /
+                                    (e2m * std::sqrt(1.0 + tau_i * tau_i) * std::sqrt(1.0 + tau * tau));
+                tau -= step;
+                if (!(std::fabs(step) > tolerance))
+                    break;
+            }
         }
+        lat = std::atan(tau);
     }
-    const double lat = std::atan(tau);
     double dl = std::atan2(sinh_eta0, std::fabs(cx));
     if (far)
         dl = dl >= 0.0 ? kPi - dl : -kPi - dl;
