@@ -245,6 +245,7 @@ void GeodesicInverse(benchmark::State& state, const std::vector<line>& lines)
     }
     state.counters["max_diff_m"] = distance;
     state.counters["max_azimuth_diff_deg"] = azimuth;
+    state.counters["tolerance_m"] = kMillimetre;
     if (off > 0)
         return vyk_beside_proj::Fail(
             state, std::to_string(off) + " of " + std::to_string(lines.size()) +
@@ -291,6 +292,7 @@ void GeodesicDirect(benchmark::State& state, const std::vector<line>& lines)
         largest = std::max(largest, std::isfinite(d) ? d : HUGE_VAL);
     }
     state.counters["max_diff_m"] = largest;
+    state.counters["tolerance_m"] = kMillimetre;
     if (!(largest <= kMillimetre))
         return vyk_beside_proj::Fail(state, "end points differ from GeographicLib by " +
                                                 vyk_beside_proj::Number(largest) + " m, beyond 1 mm");
