@@ -5,8 +5,9 @@
 // allocations per point counted by a replaced operator new; the same on a
 // windowed geoid along a track and at random points. Ours only, being parts
 // of the lookup with no counterpart in PROJ: interpolation on a loaded geoid,
-// the position shift's apply on ntf_r93.gsb once its grid is chosen, and the
-// cost of copying an operation and computing its first point.
+// the position shift's apply on ntf_r93.gsb once its grid is chosen. And the
+// cost of copying an operation and computing its first point, beside PROJ
+// creating its operation and answering the same point.
 #include "geo2/grids/geo_settings.h"
 #include "geo2/grids/grid_shift_operation.h"
 #include "geo2/grids/loader_registry.h"
@@ -187,15 +188,34 @@ void BM_WindowedEgm96Random(benchmark::State& state) { Windowed(state, false); }
 BENCHMARK(BM_WindowedEgm96Track);
 BENCHMARK(BM_WindowedEgm96Random);
 
-void BM_CopyOperationAndFirstPoint(benchmark::State& state)
+// Copying an operation (its grid read anew) and its first point, beside PROJ
+// creating vgridshift on the same grid and answering the same point, in turn
+// in one timed loop after both answers agree within 1 mm.
+void BM_CopyOperationFirstPointBesideProjCreateFirstPoint(benchmark::State& state)
 {
     geo2::grid_height_operation op(kModelKind, 0, -1, "gtx", {}, 0.0, Grid("egm96_15.gtx"));
     const auto p = Radians({10.0, 50.0, 100.0});
+    const auto theirs = [&] {
+        const proj_pipeline proj(kVgridshiftEgm96);
+        return proj.run(p.x, p.y, p.z, PJ_FWD).xyzt.z;
+    };
+    const double difference = std::fabs(op.clone()->forward(p).z - theirs());
+    state.counters["max_diff_m"] = difference;
+    state.counters["tolerance_m"] = vyk_beside_proj::kMillimetre;
+    if (!(difference <= vyk_beside_proj::kMillimetre))
+        return vyk_beside_proj::Fail(state, "the first point differs from PROJ's by " +
+                                                vyk_beside_proj::Number(difference) + " m, beyond 1 mm");
+    vyk_beside_proj::side_by_side tally;
     for (auto _ : state) {
-        auto copy = op.clone();
-        benchmark::DoNotOptimize(copy->forward(p).z);
+        tally.time_ours([&] {
+            auto copy = op.clone();
+            benchmark::DoNotOptimize(copy->forward(p).z);
+        });
+        tally.time_peer(1, [&] { benchmark::DoNotOptimize(theirs()); });
     }
+    tally.largest = difference;
+    tally.report(state);
 }
-BENCHMARK(BM_CopyOperationAndFirstPoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyOperationFirstPointBesideProjCreateFirstPoint)->Unit(benchmark::kMillisecond);
 
 } // namespace vyk_grid_shift_bench
