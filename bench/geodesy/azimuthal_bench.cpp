@@ -68,6 +68,11 @@ bench_case LaeaCase()
     c.lat_max = 75.0;
     c.height_max = 0.0;
     c.seed = 9820;
+    // PROJ's inverse takes the latitude from the authalic latitude by a
+    // series in e^2 to e^6, 1.5 mm off here (its own forward maps its answer
+    // 1.5 mm away from the input); ours iterates to rounding.
+    c.inverse_tolerance_m = 0.002;
+    c.inverse_tolerance_note = "2 mm, PROJ's authalic latitude series (laea inverse)";
     return c;
 }
 

@@ -1,8 +1,10 @@
 // Our transforms beside PROJ on the same fixed-seed points in the same run:
-// the point generation, PROJ's data folder and pipelines, the timing of both
-// sides, the allocation count (the operator new that grid_shift_bench.cpp
+// the point generation, PROJ's data folder and pipelines, the check of both
+// sides against each other before timing, the timing of both sides in one
+// loop, the allocation count (the operator new that grid_shift_bench.cpp
 // replaces for this program) and the counters every side-by-side benchmark
-// of this program reports.
+// of this program reports. A case whose results differ from PROJ's beyond
+// its stated tolerance fails, and the program then exits non-zero.
 #pragma once
 
 #include "geo2/transforms/projections/map_projection.h"
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -33,6 +36,15 @@ inline constexpr double kDegree = 0.017453292519943295;
 inline constexpr std::size_t kPoints = 1000000;
 // Radians as metres on the ground, to state an inverse's differences.
 inline constexpr double kMetresPerRadian = 6378137.0;
+// The tolerance of a case whose method is as precise as PROJ's.
+inline constexpr double kMillimetre = 0.001;
+
+// Stops the case with `message`; the program's reporter counts it, and the
+// program then exits non-zero. Never fails.
+inline void Fail(benchmark::State& state, const std::string& message)
+{
+    state.SkipWithError(message.c_str());
+}
 
 struct bench_case
 {
@@ -42,6 +54,11 @@ struct bench_case
     // Heights drawn between 0 and this, compared as well when not 0.
     double height_max = 0.0;
     unsigned seed;
+    // The largest difference from PROJ's inverse, in metres on the ground,
+    // that the case accepts; wider than 1 mm only where one method is known
+    // to be less precise, said in inverse_tolerance_note. Forward 1 mm.
+    double inverse_tolerance_m = kMillimetre;
+    std::string inverse_tolerance_note;
 };
 
 // Never fails.
@@ -117,6 +134,7 @@ public:
         return proj_trans(pj_, direction, proj_coord(x, y, z, 0));
     }
     bool ok() const { return pj_ != nullptr; }
+    PJ* get() const { return pj_; }
 
 private:
     PJ_CONTEXT* context_;
@@ -164,21 +182,48 @@ struct side_by_side
         points += static_cast<long long>(n);
     }
 
+    // Times the peer's pass over `n` points (a peer other than
+    // proj_trans_generic) and counts the points. Passes on what `pass` throws.
+    template <class Pass>
+    void time_peer(std::size_t n, Pass&& pass)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        pass();
+        proj_seconds += Seconds(start);
+        points += static_cast<long long>(n);
+    }
+
     // Keeps the largest difference: x and y times `scale`, z in metres when
-    // `with_z`. Never fails.
+    // `with_z`; a point one side refuses or leaves NaN counts as infinitely
+    // far. Never fails.
     void compare(const std::vector<geo2::point3>& mine, const std::vector<PJ_COORD>& theirs, double scale,
                  bool with_z)
     {
+        largest = std::max(largest, LargestDifference(mine, theirs, scale, with_z));
+    }
+
+    // The same for one pass, longitudes compared modulo 2 pi when `scale`
+    // turns radians into metres. Never fails.
+    static double LargestDifference(const std::vector<geo2::point3>& mine, const std::vector<PJ_COORD>& theirs,
+                                    double scale, bool with_z)
+    {
+        const auto far = [](double d) { return std::isfinite(d) ? d : std::numeric_limits<double>::infinity(); };
+        const bool radians = scale == kMetresPerRadian;
+        double found = 0.0;
         for (std::size_t i = 0; i < mine.size(); ++i) {
-            largest = std::max({largest, std::fabs(mine[i].x - theirs[i].xyzt.x) * scale,
-                                std::fabs(mine[i].y - theirs[i].xyzt.y) * scale});
+            const PJ_COORD& t = theirs[i];
+            const double dx = mine[i].x - t.xyzt.x;
+            found = std::max({found, far(std::fabs(radians ? std::remainder(dx, 2.0 * M_PI) : dx) * scale),
+                              far(std::fabs(mine[i].y - t.xyzt.y) * scale)});
             if (with_z)
-                largest = std::max(largest, std::fabs(mine[i].z - theirs[i].xyzt.z));
+                found = std::max(found, far(std::fabs(mine[i].z - t.xyzt.z)));
         }
+        return found;
     }
 
     double ours_rate() const { return ours_seconds > 0.0 ? points / ours_seconds : 0.0; }
     double proj_rate() const { return proj_seconds > 0.0 ? points / proj_seconds : 0.0; }
+    double ratio() const { return proj_rate() > 0.0 ? ours_rate() / proj_rate() : 0.0; }
 
     // Never fails.
     void report(benchmark::State& state) const
@@ -186,23 +231,81 @@ struct side_by_side
         state.SetItemsProcessed(points);
         state.counters["vyk_points_per_s"] = ours_rate();
         state.counters["proj_points_per_s"] = proj_rate();
+        state.counters["vyk_over_proj"] = ratio();
         state.counters["max_diff_m"] = largest;
         state.counters["allocs_per_point"] = points > 0 ? static_cast<double>(allocations) / points : 0.0;
     }
 };
 
+// Runs PROJ once over `input` into `theirs` without timing. Never fails.
+inline void ProjPass(PJ* pj, PJ_DIRECTION direction, const std::vector<geo2::point3>& input,
+                     std::vector<PJ_COORD>& theirs, bool with_z)
+{
+    side_by_side untimed;
+    untimed.time_proj(pj, direction, input, theirs, with_z);
+}
+
+// What a side-by-side case compares: PROJ's operation and direction, whether
+// heights count, metres per unit of the outputs' x and y (kMetresPerRadian
+// for geographic outputs in radians), and the tolerance with its reason.
+struct beside
+{
+    PJ* pj;
+    PJ_DIRECTION direction = PJ_FWD;
+    bool with_z = false;
+    double scale = 1.0;
+    double tolerance_m = kMillimetre;
+    std::string tolerance_note;
+};
+
+// The check before timing: fails the case and returns false when our
+// results differ from PROJ's beyond the tolerance. Never throws.
+inline bool Agree(benchmark::State& state, const beside& b, const std::vector<geo2::point3>& mine,
+                  const std::vector<PJ_COORD>& theirs)
+{
+    const double largest = side_by_side::LargestDifference(mine, theirs, b.scale, b.with_z);
+    state.counters["tolerance_m"] = b.tolerance_m;
+    if (!b.tolerance_note.empty())
+        state.SetLabel("tolerance: " + b.tolerance_note);
+    if (largest <= b.tolerance_m)
+        return true;
+    Fail(state,
+         "differs from PROJ by " + Number(largest) + " m, beyond the tolerance of " + Number(b.tolerance_m) + " m");
+    return false;
+}
+
+// One side-by-side case: `pass(input, mine)` runs ours over every point;
+// checked against PROJ once, then both timed in turn in each iteration on
+// the same points. Passes on what `pass` throws.
+template <class Pass>
+void RunBeside(benchmark::State& state, const beside& b, const std::vector<geo2::point3>& input, Pass&& pass)
+{
+    if (b.pj == nullptr)
+        return Fail(state, "PROJ refuses the definition");
+    std::vector<geo2::point3> mine(input.size());
+    std::vector<PJ_COORD> theirs(input.size());
+    pass(input, mine);
+    ProjPass(b.pj, b.direction, input, theirs, b.with_z);
+    if (!Agree(state, b, mine, theirs))
+        return;
+    side_by_side tally;
+    for (auto _ : state) {
+        tally.time_ours([&] { pass(input, mine); });
+        benchmark::DoNotOptimize(mine.data());
+        tally.time_proj(b.pj, b.direction, input, theirs, b.with_z);
+        benchmark::DoNotOptimize(theirs.data());
+    }
+    tally.compare(mine, theirs, b.scale, b.with_z);
+    tally.report(state);
+}
+
 // One direction of one projection case, called through transform& as the
-// operations call it: both sides over the same points per iteration. Skips
-// the benchmark when PROJ refuses the definition.
+// operations call it: both sides over the same points per iteration, after
+// the check against PROJ. Fails the case when PROJ refuses the definition.
 inline void Run(benchmark::State& state, bench_case (*make)(), bool forward)
 {
     bench_case c = make();
-    PJ_CONTEXT* context = proj_context_create();
-    PJ* pj = proj_create(context, c.proj_definition.c_str());
-    if (pj == nullptr) {
-        proj_context_destroy(context);
-        return state.SkipWithError("PROJ refuses the definition");
-    }
+    const proj_pipeline proj(c.proj_definition);
     std::unique_ptr<geo2::transform> ours_owner = forward ? c.projection->clone() : c.projection->inverse();
     geo2::transform& ours = *ours_owner;
 
@@ -212,24 +315,14 @@ inline void Run(benchmark::State& state, bench_case (*make)(), bool forward)
         for (auto& p : input)
             p = there.apply(p);
     }
-    const bool with_height = c.height_max > 0.0;
-    std::vector<geo2::point3> mine(kPoints);
-    std::vector<PJ_COORD> theirs(kPoints);
-
-    side_by_side tally;
-    for (auto _ : state) {
-        tally.time_ours([&] {
-            for (std::size_t i = 0; i < kPoints; ++i)
-                mine[i] = ours.apply(input[i]);
-        });
-        benchmark::DoNotOptimize(mine.data());
-        tally.time_proj(pj, forward ? PJ_FWD : PJ_INV, input, theirs, with_height);
-        // Metres forward; the inverse's radians as metres on the ground.
-        tally.compare(mine, theirs, forward ? 1.0 : kMetresPerRadian, with_height);
-    }
-    proj_destroy(pj);
-    proj_context_destroy(context);
-    tally.report(state);
+    beside b{proj.get(), forward ? PJ_FWD : PJ_INV, c.height_max > 0.0,
+             // Metres forward; the inverse's radians as metres on the ground.
+             forward ? 1.0 : kMetresPerRadian, forward ? kMillimetre : c.inverse_tolerance_m,
+             forward ? std::string() : c.inverse_tolerance_note};
+    RunBeside(state, b, input, [&](const std::vector<geo2::point3>& in, std::vector<geo2::point3>& out) {
+        for (std::size_t i = 0; i < in.size(); ++i)
+            out[i] = ours.apply(in[i]);
+    });
 }
 
 } // namespace vyk_beside_proj

@@ -1,15 +1,20 @@
 // Points per second of the geodesy computations on one thread, each case
-// beside PROJ on the same random points: the Helmert chain (geographic to
-// geocentric, a position-vector Helmert, geocentric to geographic), the two
-// geocentric conversions, the geodesic inverse and direct problems, and the
-// geodetic datum operation (ours only). Before timing, each pair checks that
-// both sides agree within 1 mm and 1e-9 degrees on its points and skips with
-// an error otherwise. PROJ is only a yardstick here; no library links it.
+// beside PROJ on the same random points in one timed loop: the Helmert chain
+// (geographic to geocentric, a position-vector Helmert, geocentric to
+// geographic), the two geocentric conversions (PROJ's cart on arrays), the
+// geodesic inverse and direct problems beside GeographicLib's algorithm
+// (PROJ's geod_inverse and geod_direct) on local, global and nearly antipodal
+// lines, and the geodetic datum operation (ours only). Before timing, each
+// case checks that both sides agree within 1 mm (and the geodesics' azimuths
+// within 1e-9 degrees) and fails otherwise. PROJ is only a yardstick here; no
+// library links it.
 #include "geo2/operations/affine.h"
 #include "geo2/operations/geocentric.h"
 #include "geo2/operations/geodesic.h"
 #include "geo2/operations/geodetic_datum.h"
 #include "geo2/operations/geodetic_datum_operation.h"
+
+#include "bench/geodesy/beside_proj.h"
 
 #include <benchmark/benchmark.h>
 #include <geodesic.h>
@@ -29,7 +34,7 @@ namespace geo2 = Vyk::geo2;
 constexpr double kDegree = 0.017453292519943295;
 constexpr double kArcsecond = 4.84813681109536e-6;
 constexpr int kPoints = 4096;
-constexpr int kLines = 100000;
+constexpr std::size_t kLines = 100000;
 constexpr double kMillimetre = 0.001;
 constexpr double kAngleDegrees = 1e-9;
 
@@ -71,7 +76,6 @@ const std::vector<geo2::point3>& GeocentricPoints()
     return points;
 }
 
-// Lines of up to about 30 degrees in each direction: never near-antipodal.
 struct line
 {
     geo2::point3 first;
@@ -80,51 +84,65 @@ struct line
     double azimuth;
 };
 
-const std::vector<line>& Lines()
+// Lines of up to about 30 degrees in each direction, directs to 3,000 km.
+std::vector<line> LocalLines()
 {
-    static const std::vector<line> lines = [] {
-        std::mt19937_64 random(1020);
-        std::uniform_real_distribution<double> lon(-M_PI, M_PI), lat(-70 * kDegree, 70 * kDegree),
-            step(-30 * kDegree, 30 * kDegree), azimuth(0, 2 * M_PI), distance(1000, 3.0e6);
-        std::vector<line> list(kLines);
-        for (auto& l : list) {
-            l.first = {lon(random), lat(random), 0};
-            l.second = {l.first.x + step(random), std::clamp(l.first.y + step(random), -1.5, 1.5), 0};
-            l.distance = distance(random);
-            l.azimuth = azimuth(random);
-        }
-        return list;
-    }();
-    return lines;
+    std::mt19937_64 random(1020);
+    std::uniform_real_distribution<double> lon(-M_PI, M_PI), lat(-70 * kDegree, 70 * kDegree),
+        step(-30 * kDegree, 30 * kDegree), azimuth(0, 2 * M_PI), distance(1000, 3.0e6);
+    std::vector<line> list(kLines);
+    for (auto& l : list) {
+        l.first = {lon(random), lat(random), 0};
+        l.second = {l.first.x + step(random), std::clamp(l.first.y + step(random), -1.5, 1.5), 0};
+        l.distance = distance(random);
+        l.azimuth = azimuth(random);
+    }
+    return list;
 }
 
-// One PROJ context and transformation per case.
-class proj_transformation
+// Both ends anywhere on the globe, directs to 20,000 km.
+std::vector<line> GlobalLines()
 {
-public:
-    explicit proj_transformation(const char* definition)
-        : context_(proj_context_create()), pj_(proj_create(context_, definition))
-    {
+    std::mt19937_64 random(1021);
+    std::uniform_real_distribution<double> lon(-M_PI, M_PI), sin_lat(-1.0, 1.0), azimuth(0, 2 * M_PI),
+        distance(1000, 2.0e7);
+    std::vector<line> list(kLines);
+    for (auto& l : list) {
+        l.first = {lon(random), std::asin(sin_lat(random)), 0};
+        l.second = {lon(random), std::asin(sin_lat(random)), 0};
+        l.distance = distance(random);
+        l.azimuth = azimuth(random);
     }
-    ~proj_transformation()
-    {
-        proj_destroy(pj_);
-        proj_context_destroy(context_);
-    }
-    proj_transformation(const proj_transformation&) = delete;
-    proj_transformation& operator=(const proj_transformation&) = delete;
+    return list;
+}
 
-    bool valid() const { return pj_ != nullptr; }
-    geo2::point3 apply(const geo2::point3& p, PJ_DIRECTION direction) const
-    {
-        const PJ_COORD out = proj_trans(pj_, direction, proj_coord(p.x, p.y, p.z, 0));
-        return {out.xyzt.x, out.xyzt.y, out.xyzt.z};
+// The second end within half a degree of the first's antipode, a tenth of
+// them on the equator 170 to 190 degrees apart, and the equator's half
+// circle itself (whose geodesic runs over a pole).
+std::vector<line> NearlyAntipodalLines()
+{
+    std::mt19937_64 random(1022);
+    std::uniform_real_distribution<double> lon(-M_PI, M_PI), sin_lat(-1.0, 1.0), near(-0.5 * kDegree, 0.5 * kDegree),
+        apart(170 * kDegree, 190 * kDegree);
+    std::vector<line> list(kLines);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        line& l = list[i];
+        if (i == 0) {
+            l.first = {0, 0, 0};
+            l.second = {M_PI, 0, 0};
+        } else if (i % 10 == 0) {
+            l.first = {lon(random), 0, 0};
+            l.second = {std::remainder(l.first.x + apart(random), 2 * M_PI), 0, 0};
+        } else {
+            l.first = {lon(random), std::asin(sin_lat(random)), 0};
+            l.second = {std::remainder(l.first.x + M_PI + near(random), 2 * M_PI),
+                        std::clamp(-l.first.y + near(random), -M_PI / 2, M_PI / 2), 0};
+        }
+        l.distance = 2.0e7;
+        l.azimuth = 0;
     }
-
-private:
-    PJ_CONTEXT* context_;
-    PJ* pj_;
-};
+    return list;
+}
 
 // EPSG 1033 (position vector) between WGS 72 and WGS 84.
 const char kProjHelmertChain[] =
@@ -137,18 +155,6 @@ geo2::combine OurHelmertChain()
 {
     const geo2::affine step = geo2::make_helmert_affine({0, 0, 4.5}, 0, 0, -0.554 * kArcsecond, 0.219e-6, 0);
     return geo2::make_geocentric_chain(Wgs72(), step, Wgs84());
-}
-
-bool GeographicAgree(const geo2::point3& a, const geo2::point3& b)
-{
-    return std::fabs(std::remainder(a.x - b.x, 2 * M_PI)) / kDegree < kAngleDegrees &&
-           std::fabs(a.y - b.y) / kDegree < kAngleDegrees && std::fabs(a.z - b.z) < kMillimetre;
-}
-
-bool GeocentricAgree(const geo2::point3& a, const geo2::point3& b)
-{
-    return std::fabs(a.x - b.x) < kMillimetre && std::fabs(a.y - b.y) < kMillimetre &&
-           std::fabs(a.z - b.z) < kMillimetre;
 }
 
 // Runs the per-point function over the points once per batch.
@@ -164,86 +170,37 @@ void RunPoints(benchmark::State& state, const std::vector<geo2::point3>& points,
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
 }
 
-bool HelmertChainsAgree()
+// Ours beside PROJ's `definition` in `direction` on `points`, heights
+// compared; `scale` gives metres per unit of the outputs' x and y.
+template <class Transform>
+void Beside(benchmark::State& state, Transform& ours, const char* definition, PJ_DIRECTION direction,
+            const std::vector<geo2::point3>& points, double scale)
 {
-    static const bool agree = [] {
-        geo2::combine ours = OurHelmertChain();
-        proj_transformation theirs(kProjHelmertChain);
-        if (!theirs.valid())
-            return false;
-        for (const auto& p : GeographicPoints())
-            if (!GeographicAgree(ours.apply(p), theirs.apply(p, PJ_FWD)))
-                return false;
-        return true;
-    }();
-    return agree;
+    const vyk_beside_proj::proj_pipeline proj(definition);
+    const vyk_beside_proj::beside b{proj.get(), direction, true, scale, vyk_beside_proj::kMillimetre, ""};
+    vyk_beside_proj::RunBeside(state, b, points,
+                               [&](const std::vector<geo2::point3>& in, std::vector<geo2::point3>& out) {
+                                   for (std::size_t i = 0; i < in.size(); ++i)
+                                       out[i] = ours.apply(in[i]);
+                               });
 }
 
-bool CartesianAgree()
+void BM_HelmertChain(benchmark::State& state)
 {
-    static const bool agree = [] {
-        geo2::geographic_to_geocentric to_xyz(Wgs84());
-        geo2::geocentric_to_geographic to_geo(Wgs84());
-        proj_transformation theirs(kProjCartesian);
-        if (!theirs.valid())
-            return false;
-        for (const auto& p : GeographicPoints()) {
-            const geo2::point3 xyz = to_xyz.apply(p);
-            if (!GeocentricAgree(xyz, theirs.apply(p, PJ_FWD)) ||
-                !GeographicAgree(to_geo.apply(xyz), theirs.apply(xyz, PJ_INV)))
-                return false;
-        }
-        return true;
-    }();
-    return agree;
-}
-
-void BM_HelmertChain_Vyk(benchmark::State& state)
-{
-    if (!HelmertChainsAgree())
-        return state.SkipWithError("the Helmert chains disagree with PROJ");
     geo2::combine chain = OurHelmertChain();
-    RunPoints(state, GeographicPoints(), [&](const geo2::point3& p) { return chain.apply(p); });
+    Beside(state, chain, kProjHelmertChain, PJ_FWD, GeographicPoints(), vyk_beside_proj::kMetresPerRadian);
 }
 
-void BM_HelmertChain_Proj(benchmark::State& state)
+void BM_GeographicToGeocentric(benchmark::State& state)
 {
-    if (!HelmertChainsAgree())
-        return state.SkipWithError("the Helmert chains disagree with PROJ");
-    proj_transformation chain(kProjHelmertChain);
-    RunPoints(state, GeographicPoints(), [&](const geo2::point3& p) { return chain.apply(p, PJ_FWD); });
-}
-
-void BM_GeographicToGeocentric_Vyk(benchmark::State& state)
-{
-    if (!CartesianAgree())
-        return state.SkipWithError("the geocentric conversions disagree with PROJ");
     geo2::geographic_to_geocentric to_xyz(Wgs84());
-    RunPoints(state, GeographicPoints(), [&](const geo2::point3& p) { return to_xyz.apply(p); });
+    Beside(state, to_xyz, kProjCartesian, PJ_FWD, GeographicPoints(), 1.0);
 }
 
-void BM_GeographicToGeocentric_Proj(benchmark::State& state)
+void BM_GeocentricToGeographic(benchmark::State& state)
 {
-    if (!CartesianAgree())
-        return state.SkipWithError("the geocentric conversions disagree with PROJ");
-    proj_transformation cart(kProjCartesian);
-    RunPoints(state, GeographicPoints(), [&](const geo2::point3& p) { return cart.apply(p, PJ_FWD); });
-}
-
-void BM_GeocentricToGeographic_Vyk(benchmark::State& state)
-{
-    if (!CartesianAgree())
-        return state.SkipWithError("the geocentric conversions disagree with PROJ");
     geo2::geocentric_to_geographic to_geo(Wgs84());
-    RunPoints(state, GeocentricPoints(), [&](const geo2::point3& p) { return to_geo.apply(p); });
-}
-
-void BM_GeocentricToGeographic_Proj(benchmark::State& state)
-{
-    if (!CartesianAgree())
-        return state.SkipWithError("the geocentric conversions disagree with PROJ");
-    proj_transformation cart(kProjCartesian);
-    RunPoints(state, GeocentricPoints(), [&](const geo2::point3& p) { return cart.apply(p, PJ_INV); });
+    Beside(state, to_geo, kProjCartesian, PJ_INV, GeocentricPoints(), vyk_beside_proj::kMetresPerRadian);
 }
 
 struct geod_geodesic ProjGeodesic()
@@ -253,83 +210,131 @@ struct geod_geodesic ProjGeodesic()
     return g;
 }
 
-bool GeodesicsAgree()
+// The inverse problem on `lines` beside geod_inverse, both in one timed
+// loop, after checking distances within 1 mm and azimuths within 1e-9
+// degrees.
+void GeodesicInverse(benchmark::State& state, const std::vector<line>& lines)
 {
-    static const bool agree = [] {
-        const struct geod_geodesic g = ProjGeodesic();
-        for (const line& l : Lines()) {
-            const geo2::distance_and_azimuth ours = geo2::geodesic_inverse_on_ellipsoid(Wgs84(), l.first, l.second);
-            double s12 = 0, azi1 = 0, azi2 = 0;
-            geod_inverse(&g, l.first.y / kDegree, l.first.x / kDegree, l.second.y / kDegree, l.second.x / kDegree, &s12,
-                         &azi1, &azi2);
-            if (std::fabs(ours.distance - s12) >= kMillimetre ||
-                std::fabs(std::remainder(ours.azimuth / kDegree - azi1, 360.0)) >= kAngleDegrees)
-                return false;
-            const geo2::point3 end = geo2::geodesic_direct_on_ellipsoid(Wgs84(), l.first, l.distance, l.azimuth);
-            double lat2 = 0, lon2 = 0;
-            geod_direct(&g, l.first.y / kDegree, l.first.x / kDegree, l.azimuth / kDegree, l.distance, &lat2, &lon2,
-                        &azi2);
-            if (std::fabs(end.y / kDegree - lat2) >= kAngleDegrees ||
-                std::fabs(std::remainder(end.x / kDegree - lon2, 360.0)) >= kAngleDegrees)
-                return false;
-        }
-        return true;
-    }();
-    return agree;
-}
-
-void BM_GeodesicInverse_Vyk(benchmark::State& state)
-{
-    if (!GeodesicsAgree())
-        return state.SkipWithError("the geodesics disagree with PROJ");
-    for (auto _ : state)
-        for (const line& l : Lines())
-            benchmark::DoNotOptimize(geo2::geodesic_inverse_on_ellipsoid(Wgs84(), l.first, l.second));
-    state.SetItemsProcessed(state.iterations() * kLines);
-}
-
-void BM_GeodesicInverse_Proj(benchmark::State& state)
-{
-    if (!GeodesicsAgree())
-        return state.SkipWithError("the geodesics disagree with PROJ");
     const struct geod_geodesic g = ProjGeodesic();
-    for (auto _ : state) {
-        for (const line& l : Lines()) {
-            double s12 = 0, azi1 = 0, azi2 = 0;
-            geod_inverse(&g, l.first.y / kDegree, l.first.x / kDegree, l.second.y / kDegree, l.second.x / kDegree, &s12,
-                         &azi1, &azi2);
-            benchmark::DoNotOptimize(s12);
-            benchmark::DoNotOptimize(azi1);
+    std::vector<geo2::distance_and_azimuth> mine(lines.size());
+    std::vector<double> distances(lines.size()), azimuths(lines.size());
+    const auto ours = [&] {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            mine[i] = geo2::geodesic_inverse_on_ellipsoid(Wgs84(), lines[i].first, lines[i].second);
+    };
+    const auto theirs = [&] {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const line& l = lines[i];
+            double azi2 = 0;
+            geod_inverse(&g, l.first.y / kDegree, l.first.x / kDegree, l.second.y / kDegree, l.second.x / kDegree,
+                         &distances[i], &azimuths[i], &azi2);
         }
+    };
+    ours();
+    theirs();
+    double distance = 0, azimuth = 0;
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double d = std::fabs(mine[i].distance - distances[i]);
+        const double a = std::fabs(std::remainder(mine[i].azimuth / kDegree - azimuths[i], 360.0));
+        // A NaN counts as a disagreement.
+        if (!(d <= kMillimetre && a <= kAngleDegrees))
+            ++off;
+        distance = std::max(distance, std::isfinite(d) ? d : HUGE_VAL);
+        azimuth = std::max(azimuth, std::isfinite(a) ? a : HUGE_VAL);
     }
-    state.SetItemsProcessed(state.iterations() * kLines);
+    state.counters["max_diff_m"] = distance;
+    state.counters["max_azimuth_diff_deg"] = azimuth;
+    state.counters["tolerance_m"] = kMillimetre;
+    if (off > 0)
+        return vyk_beside_proj::Fail(
+            state, std::to_string(off) + " of " + std::to_string(lines.size()) +
+                       " lines differ from GeographicLib beyond 1 mm or 1e-9 degrees (by up to " +
+                       vyk_beside_proj::Number(distance) + " m, " + vyk_beside_proj::Number(azimuth) + " degrees)");
+    vyk_beside_proj::side_by_side tally;
+    for (auto _ : state) {
+        tally.time_ours(ours);
+        benchmark::DoNotOptimize(mine.data());
+        tally.time_peer(lines.size(), theirs);
+        benchmark::DoNotOptimize(distances.data());
+    }
+    tally.largest = distance;
+    tally.report(state);
 }
 
-void BM_GeodesicDirect_Vyk(benchmark::State& state)
+// The direct problem on `lines` beside geod_direct, after checking the end
+// points within 1 mm on the ground.
+void GeodesicDirect(benchmark::State& state, const std::vector<line>& lines)
 {
-    if (!GeodesicsAgree())
-        return state.SkipWithError("the geodesics disagree with PROJ");
-    for (auto _ : state)
-        for (const line& l : Lines())
-            benchmark::DoNotOptimize(geo2::geodesic_direct_on_ellipsoid(Wgs84(), l.first, l.distance, l.azimuth));
-    state.SetItemsProcessed(state.iterations() * kLines);
-}
-
-void BM_GeodesicDirect_Proj(benchmark::State& state)
-{
-    if (!GeodesicsAgree())
-        return state.SkipWithError("the geodesics disagree with PROJ");
     const struct geod_geodesic g = ProjGeodesic();
-    for (auto _ : state) {
-        for (const line& l : Lines()) {
-            double lat2 = 0, lon2 = 0, azi2 = 0;
-            geod_direct(&g, l.first.y / kDegree, l.first.x / kDegree, l.azimuth / kDegree, l.distance, &lat2, &lon2,
-                        &azi2);
-            benchmark::DoNotOptimize(lat2);
-            benchmark::DoNotOptimize(lon2);
+    std::vector<geo2::point3> mine(lines.size());
+    std::vector<double> latitudes(lines.size()), longitudes(lines.size());
+    const auto ours = [&] {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            mine[i] = geo2::geodesic_direct_on_ellipsoid(Wgs84(), lines[i].first, lines[i].distance, lines[i].azimuth);
+    };
+    const auto theirs = [&] {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const line& l = lines[i];
+            double azi2 = 0;
+            geod_direct(&g, l.first.y / kDegree, l.first.x / kDegree, l.azimuth / kDegree, l.distance, &latitudes[i],
+                        &longitudes[i], &azi2);
         }
+    };
+    ours();
+    theirs();
+    double largest = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double north = (mine[i].y / kDegree - latitudes[i]) * kDegree * Wgs84().a();
+        const double east = std::remainder(mine[i].x / kDegree - longitudes[i], 360.0) * kDegree * Wgs84().a() *
+                            std::cos(latitudes[i] * kDegree);
+        const double d = std::hypot(north, east);
+        largest = std::max(largest, std::isfinite(d) ? d : HUGE_VAL);
     }
-    state.SetItemsProcessed(state.iterations() * kLines);
+    state.counters["max_diff_m"] = largest;
+    state.counters["tolerance_m"] = kMillimetre;
+    if (!(largest <= kMillimetre))
+        return vyk_beside_proj::Fail(state, "end points differ from GeographicLib by " +
+                                                vyk_beside_proj::Number(largest) + " m, beyond 1 mm");
+    vyk_beside_proj::side_by_side tally;
+    for (auto _ : state) {
+        tally.time_ours(ours);
+        benchmark::DoNotOptimize(mine.data());
+        tally.time_peer(lines.size(), theirs);
+        benchmark::DoNotOptimize(latitudes.data());
+    }
+    tally.largest = largest;
+    tally.report(state);
+}
+
+void BM_GeodesicInverseLocal(benchmark::State& state)
+{
+    static const std::vector<line> lines = LocalLines();
+    GeodesicInverse(state, lines);
+}
+
+void BM_GeodesicInverseGlobal(benchmark::State& state)
+{
+    static const std::vector<line> lines = GlobalLines();
+    GeodesicInverse(state, lines);
+}
+
+void BM_GeodesicInverseNearlyAntipodal(benchmark::State& state)
+{
+    static const std::vector<line> lines = NearlyAntipodalLines();
+    GeodesicInverse(state, lines);
+}
+
+void BM_GeodesicDirectLocal(benchmark::State& state)
+{
+    static const std::vector<line> lines = LocalLines();
+    GeodesicDirect(state, lines);
+}
+
+void BM_GeodesicDirectGlobal(benchmark::State& state)
+{
+    static const std::vector<line> lines = GlobalLines();
+    GeodesicDirect(state, lines);
 }
 
 // The datum operation through its contract; every point differs from the
@@ -356,16 +361,14 @@ void BM_GeodeticDatumOperationInverse_Vyk(benchmark::State& state)
     });
 }
 
-BENCHMARK(BM_HelmertChain_Vyk);
-BENCHMARK(BM_HelmertChain_Proj);
-BENCHMARK(BM_GeographicToGeocentric_Vyk);
-BENCHMARK(BM_GeographicToGeocentric_Proj);
-BENCHMARK(BM_GeocentricToGeographic_Vyk);
-BENCHMARK(BM_GeocentricToGeographic_Proj);
-BENCHMARK(BM_GeodesicInverse_Vyk);
-BENCHMARK(BM_GeodesicInverse_Proj);
-BENCHMARK(BM_GeodesicDirect_Vyk);
-BENCHMARK(BM_GeodesicDirect_Proj);
+BENCHMARK(BM_HelmertChain);
+BENCHMARK(BM_GeographicToGeocentric);
+BENCHMARK(BM_GeocentricToGeographic);
+BENCHMARK(BM_GeodesicInverseLocal);
+BENCHMARK(BM_GeodesicInverseGlobal);
+BENCHMARK(BM_GeodesicInverseNearlyAntipodal);
+BENCHMARK(BM_GeodesicDirectLocal);
+BENCHMARK(BM_GeodesicDirectGlobal);
 BENCHMARK(BM_GeodeticDatumOperationForward_Vyk);
 BENCHMARK(BM_GeodeticDatumOperationInverse_Vyk);
 

@@ -3,7 +3,8 @@
 // grid coordinates (position-vector Helmert, then the projection) and back
 // with transform_checked, against proj_trans_generic on the same pipeline
 // (unitconvert, cart on WGS 72, helmert, inverse cart on WGS 84, utm). Both
-// sides run over the same million fixed-seed points per iteration; reported
+// sides run over the same million fixed-seed points per iteration, after a
+// check that they agree within 1 mm; reported
 // are points per second for both, their ratio, the largest difference in
 // metres and heap allocations per point (counted by the operator new of the
 // grid shift benchmark). Further cases: a repeated point (the manager's
@@ -61,38 +62,25 @@ void Run(benchmark::State& state, bool forward)
 {
     geo2::coordinate_transform t = ConfiguredTransform();
     if (!t.is_valid())
-        return state.SkipWithError("the coordinate transform is not configured");
-    PJ_CONTEXT* context = proj_context_create();
-    PJ* pj = proj_create(context, kPipeline);
-    if (pj == nullptr) {
-        proj_context_destroy(context);
-        return state.SkipWithError("PROJ refuses the pipeline");
-    }
+        return vyk_beside_proj::Fail(state, "the coordinate transform is not configured");
+    const vyk_beside_proj::proj_pipeline proj(kPipeline);
 
     std::vector<geo2::point3> input = ZonePoints();
     if (!forward)
         for (auto& p : input)
             p = t.transform(p);
-    std::vector<geo2::point3> mine(kPoints);
-    std::vector<PJ_COORD> theirs(kPoints);
-
-    vyk_beside_proj::side_by_side tally;
-    for (auto _ : state) {
-        tally.time_ours([&] {
-            if (forward)
-                for (std::size_t i = 0; i < kPoints; ++i)
-                    mine[i] = t.transform(input[i]);
-            else
-                for (std::size_t i = 0; i < kPoints; ++i)
-                    mine[i] = t.transform_checked(input[i]);
-        });
-        tally.time_proj(pj, forward ? PJ_FWD : PJ_INV, input, theirs, true);
-        tally.compare(mine, theirs, forward ? 1.0 : kMetresPerDegree, true);
-    }
-    proj_destroy(pj);
-    proj_context_destroy(context);
-    tally.report(state);
-    state.counters["vyk_over_proj"] = tally.proj_rate() > 0.0 ? tally.ours_rate() / tally.proj_rate() : 0.0;
+    const vyk_beside_proj::beside b{
+        proj.get(), forward ? PJ_FWD : PJ_INV, true, forward ? 1.0 : kMetresPerDegree, vyk_beside_proj::kMillimetre,
+        ""};
+    vyk_beside_proj::RunBeside(state, b, input,
+                               [&](const std::vector<geo2::point3>& in, std::vector<geo2::point3>& out) {
+                                   if (forward)
+                                       for (std::size_t i = 0; i < in.size(); ++i)
+                                           out[i] = t.transform(in[i]);
+                                   else
+                                       for (std::size_t i = 0; i < in.size(); ++i)
+                                           out[i] = t.transform_checked(in[i]);
+                               });
 }
 
 void BM_CoordinateTransformWgs72ToUtm31(benchmark::State& state)

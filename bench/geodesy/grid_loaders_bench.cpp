@@ -1,12 +1,15 @@
 // The grid loaders on the public geoid egm96_15.gtx (big-endian, 721 x 1440
-// nodes, from Debian's proj-data): opening and reading it whole, beside PROJ
-// opening the same file and computing its first vgridshift point; and window
-// reads of the same grid made windowed (a 1 MiB budget) along a track and at
-// random points, in windows per second. Before timing, ours and PROJ's value
-// at a node (10 E, 50 N) must agree to 1e-6 m.
+// nodes, from Debian's proj-data): opening it, reading it whole and answering
+// one point (a node), beside PROJ opening the same file and answering its
+// first vgridshift point, in turn in one timed loop; and window reads of the
+// same grid made windowed (a 1 MiB budget) along a track and at random
+// points, in windows per second (ours only). Before timing, ours and PROJ's
+// value at the node (10 E, 50 N) must agree to 1e-6 m.
 #include "geo2/grids/grid_loader.h"
 #include "geo2/grids/loader_registry.h"
 #include "geo2/operations/position_item.h"
+
+#include "bench/geodesy/beside_proj.h"
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
@@ -66,36 +69,33 @@ double ProjFirstPoint(double lon, double lat)
     return height;
 }
 
-void BM_OpenAndReadGeoidWhole(benchmark::State& state)
+// Ours: open, read whole, the value at a node; NaN when it fails.
+double OursFirstPoint(double lon, double lat, std::vector<double>& values)
 {
-    auto check = OpenGeoid(0);
-    std::vector<double> values;
-    if (check == nullptr || !check->read_all(values)) {
-        state.SkipWithError(("cannot read " + GeoidPath() + " (install proj-data)").c_str());
-        return;
-    }
-    const double ours = values[static_cast<std::size_t>(check->row_of(50.0) * 1440 + check->column_of(10.0))];
-    const double theirs = ProjFirstPoint(10.0, 50.0);
-    if (!(std::fabs(ours - std::fabs(theirs)) < 1e-6 || std::fabs(ours + theirs) < 1e-6)) {
-        state.SkipWithError("our node value and PROJ's differ");
-        return;
-    }
-    for (auto _ : state) {
-        auto loader = OpenGeoid(0);
-        const bool read = loader != nullptr && loader->read_all(values);
-        benchmark::DoNotOptimize(read);
-        benchmark::DoNotOptimize(values.data());
-    }
-    state.SetLabel("721 x 1440 nodes");
+    auto loader = OpenGeoid(0);
+    if (loader == nullptr || !loader->read_all(values))
+        return std::nan("");
+    return values[static_cast<std::size_t>(loader->row_of(lat) * 1440 + loader->column_of(lon))];
 }
-BENCHMARK(BM_OpenAndReadGeoidWhole)->Unit(benchmark::kMillisecond);
 
-void BM_ProjOpenGeoidFirstPoint(benchmark::State& state)
+void BM_OpenReadWholeFirstPointBesideProjOpenFirstPoint(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ProjFirstPoint(10.0, 50.0));
+    std::vector<double> values;
+    const double ours = OursFirstPoint(10.0, 50.0, values);
+    const double theirs = ProjFirstPoint(10.0, 50.0);
+    if (std::isnan(ours))
+        return vyk_beside_proj::Fail(state, "cannot read " + GeoidPath() + " (install proj-data)");
+    if (!(std::fabs(ours - std::fabs(theirs)) < 1e-6 || std::fabs(ours + theirs) < 1e-6))
+        return vyk_beside_proj::Fail(state, "our node value and PROJ's differ");
+    vyk_beside_proj::side_by_side tally;
+    for (auto _ : state) {
+        tally.time_ours([&] { benchmark::DoNotOptimize(OursFirstPoint(10.0, 50.0, values)); });
+        tally.time_peer(1, [&] { benchmark::DoNotOptimize(ProjFirstPoint(10.0, 50.0)); });
+    }
+    tally.report(state);
+    state.SetLabel("721 x 1440 nodes; ours reads them all, PROJ what its first point needs");
 }
-BENCHMARK(BM_ProjOpenGeoidFirstPoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenReadWholeFirstPointBesideProjOpenFirstPoint)->Unit(benchmark::kMillisecond);
 
 // Windows read per second when a position walks a track and a window is read
 // only when the position's node leaves the current one (margin kept).
@@ -103,8 +103,7 @@ void BM_WindowsAlongTrack(benchmark::State& state)
 {
     auto loader = OpenGeoid(1048576);
     if (loader == nullptr || !loader->windowed) {
-        state.SkipWithError("geoid not windowed");
-        return;
+        return vyk_beside_proj::Fail(state, "geoid not windowed");
     }
     std::vector<double> values;
     std::int64_t windows = 0;
@@ -124,8 +123,7 @@ void BM_WindowsAlongTrack(benchmark::State& state)
         if (loader->loaded && loader->in_window(column, row))
             continue;
         if (!loader->read_window_at(lon, lat, values)) {
-            state.SkipWithError("window read failed");
-            return;
+            return vyk_beside_proj::Fail(state, "window read failed");
         }
         ++windows;
     }
@@ -138,8 +136,7 @@ void BM_WindowsAtRandomPoints(benchmark::State& state)
 {
     auto loader = OpenGeoid(1048576);
     if (loader == nullptr || !loader->windowed) {
-        state.SkipWithError("geoid not windowed");
-        return;
+        return vyk_beside_proj::Fail(state, "geoid not windowed");
     }
     std::mt19937_64 random(42);
     std::uniform_real_distribution<double> lon(-180.0, 179.75);
@@ -147,8 +144,7 @@ void BM_WindowsAtRandomPoints(benchmark::State& state)
     std::vector<double> values;
     for (auto _ : state) {
         if (!loader->read_window_at(lon(random), lat(random), values)) {
-            state.SkipWithError("window read failed");
-            return;
+            return vyk_beside_proj::Fail(state, "window read failed");
         }
         benchmark::DoNotOptimize(values.data());
     }

@@ -1,9 +1,13 @@
 // Grid shifts on one thread, beside PROJ on the same public grids of Debian's
-// proj-data: interpolation on a loaded geoid, the position shift's apply on
-// ntf_r93.gsb against hgridshift, the grid operations per point (with heap
-// allocations per point counted by a replaced operator new) against
-// vgridshift, a windowed geoid along a track and at random points, and the
-// cost of copying an operation and computing its first point.
+// proj-data: the grid operations per point, the whole lookup (grid choice and
+// windowing included, as proj_trans does it) against hgridshift and
+// vgridshift on arrays in one timed loop after a check within 1 mm, with heap
+// allocations per point counted by a replaced operator new; the same on a
+// windowed geoid along a track and at random points. Ours only, being parts
+// of the lookup with no counterpart in PROJ: interpolation on a loaded geoid,
+// the position shift's apply on ntf_r93.gsb once its grid is chosen. And the
+// cost of copying an operation and computing its first point, beside PROJ
+// creating its operation and answering the same point.
 #include "geo2/grids/geo_settings.h"
 #include "geo2/grids/grid_shift_operation.h"
 #include "geo2/grids/loader_registry.h"
@@ -66,14 +70,14 @@ geo2::position_item Radians(const geo2::point3& p)
     return item;
 }
 
+// Interpolation alone on a loaded geoid (ours only).
 void Interpolate(benchmark::State& state, int method)
 {
     geo2::grid_height_operation op(kModelKind, method, 0, "gtx", {}, 0.0, Grid("egm96_15.gtx"));
     auto* shift = op.shift_at(0);
     geo2::point3 first{10.0 * kDegree, 50.0 * kDegree, 0.0};
     if (shift == nullptr || !shift->prepare(first)) {
-        state.SkipWithError("egm96_15.gtx not loaded");
-        return;
+        return vyk_beside_proj::Fail(state, "egm96_15.gtx not loaded");
     }
     auto& g = shift->grid_values();
     const auto points = Points(-179.0, 179.0, -89.0, 89.0, 1);
@@ -87,6 +91,7 @@ void BM_InterpolateSpline(benchmark::State& state) { Interpolate(state, 1); }
 BENCHMARK(BM_InterpolateBilinear);
 BENCHMARK(BM_InterpolateSpline);
 
+// The shift alone on points whose grid is already chosen (ours only).
 void BM_PositionShiftApplyNtf(benchmark::State& state)
 {
     geo2::grid_position_operation op(kModelKind, 0, -1, "ntv2", {}, 0.0, Grid("ntf_r93.gsb"));
@@ -105,74 +110,58 @@ void BM_PositionShiftApplyNtf(benchmark::State& state)
 }
 BENCHMARK(BM_PositionShiftApplyNtf);
 
-void BM_ProjHgridshiftNtf(benchmark::State& state)
+// Degrees to radians, heights kept.
+std::vector<geo2::point3> InRadians(const std::vector<geo2::point3>& degrees)
 {
-    proj_pipeline proj("+proj=hgridshift +grids=ntf_r93.gsb");
-    if (!proj.ok()) {
-        state.SkipWithError("PROJ hgridshift not created");
-        return;
-    }
-    const auto points = Points(-4.5, 8.0, 42.5, 51.0, 2);
-    for (auto _ : state)
-        for (const auto& p : points)
-            benchmark::DoNotOptimize(proj.run(p.x * kDegree, p.y * kDegree, p.z, PJ_FWD));
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    std::vector<geo2::point3> radians;
+    for (const auto& p : degrees)
+        radians.push_back({p.x * kDegree, p.y * kDegree, p.z});
+    return radians;
 }
-BENCHMARK(BM_ProjHgridshiftNtf);
 
+// The operation's whole lookup per point beside PROJ's `definition` on the
+// same points in radians; heights compared when `with_z`.
 template <typename Op, typename Run>
-void PerPoint(benchmark::State& state, Op& op, const std::vector<geo2::point3>& points, Run&& run)
+void BesideProj(benchmark::State& state, Op& op, const char* definition, PJ_DIRECTION direction, bool with_z,
+                const std::vector<geo2::point3>& degrees, Run&& run)
 {
-    std::vector<geo2::position_item> items;
-    for (const auto& p : points)
-        items.push_back(Radians(p));
-    for (const auto& item : items)
-        run(op, item); // first window or whole read outside the count
-    long long before = allocations.load();
-    for (auto _ : state)
-        for (const auto& item : items)
-            benchmark::DoNotOptimize(run(op, item).z);
-    state.counters["allocs_per_point"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations() * kBatch);
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    const proj_pipeline proj(definition);
+    geo2::position_item item = Radians({0.0, 0.0, 0.0});
+    const vyk_beside_proj::beside b{
+        proj.get(), direction, with_z, vyk_beside_proj::kMetresPerRadian, vyk_beside_proj::kMillimetre, ""};
+    vyk_beside_proj::RunBeside(state, b, InRadians(degrees),
+                               [&](const std::vector<geo2::point3>& in, std::vector<geo2::point3>& out) {
+                                   for (std::size_t i = 0; i < in.size(); ++i) {
+                                       item.set_point(in[i]);
+                                       out[i] = run(op, item).point();
+                                   }
+                               });
 }
+
+const char kHgridshiftNtf[] = "+proj=hgridshift +grids=ntf_r93.gsb";
+const char kVgridshiftEgm96[] = "+proj=vgridshift +grids=egm96_15.gtx +multiplier=-1";
 
 void BM_PositionOperationForwardNtf(benchmark::State& state)
 {
     geo2::grid_position_operation op(kModelKind, 0, -1, "ntv2", {}, 0.0, Grid("ntf_r93.gsb"));
-    PerPoint(state, op, Points(-4.5, 8.0, 42.5, 51.0, 3),
-             [](auto& o, const geo2::position_item& p) -> const geo2::position_item& { return o.forward(p); });
+    BesideProj(state, op, kHgridshiftNtf, PJ_FWD, false, Points(-4.5, 8.0, 42.5, 51.0, 3),
+               [](auto& o, const geo2::position_item& p) -> const geo2::position_item& { return o.forward(p); });
 }
 void BM_PositionOperationInverseNtf(benchmark::State& state)
 {
     geo2::grid_position_operation op(kModelKind, 0, -1, "ntv2", {}, 0.0, Grid("ntf_r93.gsb"));
-    PerPoint(state, op, Points(-4.5, 8.0, 42.5, 51.0, 4),
-             [](auto& o, const geo2::position_item& p) -> const geo2::position_item& { return o.inverse(p); });
+    BesideProj(state, op, kHgridshiftNtf, PJ_INV, false, Points(-4.5, 8.0, 42.5, 51.0, 4),
+               [](auto& o, const geo2::position_item& p) -> const geo2::position_item& { return o.inverse(p); });
 }
 void BM_HeightOperationForwardEgm96(benchmark::State& state)
 {
     geo2::grid_height_operation op(kModelKind, 0, -1, "gtx", {}, 0.0, Grid("egm96_15.gtx"));
-    PerPoint(state, op, Points(-179.0, 179.0, -89.0, 89.0, 5),
-             [](auto& o, const geo2::position_item& p) -> const geo2::position_item& { return o.forward(p); });
+    BesideProj(state, op, kVgridshiftEgm96, PJ_FWD, true, Points(-179.0, 179.0, -89.0, 89.0, 5),
+               [](auto& o, const geo2::position_item& p) -> const geo2::position_item& { return o.forward(p); });
 }
 BENCHMARK(BM_PositionOperationForwardNtf);
 BENCHMARK(BM_PositionOperationInverseNtf);
 BENCHMARK(BM_HeightOperationForwardEgm96);
-
-void BM_ProjVgridshiftEgm96(benchmark::State& state)
-{
-    proj_pipeline proj("+proj=vgridshift +grids=egm96_15.gtx +multiplier=1");
-    if (!proj.ok()) {
-        state.SkipWithError("PROJ vgridshift not created");
-        return;
-    }
-    const auto points = Points(-179.0, 179.0, -89.0, 89.0, 5);
-    for (auto _ : state)
-        for (const auto& p : points)
-            benchmark::DoNotOptimize(proj.run(p.x * kDegree, p.y * kDegree, p.z, PJ_FWD));
-    state.SetItemsProcessed(state.iterations() * kBatch);
-}
-BENCHMARK(BM_ProjVgridshiftEgm96);
 
 // A 1 MiB budget makes the geoid windowed; the registry starts anew around it.
 void Windowed(benchmark::State& state, bool track)
@@ -181,18 +170,15 @@ void Windowed(benchmark::State& state, bool track)
     geo2::loader_registry::destroy();
     {
         geo2::grid_height_operation op(kModelKind, 0, -1, "gtx", {}, 0.0, Grid("egm96_15.gtx"));
-        std::vector<geo2::position_item> items;
+        std::vector<geo2::point3> points;
         if (track) {
             for (int i = 0; i < kBatch; ++i)
-                items.push_back(Radians({-20.0 + i * 0.01, 40.0 + i * 0.005, 100.0}));
+                points.push_back({-20.0 + i * 0.01, 40.0 + i * 0.005, 100.0});
         } else {
-            for (const auto& p : Points(-179.0, 179.0, -89.0, 89.0, 6))
-                items.push_back(Radians(p));
+            points = Points(-179.0, 179.0, -89.0, 89.0, 6);
         }
-        for (auto _ : state)
-            for (const auto& item : items)
-                benchmark::DoNotOptimize(op.forward(item).z);
-        state.SetItemsProcessed(state.iterations() * kBatch);
+        BesideProj(state, op, kVgridshiftEgm96, PJ_FWD, true, points,
+                   [](auto& o, const geo2::position_item& p) -> const geo2::position_item& { return o.forward(p); });
     }
     geo2::settings::set("geoid_max_size_mb", u"10");
     geo2::loader_registry::destroy();
@@ -202,25 +188,34 @@ void BM_WindowedEgm96Random(benchmark::State& state) { Windowed(state, false); }
 BENCHMARK(BM_WindowedEgm96Track);
 BENCHMARK(BM_WindowedEgm96Random);
 
-void BM_CopyOperationAndFirstPoint(benchmark::State& state)
+// Copying an operation (its grid read anew) and its first point, beside PROJ
+// creating vgridshift on the same grid and answering the same point, in turn
+// in one timed loop after both answers agree within 1 mm.
+void BM_CopyOperationFirstPointBesideProjCreateFirstPoint(benchmark::State& state)
 {
     geo2::grid_height_operation op(kModelKind, 0, -1, "gtx", {}, 0.0, Grid("egm96_15.gtx"));
     const auto p = Radians({10.0, 50.0, 100.0});
+    const auto theirs = [&] {
+        const proj_pipeline proj(kVgridshiftEgm96);
+        return proj.run(p.x, p.y, p.z, PJ_FWD).xyzt.z;
+    };
+    const double difference = std::fabs(op.clone()->forward(p).z - theirs());
+    state.counters["max_diff_m"] = difference;
+    state.counters["tolerance_m"] = vyk_beside_proj::kMillimetre;
+    if (!(difference <= vyk_beside_proj::kMillimetre))
+        return vyk_beside_proj::Fail(state, "the first point differs from PROJ's by " +
+                                                vyk_beside_proj::Number(difference) + " m, beyond 1 mm");
+    vyk_beside_proj::side_by_side tally;
     for (auto _ : state) {
-        auto copy = op.clone();
-        benchmark::DoNotOptimize(copy->forward(p).z);
+        tally.time_ours([&] {
+            auto copy = op.clone();
+            benchmark::DoNotOptimize(copy->forward(p).z);
+        });
+        tally.time_peer(1, [&] { benchmark::DoNotOptimize(theirs()); });
     }
+    tally.largest = difference;
+    tally.report(state);
 }
-BENCHMARK(BM_CopyOperationAndFirstPoint)->Unit(benchmark::kMillisecond);
-
-void BM_ProjCreateAndFirstPoint(benchmark::State& state)
-{
-    const geo2::point3 p{10.0, 50.0, 100.0};
-    for (auto _ : state) {
-        proj_pipeline proj("+proj=vgridshift +grids=egm96_15.gtx +multiplier=1");
-        benchmark::DoNotOptimize(proj.run(p.x * kDegree, p.y * kDegree, p.z, PJ_FWD));
-    }
-}
-BENCHMARK(BM_ProjCreateAndFirstPoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyOperationFirstPointBesideProjCreateFirstPoint)->Unit(benchmark::kMillisecond);
 
 } // namespace vyk_grid_shift_bench

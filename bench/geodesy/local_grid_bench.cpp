@@ -1,11 +1,13 @@
-// Local grids and grid transformations on one thread, beside PROJ: the local
-// grid's apply against +proj=affine with the same coefficients, and the NTv2
-// route (NTF datum operation, grid transformation operation on ntf_r93.gsb,
-// RGF93 datum operation) with and without its Helmert part against
-// +proj=hgridshift on the same points, after checking that both agree within
-// 5e-10 degrees. The route converts between geographic and geocentric four
-// times per point, hgridshift never. Heap allocations per point are counted
-// by the operator new of the grid shift benchmark.
+// Local grids and grid transformations on one thread, beside PROJ on arrays
+// in one timed loop: the local grid's apply against +proj=affine with the
+// same coefficients, and the NTv2 route (NTF datum operation, grid
+// transformation operation on ntf_r93.gsb, RGF93 datum operation) with and
+// without its Helmert part against hgridshift on the same points, after
+// checking that both agree within 1 mm. The route converts between
+// geographic and geocentric four times per point (NTF, then RGF93, each to
+// geocentric and back), so PROJ's pipeline does the same around hgridshift.
+// Heap allocations per point are counted by the operator new of the grid
+// shift benchmark.
 #include "geo2/transforms/local_grid.h"
 #include "geo2/transforms/tests/datum_pair_route.h"
 #include "geo2/transforms/transformation_grid.h"
@@ -65,11 +67,13 @@ void LocalGrid(benchmark::State& state, bool inverse)
 {
     geo2::local_grid grid(kOrigin, kScale, kRotation);
     std::unique_ptr<geo2::transform> t = inverse ? grid.inverse() : grid.clone();
-    const auto points = Points(640000.0, 660000.0, 6850000.0, 6870000.0, 3);
-    for (auto _ : state)
-        for (const auto& p : points)
-            benchmark::DoNotOptimize(t->apply(p));
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    const proj_pipeline proj(AffineDefinition());
+    const vyk_beside_proj::beside b{proj.get(), inverse ? PJ_INV : PJ_FWD, true, 1.0, vyk_beside_proj::kMillimetre, ""};
+    vyk_beside_proj::RunBeside(state, b, Points(640000.0, 660000.0, 6850000.0, 6870000.0, 3),
+                               [&](const std::vector<geo2::point3>& in, std::vector<geo2::point3>& out) {
+                                   for (std::size_t i = 0; i < in.size(); ++i)
+                                       out[i] = t->apply(in[i]);
+                               });
 }
 void BM_LocalGridForward(benchmark::State& state)
 {
@@ -81,33 +85,6 @@ void BM_LocalGridInverse(benchmark::State& state)
 }
 BENCHMARK(BM_LocalGridForward);
 BENCHMARK(BM_LocalGridInverse);
-
-void ProjAffine(benchmark::State& state, PJ_DIRECTION direction)
-{
-    const proj_pipeline proj(AffineDefinition());
-    geo2::local_grid grid(kOrigin, kScale, kRotation);
-    const PJ_COORD check = proj.run(651000.0, 6861000.0, 20.0, PJ_FWD);
-    const geo2::point3 ours = grid.apply({651000.0, 6861000.0, 20.0});
-    if (!proj.ok() || std::fabs(check.xyz.x - ours.x) > 1e-6 || std::fabs(check.xyz.y - ours.y) > 1e-6) {
-        state.SkipWithError("the affine pipeline disagrees with the local grid");
-        return;
-    }
-    const auto points = Points(640000.0, 660000.0, 6850000.0, 6870000.0, 3);
-    for (auto _ : state)
-        for (const auto& p : points)
-            benchmark::DoNotOptimize(proj.run(p.x, p.y, p.z, direction));
-    state.SetItemsProcessed(state.iterations() * kBatch);
-}
-void BM_ProjAffineForward(benchmark::State& state)
-{
-    ProjAffine(state, PJ_FWD);
-}
-void BM_ProjAffineInverse(benchmark::State& state)
-{
-    ProjAffine(state, PJ_INV);
-}
-BENCHMARK(BM_ProjAffineForward);
-BENCHMARK(BM_ProjAffineInverse);
 
 std::unique_ptr<geo2::route_support::datum_pair_route> NtfRoute(bool with_helmert)
 {
@@ -126,16 +103,16 @@ std::vector<geo2::point3> FrancePoints()
     return Points(-4.5, 8.0, 42.5, 51.0, 7);
 }
 
-bool RouteAgrees(geo2::route_support::datum_pair_route& route, const proj_pipeline& proj)
+// One point through the route in radians, as forward_degrees and
+// inverse_degrees run it.
+geo2::point3 RouteRadians(geo2::route_support::datum_pair_route& route, const geo2::point3& p, bool inverse)
 {
-    for (const auto& p : FrancePoints()) {
-        const geo2::point3 ours = route.forward_degrees(p);
-        const PJ_COORD theirs = proj.run(p.x * kDegree, p.y * kDegree, p.z, PJ_FWD);
-        if (std::fabs(ours.x - theirs.lpz.lam / kDegree) > 5e-10 ||
-            std::fabs(ours.y - theirs.lpz.phi / kDegree) > 5e-10)
-            return false;
+    if (!inverse) {
+        route.source_position.set_point(p);
+        return route.to.inverse(route.edge->forward(route.from.forward(route.source_position))).point();
     }
-    return true;
+    route.target_position.set_point(p);
+    return route.from.inverse(route.edge->inverse(route.to.forward(route.target_position))).point();
 }
 
 void Ntv2Route(benchmark::State& state, bool with_helmert, bool inverse)
@@ -144,24 +121,30 @@ void Ntv2Route(benchmark::State& state, bool with_helmert, bool inverse)
     try {
         route = NtfRoute(with_helmert);
     } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
+        return vyk_beside_proj::Fail(state, e.what());
     }
-    const proj_pipeline proj("+proj=hgridshift +grids=ntf_r93.gsb");
-    if (!proj.ok() || !RouteAgrees(*route, proj)) {
-        state.SkipWithError("the NTv2 route disagrees with hgridshift");
-        return;
-    }
-    const auto points = FrancePoints();
-    route->inverse_degrees(route->forward_degrees(points[0]));
-    const long long before = vyk_grid_shift_bench::allocations.load();
-    for (auto _ : state)
-        for (const auto& p : points)
-            benchmark::DoNotOptimize(inverse ? route->inverse_degrees(p) : route->forward_degrees(p));
-    const long long points_run = static_cast<long long>(state.iterations()) * kBatch;
-    state.SetItemsProcessed(points_run);
-    state.counters["allocs_per_point"] =
-        static_cast<double>(vyk_grid_shift_bench::allocations.load() - before) / static_cast<double>(points_run);
+    if (!route->geocentric_edge)
+        return vyk_beside_proj::Fail(state, "the NTv2 route has no geocentric edge");
+    std::vector<geo2::point3> points;
+    for (const auto& p : FrancePoints())
+        points.push_back({p.x * kDegree, p.y * kDegree, p.z});
+    const proj_pipeline proj("+proj=pipeline +step +proj=cart +a=6378249.2 +rf=293.4660212936269 "
+                             "+step +inv +proj=cart +a=6378249.2 +rf=293.4660212936269 "
+                             "+step +proj=hgridshift +grids=ntf_r93.gsb "
+                             "+step +proj=cart +ellps=GRS80 +step +inv +proj=cart +ellps=GRS80");
+    // With its Helmert part the route's heights follow the Helmert, which the
+    // pipeline has not: then longitude and latitude only.
+    const vyk_beside_proj::beside b{proj.get(),
+                                    inverse ? PJ_INV : PJ_FWD,
+                                    !with_helmert,
+                                    vyk_beside_proj::kMetresPerRadian,
+                                    vyk_beside_proj::kMillimetre,
+                                    ""};
+    vyk_beside_proj::RunBeside(state, b, points,
+                               [&](const std::vector<geo2::point3>& in, std::vector<geo2::point3>& out) {
+                                   for (std::size_t i = 0; i < in.size(); ++i)
+                                       out[i] = RouteRadians(*route, in[i], inverse);
+                               });
 }
 void BM_Ntv2RouteForward(benchmark::State& state)
 {
@@ -183,29 +166,5 @@ BENCHMARK(BM_Ntv2RouteForward);
 BENCHMARK(BM_Ntv2RouteInverse);
 BENCHMARK(BM_Ntv2RouteHelmertForward);
 BENCHMARK(BM_Ntv2RouteHelmertInverse);
-
-void ProjHgridshift(benchmark::State& state, PJ_DIRECTION direction)
-{
-    const proj_pipeline proj("+proj=hgridshift +grids=ntf_r93.gsb");
-    if (!proj.ok()) {
-        state.SkipWithError("ntf_r93.gsb not found by PROJ");
-        return;
-    }
-    const auto points = FrancePoints();
-    for (auto _ : state)
-        for (const auto& p : points)
-            benchmark::DoNotOptimize(proj.run(p.x * kDegree, p.y * kDegree, p.z, direction));
-    state.SetItemsProcessed(state.iterations() * kBatch);
-}
-void BM_ProjHgridshiftForward(benchmark::State& state)
-{
-    ProjHgridshift(state, PJ_FWD);
-}
-void BM_ProjHgridshiftInverse(benchmark::State& state)
-{
-    ProjHgridshift(state, PJ_INV);
-}
-BENCHMARK(BM_ProjHgridshiftForward);
-BENCHMARK(BM_ProjHgridshiftInverse);
 
 } // namespace vyk_local_grid_bench

@@ -1,6 +1,7 @@
 // Points per second on one thread through the Molodensky transforms beside
-// PROJ's molodensky (with and without +abridged) on the same changing points,
-// after checking that both agree within 1e-9 degrees and 1 mm; the Molodensky
+// PROJ's molodensky (with and without +abridged) on the same changing points
+// in one timed loop, PROJ on arrays, after checking that both agree within
+// 1 mm; the Molodensky
 // operation between two datums; the Irish polynomial operation forward and
 // inverse and the Norway offshore operations (PROJ has no counterpart for
 // these: its horner orders coefficients differently and it knows no Norway
@@ -11,6 +12,8 @@
 #include "geo2/transforms/tests/datum_pair_route.h"
 #include "geo2/transforms/transformation_geographic.h"
 #include "geo2/transforms/transformation_polynomial.h"
+
+#include "bench/geodesy/beside_proj.h"
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
@@ -52,99 +55,39 @@ const std::vector<geo2::point3>& EuropePoints()
     return points;
 }
 
-class proj_molodensky
+std::string ProjMolodensky(bool abridged)
 {
-public:
-    explicit proj_molodensky(bool abridged) : context_(proj_context_create())
-    {
-        const geo2::ellipsoid wgs = geo2::datum_ellipsoid::wgs_84();
-        const double df = International().f() - wgs.f();
-        char df_text[64];
-        std::snprintf(df_text, sizeof df_text, "%.17g", df);
-        std::string text =
-            "+proj=molodensky +ellps=WGS84 +dx=84.87 +dy=96.49 +dz=116.95 +da=251 +df=" + std::string(df_text);
-        if (abridged)
-            text += " +abridged";
-        pj_ = proj_create(context_, text.c_str());
-    }
-    ~proj_molodensky()
-    {
-        proj_destroy(pj_);
-        proj_context_destroy(context_);
-    }
-    proj_molodensky(const proj_molodensky&) = delete;
-    proj_molodensky& operator=(const proj_molodensky&) = delete;
-
-    bool valid() const { return pj_ != nullptr; }
-    geo2::point3 forward(const geo2::point3& p) const
-    {
-        const PJ_COORD out = proj_trans(pj_, PJ_FWD, proj_coord(p.x, p.y, p.z, 0));
-        return {out.xyzt.x, out.xyzt.y, out.xyzt.z};
-    }
-
-private:
-    PJ_CONTEXT* context_;
-    PJ* pj_ = nullptr;
-};
-
-bool Agree(geo2::transform& t, const proj_molodensky& proj)
-{
-    for (const auto& p : EuropePoints()) {
-        const geo2::point3 a = t.apply(p);
-        const geo2::point3 b = proj.forward(p);
-        if (!(std::fabs(a.x - b.x) / kDegree < 1e-9 && std::fabs(a.y - b.y) / kDegree < 1e-9 &&
-              std::fabs(a.z - b.z) < 0.001))
-            return false;
-    }
-    return true;
+    const geo2::ellipsoid wgs = geo2::datum_ellipsoid::wgs_84();
+    std::string text = "+proj=molodensky +ellps=WGS84 +dx=84.87 +dy=96.49 +dz=116.95 +da=251 +df=" +
+                       vyk_beside_proj::Number(International().f() - wgs.f());
+    if (abridged)
+        text += " +abridged";
+    return text;
 }
 
+// Ours and PROJ's molodensky on arrays in one timed loop, after the check.
 template <class Transform>
-void TimeVyk(benchmark::State& state, bool abridged)
+void TimeBeside(benchmark::State& state, bool abridged)
 {
     Transform t(geo2::datum_ellipsoid::wgs_84(), International(), kShift);
-    const proj_molodensky proj(abridged);
-    if (!proj.valid() || !Agree(t, proj))
-        return state.SkipWithError("the Molodensky transform disagrees with PROJ");
-    const auto& points = EuropePoints();
-    for (auto _ : state) {
-        for (const auto& p : points)
-            benchmark::DoNotOptimize(t.apply(p));
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
+    const vyk_beside_proj::proj_pipeline proj(ProjMolodensky(abridged));
+    const vyk_beside_proj::beside b{
+        proj.get(), PJ_FWD, true, vyk_beside_proj::kMetresPerRadian, vyk_beside_proj::kMillimetre, ""};
+    vyk_beside_proj::RunBeside(state, b, EuropePoints(),
+                               [&](const std::vector<geo2::point3>& in, std::vector<geo2::point3>& out) {
+                                   for (std::size_t i = 0; i < in.size(); ++i)
+                                       out[i] = t.apply(in[i]);
+                               });
 }
 
-void TimeProj(benchmark::State& state, bool abridged)
+void BM_Molodensky(benchmark::State& state)
 {
-    const proj_molodensky proj(abridged);
-    if (!proj.valid())
-        return state.SkipWithError("PROJ has no molodensky");
-    const auto& points = EuropePoints();
-    for (auto _ : state) {
-        for (const auto& p : points)
-            benchmark::DoNotOptimize(proj.forward(p));
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
+    TimeBeside<geo2::molodensky>(state, false);
 }
 
-void BM_Molodensky_Vyk(benchmark::State& state)
+void BM_MolodenskyAbridged(benchmark::State& state)
 {
-    TimeVyk<geo2::molodensky>(state, false);
-}
-
-void BM_Molodensky_Proj(benchmark::State& state)
-{
-    TimeProj(state, false);
-}
-
-void BM_MolodenskyAbridged_Vyk(benchmark::State& state)
-{
-    TimeVyk<geo2::molodensky_abridged>(state, true);
-}
-
-void BM_MolodenskyAbridged_Proj(benchmark::State& state)
-{
-    TimeProj(state, true);
+    TimeBeside<geo2::molodensky_abridged>(state, true);
 }
 
 // The operation between WGS 84 and ED50 as the route runs it.
@@ -220,10 +163,8 @@ void BM_Norway2001Variant2_Vyk(benchmark::State& state)
     TimeNorway(state, 2);
 }
 
-BENCHMARK(BM_Molodensky_Vyk);
-BENCHMARK(BM_Molodensky_Proj);
-BENCHMARK(BM_MolodenskyAbridged_Vyk);
-BENCHMARK(BM_MolodenskyAbridged_Proj);
+BENCHMARK(BM_Molodensky);
+BENCHMARK(BM_MolodenskyAbridged);
 BENCHMARK(BM_MolodenskyOperation_Vyk);
 BENCHMARK(BM_IrelandPolynomialForward_Vyk);
 BENCHMARK(BM_IrelandPolynomialInverse_Vyk);

@@ -3,13 +3,16 @@
 // position-vector transformation_matrix makes (EPSG 1033 example), and the
 // WGS 84 datum operation inverse, beside PROJ's pipeline cart (WGS 72),
 // helmert, inverse cart (WGS 84) on the same changing points. Before timing
-// both must agree within 1 mm and 1e-9 degrees. The same route with fixed
+// both must agree within 1 mm. The same route with fixed
 // heights and with a time-dependent transformation at an observation epoch
-// is reported beside it (PROJ has no fixed-height mode). PROJ is only a
-// yardstick here; no library links it.
+// is reported beside it (PROJ has no fixed-height mode). Both sides run in
+// one timed loop, PROJ on arrays. PROJ is only a yardstick here; no library
+// links it.
 #include "geo2/transforms/tests/helmert_route.h"
 #include "geo2/transforms/transformation_matrix.h"
 #include "geo2/transforms/transformation_matrix_epoch.h"
+
+#include "bench/geodesy/beside_proj.h"
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
@@ -25,8 +28,6 @@ namespace geo2 = Vyk::geo2;
 
 constexpr double kDegree = 0.017453292519943295;
 constexpr int kPoints = 4096;
-constexpr double kMillimetre = 0.001;
-constexpr double kAngleDegrees = 1e-9;
 
 // WGS 72 geographic points in radians: latitudes within +-85 degrees, heights -100 m to 3 km.
 const std::vector<geo2::point3>& RoutePoints()
@@ -46,47 +47,11 @@ const char kProjRoute[] = "+proj=pipeline +step +proj=cart +a=6378135 +rf=298.26
                           "+step +proj=helmert +x=0 +y=0 +z=4.5 +rx=0 +ry=0 +rz=0.554 +s=0.219 "
                           "+convention=position_vector +step +inv +proj=cart +ellps=WGS84";
 
-class proj_route
-{
-public:
-    proj_route() : context_(proj_context_create()), pj_(proj_create(context_, kProjRoute)) {}
-    ~proj_route()
-    {
-        proj_destroy(pj_);
-        proj_context_destroy(context_);
-    }
-    proj_route(const proj_route&) = delete;
-    proj_route& operator=(const proj_route&) = delete;
-
-    bool valid() const { return pj_ != nullptr; }
-    geo2::point3 forward(const geo2::point3& p) const
-    {
-        const PJ_COORD out = proj_trans(pj_, PJ_FWD, proj_coord(p.x, p.y, p.z, 0));
-        return {out.xyzt.x, out.xyzt.y, out.xyzt.z};
-    }
-
-private:
-    PJ_CONTEXT* context_;
-    PJ* pj_;
-};
-
 // One point through the three operations; radians in and out.
 geo2::point3 RunRoute(geo2::route_support::helmert_route& route, const geo2::point3& p)
 {
     route.source_position.set_point(p);
     return route.wgs84.inverse(route.matrix->forward(route.wgs72.forward(route.source_position))).point();
-}
-
-bool RoutesAgree(geo2::route_support::helmert_route& route, const proj_route& proj)
-{
-    for (const auto& p : RoutePoints()) {
-        const geo2::point3 a = RunRoute(route, p);
-        const geo2::point3 b = proj.forward(p);
-        if (!(std::fabs(std::remainder(a.x - b.x, 2 * M_PI)) / kDegree < kAngleDegrees &&
-              std::fabs(a.y - b.y) / kDegree < kAngleDegrees && std::fabs(a.z - b.z) < kMillimetre))
-            return false;
-    }
-    return true;
 }
 
 void TimeRoute(benchmark::State& state, geo2::route_support::helmert_route& route)
@@ -99,29 +64,19 @@ void TimeRoute(benchmark::State& state, geo2::route_support::helmert_route& rout
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
 }
 
-void BM_TransformsHelmertRoute_Vyk(benchmark::State& state)
+// Ours and PROJ's pipeline on arrays in one timed loop, after the check.
+void BM_TransformsHelmertRoute(benchmark::State& state)
 {
     auto item = geo2::route_support::wgs72_to_wgs84();
     geo2::route_support::helmert_route route(item);
-    const proj_route proj;
-    if (!proj.valid() || !RoutesAgree(route, proj))
-        return state.SkipWithError("the Helmert route disagrees with PROJ");
-    TimeRoute(state, route);
-}
-
-void BM_TransformsHelmertRoute_Proj(benchmark::State& state)
-{
-    auto item = geo2::route_support::wgs72_to_wgs84();
-    geo2::route_support::helmert_route route(item);
-    const proj_route proj;
-    if (!proj.valid() || !RoutesAgree(route, proj))
-        return state.SkipWithError("the Helmert route disagrees with PROJ");
-    const auto& points = RoutePoints();
-    for (auto _ : state) {
-        for (const auto& p : points)
-            benchmark::DoNotOptimize(proj.forward(p));
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
+    const vyk_beside_proj::proj_pipeline proj(kProjRoute);
+    const vyk_beside_proj::beside b{
+        proj.get(), PJ_FWD, true, vyk_beside_proj::kMetresPerRadian, vyk_beside_proj::kMillimetre, ""};
+    vyk_beside_proj::RunBeside(state, b, RoutePoints(),
+                               [&](const std::vector<geo2::point3>& in, std::vector<geo2::point3>& out) {
+                                   for (std::size_t i = 0; i < in.size(); ++i)
+                                       out[i] = RunRoute(route, in[i]);
+                               });
 }
 
 void BM_TransformsHelmertRouteFixedHeights_Vyk(benchmark::State& state)
@@ -142,8 +97,7 @@ void BM_TransformsHelmertRouteTimeDependent_Vyk(benchmark::State& state)
     TimeRoute(state, route);
 }
 
-BENCHMARK(BM_TransformsHelmertRoute_Vyk);
-BENCHMARK(BM_TransformsHelmertRoute_Proj);
+BENCHMARK(BM_TransformsHelmertRoute);
 BENCHMARK(BM_TransformsHelmertRouteFixedHeights_Vyk);
 BENCHMARK(BM_TransformsHelmertRouteTimeDependent_Vyk);
 

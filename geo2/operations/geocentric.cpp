@@ -49,23 +49,28 @@ point3 geocentric_to_geographic::to_geographic_iterative(const point3& in) const
         return {std::atan2(in.y, in.x), 0.0, p - shape_.a()};
     if (std::fabs(p) < axis_limit)
         return {0.0, std::copysign(half_pi, in.z), std::fabs(in.z) - shape_.b()};
-    // The latitude is carried as its tangent: sin and cos follow from it by
-    // square roots, and the step between two latitudes is one atan.
+    // The latitude is carried as its tangent t. With r = sqrt(1 + (1 - e^2)
+    // t^2) and s = sqrt(1 + t^2), N = a s / r and N + h = p s, so
+    // h = s (p - a / r) and the next tangent, z (N + h) / (p ((1 - e^2) N + h)),
+    // is z r / (p r - e^2 a): one square root and one division between two
+    // passes. The step between two latitudes, atan((t' - t) / (1 + t t')),
+    // is below the tolerance when its tangent is (they part only in the
+    // 33rd decimal here).
     const double e2 = shape_.e2();
+    const double one_minus_e2 = 1.0 - e2;
     const double a = shape_.a();
-    double t = in.z / p / (1.0 - e2);
+    const double e2_a = e2 * a;
+    double t = in.z / p / one_minus_e2;
     double next_t = t;
     double previous_height = 0.0;
     double h = 0.0;
     for (int i = 0; i < max_iterations; ++i) {
-        const double one_plus_t2 = 1.0 + t * t;
-        const double cos_lat = 1.0 / std::sqrt(one_plus_t2);
-        const double sin2_lat = t * t / one_plus_t2;
-        const double n = a / std::sqrt(1.0 - e2 * sin2_lat);
-        h = p / cos_lat - n;
-        next_t = in.z / p / (1.0 - e2 * n / (n + h));
-        const double step = std::atan((next_t - t) / (1.0 + t * next_t));
-        if (std::fabs(step) < angle_tolerance && std::fabs(h - previous_height) < height_tolerance)
+        const double t2 = t * t;
+        const double r = std::sqrt(1.0 + one_minus_e2 * t2);
+        next_t = in.z * r / (p * r - e2_a);
+        h = std::sqrt(1.0 + t2) * (p - a / r);
+        if (std::fabs(next_t - t) < angle_tolerance * std::fabs(1.0 + t * next_t) &&
+            std::fabs(h - previous_height) < height_tolerance)
             break;
         t = next_t;
         previous_height = h;

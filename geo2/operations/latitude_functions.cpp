@@ -211,6 +211,41 @@ double latitude_from_authalic(double beta, double e)
     return phi;
 }
 
+// The latitude whose authalic latitude is beta (q = q_pole sin beta): the
+// series in e^2 to e^6 as the start (good to about 1e-10 rad on the Earth),
+// then Newton steps on q until one is below 1e-8 rad, after which the error
+// is below the double's resolution. Agrees with latitude_from_authalic to
+// rounding at a third of its cost; beta itself on a sphere or within 1e-8
+// of the equator. NaN in, NaN out.
+double latitude_from_authalic_fast(double beta, double q_pole, double e)
+{
+    if (e == 0.0 || std::fabs(beta) <= latitude_detail::equatorial_limit)
+        return beta;
+    // At the pole dq/dphi vanishes and a Newton step from the series start
+    // can overshoot; the library's iteration creeps up on it instead.
+    if (std::fabs(beta) >= latitude_detail::polar_limit)
+        return latitude_from_authalic(beta, e);
+    const double e2 = e * e;
+    const double e4 = e2 * e2;
+    const double e6 = e4 * e2;
+    const double k2 = e2 / 3.0 + 31.0 * e4 / 180.0 + 517.0 * e6 / 5040.0;
+    const double k4 = 23.0 * e4 / 360.0 + 251.0 * e6 / 3780.0;
+    const double k6 = 761.0 * e6 / 45360.0;
+    const double s2 = std::sin(2.0 * beta);
+    const double c2 = std::cos(2.0 * beta);
+    double phi = beta + s2 * (k2 - k6 + c2 * (2.0 * k4 + 4.0 * k6 * c2));
+    const double q = q_pole * std::sin(beta) / (1.0 - e2);
+    for (int i = 0; i < 20; ++i) {
+        const double s = std::sin(phi);
+        const double w = 1.0 - e2 * s * s;
+        const double step = (w * w / (2.0 * std::cos(phi))) * (q - s / w - std::atanh(e * s) / e);
+        phi += step;
+        if (!(std::fabs(step) >= latitude_detail::equatorial_limit))
+            break;
+    }
+    return phi;
+}
+
 double authalic_q_pole(double e)
 {
     return 1.0 + (1.0 - e * e) * latitude_detail::atanh_over_e(1.0, e);

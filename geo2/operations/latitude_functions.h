@@ -21,6 +21,8 @@ double latitude_from_isometric(double psi, double e);
 double latitude_from_conformal(double chi, double e);
 // beta itself on a sphere.
 double latitude_from_authalic(double beta, double e);
+// The same to rounding at a third of the cost, given q_pole = authalic_q_pole(e).
+double latitude_from_authalic_fast(double beta, double q_pole, double e);
 // q(pi/2); 2 on a sphere.
 double authalic_q_pole(double e);
 // q(phi) = (1 - e^2)(sin phi / (1 - e^2 sin^2 phi) + atanh(e sin phi) / e);

@@ -14,43 +14,6 @@ namespace albers_detail {
 constexpr double degenerate_limit = 1e-8;
 // Reverse points nearer the apex than this (as rho' n / a) are the origin.
 constexpr double apex_limit = 1e-4;
-// Latitudes at least this far from the equator are the pole.
-constexpr double pole_latitude = 1.5707763267948966;
-
-// The latitude whose authalic latitude is beta (q = q_pole sin beta): the
-// series in e^2 to e^6 as the start (good to about 1e-10 rad on the Earth),
-// then Newton steps on q until one is below 1e-8 rad, after which the error
-// is below the double's resolution. Agrees with latitude_from_authalic to
-// rounding at a third of its cost; beta itself on a sphere or within 1e-8
-// of the equator. NaN in, NaN out.
-double latitude_from_authalic_fast(double beta, double q_pole, double e)
-{
-    if (e == 0.0 || std::fabs(beta) <= degenerate_limit)
-        return beta;
-    // At the pole dq/dphi vanishes and a Newton step from the series start
-    // can overshoot; the library's iteration creeps up on it instead.
-    if (std::fabs(beta) >= pole_latitude)
-        return latitude_from_authalic(beta, e);
-    const double e2 = e * e;
-    const double e4 = e2 * e2;
-    const double e6 = e4 * e2;
-    const double k2 = e2 / 3.0 + 31.0 * e4 / 180.0 + 517.0 * e6 / 5040.0;
-    const double k4 = 23.0 * e4 / 360.0 + 251.0 * e6 / 3780.0;
-    const double k6 = 761.0 * e6 / 45360.0;
-    const double s2 = std::sin(2.0 * beta);
-    const double c2 = std::cos(2.0 * beta);
-    double phi = beta + s2 * (k2 - k6 + c2 * (2.0 * k4 + 4.0 * k6 * c2));
-    const double q = q_pole * std::sin(beta) / (1.0 - e2);
-    for (int i = 0; i < 20; ++i) {
-        const double s = std::sin(phi);
-        const double w = 1.0 - e2 * s * s;
-        const double step = (w * w / (2.0 * std::cos(phi))) * (q - s / w - std::atanh(e * s) / e);
-        phi += step;
-        if (!(std::fabs(step) >= degenerate_limit))
-            break;
-    }
-    return phi;
-}
 
 } // namespace albers_detail
 
@@ -138,7 +101,7 @@ point3 albers_equal_area::albers_reverse(const point3& in) const
     }
     const double e = ellipsoid().e();
     const double beta = std::asin(((cone_c_ - f * f) / cone_constant_) / q_pole_);
-    const double phi = albers_detail::latitude_from_authalic_fast(beta, q_pole_, e);
+    const double phi = latitude_from_authalic_fast(beta, q_pole_, e);
     const double lon = normalize_angle_tolerant(std::atan2(x, y) / cone_constant_ + origin().first);
     return {lon, phi, h};
 }

@@ -118,13 +118,15 @@ point3 lambert_azimuthal_equal_area::laea_reverse(const point3& in) const
             dlon = std::atan2(x, y);
         }
     } else {
-        const double sigma = 2.0 * std::asin(rho * half_inverse_authalic_radius_);
-        const double sin_sigma = std::sin(sigma);
-        const double cos_sigma = std::cos(sigma);
+        // sigma = 2 asin(u): its sine and cosine without the angle (NaN
+        // beyond u = 1, as asin gives).
+        const double u = rho * half_inverse_authalic_radius_;
+        const double sin_sigma = 2.0 * u * std::sqrt(1.0 - u * u);
+        const double cos_sigma = 1.0 - 2.0 * u * u;
         beta = std::asin(cos_sigma * sin_beta0_ + sin_sigma * y * cos_beta0_ / rho);
         dlon = std::atan2(x * sin_sigma, rho * cos_beta0_ * cos_sigma - sin_beta0_ * y * sin_sigma);
     }
-    const double phi = latitude_from_authalic(beta, ellipsoid().e());
+    const double phi = latitude_from_authalic_fast(beta, q_pole_, ellipsoid().e());
     return {normalize_angle_tolerant(origin().first + dlon), phi, z};
 }
 

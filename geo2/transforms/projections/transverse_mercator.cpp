@@ -124,13 +124,18 @@ void transverse_mercator_base::refresh_constants()
                              1.0 / 48.0 * n2 + 1.0 / 15.0 * n3 - 437.0 / 1440.0 * n4,
                              17.0 / 480.0 * n3 - 37.0 / 840.0 * n4, 4397.0 / 161280.0 * n4};
 
-    const double e2 = ellipsoid_.e2();
-    const double e4 = e2 * e2;
-    const double e6 = e4 * e2;
-    const double e8 = e6 * e2;
-    latitude_coefficients_ = {e2 / 2.0 + 5.0 * e4 / 24.0 + e6 / 12.0 + 13.0 * e8 / 360.0,
-                              7.0 * e4 / 48.0 + 29.0 * e6 / 240.0 + 811.0 * e8 / 11520.0,
-                              7.0 * e6 / 120.0 + 81.0 * e8 / 1120.0, 4279.0 * e8 / 161280.0};
+    // The latitude from the conformal latitude chi, chi + sum of these times
+    // sin 2k chi: Krueger's series in n to n^6, within rounding of the exact
+    // latitude for e <= 0.1.
+    const double n5 = n4 * n;
+    const double n6 = n5 * n;
+    latitude_coefficients_ = {
+        2.0 * n - 2.0 / 3.0 * n2 - 2.0 * n3 + 116.0 / 45.0 * n4 + 26.0 / 45.0 * n5 - 2854.0 / 675.0 * n6,
+        7.0 / 3.0 * n2 - 8.0 / 5.0 * n3 - 227.0 / 45.0 * n4 + 2704.0 / 315.0 * n5 + 2323.0 / 945.0 * n6,
+        56.0 / 15.0 * n3 - 136.0 / 35.0 * n4 - 1262.0 / 105.0 * n5 + 73814.0 / 2835.0 * n6,
+        4279.0 / 630.0 * n4 - 332.0 / 35.0 * n5 - 399572.0 / 14175.0 * n6,
+        4174.0 / 315.0 * n5 - 144838.0 / 6237.0 * n6,
+        601676.0 / 22275.0 * n6};
 
     const double phi0 = origin_latitude_;
     if (std::fabs(phi0) <= 2.0e-5 || std::fabs(phi0) >= transverse_mercator_detail::kNearHalfPi) {
@@ -249,45 +254,46 @@ point3 transverse_mercator_base::reverse_point(const point3& in) const
     const double sx = sx1 * cos_delta - cx1 * sin_delta;
     const double cx = cx1 * cos_delta + sx1 * sin_delta;
     const double sinh_eta0 = sinh1 * cosh_epsilon - cosh1 * sinh_epsilon;
-    const double tan_beta = sx / std::sqrt(sinh_eta0 * sinh_eta0 + cx * cx);
+    const double d = std::sqrt(sinh_eta0 * sinh_eta0 + cx * cx);
 
-    // Q'' = Q' + e atanh(e tanh Q'') solved as tan phi = sinh Q'' by Newton's
-    // method on conformal_tan(tan phi) = tan beta, started from the
-    // latitude series, which leaves one step for real ellipsoids; at most 100.
+    // For real ellipsoids (e <= 0.1) the latitude is beta plus Krueger's
+    // series in sin 2k beta, exact to rounding. With cosh^2 eta0 = d^2 +
+    // sx^2, sin 2 beta = 2 sx d / cosh^2 eta0 and cos 2 beta = (d^2 - sx^2) /
+    // cosh^2 eta0. Otherwise Q'' = Q' + e atanh(e tanh Q'') solved as
+    // tan phi = sinh Q'' by Newton's method on conformal_tan(tan phi) =
+    // tan beta, at most 100 steps.
     const double e = eccentricity_;
-    const double e2m = 1.0 - e * e;
-    double tau = tan_beta / e2m;
+    double lat;
     if (e > 0.0 && e <= 0.1) {
-        const double sec_b = std::sqrt(1.0 + tan_beta * tan_beta);
-        const double cb = 1.0 / sec_b;
-        const double sb = tan_beta * cb;
-        const double s2b = 2.0 * sb * cb;
-        const double a = 2.0 * (cb - sb) * (cb + sb);
+        const double inverse_cosh2 = 1.0 / (1.0 + sinh_eta0 * sinh_eta0);
+        const double s2b = 2.0 * sx * d * inverse_cosh2;
+        const double a = 2.0 * (d - sx) * (d + sx) * inverse_cosh2;
         const auto& k = latitude_coefficients_;
         double y1 = 0.0;
         double y2 = 0.0;
-        for (int i = 3; i >= 0; --i) {
+        for (int i = 5; i >= 0; --i) {
             const double y = k[static_cast<std::size_t>(i)] + a * y1 - y2;
             y2 = y1;
             y1 = y;
         }
-        const double shift = y1 * s2b;
-        const double shift2 = shift * shift;
-        const double tan_shift = shift * (1.0 + shift2 * (1.0 / 3 + shift2 * (2.0 / 15 + shift2 * 17.0 / 315)));
-        tau = (tan_beta + tan_shift) / (1.0 - tan_beta * tan_shift);
-    }
-    if (e > 0.0) {
-        const double tolerance = 1.5e-9 * std::max(1.0, std::fabs(tan_beta));
-        for (int i = 0; i < 100; ++i) {
-            const double tau_i = conformal_tan(e, tau);
-            const double step = (tau_i - tan_beta) * (1.0 + e2m * tau * tau) /
-                                (e2m * std::sqrt(1.0 + tau_i * tau_i) * std::sqrt(1.0 + tau * tau));
-            tau -= step;
-            if (!(std::fabs(step) > tolerance))
-                break;
+        lat = std::atan2(sx, d) + y1 * s2b;
+    } else {
+        const double tan_beta = sx / d;
+        const double e2m = 1.0 - e * e;
+        double tau = tan_beta / e2m;
+        if (e > 0.0) {
+            const double tolerance = 1.5e-9 * std::max(1.0, std::fabs(tan_beta));
+            for (int i = 0; i < 100; ++i) {
+                const double tau_i = conformal_tan(e, tau);
+                const double step = (tau_i - tan_beta) * (1.0 + e2m * tau * tau) /
+                                    (e2m * std::sqrt(1.0 + tau_i * tau_i) * std::sqrt(1.0 + tau * tau));
+                tau -= step;
+                if (!(std::fabs(step) > tolerance))
+                    break;
+            }
         }
+        lat = std::atan(tau);
     }
-    const double lat = std::atan(tau);
     double dl = std::atan2(sinh_eta0, std::fabs(cx));
     if (far)
         dl = dl >= 0.0 ? kPi - dl : -kPi - dl;

@@ -72,9 +72,9 @@ protected:
     // Eccentricity and second eccentricity squared of the ellipsoid.
     double eccentricity_ = 0.0;
     double second_eccentricity_squared_ = 0.0;
-    // The series of latitude from conformal latitude (sin 2k chi, k = 1..4),
-    // the reverse's starting value.
-    std::array<double, 4> latitude_coefficients_{};
+    // The series of latitude from conformal latitude (sin 2k chi, k = 1..6),
+    // the reverse's latitude on real ellipsoids.
+    std::array<double, 6> latitude_coefficients_{};
 };
 
 class transverse_mercator : public transverse_mercator_base

@@ -306,6 +306,24 @@ TEST(TransverseMercator, Utm31ConvergenceAndScale)
     EXPECT_EQ(reverse.grid_convergence(p), gamma);
 }
 
+// The pole maps to one point on the central meridian's line; the reverse
+// gives the pole back, whatever the ellipsoid.
+TEST(TransverseMercator, ReverseAtThePole)
+{
+    std::vector<transverse_mercator> cases{
+        Utm31North(), transverse_mercator(Airy1830(), {-2.0 * kDeg, 49.0 * kDeg}, {400000.0, -100000.0}, 0.9996012717),
+        transverse_mercator(datum_ellipsoid::wgs_84(), {0.0, 0.0}, {0.0, 0.0}, 1.0)};
+    for (transverse_mercator& p : cases) {
+        reverse_transverse_mercator reverse(p);
+        for (const double sign : {1.0, -1.0}) {
+            const point3 en = p.apply({p.origin().first + 0.3, sign * kPi / 2, 0.0});
+            const point3 back = reverse.apply(en);
+            EXPECT_NEAR(back.y, sign * kPi / 2, 1e-15) << p.ellipsoid().name();
+            EXPECT_TRUE(std::isfinite(back.x)) << p.ellipsoid().name();
+        }
+    }
+}
+
 TEST(TransverseMercator, LimitsOfTheMapping)
 {
     transverse_mercator p(datum_ellipsoid::wgs_84(), {0.0, 0.0}, {0.0, 0.0}, 1.0);
