@@ -551,12 +551,12 @@ TEST_F(RegistryTest, WriterProcessesInTurnAndTogetherLoseNothing) {
     for (int r = 0; r < acknowledged; ++r) lost += value(kept, "v" + std::to_string(r)) != r;
     EXPECT_EQ(lost, 0);
     RegCloseKey(kept);
+    // The victim may have died between deleting its Temp key and making it again.
+    if (w == kVictim) continue;
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, (own + "\\Temp").c_str(), 0, KEY_READ, &temp), ERROR_SUCCESS);
-    if (w != kVictim) {
-      EXPECT_EQ(value(temp, "v"), rounds - 1);
-    }
+    EXPECT_EQ(value(temp, "v"), rounds - 1);
     RegCloseKey(temp);
-    for (int s = 0; s < 16 && w != kVictim; ++s) {
+    for (int s = 0; s < 16; ++s) {
       HKEY shared = nullptr;
       ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, ("Race\\Shared\\S" + std::to_string(s)).c_str(), 0, KEY_READ, &shared),
                 ERROR_SUCCESS);
