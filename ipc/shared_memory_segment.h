@@ -3,6 +3,7 @@
 #include "platform/kernel/kernel_types.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Vyk {
@@ -24,6 +25,10 @@ public:
     SharedMemorySegment& operator=(const SharedMemorySegment&) = delete;
     ~SharedMemorySegment();
 
+    // Asked as the segment closes when no other handle holds it: true keeps
+    // it, unheld, for an opener with Stale::Keep (see
+    // vyk::kernel::SetFileMappingRetention).
+    void SetRetention(std::function<bool()> keep);
     void Close();
     void* Data() { return m_view; }
     const void* Data() const { return m_view; }
