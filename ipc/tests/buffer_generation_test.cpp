@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -119,7 +120,9 @@ int GenerationWorker(GenerationTally& tally, int role, bool writer)
                     continue;
                 }
                 if (buffer.GetBlockCount() == 0) {
-                    ++tally.noBlocks;
+                    // Not yet told to stop: the owner still held the buffer then.
+                    if (tally.stop.load() == 0)
+                        ++tally.noBlocks;
                 } else if (writer) {
                     // Block 0 is the owner's: its index stays valid under the lock.
                     const auto size = static_cast<std::uint32_t>(16 + random() % 16384);
@@ -141,16 +144,17 @@ int GenerationWorker(GenerationTally& tally, int role, bool writer)
 }
 
 // Four writers and four readers open, use and close one buffer at random
-// while its owner holds it. Before, writers met block 0 gone under their
-// exclusive lock and readers found no blocks.
+// while its owner holds it; then the owner closes and the workers, closing
+// at once, leave nothing behind. Before, writers met block 0 gone under
+// their exclusive lock and readers found no blocks.
 TEST_F(BufferGenerationTest, WritersAndReadersClosingAtRandomNeverLoseTheCurrentGeneration)
 {
     constexpr int kWriters = 4, kWorkers = 8;
-    MultiIPCBuffer owner("MANY");
-    ASSERT_TRUE(owner.LockExclusive(kLockPatience));
-    owner.AddBlock(1, 256);
-    std::memset(owner.GetBlockData(0), 1, 256);
-    owner.Unlock();
+    std::optional<MultiIPCBuffer> owner(std::in_place, "MANY");
+    ASSERT_TRUE(owner->LockExclusive(kLockPatience));
+    owner->AddBlock(1, 256);
+    std::memset(owner->GetBlockData(0), 1, 256);
+    owner->Unlock();
 
     testing::SharedScratch<GenerationTally> tally;
     std::vector<pid_t> workers;
@@ -169,7 +173,12 @@ TEST_F(BufferGenerationTest, WritersAndReadersClosingAtRandomNeverLoseTheCurrent
     };
     while (!enough())
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(owner->LockShared(kLockPatience));
+    EXPECT_TRUE(owner->GetBlockCount() == 1 && BlockIsWhole(*owner));
+    owner->Unlock();
+    // The owner goes first: the workers, closing at once, are the last.
     tally->stop = 1;
+    owner.reset();
     for (const pid_t worker : workers)
         EXPECT_EQ(Join(worker), 0);
 
@@ -179,9 +188,7 @@ TEST_F(BufferGenerationTest, WritersAndReadersClosingAtRandomNeverLoseTheCurrent
     EXPECT_EQ(tally->lockTimeouts.load(), 0);
     EXPECT_EQ(tally->noBlocks.load(), 0);
     EXPECT_EQ(tally->torn.load(), 0);
-    ASSERT_TRUE(owner.LockShared(kLockPatience));
-    EXPECT_TRUE(owner.GetBlockCount() == 1 && BlockIsWhole(owner));
-    owner.Unlock();
+    EXPECT_EQ(testing::ObjectsInNamespace(), std::vector<std::string>{});
 }
 
 } // namespace
