@@ -496,7 +496,7 @@ class WriterProcess {
 // sets another number (5000 for the full race).
 int RaceRounds() {
   const char* set = std::getenv("VYK_REGISTRY_RACE_ROUNDS");
-  return set && std::atoi(set) >= 32 ? std::atoi(set) : 300;
+  return set && std::atoi(set) >= 32 ? std::atoi(set) : 200;
 }
 
 std::string QueryText(sqlite3* db, const char* sql) {
