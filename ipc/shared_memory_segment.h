@@ -12,7 +12,8 @@ class SharedMemorySegment
 {
 public:
     // What becomes of a segment that exists but that no process holds any
-    // more (its last holder died): started afresh, or kept as it is.
+    // more (its last holder died, or kept it: SetRetention): started afresh,
+    // or kept as it is.
     enum class Stale { Reset, Keep };
 
     // Opens the segment, or creates it filled from initData (zeros when null).

@@ -21,7 +21,8 @@ HANDLE CreateFileMapping(ULONGLONG size, std::string_view name);
 HANDLE OpenFileMapping(std::string_view name);
 // As CreateFileMapping, but an existing mapping that no process holds any
 // more keeps its size and content instead of starting afresh: for data whose
-// last holder died after making it while others still point at it.
+// last holder died, or kept it on closing (SetFileMappingRetention), after
+// making it while others still point at it.
 HANDLE CreateFileMappingKeepingContent(ULONGLONG size, std::string_view name);
 // Maps the whole object; the view stays valid after CloseHandle of the mapping.
 void* MapViewOfFile(HANDLE mapping);

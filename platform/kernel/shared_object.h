@@ -5,7 +5,8 @@
 // Every holder keeps a shared record lock on byte 1 of the object; the kernel
 // drops it when the holder closes the object or dies. Opening and closing are
 // serialised by an exclusive lock on byte 0. An object that nobody holds any
-// more (its last holder crashed) is stale: the next opener starts it afresh.
+// more (its last holder crashed, or kept it on closing: SetRetention) is
+// stale: the next opener starts it afresh, or keeps it when asked to.
 #include <cstddef>
 #include <functional>
 #include <memory>
