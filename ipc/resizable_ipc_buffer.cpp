@@ -14,7 +14,9 @@ namespace resizable_buffer_detail {
 
 // The current data segment of a buffer that another process still has open
 // ("<buffer>_<generation>" while "<buffer>_MNGT" is held and names that
-// generation): its last holder died, but its content is the buffer's.
+// generation): whoever held it last closed it or died, but its content is
+// the buffer's. The management segment is only read, never held: a sweeper
+// holding it could outlive the buffer's last handle and leave this behind.
 bool IsCurrentDataSegment(vyk::kernel::ObjectKind kind, const std::string& name)
 {
     namespace kernel = vyk::kernel;
@@ -24,19 +26,9 @@ bool IsCurrentDataSegment(vyk::kernel::ObjectKind kind, const std::string& name)
     if (cut == std::string::npos || cut + 1 == name.size() ||
         name.find_first_not_of("0123456789", cut + 1) != std::string::npos || name.size() - cut > 10)
         return false;
-    const HANDLE management = kernel::OpenFileMapping(name.substr(0, cut) + "_MNGT");
-    if (!management)
-        return false;
-    bool current = false;
-    if (kernel::GetFileMappingSize(management) >= sizeof(IpcManagementRecord)) {
-        if (const void* view = kernel::MapViewOfFile(management)) {
-            const auto* record = static_cast<const IpcManagementRecord*>(view);
-            current = std::to_string(record->generation) == name.substr(cut + 1);
-            kernel::UnmapViewOfFile(view);
-        }
-    }
-    kernel::CloseHandle(management);
-    return current;
+    IpcManagementRecord record{};
+    return kernel::ReadHeldFileMapping(name.substr(0, cut) + "_MNGT", &record, sizeof record) &&
+           std::to_string(record.generation) == name.substr(cut + 1);
 }
 
 void SweepStaleObjects()
@@ -65,7 +57,17 @@ ResizableIPCBuffer::ResizableIPCBuffer(const std::string& name)
 
 ResizableIPCBuffer::~ResizableIPCBuffer()
 {
-    // Closed first, so that a data segment only it still pointed at goes too.
+    // The data segment before the management segment, which tells whether it
+    // is still the current one: the current one stays for the others even
+    // when no other process has mapped it yet (a writer that grew the buffer
+    // and closes at once); an older one goes with its last holder. The sweep
+    // then takes a current one that nobody needs any more.
+    if (m_data) {
+        const std::int32_t generation = m_mappedGeneration;
+        m_data->SetRetention([this, generation] { return GetStoredGeneration() == generation; });
+        m_data->Close();
+        m_data.reset();
+    }
     m_management.Close();
     resizable_buffer_detail::SweepStaleObjects();
 }

@@ -4,11 +4,14 @@
 // management segment NAME_MNGT tells everyone which one is current. Others
 // switch to it the next time they take the buffer's lock.
 //
-// A current data segment whose last holder died (a writer killed after
-// growing the buffer, before anyone else switched to it) keeps its content.
-// Opening and closing a buffer removes every object of the namespace that no
-// process holds any more (see vyk::kernel::RemoveStaleObjects), but for such
-// a current data segment of a buffer still open elsewhere.
+// The current data segment outlives its last holder while the management
+// segment names it: a writer that grew the buffer and then closed it or
+// died before anyone else switched to the new segment leaves it, content
+// and all, for the others. A handle that closes removes only generations
+// that nobody maps and that are no longer current. Opening and closing a
+// buffer removes every object of the namespace that no process holds any
+// more (see vyk::kernel::RemoveStaleObjects), but for such a current data
+// segment of a buffer still open elsewhere.
 #include "ipc/ilockable.h"
 #include "ipc/ipc_buffer_layout.h"
 #include "ipc/named_read_write_lock.h"

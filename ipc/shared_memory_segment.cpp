@@ -65,6 +65,12 @@ SharedMemorySegment::~SharedMemorySegment()
     Close();
 }
 
+void SharedMemorySegment::SetRetention(std::function<bool()> keep)
+{
+    if (m_mapping)
+        kernel::SetFileMappingRetention(m_mapping, std::move(keep));
+}
+
 void SharedMemorySegment::Close()
 {
     if (m_view) {

@@ -3,6 +3,7 @@
 #include "platform/kernel/kernel_types.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Vyk {
@@ -11,7 +12,8 @@ class SharedMemorySegment
 {
 public:
     // What becomes of a segment that exists but that no process holds any
-    // more (its last holder died): started afresh, or kept as it is.
+    // more (its last holder died, or kept it: SetRetention): started afresh,
+    // or kept as it is.
     enum class Stale { Reset, Keep };
 
     // Opens the segment, or creates it filled from initData (zeros when null).
@@ -24,6 +26,10 @@ public:
     SharedMemorySegment& operator=(const SharedMemorySegment&) = delete;
     ~SharedMemorySegment();
 
+    // Asked as the segment closes when no other handle holds it: true keeps
+    // it, unheld, for an opener with Stale::Keep (see
+    // vyk::kernel::SetFileMappingRetention).
+    void SetRetention(std::function<bool()> keep);
     void Close();
     void* Data() { return m_view; }
     const void* Data() const { return m_view; }

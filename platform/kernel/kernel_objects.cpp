@@ -420,6 +420,13 @@ public:
 
     int Descriptor() const { return m_shared ? m_shared->Descriptor() : m_ownFd; }
     std::size_t Size() const { return m_size; }
+    bool SetRetention(std::function<bool()> keep)
+    {
+        if (!m_shared)
+            return false;
+        m_shared->SetRetention(std::move(keep));
+        return true;
+    }
 
 private:
     bool OpenPrivate(ULONGLONG size, bool& created)
@@ -519,6 +526,21 @@ ULONGLONG GetFileMappingSize(HANDLE mapping)
     return object ? object->Size() : 0;
 }
 
+BOOL SetFileMappingRetention(HANDLE mapping, std::function<bool()> keep)
+{
+    const auto object = detail::FindHandleAs<Mapping>(mapping);
+    if (!object || !object->SetRetention(std::move(keep))) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ReadHeldFileMapping(std::string_view name, void* destination, std::size_t size)
+{
+    return ReadHeldSharedObject(PosixObjectName(ObjectKind::Mapping, name), destination, size) ? TRUE : FALSE;
+}
+
 void RemoveStaleFileMapping(std::string_view name)
 {
     // Opening an existing object removes it when it is stale.
@@ -544,9 +566,8 @@ std::size_t RemoveStaleObjects(const std::function<bool(ObjectKind, const std::s
         std::string name;
         if (!ParsePosixObjectName(posixName, kind, name) || IsSharedObjectHeld(posixName))
             continue;
-        if (keep && keep(kind, name))
-            continue;
-        if (RemoveUnheldSharedObject(posixName))
+        const auto wanted = [&] { return keep && keep(kind, name); };
+        if (RemoveUnheldSharedObject(posixName, wanted))
             ++removed;
     }
     return removed;

@@ -21,20 +21,33 @@ HANDLE CreateFileMapping(ULONGLONG size, std::string_view name);
 HANDLE OpenFileMapping(std::string_view name);
 // As CreateFileMapping, but an existing mapping that no process holds any
 // more keeps its size and content instead of starting afresh: for data whose
-// last holder died after making it while others still point at it.
+// last holder died, or kept it on closing (SetFileMappingRetention), after
+// making it while others still point at it.
 HANDLE CreateFileMappingKeepingContent(ULONGLONG size, std::string_view name);
 // Maps the whole object; the view stays valid after CloseHandle of the mapping.
 void* MapViewOfFile(HANDLE mapping);
 BOOL UnmapViewOfFile(const void* view);
 ULONGLONG GetFileMappingSize(HANDLE mapping);
 
+// Asked when this handle of a named mapping closes and no other handle, in
+// any process, holds the mapping (in the closing thread, while no other
+// process can open or close it): true keeps the mapping, unheld, with its
+// size and content, for an opener that keeps content; false, or none set,
+// removes it as usual.
+BOOL SetFileMappingRetention(HANDLE mapping, std::function<bool()> keep);
+// Copies the first bytes of the named mapping while a process holds it,
+// without becoming one of its holders: FALSE when it is absent, unheld or
+// shorter than `size`.
+BOOL ReadHeldFileMapping(std::string_view name, void* destination, std::size_t size);
+
 // Removes the mapping of that name when no process holds it any more (it was
 // left by a process that died holding it last); a held one stays.
 void RemoveStaleFileMapping(std::string_view name);
 // Removes every named object of the current namespace that no process holds
 // any more (of any kind; listed from /dev/shm), except those keep() asks to
-// keep. An object being opened or closed meanwhile is left alone. Returns
-// how many were removed; never fails (a name that cannot be removed stays).
+// keep. keep() is asked while no other process can open or close the object;
+// one being opened or closed is waited for. Returns how many were removed;
+// never fails (a name that cannot be removed stays).
 std::size_t RemoveStaleObjects(const std::function<bool(ObjectKind, const std::string&)>& keep);
 
 // Robust, recursive mutexes with thread ownership: a wait on a mutex whose

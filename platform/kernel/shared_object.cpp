@@ -175,7 +175,7 @@ SharedObject::~SharedObject()
     RangeLock(m_fd, kGuardByte, F_WRLCK, F_OFD_SETLKW);
     if (RangeLock(m_fd, kHolderByte, F_WRLCK, F_OFD_SETLK) == 0) { // no other holder
         struct stat info {};
-        if (::fstat(m_fd, &info) == 0 && info.st_nlink > 0)
+        if (::fstat(m_fd, &info) == 0 && info.st_nlink > 0 && !(m_keep && m_keep()))
             ::shm_unlink(m_name.c_str());
     }
     // Mappings keep the open file description, and with it its locks, alive
@@ -189,21 +189,34 @@ SharedObject::~SharedObject()
     ::close(m_fd);
 }
 
-bool RemoveUnheldSharedObject(const std::string& posixName)
+bool RemoveUnheldSharedObject(const std::string& posixName, const std::function<bool()>& keep)
 {
     const int fd = ::shm_open(posixName.c_str(), O_RDWR, 0);
     if (fd < 0)
         return false;
     bool removed = false;
-    // Without waiting: whoever holds the guard is opening or closing it.
-    if (RangeLock(fd, kGuardByte, F_WRLCK, F_OFD_SETLK) == 0) {
+    // Waiting for whoever opens or closes it: when two processes sweep at
+    // once, the one skipping an object the other is asking about could be
+    // the last to see it unwanted. Nobody waits for anything while holding
+    // a guard, so this cannot deadlock.
+    if (RangeLock(fd, kGuardByte, F_WRLCK, F_OFD_SETLKW) == 0) {
         struct stat info {};
-        if (::fstat(fd, &info) == 0 && info.st_nlink > 0 && !HasHolder(fd))
+        if (::fstat(fd, &info) == 0 && info.st_nlink > 0 && !HasHolder(fd) && !(keep && keep()))
             removed = ::shm_unlink(posixName.c_str()) == 0;
         RangeLock(fd, kGuardByte, F_UNLCK, F_OFD_SETLK);
     }
     ::close(fd);
     return removed;
+}
+
+bool ReadHeldSharedObject(const std::string& posixName, void* destination, std::size_t size)
+{
+    const int fd = ::shm_open(posixName.c_str(), O_RDONLY, 0);
+    if (fd < 0)
+        return false;
+    const bool read = HasHolder(fd) && ::pread(fd, destination, size, 0) == static_cast<ssize_t>(size);
+    ::close(fd);
+    return read;
 }
 
 bool IsSharedObjectHeld(const std::string& posixName)

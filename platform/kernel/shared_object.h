@@ -5,7 +5,8 @@
 // Every holder keeps a shared record lock on byte 1 of the object; the kernel
 // drops it when the holder closes the object or dies. Opening and closing are
 // serialised by an exclusive lock on byte 0. An object that nobody holds any
-// more (its last holder crashed) is stale: the next opener starts it afresh.
+// more (its last holder crashed, or kept it on closing: SetRetention) is
+// stale: the next opener starts it afresh, or keeps it when asked to.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -34,6 +35,11 @@ public:
     SharedObject& operator=(const SharedObject&) = delete;
     ~SharedObject();
 
+    // Asked when this handle closes as the object's last holder, while no
+    // other process can open or close it: true keeps the object, unheld, with
+    // its content (for a later OpenOrCreateKeepingStale), instead of removing it.
+    void SetRetention(std::function<bool()> keep) { m_keep = std::move(keep); }
+
     void* Data() const { return m_data; }
     std::size_t Size() const { return m_size; }
     // -1 in a child forked without exec: it does not hold what its parent held.
@@ -48,12 +54,19 @@ private:
     void* m_data;
     std::size_t m_size;
     std::string m_name;
+    std::function<bool()> m_keep;
 };
 
 // True when a process holds the object of that POSIX name.
 bool IsSharedObjectHeld(const std::string& posixName);
-// Removes the object of that POSIX name when no process holds it and none
-// is opening or closing it; true when it was removed.
-bool RemoveUnheldSharedObject(const std::string& posixName);
+// Removes the object of that POSIX name when no process holds it and keep
+// (when given) does not ask to keep it; keep is asked while no other process
+// can open or close the object. Waits for one that is being opened or closed.
+// True when it was removed.
+bool RemoveUnheldSharedObject(const std::string& posixName, const std::function<bool()>& keep = {});
+// Copies the first `size` bytes of the object of that POSIX name while a
+// process holds it, without becoming a holder; false when it is absent,
+// unheld or shorter.
+bool ReadHeldSharedObject(const std::string& posixName, void* destination, std::size_t size);
 
 } // namespace vyk::kernel

@@ -28,9 +28,16 @@ const char* const kSchema =
     // The highest key id ever handed out, so that a deleted key's id is never
     // given to a new key (an open handle of the deleted key would then read
     // and write the new one). Files made before it start from their highest id.
+    // It holds one row. Earlier builds added a row at every open (an aggregate
+    // answers a row whatever its WHERE says): keep the highest, and ignore the
+    // rows such a build still running beside us would add.
     "CREATE TABLE IF NOT EXISTS key_sequence(last INTEGER NOT NULL);"
-    "INSERT INTO key_sequence(last) SELECT coalesce(max(id), 2) FROM keys"
-    " WHERE NOT EXISTS (SELECT 1 FROM key_sequence);";
+    "DELETE FROM key_sequence"
+    " WHERE rowid <> (SELECT rowid FROM key_sequence ORDER BY last DESC LIMIT 1);"
+    "INSERT INTO key_sequence(last) SELECT (SELECT coalesce(max(id), 2) FROM keys)"
+    " WHERE NOT EXISTS (SELECT 1 FROM key_sequence);"
+    "CREATE TRIGGER IF NOT EXISTS key_sequence_one_row BEFORE INSERT ON key_sequence"
+    " WHEN EXISTS (SELECT 1 FROM key_sequence) BEGIN SELECT RAISE(IGNORE); END;";
 
 constexpr int kBusyTimeoutMs = 30000;
 
@@ -75,12 +82,26 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// The busy timeout covers the waits SQLite knows of; a busy answer that comes
+// anyway (SQLite gives one rather than risk a deadlock) is tried again until
+// as long again has passed.
+bool ExecRetrying(sqlite3* db, const char* sql) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return true;
+    if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) return false;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 // BEGIN IMMEDIATE takes the write lock at once (waiting up to the busy
 // timeout), so two writers never deadlock upgrading a read lock.
 class Transaction {
  public:
   explicit Transaction(sqlite3* db) : db_(db) {
-    began_ = db_ && sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    began_ = db_ && ExecRetrying(db_, "BEGIN IMMEDIATE");
   }
   ~Transaction() {
     if (began_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -92,7 +113,8 @@ class Transaction {
   bool Commit() {
     if (!began_) return false;
     began_ = false;
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    // A COMMIT that answers busy leaves the transaction open: try it again.
+    if (ExecRetrying(db_, "COMMIT")) return true;
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
   }
@@ -101,17 +123,6 @@ class Transaction {
   sqlite3* db_;
   bool began_ = false;
 };
-
-bool ExecRetrying(sqlite3* db, const char* sql) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
-  for (;;) {
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) return true;
-    if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) return false;
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
 
 }  // namespace
 

@@ -189,6 +189,48 @@ TEST_F(KernelRecoveryTest, MappingLeftByADeadProcessKeepsItsContentWhenAskedTo)
     CloseHandle(mapping);
 }
 
+// The last holder of a mapping may keep it for later openers: it stays,
+// unheld, with its content. Read without holding, it is there only while
+// held; another holder left means nobody is asked.
+TEST_F(KernelRecoveryTest, MappingKeptByItsLastHolderStaysForAnOpenerKeepingContent)
+{
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        HANDLE mapping = CreateFileMapping(4096, "R");
+        auto* view = static_cast<char*>(MapViewOfFile(mapping));
+        std::strcpy(view + 50, "data");
+        char peek[55] = {};
+        EXPECT_TRUE(ReadHeldFileMapping("R", peek, sizeof peek));
+        EXPECT_STREQ(peek + 50, "data");
+        static char beyond[8192];
+        EXPECT_FALSE(ReadHeldFileMapping("R", beyond, sizeof beyond));
+
+        int asked = 0;
+        ASSERT_TRUE(SetFileMappingRetention(mapping, [&] {
+            ++asked;
+            return keep;
+        }));
+        HANDLE other = OpenFileMapping("R");
+        HANDLE second = CreateFileMapping(4096, "R");
+        UnmapViewOfFile(view);
+        CloseHandle(other);
+        CloseHandle(second);
+        EXPECT_EQ(asked, 0);
+        CloseHandle(mapping);
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(ReadHeldFileMapping("R", peek, sizeof peek));
+        EXPECT_EQ(ObjectsInNamespace().size(), keep ? 1u : 0u);
+
+        HANDLE again = CreateFileMappingKeepingContent(100, "R");
+        EXPECT_EQ(GetFileMappingSize(again), keep ? 4096u : 100u);
+        const auto* kept = static_cast<const char*>(MapViewOfFile(again));
+        EXPECT_STREQ(kept + 50, keep ? "data" : "");
+        UnmapViewOfFile(kept);
+        CloseHandle(again);
+        EXPECT_EQ(ObjectsInNamespace(), std::vector<std::string>{});
+    }
+}
+
 TEST_F(KernelRecoveryTest, StaleObjectsOfEveryKindAreRemovedHeldOnesStay)
 {
     HANDLE held = CreateEvent(true, false, "Held");

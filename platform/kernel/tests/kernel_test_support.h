@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <functional>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,6 +111,15 @@ public:
     {
         char byte;
         [[maybe_unused]] auto n = ::read(m_fds[0], &byte, 1);
+    }
+    // As Await, but false when nothing came within the time.
+    bool AwaitWithin(int milliseconds) const
+    {
+        pollfd entry{m_fds[0], POLLIN, 0};
+        if (::poll(&entry, 1, milliseconds) != 1)
+            return false;
+        Await();
+        return true;
     }
 
 private:

@@ -1,15 +1,22 @@
 #include "platform/registry/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -419,6 +426,196 @@ TEST_F(RegistryTest, DeleteTreeRemovesEveryLevelAtOnce) {
   EXPECT_EQ(values, 0u);
   EXPECT_EQ(RegDeleteTree(deep, nullptr), ERROR_KEY_DELETED);
   for (HKEY k : {top, deep}) RegCloseKey(k);
+}
+
+}  // namespace
+
+namespace {
+
+// A started registry_race_writer with its standard output on a pipe.
+class WriterProcess {
+ public:
+  WriterProcess(int writer, int rounds) {
+    int fds[2] = {-1, -1};
+    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    const std::string id = std::to_string(writer), count = std::to_string(rounds);
+    char* argv[] = {const_cast<char*>(VYK_REGISTRY_RACE_WRITER), const_cast<char*>(id.c_str()),
+                    const_cast<char*>(count.c_str()), nullptr};
+    EXPECT_EQ(posix_spawn(&pid_, VYK_REGISTRY_RACE_WRITER, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out_ = fds[0];
+  }
+  ~WriterProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      Join();
+    }
+    close(out_);
+  }
+  WriterProcess(const WriterProcess&) = delete;
+  WriterProcess& operator=(const WriterProcess&) = delete;
+
+  // Reads its output up to that line; false when the output ends first or
+  // nothing comes for `patience`.
+  bool AwaitLine(const std::string& line, std::chrono::seconds patience = std::chrono::seconds(300)) {
+    for (;;) {
+      if (const auto end = text_.find('\n'); end != std::string::npos) {
+        const bool found = text_.compare(0, end, line) == 0;
+        text_.erase(0, end + 1);
+        if (found) return true;
+        continue;
+      }
+      pollfd entry{out_, POLLIN, 0};
+      if (poll(&entry, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) <= 0) return false;
+      char chunk[256];
+      const ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) return false;
+      text_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  void Kill() const { kill(pid_, SIGKILL); }
+  // Exit code, or 128 plus the signal that ended it.
+  int Join() {
+    int status = 0;
+    if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string text_;
+};
+
+// Rounds per writer: few enough for a sanitized build; VYK_REGISTRY_RACE_ROUNDS
+// sets another number (5000 for the full race).
+int RaceRounds() {
+  const char* set = std::getenv("VYK_REGISTRY_RACE_ROUNDS");
+  return set && std::atoi(set) >= 32 ? std::atoi(set) : 200;
+}
+
+std::string QueryText(sqlite3* db, const char* sql) {
+  sqlite3_stmt* st = nullptr;
+  std::string text;
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    text = p ? p : "";
+  }
+  sqlite3_finalize(st);
+  return text;
+}
+
+// Four writer processes, one after another and then all at once, one of
+// them killed half-way. Each new process opening the file used to add a row
+// to key_sequence, after which no process could create a key (1013).
+TEST_F(RegistryTest, WriterProcessesInTurnAndTogetherLoseNothing) {
+  constexpr int kWriters = 4, kInTurn = 50, kVictim = 2;
+  const int rounds = RaceRounds();
+  for (int w = 0; w < kWriters; ++w) {
+    WriterProcess writer(w, kInTurn);
+    EXPECT_TRUE(writer.AwaitLine("done")) << "writer " << w << " in turn";
+    EXPECT_EQ(writer.Join(), 0) << "writer " << w << " in turn";
+  }
+
+  std::vector<std::unique_ptr<WriterProcess>> writers;
+  for (int w = 0; w < kWriters; ++w) writers.push_back(std::make_unique<WriterProcess>(w, rounds));
+  ASSERT_TRUE(writers[kVictim]->AwaitLine("half"));
+  writers[kVictim]->Kill();
+  EXPECT_EQ(writers[kVictim]->Join(), 128 + SIGKILL);
+  for (int w = 0; w < kWriters; ++w) {
+    if (w == kVictim) continue;
+    EXPECT_TRUE(writers[w]->AwaitLine("done")) << "writer " << w;
+    EXPECT_EQ(writers[w]->Join(), 0) << "writer " << w;
+  }
+
+  // Everything acknowledged is there: the survivors' every value, the
+  // victim's up to its half-way line.
+  const auto value = [](HKEY key, const std::string& name) {
+    DWORD v = 0, size = sizeof v;
+    return RegQueryValueEx(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size) == ERROR_SUCCESS
+               ? static_cast<long>(v)
+               : -1L;
+  };
+  for (int w = 0; w < kWriters; ++w) {
+    SCOPED_TRACE("writer " + std::to_string(w));
+    const int acknowledged = w == kVictim ? rounds / 2 : rounds;
+    HKEY kept = nullptr, temp = nullptr;
+    const std::string own = "Race\\W" + std::to_string(w);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, (own + "\\Kept").c_str(), 0, KEY_READ, &kept), ERROR_SUCCESS);
+    int lost = 0;
+    for (int r = 0; r < acknowledged; ++r) lost += value(kept, "v" + std::to_string(r)) != r;
+    EXPECT_EQ(lost, 0);
+    RegCloseKey(kept);
+    // The victim may have died between deleting its Temp key and making it again.
+    if (w == kVictim) continue;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, (own + "\\Temp").c_str(), 0, KEY_READ, &temp), ERROR_SUCCESS);
+    EXPECT_EQ(value(temp, "v"), rounds - 1);
+    RegCloseKey(temp);
+    for (int s = 0; s < 16; ++s) {
+      HKEY shared = nullptr;
+      ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, ("Race\\Shared\\S" + std::to_string(s)).c_str(), 0, KEY_READ, &shared),
+                ERROR_SUCCESS);
+      const int last = (rounds - 1) - ((rounds - 1 - s) % 16 + 16) % 16;
+      EXPECT_EQ(value(shared, "w" + std::to_string(w)), last) << "S" << s;
+      RegCloseKey(shared);
+    }
+  }
+  // This process, one more opener, creates keys too.
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Race\\After"));
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  EXPECT_EQ(QueryText(db, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(QueryText(db, "SELECT count(*) FROM key_sequence"), "1");
+  EXPECT_EQ(QueryText(db, "SELECT (SELECT last FROM key_sequence) >= (SELECT max(id) FROM keys)"), "1");
+  sqlite3_close(db);
+}
+
+// A file whose every open added a row to key_sequence: it is mended on open
+// from its highest row, and a row added later by such a build is ignored.
+TEST_F(RegistryTest, FileWithSeveralSequenceRowsIsMendedOnOpen) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER REFERENCES keys(id),"
+                         " name TEXT NOT NULL COLLATE NOCASE, UNIQUE(parent, name));"
+                         "CREATE TABLE reg_values(key INTEGER NOT NULL REFERENCES keys(id),"
+                         " name TEXT NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, data BLOB NOT NULL,"
+                         " UNIQUE(key, name));"
+                         "CREATE TABLE key_sequence(last INTEGER NOT NULL);"
+                         "INSERT INTO keys VALUES (1, NULL, 'HKEY_CURRENT_USER'), (2, NULL, 'HKEY_LOCAL_MACHINE'),"
+                         " (7, 1, 'Old');"
+                         "INSERT INTO reg_values VALUES (7, 'V', 4, x'2A000000');"
+                         // Key 12 was made and deleted; later opens added rows of 7.
+                         "INSERT INTO key_sequence VALUES (7), (12), (7), (7);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+
+  HKEY made = nullptr;
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Old\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+  EXPECT_EQ(SetDword(made, "V", 1), ERROR_SUCCESS);
+  RegCloseKey(made);
+  EXPECT_EQ(QueryText(db, "SELECT group_concat(last) FROM key_sequence"), "13");
+  EXPECT_EQ(QueryText(db, "SELECT id FROM keys WHERE name = 'New'"), "13");
+
+  // What such a build does at every open adds nothing now.
+  ASSERT_EQ(sqlite3_exec(db,
+                         "INSERT INTO key_sequence(last) SELECT coalesce(max(id), 2) FROM keys"
+                         " WHERE NOT EXISTS (SELECT 1 FROM key_sequence)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(QueryText(db, "SELECT count(*) FROM key_sequence"), "1");
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Old\\Newer"));
+  EXPECT_EQ(QueryText(db, "SELECT last FROM key_sequence"), "14");
+  sqlite3_close(db);
 }
 
 }  // namespace
