@@ -10,6 +10,7 @@
 #include "geo2/grids/grid_loader.h"
 #include "geo2/operations/transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -71,6 +72,12 @@ public:
     double x_max() const { return x_max_; }
     double y_max() const { return y_max_; }
 
+    // For angular kinds, whether the nodes go round the whole circle of
+    // longitude: past the last node column the first follows, one turn on.
+    bool wraps() const;
+    // x_max, or for a grid that wraps the first column one turn on.
+    double x_reach() const;
+
 protected:
     // x moved by one turn against [low, high] for angular kinds.
     double turned_x(double x, double low, double high) const;
@@ -81,6 +88,7 @@ protected:
     double y_min_ = 0.0;
     double x_max_ = 0.0;
     double y_max_ = 0.0;
+    bool wraps_ = false;
     std::string name_;
     std::vector<std::unique_ptr<bounded_shift>> children_;
 };
@@ -96,7 +104,28 @@ public:
     grid_shift(const grid_shift& other) : bounded_shift(other) { copy_grid_fields(other); }
 
     // Throws undefined_result when the point cannot be interpolated.
-    point3 apply(const point3& in) override { return offset.apply(in); }
+    point3 apply(const point3& in) override
+    {
+        if (!(wraps() && in.x > x_max_ && x_step > 0.0))
+            return offset.apply(in);
+        // Between the last node column and the first one a turn on; each
+        // column's value is read where a window can hold it.
+        const auto column_value = [&](double x) {
+            point3 p{x, in.y, in.z};
+            if (!prepare(p))
+                throw undefined_result("geo2::error: result not defined", {in.x, in.y, 0.0});
+            return offset.grid().interpolate(p.x, p.y);
+        };
+        const double t = std::min((in.x - x_max_) / x_step, 1.0);
+        const V east = column_value(x_max_);
+        const V west = column_value(x_min_);
+        using traits = grid_value_traits<V>;
+        const V value = traits::add(east, traits::mul(traits::sub(west, east), t));
+        if constexpr (std::is_same_v<V, offset_height<double>>)
+            return {in.x, in.y, in.z - value.value};
+        else
+            return {in.x - value.x, in.y - value.y, in.z};
+    }
     std::uint32_t tag() const override { return make_tag("gdcr"); }
 
     // As bounded_shift, then an emptied grid when windowed, else the grid over
@@ -176,17 +205,23 @@ protected:
     // The prepare of both concrete shifts over the header axes.
     bool prepare_on(point3& p, const grid_axis& xa, const grid_axis& ya)
     {
+        // A grid round the whole circle has no east or west edge to snap to.
+        const double x_end = wraps() ? x_reach() : xa.max;
         if (source_kind_ & coordinate_kind::angle_unit_mask)
-            p.x = turned_x(p.x, xa.min, xa.max);
+            p.x = turned_x(p.x, xa.min, x_end);
         if (xa.boundary_tolerance > 0.0 && ya.boundary_tolerance > 0.0) {
-            p.x = snapped(p.x, xa);
+            if (!wraps())
+                p.x = snapped(p.x, xa);
             p.y = snapped(p.y, ya);
         }
-        if (!(xa.min <= p.x && p.x <= xa.max && ya.min <= p.y && p.y <= ya.max))
+        if (!(xa.min <= p.x && p.x <= x_end && ya.min <= p.y && p.y <= ya.max))
             return false;
+        // Past the last column apply reads the two columns it lies between;
+        // the last is loaded here.
+        const point3 at{std::min(p.x, xa.max), p.y, p.z};
         if (is_windowed()) {
-            if (!window_covers(p, xa, ya))
-                load_window_around(p);
+            if (!window_covers(at, xa, ya))
+                load_window_around(at);
         } else {
             load_all();
         }

@@ -252,8 +252,19 @@ TEST_F(grid_shift_operation_test, AgreesWithTheReferenceProgram)
     grid_height_operation egm(model_kind, 0, -1, "gtx", {}, 0.0, proj_grid("egm96_15.gtx"));
     EXPECT_NEAR(egm.forward(radians_at(2.35, 48.85, 100.0)).z, 55.433092, 1e-6);
     EXPECT_NEAR(egm.inverse(radians_at(2.35, 48.85, 55.433092)).z, 100.0, 1e-6);
-    // No wrap round the globe past the last node column.
-    EXPECT_EQ(egm.forward(radians_at(179.9, 0.0, 100.0)).value_flags & 0x0200, 0x0200);
+    // The grid goes round the whole circle: east of its last node column
+    // (179.75) it interpolates towards the first (-180), as the reference does.
+    const double seam[][3] = {
+        {179.9, 0.0, 78.757662582},    {179.8, -30.0, 52.776741028},  {180.0, 45.0, 106.432108402},
+        {179.999, 60.1, 99.318813268}, {-180.0, 45.0, 106.432108402}, {179.75, 10.0, 87.083147049},
+        {-179.9, 0.0, 78.929238510},
+    };
+    for (const auto& row : seam) {
+        const auto& out = egm.forward(radians_at(row[0], row[1], 100.0));
+        ASSERT_TRUE(out.has_value()) << row[0] << " " << row[1];
+        EXPECT_NEAR(out.z, row[2], 1e-6) << row[0] << " " << row[1];
+        EXPECT_NEAR(egm.inverse(radians_at(row[0], row[1], row[2])).z, 100.0, 1e-6) << row[0] << " " << row[1];
+    }
 }
 
 } // namespace Vyk::geo2::test
