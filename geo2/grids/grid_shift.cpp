@@ -14,7 +14,8 @@ constexpr double zero_limit = 2.220446049250313e-16;
 
 bounded_shift::bounded_shift(const bounded_shift& other)
     : transform(other), source_kind_(other.source_kind_), target_kind_(other.target_kind_), x_min_(other.x_min_),
-      y_min_(other.y_min_), x_max_(other.x_max_), y_max_(other.y_max_), wraps_(other.wraps_), name_(other.name_)
+      y_min_(other.y_min_), x_max_(other.x_max_), y_max_(other.y_max_), x_edge_(other.x_edge_), y_edge_(other.y_edge_),
+      wraps_(other.wraps_), name_(other.name_)
 {
     for (const auto& child : other.children_)
         if (child)
@@ -31,6 +32,8 @@ void bounded_shift::assign(const bounded_shift& other)
     y_min_ = other.y_min_;
     x_max_ = other.x_max_;
     y_max_ = other.y_max_;
+    x_edge_ = other.x_edge_;
+    y_edge_ = other.y_edge_;
     wraps_ = other.wraps_;
     name_ = other.name_;
     add_children(other.children_);
@@ -66,7 +69,8 @@ bool bounded_shift::contains(const point3& position) const
 {
     const double reach = x_reach();
     const double x = turned_x(position.x, x_min_, reach);
-    return x_min_ <= x && x <= reach && y_min_ <= position.y && position.y <= y_max_;
+    return x_min_ - x_edge_ <= x && x <= reach + x_edge_ && y_min_ - y_edge_ <= position.y &&
+           position.y <= y_max_ + y_edge_;
 }
 
 bool bounded_shift::contains_strictly(const point3& position) const
@@ -76,7 +80,7 @@ bool bounded_shift::contains_strictly(const point3& position) const
     return x_min_ < x && x < reach && y_min_ < position.y && position.y < y_max_;
 }
 
-void bounded_shift::set_bounds(double x_min, double x_max, double x_step, double y_min, double y_max, double)
+void bounded_shift::set_bounds(double x_min, double x_max, double x_step, double y_min, double y_max, double y_step)
 {
     x_min_ = std::min(x_min, x_max);
     x_max_ = std::max(x_min, x_max);
@@ -85,6 +89,15 @@ void bounded_shift::set_bounds(double x_min, double x_max, double x_step, double
     // One more step from the last node column reaches the first a turn on.
     const double step = std::fabs(x_step);
     wraps_ = step > 0.0 && std::fabs(x_max_ - x_min_ + step - grid_shift_detail::two_pi) <= 1e-6 * step;
+    x_edge_ = edge_reach(x_step);
+    y_edge_ = edge_reach(y_step);
+}
+
+double bounded_shift::edge_reach(double step)
+{
+    // The edge and the point come from different units (seconds, degrees,
+    // radians): a point this near the edge is on it.
+    return std::isfinite(step) ? 1e-9 * std::fabs(step) : 0.0;
 }
 
 std::unique_ptr<bounded_shift> bounded_shift::clone_shift() const

@@ -81,6 +81,7 @@ public:
 protected:
     // x moved by one turn against [low, high] for angular kinds.
     double turned_x(double x, double low, double high) const;
+    static double edge_reach(double step);
 
     std::uint16_t source_kind_ = 0;
     std::uint16_t target_kind_ = 0;
@@ -88,6 +89,9 @@ protected:
     double y_min_ = 0.0;
     double x_max_ = 0.0;
     double y_max_ = 0.0;
+    // How far outside an edge a point still counts as on it (from the steps).
+    double x_edge_ = 0.0;
+    double y_edge_ = 0.0;
     bool wraps_ = false;
     std::string name_;
     std::vector<std::unique_ptr<bounded_shift>> children_;
@@ -214,6 +218,9 @@ protected:
                 p.x = snapped(p.x, xa);
             p.y = snapped(p.y, ya);
         }
+        if (!wraps())
+            p.x = onto_edge(p.x, xa.min, xa.max, edge_reach(xa.step));
+        p.y = onto_edge(p.y, ya.min, ya.max, edge_reach(ya.step));
         if (!(xa.min <= p.x && p.x <= x_end && ya.min <= p.y && p.y <= ya.max))
             return false;
         // Past the last column apply reads the two columns it lies between;
@@ -226,6 +233,14 @@ protected:
             load_all();
         }
         return true;
+    }
+    static double onto_edge(double v, double low, double high, double reach)
+    {
+        if (v < low && low - v <= reach)
+            return low;
+        if (v > high && v - high <= reach)
+            return high;
+        return v;
     }
     static double snapped(double v, const grid_axis& a)
     {

@@ -178,7 +178,10 @@ const position_item& grid_shift_operation::inverse(const position_item& position
                 work_a.y = q.y;
                 work_a.z = p.z;
                 work_a.value_flags |= 0x000F;
-                if (!apply_shift(work_a, shifts.find_covering(q)))
+                // A step may leave the grid near its edge; the approximation
+                // reached so far is then the answer.
+                bounded_shift* covering = shifts.find_covering(q);
+                if (covering == nullptr || !apply_shift(work_a, covering))
                     break;
                 rx = work_a.x - p.x;
                 ry = work_a.y - p.y;
