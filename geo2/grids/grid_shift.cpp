@@ -14,8 +14,8 @@ constexpr double zero_limit = 2.220446049250313e-16;
 
 bounded_shift::bounded_shift(const bounded_shift& other)
     : transform(other), source_kind_(other.source_kind_), target_kind_(other.target_kind_), x_min_(other.x_min_),
-      y_min_(other.y_min_), x_max_(other.x_max_), y_max_(other.y_max_), x_edge_(other.x_edge_), y_edge_(other.y_edge_),
-      wraps_(other.wraps_), name_(other.name_)
+      y_min_(other.y_min_), x_max_(other.x_max_), y_max_(other.y_max_), x_spacing_(other.x_spacing_),
+      y_spacing_(other.y_spacing_), wraps_(other.wraps_), name_(other.name_)
 {
     for (const auto& child : other.children_)
         if (child)
@@ -32,8 +32,8 @@ void bounded_shift::assign(const bounded_shift& other)
     y_min_ = other.y_min_;
     x_max_ = other.x_max_;
     y_max_ = other.y_max_;
-    x_edge_ = other.x_edge_;
-    y_edge_ = other.y_edge_;
+    x_spacing_ = other.x_spacing_;
+    y_spacing_ = other.y_spacing_;
     wraps_ = other.wraps_;
     name_ = other.name_;
     add_children(other.children_);
@@ -67,10 +67,22 @@ double bounded_shift::x_reach() const
 
 bool bounded_shift::contains(const point3& position) const
 {
+    return contains_near(position, edge_fraction);
+}
+
+bool bounded_shift::contains_near(const point3& position, double fraction) const
+{
     const double reach = x_reach();
     const double x = turned_x(position.x, x_min_, reach);
-    return x_min_ - x_edge_ <= x && x <= reach + x_edge_ && y_min_ - y_edge_ <= position.y &&
-           position.y <= y_max_ + y_edge_;
+    const double mx = fraction * x_spacing_, my = fraction * y_spacing_;
+    return x_min_ - mx <= x && x <= reach + mx && y_min_ - my <= position.y && position.y <= y_max_ + my;
+}
+
+point3 bounded_shift::clamped(const point3& position) const
+{
+    const double reach = x_reach();
+    const double x = turned_x(position.x, x_min_, reach);
+    return {std::clamp(x, x_min_, reach), std::clamp(position.y, y_min_, y_max_), position.z};
 }
 
 bool bounded_shift::contains_strictly(const point3& position) const
@@ -89,15 +101,8 @@ void bounded_shift::set_bounds(double x_min, double x_max, double x_step, double
     // One more step from the last node column reaches the first a turn on.
     const double step = std::fabs(x_step);
     wraps_ = step > 0.0 && std::fabs(x_max_ - x_min_ + step - grid_shift_detail::two_pi) <= 1e-6 * step;
-    x_edge_ = edge_reach(x_step);
-    y_edge_ = edge_reach(y_step);
-}
-
-double bounded_shift::edge_reach(double step)
-{
-    // The edge and the point come from different units (seconds, degrees,
-    // radians): a point this near the edge is on it.
-    return std::isfinite(step) ? 1e-9 * std::fabs(step) : 0.0;
+    x_spacing_ = std::isfinite(x_step) ? std::fabs(x_step) : 0.0;
+    y_spacing_ = std::isfinite(y_step) ? std::fabs(y_step) : 0.0;
 }
 
 std::unique_ptr<bounded_shift> bounded_shift::clone_shift() const

@@ -46,6 +46,10 @@ public:
     // angular kinds; NaN fails both. Never fail.
     virtual bool contains(const point3& position) const;
     virtual bool contains_strictly(const point3& position) const;
+    // The closed test with the bounds widened by a fraction of the node spacing.
+    bool contains_near(const point3& position, double fraction) const;
+    // The nearest point of the bounds (x moved by one turn first, as in contains).
+    point3 clamped(const point3& position) const;
     // Each pair ordered; the steps are not used here.
     virtual void set_bounds(double x_min, double x_max, double x_step, double y_min, double y_max, double y_step);
 
@@ -81,7 +85,9 @@ public:
 protected:
     // x moved by one turn against [low, high] for angular kinds.
     double turned_x(double x, double low, double high) const;
-    static double edge_reach(double step);
+    // The edge and the point reach radians by different roads (seconds,
+    // degrees): a point this many node spacings outside an edge is on it.
+    static constexpr double edge_fraction = 1e-9;
 
     std::uint16_t source_kind_ = 0;
     std::uint16_t target_kind_ = 0;
@@ -89,9 +95,9 @@ protected:
     double y_min_ = 0.0;
     double x_max_ = 0.0;
     double y_max_ = 0.0;
-    // How far outside an edge a point still counts as on it (from the steps).
-    double x_edge_ = 0.0;
-    double y_edge_ = 0.0;
+    // The node spacings of the header (0 for shifts without nodes).
+    double x_spacing_ = 0.0;
+    double y_spacing_ = 0.0;
     bool wraps_ = false;
     std::string name_;
     std::vector<std::unique_ptr<bounded_shift>> children_;
@@ -219,8 +225,8 @@ protected:
             p.y = snapped(p.y, ya);
         }
         if (!wraps())
-            p.x = onto_edge(p.x, xa.min, xa.max, edge_reach(xa.step));
-        p.y = onto_edge(p.y, ya.min, ya.max, edge_reach(ya.step));
+            p.x = onto_edge(p.x, xa.min, xa.max, edge_fraction * std::fabs(xa.step));
+        p.y = onto_edge(p.y, ya.min, ya.max, edge_fraction * std::fabs(ya.step));
         if (!(xa.min <= p.x && p.x <= x_end && ya.min <= p.y && p.y <= ya.max))
             return false;
         // Past the last column apply reads the two columns it lies between;
