@@ -174,9 +174,9 @@ const position_item& grid_shift_operation::inverse(const position_item& position
             for (int n = 0; n < 19; ++n) {
                 q.x -= rx;
                 q.y -= ry;
-                // A step may leave the grid near its edge. Within 1e-4 of a
-                // node spacing it goes on with the edge's values; further out
-                // the approximation reached so far is the answer (both as in PROJ).
+                // A step may leave the grid near its edge: within 1e-4 of a
+                // node spacing it goes on with the edge's values, further out
+                // the approximation reached so far is the answer.
                 point3 on = q;
                 bounded_shift* covering = shifts.find_covering(q);
                 if (covering == nullptr && last != nullptr && last->contains_near(q, 1e-4)) {
