@@ -14,7 +14,8 @@ constexpr double zero_limit = 2.220446049250313e-16;
 
 bounded_shift::bounded_shift(const bounded_shift& other)
     : transform(other), source_kind_(other.source_kind_), target_kind_(other.target_kind_), x_min_(other.x_min_),
-      y_min_(other.y_min_), x_max_(other.x_max_), y_max_(other.y_max_), name_(other.name_)
+      y_min_(other.y_min_), x_max_(other.x_max_), y_max_(other.y_max_), x_spacing_(other.x_spacing_),
+      y_spacing_(other.y_spacing_), wraps_(other.wraps_), name_(other.name_)
 {
     for (const auto& child : other.children_)
         if (child)
@@ -31,6 +32,9 @@ void bounded_shift::assign(const bounded_shift& other)
     y_min_ = other.y_min_;
     x_max_ = other.x_max_;
     y_max_ = other.y_max_;
+    x_spacing_ = other.x_spacing_;
+    y_spacing_ = other.y_spacing_;
+    wraps_ = other.wraps_;
     name_ = other.name_;
     add_children(other.children_);
 }
@@ -51,24 +55,54 @@ double bounded_shift::turned_x(double x, double low, double high) const
     return x;
 }
 
+bool bounded_shift::wraps() const
+{
+    return wraps_ && (source_kind_ & coordinate_kind::angle_unit_mask);
+}
+
+double bounded_shift::x_reach() const
+{
+    return wraps() ? x_min_ + grid_shift_detail::two_pi : x_max_;
+}
+
 bool bounded_shift::contains(const point3& position) const
 {
-    const double x = turned_x(position.x, x_min_, x_max_);
-    return x_min_ <= x && x <= x_max_ && y_min_ <= position.y && position.y <= y_max_;
+    return contains_near(position, edge_fraction);
+}
+
+bool bounded_shift::contains_near(const point3& position, double fraction) const
+{
+    const double reach = x_reach();
+    const double x = turned_x(position.x, x_min_, reach);
+    const double mx = fraction * x_spacing_, my = fraction * y_spacing_;
+    return x_min_ - mx <= x && x <= reach + mx && y_min_ - my <= position.y && position.y <= y_max_ + my;
+}
+
+point3 bounded_shift::clamped(const point3& position) const
+{
+    const double reach = x_reach();
+    const double x = turned_x(position.x, x_min_, reach);
+    return {std::clamp(x, x_min_, reach), std::clamp(position.y, y_min_, y_max_), position.z};
 }
 
 bool bounded_shift::contains_strictly(const point3& position) const
 {
-    const double x = turned_x(position.x, x_min_, x_max_);
-    return x_min_ < x && x < x_max_ && y_min_ < position.y && position.y < y_max_;
+    const double reach = x_reach();
+    const double x = turned_x(position.x, x_min_, reach);
+    return x_min_ < x && x < reach && y_min_ < position.y && position.y < y_max_;
 }
 
-void bounded_shift::set_bounds(double x_min, double x_max, double, double y_min, double y_max, double)
+void bounded_shift::set_bounds(double x_min, double x_max, double x_step, double y_min, double y_max, double y_step)
 {
     x_min_ = std::min(x_min, x_max);
     x_max_ = std::max(x_min, x_max);
     y_min_ = std::min(y_min, y_max);
     y_max_ = std::max(y_min, y_max);
+    // One more step from the last node column reaches the first a turn on.
+    const double step = std::fabs(x_step);
+    wraps_ = step > 0.0 && std::fabs(x_max_ - x_min_ + step - grid_shift_detail::two_pi) <= 1e-6 * step;
+    x_spacing_ = std::isfinite(x_step) ? std::fabs(x_step) : 0.0;
+    y_spacing_ = std::isfinite(y_step) ? std::fabs(y_step) : 0.0;
 }
 
 std::unique_ptr<bounded_shift> bounded_shift::clone_shift() const

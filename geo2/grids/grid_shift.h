@@ -10,6 +10,7 @@
 #include "geo2/grids/grid_loader.h"
 #include "geo2/operations/transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -45,6 +46,10 @@ public:
     // angular kinds; NaN fails both. Never fail.
     virtual bool contains(const point3& position) const;
     virtual bool contains_strictly(const point3& position) const;
+    // The closed test with the bounds widened by a fraction of the node spacing.
+    bool contains_near(const point3& position, double fraction) const;
+    // The nearest point of the bounds (x moved by one turn first, as in contains).
+    point3 clamped(const point3& position) const;
     // Each pair ordered; the steps are not used here.
     virtual void set_bounds(double x_min, double x_max, double x_step, double y_min, double y_max, double y_step);
 
@@ -71,9 +76,18 @@ public:
     double x_max() const { return x_max_; }
     double y_max() const { return y_max_; }
 
+    // For angular kinds, whether the nodes go round the whole circle of
+    // longitude: past the last node column the first follows, one turn on.
+    bool wraps() const;
+    // x_max, or for a grid that wraps the first column one turn on.
+    double x_reach() const;
+
 protected:
     // x moved by one turn against [low, high] for angular kinds.
     double turned_x(double x, double low, double high) const;
+    // The edge and the point reach radians by different roads (seconds,
+    // degrees): a point this many node spacings outside an edge is on it.
+    static constexpr double edge_fraction = 1e-9;
 
     std::uint16_t source_kind_ = 0;
     std::uint16_t target_kind_ = 0;
@@ -81,6 +95,10 @@ protected:
     double y_min_ = 0.0;
     double x_max_ = 0.0;
     double y_max_ = 0.0;
+    // The node spacings of the header (0 for shifts without nodes).
+    double x_spacing_ = 0.0;
+    double y_spacing_ = 0.0;
+    bool wraps_ = false;
     std::string name_;
     std::vector<std::unique_ptr<bounded_shift>> children_;
 };
@@ -96,7 +114,28 @@ public:
     grid_shift(const grid_shift& other) : bounded_shift(other) { copy_grid_fields(other); }
 
     // Throws undefined_result when the point cannot be interpolated.
-    point3 apply(const point3& in) override { return offset.apply(in); }
+    point3 apply(const point3& in) override
+    {
+        if (!(wraps() && in.x > x_max_ && x_step > 0.0))
+            return offset.apply(in);
+        // Between the last node column and the first one a turn on; each
+        // column's value is read where a window can hold it.
+        const auto column_value = [&](double x) {
+            point3 p{x, in.y, in.z};
+            if (!prepare(p))
+                throw undefined_result("geo2::error: result not defined", {in.x, in.y, 0.0});
+            return offset.grid().interpolate(p.x, p.y);
+        };
+        const double t = std::min((in.x - x_max_) / x_step, 1.0);
+        const V east = column_value(x_max_);
+        const V west = column_value(x_min_);
+        using traits = grid_value_traits<V>;
+        const V value = traits::add(east, traits::mul(traits::sub(west, east), t));
+        if constexpr (std::is_same_v<V, offset_height<double>>)
+            return {in.x, in.y, in.z - value.value};
+        else
+            return {in.x - value.x, in.y - value.y, in.z};
+    }
     std::uint32_t tag() const override { return make_tag("gdcr"); }
 
     // As bounded_shift, then an emptied grid when windowed, else the grid over
@@ -176,21 +215,38 @@ protected:
     // The prepare of both concrete shifts over the header axes.
     bool prepare_on(point3& p, const grid_axis& xa, const grid_axis& ya)
     {
+        // A grid round the whole circle has no east or west edge to snap to.
+        const double x_end = wraps() ? x_reach() : xa.max;
         if (source_kind_ & coordinate_kind::angle_unit_mask)
-            p.x = turned_x(p.x, xa.min, xa.max);
+            p.x = turned_x(p.x, xa.min, x_end);
         if (xa.boundary_tolerance > 0.0 && ya.boundary_tolerance > 0.0) {
-            p.x = snapped(p.x, xa);
+            if (!wraps())
+                p.x = snapped(p.x, xa);
             p.y = snapped(p.y, ya);
         }
-        if (!(xa.min <= p.x && p.x <= xa.max && ya.min <= p.y && p.y <= ya.max))
+        if (!wraps())
+            p.x = onto_edge(p.x, xa.min, xa.max, edge_fraction * std::fabs(xa.step));
+        p.y = onto_edge(p.y, ya.min, ya.max, edge_fraction * std::fabs(ya.step));
+        if (!(xa.min <= p.x && p.x <= x_end && ya.min <= p.y && p.y <= ya.max))
             return false;
+        // Past the last column apply reads the two columns it lies between;
+        // the last is loaded here.
+        const point3 at{std::min(p.x, xa.max), p.y, p.z};
         if (is_windowed()) {
-            if (!window_covers(p, xa, ya))
-                load_window_around(p);
+            if (!window_covers(at, xa, ya))
+                load_window_around(at);
         } else {
             load_all();
         }
         return true;
+    }
+    static double onto_edge(double v, double low, double high, double reach)
+    {
+        if (v < low && low - v <= reach)
+            return low;
+        if (v > high && v - high <= reach)
+            return high;
+        return v;
     }
     static double snapped(double v, const grid_axis& a)
     {

@@ -165,7 +165,7 @@ const position_item& grid_shift_operation::inverse(const position_item& position
             work_a.z = 2 * p.z - f.z;
             work_a.value_flags |= 0x000F;
         }
-    } else if (apply_shift(work_a, shifts.find_covering(p))) {
+    } else if (bounded_shift* last = shifts.find_covering(p); apply_shift(work_a, last)) {
         const double t = work_b.tolerance;
         double rx = work_a.x - p.x;
         double ry = work_a.y - p.y;
@@ -174,14 +174,29 @@ const position_item& grid_shift_operation::inverse(const position_item& position
             for (int n = 0; n < 19; ++n) {
                 q.x -= rx;
                 q.y -= ry;
-                work_a.x = q.x;
-                work_a.y = q.y;
+                // A step may leave the grid near its edge: within 1e-4 of a
+                // node spacing it goes on with the edge's values, further out
+                // the approximation reached so far is the answer.
+                point3 on = q;
+                bounded_shift* covering = shifts.find_covering(q);
+                if (covering == nullptr && last != nullptr && last->contains_near(q, 1e-4)) {
+                    covering = last;
+                    on = last->clamped(q);
+                }
+                work_a.x = on.x;
+                work_a.y = on.y;
                 work_a.z = p.z;
                 work_a.value_flags |= 0x000F;
-                if (!apply_shift(work_a, shifts.find_covering(q)))
+                if (covering == nullptr) {
+                    work_a.x = q.x;
+                    work_a.y = q.y;
                     break;
-                rx = work_a.x - p.x;
-                ry = work_a.y - p.y;
+                }
+                if (!apply_shift(work_a, covering))
+                    break;
+                last = covering;
+                rx = work_a.x + (q.x - on.x) - p.x;
+                ry = work_a.y + (q.y - on.y) - p.y;
                 work_a.x = q.x;
                 work_a.y = q.y;
                 work_a.z = p.z;

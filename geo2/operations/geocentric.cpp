@@ -103,11 +103,15 @@ point3 geocentric_to_geographic::to_geographic_bowring(const point3& in) const
     const double a = shape_.a();
     const double b = shape_.b();
     const double p = std::sqrt(in.x * in.x + in.y * in.y);
-    const double u = std::atan(in.z * a / (b * p));
-    const double su = std::sin(u);
-    const double cu = std::cos(u);
-    const double lat = std::atan((in.z + shape_.e_prime2() * b * su * su * su) / (p - shape_.e2() * a * cu * cu * cu));
-    const double h = p / std::cos(lat) - shape_.prime_vertical_radius(lat);
+    // The parametric latitude as a direction, so that on the axis it is the
+    // pole of Z's own sign rather than a division by zero.
+    const double r = std::hypot(in.z * a, b * p);
+    const double su = r > 0.0 ? in.z * a / r : 0.0;
+    const double cu = r > 0.0 ? b * p / r : 1.0;
+    const double lat = std::atan2(in.z + shape_.e_prime2() * b * su * su * su, p - shape_.e2() * a * cu * cu * cu);
+    // p / cos lat - N loses the height near the axis; this form holds at every latitude.
+    const double sin_lat = std::sin(lat);
+    const double h = p * std::cos(lat) + in.z * sin_lat - a * std::sqrt(1.0 - shape_.e2() * sin_lat * sin_lat);
     return {std::atan2(in.y, in.x), lat, h};
 }
 

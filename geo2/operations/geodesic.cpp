@@ -168,6 +168,256 @@ double half_angle_sine_squared(double sin_x, double cos_x)
     return cos_x > 0.0 ? sin_x * sin_x / (2.0 * (1.0 + cos_x)) : (1.0 - cos_x) / 2.0;
 }
 
+// The inverse problem by Newton's method on the azimuth at the first point,
+// for the pairs where the iteration on the auxiliary sphere's longitude does
+// not settle (nearly antipodal points, long equatorial lines). The pair is
+// first brought to a canonical form: latitude 1 not above 0 and not smaller
+// in size than latitude 2, longitude difference in [0, pi]. There the
+// longitude reached at latitude 2 grows with the azimuth over [0, pi], so a
+// bracket keeps every step inside.
+namespace newton_inverse {
+
+constexpr int fourier_samples = 16;
+constexpr int fourier_terms = 8;
+
+// The integral from 0 to sigma of an even function of period pi, from its
+// values at fourier_samples points: mean * sigma + sum of c[n] sin(2 n sigma).
+struct periodic_integral
+{
+    double mean = 0.0;
+    double c[fourier_terms + 1] = {};
+
+    double operator()(double sigma) const
+    {
+        const double s2 = std::sin(2.0 * sigma), c2 = std::cos(2.0 * sigma);
+        double sum = 0.0, previous = 0.0, current = s2; // sin(2 n sigma) by recurrence
+        for (int n = 1; n <= fourier_terms; ++n) {
+            sum += c[n] * current;
+            const double next = 2.0 * c2 * current - previous;
+            previous = current;
+            current = next;
+        }
+        return mean * sigma + sum;
+    }
+};
+
+// The sample angles (j + 1/2) pi / N and cos(2 n sigma_j), made once.
+struct sample_table
+{
+    double sin2[fourier_samples];
+    double cosines[fourier_terms + 1][fourier_samples];
+};
+
+const sample_table& samples()
+{
+    static const sample_table table = [] {
+        sample_table t{};
+        for (int j = 0; j < fourier_samples; ++j) {
+            const double sigma = (j + 0.5) * pi / fourier_samples;
+            t.sin2[j] = std::sin(sigma) * std::sin(sigma);
+            for (int n = 0; n <= fourier_terms; ++n)
+                t.cosines[n][j] = std::cos(2.0 * n * sigma);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The trapezoidal rule on a whole period is exact for the low harmonics;
+// the coefficients of these integrands fall off as (k^2 / 4)^n.
+template <typename F>
+periodic_integral integrate(F integrand)
+{
+    const sample_table& t = samples();
+    double values[fourier_samples];
+    for (int j = 0; j < fourier_samples; ++j)
+        values[j] = integrand(t.sin2[j]);
+    periodic_integral result;
+    for (int n = 0; n <= fourier_terms; ++n) {
+        double a = 0.0;
+        for (int j = 0; j < fourier_samples; ++j)
+            a += values[j] * t.cosines[n][j];
+        a *= 2.0 / fourier_samples;
+        if (n == 0)
+            result.mean = a / 2.0;
+        else
+            result.c[n] = a / (2.0 * n);
+    }
+    return result;
+}
+
+struct canonical_pair
+{
+    double sin_beta1, cos_beta1, sin_beta2, cos_beta2;
+    double lambda12; // in [0, pi]
+};
+
+// The geodesic leaving latitude 1 at azimuth alpha1 (canonical form), taken
+// to where it first crosses latitude 2 heading north.
+struct hybrid
+{
+    double lambda12; // longitude reached
+    double dlambda;  // its derivative by alpha1
+    double s12;      // distance
+    double sin_alpha2, cos_alpha2;
+};
+
+hybrid solve_hybrid(const ellipsoid& shape, const canonical_pair& p, double alpha1)
+{
+    const double f = shape.f(), a = shape.a(), b = shape.b();
+    const double sin_alpha1 = std::sin(alpha1), cos_alpha1 = std::cos(alpha1);
+    const double sin_alpha0 = sin_alpha1 * p.cos_beta1;
+    const double cos_alpha0 = std::hypot(cos_alpha1, sin_alpha1 * p.sin_beta1);
+    const double sigma1 = std::atan2(p.sin_beta1, cos_alpha1 * p.cos_beta1);
+    const double omega1 = std::atan2(sin_alpha0 * p.sin_beta1, cos_alpha1 * p.cos_beta1);
+    hybrid h{};
+    h.sin_alpha2 = sin_alpha0 / p.cos_beta2;
+    // cos alpha2 >= 0 from Clairaut's relation, exact when |beta2| = |beta1|.
+    h.cos_alpha2 = p.cos_beta2 == p.cos_beta1
+                       ? std::fabs(cos_alpha1)
+                       : std::sqrt(std::max(0.0, cos_alpha1 * cos_alpha1 * p.cos_beta1 * p.cos_beta1 +
+                                                     (p.cos_beta2 - p.cos_beta1) * (p.cos_beta2 + p.cos_beta1))) /
+                             p.cos_beta2;
+    const double sigma2 = std::atan2(p.sin_beta2, h.cos_alpha2 * p.cos_beta2);
+    const double omega2 = std::atan2(sin_alpha0 * p.sin_beta2, h.cos_alpha2 * p.cos_beta2);
+
+    const double k2 = shape.e_prime2() * cos_alpha0 * cos_alpha0;
+    const periodic_integral distance = integrate([k2](double s2) { return std::sqrt(1.0 + k2 * s2); });
+    const periodic_integral inverse_distance = integrate([k2](double s2) { return 1.0 / std::sqrt(1.0 + k2 * s2); });
+    const periodic_integral longitude =
+        integrate([k2, f](double s2) { return (2.0 - f) / (1.0 + (1.0 - f) * std::sqrt(1.0 + k2 * s2)); });
+
+    h.lambda12 = (omega2 - omega1) - f * sin_alpha0 * (longitude(sigma2) - longitude(sigma1));
+    h.s12 = b * (distance(sigma2) - distance(sigma1));
+    // The reduced length m12 gives the derivative: dlambda12 / dalpha1 = m12 / (a cos alpha2 cos beta2).
+    const double w1 = std::sqrt(1.0 + k2 * std::sin(sigma1) * std::sin(sigma1));
+    const double w2 = std::sqrt(1.0 + k2 * std::sin(sigma2) * std::sin(sigma2));
+    const double j12 = (distance(sigma2) - inverse_distance(sigma2)) - (distance(sigma1) - inverse_distance(sigma1));
+    const double m12 = b * (w2 * std::cos(sigma1) * std::sin(sigma2) - w1 * std::sin(sigma1) * std::cos(sigma2) -
+                            std::cos(sigma1) * std::cos(sigma2) * j12);
+    const double denominator = a * h.cos_alpha2 * p.cos_beta2;
+    h.dlambda = denominator > 0.0 ? m12 / denominator : 0.0;
+    return h;
+}
+
+// The start near the antipode: the geodesics from point 1 meet in an astroid
+// there, whose scaled coordinates (x, y) give the azimuth through the
+// positive root mu of mu^4 + 2 mu^3 + (1 - x^2 - y^2) mu^2 - 2 y^2 mu - y^2.
+double astroid_start(double x, double y)
+{
+    if (y == 0.0 && std::fabs(x) <= 1.0)
+        return std::atan2(-x, -std::sqrt(1.0 - x * x));
+    const auto quartic = [x, y](double mu) {
+        return (((mu + 2.0) * mu + (1.0 - x * x - y * y)) * mu - 2.0 * y * y) * mu - y * y;
+    };
+    double lo = 0.0, hi = 1.0;
+    while (quartic(hi) < 0.0 && hi < 1.0e6)
+        hi *= 2.0;
+    for (int i = 0; i < 200 && hi - lo > 1.0e-15 * hi; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (quartic(mid) < 0.0 ? lo : hi) = mid;
+    }
+    const double mu = 0.5 * (lo + hi);
+    return std::atan2(-x / (1.0 + mu), y / mu);
+}
+
+// The start away from the antipode: the great circle on a sphere whose
+// longitudes are scaled by the mean of sqrt(1 - e^2 cos^2 beta).
+double spherical_start(const ellipsoid& shape, const canonical_pair& p)
+{
+    const double mean_cos = 0.5 * (p.cos_beta1 + p.cos_beta2);
+    const double omega12 = p.lambda12 / std::sqrt(1.0 - shape.e2() * mean_cos * mean_cos);
+    return std::atan2(p.cos_beta2 * std::sin(omega12),
+                      p.cos_beta1 * p.sin_beta2 - p.sin_beta1 * p.cos_beta2 * std::cos(omega12));
+}
+
+struct canonical_result
+{
+    double s12;
+    double alpha1, alpha2;
+};
+
+canonical_result solve(const ellipsoid& shape, const canonical_pair& p)
+{
+    const double f = shape.f();
+    // Along a meridian, or from a pole.
+    if (p.lambda12 == 0.0 || p.lambda12 == pi || p.cos_beta1 == 0.0) {
+        const double alpha1 = p.lambda12;
+        const hybrid h = solve_hybrid(shape, p, alpha1);
+        return {h.s12, alpha1, 0.0};
+    }
+    // Along the equator while that is the shortest line.
+    if (p.sin_beta1 == 0.0 && p.sin_beta2 == 0.0 && p.lambda12 <= (1.0 - f) * pi)
+        return {shape.a() * p.lambda12, pi / 2.0, pi / 2.0};
+
+    const double beta1 = std::atan2(p.sin_beta1, p.cos_beta1), beta2 = std::atan2(p.sin_beta2, p.cos_beta2);
+    const double x = (p.lambda12 - pi) / (f * pi * p.cos_beta1);
+    const double y = (beta1 + beta2) / (f * pi * p.cos_beta1 * p.cos_beta1);
+    double alpha1 = f > 0.0 && x > -4.0 && y > -4.0 ? astroid_start(x, y) : spherical_start(shape, p);
+    double lo = 0.0, hi = pi;
+    if (!(alpha1 > lo && alpha1 < hi))
+        alpha1 = 0.5 * (lo + hi);
+    hybrid h{};
+    for (int i = 0; i < 100; ++i) {
+        h = solve_hybrid(shape, p, alpha1);
+        const double v = h.lambda12 - p.lambda12;
+        if (std::fabs(v) <= 4.0e-16 * pi)
+            break;
+        (v > 0.0 ? hi : lo) = alpha1;
+        if (hi - lo <= 1.0e-16 * pi)
+            break;
+        const double next = h.dlambda > 0.0 ? alpha1 - v / h.dlambda : lo - 1.0;
+        alpha1 = next > lo && next < hi ? next : 0.5 * (lo + hi);
+    }
+    return {h.s12, alpha1, std::atan2(h.sin_alpha2, h.cos_alpha2)};
+}
+
+distance_and_azimuth inverse(const ellipsoid& shape, const point3& first, const point3& second)
+{
+    double lambda12 = std::remainder(second.x - first.x, 2.0 * pi);
+    lambda12 = std::fabs(lambda12);
+    double lat1 = std::clamp(first.y, -pi / 2.0, pi / 2.0), lat2 = std::clamp(second.y, -pi / 2.0, pi / 2.0);
+    const bool swapped = std::fabs(lat1) < std::fabs(lat2);
+    // Seen from the other end the longitude difference changes sign.
+    const bool west = std::signbit(std::remainder(second.x - first.x, 2.0 * pi)) != swapped;
+    if (swapped)
+        std::swap(lat1, lat2);
+    // A line from the equator to the equator leaves northwards when both ways are equal.
+    const bool north = lat1 >= 0.0;
+    if (north) {
+        lat1 = -lat1;
+        lat2 = -lat2;
+    }
+    const auto reduced = [&shape](double phi, double& sin_beta, double& cos_beta) {
+        if (std::fabs(phi) == pi / 2.0) {
+            sin_beta = phi > 0.0 ? 1.0 : -1.0;
+            cos_beta = 0.0;
+            return;
+        }
+        const double s = (1.0 - shape.f()) * std::sin(phi), c = std::cos(phi);
+        const double r = std::hypot(s, c);
+        sin_beta = s / r;
+        cos_beta = c / r;
+    };
+    canonical_pair p{};
+    reduced(lat1, p.sin_beta1, p.cos_beta1);
+    reduced(lat2, p.sin_beta2, p.cos_beta2);
+    if (p.sin_beta1 == 0.0)
+        p.sin_beta1 = -0.0; // leaving the equator southwards starts at sigma1 = -pi
+    p.lambda12 = lambda12;
+    const canonical_result r = solve(shape, p);
+    // Back from the canonical form: the swap turns the line round, the
+    // reflections in the equator and in the meridian mirror the azimuth.
+    double alpha = swapped ? r.alpha2 + pi : r.alpha1;
+    if (north)
+        alpha = pi - alpha;
+    if (west)
+        alpha = -alpha;
+    return {r.s12, normalize_azimuth(alpha)};
+}
+
+} // namespace newton_inverse
+
 } // namespace geodesic_detail
 
 double geodesic_distance_series(double e_prime2, double cos_alpha0, double sigma1, double sigma2, double tolerance)
@@ -257,6 +507,7 @@ distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const
     trig_angle sigma2 = sigma1;
     double alpha1 = 0.0;
     double cos_alpha0 = 1.0;
+    bool settled = false;
     for (int i = 0; i < max_terms; ++i) {
         // The great circle from (lon1, beta1) to (omega, beta2).
         const double dlambda = normalize_longitude_difference(omega - first.x);
@@ -291,9 +542,13 @@ distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const
                                                                      sigma2, series_tolerance)) *
                                               sin_alpha0 * (b / a);
         omega -= v;
-        if (std::fabs(v) < series_tolerance)
+        if (std::fabs(v) < series_tolerance) {
+            settled = true;
             break;
+        }
     }
+    if (!settled)
+        return newton_inverse::inverse(shape, first, second);
     const double s = std::fabs(distance_series(shape.e_prime2(), cos_alpha0, sigma1, sigma2, series_tolerance));
     return {s * b, normalize_azimuth(alpha1)};
 }

@@ -6,9 +6,10 @@
 // metres; azimuths clockwise from north in radians. A flattening of 0 gives
 // the great-circle results with radius a.
 //
-// Neither problem reports a failure or allocates: after 20 passes without
-// convergence the last values are returned. Nearly antipodal points can
-// therefore give an inaccurate, though finite, distance and azimuth.
+// Neither problem reports a failure or allocates. Where the inverse's
+// iteration does not settle in 20 passes (nearly antipodal points, long
+// lines near the equator) it solves for the azimuth by Newton's method on
+// the direct problem instead; the direct problem returns its last pass.
 #include "geo2/items/ellipsoid.h"
 #include "geo2/operations/point3.h"
 #include "geo2/operations/sphere_geometry.h"

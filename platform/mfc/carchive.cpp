@@ -497,6 +497,22 @@ void CArchive::SerializeClass(const CRuntimeClass* pClassRef)
         ReadClass(pClassRef);
 }
 
+bool CArchive::IsLoadedSince(size_t nMark, const CObject* pOb) const
+{
+    // The read's new classes come first, then the object it made.
+    for (size_t i = nMark; i < m_loadArray.size(); ++i)
+        if (!m_loadArray[i].pClass)
+            return pOb != nullptr && m_loadArray[i].pObject == pOb;
+    return false;
+}
+
+void CArchive::ForgetLoadedObject(const CObject* pOb)
+{
+    for (LoadedEntry& entry : m_loadArray)
+        if (!entry.pClass && entry.pObject == pOb)
+            entry.pObject = nullptr;
+}
+
 CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
 {
     UINT nSchema = 0;

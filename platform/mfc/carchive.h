@@ -99,6 +99,12 @@ public:
     CRuntimeClass* ReadClass(const CRuntimeClass* pClassRefRequested = nullptr, UINT* pSchema = nullptr,
                              DWORD* pObTag = nullptr);
     void SerializeClass(const CRuntimeClass* pClassRef);
+    // Loading: a mark taken before reading an object, and whether that read
+    // made the object (rather than naming one read before the mark).
+    size_t GetLoadMark() const { return m_loadArray.size(); }
+    bool IsLoadedSince(size_t nMark, const CObject* pOb) const;
+    // Loading: the caller deleted an object read here; later tags naming it throw badIndex.
+    void ForgetLoadedObject(const CObject* pOb);
 
     // Scalars
     template <ArchiveScalar T>

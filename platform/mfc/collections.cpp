@@ -2,6 +2,8 @@
 #include "platform/mfc/clist.h"
 #include "platform/mfc/cmap.h"
 
+#include <vector>
+
 IMPLEMENT_SERIAL(CByteArray, CObject, 0)
 IMPLEMENT_SERIAL(CWordArray, CObject, 0)
 IMPLEMENT_SERIAL(CDWordArray, CObject, 0)
@@ -29,11 +31,25 @@ void CObArray::Serialize(CArchive& ar)
     }
     // One by one, so that a damaged count cannot allocate ahead of the data.
     RemoveAll();
-    for (std::size_t nCount = ar.ReadCount(); nCount > 0; --nCount)
-    {
-        CObject* pObject = nullptr;
-        ar >> pObject;
-        Add(pObject);
+    // The objects this load made; a damaged archive frees them before the
+    // exception goes on (objects named by back-references belong elsewhere).
+    std::vector<CObject*> made;
+    try {
+        for (std::size_t nCount = ar.ReadCount(); nCount > 0; --nCount) {
+            CObject* pObject = nullptr;
+            const std::size_t nMark = ar.GetLoadMark();
+            ar >> pObject;
+            if (ar.IsLoadedSince(nMark, pObject))
+                made.push_back(pObject);
+            Add(pObject);
+        }
+    } catch (...) {
+        RemoveAll();
+        for (CObject* pObject : made) {
+            ar.ForgetLoadedObject(pObject);
+            delete pObject;
+        }
+        throw;
     }
 }
 

@@ -252,8 +252,117 @@ TEST_F(grid_shift_operation_test, AgreesWithTheReferenceProgram)
     grid_height_operation egm(model_kind, 0, -1, "gtx", {}, 0.0, proj_grid("egm96_15.gtx"));
     EXPECT_NEAR(egm.forward(radians_at(2.35, 48.85, 100.0)).z, 55.433092, 1e-6);
     EXPECT_NEAR(egm.inverse(radians_at(2.35, 48.85, 55.433092)).z, 100.0, 1e-6);
-    // No wrap round the globe past the last node column.
-    EXPECT_EQ(egm.forward(radians_at(179.9, 0.0, 100.0)).value_flags & 0x0200, 0x0200);
+    // The grid goes round the whole circle: east of its last node column
+    // (179.75) it interpolates towards the first (-180), as the reference does.
+    const double seam[][3] = {
+        {179.9, 0.0, 78.757662582},    {179.8, -30.0, 52.776741028},  {180.0, 45.0, 106.432108402},
+        {179.999, 60.1, 99.318813268}, {-180.0, 45.0, 106.432108402}, {179.75, 10.0, 87.083147049},
+        {-179.9, 0.0, 78.929238510},
+    };
+    for (const auto& row : seam) {
+        const auto& out = egm.forward(radians_at(row[0], row[1], 100.0));
+        ASSERT_TRUE(out.has_value()) << row[0] << " " << row[1];
+        EXPECT_NEAR(out.z, row[2], 1e-6) << row[0] << " " << row[1];
+        EXPECT_NEAR(egm.inverse(radians_at(row[0], row[1], row[2])).z, 100.0, 1e-6) << row[0] << " " << row[1];
+    }
+}
+
+// A point on a grid's edge lies in the grid, forward and inverse, on every
+// edge; the inverse also answers where the source lies just outside the grid
+// (from the first approximation, as the reference does). Points on each edge,
+// 1e-7 and 5e-7 degrees inside it, and the corners; expected values from
+// cct +proj=hgridshift (-I for the inverse) on Debian's proj-data.
+TEST_F(grid_shift_operation_test, PointsOnAndNearTheEdgesOfAGrid)
+{
+    using namespace grid_shift_operation_test_detail;
+    grid_position_operation nz_grid(model_kind, 0, -1, "ntv2", {}, 0.0, proj_grid("nzgd2kgrid0005.gsb"));
+    grid_position_operation ntf_grid(model_kind, 0, -1, "ntv2", {}, 0.0, proj_grid("ntf_r93.gsb"));
+    grid_position_operation* const nz = &nz_grid;
+    grid_position_operation* const ntf = &ntf_grid;
+    struct case_row
+    {
+        grid_position_operation* op;
+        bool forward;
+        double lon, lat, lon_out, lat_out;
+    };
+    const case_row rows[] = {
+        {nz, true, 173.0123, -48, 173.012523459599, -47.998422127266},
+        {nz, true, 173.0123, -34, 173.012474579812, -33.998173156486},
+        {nz, true, 166, -40.9679, 166.000115651745, -40.966079768292},
+        {nz, true, 180, -40.9679, 180.000274875763, -40.966123770632},
+        {nz, true, 173.0123, -47.9999999, 173.012523459597, -47.998422027258},
+        {nz, true, 173.0123, -34.0000001, 173.012474579812, -33.998173256487},
+        {nz, true, 166.0000001, -40.9679, 166.000115751746, -40.966079768294},
+        {nz, true, 179.9999999, -40.9679, 180.000274775761, -40.966123770634},
+        {nz, true, 173.0123, -47.9999995, 173.012523459590, -47.998421627225},
+        {nz, true, 173.0123, -34.0000005, 173.012474579813, -33.998173656490},
+        {nz, true, 166.0000005, -40.9679, 166.000116151750, -40.966079768301},
+        {nz, true, 179.9999995, -40.9679, 180.000274375754, -40.966123770640},
+        {nz, true, 166, -48, 166.000085055284, -47.998477285531},
+        {nz, true, 180, -34, 180.000123178891, -33.998149434991},
+        {nz, true, 166, -34, 166.000102310551, -33.998221824199},
+        {nz, true, 180, -48, 180.000382223060, -47.998367949977},
+        {nz, false, 173.0123, -48, 173.012076540401, -48.001577872734},
+        {nz, false, 173.0123, -34, 173.012125416173, -34.001826828777},
+        {nz, false, 166, -40.9679, 165.999884348255, -40.969720231708},
+        {nz, false, 180, -40.9679, 179.999725051126, -40.969676183508},
+        {nz, false, 173.0123, -47.9999999, 173.012076540403, -48.001577772742},
+        {nz, false, 173.0123, -34.0000001, 173.012125416173, -34.001826928776},
+        {nz, false, 166.0000001, -40.9679, 165.999884448254, -40.969720231706},
+        {nz, false, 179.9999999, -40.9679, 179.999724951128, -40.969676183506},
+        {nz, false, 173.0123, -47.9999995, 173.012076540410, -48.001577372775},
+        {nz, false, 173.0123, -34.0000005, 173.012125416172, -34.001827328773},
+        {nz, false, 166.0000005, -40.9679, 165.999884848250, -40.969720231699},
+        {nz, false, 179.9999995, -40.9679, 179.999724551136, -40.969676183500},
+        {nz, false, 166, -48, 165.999914944716, -48.001522714469},
+        {nz, false, 180, -34, 179.999876782365, -34.001850611371},
+        {nz, false, 166, -34, 165.999897689449, -34.001778175801},
+        {nz, false, 180, -48, 179.999617776940, -48.001632050023},
+        {ntf, true, 2.2623, 41, 2.261697587078, 41.000056455198},
+        {ntf, true, 2.2623, 52, 2.261544480717, 51.999934656194},
+        {ntf, true, -5.5, 46.5321, -5.500964558534, 46.532035886762},
+        {ntf, true, 10, 46.5321, 9.999578695246, 46.532093203183},
+        {ntf, true, 2.2623, 41.0000001, 2.261697587076, 41.000056555195},
+        {ntf, true, 2.2623, 51.9999999, 2.261544480719, 51.999934556194},
+        {ntf, true, -5.4999999, 46.5321, -5.500964458533, 46.532035886763},
+        {ntf, true, 9.9999999, 46.5321, 9.999578595243, 46.532093203182},
+        {ntf, true, 2.2623, 41.0000005, 2.261697587069, 41.000056955184},
+        {ntf, true, 2.2623, 51.9999995, 2.261544480726, 51.999934156193},
+        {ntf, true, -5.4999995, 46.5321, -5.500964058525, 46.532035886766},
+        {ntf, true, 9.9999995, 46.5321, 9.999578195231, 46.532093203178},
+        {ntf, true, -5.5, 41, -5.500981843341, 40.999963514722},
+        {ntf, true, 10, 52, 9.999474538589, 51.999880193616},
+        {ntf, true, -5.5, 52, -5.501106465528, 51.999890470284},
+        {ntf, true, 10, 41, 9.999644246112, 41.000105233888},
+        {ntf, false, 2.2623, 41, 2.262902412922, 40.999943544802},
+        {ntf, false, 2.2623, 52, 2.263055519283, 52.000065343806},
+        {ntf, false, -5.5, 46.5321, -5.499035459147, 46.532164106269},
+        {ntf, false, 10, 46.5321, 10.000421304754, 46.532106796817},
+        {ntf, false, 2.2623, 41.0000001, 2.262902412924, 40.999943644805},
+        {ntf, false, 2.2623, 51.9999999, 2.263055519281, 52.000065243806},
+        {ntf, false, -5.4999999, 46.5321, -5.499035359149, 46.532164106268},
+        {ntf, false, 9.9999999, 46.5321, 10.000421204757, 46.532106796818},
+        {ntf, false, 2.2623, 41.0000005, 2.262902412931, 40.999944044816},
+        {ntf, false, 2.2623, 51.9999995, 2.263055519274, 52.000064843807},
+        {ntf, false, -5.4999995, 46.5321, -5.499034959157, 46.532164106265},
+        {ntf, false, 9.9999995, 46.5321, 10.000420804769, 46.532106796822},
+        {ntf, false, -5.5, 41, -5.499018202338, 41.000036474825},
+        {ntf, false, 10, 52, 10.000525461411, 52.000119806384},
+        {ntf, false, -5.5, 52, -5.498893534472, 52.000109529716},
+        {ntf, false, 10, 41, 10.000355753888, 40.999894766112},
+    };
+    for (const auto& row : rows) {
+        const auto& out = row.forward ? row.op->forward(radians_at(row.lon, row.lat, 0.0))
+                                      : row.op->inverse(radians_at(row.lon, row.lat, 0.0));
+        const std::string where = std::string(row.op == nz ? "nz " : "ntf ") + (row.forward ? "forward " : "inverse ") +
+                                  std::to_string(row.lon) + " " + std::to_string(row.lat);
+        if (!out.has_value()) {
+            ADD_FAILURE() << "no value: " << where;
+            continue;
+        }
+        EXPECT_NEAR(out.x * deg, row.lon_out, 5e-10) << where;
+        EXPECT_NEAR(out.y * deg, row.lat_out, 5e-10) << where;
+    }
 }
 
 } // namespace Vyk::geo2::test

@@ -45,20 +45,25 @@ TEST_F(grid_shift_window_test, WindowedGeoidAgreesWithTheWholeRead)
     std::mt19937_64 random(34);
     std::uniform_real_distribution<double> lon(-180.0, 180.0);
     std::uniform_real_distribution<double> lat(-90.0, 90.0);
-    int failures = 0;
+    std::string failed;
+    int seam = 0;
     for (int n = 0; n < 10000; ++n) {
-        const auto p = at_radians(lon(random) / deg, lat(random) / deg, 100.0);
+        // One point in five between the last node column and the first.
+        const double x = n % 5 == 0 ? 179.75 + (lon(random) + 180.0) / 1440.0 : lon(random);
+        const auto p = at_radians(x / deg, lat(random) / deg, 100.0);
+        seam += x > 179.75;
         const position_item a = whole.forward(p);
         const position_item& b = windowed.forward(p);
         ASSERT_EQ(a.has_value(), b.has_value()) << p.to_text();
         if (!a.has_value()) {
-            ++failures;
+            failed += p.to_text() + "; ";
             continue;
         }
         ASSERT_NEAR(a.z, b.z, 1e-9) << p.to_text();
     }
-    // The band east of the last node column fails in both.
-    EXPECT_GT(failures, 0);
+    // The grid wraps, so no band east of its last node column fails.
+    EXPECT_EQ(failed, "");
+    EXPECT_GT(seam, 1000);
 }
 
 TEST_F(grid_shift_window_test, WindowedSubGridsKeepTheirBounds)

@@ -108,6 +108,11 @@ TEST(GridQuantities, GeodesicInverseOnTheCurrentDatum)
     const point3 end = manager.geodesic_direct_from_point({-73.8, 40.6, 0.0}, kGqDegrees, result.distance, result.azimuth);
     EXPECT_NEAR(end.x / kDegree, -0.5, 1e-9);
     EXPECT_NEAR(end.y / kDegree, 51.6, 1e-9);
+
+    // Nearly antipodal (41.32S 174.81E to 40.96N 5.50W): GeodSolve -i -p 9.
+    const auto antipodal = manager.geodesic_inverse({174.81, -41.32, 0.0}, {-5.50, 40.96, 0.0}, kGqDegrees);
+    EXPECT_NEAR(antipodal.distance, 19959679.267354, 1e-3);
+    EXPECT_NEAR(antipodal.azimuth / kDegree, 161.067669986160, 1e-9);
 }
 
 TEST(GridQuantities, GeodesicOnTheBuiltInWgs84Datum)

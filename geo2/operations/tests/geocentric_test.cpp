@@ -76,6 +76,34 @@ TEST(GeocentricConversion, FourAlgorithmsAgreeOnRandomPoints)
     }
 }
 
+// On and near the polar axis the one-step conversion gives the pole of Z's
+// own sign and the height above it. Reference: PROJ 9 `cct -I +proj=cart
+// +ellps=WGS84` (longitude, latitude in degrees, height in metres).
+TEST(GeocentricConversion, BowringOnAndNearThePolarAxis)
+{
+    geocentric_to_geographic to_geo(kWgs84);
+    struct Case
+    {
+        point3 in;
+        double lon, lat, h;
+    };
+    const Case cases[] = {
+        {{0, 0, 6400000}, 0, 90, 43247.685754820704},
+        {{0, 0, -6400000}, 0, -90, 43247.685754820704},
+        {{0, 0, 1}, 0, 90, -6356751.314245179296},
+        {{0.001, 0, 6356852.314245}, 0, 89.999999991047, 99.999999820255},
+        {{0, -0.001, -6356000}, -90, -89.999999991046, -752.314245179296},
+        {{1, 1, 6360000}, 45, 89.999987344920, 3247.685754818842},
+        {{-10, 0, -6357000}, 180, -89.999910473125, 247.685762633570},
+    };
+    for (const Case& c : cases) {
+        const point3 out = to_geo.to_geographic_bowring(c.in);
+        EXPECT_NEAR(out.x / kDegree, c.lon, 1e-9) << c.in.x << " " << c.in.y << " " << c.in.z;
+        EXPECT_NEAR(out.y / kDegree, c.lat, 1e-9) << c.in.x << " " << c.in.y << " " << c.in.z;
+        EXPECT_NEAR(out.z, c.h, 1e-6) << c.in.x << " " << c.in.y << " " << c.in.z;
+    }
+}
+
 TEST(GeocentricConversion, ClosedFormOnTheNegativeXAxis)
 {
     geocentric_to_geographic to_geo(kWgs84);

@@ -69,14 +69,47 @@ TEST(Geodesic, SphereFallsBackToGreatCircles)
     EXPECT_EQ(end.y, expected.y);
 }
 
-// Nearly antipodal points are outside what the series iteration resolves;
-// the answer is inexact but finite and nothing is thrown.
-TEST(Geodesic, NearlyAntipodalLineStaysFinite)
+enum class geodsolve_kind { antipodal, equatorial, meridional };
+
+struct geodsolve_case
 {
-    distance_and_azimuth line{};
-    EXPECT_NO_THROW(line = geodesic_inverse_on_ellipsoid(kWgs84, Degrees(174.81, -41.32), Degrees(-5.50, 40.96)));
-    EXPECT_TRUE(std::isfinite(line.distance));
-    EXPECT_TRUE(std::isfinite(line.azimuth));
+    geodsolve_kind kind;
+    double lat1, lon1, lat2, lon2;
+    double distance;
+    double azimuth; // degrees, (-180, 180]
+};
+
+const geodsolve_case kGeodSolveCases[] = {
+#include "geo2/operations/tests/geodesic_geodsolve_cases.inc"
+};
+
+// Where the iteration on the auxiliary sphere does not settle (nearly
+// antipodal points, long equatorial lines, opposite meridians) the answer
+// still agrees with GeodSolve to 1 mm and 1e-9 degrees.
+TEST(Geodesic, LongLinesAgreeWithGeodSolve)
+{
+    const char* const names[] = {"antipodal", "equatorial", "meridional"};
+    for (const geodsolve_case& c : kGeodSolveCases) {
+        SCOPED_TRACE(testing::Message() << names[static_cast<int>(c.kind)] << " (" << c.lat1 << ", " << c.lon1
+                                        << ") to (" << c.lat2 << ", " << c.lon2 << ")");
+        const distance_and_azimuth line =
+            geodesic_inverse_on_ellipsoid(kWgs84, Degrees(c.lon1, c.lat1), Degrees(c.lon2, c.lat2));
+        EXPECT_NEAR(line.distance, c.distance, 1e-3);
+        EXPECT_GE(line.azimuth, 0.0);
+        EXPECT_LT(line.azimuth, 2 * M_PI);
+        if (std::fabs(c.lat1) == 90.0)
+            continue; // every azimuth leaves a pole
+        EXPECT_NEAR(std::remainder(line.azimuth / kDegree - c.azimuth, 360.0), 0.0, 1e-9);
+    }
+}
+
+// On the equator the line over a pole (a quarter meridian twice) is shorter
+// than half the equator; both poles are as near, and the line leaves north.
+TEST(Geodesic, EquatorialAntipodesMeetOverAPole)
+{
+    const distance_and_azimuth line = geodesic_inverse_on_ellipsoid(kWgs84, Degrees(0, 0), Degrees(180, 0));
+    EXPECT_NEAR(line.distance, 20003931.458625, 1e-3);
+    EXPECT_EQ(line.azimuth, 0.0);
 }
 
 } // namespace Vyk::geo2::geodesic_tests

@@ -30,10 +30,31 @@ public:
     int m_id = 0;
 };
 IMPLEMENT_SERIAL(CTag, CObject, 1)
+
+// Counts its live instances, so that a test sees what a failed load left.
+class CCounted : public CObject
+{
+    DECLARE_SERIAL(CCounted)
+public:
+    CCounted() { ++s_live; }
+    explicit CCounted(int id) : m_id(id) { ++s_live; }
+    ~CCounted() override { --s_live; }
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring())
+            ar << m_id;
+        else
+            ar >> m_id;
+    }
+    int m_id = 0;
+    static inline int s_live = 0;
+};
+IMPLEMENT_SERIAL(CCounted, CObject, 1)
 } // namespace collections_test
 
 namespace
 {
+using collections_test::CCounted;
 using collections_test::CTag;
 
 // Runs f and reports whether it threw the class library's invalid-argument exception.
@@ -398,6 +419,47 @@ TEST_F(ArchiveRoundTrip, ObjectCollectionsKeepTheirClasses)
     EXPECT_EQ(static_cast<CTag*>(back[0])->m_id, 5);
     EXPECT_EQ(back[1], back[0]);
     EXPECT_EQ(back[2], nullptr);
+}
+
+// An archive cut inside the array's last object: the objects the array's load
+// made are freed before the exception goes on, while one read before the
+// array (named in it by a back-reference) stays with its reader.
+TEST_F(ArchiveRoundTrip, DamagedObjectArrayFreesWhatItRead)
+{
+    CCounted shared(1), second(2), third(3);
+    CObArray objects;
+    objects.Add(&second);
+    objects.Add(&shared);
+    objects.Add(&third);
+    {
+        CArchive ar(&m_file, CArchive::store);
+        ar << static_cast<CObject*>(&shared);
+        objects.Serialize(ar);
+        ar.Close();
+    }
+    m_file.SetLength(m_file.GetLength() - 2);
+    m_file.SeekToBegin();
+
+    const int liveBefore = CCounted::s_live;
+    CObject* readFirst = nullptr;
+    CObArray back;
+    int cause = -1;
+    {
+        CArchive ar(&m_file, CArchive::load);
+        ar >> readFirst;
+        try {
+            back.Serialize(ar);
+        } catch (CArchiveException* e) {
+            cause = e->m_cause;
+            e->Delete();
+        }
+    }
+    std::unique_ptr<CObject> owned(readFirst);
+    EXPECT_EQ(cause, CArchiveException::endOfFile);
+    EXPECT_EQ(back.GetSize(), 0);
+    ASSERT_TRUE(readFirst != nullptr && readFirst->IsKindOf(RUNTIME_CLASS(CCounted)));
+    EXPECT_EQ(static_cast<CCounted*>(readFirst)->m_id, 1);
+    EXPECT_EQ(CCounted::s_live, liveBefore + 1);
 }
 
 TEST_F(ArchiveRoundTrip, DamagedCountEndsAtTheEndOfTheData)
