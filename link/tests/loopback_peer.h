@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,59 @@ inline bool ReadMessage(int fd, MessageHeader& header, std::vector<std::uint8_t>
     return header.length == 0 || ReceiveAll(fd, payload.data(), payload.size());
 }
 
+// Starts arguments[0] with its standard input and output on pipes (standard
+// error too when errorsToOutput), leading a process group of its own so that
+// whatever it starts can be ended with it. environment holds additions to this
+// process's environment (an empty value removes the variable). Returns the
+// child's id and sets in and out to our ends of the pipes; -1, nothing open,
+// when the pipes or the fork fail.
+inline pid_t SpawnInOwnGroup(const std::vector<std::string>& arguments,
+                             const std::map<std::string, std::string>& environment, bool errorsToOutput, int& in,
+                             int& out)
+{
+    int input[2];
+    int output[2];
+    if (::pipe2(input, O_CLOEXEC) != 0)
+        return -1;
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        ::close(input[0]);
+        ::close(input[1]);
+        return -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        ::dup2(input[0], STDIN_FILENO);
+        ::dup2(output[1], STDOUT_FILENO);
+        if (errorsToOutput)
+            ::dup2(output[1], STDERR_FILENO);
+        for (const auto& [name, value] : environment) {
+            if (value.empty())
+                ::unsetenv(name.c_str());
+            else
+                ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid > 0)
+        ::setpgid(pid, pid); // also here: a kill of the group may come first
+    ::close(input[0]);
+    ::close(output[1]);
+    if (pid < 0) {
+        ::close(input[1]);
+        ::close(output[0]);
+        return -1;
+    }
+    in = input[1];
+    out = output[0];
+    return pid;
+}
+
 // A program with its standard input and output on pipes, leading a process
 // group of its own. A child that was not reaped by Wait is killed with its
 // group when this ends, so nothing it started outlives a failed test (and
@@ -152,28 +206,7 @@ class PipedProgram
 public:
     explicit PipedProgram(const std::vector<std::string>& arguments)
     {
-        int input[2];
-        int output[2];
-        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
-            return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::setpgid(0, 0);
-            ::dup2(input[0], STDIN_FILENO);
-            ::dup2(output[1], STDOUT_FILENO);
-            std::vector<char*> argv;
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        if (pid > 0)
-            ::setpgid(pid, pid); // also here: the kill of the group may come first
-        ::close(input[0]);
-        ::close(output[1]);
-        m_in = input[1];
-        m_out = output[0];
+        pid = SpawnInOwnGroup(arguments, {}, false, m_in, m_out);
     }
     ~PipedProgram()
     {

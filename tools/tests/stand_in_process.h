@@ -4,6 +4,8 @@
 // own environment additions (namespace, registry file, ...). It leads a
 // process group of its own, so the children it starts (the server of
 // acq-sim, the displays of tallyvane) end with it when a test gives up.
+#include "link/tests/loopback_peer.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -33,40 +35,9 @@ public:
     StandInProcess(std::string label, const std::vector<std::string>& arguments, const Environment& environment)
         : m_label(std::move(label))
     {
-        int input[2];
-        int output[2];
-        if (::pipe2(input, O_CLOEXEC) != 0)
+        pid = wire_test::SpawnInOwnGroup(arguments, environment, true, m_in, m_out);
+        if (pid < 0)
             return;
-        if (::pipe2(output, O_CLOEXEC) != 0) {
-            ::close(input[0]);
-            ::close(input[1]);
-            return;
-        }
-        pid = ::fork();
-        if (pid == 0) {
-            ::setpgid(0, 0);
-            ::dup2(input[0], STDIN_FILENO);
-            ::dup2(output[1], STDOUT_FILENO);
-            ::dup2(output[1], STDERR_FILENO);
-            for (const auto& [name, value] : environment) {
-                if (value.empty())
-                    ::unsetenv(name.c_str());
-                else
-                    ::setenv(name.c_str(), value.c_str(), 1);
-            }
-            std::vector<char*> argv;
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        if (pid > 0)
-            ::setpgid(pid, pid); // also here: a kill of the group may come first
-        ::close(input[0]);
-        ::close(output[1]);
-        m_in = input[1];
-        m_out = output[0];
         m_reader = std::thread([this] { ReadLines(); });
     }
 

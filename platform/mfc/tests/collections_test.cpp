@@ -32,24 +32,16 @@ public:
 IMPLEMENT_SERIAL(CTag, CObject, 1)
 
 // Counts its live instances, so that a test sees what a failed load left.
-class CCounted : public CObject
+class CCounted : public CTag
 {
     DECLARE_SERIAL(CCounted)
 public:
     CCounted() { ++s_live; }
-    explicit CCounted(int id) : m_id(id) { ++s_live; }
+    explicit CCounted(int id) : CTag(id) { ++s_live; }
     ~CCounted() override { --s_live; }
-    void Serialize(CArchive& ar) override
-    {
-        if (ar.IsStoring())
-            ar << m_id;
-        else
-            ar >> m_id;
-    }
-    int m_id = 0;
     static inline int s_live = 0;
 };
-IMPLEMENT_SERIAL(CCounted, CObject, 1)
+IMPLEMENT_SERIAL(CCounted, CTag, 1)
 } // namespace collections_test
 
 namespace

@@ -373,19 +373,24 @@ TEST_F(RegistryTest, HandleOfADeletedKeyStaysDeletedAfterNewKeys) {
   for (HKEY k : {parent, child, third}) RegCloseKey(k);
 }
 
+// The key and value tables as every build has made them.
+const std::string kEarlierTables =
+    "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER REFERENCES keys(id),"
+    " name TEXT NOT NULL COLLATE NOCASE, UNIQUE(parent, name));"
+    "CREATE TABLE reg_values(key INTEGER NOT NULL REFERENCES keys(id),"
+    " name TEXT NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, data BLOB NOT NULL,"
+    " UNIQUE(key, name));";
+
 // A file written before key ids were kept from reuse opens and keeps its keys.
 TEST_F(RegistryTest, FileOfAnEarlierBuildKeepsWorking) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER REFERENCES keys(id),"
-                         " name TEXT NOT NULL COLLATE NOCASE, UNIQUE(parent, name));"
-                         "CREATE TABLE reg_values(key INTEGER NOT NULL REFERENCES keys(id),"
-                         " name TEXT NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, data BLOB NOT NULL,"
-                         " UNIQUE(key, name));"
+                         (kEarlierTables +
                          "INSERT INTO keys VALUES (1, NULL, 'HKEY_CURRENT_USER'), (2, NULL, 'HKEY_LOCAL_MACHINE'),"
                          " (7, 1, 'Old');"
-                         "INSERT INTO reg_values VALUES (7, 'V', 4, x'2A000000');",
+                          "INSERT INTO reg_values VALUES (7, 'V', 4, x'2A000000');")
+                             .c_str(),
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
@@ -582,17 +587,14 @@ TEST_F(RegistryTest, FileWithSeveralSequenceRowsIsMendedOnOpen) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER REFERENCES keys(id),"
-                         " name TEXT NOT NULL COLLATE NOCASE, UNIQUE(parent, name));"
-                         "CREATE TABLE reg_values(key INTEGER NOT NULL REFERENCES keys(id),"
-                         " name TEXT NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, data BLOB NOT NULL,"
-                         " UNIQUE(key, name));"
+                         (kEarlierTables +
                          "CREATE TABLE key_sequence(last INTEGER NOT NULL);"
                          "INSERT INTO keys VALUES (1, NULL, 'HKEY_CURRENT_USER'), (2, NULL, 'HKEY_LOCAL_MACHINE'),"
                          " (7, 1, 'Old');"
                          "INSERT INTO reg_values VALUES (7, 'V', 4, x'2A000000');"
                          // Key 12 was made and deleted; later opens added rows of 7.
-                         "INSERT INTO key_sequence VALUES (7), (12), (7), (7);",
+                          "INSERT INTO key_sequence VALUES (7), (12), (7), (7);")
+                             .c_str(),
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
 
