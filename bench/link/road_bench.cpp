@@ -12,6 +12,7 @@
 //   lost, torn or late, beside one loopback TCP stream of the same message
 //   size; the stand-in's own cost of writing apart;
 //   idle CPU of tallyvane, connected without data, beside brimlode's.
+#include "bench/link/sim_raw_record.h"
 #include "ipc/named_ipc_buffer.h"
 #include "tools/road_setup.h"
 #include "tools/tests/stand_in_process.h"
@@ -34,6 +35,9 @@ using namespace std::chrono_literals;
 using e2e::Clock;
 using e2e::Environment;
 using e2e::StandInProcess;
+using sim_raw::IsWholeRecord;
+using sim_raw::Percentile;
+using sim_raw::sBatchSeen;
 
 constexpr double kRelayInterval = 0.1;
 
@@ -48,20 +52,6 @@ std::string SelfPath()
 }
 
 // ---- The probe (runs in a controller's namespace) ------------------------
-
-// A SIM_RAW record as acq-sim writes it: its sequence number again in the
-// last 8 bytes (from 24 bytes up) and one byte value between the stamps and
-// that tail.
-bool IsWholeRecord(const std::uint8_t* record, std::size_t size)
-{
-    if (size < 24)
-        return size >= 16;
-    if (std::memcmp(record, record + size - 8, 8) != 0)
-        return false;
-    const std::uint8_t* body = record + 16;
-    const std::size_t length = size - 24;
-    return length == 0 || std::memcmp(body, body + 1, length - 1) == 0;
-}
 
 // Prints, each time records newer than the last ones seen appear,
 // "batch <records> <newest sequence> <newest stamp> <oldest stamp> <seen at>
@@ -139,17 +129,6 @@ int RunProbe()
 }
 
 // ---- The road ---------------------------------------------------------------
-
-// One update as a probe saw it (times in monotonic nanoseconds).
-struct sBatchSeen
-{
-    int records = 0;
-    std::int64_t newest = 0;
-    std::int64_t newestStamp = 0;
-    std::int64_t oldestStamp = 0;
-    std::int64_t seenAt = 0;
-    std::uint32_t size = 0;
-};
 
 class Road
 {
@@ -253,15 +232,6 @@ private:
     std::string m_id;
     std::filesystem::path m_dir;
 };
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
 
 // CPU seconds (user + system) of a process so far; 0 when it is gone.
 double CpuSeconds(pid_t pid)
@@ -419,7 +389,7 @@ BENCHMARK(BM_RelayLatency)->Args({1, 60})->Args({8, 20})->Iterations(1)->UseManu
 
 // ---- Capacity ---------------------------------------------------------------------
 
-// acq-sim rewrites one SIM_RAW record of `size` bytes 8 times a second, below
+// acq-sim rewrites one SIM_RAW record of `size` bytes 5 times a second, half
 // the relay's 10 updates, so every record has an update of its own; with
 // --raw-touch it only restamps it, so its own cost stays out of the figure
 // (BM_StandInWrite gives it apart). A step holds when every probe saw every
@@ -434,7 +404,7 @@ struct sStep
     int bad = 0;
 };
 
-constexpr double kCapacityRate = 8.0;
+constexpr double kCapacityRate = 5.0;
 
 sStep RunCapacityStep(int controllers, std::uint32_t size)
 {
@@ -453,7 +423,7 @@ sStep RunCapacityStep(int controllers, std::uint32_t size)
     std::this_thread::sleep_for(5s);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     double bytes = 0;
-    const int expected = static_cast<int>(seconds * kCapacityRate) - 1;
+    const int expected = static_cast<int>(seconds * kCapacityRate) - 2;
     for (std::size_t p = 0; p < road.probes.size(); ++p) {
         const std::vector<sBatchSeen> seen = road.Seen(p, marks[p], step.bad);
         int records = 0;
@@ -462,6 +432,10 @@ sStep RunCapacityStep(int controllers, std::uint32_t size)
             bytes += static_cast<double>(batch.records) * batch.size;
             step.worstAgeMs = std::max(step.worstAgeMs, static_cast<double>(batch.seenAt - batch.oldestStamp) / 1e6);
         }
+        // Sequence numbers skipped, and the records that never came.
+        if (!seen.empty())
+            step.missing +=
+                static_cast<int>(seen.back().newest - (seen.front().newest - seen.front().records)) - records;
         step.missing += std::max(0, expected - records);
     }
     step.delivered = bytes / seconds / controllers / (1 << 20);
@@ -525,7 +499,7 @@ void BM_StandInWrite(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
-BENCHMARK(BM_StandInWrite)->Arg(1 << 20)->Arg(64 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandInWrite)->Arg(1 << 20)->Arg(64 << 20)->MinTime(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---- Idle CPU ---------------------------------------------------------------------
 
