@@ -256,19 +256,22 @@ void SocketHelper::ReceiveNeeded()
         return;
     }
 
+    // The bytes go straight behind what the message holds; it grows by one
+    // chunk at a time and is cut back to what arrived.
     needed = std::min(needed, kMaxReceiveChunk);
-    m_receiveBuffer.assign(needed, 0);
+    m_receiveAt = m_messageBuffer.size();
+    m_messageBuffer.resize(m_receiveAt + needed);
     Log(CString("[D] Receiving ") + socket_helper_detail::ByteSize(static_cast<std::int64_t>(needed)));
     PostControllerTimer(TIMER_RECEIVING);
-    FollowResult(m_receiveSocket->Receive(m_receiveBuffer.data(), static_cast<int>(needed), 0), m_receiveState,
-                 LinkState::WaitReceive, &SocketHelper::Received, &SocketHelper::ReceiveFailed);
+    FollowResult(m_receiveSocket->Receive(m_messageBuffer.data() + m_receiveAt, static_cast<int>(needed), 0),
+                 m_receiveState, LinkState::WaitReceive, &SocketHelper::Received, &SocketHelper::ReceiveFailed);
 }
 
 void SocketHelper::Received()
 {
-    const std::size_t got = std::min<std::size_t>(m_receiveSocket->GetBytesReceived(), m_receiveBuffer.size());
-    m_receiveBuffer.resize(got);
-    m_messageBuffer.insert(m_messageBuffer.end(), m_receiveBuffer.begin(), m_receiveBuffer.end());
+    const std::size_t got =
+        std::min<std::size_t>(m_receiveSocket->GetBytesReceived(), m_messageBuffer.size() - m_receiveAt);
+    m_messageBuffer.resize(m_receiveAt + got);
     Log(CString("[D] Received ") + socket_helper_detail::ByteSize(static_cast<std::int64_t>(got)));
     PostControllerTimer(TIMER_RECEIVE_ACTIVITY);
     m_receiveState = LinkState::Receive;
@@ -276,13 +279,14 @@ void SocketHelper::Received()
 
 void SocketHelper::ReceiveFailed()
 {
+    m_messageBuffer.resize(m_receiveAt);
     m_receiveState = LinkState::Close;
     LogSocketError("Receive", m_receiveSocket->GetLastError());
 }
 
 void SocketHelper::CloseReceiveLink()
 {
-    DropLinkSocket(m_receiveSocket, m_receiveBuffer, CommandPort());
+    DropLinkSocket(m_receiveSocket, m_messageBuffer, CommandPort());
     // Also when the worker closes it (address change, socket reset): the
     // send side must not take a closed link for a way back.
     m_receiveConnected = false;

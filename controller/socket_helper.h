@@ -185,8 +185,9 @@ private:
     std::unique_ptr<CVYKSocket> m_receiveSocket;
     LinkState m_receiveState = LinkState::Connect;
     ReceivePhase m_receivePhase = ReceivePhase::Start;
-    std::vector<std::uint8_t> m_receiveBuffer;
+    // The message so far; while a receive is pending, its chunk from m_receiveAt on.
     std::vector<std::uint8_t> m_messageBuffer;
+    std::size_t m_receiveAt = 0;
     MessageHeader m_header;
     // Where the command-port connection was made to: only that server's
     // time may set the clock.
