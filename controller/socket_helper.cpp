@@ -110,17 +110,17 @@ void SocketHelper::LogSocketError(const CString& what, int error)
     Log(text);
 }
 
-void SocketHelper::DropLinkSocket(std::unique_ptr<CVYKSocket>& socket, std::vector<std::uint8_t>& buffer, int port)
+bool SocketHelper::DropLinkSocket(std::unique_ptr<CVYKSocket>& socket, int port)
 {
     if (!socket)
-        return;
+        return false;
     const CString where = ServerText(port);
     Log(CString("[I] Closing socket '") + where + "'");
     socket->Cancel();
     socket->Close();
     socket.reset();
-    buffer.clear();
     Log(CString("[I] Closed socket '") + where + "'");
+    return true;
 }
 
 std::size_t SocketHelper::GetQueueSize() const
@@ -286,7 +286,8 @@ void SocketHelper::ReceiveFailed()
 
 void SocketHelper::CloseReceiveLink()
 {
-    DropLinkSocket(m_receiveSocket, m_messageBuffer, CommandPort());
+    if (DropLinkSocket(m_receiveSocket, CommandPort()))
+        m_messageBuffer.clear();
     // Also when the worker closes it (address change, socket reset): the
     // send side must not take a closed link for a way back.
     m_receiveConnected = false;
@@ -456,7 +457,8 @@ void SocketHelper::SendFailed()
 
 void SocketHelper::CloseSendLink()
 {
-    DropLinkSocket(m_sendSocket, m_sendBuffer, CommandPort() + 1);
+    if (DropLinkSocket(m_sendSocket, CommandPort() + 1))
+        m_sendBuffer.clear();
     PostControllerTimer(TIMER_SEND_CLOSED);
     m_sendState = LinkState::Connect;
 }
