@@ -5,7 +5,7 @@
 // TCP clients of this program that check every SIM_RAW record they get:
 // the latency it adds to the wait of the demo's update interval (0.1 s),
 // beside the loopback round trip, and its capacity, the offered load doubled
-// until records are lost, torn or late, beside one loopback TCP stream.
+// until less than half of it arrives, beside one loopback TCP stream.
 #include "bench/link/sim_raw_record.h"
 #include "link/message_header.h"
 #include "link/tests/loopback_peer.h"
@@ -343,67 +343,90 @@ double LoopbackStreamMiBs(std::size_t size, std::chrono::milliseconds span);
 
 constexpr double kCapacityRate = 5.0;
 
-// acq-sim restamps (--raw-touch) one record of `size` bytes 5 times a
-// second, half the 10 updates, so its own cost stays out; the step holds
-// when every client got every record of the window, whole, none later than
-// two intervals after its write. MiB/s per client, or a negative value for
-// a step that did not hold.
-double ServerCapacityStep(int clients, std::uint32_t size, int& missing, double& worstAgeMs)
+// What one step of the offered load gave, per client.
+struct sStep
 {
+    double delivered = 0; // MiB/s of whole records
+    int missing = 0;      // records never seen
+    int late = 0;         // records seen more than two intervals after their write
+    int bad = 0;          // records not whole
+};
+
+// acq-sim restamps (--raw-touch) one record of `size` bytes 5 times a
+// second, half the 10 updates, so every record has an update of its own and
+// acq-sim's own cost stays out.
+sStep ServerCapacityStep(int clients, std::uint32_t size)
+{
+    sStep step;
     ServerRun run(clients, {"--raw-size", std::to_string(size), "--raw-records", "1", "--raw-rate",
                             std::to_string(kCapacityRate), "--raw-touch"});
-    if (!run.connected)
-        return -1;
+    if (!run.connected) {
+        step.missing = 1;
+        return step;
+    }
     std::this_thread::sleep_for(std::chrono::seconds(3));
     std::vector<std::size_t> marks;
     for (auto& reader : run.readers)
         marks.push_back(reader->Count());
     const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::seconds(6));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const int expected = static_cast<int>(seconds * kCapacityRate) - 2;
     double bytes = 0;
-    int bad = 0;
-    missing = 0;
-    worstAgeMs = 0;
     for (std::size_t r = 0; r < run.readers.size(); ++r) {
         int records = 0;
-        const auto seen = run.readers[r]->Seen(marks[r], bad);
+        const auto seen = run.readers[r]->Seen(marks[r], step.bad);
         for (const auto& batch : seen) {
             records += batch.records;
             bytes += static_cast<double>(batch.records) * batch.size;
-            worstAgeMs = std::max(worstAgeMs, static_cast<double>(batch.seenAt - batch.oldestStamp) / 1e6);
+            if (static_cast<double>(batch.seenAt - batch.oldestStamp) / 1e6 > 200.0)
+                step.late += batch.records;
         }
         // Sequence numbers skipped, and the records that never came.
         if (!seen.empty())
-            missing += static_cast<int>(seen.back().newest - (seen.front().newest - seen.front().records)) - records;
-        missing += std::max(0, expected - records);
+            step.missing +=
+                static_cast<int>(seen.back().newest - (seen.front().newest - seen.front().records)) - records;
+        step.missing += std::max(0, expected - records);
     }
-    const bool held = missing == 0 && bad == 0 && worstAgeMs <= 200.0;
-    return held ? bytes / seconds / clients / (1 << 20) : -1;
+    step.delivered = bytes / seconds / clients / (1 << 20);
+    return step;
 }
 
+// The offered load doubles from 5 MiB/s per client until less than half of
+// it arrives. capacity: the most that arrived whole; clean: the highest load
+// at which no record was lost, torn or late by more than one interval past
+// the interval's own wait (up to the first step that failed). Beside them,
+// one loopback TCP stream of the size at capacity.
 void BM_ServerCapacity(benchmark::State& state)
 {
     const int clients = static_cast<int>(state.range(0));
     for (auto _ : state) {
         double capacity = 0;
-        std::uint32_t heldSize = 0;
-        int missing = 0;
-        double worstAgeMs = 0;
+        std::uint32_t capacitySize = 0;
+        double clean = 0;
+        bool failed = false;
+        int bad = 0;
         for (std::uint32_t size = 1u << 20; size <= (224u << 20);
              size = size == (128u << 20) ? (224u << 20) : size * 2) {
-            const double step = ServerCapacityStep(clients, size, missing, worstAgeMs);
-            if (step < 0)
+            const sStep step = ServerCapacityStep(clients, size);
+            const double offered = size * kCapacityRate / (1 << 20);
+            bad += step.bad;
+            if (step.delivered > capacity) {
+                capacity = step.delivered;
+                capacitySize = size;
+            }
+            failed = failed || step.missing + step.late + step.bad > 0;
+            if (!failed)
+                clean = offered;
+            if (step.delivered < offered / 2)
                 break;
-            capacity = step;
-            heldSize = size;
         }
-        const double tcp = heldSize == 0 ? 0.0 : LoopbackStreamMiBs(heldSize, std::chrono::seconds(3));
+        const double tcp = capacitySize == 0 ? 0.0 : LoopbackStreamMiBs(capacitySize, std::chrono::seconds(3));
+        if (bad != 0)
+            state.SkipWithError("a record was not whole");
         state.counters["capacity_MiB_per_s"] = capacity;
-        state.counters["offered_MiB_per_s"] = heldSize * kCapacityRate / (1 << 20);
-        state.counters["failed_missing"] = missing;
-        state.counters["failed_worst_age_ms"] = worstAgeMs;
+        state.counters["message_MiB"] = capacitySize / double(1 << 20);
+        state.counters["clean_MiB_per_s"] = clean;
         state.counters["tcp_MiB_per_s"] = tcp;
         state.counters["to_tcp_share"] = tcp > 0 ? capacity / (tcp / clients) : 0.0;
     }

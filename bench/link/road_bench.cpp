@@ -8,9 +8,10 @@
 //   relay latency at the demo's interval: p50/p99/p99.9 of what the relay
 //   adds to the wait the interval imposes, 1 and 8 controllers, beside the
 //   16-byte TCP round trip;
-//   capacity per controller: the offered load doubled until records are
-//   lost, torn or late, beside one loopback TCP stream of the same message
-//   size; the stand-in's own cost of writing apart;
+//   capacity per controller: the offered load doubled until less than half
+//   of it arrives (and the highest load that lost no record), beside one
+//   loopback TCP stream of the same message size; the stand-in's own cost
+//   of writing apart;
 //   idle CPU of tallyvane, connected without data, beside brimlode's.
 #include "bench/link/sim_raw_record.h"
 #include "ipc/named_ipc_buffer.h"
@@ -389,19 +390,15 @@ BENCHMARK(BM_RelayLatency)->Args({1, 60})->Args({8, 20})->Iterations(1)->UseManu
 
 // ---- Capacity ---------------------------------------------------------------------
 
-// acq-sim rewrites one SIM_RAW record of `size` bytes 5 times a second, half
-// the relay's 10 updates, so every record has an update of its own; with
-// --raw-touch it only restamps it, so its own cost stays out of the figure
-// (BM_StandInWrite gives it apart). A step holds when every probe saw every
-// record written in the window, whole, none later than one interval past the
-// longest wait the interval imposes (two intervals after its write).
+// acq-sim restamps (--raw-touch) one SIM_RAW record of `size` bytes 5 times
+// a second, half the relay's 10 updates, so every record has an update of
+// its own and acq-sim's own cost stays out (BM_StandInWrite gives it apart).
 struct sStep
 {
-    bool held = false;
-    double delivered = 0; // MiB/s per controller
-    double worstAgeMs = 0;
-    int missing = 0;
-    int bad = 0;
+    double delivered = 0; // MiB/s of whole records per controller
+    int missing = 0;      // records never seen
+    int late = 0;         // records seen more than two intervals after their write
+    int bad = 0;          // records not whole
 };
 
 constexpr double kCapacityRate = 5.0;
@@ -413,14 +410,16 @@ sStep RunCapacityStep(int controllers, std::uint32_t size)
               {"--raw-size", std::to_string(size), "--raw-records", "1", "--raw-rate", std::to_string(kCapacityRate),
                "--raw-touch"},
               "0.1");
-    if (!road.connected)
+    if (!road.connected) {
+        step.missing = 1;
         return step;
+    }
     std::this_thread::sleep_for(3s);
     std::vector<int> marks;
     for (auto& probe : road.probes)
         marks.push_back(probe->LineCount());
     const auto start = Clock::now();
-    std::this_thread::sleep_for(5s);
+    std::this_thread::sleep_for(6s);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     double bytes = 0;
     const int expected = static_cast<int>(seconds * kCapacityRate) - 2;
@@ -430,7 +429,8 @@ sStep RunCapacityStep(int controllers, std::uint32_t size)
         for (const sBatchSeen& batch : seen) {
             records += batch.records;
             bytes += static_cast<double>(batch.records) * batch.size;
-            step.worstAgeMs = std::max(step.worstAgeMs, static_cast<double>(batch.seenAt - batch.oldestStamp) / 1e6);
+            if (static_cast<double>(batch.seenAt - batch.oldestStamp) / 1e6 > 2 * kRelayInterval * 1000.0)
+                step.late += batch.records;
         }
         // Sequence numbers skipped, and the records that never came.
         if (!seen.empty())
@@ -439,41 +439,49 @@ sStep RunCapacityStep(int controllers, std::uint32_t size)
         step.missing += std::max(0, expected - records);
     }
     step.delivered = bytes / seconds / controllers / (1 << 20);
-    step.held = step.missing == 0 && step.bad == 0 && step.worstAgeMs <= 2 * kRelayInterval * 1000.0;
     return step;
 }
 
-// The offered load doubles from 8 MiB/s until a step fails; the capacity is
-// the load of the last step that held. Beside it, one loopback TCP stream of
-// messages of that step's size (and its share of eight for 8 controllers).
+// The offered load doubles from 5 MiB/s per controller until less than half
+// of it reaches the probes. capacity: the most that arrived whole; clean: the
+// highest load at which no record was lost, torn or late by more than one
+// interval past the interval's own wait (up to the first step that failed).
+// Beside them, one loopback TCP stream of messages of the size at capacity.
 void BM_RoadCapacity(benchmark::State& state)
 {
     const int controllers = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        std::uint32_t heldSize = 0;
-        sStep held;
-        sStep failed;
+        double capacity = 0;
+        std::uint32_t capacitySize = 0;
+        double clean = 0;
+        bool failed = false;
+        int bad = 0;
         // Doubling up to 128 MiB, then 224 MiB, below the controller's
         // default largest message of 256 MiB.
         for (std::uint32_t size = 1u << 20; size <= (224u << 20);
              size = size == (128u << 20) ? (224u << 20) : size * 2) {
             const sStep step = RunCapacityStep(controllers, size);
-            if (!step.held) {
-                failed = step;
-                break;
+            const double offered = size * kCapacityRate / (1 << 20);
+            bad += step.bad;
+            if (step.delivered > capacity) {
+                capacity = step.delivered;
+                capacitySize = size;
             }
-            held = step;
-            heldSize = size;
+            failed = failed || step.missing + step.late + step.bad > 0;
+            if (!failed)
+                clean = offered;
+            if (step.delivered < offered / 2)
+                break;
         }
         state.SetIterationTime(1);
-        const double tcp = heldSize == 0 ? 0.0 : LoopbackStreamMiBs(heldSize, 3s);
-        state.counters["capacity_MiB_per_s"] = held.delivered;
-        state.counters["offered_MiB_per_s"] = heldSize * kCapacityRate / (1 << 20);
-        state.counters["failed_missing"] = failed.missing;
-        state.counters["failed_worst_age_ms"] = failed.worstAgeMs;
-        state.counters["failed_bad"] = failed.bad;
+        const double tcp = capacitySize == 0 ? 0.0 : LoopbackStreamMiBs(capacitySize, 3s);
+        if (bad != 0)
+            state.SkipWithError("a probe saw a record that was not whole");
+        state.counters["capacity_MiB_per_s"] = capacity;
+        state.counters["message_MiB"] = capacitySize / double(1 << 20);
+        state.counters["clean_MiB_per_s"] = clean;
         state.counters["tcp_MiB_per_s"] = tcp;
-        state.counters["to_tcp_share"] = tcp > 0 ? held.delivered / (tcp / controllers) : 0.0;
+        state.counters["to_tcp_share"] = tcp > 0 ? capacity / (tcp / controllers) : 0.0;
     }
 }
 BENCHMARK(BM_RoadCapacity)->Arg(1)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
