@@ -99,10 +99,22 @@ bool CheckCopy(const std::vector<std::uint8_t>& copy, std::uint64_t expected)
 }
 
 // Blocks per second of each way, for the ratios printed at the end.
-std::map<std::string, double>& Rates()
+std::map<std::string, std::vector<double>>& Rates()
 {
-    static std::map<std::string, double> rates;
+    static std::map<std::string, std::vector<double>> rates;
     return rates;
+}
+
+// The median of one way's runs (with --benchmark_repetitions, each
+// repetition is a run); 0 for a way that never ran.
+double MedianRate(const std::string& name)
+{
+    const auto found = Rates().find(name);
+    if (found == Rates().end() || found->second.empty())
+        return 0.0;
+    std::vector<double> rates = found->second;
+    std::sort(rates.begin(), rates.end());
+    return rates[rates.size() / 2];
 }
 
 // Waits for the reader; a bad block it found fails the benchmark.
@@ -117,7 +129,7 @@ void Finish(benchmark::State& state, pid_t reader, const char* name, Clock::dura
     const double seconds = std::chrono::duration<double>(elapsed).count();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBlockSize);
     if (seconds > 0)
-        Rates()[name] = static_cast<double>(state.iterations()) / seconds;
+        Rates()[name].push_back(static_cast<double>(state.iterations()) / seconds);
 }
 
 // ---- The named buffer under its lock, named events ---------------------------
@@ -387,18 +399,15 @@ void BM_ChildHandshakeRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_ChildHandshakeRoundTrip)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The ratios of the block exchanges, from this run.
+// The ratios of the block exchanges, from this run: medians over every run
+// of a way, so one noisy run does not make the ratio.
 void PrintRatios()
 {
-    const auto& rates = Rates();
-    const auto locked = rates.find("locked");
-    if (locked == rates.end())
-        return;
+    const double locked = MedianRate("locked");
     for (const char* bare : {"bare_pipe", "bare_futex"}) {
-        const auto found = rates.find(bare);
-        if (found != rates.end() && found->second > 0)
-            std::printf("locked / %s: %.3f (%.0f against %.0f blocks/s)\n", bare, locked->second / found->second,
-                        locked->second, found->second);
+        const double rate = MedianRate(bare);
+        if (locked > 0 && rate > 0)
+            std::printf("locked / %s: %.3f (%.0f against %.0f blocks/s)\n", bare, locked / rate, locked, rate);
     }
 }
 

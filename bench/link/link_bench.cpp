@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -86,10 +87,22 @@ private:
 };
 
 // Messages per second of each way, for the ratios printed at the end.
-std::map<std::string, double>& Rates()
+std::map<std::string, std::vector<double>>& Rates()
 {
-    static std::map<std::string, double> rates;
+    static std::map<std::string, std::vector<double>> rates;
     return rates;
+}
+
+// The median of one way's runs (with --benchmark_repetitions, each
+// repetition is a run); 0 for a way that never ran.
+double MedianRate(const std::string& name)
+{
+    const auto found = Rates().find(name);
+    if (found == Rates().end() || found->second.empty())
+        return 0.0;
+    std::vector<double> rates = found->second;
+    std::sort(rates.begin(), rates.end());
+    return rates[rates.size() / 2];
 }
 
 void Record(benchmark::State& state, const char* name, Clock::duration elapsed)
@@ -97,7 +110,7 @@ void Record(benchmark::State& state, const char* name, Clock::duration elapsed)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMessageBytes));
     const double seconds = std::chrono::duration<double>(elapsed).count();
     if (seconds > 0)
-        Rates()[name] = static_cast<double>(state.iterations()) / seconds;
+        Rates()[name].push_back(static_cast<double>(state.iterations()) / seconds);
 }
 
 // A connected CVYKSocket pair (sender, receiver); false when it failed.
@@ -332,15 +345,14 @@ void PlainSocketTwoThreads(benchmark::State& state)
 }
 BENCHMARK(PlainSocketTwoThreads)->UseRealTime();
 
+// Medians over every run of a way, so one noisy run does not make the ratio.
 void PrintRatios()
 {
-    const auto& rates = Rates();
     for (const char* way : {"one_thread", "two_threads"}) {
-        const auto vyk = rates.find(std::string("vyk_") + way);
-        const auto plain = rates.find(std::string("plain_") + way);
-        if (vyk != rates.end() && plain != rates.end() && plain->second > 0)
-            std::printf("CVYKSocket / plain, %s: %.3f (%.0f against %.0f MiB/s)\n", way, vyk->second / plain->second,
-                        vyk->second, plain->second);
+        const double vyk = MedianRate(std::string("vyk_") + way);
+        const double plain = MedianRate(std::string("plain_") + way);
+        if (vyk > 0 && plain > 0)
+            std::printf("CVYKSocket / plain, %s: %.3f (%.0f against %.0f MiB/s)\n", way, vyk / plain, vyk, plain);
     }
 }
 
