@@ -206,6 +206,7 @@ void PlainSocketOneThread(benchmark::State& state)
         const std::uint8_t* message = messages.Stamped(counter);
         std::size_t sent = 0;
         std::size_t received = 0;
+        bool receiving = false;
         // The same turns as above: a send step while bytes are left, then a
         // receive step, each polled with a wait of 0 when it would block.
         while (received < kMessageBytes && !failed) {
@@ -219,12 +220,15 @@ void PlainSocketOneThread(benchmark::State& state)
                         failed = true;
                 }
             }
+            // As CVYKSocket's Receive and WaitForReceive: a receive at once,
+            // polled first only after one that would have blocked.
             pollfd ready{receiver, POLLIN, 0};
-            if (::poll(&ready, 1, 0) > 0) {
+            if (!receiving || ::poll(&ready, 1, 0) > 0) {
                 const ssize_t n = ::recv(receiver, buffer.data() + received, kMessageBytes - received, 0);
+                receiving = n < 0 && errno == EAGAIN;
                 if (n > 0)
                     received += static_cast<std::size_t>(n);
-                else if (n == 0 || errno != EAGAIN)
+                else if (n == 0 || !receiving)
                     failed = true;
             }
         }
