@@ -1,48 +1,161 @@
-// A 1 MiB block written by one process and read by another, each under the
-// buffer's lock: write, signal, the reader copies the block out, signals back.
-// And the child-process handshake: one command written, notified, read and
-// acknowledged by the child.
+// A 1 MiB block written by one process and read by another: write, wake the
+// reader, the reader copies the block out and checks it, wakes the writer.
+// Three ways side by side in one run: the named buffer under its lock with
+// named events, and a bare shared mapping woken through a pipe or a futex.
+// Each block carries a counter and a checksum of its bytes, and the writer
+// alternates two contents, so a missed or torn write fails the run.
+// And the child-process handshake with a real child program (this one, run
+// with --handshake-child): the parent writes a command and waits for the
+// acknowledgement the way it really waits, its child's process handle
+// included; p50 and p99 of the round trip.
 #include "ipc/child_process.h"
 #include "ipc/multi_ipc_buffer.h"
-#include "platform/kernel/process.h"
 #include "platform/kernel/kernel_objects.h"
+#include "platform/kernel/process.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <string>
+#include <linux/futex.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
-namespace {
+namespace ipc_bench {
 
 namespace kernel = vyk::kernel;
+using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kBlockSize = 1u << 20;
-constexpr std::uint8_t kStop = 0xFF;
+constexpr std::size_t kHeaderSize = 16; // counter, then checksum of the rest
+constexpr std::uint64_t kStopCounter = ~std::uint64_t{0};
+// What a reader exits with when a block was not the one it expected.
+constexpr int kBadBlockExit = 3;
 
-[[noreturn]] void RunReader()
+std::uint64_t Checksum(const std::uint8_t* data, std::size_t size)
+{
+    std::uint64_t sum = 0x9E3779B97F4A7C15ull;
+    for (std::size_t at = 0; at + 8 <= size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + at, sizeof word);
+        sum = (sum ^ word) * 0x100000001B3ull;
+    }
+    return sum;
+}
+
+// The two contents the writer alternates, each with its checksum.
+struct Contents
+{
+    Contents()
+    {
+        for (int c = 0; c < 2; ++c) {
+            blocks[c].resize(kBlockSize);
+            std::uint64_t state = 0x1234567 + static_cast<std::uint64_t>(c);
+            for (std::size_t at = kHeaderSize; at < kBlockSize; ++at) {
+                state = state * 6364136223846793005ull + 1442695040888963407ull;
+                blocks[c][at] = static_cast<std::uint8_t>(state >> 56);
+            }
+            sums[c] = Checksum(blocks[c].data() + kHeaderSize, kBlockSize - kHeaderSize);
+        }
+    }
+
+    // Block number counter into target.
+    void Write(std::uint8_t* target, std::uint64_t counter) const
+    {
+        const int c = static_cast<int>(counter & 1);
+        std::memcpy(target + kHeaderSize, blocks[c].data() + kHeaderSize, kBlockSize - kHeaderSize);
+        std::memcpy(target, &counter, sizeof counter);
+        std::memcpy(target + 8, &sums[c], sizeof sums[c]);
+    }
+
+    std::vector<std::uint8_t> blocks[2];
+    std::uint64_t sums[2];
+};
+
+// The reader's check of the copy it took: true for the stop block; exits
+// with kBadBlockExit when the block is not number expected, whole.
+bool CheckCopy(const std::vector<std::uint8_t>& copy, std::uint64_t expected)
+{
+    std::uint64_t counter = 0;
+    std::uint64_t sum = 0;
+    std::memcpy(&counter, copy.data(), sizeof counter);
+    std::memcpy(&sum, copy.data() + 8, sizeof sum);
+    if (counter == kStopCounter)
+        return true;
+    if (counter != expected || sum != Checksum(copy.data() + kHeaderSize, kBlockSize - kHeaderSize))
+        ::_exit(kBadBlockExit);
+    return false;
+}
+
+// Blocks per second of each way, for the ratios printed at the end.
+std::map<std::string, std::vector<double>>& Rates()
+{
+    static std::map<std::string, std::vector<double>> rates;
+    return rates;
+}
+
+// The median of one way's runs (with --benchmark_repetitions, each
+// repetition is a run); 0 for a way that never ran.
+double MedianRate(const std::string& name)
+{
+    const auto found = Rates().find(name);
+    if (found == Rates().end() || found->second.empty())
+        return 0.0;
+    std::vector<double> rates = found->second;
+    std::sort(rates.begin(), rates.end());
+    return rates[rates.size() / 2];
+}
+
+// Waits for the reader; a bad block it found fails the benchmark.
+void Finish(benchmark::State& state, pid_t reader, const char* name, Clock::duration elapsed)
+{
+    int status = 0;
+    ::waitpid(reader, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        state.SkipWithError("the reader found a block it did not expect");
+        return;
+    }
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBlockSize);
+    if (seconds > 0)
+        Rates()[name].push_back(static_cast<double>(state.iterations()) / seconds);
+}
+
+// ---- The named buffer under its lock, named events ---------------------------
+
+[[noreturn]] void RunLockedReader()
 {
     Vyk::MultiIPCBuffer buffer("BENCH_BUFFER");
     HANDLE written = kernel::OpenEvent("BENCH_WRITTEN");
     HANDLE read = kernel::OpenEvent("BENCH_READ");
     std::vector<std::uint8_t> copy(kBlockSize);
-    for (;;) {
+    for (std::uint64_t expected = 0;; ++expected) {
         kernel::WaitForSingleObject(written, INFINITE);
         buffer.LockShared(INFINITE);
         std::memcpy(copy.data(), buffer.ReadBlockData(0), kBlockSize);
         buffer.Unlock();
+        const bool stop = CheckCopy(copy, expected);
         kernel::SetEvent(read);
-        if (copy[0] == kStop)
+        if (stop)
             ::_exit(0);
     }
 }
 
-void BM_IpcBlockWriteAndReadAcrossProcesses(benchmark::State& state)
+void BM_LockedBufferBlock(benchmark::State& state)
 {
     ::setenv("VYK_IPC_NAMESPACE", ("bench-" + std::to_string(::getpid())).c_str(), 1);
+    const Contents contents;
     Vyk::MultiIPCBuffer buffer("BENCH_BUFFER");
     buffer.LockExclusive(INFINITE);
     buffer.AddBlock(1, kBlockSize);
@@ -51,68 +164,262 @@ void BM_IpcBlockWriteAndReadAcrossProcesses(benchmark::State& state)
     HANDLE read = kernel::CreateEvent(false, false, "BENCH_READ");
     const pid_t reader = ::fork();
     if (reader == 0)
-        RunReader();
+        RunLockedReader();
 
-    std::vector<std::uint8_t> data(kBlockSize, 1);
+    std::uint64_t counter = 0;
+    const auto start = Clock::now();
     for (auto _ : state) {
         buffer.LockExclusive(INFINITE);
-        std::memcpy(buffer.GetBlockData(0), data.data(), kBlockSize);
+        contents.Write(buffer.GetBlockData(0), counter++);
         buffer.Unlock();
         kernel::SetEvent(written);
         kernel::WaitForSingleObject(read, INFINITE);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBlockSize);
+    const auto elapsed = Clock::now() - start;
 
     buffer.LockExclusive(INFINITE);
-    buffer.GetBlockData(0)[0] = kStop;
+    std::memcpy(buffer.GetBlockData(0), &kStopCounter, sizeof kStopCounter);
     buffer.Unlock();
     kernel::SetEvent(written);
-    ::waitpid(reader, nullptr, 0);
+    Finish(state, reader, "locked", elapsed);
     kernel::CloseHandle(written);
     kernel::CloseHandle(read);
 }
+BENCHMARK(BM_LockedBufferBlock)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-BENCHMARK(BM_IpcBlockWriteAndReadAcrossProcesses)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// ---- A bare shared mapping --------------------------------------------------------
 
-[[noreturn]] void RunHandshakeChild(const CString& prefix)
+struct BareMapping
 {
-    CChildProcess child(prefix);
+    BareMapping()
+    {
+        void* mapped = ::mmap(nullptr, kBlockSize + 64, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (mapped != MAP_FAILED)
+            bytes = static_cast<std::uint8_t*>(mapped);
+    }
+    ~BareMapping()
+    {
+        if (bytes != nullptr)
+            ::munmap(bytes, kBlockSize + 64);
+    }
+    BareMapping(const BareMapping&) = delete;
+    BareMapping& operator=(const BareMapping&) = delete;
+
+    std::uint8_t* Block() const { return bytes + 64; }
+    // Two futex words before the block: written and read sequence numbers.
+    std::atomic<std::uint32_t>& Word(int index) const
+    {
+        return *reinterpret_cast<std::atomic<std::uint32_t>*>(bytes + index * 4);
+    }
+
+    std::uint8_t* bytes = nullptr;
+};
+
+void Signal(int fd)
+{
+    const char byte = 1;
+    while (::write(fd, &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+bool Await(int fd)
+{
+    char byte;
+    ssize_t n;
+    while ((n = ::read(fd, &byte, 1)) < 0 && errno == EINTR) {
+    }
+    return n == 1;
+}
+
+void BM_BarePipeBlock(benchmark::State& state)
+{
+    const Contents contents;
+    BareMapping mapping;
+    int written[2];
+    int read[2];
+    if (mapping.bytes == nullptr || ::pipe(written) != 0 || ::pipe(read) != 0) {
+        state.SkipWithError("no mapping or pipe");
+        return;
+    }
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        std::vector<std::uint8_t> copy(kBlockSize);
+        for (std::uint64_t expected = 0;; ++expected) {
+            if (!Await(written[0]))
+                ::_exit(1);
+            std::memcpy(copy.data(), mapping.Block(), kBlockSize);
+            const bool stop = CheckCopy(copy, expected);
+            Signal(read[1]);
+            if (stop)
+                ::_exit(0);
+        }
+    }
+    std::uint64_t counter = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        contents.Write(mapping.Block(), counter++);
+        Signal(written[1]);
+        Await(read[0]);
+    }
+    const auto elapsed = Clock::now() - start;
+    std::memcpy(mapping.Block(), &kStopCounter, sizeof kStopCounter);
+    Signal(written[1]);
+    Finish(state, reader, "bare_pipe", elapsed);
+    for (int fd : {written[0], written[1], read[0], read[1]})
+        ::close(fd);
+}
+BENCHMARK(BM_BarePipeBlock)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+long Futex(std::atomic<std::uint32_t>& word, int operation, std::uint32_t value)
+{
+    return ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), operation, value, nullptr, nullptr, 0);
+}
+
+// Bumps the word and wakes its waiter.
+void Post(std::atomic<std::uint32_t>& word)
+{
+    word.fetch_add(1, std::memory_order_release);
+    Futex(word, FUTEX_WAKE, 1);
+}
+
+// Waits until the word is past seen.
+void WaitPast(std::atomic<std::uint32_t>& word, std::uint32_t seen)
+{
+    while (word.load(std::memory_order_acquire) == seen)
+        Futex(word, FUTEX_WAIT, seen);
+}
+
+void BM_BareFutexBlock(benchmark::State& state)
+{
+    const Contents contents;
+    BareMapping mapping;
+    if (mapping.bytes == nullptr) {
+        state.SkipWithError("no mapping");
+        return;
+    }
+    std::atomic<std::uint32_t>& written = mapping.Word(0);
+    std::atomic<std::uint32_t>& read = mapping.Word(1);
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        std::vector<std::uint8_t> copy(kBlockSize);
+        for (std::uint64_t expected = 0;; ++expected) {
+            WaitPast(written, static_cast<std::uint32_t>(expected));
+            std::memcpy(copy.data(), mapping.Block(), kBlockSize);
+            const bool stop = CheckCopy(copy, expected);
+            Post(read);
+            if (stop)
+                ::_exit(0);
+        }
+    }
+    std::uint64_t counter = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        contents.Write(mapping.Block(), counter);
+        Post(written);
+        WaitPast(read, static_cast<std::uint32_t>(counter));
+        ++counter;
+    }
+    const auto elapsed = Clock::now() - start;
+    std::memcpy(mapping.Block(), &kStopCounter, sizeof kStopCounter);
+    Post(written);
+    Finish(state, reader, "bare_futex", elapsed);
+}
+BENCHMARK(BM_BareFutexBlock)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// ---- The child-process handshake ---------------------------------------------------
+
+// The child: takes each command as soon as it is signalled and acknowledges
+// it; ends on CMD_EXIT or when its parent is gone.
+int RunHandshakeChild()
+{
+    const char* prefix = std::getenv("Prefix");
+    if (prefix == nullptr)
+        return 2;
+    const pid_t parent = ::getppid();
+    CChildProcess child{CString(prefix)};
     for (;;) {
-        if (!child.IsEventSignalled(EVT_NEW_SETTINGS, 100))
+        if (!child.IsEventSignalled(EVT_NEW_SETTINGS, 1000)) {
+            if (::getppid() != parent)
+                return 1;
             continue;
+        }
         const eChildCommands command = child.ReadCommand();
         child.ResetEvent(EVT_NEW_SETTINGS);
         child.SignalEvent(EVT_SETTINGS_READ);
         if (command == CMD_EXIT)
-            ::_exit(0);
+            return 0;
     }
+}
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
 }
 
 void BM_ChildHandshakeRoundTrip(benchmark::State& state)
 {
     ::setenv("VYK_IPC_NAMESPACE", ("bench-" + std::to_string(::getpid())).c_str(), 1);
-    // The parent side without a process of its own: the child is forked below.
-    CChildProcess parent("none", 0x7FFFFFF0, 1, 0, kernel::NORMAL_PRIORITY_CLASS, 0, nullptr);
+    static int starts = 0;
+    const std::vector<CString> arguments{CString(std::filesystem::read_symlink("/proc/self/exe").c_str()),
+                                         CString("--handshake-child")};
+    CChildProcess parent(arguments, kernel::GetCurrentProcessId(), ++starts, 0, kernel::NORMAL_PRIORITY_CLASS, 0,
+                         nullptr);
+    if (!parent.IsStarted()) {
+        state.SkipWithError("the child did not start");
+        return;
+    }
     CNamedIpcBuffer* settings = parent.GetSettingsBuffer();
     settings->Lock();
     settings->Buffer().AddBlock(127, 400, 40);
     settings->Unlock();
-    const pid_t child = ::fork();
-    if (child == 0)
-        RunHandshakeChild(parent.GetPrefix());
 
+    std::vector<double> trips;
+    trips.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
+        const auto start = Clock::now();
         parent.WriteCommand(CMD_HEARTBEAT);
-        if (!parent.NotifyNewSettings(5000))
+        if (!parent.NotifyNewSettings(5000)) {
             state.SkipWithError("no acknowledgement");
+            break;
+        }
+        trips.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     parent.WriteCommand(CMD_EXIT);
     parent.NotifyNewSettings(5000);
-    ::waitpid(child, nullptr, 0);
+    kernel::WaitForSingleObject(parent.GetProcessHandle(), 5000);
+    const double over =
+        static_cast<double>(std::count_if(trips.begin(), trips.end(), [](double t) { return t > 500; }));
+    state.counters["p50_us"] = Percentile(trips, 0.50);
+    state.counters["p99_us"] = Percentile(trips, 0.99);
+    state.counters["over_500us_pct"] = trips.empty() ? 0.0 : 100.0 * over / static_cast<double>(trips.size());
+}
+BENCHMARK(BM_ChildHandshakeRoundTrip)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The ratios of the block exchanges, from this run: medians over every run
+// of a way, so one noisy run does not make the ratio.
+void PrintRatios()
+{
+    const double locked = MedianRate("locked");
+    for (const char* bare : {"bare_pipe", "bare_futex"}) {
+        const double rate = MedianRate(bare);
+        if (locked > 0 && rate > 0)
+            std::printf("locked / %s: %.3f (%.0f against %.0f blocks/s)\n", bare, locked / rate, locked, rate);
+    }
 }
 
-BENCHMARK(BM_ChildHandshakeRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+} // namespace ipc_bench
 
-} // namespace
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--handshake-child") == 0)
+        return ipc_bench::RunHandshakeChild();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ipc_bench::PrintRatios();
+    return 0;
+}

@@ -51,7 +51,7 @@ void SocketHelper::SetReceivedMessage(const MessageHeader& header, std::vector<s
         throw std::length_error("message payload above int32");
     m_header = header;
     m_header.length = static_cast<std::int32_t>(payload.size());
-    m_messageBuffer = std::move(payload);
+    m_messageBuffer.assign(payload.begin(), payload.end());
 }
 
 void SocketHelper::ReceiveNext()

@@ -110,17 +110,17 @@ void SocketHelper::LogSocketError(const CString& what, int error)
     Log(text);
 }
 
-void SocketHelper::DropLinkSocket(std::unique_ptr<CVYKSocket>& socket, std::vector<std::uint8_t>& buffer, int port)
+bool SocketHelper::DropLinkSocket(std::unique_ptr<CVYKSocket>& socket, int port)
 {
     if (!socket)
-        return;
+        return false;
     const CString where = ServerText(port);
     Log(CString("[I] Closing socket '") + where + "'");
     socket->Cancel();
     socket->Close();
     socket.reset();
-    buffer.clear();
     Log(CString("[I] Closed socket '") + where + "'");
+    return true;
 }
 
 std::size_t SocketHelper::GetQueueSize() const
@@ -256,19 +256,22 @@ void SocketHelper::ReceiveNeeded()
         return;
     }
 
+    // The bytes go straight behind what the message holds; it grows by one
+    // chunk at a time and is cut back to what arrived.
     needed = std::min(needed, kMaxReceiveChunk);
-    m_receiveBuffer.assign(needed, 0);
+    m_receiveAt = m_messageBuffer.size();
+    m_messageBuffer.resize(m_receiveAt + needed);
     Log(CString("[D] Receiving ") + socket_helper_detail::ByteSize(static_cast<std::int64_t>(needed)));
     PostControllerTimer(TIMER_RECEIVING);
-    FollowResult(m_receiveSocket->Receive(m_receiveBuffer.data(), static_cast<int>(needed), 0), m_receiveState,
-                 LinkState::WaitReceive, &SocketHelper::Received, &SocketHelper::ReceiveFailed);
+    FollowResult(m_receiveSocket->Receive(m_messageBuffer.data() + m_receiveAt, static_cast<int>(needed), 0),
+                 m_receiveState, LinkState::WaitReceive, &SocketHelper::Received, &SocketHelper::ReceiveFailed);
 }
 
 void SocketHelper::Received()
 {
-    const std::size_t got = std::min<std::size_t>(m_receiveSocket->GetBytesReceived(), m_receiveBuffer.size());
-    m_receiveBuffer.resize(got);
-    m_messageBuffer.insert(m_messageBuffer.end(), m_receiveBuffer.begin(), m_receiveBuffer.end());
+    const std::size_t got =
+        std::min<std::size_t>(m_receiveSocket->GetBytesReceived(), m_messageBuffer.size() - m_receiveAt);
+    m_messageBuffer.resize(m_receiveAt + got);
     Log(CString("[D] Received ") + socket_helper_detail::ByteSize(static_cast<std::int64_t>(got)));
     PostControllerTimer(TIMER_RECEIVE_ACTIVITY);
     m_receiveState = LinkState::Receive;
@@ -276,13 +279,15 @@ void SocketHelper::Received()
 
 void SocketHelper::ReceiveFailed()
 {
+    m_messageBuffer.resize(m_receiveAt);
     m_receiveState = LinkState::Close;
     Log(FormatSocketFailure("Receive", m_receiveSocket.get()));
 }
 
 void SocketHelper::CloseReceiveLink()
 {
-    DropLinkSocket(m_receiveSocket, m_receiveBuffer, CommandPort());
+    if (DropLinkSocket(m_receiveSocket, CommandPort()))
+        m_messageBuffer.clear();
     // Also when the worker closes it (address change, socket reset): the
     // send side must not take a closed link for a way back.
     m_receiveConnected = false;
@@ -452,7 +457,8 @@ void SocketHelper::SendFailed()
 
 void SocketHelper::CloseSendLink()
 {
-    DropLinkSocket(m_sendSocket, m_sendBuffer, CommandPort() + 1);
+    if (DropLinkSocket(m_sendSocket, CommandPort() + 1))
+        m_sendBuffer.clear();
     PostControllerTimer(TIMER_SEND_CLOSED);
     m_sendState = LinkState::Connect;
 }

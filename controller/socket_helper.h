@@ -8,11 +8,12 @@
 // returns at once. Every received byte is outside input.
 #include "controller/rx_decoder.h"
 #include "controller/system_clock.h"
+#include "core/default_init_allocator.h"
+#include "core/vyk_time.h"
+#include "ipc/child_process.h"
 #include "link/link_state.h"
 #include "link/message_header.h"
 #include "link/vyk_socket.h"
-#include "core/vyk_time.h"
-#include "ipc/child_process.h"
 #include "platform/mfc/cstring.h"
 
 #include <poll.h>
@@ -137,9 +138,9 @@ private:
                       void (SocketHelper::*failed)());
     // Logs "[E] <what> returned error <n> = '<text>'". Never fails.
     void LogSocketError(const CString& what, int error);
-    // Cancels, closes and drops a link's socket and its buffer, logged with
-    // the server's text for port; nothing when there is no socket. Never fails.
-    void DropLinkSocket(std::unique_ptr<CVYKSocket>& socket, std::vector<std::uint8_t>& buffer, int port);
+    // Cancels, closes and drops a link's socket, logged with the server's
+    // text for port; false (nothing done) when there is no socket. Never fails.
+    bool DropLinkSocket(std::unique_ptr<CVYKSocket>& socket, int port);
 
     void ReceiveConnect();
     void ReceiveConnected();
@@ -185,8 +186,10 @@ private:
     std::unique_ptr<CVYKSocket> m_receiveSocket;
     LinkState m_receiveState = LinkState::Connect;
     ReceivePhase m_receivePhase = ReceivePhase::Start;
-    std::vector<std::uint8_t> m_receiveBuffer;
-    std::vector<std::uint8_t> m_messageBuffer;
+    // The message so far; while a receive is pending, its chunk from
+    // m_receiveAt on, not zeroed before the socket writes it.
+    Vyk::UninitializedBytes m_messageBuffer;
+    std::size_t m_receiveAt = 0;
     MessageHeader m_header;
     // Where the command-port connection was made to: only that server's
     // time may set the clock.

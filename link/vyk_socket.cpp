@@ -7,8 +7,11 @@
 #include "platform/net/tcp_socket.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
+#include <climits>
 #include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace vyk_socket_detail {
 
@@ -202,14 +205,41 @@ SocketResult CVYKSocket::WaitForReceive(int waitMs)
 
 bool CVYKSocket::SendRest()
 {
-    while (m_bytesSent < m_sendLength) {
+    for (;;) {
+        while (m_sendSegment < m_sendSegments.size() && m_sendSegments[m_sendSegment].iov_len == 0)
+            ++m_sendSegment;
+        if (m_sendSegment == m_sendSegments.size())
+            return true;
+        const std::size_t count = std::min<std::size_t>(m_sendSegments.size() - m_sendSegment, IOV_MAX);
         const ssize_t sent =
-            vyk::net::SendSome(m_socket, m_sendBuffer + m_bytesSent, m_sendLength - m_bytesSent, m_sendFlags);
+            vyk::net::SendSomeSegments(m_socket, &m_sendSegments[m_sendSegment], static_cast<int>(count), m_sendFlags);
         if (sent < 0)
             return false;
         m_bytesSent += static_cast<DWORD>(sent);
+        auto left = static_cast<std::size_t>(sent);
+        while (left > 0) {
+            iovec& segment = m_sendSegments[m_sendSegment];
+            const std::size_t taken = std::min(left, segment.iov_len);
+            segment.iov_base = static_cast<std::uint8_t*>(segment.iov_base) + taken;
+            segment.iov_len -= taken;
+            left -= taken;
+            if (segment.iov_len == 0)
+                ++m_sendSegment;
+        }
     }
-    return true;
+}
+
+SocketResult CVYKSocket::StartSend(DWORD flags)
+{
+    m_sendFlags = static_cast<int>(flags);
+    if (SendRest())
+        return SocketResult::Done;
+    if (vyk_socket_detail::IsWouldBlock(errno)) {
+        m_sendPending = true;
+        return SocketResult::Pending;
+    }
+    ReportError("send");
+    return SocketResult::Error;
 }
 
 SocketResult CVYKSocket::Send(const void* buffer, int length, DWORD flags)
@@ -221,17 +251,23 @@ SocketResult CVYKSocket::Send(const void* buffer, int length, DWORD flags)
         m_lastError = EINVAL;
         return SocketResult::Error;
     }
-    m_sendBuffer = static_cast<const std::uint8_t*>(buffer);
-    m_sendLength = static_cast<std::size_t>(length);
-    m_sendFlags = static_cast<int>(flags);
-    if (SendRest())
-        return SocketResult::Done;
-    if (vyk_socket_detail::IsWouldBlock(errno)) {
-        m_sendPending = true;
-        return SocketResult::Pending;
+    m_sendSegments.assign(1, iovec{const_cast<void*>(buffer), static_cast<std::size_t>(length)});
+    m_sendSegment = 0;
+    return StartSend(flags);
+}
+
+SocketResult CVYKSocket::SendSegments(const iovec* segments, int count, DWORD flags)
+{
+    m_bytesSent = 0;
+    m_sendStart = Clock::now();
+    m_sendPending = false;
+    if (count < 0 || (segments == nullptr && count != 0)) {
+        m_lastError = EINVAL;
+        return SocketResult::Error;
     }
-    ReportError("send");
-    return SocketResult::Error;
+    m_sendSegments.assign(segments, segments + count);
+    m_sendSegment = 0;
+    return StartSend(flags);
 }
 
 SocketResult CVYKSocket::WaitForSend(int waitMs)

@@ -19,9 +19,11 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <chrono>
 #include <cstddef>
+#include <vector>
 
 enum class SocketResult : int { Pending = 1, Done = 2, Error = 3 };
 
@@ -70,6 +72,10 @@ public:
     // ended: Done when every byte is out, Pending while some are left, Error
     // on failure.
     SocketResult Send(const void* buffer, int length, DWORD flags = 0);
+    // Sends count segments in order as one buffer, each left in place (no
+    // gathering copy); the segments are copied, the bytes they point to must
+    // stay valid until the operation has ended. Results as Send's.
+    SocketResult SendSegments(const iovec* segments, int count, DWORD flags = 0);
     // Goes on sending for up to waitMs: Done when the rest is out, Pending,
     // or Error on failure, an elapsed send time-out, or nothing pending.
     SocketResult WaitForSend(int waitMs);
@@ -126,6 +132,7 @@ public:
     int GetLocalPort() const;
 
 private:
+    SocketResult StartSend(DWORD flags);
     bool SendRest();
     bool ReceiveNow(SocketResult& result, bool logClosure);
 
@@ -146,8 +153,10 @@ private:
     void* m_receiveBuffer = nullptr;
     std::size_t m_receiveLength = 0;
     int m_receiveFlags = 0;
-    const std::uint8_t* m_sendBuffer = nullptr;
-    std::size_t m_sendLength = 0;
+    // What is left to send: the segments from m_sendSegment on, the first
+    // of them advanced past its bytes already out.
+    std::vector<iovec> m_sendSegments;
+    std::size_t m_sendSegment = 0;
     int m_sendFlags = 0;
     bool m_connectPending = false;
     bool m_acceptPending = false;

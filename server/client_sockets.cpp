@@ -67,3 +67,26 @@ std::vector<std::int32_t> CommandContainer::Commands()
         commands.push_back(record.command);
     return commands;
 }
+
+std::vector<std::uint8_t> CTxClientSocket::MessageBytes() const
+{
+    if (segments.empty())
+        return sendBuffer;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(MessageSize());
+    for (const iovec& segment : segments) {
+        const auto* at = static_cast<const std::uint8_t*>(segment.iov_base);
+        bytes.insert(bytes.end(), at, at + segment.iov_len);
+    }
+    return bytes;
+}
+
+std::size_t CTxClientSocket::MessageSize() const
+{
+    if (segments.empty())
+        return sendBuffer.size();
+    std::size_t size = 0;
+    for (const iovec& segment : segments)
+        size += segment.iov_len;
+    return size;
+}

@@ -7,6 +7,8 @@
 #include "platform/win/win_types.h"
 #include "server/timing_container.h"
 
+#include <sys/uio.h>
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -68,12 +70,25 @@ private:
     std::deque<sCommandRecord> m_queue;
 };
 
+struct EncodedPayload;
+
 class CTxClientSocket : public CClientSocket, public CommandContainer, public TimingContainer
 {
 public:
+    // The message being sent, whole. Never fails beyond std::bad_alloc.
+    std::vector<std::uint8_t> MessageBytes() const;
+    std::size_t MessageSize() const;
+
     std::int64_t clientNumber = 0;
     std::int32_t lastCommand = 0;
+    // The message being sent: sendBuffer, or when there are segments, the
+    // segments (the first of them sendBuffer), which point into payload and
+    // patched, both kept until the send has ended, so a data message is not
+    // copied for each client.
     std::vector<std::uint8_t> sendBuffer;
+    std::vector<iovec> segments;
+    std::shared_ptr<const EncodedPayload> payload;
+    std::vector<std::uint8_t> patched;
     std::uint64_t bytesSent = 0;
     // Per group (Result, Raw, General) the newest block time this client has
     // been sent; invalid until its first data message of the group.

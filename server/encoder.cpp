@@ -39,28 +39,62 @@ bool IsAlwaysSentId(int blockId)
 
 } // namespace encoder_detail
 
-void EncodedPayload::AppendFor(const CVYKTime& since, std::vector<std::uint8_t>& out) const
+std::size_t EncodedPayload::SegmentsFor(const CVYKTime& since, std::vector<iovec>& segments,
+                                        std::vector<std::uint8_t>& patched) const
 {
+    std::size_t total = 0;
+    const auto add = [&](const std::uint8_t* at, std::size_t size) {
+        total += size;
+        if (!segments.empty()) {
+            iovec& last = segments.back();
+            if (last.iov_base != nullptr && static_cast<const std::uint8_t*>(last.iov_base) + last.iov_len == at) {
+                last.iov_len += size;
+                return;
+            }
+        }
+        segments.push_back(iovec{const_cast<std::uint8_t*>(at), size});
+    };
+    patched.clear();
     if (!blockList) {
-        out.insert(out.end(), full.begin(), full.end());
-        return;
+        if (!full.empty())
+            add(full.data(), full.size());
+        return total;
     }
-    out.reserve(out.size() + full.size());
+    const auto sends = [&](const Block& block) {
+        return block.verdict == BlockVerdict::Always || (block.verdict == BlockVerdict::ByTime && block.time > since);
+    };
+    // The descriptors of blocks the client has had lose their sent fields in
+    // copies of their own; sized first, so the segments may point into them.
+    const auto stale = static_cast<std::size_t>(std::count_if(blocks.begin(), blocks.end(), [&](const Block& block) {
+        return block.verdict == BlockVerdict::ByTime && !sends(block);
+    }));
+    patched.resize(stale * kBlockDescriptorSize);
+    std::uint8_t* next = patched.data();
     for (const auto& block : blocks) {
         const std::uint8_t* descriptor = full.data() + block.offset;
-        const bool send = block.verdict == BlockVerdict::Always || (block.verdict == BlockVerdict::ByTime && block.time > since);
-        const std::size_t start = out.size();
-        out.insert(out.end(), descriptor, descriptor + kBlockDescriptorSize);
-        if (block.verdict == BlockVerdict::Never)
-            continue; // stored bare already
-        if (send) {
-            const std::uint8_t* data = descriptor + kBlockDescriptorSize;
-            out.insert(out.end(), data, data + block.dataLength);
+        if (block.verdict == BlockVerdict::Never) {
+            add(descriptor, kBlockDescriptorSize); // stored bare already
+        } else if (sends(block)) {
+            add(descriptor, kBlockDescriptorSize + static_cast<std::size_t>(block.dataLength));
+        } else {
+            std::memcpy(next, descriptor, kBlockDescriptorSize);
+            std::memset(next + encoder_detail::kTimeOffset, 0, encoder_detail::kTimeSize);
+            std::memset(next + encoder_detail::kSentFieldsOffset, 0, encoder_detail::kSentFieldsSize);
+            add(next, kBlockDescriptorSize);
+            next += kBlockDescriptorSize;
         }
-        else {
-            std::memset(out.data() + start + encoder_detail::kTimeOffset, 0, encoder_detail::kTimeSize);
-            std::memset(out.data() + start + encoder_detail::kSentFieldsOffset, 0, encoder_detail::kSentFieldsSize);
-        }
+    }
+    return total;
+}
+
+void EncodedPayload::AppendFor(const CVYKTime& since, std::vector<std::uint8_t>& out) const
+{
+    std::vector<iovec> segments;
+    std::vector<std::uint8_t> patched;
+    out.reserve(out.size() + SegmentsFor(since, segments, patched));
+    for (const iovec& segment : segments) {
+        const auto* bytes = static_cast<const std::uint8_t*>(segment.iov_base);
+        out.insert(out.end(), bytes, bytes + segment.iov_len);
     }
 }
 
@@ -81,6 +115,7 @@ Encoder::~Encoder()
         m_thread.join();
     std::lock_guard guard(m_payloadMutex);
     m_payloads.clear();
+    m_spares.clear();
 }
 
 CServerState& Encoder::State()
@@ -167,7 +202,7 @@ void Encoder::EncodeCommand(std::int32_t type)
     CServerState& state = State();
     switch (type) {
     case cmdRawData: {
-        auto payload = std::make_shared<EncodedPayload>();
+        auto payload = NewPayload(type);
         payload->type = type;
         {
             std::lock_guard guard(state.rawGroup.mutex);
@@ -177,7 +212,7 @@ void Encoder::EncodeCommand(std::int32_t type)
         break;
     }
     case cmdResultData: {
-        auto payload = std::make_shared<EncodedPayload>();
+        auto payload = NewPayload(type);
         payload->type = type;
         {
             std::lock_guard guard(state.resultGroup.mutex);
@@ -190,7 +225,7 @@ void Encoder::EncodeCommand(std::int32_t type)
         EncodeGeneralData();
         break;
     case cmdSwalemoorResults: {
-        auto payload = std::make_shared<EncodedPayload>();
+        auto payload = NewPayload(type);
         payload->type = type;
         {
             std::lock_guard guard(state.resultGroup.mutex);
@@ -215,7 +250,7 @@ void Encoder::EncodeCommand(std::int32_t type)
 void Encoder::EncodeGeneralData()
 {
     CServerState& state = State();
-    auto payload = std::make_shared<EncodedPayload>();
+    auto payload = NewPayload(cmdGeneralData);
     payload->type = cmdGeneralData;
     {
         std::lock_guard guard(state.generalGroup.mutex);
@@ -344,15 +379,42 @@ BlockVerdict Encoder::ShouldSendBlock(const sBufferWrapper& wrapper, const sBloc
     return BlockVerdict::ByTime;
 }
 
+std::shared_ptr<EncodedPayload> Encoder::NewPayload(std::int32_t type)
+{
+    std::shared_ptr<const EncodedPayload> spare;
+    {
+        std::lock_guard guard(m_payloadMutex);
+        const auto found = m_spares.find(type);
+        if (found != m_spares.end())
+            spare = std::move(found->second);
+    }
+    // Out of the map, a payload no client holds can be held by no one again:
+    // its memory is packed anew instead of being allocated and faulted in
+    // for every packing. It was made as a mutable payload.
+    if (spare.use_count() != 1)
+        return std::make_shared<EncodedPayload>();
+    auto payload = std::const_pointer_cast<EncodedPayload>(std::move(spare));
+    std::vector<std::uint8_t> full = std::move(payload->full);
+    std::vector<EncodedPayload::Block> blocks = std::move(payload->blocks);
+    *payload = EncodedPayload{};
+    full.clear();
+    blocks.clear();
+    payload->full = std::move(full);
+    payload->blocks = std::move(blocks);
+    return payload;
+}
+
 void Encoder::StorePayload(std::int32_t type, std::shared_ptr<const EncodedPayload> payload)
 {
     const bool empty = !payload || payload->IsEmpty();
     {
         std::lock_guard guard(m_payloadMutex);
+        auto& current = m_payloads[type];
+        m_spares[type] = std::move(current);
         if (empty)
             m_payloads.erase(type);
         else
-            m_payloads[type] = std::move(payload);
+            current = std::move(payload);
     }
     if (m_client != nullptr && !empty)
         m_client->BroadcastCommand(type, false);

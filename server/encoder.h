@@ -9,6 +9,8 @@
 #include "link/message_header.h"
 #include "core/vyk_time.h"
 
+#include <sys/uio.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -56,6 +58,13 @@ struct EncodedPayload
     // Always block, and every ByTime block later than since, with data; the
     // others as bare descriptors. Throws std::bad_alloc only.
     void AppendFor(const CVYKTime& since, std::vector<std::uint8_t>& out) const;
+    // The same bytes as segments appended to segments, in order: pieces of
+    // full (adjacent ones joined) and of patched, which is replaced by the
+    // descriptors that lose their sent fields. Both stay valid while this
+    // payload and patched are kept unchanged. Returns the byte count. Throws
+    // std::bad_alloc only.
+    std::size_t SegmentsFor(const CVYKTime& since, std::vector<iovec>& segments,
+                            std::vector<std::uint8_t>& patched) const;
     // The shared delta (as against the group's previous time). Never fails
     // beyond std::bad_alloc.
     std::vector<std::uint8_t> SharedBytes() const;
@@ -125,10 +134,15 @@ public:
 private:
     void ThreadMain();
     CServerState& State();
+    // An empty payload for the type, made of the memory of its last replaced
+    // one when nothing holds that any more. Never fails beyond std::bad_alloc.
+    std::shared_ptr<EncodedPayload> NewPayload(std::int32_t type);
 
     CServerState* m_state;
     std::mutex m_payloadMutex;
     std::map<std::int32_t, std::shared_ptr<const EncodedPayload>> m_payloads;
+    // Per type the payload last replaced, to be packed anew (NewPayload).
+    std::map<std::int32_t, std::shared_ptr<const EncodedPayload>> m_spares;
     std::mutex m_queueMutex;
     std::condition_variable m_queueSignal;
     std::deque<std::int32_t> m_requests;

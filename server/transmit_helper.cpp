@@ -176,7 +176,7 @@ void TransmitHelper::LogEncoded(CTxClientSocket& client, const char* name)
 {
     CString line;
     line.Format("[I] Encoded '%s' %s for '%s'", name,
-                FormatByteSize(static_cast<int>(client.sendBuffer.size())).GetString(),
+                FormatByteSize(static_cast<int>(client.MessageSize())).GetString(),
                 GetClientDisplayName(client, true).GetString());
     Log(line);
     client.state = transmit_helper_detail::kSend;
@@ -300,23 +300,33 @@ void TransmitHelper::EncodeServerSettings(CTxClientSocket& client)
 void TransmitHelper::EncodeFromEncoder(CTxClientSocket& client, std::int32_t type)
 {
     // One snapshot gives both the length and the bytes; the client's own
-    // group time picks the blocks it has not had yet.
-    // The payload goes straight behind its header, whose length is set after.
+    // group time picks the blocks it has not had yet. The header goes first
+    // in the send buffer (its length set after), the payload follows as
+    // segments of the snapshot, which the client holds until they are sent.
     const std::size_t headerAt = client.sendBuffer.size();
     AppendMessage(client, type, nullptr, 0);
-    const auto snapshot = encoder != nullptr ? encoder->GetPayloadSnapshot(type) : nullptr;
-    if (snapshot) {
+    client.segments.clear();
+    client.payload = encoder != nullptr ? encoder->GetPayloadSnapshot(type) : nullptr;
+    std::size_t length = 0;
+    if (client.payload) {
         CVYKTime* since = type == cmdRawData      ? &client.rawTime
                           : type == cmdResultData ? &client.resultTime
                           : type == cmdGeneralData ? &client.generalTime
                                                    : nullptr;
-        snapshot->AppendFor(since != nullptr ? *since : snapshot->previousTime, client.sendBuffer);
+        client.segments.push_back(iovec{});
+        length = client.payload->SegmentsFor(since != nullptr ? *since : client.payload->previousTime, client.segments,
+                                             client.patched);
         if (since != nullptr)
-            *since = snapshot->newestTime;
+            *since = client.payload->newestTime;
     }
-    const std::size_t length = client.sendBuffer.size() - headerAt - kMessageHeaderSize;
     wire::PutInt32Le(client.sendBuffer.data() + headerAt + transmit_helper_detail::kHeaderLengthOffset,
                      static_cast<std::int32_t>(length));
+    if (length == 0) {
+        client.segments.clear();
+        client.payload.reset();
+    } else {
+        client.segments.front() = iovec{client.sendBuffer.data(), client.sendBuffer.size()};
+    }
     LogEncoded(client, command_name(type));
 }
 
@@ -388,14 +398,16 @@ void TransmitHelper::Send(CTxClientSocket& client)
 {
     PostServerTimer(transmit_helper_detail::kTimerSending);
     const CString name = GetClientDisplayName(client, true);
-    const CString size = FormatByteSize(static_cast<int>(client.sendBuffer.size()));
+    const CString size = FormatByteSize(static_cast<int>(client.MessageSize()));
     CString line;
     line.Format("[D] Sending (%s) %s to '%s'", command_name(client.lastCommand), size.GetString(), name.GetString());
     Log(line);
     SocketResult result = SocketResult::Error;
     {
         std::lock_guard socketGuard(client.socketMutex);
-        if (client.socket)
+        if (client.socket && !client.segments.empty())
+            result = client.socket->SendSegments(client.segments.data(), static_cast<int>(client.segments.size()), 0);
+        else if (client.socket)
             result = client.socket->Send(client.sendBuffer.data(), static_cast<int>(client.sendBuffer.size()), 0);
     }
     OnSendResult(client, result, "send");
@@ -405,7 +417,7 @@ void TransmitHelper::WaitSend(CTxClientSocket& client)
 {
     CString line;
     line.Format("[D] Waiting to Send (%s) %s to '%s'", command_name(client.lastCommand),
-                FormatByteSize(static_cast<int>(client.sendBuffer.size())).GetString(),
+                FormatByteSize(static_cast<int>(client.MessageSize())).GetString(),
                 GetClientDisplayName(client, true).GetString());
     Log(line);
     SocketResult result = SocketResult::Error;
@@ -446,10 +458,13 @@ void TransmitHelper::OnSendCompleted(CTxClientSocket& client)
                 GetClientDisplayName(client, true).GetString());
     Log(line);
     PostServerTimer(transmit_helper_detail::kTimerSendCompleted);
-    bytesSent += client.sendBuffer.size();
-    client.bytesSent += client.sendBuffer.size();
+    const std::size_t size = client.MessageSize();
+    bytesSent += size;
+    client.bytesSent += size;
     SetServerBytesSent(bytesSent);
     client.sendBuffer.clear();
+    client.segments.clear();
+    client.payload.reset();
     client.state = transmit_helper_detail::kIdle;
 }
 

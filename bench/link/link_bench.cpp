@@ -1,115 +1,372 @@
-// Loopback throughput of 1 MiB messages: through CVYKSocket, driven from one
-// thread the way the worker loops drive it (non-blocking, polled with 0 ms
-// waits), against a plain blocking socket pair with a writer thread.
+// Loopback throughput of 1 MiB messages through CVYKSocket and through plain
+// sockets, each pair driven the same way:
+//   one thread, non-blocking: the sender's and the receiver's steps taken in
+//   turn with 0 ms waits, as the worker loops drive the link;
+//   two threads, waiting: a writer thread and a reader that each wait for
+//   their socket (CVYKSocket's Wait* calls, plain blocking calls).
+// Every message carries a counter and a checksum that the receiver checks,
+// so a lost, repeated or torn message fails the run. The ratios to the plain
+// sockets are printed at the end.
 #include "link/tests/loopback_peer.h"
 #include "link/vyk_socket.h"
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace link_bench {
 
-constexpr int kMessageBytes = 1 << 20;
+using Clock = std::chrono::steady_clock;
 
-void VykSocketLoopback(benchmark::State& state)
+constexpr std::size_t kMessageBytes = 1 << 20;
+constexpr std::size_t kHeaderBytes = 16; // counter, then checksum of the rest
+
+std::uint64_t Checksum(const std::uint8_t* data, std::size_t size)
 {
-    CVYKSocket listener, client, server;
-    if (!listener.Create(0, SOCK_STREAM, 0, "127.0.0.1") || !listener.Listen(SOMAXCONN) || !client.Create(0)) {
-        state.SkipWithError("no loopback listener");
-        return;
+    std::uint64_t sum = 0x9E3779B97F4A7C15ull;
+    for (std::size_t at = 0; at + 8 <= size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + at, sizeof word);
+        sum = (sum ^ word) * 0x100000001B3ull;
     }
-    SocketResult connect = client.Connect("127.0.0.1", listener.GetLocalPort());
+    return sum;
+}
+
+// Two message bodies the sender alternates, so a torn message fails its check.
+class Messages
+{
+public:
+    Messages()
+    {
+        for (int m = 0; m < 2; ++m) {
+            m_bodies[m].resize(kMessageBytes);
+            std::uint64_t state = 0xABCDEF + static_cast<std::uint64_t>(m);
+            for (std::size_t at = kHeaderBytes; at < kMessageBytes; ++at) {
+                state = state * 6364136223846793005ull + 1442695040888963407ull;
+                m_bodies[m][at] = static_cast<std::uint8_t>(state >> 56);
+            }
+            const std::uint64_t sum = Checksum(m_bodies[m].data() + kHeaderBytes, kMessageBytes - kHeaderBytes);
+            std::memcpy(m_bodies[m].data() + 8, &sum, sizeof sum);
+        }
+    }
+
+    // Message number counter, ready to send.
+    const std::uint8_t* Stamped(std::uint64_t counter)
+    {
+        std::vector<std::uint8_t>& body = m_bodies[counter & 1];
+        std::memcpy(body.data(), &counter, sizeof counter);
+        return body.data();
+    }
+
+    // True when received is message number expected, whole.
+    static bool Check(const std::uint8_t* received, std::uint64_t expected)
+    {
+        std::uint64_t counter = 0;
+        std::uint64_t sum = 0;
+        std::memcpy(&counter, received, sizeof counter);
+        std::memcpy(&sum, received + 8, sizeof sum);
+        return counter == expected && sum == Checksum(received + kHeaderBytes, kMessageBytes - kHeaderBytes);
+    }
+
+private:
+    std::vector<std::uint8_t> m_bodies[2];
+};
+
+// Messages per second of each way, for the ratios printed at the end.
+std::map<std::string, std::vector<double>>& Rates()
+{
+    static std::map<std::string, std::vector<double>> rates;
+    return rates;
+}
+
+// The median of one way's runs (with --benchmark_repetitions, each
+// repetition is a run); 0 for a way that never ran.
+double MedianRate(const std::string& name)
+{
+    const auto found = Rates().find(name);
+    if (found == Rates().end() || found->second.empty())
+        return 0.0;
+    std::vector<double> rates = found->second;
+    std::sort(rates.begin(), rates.end());
+    return rates[rates.size() / 2];
+}
+
+void Record(benchmark::State& state, const char* name, Clock::duration elapsed)
+{
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMessageBytes));
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    if (seconds > 0)
+        Rates()[name].push_back(static_cast<double>(state.iterations()) / seconds);
+}
+
+// A connected CVYKSocket pair (sender, receiver); false when it failed.
+bool VykPair(CVYKSocket& listener, CVYKSocket& sender, CVYKSocket& receiver)
+{
+    if (!listener.Create(0, SOCK_STREAM, 0, "127.0.0.1") || !listener.Listen(SOMAXCONN) || !receiver.Create(0))
+        return false;
+    SocketResult connect = receiver.Connect("127.0.0.1", listener.GetLocalPort());
     while (listener.WaitForAccept(100) == SocketResult::Pending) {
     }
-    if (listener.Accept(server) != SocketResult::Done) {
-        state.SkipWithError("accept failed");
-        return;
-    }
+    if (listener.Accept(sender) != SocketResult::Done)
+        return false;
     while (connect == SocketResult::Pending)
-        connect = client.WaitForConnect(100);
-
-    std::vector<std::uint8_t> message(kMessageBytes, 0x5A);
-    std::vector<std::uint8_t> buffer(kMessageBytes);
-    for (auto _ : state) {
-        SocketResult send = server.Send(message.data(), kMessageBytes);
-        std::size_t received = 0;
-        bool receiving = false;
-        while (received < message.size() && send != SocketResult::Error) {
-            if (send == SocketResult::Pending)
-                send = server.WaitForSend(0);
-            SocketResult receive = receiving ? client.WaitForReceive(0)
-                                             : client.Receive(buffer.data() + received,
-                                                              kMessageBytes - static_cast<int>(received));
-            receiving = receive == SocketResult::Pending;
-            if (receive == SocketResult::Done)
-                received += client.GetBytesReceived();
-            else if (receive == SocketResult::Error)
-                break;
-        }
-        if (received != message.size()) {
-            state.SkipWithError("transfer failed");
-            break;
-        }
-        benchmark::DoNotOptimize(buffer.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kMessageBytes);
+        connect = receiver.WaitForConnect(100);
+    return connect == SocketResult::Done;
 }
-BENCHMARK(VykSocketLoopback)->UseRealTime();
 
-void BlockingSocketPair(benchmark::State& state)
+// A connected plain pair {sender, receiver}, both without delay as
+// CVYKSocket's are; {-1, -1} when it failed.
+std::pair<int, int> PlainPair()
 {
     int port = 0;
     const int listener = wire_test::ListenLoopback(port);
-    const int client = wire_test::ConnectLoopback(port);
-    if (client < 0) {
-        state.SkipWithError("connect failed");
+    const int receiver = listener < 0 ? -1 : wire_test::ConnectLoopback(port);
+    const int sender = receiver < 0 ? -1 : ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (listener >= 0)
         ::close(listener);
+    if (sender < 0) {
+        if (receiver >= 0)
+            ::close(receiver);
+        return {-1, -1};
+    }
+    const int on = 1;
+    ::setsockopt(sender, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::setsockopt(receiver, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return {sender, receiver};
+}
+
+// ---- One thread, non-blocking ---------------------------------------------------
+
+void VykSocketOneThread(benchmark::State& state)
+{
+    CVYKSocket listener, sender, receiver;
+    if (!VykPair(listener, sender, receiver)) {
+        state.SkipWithError("no loopback pair");
         return;
     }
-    const int server = ::accept(listener, nullptr, nullptr);
-    const int on = 1;
-    ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    Messages messages;
+    std::vector<std::uint8_t> buffer(kMessageBytes);
+    std::uint64_t counter = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        SocketResult send = sender.Send(messages.Stamped(counter), static_cast<int>(kMessageBytes));
+        std::size_t received = 0;
+        bool receiving = false;
+        while (received < kMessageBytes && send != SocketResult::Error) {
+            if (send == SocketResult::Pending)
+                send = sender.WaitForSend(0);
+            const SocketResult receive =
+                receiving ? receiver.WaitForReceive(0)
+                          : receiver.Receive(buffer.data() + received, static_cast<int>(kMessageBytes - received));
+            receiving = receive == SocketResult::Pending;
+            if (receive == SocketResult::Done)
+                received += receiver.GetBytesReceived();
+            else if (receive == SocketResult::Error)
+                break;
+        }
+        if (received != kMessageBytes || !Messages::Check(buffer.data(), counter)) {
+            state.SkipWithError("a message did not arrive whole");
+            return;
+        }
+        ++counter;
+    }
+    Record(state, "vyk_one_thread", Clock::now() - start);
+}
+BENCHMARK(VykSocketOneThread)->UseRealTime();
 
-    const auto messages = state.max_iterations;
-    std::thread writer([server, messages] {
-        std::vector<std::uint8_t> message(kMessageBytes, 0x5A);
-        for (benchmark::IterationCount i = 0; i < messages; ++i) {
+void PlainSocketOneThread(benchmark::State& state)
+{
+    const auto [sender, receiver] = PlainPair();
+    if (sender < 0) {
+        state.SkipWithError("no loopback pair");
+        return;
+    }
+    for (int fd : {sender, receiver})
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    Messages messages;
+    std::vector<std::uint8_t> buffer(kMessageBytes);
+    std::uint64_t counter = 0;
+    bool failed = false;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        const std::uint8_t* message = messages.Stamped(counter);
+        std::size_t sent = 0;
+        std::size_t received = 0;
+        bool receiving = false;
+        // The same turns as above: a send step while bytes are left, then a
+        // receive step, each polled with a wait of 0 when it would block.
+        while (received < kMessageBytes && !failed) {
+            if (sent < kMessageBytes) {
+                pollfd ready{sender, POLLOUT, 0};
+                if (sent == 0 || ::poll(&ready, 1, 0) > 0) {
+                    const ssize_t n = ::send(sender, message + sent, kMessageBytes - sent, MSG_NOSIGNAL);
+                    if (n > 0)
+                        sent += static_cast<std::size_t>(n);
+                    else if (errno != EAGAIN)
+                        failed = true;
+                }
+            }
+            // As CVYKSocket's Receive and WaitForReceive: a receive at once,
+            // polled first only after one that would have blocked.
+            pollfd ready{receiver, POLLIN, 0};
+            if (!receiving || ::poll(&ready, 1, 0) > 0) {
+                const ssize_t n = ::recv(receiver, buffer.data() + received, kMessageBytes - received, 0);
+                receiving = n < 0 && errno == EAGAIN;
+                if (n > 0)
+                    received += static_cast<std::size_t>(n);
+                else if (n == 0 || !receiving)
+                    failed = true;
+            }
+        }
+        if (failed || !Messages::Check(buffer.data(), counter)) {
+            state.SkipWithError("a message did not arrive whole");
+            break;
+        }
+        ++counter;
+    }
+    if (!failed)
+        Record(state, "plain_one_thread", Clock::now() - start);
+    ::close(sender);
+    ::close(receiver);
+}
+BENCHMARK(PlainSocketOneThread)->UseRealTime();
+
+// ---- Two threads, waiting -----------------------------------------------------------
+
+void VykSocketTwoThreads(benchmark::State& state)
+{
+    CVYKSocket listener, sender, receiver;
+    if (!VykPair(listener, sender, receiver)) {
+        state.SkipWithError("no loopback pair");
+        return;
+    }
+    constexpr int kWaitMs = 1000;
+    // A writer that failed leaves the reader an error, not a hang.
+    receiver.SetReceiveTimeout(10);
+    const auto count = static_cast<std::uint64_t>(state.max_iterations);
+    std::thread writer([&sender, count] {
+        Messages messages;
+        for (std::uint64_t counter = 0; counter < count; ++counter) {
+            SocketResult result = sender.Send(messages.Stamped(counter), static_cast<int>(kMessageBytes));
+            while (result == SocketResult::Pending)
+                result = sender.WaitForSend(kWaitMs);
+            if (result != SocketResult::Done)
+                return;
+        }
+    });
+    std::vector<std::uint8_t> buffer(kMessageBytes);
+    std::uint64_t counter = 0;
+    bool failed = false;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        std::size_t received = 0;
+        while (received < kMessageBytes) {
+            SocketResult result =
+                receiver.Receive(buffer.data() + received, static_cast<int>(kMessageBytes - received));
+            while (result == SocketResult::Pending)
+                result = receiver.WaitForReceive(kWaitMs);
+            if (result != SocketResult::Done)
+                break;
+            received += receiver.GetBytesReceived();
+        }
+        if (received != kMessageBytes || !Messages::Check(buffer.data(), counter)) {
+            failed = true;
+            state.SkipWithError("a message did not arrive whole");
+            break;
+        }
+        ++counter;
+    }
+    const auto elapsed = Clock::now() - start;
+    receiver.Close();
+    writer.join();
+    if (!failed)
+        Record(state, "vyk_two_threads", elapsed);
+}
+BENCHMARK(VykSocketTwoThreads)->UseRealTime();
+
+void PlainSocketTwoThreads(benchmark::State& state)
+{
+    const auto [sender, receiver] = PlainPair();
+    if (sender < 0) {
+        state.SkipWithError("no loopback pair");
+        return;
+    }
+    const auto count = static_cast<std::uint64_t>(state.max_iterations);
+    std::thread writer([fd = sender, count] {
+        Messages messages;
+        for (std::uint64_t counter = 0; counter < count; ++counter) {
+            const std::uint8_t* message = messages.Stamped(counter);
             std::size_t sent = 0;
-            while (sent < message.size()) {
-                const ssize_t n = ::send(server, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+            while (sent < kMessageBytes) {
+                const ssize_t n = ::send(fd, message + sent, kMessageBytes - sent, MSG_NOSIGNAL);
                 if (n <= 0)
                     return;
                 sent += static_cast<std::size_t>(n);
             }
         }
+        ::shutdown(fd, SHUT_WR);
     });
     std::vector<std::uint8_t> buffer(kMessageBytes);
+    std::uint64_t counter = 0;
+    bool failed = false;
+    const auto start = Clock::now();
     for (auto _ : state) {
         std::size_t received = 0;
-        while (received < buffer.size()) {
-            const ssize_t n = ::recv(client, buffer.data() + received, buffer.size() - received, 0);
+        while (received < kMessageBytes) {
+            const ssize_t n = ::recv(receiver, buffer.data() + received, kMessageBytes - received, 0);
             if (n <= 0)
                 break;
             received += static_cast<std::size_t>(n);
         }
-        benchmark::DoNotOptimize(buffer.data());
+        if (received != kMessageBytes || !Messages::Check(buffer.data(), counter)) {
+            failed = true;
+            state.SkipWithError("a message did not arrive whole");
+            break;
+        }
+        ++counter;
     }
-    ::shutdown(server, SHUT_RDWR);
+    const auto elapsed = Clock::now() - start;
+    ::shutdown(receiver, SHUT_RDWR);
     writer.join();
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kMessageBytes);
-    ::close(server);
-    ::close(client);
-    ::close(listener);
+    if (!failed)
+        Record(state, "plain_two_threads", elapsed);
+    ::close(sender);
+    ::close(receiver);
 }
-BENCHMARK(BlockingSocketPair)->UseRealTime();
+BENCHMARK(PlainSocketTwoThreads)->UseRealTime();
+
+// Medians over every run of a way, so one noisy run does not make the ratio.
+void PrintRatios()
+{
+    for (const char* way : {"one_thread", "two_threads"}) {
+        const double vyk = MedianRate(std::string("vyk_") + way);
+        const double plain = MedianRate(std::string("plain_") + way);
+        if (vyk > 0 && plain > 0)
+            std::printf("CVYKSocket / plain, %s: %.3f (%.0f against %.0f MiB/s)\n", way, vyk / plain, vyk, plain);
+    }
+}
 
 } // namespace link_bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    link_bench::PrintRatios();
+    return 0;
+}

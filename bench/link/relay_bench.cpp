@@ -1,13 +1,16 @@
 // The relay server as a running program, started by the acquisition-program
 // stand-in: its CPU time while it waits for CMD_INIT, while it serves no
 // controller and while one idle controller is connected (a share of one core,
-// from /proc/<pid>/stat), and the server half of the relay latency (a block
-// written by the stand-in until its bytes reach a controller, with a general
-// update interval of 0) beside the loopback round trip of 16 bytes.
+// from /proc/<pid>/stat); and the server's half of the road, read by plain
+// TCP clients of this program that check every SIM_RAW record they get:
+// the latency it adds to the wait of the demo's update interval (0.1 s),
+// beside the loopback round trip, and its capacity, the offered load doubled
+// until less than half of it arrives, beside one loopback TCP stream.
+#include "bench/link/sim_raw_record.h"
 #include "link/message_header.h"
-#include "settings/vyk_registry.h"
-#include "server/server_settings.h"
 #include "link/tests/loopback_peer.h"
+#include "server/server_settings.h"
+#include "settings/vyk_registry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,11 +20,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -47,7 +52,9 @@ int Connect(int port)
 class StandIn
 {
 public:
-    StandIn() : m_program({VYK_ACQ_SIM, VYK_BRIMLODE, "0"})
+    // options: acq-sim's own before the server; interval: its data interval.
+    explicit StandIn(const std::vector<std::string>& options = {}, const char* interval = "0")
+        : m_program(Arguments(options, interval))
     {
         const std::string ready = WaitFor("ready ");
         serverPid = ready.empty() ? -1 : std::atoi(ready.substr(ready.rfind(' ') + 1).c_str());
@@ -68,6 +75,15 @@ public:
     int serverPid = -1;
 
 private:
+    static std::vector<std::string> Arguments(const std::vector<std::string>& options, const char* interval)
+    {
+        std::vector<std::string> arguments{VYK_ACQ_SIM};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(VYK_BRIMLODE);
+        arguments.push_back(interval);
+        return arguments;
+    }
+
     wire_test::PipedProgram m_program;
 };
 
@@ -114,6 +130,7 @@ struct Environment
         registry.WriteInt("Command Port Number", port);
         registry.WriteInt("Registry Version", 1);
         registry.WriteDouble("General Update Rate", generalRate);
+        registry.WriteDouble("Raw Update Rate", generalRate);
         // The stand-in's output (the server's too) is read only while a
         // report is awaited. With an interval of 0 every pass repeats General
         // Data and logs the duplicate: info lines would fill the pipe and
@@ -160,98 +177,330 @@ void BM_ServerIdleCpu(benchmark::State& state)
 }
 BENCHMARK(BM_ServerIdleCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The stand-in's write counter, the int32 at the start of its position fix
-// (block 23) in a General Data payload; -1 when absent.
-std::int64_t CounterOf(const std::vector<std::uint8_t>& payload)
+std::int64_t MonotonicNs()
 {
-    constexpr std::int32_t kFixBlockId = 23;
-    std::int64_t counter = -1;
-    WalkBlockList(payload.data(), payload.size(), [&](const BlockListEntry& entry) {
-        if (entry.descriptor.blockId == kFixBlockId && entry.dataSize >= 4) {
-            std::int32_t value = 0;
-            std::memcpy(&value, entry.data, sizeof value);
-            counter = value;
-            return false;
-        }
-        return true;
-    });
-    return counter;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-void BM_RelayLatency(benchmark::State& state)
+// A plain TCP client of the command port that reads every message and
+// keeps, for each Raw Data message, the SIM_RAW records new in it.
+class RawReader
 {
-    constexpr int kSamples = 200;
-    constexpr double kInterval = 0.0;
-    for (auto _ : state) {
-        Environment environment(kInterval);
-        StandIn standIn;
+public:
+    explicit RawReader(int fd) : m_fd(fd), m_thread([this] { Run(); }) {}
+    ~RawReader()
+    {
+        ::shutdown(m_fd, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_fd);
+    }
+
+    // The updates seen from index from on; bad counts records not whole.
+    std::vector<sim_raw::sBatchSeen> Seen(std::size_t from, int& bad)
+    {
+        std::lock_guard lock(m_mutex);
+        bad += m_bad;
+        if (from >= m_seen.size())
+            return {};
+        return {m_seen.begin() + static_cast<std::ptrdiff_t>(from), m_seen.end()};
+    }
+    std::size_t Count()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_seen.size();
+    }
+
+private:
+    void Run()
+    {
+        constexpr std::int32_t kRawBlockId = 11;
+        MessageHeader header{};
+        std::vector<std::uint8_t> payload;
+        std::int64_t last = 0;
+        while (ReadMessage(m_fd, header, payload, std::numeric_limits<std::int32_t>::max())) {
+            if (header.type != cmdRawData)
+                continue;
+            const std::int64_t now = MonotonicNs();
+            sim_raw::sBatchSeen batch;
+            batch.oldestStamp = std::numeric_limits<std::int64_t>::max();
+            int bad = 0;
+            WalkBlockList(payload.data(), payload.size(), [&](const BlockListEntry& entry) {
+                if (entry.descriptor.blockId != kRawBlockId || std::strcmp(entry.descriptor.bufferName, "SIM_RAW") != 0)
+                    return true;
+                const auto size = static_cast<std::size_t>(std::max(entry.descriptor.recordSize, 0));
+                for (std::size_t at = 0; size >= 16 && at + size <= entry.dataSize; at += size) {
+                    std::int64_t stamp[2];
+                    std::memcpy(stamp, entry.data + at, sizeof stamp);
+                    if (stamp[0] <= last)
+                        continue;
+                    if (!sim_raw::IsWholeRecord(entry.data + at, size))
+                        ++bad;
+                    ++batch.records;
+                    batch.size = static_cast<std::uint32_t>(size);
+                    batch.oldestStamp = std::min(batch.oldestStamp, stamp[1]);
+                    if (stamp[0] > batch.newest) {
+                        batch.newest = stamp[0];
+                        batch.newestStamp = stamp[1];
+                    }
+                }
+                return false;
+            });
+            batch.seenAt = now;
+            std::lock_guard lock(m_mutex);
+            m_bad += bad;
+            if (batch.records > 0) {
+                last = batch.newest;
+                m_seen.push_back(batch);
+            }
+        }
+    }
+
+    int m_fd;
+    std::mutex m_mutex;
+    std::vector<sim_raw::sBatchSeen> m_seen;
+    int m_bad = 0;
+    std::thread m_thread;
+};
+
+// The server with `clients` readers connected, behind the stand-in with
+// its options, all at the demo's interval.
+struct ServerRun
+{
+    ServerRun(int clients, const std::vector<std::string>& options) : environment(0.1), standIn(options, "0.1")
+    {
         standIn.Send("init");
         standIn.WaitFor("ack init");
-        const int fd = ConnectWhenListening(environment.port);
-        if (fd < 0) {
+        for (int i = 0; i < clients; ++i) {
+            const int fd = ConnectWhenListening(environment.port);
+            if (fd < 0) {
+                connected = false;
+                break;
+            }
+            readers.push_back(std::make_unique<RawReader>(fd));
+        }
+    }
+
+    Environment environment;
+    StandIn standIn;
+    bool connected = true;
+    std::vector<std::unique_ptr<RawReader>> readers;
+};
+
+// Round trips of 16 bytes over loopback TCP, in milliseconds.
+std::vector<double> LoopbackRoundTrips(int count);
+
+// acq-sim stamps a 64-byte record every 0.2 ms; the newest record of an
+// update was written just before the interval's turn, so its age on arrival
+// is what the server adds to the wait the interval imposes (an upper bound;
+// the next update's oldest record gives the lower bound, added_low).
+void BM_RelayLatency(benchmark::State& state)
+{
+    const int clients = static_cast<int>(state.range(0));
+    const auto span = std::chrono::seconds(state.range(1));
+    for (auto _ : state) {
+        ServerRun run(clients, {"--raw-rate", "5000", "--raw-records", "1000"});
+        if (!run.connected) {
             state.SkipWithError("no connection");
             return;
         }
-        // Arrivals are stamped by a reader of their own, so reading the
-        // stand-in's report never delays them.
-        std::mutex arrivalsMutex;
-        std::map<std::int64_t, long long> arrivals;
-        std::thread reader([&] {
-            MessageHeader header{};
-            std::vector<std::uint8_t> payload;
-            std::int64_t newest = 0;
-            while (ReadMessage(fd, header, payload)) {
-                if (header.type != cmdGeneralData)
-                    continue;
-                const std::int64_t counter = CounterOf(payload);
-                if (counter <= newest)
-                    continue;
-                newest = counter;
-                const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count();
-                std::lock_guard lock(arrivalsMutex);
-                arrivals[counter] = now;
-            }
-        });
-        std::map<std::int64_t, long long> writes;
-        for (int sample = 0; sample < kSamples; ++sample) {
-            standIn.Send("write");
-            const std::string written = standIn.WaitFor("written ");
-            std::istringstream words(written.substr(8));
-            std::int64_t counter = 0;
-            long long writtenNs = 0;
-            words >> counter >> writtenNs;
-            writes[counter] = writtenNs;
-            // One block at a time: the next write waits for this one's arrival.
-            const auto end = Clock::now() + std::chrono::seconds(5);
-            while (Clock::now() < end) {
-                {
-                    std::lock_guard lock(arrivalsMutex);
-                    if (arrivals.count(counter) != 0)
-                        break;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        std::vector<std::size_t> marks;
+        for (auto& reader : run.readers)
+            marks.push_back(reader->Count());
+        std::this_thread::sleep_for(span);
+        std::vector<double> added, addedLow, gaps;
+        int bad = 0;
+        for (std::size_t r = 0; r < run.readers.size(); ++r) {
+            const auto seen = run.readers[r]->Seen(marks[r], bad);
+            for (std::size_t i = 0; i < seen.size(); ++i) {
+                added.push_back(static_cast<double>(seen[i].seenAt - seen[i].newestStamp) / 1e6);
+                if (i + 1 < seen.size()) {
+                    gaps.push_back(static_cast<double>(seen[i + 1].oldestStamp - seen[i].newestStamp) / 1e6);
+                    addedLow.push_back(
+                        std::max(0.0, static_cast<double>(seen[i].seenAt - seen[i + 1].oldestStamp) / 1e6));
                 }
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         }
-        ::shutdown(fd, SHUT_RDWR);
-        reader.join();
-        std::vector<double> delays;
-        for (const auto& [counter, writtenNs] : writes)
-            if (arrivals.count(counter) != 0)
-                delays.push_back(static_cast<double>(arrivals[counter] - writtenNs) / 1e6 - kInterval * 1e3);
-        ::close(fd);
-        std::sort(delays.begin(), delays.end());
-        if (delays.empty()) {
-            state.SkipWithError("no samples");
-            return;
-        }
-        state.counters["p50_ms"] = delays[delays.size() / 2];
-        state.counters["p99_ms"] = delays[std::min(delays.size() - 1, delays.size() * 99 / 100)];
-        state.counters["samples"] = static_cast<double>(delays.size());
+        run.readers.clear();
+        const std::vector<double> trips = LoopbackRoundTrips(20000);
+        if (bad != 0)
+            state.SkipWithError("a record was not whole");
+        state.counters["added_p50_ms"] = sim_raw::Percentile(added, 0.50);
+        state.counters["added_p99_ms"] = sim_raw::Percentile(added, 0.99);
+        state.counters["added_p999_ms"] = sim_raw::Percentile(added, 0.999);
+        state.counters["added_low_p99_ms"] = sim_raw::Percentile(addedLow, 0.99);
+        state.counters["turn_gap_p99_ms"] = sim_raw::Percentile(gaps, 0.99);
+        state.counters["updates"] = static_cast<double>(added.size());
+        state.counters["tcp_rtt_p50_ms"] = sim_raw::Percentile(trips, 0.50);
+        state.counters["tcp_rtt_p99_ms"] = sim_raw::Percentile(trips, 0.99);
     }
 }
-BENCHMARK(BM_RelayLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayLatency)->Args({1, 60})->Args({8, 20})->Iterations(1)->Unit(benchmark::kSecond);
+
+// One loopback TCP stream of messages of `size` bytes, each read whole and
+// checked as a record; MiB/s over about `span`, 0 when one was not whole.
+double LoopbackStreamMiBs(std::size_t size, std::chrono::milliseconds span);
+
+constexpr double kCapacityRate = 5.0;
+
+// What one step of the offered load gave, per client.
+struct sStep
+{
+    double delivered = 0; // MiB/s of whole records
+    int missing = 0;      // records never seen
+    int late = 0;         // records seen more than two intervals after their write
+    int bad = 0;          // records not whole
+};
+
+// acq-sim restamps (--raw-touch) one record of `size` bytes 5 times a
+// second, half the 10 updates, so every record has an update of its own and
+// acq-sim's own cost stays out.
+sStep ServerCapacityStep(int clients, std::uint32_t size)
+{
+    sStep step;
+    ServerRun run(clients, {"--raw-size", std::to_string(size), "--raw-records", "1", "--raw-rate",
+                            std::to_string(kCapacityRate), "--raw-touch"});
+    if (!run.connected) {
+        step.missing = 1;
+        return step;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::vector<std::size_t> marks;
+    for (auto& reader : run.readers)
+        marks.push_back(reader->Count());
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const int expected = static_cast<int>(seconds * kCapacityRate) - 2;
+    double bytes = 0;
+    for (std::size_t r = 0; r < run.readers.size(); ++r) {
+        int records = 0;
+        const auto seen = run.readers[r]->Seen(marks[r], step.bad);
+        for (const auto& batch : seen) {
+            records += batch.records;
+            bytes += static_cast<double>(batch.records) * batch.size;
+            if (static_cast<double>(batch.seenAt - batch.oldestStamp) / 1e6 > 200.0)
+                step.late += batch.records;
+        }
+        // Sequence numbers skipped, and the records that never came.
+        if (!seen.empty())
+            step.missing +=
+                static_cast<int>(seen.back().newest - (seen.front().newest - seen.front().records)) - records;
+        step.missing += std::max(0, expected - records);
+    }
+    step.delivered = bytes / seconds / clients / (1 << 20);
+    return step;
+}
+
+// The offered load doubles from 5 MiB/s per client until less than half of
+// it arrives. capacity: the most that arrived whole; clean: the highest load
+// at which no record was lost, torn or late by more than one interval past
+// the interval's own wait (up to the first step that failed). Beside them,
+// one loopback TCP stream of the size at capacity.
+void BM_ServerCapacity(benchmark::State& state)
+{
+    const int clients = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        double capacity = 0;
+        std::uint32_t capacitySize = 0;
+        double clean = 0;
+        bool failed = false;
+        int bad = 0;
+        for (std::uint32_t size = 1u << 20; size <= (224u << 20);
+             size = size == (128u << 20) ? (224u << 20) : size * 2) {
+            const sStep step = ServerCapacityStep(clients, size);
+            const double offered = size * kCapacityRate / (1 << 20);
+            bad += step.bad;
+            if (step.delivered > capacity) {
+                capacity = step.delivered;
+                capacitySize = size;
+            }
+            failed = failed || step.missing + step.late + step.bad > 0;
+            if (!failed)
+                clean = offered;
+            if (step.delivered < offered / 2)
+                break;
+        }
+        const double tcp = capacitySize == 0 ? 0.0 : LoopbackStreamMiBs(capacitySize, std::chrono::seconds(3));
+        if (bad != 0)
+            state.SkipWithError("a record was not whole");
+        state.counters["capacity_MiB_per_s"] = capacity;
+        state.counters["message_MiB"] = capacitySize / double(1 << 20);
+        state.counters["clean_MiB_per_s"] = clean;
+        state.counters["tcp_MiB_per_s"] = tcp;
+        state.counters["to_tcp_share"] = tcp > 0 ? capacity / (tcp / clients) : 0.0;
+    }
+}
+BENCHMARK(BM_ServerCapacity)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
+
+std::vector<double> LoopbackRoundTrips(int count)
+{
+    int port = 0;
+    const int listener = wire_test::ListenLoopback(port);
+    const int client = Connect(port);
+    const int server = ::accept(listener, nullptr, nullptr);
+    std::thread echo([server] {
+        std::uint8_t bytes[16];
+        while (ReceiveAll(server, bytes, sizeof bytes))
+            if (::send(server, bytes, sizeof bytes, MSG_NOSIGNAL) != sizeof bytes)
+                break;
+    });
+    std::vector<double> trips;
+    std::uint8_t bytes[16] = {};
+    for (int i = 0; i < count; ++i) {
+        const auto start = Clock::now();
+        if (::send(client, bytes, sizeof bytes, MSG_NOSIGNAL) != sizeof bytes ||
+            !ReceiveAll(client, bytes, sizeof bytes))
+            break;
+        trips.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    ::shutdown(client, SHUT_RDWR);
+    ::close(client);
+    echo.join();
+    ::close(server);
+    ::close(listener);
+    return trips;
+}
+
+double LoopbackStreamMiBs(std::size_t size, std::chrono::milliseconds span)
+{
+    int port = 0;
+    const int listener = wire_test::ListenLoopback(port);
+    const int client = Connect(port);
+    const int server = ::accept(listener, nullptr, nullptr);
+    std::atomic<bool> stop{false};
+    std::thread sender([fd = server, size, &stop] {
+        std::vector<std::uint8_t> message(size, 'x');
+        for (std::int64_t sequence = 1; !stop; ++sequence) {
+            std::memcpy(message.data(), &sequence, sizeof sequence);
+            if (size >= 24)
+                std::memcpy(message.data() + size - 8, &sequence, sizeof sequence);
+            std::size_t sent = 0;
+            while (sent < size) {
+                const ssize_t n = ::send(fd, message.data() + sent, size - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    return;
+                sent += static_cast<std::size_t>(n);
+            }
+        }
+    });
+    std::vector<std::uint8_t> message(size);
+    double bytes = 0;
+    bool whole = true;
+    const auto start = Clock::now();
+    while (Clock::now() - start < span && ReceiveAll(client, message.data(), size)) {
+        whole = whole && sim_raw::IsWholeRecord(message.data(), size);
+        bytes += static_cast<double>(size);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    stop = true;
+    ::shutdown(client, SHUT_RDWR);
+    sender.join();
+    ::close(client);
+    ::close(server);
+    ::close(listener);
+    return whole ? bytes / seconds / (1 << 20) : 0.0;
+}
 
 // 16 bytes there and back over loopback TCP: the floor under the relay latency.
 void BM_LoopbackRoundTrip(benchmark::State& state)

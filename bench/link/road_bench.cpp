@@ -2,14 +2,18 @@
 // relays them, one or eight tallyvane controllers (each in its own IPC
 // namespace) write them into their local SIM_RAW. This program starts itself
 // as a probe in each controller's namespace (`--probe`), which watches the
-// local SIM_RAW and prints, for every new record, its sequence number and
-// how long ago acq-sim stamped it (both sides read CLOCK_MONOTONIC).
-// Reported beside the loopback TCP figures the link can at best reach:
-//   relay latency p50/p99 (and p99 minus the 0.1-s relay interval), 1 and 8
-//   controllers, beside a 16-byte TCP ping-pong;
-//   throughput per controller with SIM_RAW of 1, 4, 16 and 64 MiB rewritten
-//   every interval, beside one loopback TCP stream;
+// local SIM_RAW, checks every new record's bytes and prints each update it
+// sees with acq-sim's stamps (both sides read CLOCK_MONOTONIC).
+// Reported beside the loopback TCP figures of the same run:
+//   relay latency at the demo's interval: p50/p99/p99.9 of what the relay
+//   adds to the wait the interval imposes, 1 and 8 controllers, beside the
+//   16-byte TCP round trip;
+//   capacity per controller: the offered load doubled until less than half
+//   of it arrives (and the highest load that lost no record), beside one
+//   loopback TCP stream of the same message size; the stand-in's own cost
+//   of writing apart;
 //   idle CPU of tallyvane, connected without data, beside brimlode's.
+#include "bench/link/sim_raw_record.h"
 #include "ipc/named_ipc_buffer.h"
 #include "tools/road_setup.h"
 #include "tools/tests/stand_in_process.h"
@@ -23,6 +27,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 namespace road_bench {
@@ -31,6 +36,9 @@ using namespace std::chrono_literals;
 using e2e::Clock;
 using e2e::Environment;
 using e2e::StandInProcess;
+using sim_raw::IsWholeRecord;
+using sim_raw::Percentile;
+using sim_raw::sBatchSeen;
 
 constexpr double kRelayInterval = 0.1;
 
@@ -46,12 +54,17 @@ std::string SelfPath()
 
 // ---- The probe (runs in a controller's namespace) ------------------------
 
-// Prints "record <sequence> <age ns> <record size>" for every record newer
-// than the last one seen; ends when standard input closes.
+// Prints, each time records newer than the last ones seen appear,
+// "batch <records> <newest sequence> <newest stamp> <oldest stamp> <seen at>
+// <record size>": acq-sim's stamps of the newest and the oldest of them and
+// the time they were seen, in monotonic nanoseconds. Records that appear together came in one relayed update. A
+// record whose bytes are not the pattern of its sequence number is printed
+// as "bad <sequence>". Ends when standard input closes.
 int RunProbe()
 {
     std::int64_t lastSequence = 0;
     std::unique_ptr<CNamedIpcBuffer> raw;
+    std::vector<std::vector<std::uint8_t>> fresh;
     for (;;) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (::poll(&input, 1, 0) > 0) {
@@ -66,38 +79,57 @@ int RunProbe()
                 std::this_thread::sleep_for(100ms);
             continue;
         }
+        // The new records are copied out under the lock and checked after it.
+        std::size_t count = 0;
+        std::int64_t now = 0;
+        std::uint32_t size = 0;
         if (raw->Lock()) {
             const Vyk::MultiIPCBuffer& multi = raw->Buffer();
-            const std::int64_t now = MonotonicNs();
+            now = MonotonicNs();
             if (multi.GetBlockCount() > 0) {
-                const std::uint32_t size = multi.GetRecordSize(0);
+                size = multi.GetRecordSize(0);
                 const std::uint32_t records = std::min(multi.GetRecordCount(0), multi.GetRecordsPerBlock(0));
-                std::int64_t newest = lastSequence;
                 for (std::uint32_t r = 1; r <= records && size >= 16; ++r) {
-                    std::int64_t stamp[2] = {};
-                    if (raw->ReadRecord(1, static_cast<int>(r), stamp, sizeof stamp) == 0 || stamp[0] <= lastSequence)
+                    std::int64_t sequence = 0;
+                    if (raw->ReadRecord(1, static_cast<int>(r), &sequence, sizeof sequence) == 0 ||
+                        sequence <= lastSequence)
                         continue;
-                    std::printf("record %lld %lld %u\n", static_cast<long long>(stamp[0]),
-                                static_cast<long long>(now - stamp[1]), size);
-                    newest = std::max(newest, stamp[0]);
+                    if (fresh.size() <= count)
+                        fresh.emplace_back();
+                    fresh[count].resize(size);
+                    if (raw->ReadRecord(1, static_cast<int>(r), fresh[count].data(), size) != 0)
+                        ++count;
                 }
-                lastSequence = newest;
             }
             raw->Unlock();
+        }
+        std::int64_t newest = lastSequence;
+        std::int64_t newestStamp = 0;
+        std::int64_t oldestStamp = std::numeric_limits<std::int64_t>::max();
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::vector<std::uint8_t>& record = fresh[i];
+            std::int64_t stamp[2];
+            std::memcpy(stamp, record.data(), sizeof stamp);
+            if (!IsWholeRecord(record.data(), record.size()))
+                std::printf("bad %lld\n", static_cast<long long>(stamp[0]));
+            oldestStamp = std::min(oldestStamp, stamp[1]);
+            if (stamp[0] > newest) {
+                newest = stamp[0];
+                newestStamp = stamp[1];
+            }
+        }
+        if (count > 0) {
+            std::printf("batch %zu %lld %lld %lld %lld %u\n", count, static_cast<long long>(newest),
+                        static_cast<long long>(newestStamp), static_cast<long long>(oldestStamp),
+                        static_cast<long long>(now), size);
             std::fflush(stdout);
         }
+        lastSequence = newest;
         std::this_thread::sleep_for(200us);
     }
 }
 
 // ---- The road ---------------------------------------------------------------
-
-struct sRecordSeen
-{
-    std::int64_t sequence;
-    double ageMs;
-    std::uint32_t size;
-};
 
 class Road
 {
@@ -164,19 +196,28 @@ public:
         std::filesystem::remove_all(m_dir, ignored);
     }
 
-    // The records every probe saw from line `from` on.
-    std::vector<sRecordSeen> Seen(std::size_t probe, int from = 0) const
+    // The updates a probe saw from line `from` on; bad counts the records
+    // whose bytes were not whole.
+    std::vector<sBatchSeen> Seen(std::size_t probe, int from, int& bad) const
     {
-        std::vector<sRecordSeen> seen;
+        std::vector<sBatchSeen> seen;
         const std::vector<std::string> lines = probes[probe]->Lines();
         for (std::size_t i = static_cast<std::size_t>(from); i < lines.size(); ++i) {
             std::istringstream words(lines[i]);
             std::string word;
-            long long sequence = 0;
-            long long age = 0;
-            std::uint32_t size = 0;
-            if (words >> word >> sequence >> age >> size && word == "record")
-                seen.push_back({sequence, static_cast<double>(age) / 1e6, size});
+            sBatchSeen batch;
+            long long newest = 0, newestStamp = 0, oldestStamp = 0, seenAt = 0;
+            words >> word;
+            if (word == "bad")
+                ++bad;
+            else if (word == "batch" &&
+                     words >> batch.records >> newest >> newestStamp >> oldestStamp >> seenAt >> batch.size) {
+                batch.newest = newest;
+                batch.newestStamp = newestStamp;
+                batch.oldestStamp = oldestStamp;
+                batch.seenAt = seenAt;
+                seen.push_back(batch);
+            }
         }
         return seen;
     }
@@ -192,15 +233,6 @@ private:
     std::string m_id;
     std::filesystem::path m_dir;
 };
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
 
 // CPU seconds (user + system) of a process so far; 0 when it is gone.
 double CpuSeconds(pid_t pid)
@@ -222,13 +254,94 @@ double CpuSeconds(pid_t pid)
     return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// ---- Loopback TCP, the yardstick ----------------------------------------------------
+
+// A connected loopback pair; both -1 when it failed.
+std::pair<int, int> LoopbackPair();
+bool ExactIo(int fd, char* data, std::size_t size, bool writing);
+
+// Round trips of 16 bytes over loopback TCP, in milliseconds.
+std::vector<double> LoopbackRoundTrips(int count)
+{
+    const auto [client, server] = LoopbackPair();
+    std::vector<double> trips;
+    if (client < 0)
+        return trips;
+    std::thread echo([fd = server] {
+        char message[16];
+        while (ExactIo(fd, message, sizeof message, false) && ExactIo(fd, message, sizeof message, true)) {
+        }
+    });
+    char message[16] = {};
+    for (int i = 0; i < count; ++i) {
+        const auto start = Clock::now();
+        if (!ExactIo(client, message, sizeof message, true) || !ExactIo(client, message, sizeof message, false))
+            break;
+        trips.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    ::shutdown(client, SHUT_RDWR);
+    echo.join();
+    ::close(client);
+    ::close(server);
+    return trips;
+}
+
+// One loopback TCP stream of messages of `size` bytes shaped as SIM_RAW
+// records, each read whole and checked as the probe checks a record;
+// MiB/s over about `span`, 0 when a message was not whole.
+double LoopbackStreamMiBs(std::size_t size, std::chrono::milliseconds span)
+{
+    const auto [client, server] = LoopbackPair();
+    if (client < 0)
+        return 0.0;
+    std::atomic<bool> stop{false};
+    std::thread sender([fd = client, size, &stop] {
+        std::vector<char> message(size, 'x');
+        for (std::int64_t sequence = 1; !stop; ++sequence) {
+            std::memcpy(message.data(), &sequence, sizeof sequence);
+            if (size >= 24)
+                std::memcpy(message.data() + size - 8, &sequence, sizeof sequence);
+            if (!ExactIo(fd, message.data(), size, true))
+                break;
+        }
+        ::shutdown(fd, SHUT_WR);
+    });
+    std::vector<char> message(size);
+    double bytes = 0;
+    bool whole = true;
+    const auto start = Clock::now();
+    while (Clock::now() - start < span) {
+        if (!ExactIo(server, message.data(), size, false))
+            break;
+        whole = whole && IsWholeRecord(reinterpret_cast<const std::uint8_t*>(message.data()), size);
+        bytes += static_cast<double>(size);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    stop = true;
+    while (::read(server, message.data(), message.size()) > 0) {
+    }
+    sender.join();
+    ::close(client);
+    ::close(server);
+    return whole ? bytes / seconds / (1 << 20) : 0.0;
+}
+
 // ---- Relay latency ------------------------------------------------------------
 
+// At the relay interval of the demo (0.1 s), acq-sim stamps a 64-byte record
+// every 0.2 ms. Every record of one update waited for the interval's turn;
+// the newest of them was written at most one write before that turn, so its
+// age when the probe saw it is the latency the relay added to the wait the
+// interval imposes, as an upper bound; the next update's oldest record was
+// written after that turn, which gives the lower bound (added_low). The gap
+// between the two (turn_gap) is as fine as acq-sim keeps its write times.
+// Beside it, the loopback round trip from the same run.
 void BM_RelayLatency(benchmark::State& state)
 {
     const int controllers = static_cast<int>(state.range(0));
+    const auto span = std::chrono::seconds(state.range(1));
     for (auto _ : state) {
-        Road road(controllers, {"--raw-rate", "10"}, "0.1");
+        Road road(controllers, {"--raw-rate", "5000", "--raw-records", "1000"}, "0.1");
         if (!road.connected) {
             state.SkipWithError("a controller did not connect");
             return;
@@ -239,55 +352,162 @@ void BM_RelayLatency(benchmark::State& state)
         for (auto& probe : road.probes)
             marks.push_back(probe->LineCount());
         const auto start = Clock::now();
-        std::this_thread::sleep_for(10s);
-        std::vector<double> ages;
-        for (std::size_t p = 0; p < road.probes.size(); ++p)
-            for (const sRecordSeen& seen : road.Seen(p, marks[p]))
-                ages.push_back(seen.ageMs);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        const double p99 = Percentile(ages, 0.99);
-        state.counters["p50_ms"] = Percentile(ages, 0.50);
-        state.counters["p99_ms"] = p99;
-        state.counters["p99_beyond_interval_ms"] = p99 - kRelayInterval * 1000.0;
-        state.counters["records"] = static_cast<double>(ages.size());
-    }
-}
-BENCHMARK(BM_RelayLatency)->Arg(1)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-
-// ---- Throughput -----------------------------------------------------------------
-
-void BM_RelayThroughput(benchmark::State& state)
-{
-    const auto mebibytes = static_cast<std::uint32_t>(state.range(0));
-    const int controllers = static_cast<int>(state.range(1));
-    const std::string size = std::to_string(mebibytes << 20);
-    for (auto _ : state) {
-        Road road(controllers, {"--raw-size", size, "--raw-records", "1", "--raw-rate", "10"}, "0.1");
-        if (!road.connected) {
-            state.SkipWithError("a controller did not connect");
-            return;
+        std::this_thread::sleep_for(span);
+        std::vector<double> added;
+        std::vector<double> whole;
+        std::vector<double> addedLow;
+        std::vector<double> gaps;
+        int bad = 0;
+        for (std::size_t p = 0; p < road.probes.size(); ++p) {
+            const std::vector<sBatchSeen> seen = road.Seen(p, marks[p], bad);
+            for (std::size_t i = 0; i < seen.size(); ++i) {
+                added.push_back(static_cast<double>(seen[i].seenAt - seen[i].newestStamp) / 1e6);
+                whole.push_back(static_cast<double>(seen[i].seenAt - seen[i].oldestStamp) / 1e6);
+                if (i + 1 < seen.size()) {
+                    gaps.push_back(static_cast<double>(seen[i + 1].oldestStamp - seen[i].newestStamp) / 1e6);
+                    addedLow.push_back(
+                        std::max(0.0, static_cast<double>(seen[i].seenAt - seen[i + 1].oldestStamp) / 1e6));
+                }
+            }
         }
-        std::this_thread::sleep_for(3s);
-        std::vector<int> marks;
-        for (auto& probe : road.probes)
-            marks.push_back(probe->LineCount());
-        const auto start = Clock::now();
-        std::this_thread::sleep_for(6s);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        double bytes = 0;
-        for (std::size_t p = 0; p < road.probes.size(); ++p)
-            for (const sRecordSeen& seen : road.Seen(p, marks[p]))
-                bytes += seen.size;
-        state.SetIterationTime(seconds);
-        state.counters["MiB_per_s_per_controller"] = bytes / seconds / controllers / (1 << 20);
-        state.counters["offered_MiB_per_s"] = mebibytes / kRelayInterval;
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        const std::vector<double> trips = LoopbackRoundTrips(20000);
+        if (bad != 0)
+            state.SkipWithError("a probe saw a record that was not whole");
+        state.counters["added_p50_ms"] = Percentile(added, 0.50);
+        state.counters["added_p99_ms"] = Percentile(added, 0.99);
+        state.counters["added_p999_ms"] = Percentile(added, 0.999);
+        state.counters["added_low_p50_ms"] = Percentile(addedLow, 0.50);
+        state.counters["added_low_p99_ms"] = Percentile(addedLow, 0.99);
+        state.counters["oldest_p99_ms"] = Percentile(whole, 0.99);
+        state.counters["turn_gap_p99_ms"] = Percentile(gaps, 0.99);
+        state.counters["updates"] = static_cast<double>(added.size());
+        state.counters["tcp_rtt_p50_ms"] = Percentile(trips, 0.50);
+        state.counters["tcp_rtt_p99_ms"] = Percentile(trips, 0.99);
     }
 }
-BENCHMARK(BM_RelayThroughput)
-    ->ArgsProduct({{1, 4, 16, 64}, {1, 8}})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_RelayLatency)->Args({1, 60})->Args({8, 20})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// ---- Capacity ---------------------------------------------------------------------
+
+// acq-sim restamps (--raw-touch) one SIM_RAW record of `size` bytes 5 times
+// a second, half the relay's 10 updates, so every record has an update of
+// its own and acq-sim's own cost stays out (BM_StandInWrite gives it apart).
+struct sStep
+{
+    double delivered = 0; // MiB/s of whole records per controller
+    int missing = 0;      // records never seen
+    int late = 0;         // records seen more than two intervals after their write
+    int bad = 0;          // records not whole
+};
+
+constexpr double kCapacityRate = 5.0;
+
+sStep RunCapacityStep(int controllers, std::uint32_t size)
+{
+    sStep step;
+    Road road(controllers,
+              {"--raw-size", std::to_string(size), "--raw-records", "1", "--raw-rate", std::to_string(kCapacityRate),
+               "--raw-touch"},
+              "0.1");
+    if (!road.connected) {
+        step.missing = 1;
+        return step;
+    }
+    std::this_thread::sleep_for(3s);
+    std::vector<int> marks;
+    for (auto& probe : road.probes)
+        marks.push_back(probe->LineCount());
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(6s);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    double bytes = 0;
+    const int expected = static_cast<int>(seconds * kCapacityRate) - 2;
+    for (std::size_t p = 0; p < road.probes.size(); ++p) {
+        const std::vector<sBatchSeen> seen = road.Seen(p, marks[p], step.bad);
+        int records = 0;
+        for (const sBatchSeen& batch : seen) {
+            records += batch.records;
+            bytes += static_cast<double>(batch.records) * batch.size;
+            if (static_cast<double>(batch.seenAt - batch.oldestStamp) / 1e6 > 2 * kRelayInterval * 1000.0)
+                step.late += batch.records;
+        }
+        // Sequence numbers skipped, and the records that never came.
+        if (!seen.empty())
+            step.missing +=
+                static_cast<int>(seen.back().newest - (seen.front().newest - seen.front().records)) - records;
+        step.missing += std::max(0, expected - records);
+    }
+    step.delivered = bytes / seconds / controllers / (1 << 20);
+    return step;
+}
+
+// The offered load doubles from 5 MiB/s per controller until less than half
+// of it reaches the probes. capacity: the most that arrived whole; clean: the
+// highest load at which no record was lost, torn or late by more than one
+// interval past the interval's own wait (up to the first step that failed).
+// Beside them, one loopback TCP stream of messages of the size at capacity.
+void BM_RoadCapacity(benchmark::State& state)
+{
+    const int controllers = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        double capacity = 0;
+        std::uint32_t capacitySize = 0;
+        double clean = 0;
+        bool failed = false;
+        int bad = 0;
+        // Doubling up to 128 MiB, then 224 MiB, below the controller's
+        // default largest message of 256 MiB.
+        for (std::uint32_t size = 1u << 20; size <= (224u << 20);
+             size = size == (128u << 20) ? (224u << 20) : size * 2) {
+            const sStep step = RunCapacityStep(controllers, size);
+            const double offered = size * kCapacityRate / (1 << 20);
+            bad += step.bad;
+            if (step.delivered > capacity) {
+                capacity = step.delivered;
+                capacitySize = size;
+            }
+            failed = failed || step.missing + step.late + step.bad > 0;
+            if (!failed)
+                clean = offered;
+            if (step.delivered < offered / 2)
+                break;
+        }
+        state.SetIterationTime(1);
+        const double tcp = capacitySize == 0 ? 0.0 : LoopbackStreamMiBs(capacitySize, 3s);
+        if (bad != 0)
+            state.SkipWithError("a probe saw a record that was not whole");
+        state.counters["capacity_MiB_per_s"] = capacity;
+        state.counters["message_MiB"] = capacitySize / double(1 << 20);
+        state.counters["clean_MiB_per_s"] = clean;
+        state.counters["tcp_MiB_per_s"] = tcp;
+        state.counters["to_tcp_share"] = tcp > 0 ? capacity / (tcp / controllers) : 0.0;
+    }
+}
+BENCHMARK(BM_RoadCapacity)->Arg(1)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The stand-in's own cost, apart: one full write of a record of the size
+// into a SIM_RAW ring of one record, as acq-sim makes it without --raw-touch.
+void BM_StandInWrite(benchmark::State& state)
+{
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    ::setenv("VYK_IPC_NAMESPACE", ("bench-standin-" + std::to_string(::getpid())).c_str(), 1);
+    CNamedIpcBuffer raw("SIM_RAW", 1);
+    raw.Lock();
+    raw.Buffer().AddRingBlock(11, size, size);
+    raw.Unlock();
+    std::int64_t sequence = 0;
+    for (auto _ : state) {
+        ++sequence;
+        std::vector<std::uint8_t> sample(size, static_cast<std::uint8_t>(sequence));
+        std::memcpy(sample.data(), &sequence, sizeof sequence);
+        raw.Lock();
+        raw.Buffer().AddRingRecord(0, sample.data(), size);
+        raw.Unlock();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+BENCHMARK(BM_StandInWrite)->Arg(1 << 20)->Arg(64 << 20)->MinTime(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---- Idle CPU ---------------------------------------------------------------------
 
@@ -313,9 +533,8 @@ void BM_IdleCpu(benchmark::State& state)
 }
 BENCHMARK(BM_IdleCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// ---- Loopback TCP, the yardstick ----------------------------------------------------
+// ---- Loopback TCP, the pieces -------------------------------------------------------
 
-// A connected loopback pair; both -1 when it failed.
 std::pair<int, int> LoopbackPair()
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -378,39 +597,6 @@ void BM_LoopbackPingPong16(benchmark::State& state)
     state.counters["p99_ms"] = Percentile(trips, 0.99);
 }
 BENCHMARK(BM_LoopbackPingPong16)->Iterations(20000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-void BM_LoopbackStream(benchmark::State& state)
-{
-    for (auto _ : state) {
-        const auto [client, server] = LoopbackPair();
-        std::atomic<bool> stop{false};
-        std::thread sender([fd = client, &stop] {
-            std::vector<char> chunk(1 << 20, 'x');
-            while (!stop && ExactIo(fd, chunk.data(), chunk.size(), true)) {
-            }
-            ::shutdown(fd, SHUT_WR);
-        });
-        std::vector<char> buffer(1 << 20);
-        double bytes = 0;
-        const auto start = Clock::now();
-        while (Clock::now() - start < 3s) {
-            const ssize_t n = ::read(server, buffer.data(), buffer.size());
-            if (n <= 0)
-                break;
-            bytes += static_cast<double>(n);
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        stop = true;
-        while (::read(server, buffer.data(), buffer.size()) > 0) {
-        }
-        sender.join();
-        ::close(client);
-        ::close(server);
-        state.SetIterationTime(seconds);
-        state.counters["MiB_per_s"] = bytes / seconds / (1 << 20);
-    }
-}
-BENCHMARK(BM_LoopbackStream)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace road_bench
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -217,6 +218,51 @@ TEST_F(SocketPair, LargeSendToASlowReaderCompletesWholeAndInOrder)
     EXPECT_EQ(server.GetBytesSent(), data.size());
     reader.join();
     EXPECT_TRUE(received == data);
+}
+
+TEST_F(SocketPair, SegmentsGoOutAsOneBufferInOrderThroughPartialSends)
+{
+    const int small = 16 * 1024;
+    setsockopt(server.GetSocket(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(client.GetSocket(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+
+    std::vector<std::uint8_t> data(1 << 20);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 13 + (i >> 10));
+    // More segments than one sendmsg takes, uneven, some empty; a send stops
+    // inside segments.
+    std::vector<iovec> segments;
+    for (std::size_t at = 0, i = 0; at < data.size(); ++i) {
+        const std::size_t size = std::min<std::size_t>(i % 1400, data.size() - at);
+        segments.push_back(iovec{data.data() + at, size});
+        at += size;
+    }
+    ASSERT_GT(segments.size(), 1100u);
+
+    std::vector<std::uint8_t> received;
+    std::thread reader([&] {
+        std::vector<std::uint8_t> chunk(8192);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (received.size() < data.size() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+            SocketResult result = client.Receive(chunk.data(), static_cast<int>(chunk.size()));
+            result = Finish(result, [&](int ms) { return client.WaitForReceive(ms); });
+            if (result != SocketResult::Done)
+                break;
+            received.insert(received.end(), chunk.begin(), chunk.begin() + client.GetBytesReceived());
+        }
+    });
+    SocketResult result = server.SendSegments(segments.data(), static_cast<int>(segments.size()));
+    EXPECT_EQ(result, SocketResult::Pending);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (result == SocketResult::Pending && std::chrono::steady_clock::now() < deadline)
+        result = server.WaitForSend(10);
+    EXPECT_EQ(result, SocketResult::Done);
+    EXPECT_EQ(server.GetBytesSent(), data.size());
+    reader.join();
+    EXPECT_TRUE(received == data);
+    // No segments at all is a send of nothing.
+    EXPECT_EQ(server.SendSegments(nullptr, 0), SocketResult::Done);
 }
 
 TEST_F(SocketPair, SendToAClosedPeerFailsWithoutSignal)

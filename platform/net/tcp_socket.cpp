@@ -120,6 +120,18 @@ ssize_t SendSome(int fd, const void* buffer, std::size_t length, int flags)
     return sent;
 }
 
+ssize_t SendSomeSegments(int fd, const iovec* segments, int count, int flags)
+{
+    msghdr message{};
+    message.msg_iov = const_cast<iovec*>(segments);
+    message.msg_iovlen = static_cast<std::size_t>(count);
+    ssize_t sent;
+    do
+        sent = ::sendmsg(fd, &message, flags | MSG_DONTWAIT | MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    return sent;
+}
+
 int WaitReady(int fd, short events, int waitMs)
 {
     using Clock = std::chrono::steady_clock;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 namespace vyk::net {
 
@@ -43,6 +44,8 @@ int AcceptConnection(int fd, sockaddr_in* address, socklen_t* length);
 // receive when the peer closed, -1 with errno set on failure.
 ssize_t ReceiveSome(int fd, void* buffer, std::size_t length, int flags);
 ssize_t SendSome(int fd, const void* buffer, std::size_t length, int flags);
+// The same for count segments sent in order as one piece of the stream.
+ssize_t SendSomeSegments(int fd, const iovec* segments, int count, int flags);
 
 // Waits up to waitMs milliseconds (negative: without end) until fd is ready
 // for events (POLLIN, POLLOUT); the returned poll events (POLLERR and POLLHUP

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <set>
 #include <thread>
@@ -273,9 +276,10 @@ TEST(Encoder, EveryClientGetsWhatChangedSinceItsLastPayload)
     auto take = [&](CTxClientSocket& client) {
         client.sendBuffer.clear();
         helper.EncodeFromEncoder(client, 3);
-        const MessageHeader header = ReadMessageHeader(client.sendBuffer.data());
-        EXPECT_EQ(static_cast<std::size_t>(header.length) + kMessageHeaderSize, client.sendBuffer.size());
-        return IdsWithData({client.sendBuffer.begin() + kMessageHeaderSize, client.sendBuffer.end()});
+        const std::vector<std::uint8_t> message = client.MessageBytes();
+        const MessageHeader header = ReadMessageHeader(message.data());
+        EXPECT_EQ(static_cast<std::size_t>(header.length) + kMessageHeaderSize, message.size());
+        return IdsWithData({message.begin() + kMessageHeaderSize, message.end()});
     };
 
     encoder.EncodeCommand(3);
@@ -296,6 +300,70 @@ TEST(Encoder, EveryClientGetsWhatChangedSinceItsLastPayload)
     EXPECT_EQ(take(fresh), (std::set<int>{10, 12, 14}));
     // The shared delta is what an eager client gets.
     EXPECT_EQ(IdsWithData(Shared(encoder, 3)), (std::set<int>{12}));
+}
+
+// A data message goes out as pieces of the payload (the header, blocks with
+// their data, descriptors of blocks the client has had) through a socket that
+// takes it in parts, while the encoder packs again: the peer reads exactly
+// the bytes the payload gives that client, even when the payload it came
+// from has been replaced twice meanwhile.
+TEST(Encoder, DataMessageSentInPiecesArrivesAsThePayloadGivesIt)
+{
+    CServerState state;
+    auto& wrapper = AddWrapper(state.rawGroup, "RAW", {10, 12, 14, 16}, At(1));
+    for (auto& block : wrapper.blocks) {
+        block->data.resize(256 * 1024);
+        for (std::size_t i = 0; i < block->data.size(); ++i)
+            block->data[i] = static_cast<std::uint8_t>(i * 31 + static_cast<std::size_t>(block->blockId));
+        block->recordSize = block->blockSize = block->dataLength = static_cast<int>(block->data.size());
+    }
+    TransmitHelper helper(&state);
+    Encoder encoder(&state);
+    helper.encoder = &encoder;
+    server_test::Loopback loopback;
+    const int peer = loopback.Connect(helper);
+    ASSERT_GE(peer, 0);
+    CTxClientSocket& client = *helper.clients[0];
+    sCommandRecord dropped;
+    while (client.Pop(dropped)) {
+    }
+    const int small = 16 * 1024;
+    ::setsockopt(client.socket->GetSocket(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+
+    // The client has had every block once; then two of them change.
+    client.rawTime = At(1);
+    wrapper.blocks[1]->timeStamp = At(2);
+    wrapper.blocks[3]->timeStamp = At(2);
+    encoder.EncodeCommand(3);
+    std::vector<std::uint8_t> expected;
+    encoder.GetPayloadSnapshot(3)->AppendFor(At(1), expected);
+    ASSERT_EQ(IdsWithData(expected), (std::set<int>{12, 16}));
+
+    MessageHeader header;
+    std::vector<std::uint8_t> payload;
+    bool read = false;
+    std::thread reader([&] { read = server_test::ReadMessage(peer, header, payload); });
+    helper.QueueCommand(client, 3, false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool repacked = false;
+    do {
+        helper.ServiceClients();
+        if (client.state == 6 && !repacked) {
+            // In the middle of the send: the payload is replaced twice.
+            wrapper.blocks[0]->timeStamp = At(3);
+            encoder.EncodeCommand(3);
+            encoder.EncodeCommand(3);
+            repacked = true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    } while ((client.state != 0 || client.Count()) && std::chrono::steady_clock::now() < deadline);
+    reader.join();
+    EXPECT_TRUE(repacked);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(header.type, 3);
+    EXPECT_TRUE(payload == expected);
+    EXPECT_EQ(client.bytesSent, expected.size() + kMessageHeaderSize);
+    EXPECT_FALSE(client.payload);
 }
 
 // The encoder stores payloads of changing size as fast as it can while two

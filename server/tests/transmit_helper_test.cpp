@@ -16,17 +16,18 @@ class TransmitTest : public ::testing::Test
 protected:
     void SetUp() override { ClearServerMessages(); }
 
-    // The payload of the message in the client's send buffer.
+    // The payload of the message the client is to send.
     static std::vector<std::uint8_t> Payload(const CTxClientSocket& client)
     {
-        if (client.sendBuffer.size() < kMessageHeaderSize)
+        const std::vector<std::uint8_t> message = client.MessageBytes();
+        if (message.size() < kMessageHeaderSize)
             return {};
-        return {client.sendBuffer.begin() + kMessageHeaderSize, client.sendBuffer.end()};
+        return {message.begin() + kMessageHeaderSize, message.end()};
     }
     static MessageHeader Header(const CTxClientSocket& client)
     {
-        return client.sendBuffer.size() >= kMessageHeaderSize ? ReadMessageHeader(client.sendBuffer.data())
-                                                               : MessageHeader{};
+        const std::vector<std::uint8_t> message = client.MessageBytes();
+        return message.size() >= kMessageHeaderSize ? ReadMessageHeader(message.data()) : MessageHeader{};
     }
     // Encodes the one command on a fresh client.
     std::vector<std::uint8_t> EncodeOne(std::int32_t command, CTxClientSocket& client)

@@ -4,14 +4,16 @@
 // commands and reports the remote commands the server hands back.
 //
 // Usage: acq-sim [--init] [--respawn] [--respawn-delay S] [--raw-size BYTES]
-//                [--raw-rate HZ] [--raw-records N] <server program> [data interval in seconds, default 0.5]
+//                [--raw-rate HZ] [--raw-records N] [--raw-touch]
+//                <server program> [data interval in seconds, default 0.5]
 //        acq-sim --dump NAME     one line per block of a buffer in this namespace
 // --init sends CMD_INIT once the server runs; --respawn starts a new server
 // (next start index) when it ended without CMD_EXIT, after --respawn-delay
 // seconds (default 2), and sends CMD_INIT again. SIM_RAW is a ring of
 // --raw-records (default 100, at most 256 MiB in all) records of --raw-size
 // bytes (default 64; at least 16) written at --raw-rate per second (default
-// 10) while the data interval is not 0.
+// 10) while the data interval is not 0. --raw-touch rewrites only each
+// record's stamps, so the cost of this program stays apart from a load test.
 // Lines on standard input:
 //   init | settings | split | monitor | record | pause | stop | exit
 //                  ("settings" first writes a new path text; "exit" also
@@ -209,11 +211,13 @@ void SetRecordingState(CNamedIpcBuffer& settings, std::int32_t value)
 
 // The data buffers and their blocks. SIM_RAW is a ring of stamped records:
 // int64 sequence number, int64 monotonic nanoseconds, then a pattern of the
-// sequence number.
+// sequence number, and from 24 bytes up the sequence number again in the
+// last 8 bytes. With touch only the stamps are rewritten: the pattern stays
+// that of the record's first write.
 struct DataBuffers
 {
-    DataBuffers(std::uint32_t rawRecordSize, std::uint32_t rawRecordCount)
-        : rawSize(std::clamp<std::uint32_t>(rawRecordSize, 16, 256u << 20))
+    DataBuffers(std::uint32_t rawRecordSize, std::uint32_t rawRecordCount, bool touchOnly)
+        : rawSize(std::clamp<std::uint32_t>(rawRecordSize, 16, 256u << 20)), touch(touchOnly)
     {
         // No more than 256 MiB in all.
         rawRecords = std::clamp<std::uint32_t>(rawRecordCount, 1, std::max<std::uint32_t>((256u << 20) / rawSize, 1));
@@ -268,19 +272,36 @@ struct DataBuffers
     void WriteRaw()
     {
         ++rawSequence;
-        std::vector<std::uint8_t> sample(rawSize, static_cast<std::uint8_t>(rawSequence));
-        const std::int64_t nanoseconds =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count();
-        std::memcpy(sample.data(), &rawSequence, sizeof rawSequence);
-        std::memcpy(sample.data() + 8, &nanoseconds, sizeof nanoseconds);
         raw.Lock();
-        raw.Buffer().AddRingRecord(0, sample.data(), rawSize);
-        raw.Buffer().SetBlockTime(0, NowUtc());
+        Vyk::MultiIPCBuffer& multi = raw.Buffer();
+        const std::uint32_t perBlock = multi.GetRecordsPerBlock(0);
+        if (touch && multi.GetRecordCount(0) >= perBlock) {
+            // The record the ring would overwrite next gets new stamps only.
+            Vyk::IpcBlockDescriptor& descriptor = multi.GetDescriptor(0);
+            Stamp(multi.GetRecord(0, descriptor.nextWrite));
+            descriptor.nextWrite = descriptor.nextWrite + 1 >= perBlock ? 0 : descriptor.nextWrite + 1;
+        } else {
+            std::vector<std::uint8_t> sample(rawSize, static_cast<std::uint8_t>(rawSequence));
+            Stamp(sample.data());
+            multi.AddRingRecord(0, sample.data(), rawSize);
+        }
+        multi.SetBlockTime(0, NowUtc());
         raw.Unlock();
     }
 
+    void Stamp(std::uint8_t* record) const
+    {
+        const std::int64_t nanoseconds =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        std::memcpy(record, &rawSequence, sizeof rawSequence);
+        std::memcpy(record + 8, &nanoseconds, sizeof nanoseconds);
+        if (rawSize >= 24)
+            std::memcpy(record + rawSize - 8, &rawSequence, sizeof rawSequence);
+    }
+
     std::uint32_t rawSize;
+    bool touch = false;
     std::uint32_t rawRecords = 100;
     CNamedIpcBuffer result{"SIM_RESULT", 1};
     CNamedIpcBuffer general{"SIM_GENERAL", 1};
@@ -420,6 +441,7 @@ struct Options
     std::uint32_t rawSize = 64;
     std::uint32_t rawRecords = 100;
     double rawRate = 10.0;
+    bool rawTouch = false;
     std::string server;
     double interval = 0.5;
     std::string dump;
@@ -442,6 +464,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.rawSize = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (option == "--raw-records" && hasValue) {
             options.rawRecords = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (option == "--raw-touch") {
+            options.rawTouch = true;
         } else if (option == "--raw-rate" && hasValue) {
             options.rawRate = std::atof(argv[++i]);
         } else if (option == "--dump" && hasValue) {
@@ -588,7 +612,7 @@ int Run(int argc, char** argv)
     if (!options.dump.empty())
         return DumpBuffer(options.dump);
     double interval = options.interval;
-    auto data = std::make_unique<DataBuffers>(options.rawSize, options.rawRecords);
+    auto data = std::make_unique<DataBuffers>(options.rawSize, options.rawRecords, options.rawTouch);
     auto writers = std::make_unique<SettingsWriters>();
     writers->Publish();
 
@@ -646,8 +670,15 @@ int Run(int argc, char** argv)
                 server.Send(answer, WordOfCommand(answer));
         }
 
+        // At most 5 ms, and no later than the next timed write, so a high
+        // --raw-rate is kept to the microsecond rather than to the wait.
+        auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(5));
+        if (data && interval > 0 && !frozen)
+            wait = std::clamp<std::chrono::nanoseconds>(std::min(nextWrite, nextRaw) - Clock::now(),
+                                                        std::chrono::nanoseconds(0), wait);
+        const timespec timeout{0, static_cast<long>(wait.count())};
         pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&input, 1, 5) <= 0)
+        if (::ppoll(&input, 1, &timeout, nullptr) <= 0)
             continue;
         char chunk[256];
         const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
