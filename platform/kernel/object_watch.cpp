@@ -100,9 +100,9 @@ public:
                 }
             }
         }
-        // The thread stops waiting on the word; a wait that still reaches a
-        // word unmapped meanwhile fails in the kernel and is simply redone.
-        Poke();
+        // Not poked: until its next pass the thread may still wait on the
+        // word, which then wakes nothing that matters (a wait on a word
+        // unmapped meanwhile fails in the kernel and is simply redone).
     }
 
     void Clear()
@@ -112,7 +112,7 @@ public:
             std::lock_guard lock(m_mutex);
             released.swap(m_watched);
         }
-        Poke();
+        // Not poked, as in Remove.
     }
 
     int Descriptor() const { return m_descriptor; }

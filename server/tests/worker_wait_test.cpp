@@ -63,7 +63,7 @@ protected:
                                      worker->receive.listeningSocket && worker->receive.listeningSocket->IsAcceptPending());
              ++i) {
             worker->RunPass();
-            worker->IdleWait();
+            worker->IdleWait(1);
         }
     }
 
@@ -117,7 +117,7 @@ TEST_F(WorkerWaitTest, ControllerConnectingAndSendingEndTheWait)
                                 worker->receive.clients.front()->socket->IsReceivePending());
          ++i) {
         worker->RunPass();
-        worker->IdleWait();
+        worker->IdleWait(1);
     }
     ASSERT_EQ(worker->receive.clients.size(), 1u);
     MessageHeader alive;
