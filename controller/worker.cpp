@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -202,17 +203,17 @@ void CWorker::WatchEvents()
     }
     if (m_watch == nullptr)
         return;
-    std::vector<HANDLE> events;
-    for (const CIpcEvent* event : {m_state.m_userCommandEvent, m_exitEvent.get()})
-        if (event != nullptr && event->GetHandle() != nullptr)
-            events.push_back(event->GetHandle());
-    if (m_remoteReader != nullptr && m_remoteReader->GetEventHandle() != nullptr)
-        events.push_back(m_remoteReader->GetEventHandle());
+    // Fixed slots (null: none), so that a pass allocates nothing.
+    const std::array<HANDLE, 3> events{m_state.m_userCommandEvent != nullptr ? m_state.m_userCommandEvent->GetHandle()
+                                                                             : nullptr,
+                                       m_exitEvent != nullptr ? m_exitEvent->GetHandle() : nullptr,
+                                       m_remoteReader != nullptr ? m_remoteReader->GetEventHandle() : nullptr};
     if (events != m_watchedEvents) {
         m_watch->Clear();
         for (HANDLE event : events)
-            m_watch->Add(event);
-        m_watchedEvents = std::move(events);
+            if (event != nullptr)
+                m_watch->Add(event);
+        m_watchedEvents = events;
     }
 }
 

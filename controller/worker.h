@@ -15,6 +15,7 @@
 #include "platform/mfc/cobject.h"
 #include "platform/mfc/cstring.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -176,7 +177,7 @@ private:
     void WatchEvents();
     std::unique_ptr<vyk::kernel::ObjectWatch> m_watch;
     bool m_watchFailed = false;
-    std::vector<HANDLE> m_watchedEvents;
+    std::array<HANDLE, 3> m_watchedEvents{};
 };
 
 // The worker thread's body: makes the worker, runs Init and Run, closes both

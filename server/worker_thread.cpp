@@ -11,6 +11,7 @@
 #include "server_results/result_catalogue.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -578,16 +579,15 @@ void CWorkerThread::WatchEvents()
     }
     if (m_watch == nullptr)
         return;
-    std::vector<HANDLE> events;
-    if (m_child != nullptr && m_child->GetEventHandle(EVT_NEW_SETTINGS) != nullptr)
-        events.push_back(m_child->GetEventHandle(EVT_NEW_SETTINGS));
-    if (m_uiEvent != nullptr && m_uiEvent->GetHandle() != nullptr)
-        events.push_back(m_uiEvent->GetHandle());
+    // Fixed slots (null: none), so that a pass allocates nothing.
+    const std::array<HANDLE, 2> events{m_child != nullptr ? m_child->GetEventHandle(EVT_NEW_SETTINGS) : nullptr,
+                                       m_uiEvent != nullptr ? m_uiEvent->GetHandle() : nullptr};
     if (events != m_watchedEvents) {
         m_watch->Clear();
         for (HANDLE event : events)
-            m_watch->Add(event);
-        m_watchedEvents = std::move(events);
+            if (event != nullptr)
+                m_watch->Add(event);
+        m_watchedEvents = events;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "server/server_state.h"
 #include "server/transmit_helper.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -191,7 +192,7 @@ private:
     void WatchEvents();
     std::unique_ptr<vyk::kernel::ObjectWatch> m_watch;
     bool m_watchFailed = false;
-    std::vector<HANDLE> m_watchedEvents;
+    std::array<HANDLE, 2> m_watchedEvents{};
     bool m_encoderStarted = false;
     // The bytes last read of each buffer: its reader hands out only what was
     // published since, and the session is rebuilt from them at every read.

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -158,7 +159,8 @@ public:
     // road's own is 0.1).
     explicit RestingRoad(double rate)
     {
-        m_id = std::to_string(::getpid());
+        static int roads = 0;
+        m_id = std::to_string(::getpid()) + "-" + std::to_string(++roads);
         m_dir = std::filesystem::temp_directory_path() / ("vyk-idle-bench-" + m_id);
         std::filesystem::create_directories(m_dir);
         const std::string stub = Program(VYK_DISPLAY_STUB, "display-stub");
@@ -409,6 +411,8 @@ int main(int argc, char** argv)
         return idle_bench::RunPipeChild();
     if (argc > 1 && std::strcmp(argv[1], "--rest-peer") == 0)
         return idle_bench::RunRestPeer();
+    // A program that ended first must not end this one through its pipe.
+    ::signal(SIGPIPE, SIG_IGN);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

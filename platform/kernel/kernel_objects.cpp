@@ -718,6 +718,11 @@ bool WaitAnyInPoll(DWORD count, const HANDLE* objects, const std::vector<std::sh
         else
             return false;
     }
+    // Already signalled (a child that answered while the caller yielded):
+    // no watch is needed.
+    result = TryOnce(targets, false);
+    if (result != WAIT_TIMEOUT)
+        return true;
     ObjectWatch* watch = anyWord ? ThreadWatch() : nullptr;
     if (anyWord && (watch == nullptr || !watch->IsBlocking()))
         return false;
