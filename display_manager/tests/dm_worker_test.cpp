@@ -105,6 +105,11 @@ public:
             entry->child->Terminate();
             kernel::WaitForSingleObject(entry->child->GetProcessHandle(), 5000);
         }
+        // Those already reaped may still be ending, holding their objects.
+        for (HANDLE process : m_processes) {
+            kernel::WaitForSingleObject(process, 5000);
+            kernel::CloseHandle(process);
+        }
         kernel::CloseHandle(m_mutex);
     }
 
@@ -143,6 +148,8 @@ public:
             settings->Buffer().AddBlock(127, 160, 40);
             settings->Unlock();
         }
+        if (HANDLE process = child->OpenProcessHandle())
+            m_processes.push_back(process);
         entry->child = child;
         started.push_back(entry->key);
         AddRunningDisplay(entry);
@@ -194,6 +201,7 @@ private:
     std::string m_mutexName;
     HANDLE m_mutex = nullptr;
     int m_startIndex = 0;
+    std::vector<HANDLE> m_processes;
 };
 
 dm::CDisplay Display(int kind, const char* title, RECT rect = RECT{0, 0, 0, 0}, bool active = true)
