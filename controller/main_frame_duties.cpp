@@ -38,6 +38,19 @@ bool CMainFrameDuties::SaveSettings()
     return controllerRows && documentRows;
 }
 
+bool CMainFrameDuties::ActsOnTimer(int id)
+{
+    switch (id) {
+    case kTickId:
+    case TIMER_CLASSIFICATION:
+    case TIMER_SERVER_SETTINGS:
+    case TIMER_VERSION_INFO:
+    case TIMER_RECEIVE_CLOSED:
+    case kCloseDisplayManagerId: return true;
+    default: return false;
+    }
+}
+
 void CMainFrameDuties::OnTimer(int id)
 {
     switch (id) {

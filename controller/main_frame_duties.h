@@ -34,6 +34,9 @@ public:
 
     // One timer id of the worker side, or kTickId. Never fails.
     void OnTimer(int id);
+    // False for the ids OnTimer leaves to the views (a program without
+    // views need not wake for them). Never fails.
+    static bool ActsOnTimer(int id);
     // Runs a command through the document's enabling rule; a socket reset
     // begins the 2.5-s wait. False when it was not enabled. Never fails.
     bool ExecuteCommand(UINT id, Clock::time_point now = Clock::now());

@@ -521,6 +521,28 @@ void SocketHelper::CheckSettingsId()
     QueueCommand(cmdDisplaySettings, m_header.settingsId);
 }
 
+int SocketHelper::MsUntilConnect() const
+{
+    const CVYKTime now = Now();
+    int due = -1;
+    const auto take = [&](LinkState state, const ConnectBackoff& backoff) {
+        if (state != LinkState::Connect)
+            return;
+        int ms = 0;
+        if (backoff.Waiting(now)) {
+            // A back-off never exceeds its maximum: a wall clock stepped back
+            // does not make the wait longer.
+            const double left = std::min(backoff.retryAt - now, kMaxRetryDelay);
+            ms = static_cast<int>(std::ceil(left * 1000.0));
+        }
+        if (due < 0 || ms < due)
+            due = ms;
+    };
+    take(m_receiveState, m_receiveBackoff);
+    take(m_sendState, m_sendBackoff);
+    return due;
+}
+
 void SocketHelper::AppendPollDescriptors(std::vector<pollfd>& descriptors) const
 {
     for (const CVYKSocket* socket : {m_receiveSocket.get(), m_sendSocket.get()}) {

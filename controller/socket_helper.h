@@ -100,6 +100,10 @@ public:
     bool IsReceiveLinkConnected() const { return m_receiveConnected; }
     std::int32_t GetSettingsId() const { return m_settingsId; }
     std::size_t GetQueueSize() const;
+    // Milliseconds until a link waiting to connect makes its next attempt
+    // (0: now, also after a clock step back), -1 when neither link waits to
+    // connect, for the worker's wait. Never fails.
+    int MsUntilConnect() const;
     // Appends each socket with a pending operation and the readiness that
     // would move it on, for the worker's poll. Throws std::bad_alloc only.
     void AppendPollDescriptors(std::vector<pollfd>& descriptors) const;

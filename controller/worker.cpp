@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -161,7 +162,7 @@ bool CWorker::RunPass()
     DMUpdate();
     if (m_document != nullptr)
         m_document->ReapChildHandles();
-    WaitForWork(1);
+    WaitForWork(-1);
     HandleUiCommand();
     HandleRemoteCommand();
     if (m_exitEvent != nullptr && worker_detail::IsSignalled(m_exitEvent->GetHandle())) {
@@ -174,14 +175,69 @@ bool CWorker::RunPass()
     return !m_stop;
 }
 
+int CWorker::MsUntilDue() const
+{
+    int due = MsUntilNextCycle();
+    const auto take = [&due](int ms) {
+        if (ms >= 0 && (due < 0 || ms < due))
+            due = ms;
+    };
+    take(m_link.MsUntilConnect());
+    if (m_remoteCommandsEnabled && m_remoteReader == nullptr) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(m_remoteOpenRetryAt - std::chrono::steady_clock::now());
+        take(left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    }
+    return due;
+}
+
+void CWorker::WatchEvents()
+{
+    if (m_watch == nullptr && !m_watchFailed) {
+        try {
+            m_watch = std::make_unique<vyk::kernel::ObjectWatch>();
+        } catch (const std::exception& error) {
+            m_watchFailed = true;
+            AddMessage(CString("[E] The worker's event watch could not be made: ") + error.what());
+        }
+    }
+    if (m_watch == nullptr)
+        return;
+    // Fixed slots (null: none), so that a pass allocates nothing.
+    const std::array<HANDLE, 3> events{m_state.m_userCommandEvent != nullptr ? m_state.m_userCommandEvent->GetHandle()
+                                                                             : nullptr,
+                                       m_exitEvent != nullptr ? m_exitEvent->GetHandle() : nullptr,
+                                       m_remoteReader != nullptr ? m_remoteReader->GetEventHandle() : nullptr};
+    if (events != m_watchedEvents) {
+        m_watch->Clear();
+        for (HANDLE event : events)
+            if (event != nullptr)
+                m_watch->Add(event);
+        m_watchedEvents = events;
+    }
+}
+
 void CWorker::WaitForWork(int waitMs)
 {
     std::vector<pollfd>& descriptors = m_pollDescriptors;
     descriptors.clear();
     CWakeSignal& wake = worker_detail::WorkerWake();
     descriptors.push_back(pollfd{wake.Descriptor(), POLLIN, 0});
+    WatchEvents();
+    if (m_watch != nullptr) {
+        m_watch->Rearm();
+        descriptors.push_back(pollfd{m_watch->Descriptor(), POLLIN, 0});
+    }
     m_link.AppendPollDescriptors(descriptors);
-    const int timeout = worker_detail::LinkHasWorkNow(m_link) ? 0 : std::max(waitMs, 0);
+    int timeout = waitMs;
+    const int due = MsUntilDue();
+    if (due >= 0 && (timeout < 0 || due < timeout))
+        timeout = due;
+    // Without a watch the named events are looked at every millisecond.
+    if (m_watch == nullptr && (timeout < 0 || timeout > 1))
+        timeout = 1;
+    if (worker_detail::LinkHasWorkNow(m_link) || m_stopRequested)
+        timeout = 0;
     PollWithWake(descriptors, timeout, &wake);
 }
 
@@ -226,8 +282,13 @@ void CWorker::HandleRemoteCommand()
     if (!m_remoteReader->IsCommandPending())
         return;
     CRemoteCmd::sCmdData record{};
-    if (!m_remoteReader->Receive(&record))
+    if (!m_remoteReader->Receive(&record)) {
+        // Set for a command it does not take (not newer than the last): its
+        // event stays set, and only a new command wakes the loop for it.
+        if (m_watch != nullptr)
+            m_watch->Acknowledge(m_remoteReader->GetEventHandle());
         return;
+    }
     const std::vector<std::uint8_t> payload(record.payload, record.payload + CRemoteCmd::kPayloadSize);
     switch (record.command) {
     case worker_detail::kRemoteMainLine:

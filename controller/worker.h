@@ -2,19 +2,20 @@
 // The controller's worker thread: both server connections, the display
 // programs of the active set, the proxy, the user's commands and the remote
 // commands of local programs. One pass of the loop does one small step of
-// each and then waits in one poll of at most 1 ms, which also ends when a
-// link socket with a pending operation becomes ready or the main thread
-// wakes the worker (WakeControllerWorker) after setting the user-command or
-// exit event; the named events themselves have no descriptor, so they are
-// tested without waiting after the poll.
+// each and then waits in one poll until a link socket with a pending
+// operation becomes ready, one of the named events it acts on is set, the
+// main thread wakes the worker (WakeControllerWorker) or a timed step is due;
+// the events are then tested without waiting after the poll.
 #include "controller/socket_helper.h"
 #include "display_manager/dm_worker.h"
 #include "ipc/child_process.h"
 #include "ipc/ipc_event.h"
 #include "ipc/suite/remote_cmd.h"
+#include "platform/kernel/object_watch.h"
 #include "platform/mfc/cobject.h"
 #include "platform/mfc/cstring.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -91,10 +92,16 @@ public:
     // reaping, user command, remote command, exit event. Returns false once
     // the loop is to end. Never throws beyond std::bad_alloc.
     bool RunPass();
-    // The loop's one wait: a poll of at most waitMs over the wake-up and the
-    // link's pending sockets; no wait while a link step can move on at once.
-    // Never fails.
+    // The loop's one wait: a poll of at most waitMs (-1: no bound) over the
+    // wake-up, the user-command, exit and remote-command events (through a
+    // watch) and the link's pending sockets, never past the next timed step
+    // (MsUntilDue); no wait while a link step can move on at once. Never
+    // fails.
     void WaitForWork(int waitMs);
+    // Milliseconds until the next timed step: the display manager's cycle, a
+    // connect attempt after its back-off, the next look for the
+    // remote-command buffer; 0 when one is due. Never fails.
+    int MsUntilDue() const;
 
     // The pending user command, when the user-command event is set.
     void HandleUiCommand();
@@ -132,7 +139,11 @@ public:
     DWORD GetProcessId() const { return m_processId; }
     // Asks Run to end after the current pass, as the exit event does but
     // without the children's exit (tests). Never fails.
-    void RequestStop() { m_stopRequested = true; }
+    void RequestStop()
+    {
+        m_stopRequested = true;
+        WakeControllerWorker();
+    }
 
 private:
     void OnClockSet();
@@ -160,6 +171,13 @@ private:
     std::unique_ptr<CChildProcess> m_proxy;
     // Kept between passes so the idle loop does not allocate.
     std::vector<pollfd> m_pollDescriptors;
+    // Makes the named events the loop acts on wake its poll (null when no
+    // watch could be made: the poll then looks every millisecond); the
+    // handles it watches.
+    void WatchEvents();
+    std::unique_ptr<vyk::kernel::ObjectWatch> m_watch;
+    bool m_watchFailed = false;
+    std::array<HANDLE, 3> m_watchedEvents{};
 };
 
 // The worker thread's body: makes the worker, runs Init and Run, closes both

@@ -9,6 +9,7 @@
 #include "platform/win/window_placement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace dm_worker_detail
@@ -107,6 +108,14 @@ double dmWorker::MonotonicSeconds() const
 CVYKTime dmWorker::WallClockNow() const
 {
     return CurrentUtcTime();
+}
+
+int dmWorker::MsUntilNextCycle() const
+{
+    if (!m_cycled)
+        return 0;
+    const double left = dm_worker_detail::kCycleSeconds - (MonotonicSeconds() - m_lastCycleSeconds);
+    return left <= 0.0 ? 0 : static_cast<int>(std::ceil(left * 1000.0));
 }
 
 void dmWorker::DMUpdate()

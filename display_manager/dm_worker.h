@@ -64,6 +64,9 @@ public:
     // One cycle; does its work at most every 0.5 s of the monotonic clock.
     // Never fails: a lock that cannot be had skips the cycle's writes.
     void DMUpdate();
+    // Milliseconds until DMUpdate's next cycle is due (0: now), for the
+    // worker's wait. Never fails.
+    int MsUntilNextCycle() const;
     // The first running entry whose key equals the entry's, ignoring case; null when none.
     sDspEntry* FindEntry(const sDspEntry* entry) const;
     // Removes entries whose program set its close event or ended; true when changes is not empty.

@@ -56,7 +56,7 @@ void AppendSocketPollDescriptor(const CVYKSocket& socket, std::vector<pollfd>& d
 
 int PollWithWake(std::vector<pollfd>& descriptors, int waitMs, CWakeSignal* wake)
 {
-    const int ready = ::poll(descriptors.data(), descriptors.size(), waitMs < 0 ? 0 : waitMs);
+    const int ready = ::poll(descriptors.data(), descriptors.size(), waitMs < 0 ? -1 : waitMs);
     if (ready < 0 && errno != EINTR)
         VLog::Print(VLog::Warning, "Poll failed: %s", std::strerror(errno));
     if (ready > 0 && wake != nullptr && !descriptors.empty() && descriptors.front().fd == wake->Descriptor() &&

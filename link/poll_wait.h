@@ -39,7 +39,8 @@ private:
 // for an invalid or idle socket. Never fails beyond std::bad_alloc.
 void AppendSocketPollDescriptor(const CVYKSocket& socket, std::vector<pollfd>& descriptors);
 
-// Polls descriptors for up to waitMs (0: do not wait). When the first entry
+// Polls descriptors for up to waitMs (0: do not wait, -1: no time-out, for
+// a loop that is sure to be woken by its descriptors). When the first entry
 // is wake's descriptor and it was signalled, wake is drained. Returns the
 // poll's result (-1 on an error other than an interruption, logged). Never
 // fails.

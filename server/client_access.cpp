@@ -137,6 +137,14 @@ bool ListenerRetry::IsDue() const
     return !retrying || std::chrono::steady_clock::now() >= nextAttempt;
 }
 
+int ListenerRetry::MsUntilDue() const
+{
+    if (!retrying)
+        return 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextAttempt - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
 bool ListenerRetry::Failed(int error)
 {
     delay = retrying ? std::min(delay * 2, std::chrono::duration_cast<std::chrono::milliseconds>(

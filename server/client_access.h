@@ -69,4 +69,6 @@ struct ListenerRetry
     bool Failed(int error);
     // Records a success; true when it ends a run of failures. Never fails.
     bool Succeeded();
+    // Milliseconds until an attempt may run (0: now). Never fails.
+    int MsUntilDue() const;
 };

@@ -11,6 +11,8 @@
 #include "server_results/result_catalogue.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -522,13 +524,91 @@ bool CWorkerThread::HasWorkNow()
     return false;
 }
 
+int CWorkerThread::MsUntilDue()
+{
+    if (!running)
+        return -1;
+    int due = -1;
+    const auto take = [&due](int ms) {
+        if (ms >= 0 && (due < 0 || ms < due))
+            due = ms;
+    };
+    CServerState& state = State();
+    if (transmit.HasClients()) {
+        const CVYKTime now = Now();
+        // A group is due once strictly more than its interval has passed
+        // (IsGroupDue), hence the millisecond past it.
+        const auto group = [&](int enabled, const CVYKTime& last, double interval) {
+            if (enabled == 0)
+                return;
+            if (!last.IsValid()) {
+                take(0);
+                return;
+            }
+            const double since = now - last;
+            if (std::fabs(since) > interval)
+                take(0);
+            else
+                take(static_cast<int>(std::floor((interval - since) * 1000.0)) + 1);
+        };
+        group(state.broadcastGeneralData, state.generalGroup.lastSendTime, state.generalUpdateRate);
+        group(state.broadcastResultData, state.resultGroup.lastSendTime, state.resultUpdateRate);
+        group(state.broadcastRawData, state.rawGroup.lastSendTime, state.rawUpdateRate);
+        if (displaySettingsPending)
+            take(0);
+    }
+    for (const ListeningSide* side : {static_cast<ListeningSide*>(&transmit), static_cast<ListeningSide*>(&receive)})
+        if (side->listenerState == ListeningSide::kListenListen)
+            take(side->listenerRetry.MsUntilDue());
+    // The receiver takes a queued command by resetting its event, which wakes
+    // nobody: looked at as often as before.
+    if (state.remoteCommandWriter.GetQueueLength() != 0)
+        take(1);
+    return due;
+}
+
+void CWorkerThread::WatchEvents()
+{
+    if (m_watch == nullptr && !m_watchFailed) {
+        try {
+            m_watch = std::make_unique<vyk::kernel::ObjectWatch>();
+        } catch (const std::exception& error) {
+            m_watchFailed = true;
+            AddServerMessage(CString("[E] The worker's event watch could not be made: ") + error.what());
+        }
+    }
+    if (m_watch == nullptr)
+        return;
+    // Fixed slots (null: none), so that a pass allocates nothing.
+    const std::array<HANDLE, 2> events{m_child != nullptr ? m_child->GetEventHandle(EVT_NEW_SETTINGS) : nullptr,
+                                       m_uiEvent != nullptr ? m_uiEvent->GetHandle() : nullptr};
+    if (events != m_watchedEvents) {
+        m_watch->Clear();
+        for (HANDLE event : events)
+            if (event != nullptr)
+                m_watch->Add(event);
+        m_watchedEvents = events;
+    }
+}
+
 void CWorkerThread::WaitForWork(int waitMs)
 {
     CWakeSignal& wake = m_app->GetWorkerWake();
     std::vector<pollfd>& descriptors = m_pollDescriptors;
     descriptors.clear();
     descriptors.push_back(pollfd{wake.Descriptor(), POLLIN, 0});
+    WatchEvents();
+    if (m_watch != nullptr) {
+        m_watch->Rearm();
+        descriptors.push_back(pollfd{m_watch->Descriptor(), POLLIN, 0});
+    }
     int timeout = waitMs;
+    const int due = MsUntilDue();
+    if (due >= 0 && (timeout < 0 || due < timeout))
+        timeout = due;
+    // Without a watch the parent's events are looked at every millisecond.
+    if (m_watch == nullptr && (timeout < 0 || timeout > 1))
+        timeout = 1;
     if (running) {
         // A step that can move on now is not kept waiting, unless the encoder
         // is behind: with an update interval of 0 every pass queues up to one
@@ -550,11 +630,11 @@ void CWorkerThread::WaitForWork(int waitMs)
     PollWithWake(descriptors, timeout, &wake);
 }
 
-bool CWorkerThread::IdleWait()
+bool CWorkerThread::IdleWait(int waitMs)
 {
-    // One bounded wait per pass, then the parent's event is tested without
-    // waiting and the UI command is taken.
-    WaitForWork(1);
+    // One wait per pass; then the parent's event is tested without waiting
+    // and the UI command is taken.
+    WaitForWork(waitMs);
     HandleControllerCommand(0);
     return HandleUiCommand();
 }
@@ -592,7 +672,8 @@ int server_worker_thread_proc(CBrimlodeDoc* document)
     worker->Init();
     for (;;) {
         worker->RunPass();
-        if (worker->IdleWait())
+        // Asleep until there is work or a timed step is due.
+        if (worker->IdleWait(-1))
             break;
     }
     worker->Shutdown();

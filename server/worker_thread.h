@@ -3,11 +3,12 @@
 // child side of the handshake, copies its buffers into the server state at
 // the update rates of the three groups (intake), and hands the transmit side
 // what to broadcast. Everything here runs on the worker thread.
-#include "link/poll_wait.h"
 #include "core/vyk_time.h"
 #include "ipc/child_process.h"
-#include "platform/mfc/cstring.h"
 #include "ipc/ipc_event.h"
+#include "link/poll_wait.h"
+#include "platform/kernel/object_watch.h"
+#include "platform/mfc/cstring.h"
 #include "server/encoder.h"
 #include "server/receive_helper.h"
 #include "server/server_app.h"
@@ -15,6 +16,7 @@
 #include "server/server_state.h"
 #include "server/transmit_helper.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,15 +74,22 @@ public:
     void UpdateClientRows();
     // One pass of the serving steps (nothing before a successful start).
     void RunPass();
-    // The pass's one bounded wait (WaitForWork, at most 1 ms), then the
-    // parent's command and the UI command; true to leave the loop.
-    bool IdleWait();
-    // Polls the worker's wake-up and every socket with a pending operation
-    // for up to waitMs; returns at once while a client or listener can take
-    // its next step without waiting for anything. The parent's named events
-    // are futex words with no descriptor, so its commands wait out the time.
-    // Never fails beyond std::bad_alloc.
+    // The pass's one wait (WaitForWork for up to waitMs, -1: until there is
+    // work or a timed step is due), then the parent's command and the UI
+    // command; true to leave the loop.
+    bool IdleWait(int waitMs);
+    // Polls the worker's wake-up, the parent's command event and the UI
+    // event (through a watch) and every socket with a pending operation, for
+    // up to waitMs (-1: no bound) and never past the next timed step
+    // (MsUntilDue); returns at once while a client or listener can take its
+    // next step without waiting for anything. Never fails beyond
+    // std::bad_alloc.
     void WaitForWork(int waitMs);
+    // Milliseconds until the next timed step: a group's update (while a
+    // client is connected), a listener's retry, a queued remote command
+    // (looked at every millisecond until its receiver takes it); 0 when one
+    // is due, -1 when none is timed. Never fails.
+    int MsUntilDue();
     // True when a client or listener can move on in the next pass without a
     // socket becoming ready. Never fails.
     bool HasWorkNow();
@@ -177,6 +186,13 @@ private:
     std::unique_ptr<CIpcEvent> m_workerEvent;
     // Kept between passes, so a pass allocates nothing to wait.
     std::vector<pollfd> m_pollDescriptors;
+    // Makes the parent's command event and the UI event wake the poll
+    // (null when no watch could be made: the poll then looks every
+    // millisecond); the handles it watches.
+    void WatchEvents();
+    std::unique_ptr<vyk::kernel::ObjectWatch> m_watch;
+    bool m_watchFailed = false;
+    std::array<HANDLE, 2> m_watchedEvents{};
     bool m_encoderStarted = false;
     // The bytes last read of each buffer: its reader hands out only what was
     // published since, and the session is rebuilt from them at every read.

@@ -73,7 +73,12 @@ EventQueue& TheQueue()
 class QueueWindowSink : public IControllerWindowSink
 {
 public:
-    void PostTimer(int id) override { TheQueue().Push({ProgramEvent::Timer, id, {}}); }
+    // Without views the refresh ids would only wake the main thread.
+    void PostTimer(int id) override
+    {
+        if (CMainFrameDuties::ActsOnTimer(id))
+            TheQueue().Push({ProgramEvent::Timer, id, {}});
+    }
 };
 
 // Prints a message-log line unless its show switch hides it.
@@ -206,17 +211,17 @@ int main(int argc, char** argv)
     });
 
     std::atomic<bool> stopSignalWait{false};
+    // Blocks until a close signal; the program's own end sends one to it.
     std::thread signalWaiter([&closeSignals, &stopSignalWait] {
-        const timespec pollInterval{0, 200 * 1000 * 1000};
-        while (!stopSignalWait.load()) {
-            if (sigtimedwait(&closeSignals, nullptr, &pollInterval) > 0) {
-                d::TheQueue().Push({d::ProgramEvent::Close, 0, {}});
-                return;
-            }
+        int signal = 0;
+        while (sigwait(&closeSignals, &signal) != 0) {
         }
+        if (!stopSignalWait.load())
+            d::TheQueue().Push({d::ProgramEvent::Close, 0, {}});
     });
     auto endSignalWait = [&] {
         stopSignalWait = true;
+        pthread_kill(signalWaiter.native_handle(), SIGTERM);
         signalWaiter.join();
     };
 

@@ -548,6 +548,17 @@ TEST_F(WorkerTest, OnePassTakesEveryMessageAlreadyWaiting)
     EXPECT_EQ(m_worker->GetLink().GetReceiveState(), LinkState::WaitReceive);
 }
 
+// The display manager's cycle bounds every wait: due before the first cycle,
+// then within its half second.
+TEST_F(WorkerTest, DisplayCycleBoundsTheWait)
+{
+    EXPECT_EQ(m_worker->MsUntilDue(), 0);
+    m_worker->DMUpdate();
+    const int due = m_worker->MsUntilDue();
+    EXPECT_GE(due, 0);
+    EXPECT_LE(due, 500);
+}
+
 TEST_F(WorkerTest, WakeUpEndsTheWait)
 {
     WakeControllerWorker();

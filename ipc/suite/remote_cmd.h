@@ -80,6 +80,9 @@ public:
     eRole GetRole() const { return m_role; }
     const CString& GetBufferName() const { return m_bufferName; }
     const CString& GetEventName() const { return m_eventName; }
+    // The event that says a command waits (null while closed), for a
+    // receiver that waits for it beside other work.
+    HANDLE GetEventHandle() const { return m_event ? m_event->GetHandle() : nullptr; }
 
 private:
     void SetNames(const CString& buffer, const CString& event);

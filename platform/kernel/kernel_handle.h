@@ -2,6 +2,8 @@
 // The handle table behind the HANDLE values of this layer (internal).
 #include "platform/kernel/kernel_types.h"
 
+#include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 
@@ -33,6 +35,14 @@ public:
     virtual DWORD Wait(const Deadline& deadline);
     // Gives back what a successful Wait took (used by waits on several objects).
     virtual void UndoWait() {}
+    // The futex word whose change may signal the object (events, semaphores),
+    // shared between processes; null for other kinds.
+    virtual std::atomic<std::uint32_t>* WatchWord() { return nullptr; }
+    // Whether that word's value means signalled (a wait would succeed).
+    virtual bool IsSignalledValue(std::uint32_t) const { return false; }
+    // A descriptor that polls readable once the object is signalled (a
+    // process's pidfd); -1 when there is none.
+    virtual int WaitDescriptor() const { return -1; }
 };
 
 HANDLE AddHandle(std::shared_ptr<KernelObject> object);

@@ -2,6 +2,7 @@
 
 #include "platform/kernel/kernel_handle.h"
 #include "platform/kernel/object_name.h"
+#include "platform/kernel/object_watch.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/shared_object.h"
 
@@ -13,6 +14,7 @@
 #include <linux/futex.h>
 #include <map>
 #include <mutex>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -297,6 +299,9 @@ public:
         return TRUE;
     }
 
+    std::atomic<std::uint32_t>* WatchWord() override { return &m_storage.Get().word; }
+    bool IsSignalledValue(std::uint32_t word) const override { return IsAvailable(word); }
+
     DWORD Holder() const { return IsBinary() ? m_storage.Get().word.load() : 0; }
     ULONGLONG HolderStart() const { return IsBinary() ? m_storage.Get().holderStart.load() : 0; }
 
@@ -385,6 +390,9 @@ public:
     }
 
     void Reset() { m_storage.Get().signalled.store(0); }
+
+    std::atomic<std::uint32_t>* WatchWord() override { return &m_storage.Get().signalled; }
+    bool IsSignalledValue(std::uint32_t word) const override { return word == 1; }
 
 private:
     Storage<EventBlock> m_storage;
@@ -693,6 +701,79 @@ DWORD TryOnce(const std::vector<std::shared_ptr<KernelObject>>& targets, bool wa
     return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
 }
 
+// The calling thread's watch for waits on several objects; null when none
+// can be made.
+ObjectWatch* ThreadWatch()
+{
+    thread_local std::unique_ptr<ObjectWatch> watch;
+    thread_local bool failed = false;
+    thread_local pid_t owner = 0;
+    if (watch && owner != ::getpid()) {
+        // A forked child has the pointer but not the thread behind it.
+        [[maybe_unused]] ObjectWatch* inherited = watch.release();
+    }
+    if (!watch && !failed) {
+        owner = ::getpid();
+        try {
+            watch = std::make_unique<ObjectWatch>();
+        } catch (const std::exception&) {
+            failed = true;
+        }
+    }
+    return watch.get();
+}
+
+// Waits for any of the objects in one poll over the thread's watch (events,
+// semaphores) and the descriptors of processes. False when an object has
+// neither, or there is no watch: the caller polls them then.
+bool WaitAnyInPoll(DWORD count, const HANDLE* objects, const std::vector<std::shared_ptr<KernelObject>>& targets,
+                   const Deadline& deadline, DWORD& result)
+{
+    std::vector<pollfd> descriptors(1);
+    bool anyWord = false;
+    for (const auto& target : targets) {
+        if (target->WatchWord() != nullptr)
+            anyWord = true;
+        else if (target->WaitDescriptor() >= 0)
+            descriptors.push_back(pollfd{target->WaitDescriptor(), POLLIN, 0});
+        else
+            return false;
+    }
+    // Already signalled (a child that answered while the caller yielded):
+    // no watch is needed.
+    result = TryOnce(targets, false);
+    if (result != WAIT_TIMEOUT)
+        return true;
+    ObjectWatch* watch = anyWord ? ThreadWatch() : nullptr;
+    if (anyWord && (watch == nullptr || !watch->IsBlocking()))
+        return false;
+    if (watch != nullptr) {
+        for (DWORD i = 0; i < count; ++i)
+            if (targets[i]->WatchWord() != nullptr)
+                watch->Add(objects[i]);
+        descriptors[0] = pollfd{watch->Descriptor(), POLLIN, 0};
+    } else {
+        descriptors[0] = pollfd{-1, 0, 0};
+    }
+    for (;;) {
+        // Rearmed before the look, so that a change after it wakes the poll.
+        if (watch != nullptr)
+            watch->Rearm();
+        result = TryOnce(targets, false);
+        if (result != WAIT_TIMEOUT || deadline.HasPassed())
+            break;
+        const int ready = ::poll(descriptors.data(), descriptors.size(), deadline.RemainingMs());
+        if (ready < 0 && errno != EINTR) {
+            SetLastError(ErrorFromErrno(errno));
+            result = WAIT_FAILED;
+            break;
+        }
+    }
+    if (watch != nullptr)
+        watch->Clear();
+    return true;
+}
+
 } // namespace
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, bool waitAll, DWORD milliseconds)
@@ -707,9 +788,14 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, bool waitAll, D
     }
     if (count == 1)
         return targets[0]->Wait(Deadline::After(milliseconds));
-    // Several objects of different kinds have no common kernel wait: poll them,
-    // backing off from 1 to 10 ms.
     const Deadline deadline = Deadline::After(milliseconds);
+    if (!waitAll && !deadline.IsImmediate()) {
+        DWORD result = WAIT_FAILED;
+        if (WaitAnyInPoll(count, objects, targets, deadline, result))
+            return result;
+    }
+    // Objects without a futex word or a descriptor (mutexes), or a wait for
+    // all of them: poll them, backing off from 1 to 10 ms.
     int pauseMs = 1;
     for (;;) {
         const DWORD result = TryOnce(targets, waitAll);

@@ -129,6 +129,8 @@ public:
         return WAIT_OBJECT_0;
     }
 
+    int WaitDescriptor() const override { return m_pidfd; }
+
     bool HasEnded() const { return m_child ? Reap(m_pid) : !IsProcessAlive(static_cast<DWORD>(m_pid)); }
     pid_t Pid() const { return m_pid; }
     bool IsChild() const { return m_child; }

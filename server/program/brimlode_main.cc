@@ -105,14 +105,13 @@ int main(int argc, char** argv)
     sigaddset(&closeSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
     std::atomic<bool> stopSignalWait{false};
+    // Blocks until a close signal; the program's own end sends one to it.
     std::thread signalWaiter([&closeSignals, &stopSignalWait] {
-        const timespec pollInterval{0, 200 * 1000 * 1000};
-        while (!stopSignalWait.load()) {
-            if (sigtimedwait(&closeSignals, nullptr, &pollInterval) > 0) {
-                TheCloseRequest().Request();
-                return;
-            }
+        int signal = 0;
+        while (sigwait(&closeSignals, &signal) != 0) {
         }
+        if (!stopSignalWait.load())
+            TheCloseRequest().Request();
     });
 
     CBrimlodeApp& app = GetBrimlodeApp();
@@ -168,6 +167,7 @@ int main(int argc, char** argv)
         exitCode = 1;
     }
     stopSignalWait = true;
+    pthread_kill(signalWaiter.native_handle(), SIGTERM);
     signalWaiter.join();
     app.DeleteUiEvent();
     SetServerWindowSink(nullptr);

@@ -72,7 +72,7 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             worker->RunPass();
-            worker->IdleWait();
+            worker->IdleWait(1);
         }
     }
 

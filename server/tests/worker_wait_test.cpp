@@ -63,7 +63,7 @@ protected:
                                      worker->receive.listeningSocket && worker->receive.listeningSocket->IsAcceptPending());
              ++i) {
             worker->RunPass();
-            worker->IdleWait();
+            worker->IdleWait(1);
         }
     }
 
@@ -117,7 +117,7 @@ TEST_F(WorkerWaitTest, ControllerConnectingAndSendingEndTheWait)
                                 worker->receive.clients.front()->socket->IsReceivePending());
          ++i) {
         worker->RunPass();
-        worker->IdleWait();
+        worker->IdleWait(1);
     }
     ASSERT_EQ(worker->receive.clients.size(), 1u);
     MessageHeader alive;
@@ -159,3 +159,40 @@ TEST_F(WorkerWaitTest, NoWaitWhileAClientHasACommandToSend)
 }
 
 } // namespace
+
+TEST_F(WorkerWaitTest, ParentCommandEndsTheWaitAndIsTakenRightAfter)
+{
+    Start();
+    parent->WriteCommand(CMD_PAUSE);
+    parent->ResetEvent(EVT_SETTINGS_READ);
+    // Only the named event: no wake-up of this process tells the worker.
+    EXPECT_LT(WaitWhile([this] { parent->SignalEvent(EVT_NEW_SETTINGS); }), kLongWaitMs / 2);
+    EXPECT_FALSE(worker->HandleControllerCommand(0));
+    EXPECT_EQ(state->paused, 1);
+    EXPECT_TRUE(parent->IsEventSignalled(EVT_SETTINGS_READ, 0));
+}
+
+// What bounds the wait: nothing before the start, nothing without a client,
+// a group's next update once one is connected.
+TEST_F(WorkerWaitTest, TimedStepsBoundTheWait)
+{
+    EXPECT_EQ(worker->MsUntilDue(), -1);
+    Start();
+    PassesUntilListening();
+    EXPECT_EQ(worker->MsUntilDue(), -1);
+    {
+        std::lock_guard lock(worker->transmit.clientListMutex);
+        worker->transmit.clients.push_back(std::make_unique<CTxClientSocket>());
+    }
+    state->broadcastGeneralData = state->broadcastResultData = state->broadcastRawData = 1;
+    state->generalUpdateRate = state->resultUpdateRate = state->rawUpdateRate = 60.0;
+    // Never packed: due at once.
+    EXPECT_EQ(worker->MsUntilDue(), 0);
+    worker->ProcessIpcData();
+    const int due = worker->MsUntilDue();
+    EXPECT_GT(due, 0);
+    EXPECT_LE(due, 60001);
+    // An interval of 0 is due at every pass (at most the clock's next tick).
+    state->rawUpdateRate = 0.0;
+    EXPECT_LE(worker->MsUntilDue(), 1);
+}

@@ -1,0 +1,420 @@
+// The relay at rest and the child hand-shake.
+//   BM_IdleAtRest: acq-sim starts brimlode (no data written), one tallyvane
+//   connects; over VYK_IDLE_SECONDS (default 60) each program's CPU (user +
+//   system from /proc/<pid>/stat) and wake-ups (voluntary context switches of
+//   every thread, /proc/<pid>/task/*/status) per second. Beside them an idle
+//   peer: a process blocked in one poll, which costs nothing. At the road's
+//   update interval (0.1 s) and at the programs' default (1 s): the server
+//   sends every group once per interval, changed or not.
+//   BM_Handshake: the parent's NotifyNewSettings with a real child process
+//   (this program, --handshake-child) answering through the named events,
+//   p50/p99/p99.9 in microseconds, beside a one-byte pipe round trip with a
+//   real child (--pipe-child) in the same run.
+// VYK_IDLE_BIN_DIR names another folder holding acq-sim, brimlode, tallyvane
+// and display-stub (programs of another build, side by side).
+#include "ipc/child_process.h"
+#include "platform/kernel/kernel_objects.h"
+#include "platform/kernel/process.h"
+#include "tools/road_setup.h"
+#include "tools/tests/stand_in_process.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+namespace idle_bench {
+
+using namespace std::chrono_literals;
+using e2e::Clock;
+using e2e::Environment;
+using e2e::StandInProcess;
+
+std::string SelfPath()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+std::string Program(const char* built, const char* name)
+{
+    const char* folder = std::getenv("VYK_IDLE_BIN_DIR");
+    if (folder == nullptr || *folder == '\0')
+        return built;
+    return (std::filesystem::path(folder) / name).string();
+}
+
+int IdleSeconds()
+{
+    const char* text = std::getenv("VYK_IDLE_SECONDS");
+    const int seconds = text != nullptr ? std::atoi(text) : 0;
+    return seconds > 0 ? seconds : 60;
+}
+
+// ---- /proc samples ---------------------------------------------------------------
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// User + system clock ticks of a stat line; -1 when unreadable.
+long long CpuTicksOf(const std::string& stat)
+{
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14 || i == 15)
+            ticks += std::atoll(field.c_str());
+        if (i == 15)
+            return ticks;
+    }
+    return -1;
+}
+
+long long StatusValue(const std::string& status, const std::string& key)
+{
+    const std::size_t at = status.find(key + ":");
+    return at == std::string::npos ? 0 : std::atoll(status.c_str() + at + key.size() + 1);
+}
+
+struct sSample
+{
+    double cpuSeconds = 0;
+    // Per thread id: voluntary context switches, and the thread's name.
+    std::map<int, long long> switches;
+    std::map<int, std::string> names;
+};
+
+sSample Sample(pid_t pid)
+{
+    sSample sample;
+    sample.cpuSeconds = static_cast<double>(CpuTicksOf(ReadWhole("/proc/" + std::to_string(pid) + "/stat"))) /
+                        static_cast<double>(::sysconf(_SC_CLK_TCK));
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* folder = ::opendir(tasks.c_str())) {
+        while (const dirent* entry = ::readdir(folder)) {
+            const int tid = std::atoi(entry->d_name);
+            if (tid <= 0)
+                continue;
+            const std::string status = ReadWhole(tasks + "/" + entry->d_name + "/status");
+            sample.switches[tid] = StatusValue(status, "voluntary_ctxt_switches");
+            std::string name = ReadWhole(tasks + "/" + entry->d_name + "/comm");
+            if (!name.empty() && name.back() == '\n')
+                name.pop_back();
+            sample.names[tid] = name;
+        }
+        ::closedir(folder);
+    }
+    return sample;
+}
+
+struct sRest
+{
+    double corePercent = 0;
+    double wakeupsPerSecond = 0;
+    std::string perThread;
+};
+
+// Threads that ended meanwhile count what they did until their last sample.
+sRest Compare(const sSample& before, const sSample& after, double seconds)
+{
+    sRest rest;
+    rest.corePercent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds;
+    long long wakeups = 0;
+    std::ostringstream threads;
+    for (const auto& [tid, count] : after.switches) {
+        const auto it = before.switches.find(tid);
+        const long long delta = count - (it != before.switches.end() ? it->second : 0);
+        wakeups += delta;
+        threads << " " << tid << ":" << after.names.at(tid) << "=" << static_cast<double>(delta) / seconds;
+    }
+    rest.wakeupsPerSecond = static_cast<double>(wakeups) / seconds;
+    rest.perThread = threads.str();
+    return rest;
+}
+
+// ---- The road at rest -------------------------------------------------------------
+
+class RestingRoad
+{
+public:
+    // rate: the server's update interval of every group in seconds (the
+    // road's own is 0.1).
+    explicit RestingRoad(double rate)
+    {
+        static int roads = 0;
+        m_id = std::to_string(::getpid()) + "-" + std::to_string(++roads);
+        m_dir = std::filesystem::temp_directory_path() / ("vyk-idle-bench-" + m_id);
+        std::filesystem::create_directories(m_dir);
+        const std::string stub = Program(VYK_DISPLAY_STUB, "display-stub");
+        const road_setup::sRoad road = road_setup::SetUpRoad(m_dir, stub);
+        road_setup::WithRegistry(road.serverRegistry, [rate] {
+            CVYKRegistry registry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
+            for (const char* name : {"General Update Rate", "Raw Update Rate", "Result Update Rate"})
+                registry.WriteDouble(name, rate);
+        });
+        const Environment survey{{"VYK_IPC_NAMESPACE", "idle-survey-" + m_id},
+                                 {"VYK_REGISTRY_FILE", road.serverRegistry.string()},
+                                 {"VYK_SHARE_SERVICE", "none"},
+                                 {"Prefix", ""}};
+        acq = std::make_unique<StandInProcess>(
+            "acq-sim",
+            std::vector<std::string>{Program(VYK_ACQ_SIM, "acq-sim"), "--init", Program(VYK_BRIMLODE, "brimlode"), "0"},
+            survey);
+        const int ready = acq->WaitFor("ready ");
+        if (ready >= 0) {
+            const std::string line = acq->Lines()[ready];
+            serverPid = std::atoi(line.substr(line.rfind(' ') + 1).c_str());
+        }
+        started = acq->WaitFor("ack init") >= 0 && serverPid > 0;
+        const Environment remote{{"VYK_IPC_NAMESPACE", "idle-remote-" + m_id},
+                                 {"VYK_REGISTRY_FILE", road.controllerRegistry.string()},
+                                 {"VYK_SHARE_SERVICE", "none"},
+                                 {"VYK_DISPLAY_DIR", road.displays.string()},
+                                 {"VYK_DISPLAY_STUB_LOG", "/dev/null"},
+                                 {"Prefix", ""}};
+        controller = std::make_unique<StandInProcess>(
+            "tallyvane", std::vector<std::string>{Program(VYK_TALLYVANE, "tallyvane"), "--headless"}, remote);
+        started = controller->WaitFor("[I] Connected to ", 20s) >= 0 && started;
+    }
+
+    ~RestingRoad()
+    {
+        controller->Send("quit");
+        controller->Wait(12s);
+        acq->Send("exit");
+        acq->WaitFor("exited", 20s);
+        acq->CloseInput();
+        acq->Wait(10s);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+
+    bool started = false;
+    pid_t serverPid = -1;
+    std::unique_ptr<StandInProcess> acq;
+    std::unique_ptr<StandInProcess> controller;
+
+private:
+    std::string m_id;
+    std::filesystem::path m_dir;
+};
+
+void BM_IdleAtRest(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double rate = static_cast<double>(state.range(0)) / 1000.0;
+        RestingRoad road(rate);
+        // The peer: a process that sleeps in one poll, as a program at rest could.
+        StandInProcess peer("peer", {SelfPath(), "--rest-peer"}, {});
+        if (!road.started) {
+            state.SkipWithError("the road did not start");
+            return;
+        }
+        // Past the start-up: settings, first messages, display programs.
+        std::this_thread::sleep_for(3s);
+        const std::map<std::string, pid_t> programs{{"brimlode", road.serverPid},
+                                                    {"tallyvane", road.controller->pid},
+                                                    {"acq_sim", road.acq->pid},
+                                                    {"peer", peer.pid}};
+        std::map<std::string, sSample> before;
+        for (const auto& [name, pid] : programs)
+            before[name] = Sample(pid);
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(IdleSeconds()));
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        for (const auto& [name, pid] : programs) {
+            const sRest rest = Compare(before[name], Sample(pid), seconds);
+            state.counters[name + "_core_percent"] = rest.corePercent;
+            state.counters[name + "_wakeups_per_s"] = rest.wakeupsPerSecond;
+            std::fprintf(stderr, "%s wake-ups per second by thread:%s\n", name.c_str(), rest.perThread.c_str());
+        }
+        peer.CloseInput();
+        peer.Wait(5s);
+    }
+}
+// The update interval in milliseconds: the road's 100, the programs' default 1000.
+BENCHMARK(BM_IdleAtRest)->Arg(100)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// ---- The hand-shake ------------------------------------------------------------------
+
+constexpr int kTrips = 20000;
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+void PutFigures(benchmark::State& state, const std::string& prefix, const std::vector<double>& micros)
+{
+    state.counters[prefix + "p50_us"] = Percentile(micros, 0.50);
+    state.counters[prefix + "p99_us"] = Percentile(micros, 0.99);
+    state.counters[prefix + "p999_us"] = Percentile(micros, 0.999);
+    const auto slow = std::count_if(micros.begin(), micros.end(), [](double us) { return us > 500.0; });
+    state.counters[prefix + "over_500us_percent"] =
+        100.0 * static_cast<double>(slow) / static_cast<double>(micros.size());
+}
+
+// One-byte round trips with a child that echoes its standard input.
+std::vector<double> PipeTrips()
+{
+    int toChild[2];
+    int fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
+        return {};
+    vyk::kernel::ProcessStartup startup;
+    startup.arguments = {SelfPath(), "--pipe-child"};
+    startup.program = SelfPath();
+    startup.environment = vyk::kernel::CurrentEnvironment();
+    startup.standardInput = toChild[0];
+    startup.standardOutput = fromChild[1];
+    vyk::kernel::ProcessInformation child;
+    const bool started = vyk::kernel::CreateChildProcess(startup, child) != 0;
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    std::vector<double> micros;
+    for (int i = 0; started && i < kTrips; ++i) {
+        char byte = static_cast<char>(i);
+        char back = 0;
+        const auto start = Clock::now();
+        if (::write(toChild[1], &byte, 1) != 1 || ::read(fromChild[0], &back, 1) != 1 || back != byte)
+            break;
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    ::close(toChild[1]);
+    if (started) {
+        vyk::kernel::WaitForSingleObject(child.process, 10000);
+        vyk::kernel::CloseHandle(child.process);
+    }
+    ::close(fromChild[0]);
+    return micros;
+}
+
+void BM_Handshake(benchmark::State& state)
+{
+    const std::string space = "idle-handshake-" + std::to_string(::getpid());
+    ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
+    for (auto _ : state) {
+        std::vector<double> micros;
+        {
+            CChildProcess parent(std::vector<CString>{CString(SelfPath().c_str()), CString("--handshake-child")},
+                                 vyk::kernel::GetCurrentProcessId(), 1, 0, vyk::kernel::NORMAL_PRIORITY_CLASS, 0,
+                                 nullptr);
+            CNamedIpcBuffer* settings = parent.GetSettingsBuffer();
+            if (!parent.IsStarted() || settings == nullptr || !settings->Lock()) {
+                state.SkipWithError("the child did not start");
+                return;
+            }
+            Vyk::MultiIPCBuffer& multi = settings->Buffer();
+            multi.SetRecordCount(multi.AddBlock(1, sizeof(sChildCommand), sizeof(sChildCommand)), 1);
+            settings->Unlock();
+            parent.WriteCommand(CMD_HEARTBEAT);
+            // The first trip waits for the child to open its events.
+            if (!parent.NotifyNewSettings(10000)) {
+                state.SkipWithError("the child did not answer");
+                return;
+            }
+            for (int i = 0; i < kTrips; ++i) {
+                const auto start = Clock::now();
+                if (!parent.NotifyNewSettings(5000)) {
+                    state.SkipWithError("a hand-shake timed out");
+                    return;
+                }
+                micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            }
+            parent.WriteCommand(CMD_EXIT);
+            parent.NotifyNewSettings(5000);
+            vyk::kernel::WaitForSingleObject(parent.GetProcessHandle(), 10000);
+        }
+        const std::vector<double> pipe = PipeTrips();
+        if (pipe.size() != static_cast<std::size_t>(kTrips)) {
+            state.SkipWithError("the pipe child did not echo");
+            return;
+        }
+        PutFigures(state, "", micros);
+        PutFigures(state, "pipe_", pipe);
+        state.counters["p99_to_pipe_p99"] = Percentile(micros, 0.99) / std::max(Percentile(pipe, 0.99), 1e-9);
+    }
+    ::unsetenv("VYK_IPC_NAMESPACE");
+}
+BENCHMARK(BM_Handshake)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- The children ---------------------------------------------------------------------
+
+// The child side of the hand-shake: acknowledges every command until CMD_EXIT.
+int RunHandshakeChild()
+{
+    const char* prefix = std::getenv("Prefix");
+    if (prefix == nullptr)
+        return 2;
+    CChildProcess child{CString(prefix)};
+    for (;;) {
+        DWORD result = WAIT_FAILED;
+        child.WaitEvent(EVT_NEW_SETTINGS, 30000, &result);
+        if (result != WAIT_OBJECT_0)
+            return 1;
+        const eChildCommands command = child.ReadCommand();
+        child.ResetEvent(EVT_NEW_SETTINGS);
+        child.SignalEvent(EVT_SETTINGS_READ);
+        if (command == CMD_EXIT)
+            return 0;
+    }
+}
+
+int RunPipeChild()
+{
+    char byte = 0;
+    while (::read(STDIN_FILENO, &byte, 1) == 1)
+        if (::write(STDOUT_FILENO, &byte, 1) != 1)
+            return 1;
+    return 0;
+}
+
+// Sleeps in one poll until standard input closes.
+int RunRestPeer()
+{
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    while (::poll(&input, 1, -1) < 0 && errno == EINTR) {
+    }
+    return 0;
+}
+
+} // namespace idle_bench
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--handshake-child") == 0)
+        return idle_bench::RunHandshakeChild();
+    if (argc > 1 && std::strcmp(argv[1], "--pipe-child") == 0)
+        return idle_bench::RunPipeChild();
+    if (argc > 1 && std::strcmp(argv[1], "--rest-peer") == 0)
+        return idle_bench::RunRestPeer();
+    // A program that ended first must not end this one through its pipe.
+    ::signal(SIGPIPE, SIG_IGN);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
