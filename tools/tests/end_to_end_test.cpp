@@ -488,10 +488,13 @@ TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
                                        << ::testing::PrintToString(RoadObjectsOf(remoteNamespace));
     // Nothing went wrong, so nobody logged an error (but the older geodesy's
     // absence, which the controller reports at every set-up).
-    for (const auto* program : {acq.get(), tallyvane.get()})
-        for (const std::string& line : program->Lines())
-            if (line.find("[E] Unable to initialize geodetic transformations") == std::string::npos)
+    for (const auto* program : {acq.get(), tallyvane.get()}) {
+        for (const std::string& line : program->Lines()) {
+            if (line.find("[E] Unable to initialize geodetic transformations") == std::string::npos) {
                 EXPECT_EQ(line.find("[E]"), std::string::npos) << line;
+            }
+        }
+    }
 }
 
 TEST_F(RoadTest, AKilledControllerIsAPeerThatClosed)
