@@ -191,50 +191,27 @@ int CWorker::MsUntilDue() const
     return due;
 }
 
-void CWorker::WatchEvents()
-{
-    if (m_watch == nullptr && !m_watchFailed) {
-        try {
-            m_watch = std::make_unique<vyk::kernel::ObjectWatch>();
-        } catch (const std::exception& error) {
-            m_watchFailed = true;
-            AddMessage(CString("[E] The worker's event watch could not be made: ") + error.what());
-        }
-    }
-    if (m_watch == nullptr)
-        return;
-    // Fixed slots (null: none), so that a pass allocates nothing.
-    const std::array<HANDLE, 3> events{m_state.m_userCommandEvent != nullptr ? m_state.m_userCommandEvent->GetHandle()
-                                                                             : nullptr,
-                                       m_exitEvent != nullptr ? m_exitEvent->GetHandle() : nullptr,
-                                       m_remoteReader != nullptr ? m_remoteReader->GetEventHandle() : nullptr};
-    if (events != m_watchedEvents) {
-        m_watch->Clear();
-        for (HANDLE event : events)
-            if (event != nullptr)
-                m_watch->Add(event);
-        m_watchedEvents = events;
-    }
-}
-
 void CWorker::WaitForWork(int waitMs)
 {
     std::vector<pollfd>& descriptors = m_pollDescriptors;
     descriptors.clear();
     CWakeSignal& wake = worker_detail::WorkerWake();
     descriptors.push_back(pollfd{wake.Descriptor(), POLLIN, 0});
-    WatchEvents();
-    if (m_watch != nullptr) {
-        m_watch->Rearm();
-        descriptors.push_back(pollfd{m_watch->Descriptor(), POLLIN, 0});
-    }
+    CString failure;
+    const bool watching = m_watch.AppendPollDescriptor(
+        {m_state.m_userCommandEvent != nullptr ? m_state.m_userCommandEvent->GetHandle() : nullptr,
+         m_exitEvent != nullptr ? m_exitEvent->GetHandle() : nullptr,
+         m_remoteReader != nullptr ? m_remoteReader->GetEventHandle() : nullptr},
+        descriptors, failure);
+    if (!failure.IsEmpty())
+        AddMessage("[E] " + failure);
     m_link.AppendPollDescriptors(descriptors);
     int timeout = waitMs;
     const int due = MsUntilDue();
     if (due >= 0 && (timeout < 0 || due < timeout))
         timeout = due;
     // Without a watch the named events are looked at every millisecond.
-    if (m_watch == nullptr && (timeout < 0 || timeout > 1))
+    if (!watching && (timeout < 0 || timeout > 1))
         timeout = 1;
     if (worker_detail::LinkHasWorkNow(m_link) || m_stopRequested)
         timeout = 0;
@@ -285,8 +262,7 @@ void CWorker::HandleRemoteCommand()
     if (!m_remoteReader->Receive(&record)) {
         // Set for a command it does not take (not newer than the last): its
         // event stays set, and only a new command wakes the loop for it.
-        if (m_watch != nullptr)
-            m_watch->Acknowledge(m_remoteReader->GetEventHandle());
+        m_watch.Acknowledge(m_remoteReader->GetEventHandle());
         return;
     }
     const std::vector<std::uint8_t> payload(record.payload, record.payload + CRemoteCmd::kPayloadSize);

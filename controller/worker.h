@@ -11,11 +11,10 @@
 #include "ipc/child_process.h"
 #include "ipc/ipc_event.h"
 #include "ipc/suite/remote_cmd.h"
-#include "platform/kernel/object_watch.h"
+#include "link/poll_wait.h"
 #include "platform/mfc/cobject.h"
 #include "platform/mfc/cstring.h"
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -171,13 +170,8 @@ private:
     std::unique_ptr<CChildProcess> m_proxy;
     // Kept between passes so the idle loop does not allocate.
     std::vector<pollfd> m_pollDescriptors;
-    // Makes the named events the loop acts on wake its poll (null when no
-    // watch could be made: the poll then looks every millisecond); the
-    // handles it watches.
-    void WatchEvents();
-    std::unique_ptr<vyk::kernel::ObjectWatch> m_watch;
-    bool m_watchFailed = false;
-    std::array<HANDLE, 3> m_watchedEvents{};
+    // Makes the named events the loop acts on wake its poll.
+    CWorkerEventWatch m_watch;
 };
 
 // The worker thread's body: makes the worker, runs Init and Run, closes both

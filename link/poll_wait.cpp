@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -64,3 +65,35 @@ int PollWithWake(std::vector<pollfd>& descriptors, int waitMs, CWakeSignal* wake
         wake->Drain();
     return ready;
 }
+
+bool CWorkerEventWatch::AppendPollDescriptor(std::initializer_list<HANDLE> events, std::vector<pollfd>& descriptors,
+                                             CString& failure)
+{
+    if (m_watch == nullptr && !m_failed) {
+        try {
+            m_watch = std::make_unique<vyk::kernel::ObjectWatch>();
+        } catch (const std::exception& error) {
+            m_failed = true;
+            failure = CString("The worker's event watch could not be made: ") + error.what();
+        }
+    }
+    if (m_watch == nullptr)
+        return false;
+    if (!std::equal(events.begin(), events.end(), m_events.begin(), m_events.end())) {
+        m_watch->Clear();
+        for (HANDLE event : events)
+            if (event != nullptr)
+                m_watch->Add(event);
+        m_events.assign(events.begin(), events.end());
+    }
+    m_watch->Rearm();
+    descriptors.push_back(pollfd{m_watch->Descriptor(), POLLIN, 0});
+    return true;
+}
+
+void CWorkerEventWatch::Acknowledge(HANDLE event)
+{
+    if (m_watch != nullptr)
+        m_watch->Acknowledge(event);
+}
+

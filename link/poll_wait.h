@@ -5,8 +5,12 @@
 // pending operation.
 #include "link/vyk_socket.h"
 
+#include "platform/kernel/object_watch.h"
+
 #include <poll.h>
 
+#include <initializer_list>
+#include <memory>
 #include <vector>
 
 class CWakeSignal
@@ -45,3 +49,29 @@ void AppendSocketPollDescriptor(const CVYKSocket& socket, std::vector<pollfd>& d
 // poll's result (-1 on an error other than an interruption, logged). Never
 // fails.
 int PollWithWake(std::vector<pollfd>& descriptors, int waitMs, CWakeSignal* wake);
+
+// The named events a worker's poll wakes on, through one kernel object watch
+// made at first use. Where none can be made, the caller must look at its
+// events itself, every millisecond.
+class CWorkerEventWatch
+{
+public:
+    // Watches exactly the non-null handles of events (a change of any slot
+    // refills the watch), re-arms it and appends its poll entry. False, and
+    // nothing appended, without a watch; failure then holds why, on the call
+    // that failed to make it (else it is left alone). Allocates only when
+    // the events change. Never fails beyond std::bad_alloc.
+    bool AppendPollDescriptor(std::initializer_list<HANDLE> events, std::vector<pollfd>& descriptors,
+                              CString& failure);
+    // True while a watch is at work. Never fails.
+    bool IsWatching() const { return m_watch != nullptr; }
+    // The caller leaves the event set on purpose: see ObjectWatch::Acknowledge.
+    // Never fails.
+    void Acknowledge(HANDLE event);
+
+private:
+    std::unique_ptr<vyk::kernel::ObjectWatch> m_watch;
+    bool m_failed = false;
+    std::vector<HANDLE> m_events; // one slot per event given, null kept
+};
+

@@ -567,47 +567,25 @@ int CWorkerThread::MsUntilDue()
     return due;
 }
 
-void CWorkerThread::WatchEvents()
-{
-    if (m_watch == nullptr && !m_watchFailed) {
-        try {
-            m_watch = std::make_unique<vyk::kernel::ObjectWatch>();
-        } catch (const std::exception& error) {
-            m_watchFailed = true;
-            AddServerMessage(CString("[E] The worker's event watch could not be made: ") + error.what());
-        }
-    }
-    if (m_watch == nullptr)
-        return;
-    // Fixed slots (null: none), so that a pass allocates nothing.
-    const std::array<HANDLE, 2> events{m_child != nullptr ? m_child->GetEventHandle(EVT_NEW_SETTINGS) : nullptr,
-                                       m_uiEvent != nullptr ? m_uiEvent->GetHandle() : nullptr};
-    if (events != m_watchedEvents) {
-        m_watch->Clear();
-        for (HANDLE event : events)
-            if (event != nullptr)
-                m_watch->Add(event);
-        m_watchedEvents = events;
-    }
-}
-
 void CWorkerThread::WaitForWork(int waitMs)
 {
     CWakeSignal& wake = m_app->GetWorkerWake();
     std::vector<pollfd>& descriptors = m_pollDescriptors;
     descriptors.clear();
     descriptors.push_back(pollfd{wake.Descriptor(), POLLIN, 0});
-    WatchEvents();
-    if (m_watch != nullptr) {
-        m_watch->Rearm();
-        descriptors.push_back(pollfd{m_watch->Descriptor(), POLLIN, 0});
-    }
+    CString failure;
+    const bool watching =
+        m_watch.AppendPollDescriptor({m_child != nullptr ? m_child->GetEventHandle(EVT_NEW_SETTINGS) : nullptr,
+                                      m_uiEvent != nullptr ? m_uiEvent->GetHandle() : nullptr},
+                                     descriptors, failure);
+    if (!failure.IsEmpty())
+        AddServerMessage("[E] " + failure);
     int timeout = waitMs;
     const int due = MsUntilDue();
     if (due >= 0 && (timeout < 0 || due < timeout))
         timeout = due;
     // Without a watch the parent's events are looked at every millisecond.
-    if (m_watch == nullptr && (timeout < 0 || timeout > 1))
+    if (!watching && (timeout < 0 || timeout > 1))
         timeout = 1;
     if (running) {
         // A step that can move on now is not kept waiting, unless the encoder

@@ -7,7 +7,6 @@
 #include "ipc/child_process.h"
 #include "ipc/ipc_event.h"
 #include "link/poll_wait.h"
-#include "platform/kernel/object_watch.h"
 #include "platform/mfc/cstring.h"
 #include "server/encoder.h"
 #include "server/receive_helper.h"
@@ -186,13 +185,8 @@ private:
     std::unique_ptr<CIpcEvent> m_workerEvent;
     // Kept between passes, so a pass allocates nothing to wait.
     std::vector<pollfd> m_pollDescriptors;
-    // Makes the parent's command event and the UI event wake the poll
-    // (null when no watch could be made: the poll then looks every
-    // millisecond); the handles it watches.
-    void WatchEvents();
-    std::unique_ptr<vyk::kernel::ObjectWatch> m_watch;
-    bool m_watchFailed = false;
-    std::array<HANDLE, 2> m_watchedEvents{};
+    // Makes the parent's command event and the UI event wake the poll.
+    CWorkerEventWatch m_watch;
     bool m_encoderStarted = false;
     // The bytes last read of each buffer: its reader hands out only what was
     // published since, and the session is rebuilt from them at every read.
