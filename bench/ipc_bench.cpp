@@ -13,6 +13,8 @@
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
 
+#include "bench/bench_figures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <linux/futex.h>
@@ -31,6 +33,10 @@
 #include <map>
 #include <string>
 #include <vector>
+
+using bench_figures::MedianRate;
+using bench_figures::Percentile;
+using bench_figures::Rates;
 
 namespace ipc_bench {
 
@@ -96,25 +102,6 @@ bool CheckCopy(const std::vector<std::uint8_t>& copy, std::uint64_t expected)
     if (counter != expected || sum != Checksum(copy.data() + kHeaderSize, kBlockSize - kHeaderSize))
         ::_exit(kBadBlockExit);
     return false;
-}
-
-// Blocks per second of each way, for the ratios printed at the end.
-std::map<std::string, std::vector<double>>& Rates()
-{
-    static std::map<std::string, std::vector<double>> rates;
-    return rates;
-}
-
-// The median of one way's runs (with --benchmark_repetitions, each
-// repetition is a run); 0 for a way that never ran.
-double MedianRate(const std::string& name)
-{
-    const auto found = Rates().find(name);
-    if (found == Rates().end() || found->second.empty())
-        return 0.0;
-    std::vector<double> rates = found->second;
-    std::sort(rates.begin(), rates.end());
-    return rates[rates.size() / 2];
 }
 
 // Waits for the reader; a bad block it found fails the benchmark.
@@ -349,15 +336,6 @@ int RunHandshakeChild()
         if (command == CMD_EXIT)
             return 0;
     }
-}
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
 }
 
 void BM_ChildHandshakeRoundTrip(benchmark::State& state)

@@ -1,6 +1,6 @@
+#include "controller/worker.h"
 #include "controller/link_signals.h"
 #include "link/poll_wait.h"
-#include "controller/worker.h"
 
 #include "controller/controller_state.h"
 #include "controller/main_window_sink.h"

@@ -96,4 +96,3 @@ void CWorkerEventWatch::Acknowledge(HANDLE event)
     if (m_watch != nullptr)
         m_watch->Acknowledge(event);
 }
-

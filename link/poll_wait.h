@@ -61,8 +61,7 @@ public:
     // nothing appended, without a watch; failure then holds why, on the call
     // that failed to make it (else it is left alone). Allocates only when
     // the events change. Never fails beyond std::bad_alloc.
-    bool AppendPollDescriptor(std::initializer_list<HANDLE> events, std::vector<pollfd>& descriptors,
-                              CString& failure);
+    bool AppendPollDescriptor(std::initializer_list<HANDLE> events, std::vector<pollfd>& descriptors, CString& failure);
     // True while a watch is at work. Never fails.
     bool IsWatching() const { return m_watch != nullptr; }
     // The caller leaves the event set on purpose: see ObjectWatch::Acknowledge.
@@ -74,4 +73,3 @@ private:
     bool m_failed = false;
     std::vector<HANDLE> m_events; // one slot per event given, null kept
 };
-

@@ -2,8 +2,8 @@
 // CMD_INIT, its commands, the UI commands and the loop that serves them all.
 #include "server/worker_thread.h"
 
-#include "link/link_state.h"
 #include "ipc/thread_role_name.h"
+#include "link/link_state.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/thread.h"

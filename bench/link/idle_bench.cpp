@@ -18,6 +18,8 @@
 #include "tools/road_setup.h"
 #include "tools/tests/stand_in_process.h"
 
+#include "bench/bench_figures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -34,6 +36,8 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+
+using bench_figures::Percentile;
 
 namespace idle_bench {
 
@@ -257,15 +261,6 @@ BENCHMARK(BM_IdleAtRest)->Arg(100)->Arg(1000)->Iterations(1)->UseManualTime()->U
 // ---- The hand-shake ------------------------------------------------------------------
 
 constexpr int kTrips = 20000;
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
 
 void PutFigures(benchmark::State& state, const std::string& prefix, const std::vector<double>& micros)
 {

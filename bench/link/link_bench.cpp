@@ -10,6 +10,8 @@
 #include "link/tests/loopback_peer.h"
 #include "link/vyk_socket.h"
 
+#include "bench/bench_figures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -27,6 +29,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using bench_figures::MedianRate;
+using bench_figures::Rates;
 
 namespace link_bench {
 
@@ -85,25 +90,6 @@ public:
 private:
     std::vector<std::uint8_t> m_bodies[2];
 };
-
-// Messages per second of each way, for the ratios printed at the end.
-std::map<std::string, std::vector<double>>& Rates()
-{
-    static std::map<std::string, std::vector<double>> rates;
-    return rates;
-}
-
-// The median of one way's runs (with --benchmark_repetitions, each
-// repetition is a run); 0 for a way that never ran.
-double MedianRate(const std::string& name)
-{
-    const auto found = Rates().find(name);
-    if (found == Rates().end() || found->second.empty())
-        return 0.0;
-    std::vector<double> rates = found->second;
-    std::sort(rates.begin(), rates.end());
-    return rates[rates.size() / 2];
-}
 
 void Record(benchmark::State& state, const char* name, Clock::duration elapsed)
 {

@@ -344,20 +344,12 @@ double LoopbackStreamMiBs(std::size_t size, std::chrono::milliseconds span);
 constexpr double kCapacityRate = 5.0;
 
 // What one step of the offered load gave, per client.
-struct sStep
-{
-    double delivered = 0; // MiB/s of whole records
-    int missing = 0;      // records never seen
-    int late = 0;         // records seen more than two intervals after their write
-    int bad = 0;          // records not whole
-};
-
 // acq-sim restamps (--raw-touch) one record of `size` bytes 5 times a
 // second, half the 10 updates, so every record has an update of its own and
 // acq-sim's own cost stays out.
-sStep ServerCapacityStep(int clients, std::uint32_t size)
+sim_raw::sCapacityStep ServerCapacityStep(int clients, std::uint32_t size)
 {
-    sStep step;
+    sim_raw::sCapacityStep step;
     ServerRun run(clients, {"--raw-size", std::to_string(size), "--raw-records", "1", "--raw-rate",
                             std::to_string(kCapacityRate), "--raw-touch"});
     if (!run.connected) {
@@ -374,19 +366,7 @@ sStep ServerCapacityStep(int clients, std::uint32_t size)
     const int expected = static_cast<int>(seconds * kCapacityRate) - 2;
     double bytes = 0;
     for (std::size_t r = 0; r < run.readers.size(); ++r) {
-        int records = 0;
-        const auto seen = run.readers[r]->Seen(marks[r], step.bad);
-        for (const auto& batch : seen) {
-            records += batch.records;
-            bytes += static_cast<double>(batch.records) * batch.size;
-            if (static_cast<double>(batch.seenAt - batch.oldestStamp) / 1e6 > 200.0)
-                step.late += batch.records;
-        }
-        // Sequence numbers skipped, and the records that never came.
-        if (!seen.empty())
-            step.missing +=
-                static_cast<int>(seen.back().newest - (seen.front().newest - seen.front().records)) - records;
-        step.missing += std::max(0, expected - records);
+        sim_raw::TallySeen(step, run.readers[r]->Seen(marks[r], step.bad), expected, 200.0, bytes);
     }
     step.delivered = bytes / seconds / clients / (1 << 20);
     return step;
@@ -401,34 +381,11 @@ void BM_ServerCapacity(benchmark::State& state)
 {
     const int clients = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        double capacity = 0;
-        std::uint32_t capacitySize = 0;
-        double clean = 0;
-        bool failed = false;
-        int bad = 0;
-        for (std::uint32_t size = 1u << 20; size <= (224u << 20);
-             size = size == (128u << 20) ? (224u << 20) : size * 2) {
-            const sStep step = ServerCapacityStep(clients, size);
-            const double offered = size * kCapacityRate / (1 << 20);
-            bad += step.bad;
-            if (step.delivered > capacity) {
-                capacity = step.delivered;
-                capacitySize = size;
-            }
-            failed = failed || step.missing + step.late + step.bad > 0;
-            if (!failed)
-                clean = offered;
-            if (step.delivered < offered / 2)
-                break;
-        }
-        const double tcp = capacitySize == 0 ? 0.0 : LoopbackStreamMiBs(capacitySize, std::chrono::seconds(3));
-        if (bad != 0)
-            state.SkipWithError("a record was not whole");
-        state.counters["capacity_MiB_per_s"] = capacity;
-        state.counters["message_MiB"] = capacitySize / double(1 << 20);
-        state.counters["clean_MiB_per_s"] = clean;
-        state.counters["tcp_MiB_per_s"] = tcp;
-        state.counters["to_tcp_share"] = tcp > 0 ? capacity / (tcp / clients) : 0.0;
+        const sim_raw::sCapacityRamp ramp = sim_raw::RampCapacity(
+            kCapacityRate, [clients](std::uint32_t size) { return ServerCapacityStep(clients, size); });
+        const double tcp =
+            ramp.capacitySize == 0 ? 0.0 : LoopbackStreamMiBs(ramp.capacitySize, std::chrono::seconds(3));
+        sim_raw::ReportCapacity(state, ramp, tcp, clients);
     }
 }
 BENCHMARK(BM_ServerCapacity)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);

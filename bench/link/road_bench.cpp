@@ -393,19 +393,11 @@ BENCHMARK(BM_RelayLatency)->Args({1, 60})->Args({8, 20})->Iterations(1)->UseManu
 // acq-sim restamps (--raw-touch) one SIM_RAW record of `size` bytes 5 times
 // a second, half the relay's 10 updates, so every record has an update of
 // its own and acq-sim's own cost stays out (BM_StandInWrite gives it apart).
-struct sStep
-{
-    double delivered = 0; // MiB/s of whole records per controller
-    int missing = 0;      // records never seen
-    int late = 0;         // records seen more than two intervals after their write
-    int bad = 0;          // records not whole
-};
-
 constexpr double kCapacityRate = 5.0;
 
-sStep RunCapacityStep(int controllers, std::uint32_t size)
+sim_raw::sCapacityStep RunCapacityStep(int controllers, std::uint32_t size)
 {
-    sStep step;
+    sim_raw::sCapacityStep step;
     Road road(controllers,
               {"--raw-size", std::to_string(size), "--raw-records", "1", "--raw-rate", std::to_string(kCapacityRate),
                "--raw-touch"},
@@ -424,19 +416,7 @@ sStep RunCapacityStep(int controllers, std::uint32_t size)
     double bytes = 0;
     const int expected = static_cast<int>(seconds * kCapacityRate) - 2;
     for (std::size_t p = 0; p < road.probes.size(); ++p) {
-        const std::vector<sBatchSeen> seen = road.Seen(p, marks[p], step.bad);
-        int records = 0;
-        for (const sBatchSeen& batch : seen) {
-            records += batch.records;
-            bytes += static_cast<double>(batch.records) * batch.size;
-            if (static_cast<double>(batch.seenAt - batch.oldestStamp) / 1e6 > 2 * kRelayInterval * 1000.0)
-                step.late += batch.records;
-        }
-        // Sequence numbers skipped, and the records that never came.
-        if (!seen.empty())
-            step.missing +=
-                static_cast<int>(seen.back().newest - (seen.front().newest - seen.front().records)) - records;
-        step.missing += std::max(0, expected - records);
+        sim_raw::TallySeen(step, road.Seen(p, marks[p], step.bad), expected, 2 * kRelayInterval * 1000.0, bytes);
     }
     step.delivered = bytes / seconds / controllers / (1 << 20);
     return step;
@@ -451,37 +431,11 @@ void BM_RoadCapacity(benchmark::State& state)
 {
     const int controllers = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        double capacity = 0;
-        std::uint32_t capacitySize = 0;
-        double clean = 0;
-        bool failed = false;
-        int bad = 0;
-        // Doubling up to 128 MiB, then 224 MiB, below the controller's
-        // default largest message of 256 MiB.
-        for (std::uint32_t size = 1u << 20; size <= (224u << 20);
-             size = size == (128u << 20) ? (224u << 20) : size * 2) {
-            const sStep step = RunCapacityStep(controllers, size);
-            const double offered = size * kCapacityRate / (1 << 20);
-            bad += step.bad;
-            if (step.delivered > capacity) {
-                capacity = step.delivered;
-                capacitySize = size;
-            }
-            failed = failed || step.missing + step.late + step.bad > 0;
-            if (!failed)
-                clean = offered;
-            if (step.delivered < offered / 2)
-                break;
-        }
+        const sim_raw::sCapacityRamp ramp = sim_raw::RampCapacity(
+            kCapacityRate, [controllers](std::uint32_t size) { return RunCapacityStep(controllers, size); });
         state.SetIterationTime(1);
-        const double tcp = capacitySize == 0 ? 0.0 : LoopbackStreamMiBs(capacitySize, 3s);
-        if (bad != 0)
-            state.SkipWithError("a probe saw a record that was not whole");
-        state.counters["capacity_MiB_per_s"] = capacity;
-        state.counters["message_MiB"] = capacitySize / double(1 << 20);
-        state.counters["clean_MiB_per_s"] = clean;
-        state.counters["tcp_MiB_per_s"] = tcp;
-        state.counters["to_tcp_share"] = tcp > 0 ? capacity / (tcp / controllers) : 0.0;
+        const double tcp = ramp.capacitySize == 0 ? 0.0 : LoopbackStreamMiBs(ramp.capacitySize, 3s);
+        sim_raw::ReportCapacity(state, ramp, tcp, controllers);
     }
 }
 BENCHMARK(BM_RoadCapacity)->Arg(1)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

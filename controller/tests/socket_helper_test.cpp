@@ -3,13 +3,13 @@
 // fresh namespace. "Now" is a fake clock the tests move, so back-off delays
 // and Alive round trips are tested without waiting.
 #include "controller/controller_state.h"
+#include "controller/link_signals.h"
 #include "controller/main_window_sink.h"
 #include "controller/socket_helper.h"
-#include "controller/link_signals.h"
-#include "link/message_header.h"
 #include "core/number_text.h"
 #include "core/tests/system_time_values.h"
 #include "core/time_conversions.h"
+#include "link/message_header.h"
 #include "platform/kernel/tests/kernel_test_support.h"
 #include "platform/mfc/cexception.h"
 

@@ -2,14 +2,14 @@
 // names of the proxy and the display programs), real named objects in a
 // fresh namespace and, where the links matter, a loopback server of the
 // test's own.
-#include "controller/link_signals.h"
 #include "controller/controller_state.h"
+#include "controller/link_signals.h"
 #include "controller/main_window_sink.h"
-#include "link/message_header.h"
 #include "controller/worker.h"
 #include "display_manager/display_kinds.h"
 #include "display_manager/display_set.h"
 #include "ipc/suite/remote_cmd.h"
+#include "link/message_header.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/tests/kernel_test_support.h"
@@ -390,8 +390,7 @@ protected:
     // expected message was logged, or the limit went by (kept short where
     // nothing may come).
     std::vector<std::unique_ptr<SocketHelper::Command>>
-    PollRemoteCommand(const std::string& expectedMessage,
-                      std::chrono::milliseconds limit = std::chrono::seconds(30))
+    PollRemoteCommand(const std::string& expectedMessage, std::chrono::milliseconds limit = std::chrono::seconds(30))
     {
         const auto end = SteadyClock::now() + limit;
         std::vector<std::unique_ptr<SocketHelper::Command>> commands;

@@ -163,7 +163,8 @@ TEST(RedirectedProcess, ChildHoldsNoOtherEndOfItsPipes)
     ASSERT_TRUE(redirecter.SetApplication("/bin/sh"));
     // Every descriptor of the child above 2, by what it points at.
     const std::string script = "cd /proc/self/fd && for f in *; do if [ $f -gt 2 ]; then readlink $f 2>/dev/null; fi; "
-                               "done; read x < " + fifo.string() + "; exit 0";
+                               "done; read x < " +
+                               fifo.string() + "; exit 0";
     redirecter.SetCommandLine(CString(("sh -c \"" + script + "\"").c_str()));
     RecordingWindow window;
     ASSERT_TRUE(redirecter.Run(&window));

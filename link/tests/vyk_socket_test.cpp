@@ -33,10 +33,11 @@ public:
     {
         m_level = VLog::SetLevel(3);
         m_flags = VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
-        m_connection = VLog::OnMessage().connect([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
-            std::lock_guard lock(m_mutex);
-            m_lines.push_back({severity, text});
-        });
+        m_connection =
+            VLog::OnMessage().connect([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
+                std::lock_guard lock(m_mutex);
+                m_lines.push_back({severity, text});
+            });
     }
     ~LogCapture()
     {
@@ -184,22 +185,25 @@ TEST_F(SocketPair, FailureLinesTellAPeersCloseFromAnError)
     EXPECT_FALSE(client.IsClosedByPeer());
 }
 
-TEST_F(SocketPair, LargeSendToASlowReaderCompletesWholeAndInOrder)
+// Small kernel buffers, so a large send cannot finish at once, and a reader
+// that takes 8 KiB a millisecond: the bytes it got, up to size (20 s at most).
+class SlowReaderPair : public SocketPair
 {
-    // Small kernel buffers, so the send cannot finish at once.
-    const int small = 16 * 1024;
-    setsockopt(server.GetSocket(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    setsockopt(client.GetSocket(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+protected:
+    void SetUp() override
+    {
+        SocketPair::SetUp();
+        const int small = 16 * 1024;
+        setsockopt(server.GetSocket(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        setsockopt(client.GetSocket(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
 
-    std::vector<std::uint8_t> data(1 << 20);
-    for (std::size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<std::uint8_t>(i * 7 + (i >> 12));
-
-    std::vector<std::uint8_t> received;
-    std::thread reader([&] {
+    std::vector<std::uint8_t> ReadSlowly(std::size_t size)
+    {
+        std::vector<std::uint8_t> received;
         std::vector<std::uint8_t> chunk(8192);
         const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (received.size() < data.size() && std::chrono::steady_clock::now() < deadline) {
+        while (received.size() < size && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(1ms);
             SocketResult result = client.Receive(chunk.data(), static_cast<int>(chunk.size()));
             result = Finish(result, [&](int ms) { return client.WaitForReceive(ms); });
@@ -207,7 +211,18 @@ TEST_F(SocketPair, LargeSendToASlowReaderCompletesWholeAndInOrder)
                 break;
             received.insert(received.end(), chunk.begin(), chunk.begin() + client.GetBytesReceived());
         }
-    });
+        return received;
+    }
+};
+
+TEST_F(SlowReaderPair, LargeSendToASlowReaderCompletesWholeAndInOrder)
+{
+    std::vector<std::uint8_t> data(1 << 20);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 7 + (i >> 12));
+
+    std::vector<std::uint8_t> received;
+    std::thread reader([&] { received = ReadSlowly(data.size()); });
     const SocketResult first = server.Send(data.data(), static_cast<int>(data.size()));
     EXPECT_EQ(first, SocketResult::Pending);
     SocketResult result = first;
@@ -220,12 +235,8 @@ TEST_F(SocketPair, LargeSendToASlowReaderCompletesWholeAndInOrder)
     EXPECT_TRUE(received == data);
 }
 
-TEST_F(SocketPair, SegmentsGoOutAsOneBufferInOrderThroughPartialSends)
+TEST_F(SlowReaderPair, SegmentsGoOutAsOneBufferInOrderThroughPartialSends)
 {
-    const int small = 16 * 1024;
-    setsockopt(server.GetSocket(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    setsockopt(client.GetSocket(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-
     std::vector<std::uint8_t> data(1 << 20);
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<std::uint8_t>(i * 13 + (i >> 10));
@@ -240,18 +251,7 @@ TEST_F(SocketPair, SegmentsGoOutAsOneBufferInOrderThroughPartialSends)
     ASSERT_GT(segments.size(), 1100u);
 
     std::vector<std::uint8_t> received;
-    std::thread reader([&] {
-        std::vector<std::uint8_t> chunk(8192);
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (received.size() < data.size() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(1ms);
-            SocketResult result = client.Receive(chunk.data(), static_cast<int>(chunk.size()));
-            result = Finish(result, [&](int ms) { return client.WaitForReceive(ms); });
-            if (result != SocketResult::Done)
-                break;
-            received.insert(received.end(), chunk.begin(), chunk.begin() + client.GetBytesReceived());
-        }
-    });
+    std::thread reader([&] { received = ReadSlowly(data.size()); });
     SocketResult result = server.SendSegments(segments.data(), static_cast<int>(segments.size()));
     EXPECT_EQ(result, SocketResult::Pending);
     const auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -306,8 +306,8 @@ TEST(VykSocket, RefusedConnectionReportsItsErrno)
     }
     CVYKSocket socket;
     ASSERT_TRUE(socket.Create(0));
-    const SocketResult result = Finish(socket.Connect("127.0.0.1", freePort),
-                                       [&](int ms) { return socket.WaitForConnect(ms); });
+    const SocketResult result =
+        Finish(socket.Connect("127.0.0.1", freePort), [&](int ms) { return socket.WaitForConnect(ms); });
     EXPECT_EQ(result, SocketResult::Error);
     EXPECT_EQ(socket.GetLastError(), ECONNREFUSED);
     EXPECT_EQ(std::string(GetErrorText(socket.GetLastError(), true)), "Connection refused");

@@ -1,13 +1,13 @@
+#include "link/tests/loopback_peer.h"
 #include "server/client_access.h"
 #include "server/receive_helper.h"
 #include "server/server_app.h"
 #include "server/server_state.h"
-#include "link/tests/loopback_peer.h"
 #include "server/tests/server_test_support.h"
 #include "server/transmit_helper.h"
 
-#include "link/message_header.h"
 #include "ipc/suite/remote_cmd.h"
+#include "link/message_header.h"
 
 #include <gtest/gtest.h>
 
