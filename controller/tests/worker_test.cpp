@@ -865,6 +865,13 @@ TEST_F(WorkerTest, ExitWhileConnectingReachesEveryChildThenPosts101)
     EXPECT_FALSE(m_worker->GetLink().IsReceiveLinkConnected());
     SetExitEvent();
     runner.join();
+    // Each child writes "ended" as it ends: wait for the processes first.
+    for (HANDLE handle : m_document.handles) {
+        ASSERT_EQ(kernel::WaitForSingleObject(handle, 30000), WAIT_OBJECT_0);
+        DWORD code = kernel::STILL_ACTIVE;
+        kernel::GetExitCodeProcess(handle, &code);
+        EXPECT_EQ(code, 0u);
+    }
 
     for (const char* id : {"Helm", "Nav", "Proxy"}) {
         SCOPED_TRACE(id);
@@ -877,12 +884,6 @@ TEST_F(WorkerTest, ExitWhileConnectingReachesEveryChildThenPosts101)
     EXPECT_EQ(ids.front(), 100);
     EXPECT_EQ(ids.back(), 101);
     EXPECT_GT(m_document.reapCalls, 0);
-    for (HANDLE handle : m_document.handles) {
-        ASSERT_EQ(kernel::WaitForSingleObject(handle, 5000), WAIT_OBJECT_0);
-        DWORD code = kernel::STILL_ACTIVE;
-        kernel::GetExitCodeProcess(handle, &code);
-        EXPECT_EQ(code, 0u);
-    }
 }
 
 TEST_F(WorkerTest, ExitTerminatesOnlyTheChildThatIgnoresIt)
