@@ -2,6 +2,7 @@
 
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
+#include "platform/registry/registry.h"
 
 #include <cstring>
 #include <grp.h>
@@ -239,5 +240,18 @@ bool IsUserAdministrator()
 
 bool IsUninstallEntryPresent()
 {
+    // An installer of the suite writes its entry into the registry stand-in.
+    static constexpr const char* kEntries[] = {
+        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{196BB40D-1578-3D01-B289-BEFC77A11A1E}",
+        "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+        "{196BB40D-1578-3D01-B289-BEFC77A11A1E}",
+    };
+    for (const char* path : kEntries) {
+        HKEY key = nullptr;
+        if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            RegCloseKey(key);
+            return true;
+        }
+    }
     return false;
 }

@@ -58,5 +58,5 @@ bool HasPrivileges(const std::vector<CString>& names);
 bool HasPrivilege(const char* name);
 // The effective user is root.
 bool IsUserAdministrator();
-// No Windows installer here: always false.
+// The suite's uninstall entry exists under HKEY_LOCAL_MACHINE (either view).
 bool IsUninstallEntryPresent();

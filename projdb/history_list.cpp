@@ -26,6 +26,7 @@ constexpr int kOldTimeAt = 4;
 constexpr int kOldValueAt = 20;
 constexpr int kOldTextAt = 24;
 constexpr int kOldTextSize = 80;
+constexpr std::size_t kOldCommentLength = 76;
 static_assert(kOldTextAt + kOldTextSize == kOldSize);
 
 // A SYSTEMTIME in a record: eight little-endian WORDs in field order.
@@ -52,8 +53,8 @@ bool IsAction(int action)
     return action >= 1 && action <= CHisList::kMaxAction;
 }
 
-// An entry of block 8 in the current form. The old text takes its 80 bytes
-// whole: the comment field has room for all of them.
+// An entry of block 8 in the current form. The comment keeps at most 76
+// characters of the old 80-byte text, as older readers showed it.
 sHisEntry ConvertOldEntry(rb::ConstBytes old)
 {
     sHisEntry entry;
@@ -62,7 +63,7 @@ sHisEntry ConvertOldEntry(rb::ConstBytes old)
     entry.SetStartTime(time);
     entry.SetEndTime(time);
     entry.SetValue(rb::ReadInt32(old, kOldValueAt));
-    entry.SetComment(rb::ReadText(old, kOldTextAt, kOldTextSize));
+    entry.SetComment(rb::ReadText(old, kOldTextAt, kOldTextSize).substr(0, kOldCommentLength));
     return entry;
 }
 

@@ -54,7 +54,8 @@ void CAdcpResultsSerializer::serialize_from(IArchive& archive, AdcpResults& resu
         ThrowUnsupportedVersion(archive, "Vyk::Adcp::CAdcpResultsSerializer::serialize_from");
     std::uint32_t count = 0;
     archive.ReadUInt32(count);
-    Results::RequireBytesForCount(archive, count, AdcpProfile::kSize);
+    // No check of the count up front: the map grows one read entry at a time,
+    // and the entries read before a short payload fails stay.
     for (std::uint32_t i = 0; i < count; ++i) {
         AdcpProfile profile;
         archive.ReadBytes(profile.bytes.data(), AdcpProfile::kSize);

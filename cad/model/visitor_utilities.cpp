@@ -8,13 +8,21 @@ namespace visitor_utilities_detail {
 
 constexpr std::uint32_t highest_possible_id = std::numeric_limits<std::uint32_t>::max();
 
-// The identifiers of a tree, needed only when the counter cannot go higher.
+// The identifiers of a tree, needed only when the counter can reach its end.
 class collect_ids_visitor : public function_visitor
 {
 public:
     std::unordered_set<std::uint32_t> ids;
 
     void apply(const primitive& p) override { ids.insert(p.id); }
+};
+
+class count_visitor : public function_visitor
+{
+public:
+    std::uint64_t count = 0;
+
+    void apply(const primitive&) override { ++count; }
 };
 
 } // namespace visitor_utilities_detail
@@ -68,8 +76,13 @@ std::uint32_t fix_ids(group& root)
     find_highest_id finder;
     std::as_const(root).accept(finder);
 
+    // Each primitive raises the counter at most once: when that can take it to
+    // its end, the lowest free identifiers are handed out, and an identifier
+    // met later in the pass must already count as taken.
+    visitor_utilities_detail::count_visitor counter;
+    std::as_const(root).accept(counter);
     std::unordered_set<std::uint32_t> present;
-    if (finder.highest == visitor_utilities_detail::highest_possible_id) {
+    if (counter.count >= visitor_utilities_detail::highest_possible_id - finder.highest) {
         visitor_utilities_detail::collect_ids_visitor collector;
         std::as_const(root).accept(collector);
         present = std::move(collector.ids);

@@ -406,6 +406,8 @@ TEST(CadFixIds, RenumbersLaterDuplicatesAboveTheHighest)
         // The counter would wrap: the lowest identifiers still free are used.
         {{0xFFFFFFFFu, 0, 0, 2, 0xFFFFFFFFu}, {0xFFFFFFFFu, 0, 1, 2, 3}, 2, 4},
         {{0, 0xFFFFFFFFu, 1}, {0, 0xFFFFFFFFu, 1}, 0, 2},
+        // The counter reaches its end during the pass: the 0 met last keeps its id.
+        {{0xFFFFFFFEu, 0xFFFFFFFEu, 0xFFFFFFFEu, 0}, {0xFFFFFFFEu, 0xFFFFFFFFu, 1, 0}, 2, 2},
     };
     for (const auto& c : cases) {
         auto tree = make_id_tree(c.before);

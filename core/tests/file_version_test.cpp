@@ -8,6 +8,7 @@
 #include <boost/filesystem.hpp>
 
 #include <fstream>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -107,6 +108,67 @@ TEST_F(FileVersionFile, ForeignFilesAnswerEmptyTexts) {
   EXPECT_TRUE(version.ReadVersionBlock(file.c_str()));
   EXPECT_FALSE(version.ReadVersionBlock(foreign.c_str()));
   EXPECT_EQ(version.GetProductName(), "");
+}
+
+// Another program of ours, read by file name from the table its build kept in the file.
+TEST(ModuleVersion, ReadsAnotherProgramsTable)
+{
+    CModuleVersion version;
+    ASSERT_TRUE(version.Init(VYK_VERSION_PROBE));
+    WORD file[4] = {}, product[4] = {};
+    version.GetFileVersion(file);
+    version.GetProductVersion(product);
+    EXPECT_EQ(std::vector<WORD>(file, file + 4), (std::vector<WORD>{2, 7, 1, 8}));
+    EXPECT_EQ(std::vector<WORD>(product, product + 4), (std::vector<WORD>{3, 1, 4, 0}));
+    char text[520] = {};
+    version.GetCompanyName(text, sizeof text);
+    EXPECT_STREQ(text, "Vyk \"Survey\" Systems");
+    version.GetFileDescription(text, sizeof text);
+    EXPECT_STREQ(text, "Version probe");
+    version.GetProductName(text, 5); // at most size - 1 characters
+    EXPECT_STREQ(text, "Vyk ");
+    EXPECT_EQ(version.GetStringValue("Comments"), "x");
+    EXPECT_EQ(version.GetStringValue("FileVersion"), "2.7.1.8");
+    EXPECT_EQ(version.GetStringValue("SpecialBuild"), "");
+    EXPECT_EQ(version.GetFileType(), 0u);
+
+    // CFileVersion reads the same file's table.
+    CFileVersion other(VYK_VERSION_PROBE, "040904B0");
+    EXPECT_EQ(other.GetProductName(), "Vyk probe");
+
+    version.Release();
+    version.GetFileVersion(file);
+    EXPECT_EQ(file[0], 0);
+    EXPECT_TRUE(version.Reload());
+    EXPECT_EQ(version.GetStringValue("ProductName"), "Vyk probe");
+}
+
+// A file without a table fails Init and leaves every field empty: a foreign
+// program, a text file, a missing file, an ELF header cut short.
+TEST(ModuleVersion, FileWithoutTableFailsInit)
+{
+    const fs::path folder = fs::temp_directory_path() / fs::unique_path("vyk-module-%%%%-%%%%");
+    fs::create_directories(folder);
+    std::ofstream((folder / "text.txt").string()) << "VYKVERSION1 not an ELF file";
+    {
+        std::ifstream probe(VYK_VERSION_PROBE, std::ios::binary);
+        std::string head(64, '\0');
+        probe.read(head.data(), static_cast<std::streamsize>(head.size()));
+        std::ofstream((folder / "cut.bin").string(), std::ios::binary) << head;
+    }
+    for (const std::string file : {std::string("/bin/sh"), (folder / "text.txt").string(),
+                                   (folder / "missing.bin").string(), (folder / "cut.bin").string()}) {
+        SCOPED_TRACE(file);
+        CModuleVersion version;
+        EXPECT_FALSE(version.Init(file.c_str()));
+        char text[16] = "x";
+        version.GetProductName(text, sizeof text);
+        EXPECT_STREQ(text, "");
+        WORD parts[4] = {9, 9, 9, 9};
+        version.GetProductVersion(parts);
+        EXPECT_EQ(parts[0], 0);
+    }
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
+#include "platform/registry/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,66 @@ TEST(Privileges, ResourcesDoNotExistHere)
     CString text = "kept";
     EXPECT_FALSE(LoadResourceText(text, "TEXT", 1));
     EXPECT_EQ(text, "kept");
+}
+
+} // namespace
+
+namespace {
+
+// A registry file of the test's own; the entry is written as an installer would.
+class UninstallRegistryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() / ("vyk-uninstall-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        setenv("VYK_REGISTRY_FILE", (dir_ / "registry.sqlite3").c_str(), 1);
+        unsetenv("VYK_REGISTRY_MACHINE_READONLY");
+    }
+    void TearDown() override
+    {
+        unsetenv("VYK_REGISTRY_FILE");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::filesystem::path dir_;
+};
+
+class UninstallEntryTest : public UninstallRegistryTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(UninstallEntryTest, AnsweredFromTheRegistry)
+{
+    EXPECT_FALSE(IsUninstallEntryPresent());
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyEx(HKEY_LOCAL_MACHINE, GetParam(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_TRUE(IsUninstallEntryPresent());
+    ASSERT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, GetParam()), ERROR_SUCCESS);
+    EXPECT_FALSE(IsUninstallEntryPresent());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothViews, UninstallEntryTest,
+    ::testing::Values("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{196BB40D-1578-3D01-B289-BEFC77A11A1E}",
+                      "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                      "{196BB40D-1578-3D01-B289-BEFC77A11A1E}"));
+
+// Another product's entry is not the suite's.
+TEST_F(UninstallRegistryTest, OtherProductIsNotTheSuite)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(
+                  HKEY_LOCAL_MACHINE,
+                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{00000000-1578-3D01-B289-BEFC77A11A1E}", 0,
+                  nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_FALSE(IsUninstallEntryPresent());
 }
 
 } // namespace

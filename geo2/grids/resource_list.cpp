@@ -109,10 +109,15 @@ bool resource_list::has_model_problem() const
 std::vector<std::string> resource_list::paths_with(std::int32_t role, std::int32_t status) const
 {
     std::vector<std::string> paths;
+    paths_with(role, status, paths);
+    return paths;
+}
+
+void resource_list::paths_with(std::int32_t role, std::int32_t status, std::vector<std::string>& paths) const
+{
     for (const auto& entry : entries_)
         if (entry.role == role && entry.status == status)
             paths.push_back(to_utf8(entry.path));
-    return paths;
 }
 
 std::string resource_list::message_text() const

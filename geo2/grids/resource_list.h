@@ -55,6 +55,8 @@ public:
     bool has_model_problem() const;
     // The UTF-8 paths of the entries of that role and status, in list order.
     std::vector<std::string> paths_with(std::int32_t role, std::int32_t status) const;
+    // The same paths appended to a list the caller keeps.
+    void paths_with(std::int32_t role, std::int32_t status, std::vector<std::string>& paths) const;
     // Each missing file's path followed by " not found. ", each faulty one's
     // by " file error. "; empty when nothing is wrong. Never fails.
     std::string message_text() const;

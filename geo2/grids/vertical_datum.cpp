@@ -152,6 +152,12 @@ vertical_model* vertical_datum::find_fixed_offset(double offset_m, const std::st
     return find_model(fixed_vertical_offset(offset_m, name, index));
 }
 
+vertical_model* vertical_datum::find_fixed_offset(double value, const unit_of_measure& unit, const std::string& name,
+                                                  std::int32_t index) const
+{
+    return find_model(fixed_vertical_offset(value, unit, name, index));
+}
+
 vertical_model* vertical_datum::set_fixed_offset(double offset_m, const std::string& name, std::int32_t index)
 {
     remove_models_of_kind(model_kind_fixed_height_offset);
@@ -171,6 +177,14 @@ vertical_model* vertical_datum::replace_fixed_offset(double new_offset_m, double
     if (vertical_model* old = find_fixed_offset(old_offset_m, name, index))
         remove_model(old);
     return add_fixed_offset(new_offset_m, name, index);
+}
+
+vertical_model* vertical_datum::replace_fixed_offset(double new_value, double old_value, const unit_of_measure& unit,
+                                                     const std::string& name, std::int32_t index)
+{
+    if (vertical_model* old = find_fixed_offset(old_value, unit, name, index))
+        remove_model(old);
+    return add_fixed_offset(new_value, unit, name, index);
 }
 
 void vertical_datum::withdraw(const vertical_model& model)

@@ -74,6 +74,8 @@ public:
     vertical_model* find_model(std::int32_t vyk_id, const std::string& file_name, const std::string& name,
                                std::int32_t index) const;
     vertical_model* find_fixed_offset(double offset_m, const std::string& name, std::int32_t index) const;
+    vertical_model* find_fixed_offset(double value, const unit_of_measure& unit, const std::string& name,
+                                      std::int32_t index) const;
     // Every fixed offset removed, then the new one added.
     vertical_model* set_fixed_offset(double offset_m, const std::string& name, std::int32_t index);
     vertical_model* set_fixed_offset(double value, const unit_of_measure& unit, const std::string& name,
@@ -81,6 +83,8 @@ public:
     // The old offset removed when found, then the new one added.
     vertical_model* replace_fixed_offset(double new_offset_m, double old_offset_m, const std::string& name,
                                          std::int32_t index);
+    vertical_model* replace_fixed_offset(double new_value, double old_value, const unit_of_measure& unit,
+                                         const std::string& name, std::int32_t index);
     // Every entry holding the model.
     void remove_model(const vertical_model* model);
     void remove_models_of_kind(std::int32_t model_kind);

@@ -65,10 +65,11 @@ TEST_F(HistoryList, OldBlockBecomesVersionZeroEntries)
 {
     const std::string text79(79, 'c');
     const std::string text80(80, 'd'); // no terminator in its field
-    OpenWith(file, BlockFileBytes(1, {{8, OldEntry(4, kMarch, 11, text79) + OldEntry(6, kMarch, 12, text80) +
-                                              OldEntry(25, kMarch, 13, "skipped")}}));
+    OpenWith(file,
+             BlockFileBytes(1, {{8, OldEntry(4, kMarch, 11, text79) + OldEntry(6, kMarch, 12, text80) +
+                                        OldEntry(7, kMarch, 14, "short") + OldEntry(25, kMarch, 13, "skipped")}}));
     EXPECT_EQ(history.Load(file), 8);
-    EXPECT_EQ(history.GetUsedCount(), 2);
+    EXPECT_EQ(history.GetUsedCount(), 3);
     const sHisEntry& entry = history.GetEntry(4);
     EXPECT_EQ(entry.GetVersion(), 0);
     EXPECT_EQ(entry.GetAction(), 4);
@@ -76,9 +77,10 @@ TEST_F(HistoryList, OldBlockBecomesVersionZeroEntries)
     EXPECT_TRUE(SameTime(entry.GetStartTime(), kMarch));
     EXPECT_TRUE(SameTime(entry.GetEndTime(), kMarch));
     EXPECT_EQ(entry.GetUser(), "");
-    // The whole old text, not its first 76 characters.
-    EXPECT_EQ(entry.GetComment(), text79);
-    EXPECT_EQ(history.GetEntry(6).GetComment(), text80);
+    // At most 76 characters of the old text.
+    EXPECT_EQ(entry.GetComment(), std::string(76, 'c'));
+    EXPECT_EQ(history.GetEntry(6).GetComment(), std::string(76, 'd'));
+    EXPECT_EQ(history.GetEntry(7).GetComment(), "short");
 }
 
 TEST_F(HistoryList, LaterEntryOfAnActionWinsAndEachIsCounted)

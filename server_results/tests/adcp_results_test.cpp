@@ -133,8 +133,17 @@ TEST(AdcpResults, ReadErrors)
                     results);
     EXPECT_TRUE(results.empty());
 
-    // Entry count beyond the bytes, then a cell count beyond them.
+    // Entry count beyond the bytes: the entries read before the failure stay.
     ExpectReadFails({1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0}, rts::kOutsideBlock, results);
+    EXPECT_TRUE(results.empty());
+    Bytes moreClaimed = Written({{3, EntryOf(3, 1)}, {4, EntryOf(4, 0)}});
+    rts::PutAt<std::uint32_t>(moreClaimed, 4, 3u);
+    ExpectReadFails(moreClaimed, rts::kOutsideBlock, results);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results.at(3).cells.size(), 1u);
+    EXPECT_TRUE(results.at(4).cells.empty());
+
+    // A cell count beyond the bytes.
     Bytes hugeCells = Written({{2, EntryOf(2, 0)}, {6, EntryOf(6, 1)}});
     rts::PutAt<std::uint32_t>(hugeCells, 8 + 152 + 36, 4000000000u);
     ExpectReadFails(hugeCells, rts::kOutsideBlock, results);

@@ -34,6 +34,21 @@ TEST_F(ResourceListTest, TwoMissingFilesGiveBothTexts)
     EXPECT_EQ(list.message_text(), "a-missing.gsb not found. b-missing.gsb not found. ");
 }
 
+// Both forms give the same paths in list order; the appending one keeps what the list held.
+TEST_F(ResourceListTest, PathsWithBothFormsAgree)
+{
+    resource_list list;
+    list.add("b-missing.gsb", 1);
+    list.add("m-missing.gtx", 3);
+    list.add("a-missing.gsb", 1);
+    const std::vector<std::string> expected = {"b-missing.gsb", "a-missing.gsb"};
+    EXPECT_EQ(list.paths_with(1, resource_status::not_found), expected);
+    std::vector<std::string> appended = {"kept"};
+    list.paths_with(1, resource_status::not_found, appended);
+    EXPECT_EQ(appended, (std::vector<std::string>{"kept", "b-missing.gsb", "a-missing.gsb"}));
+    EXPECT_TRUE(list.paths_with(1, resource_status::present).empty());
+}
+
 TEST_F(ResourceListTest, FileInGeoidFolderGetsFolderJoinedAndStatusPresent)
 {
     write_file("a/Geoid/g.gtx", "x");

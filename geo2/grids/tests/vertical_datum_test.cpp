@@ -73,6 +73,28 @@ TEST_F(VerticalDatumTest, SetFixedOffsetKeepsGeoidAndOneOffset)
     EXPECT_DOUBLE_EQ(datum.fixed_offset(-1), 0.5);
 }
 
+// Offsets given in a unit are compared in metres: 1 ft finds the 0.3048 m offset.
+TEST_F(VerticalDatumTest, FindAndReplaceFixedOffsetInUnit)
+{
+    vertical_datum datum;
+    datum.add_fixed_offset(0.3048, "WGS 84", 1);
+    datum.add_fixed_offset(2.0, "WGS 84", 1);
+    EXPECT_EQ(datum.find_fixed_offset(1.0, unit_of_measure::foot(), "WGS 84", 1), datum.model_items()[0].get());
+    EXPECT_EQ(datum.find_fixed_offset(1.0, unit_of_measure::foot(), "ETRS89", 2), nullptr);
+    EXPECT_EQ(datum.find_fixed_offset(1.1, unit_of_measure::foot(), "WGS 84", 1), nullptr);
+
+    vertical_model* stored = datum.replace_fixed_offset(2.0, 1.0, unit_of_measure::foot(), "WGS 84", 1);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(datum.model_items().size(), 2u);
+    EXPECT_DOUBLE_EQ(datum.fixed_offset(0), 2.0);
+    EXPECT_DOUBLE_EQ(datum.fixed_offset(1), 0.6096);
+    EXPECT_DOUBLE_EQ(datum.fixed_offset_in_unit(1, unit_of_measure::foot()), 2.0);
+
+    // An old offset that is not stored removes nothing; the new one is still added.
+    ASSERT_NE(datum.replace_fixed_offset(3.0, 9.0, unit_of_measure::foot(), "WGS 84", 1), nullptr);
+    EXPECT_EQ(datum.model_items().size(), 3u);
+}
+
 TEST_F(VerticalDatumTest, CopyHoldsItsOwnClones)
 {
     vertical_datum datum("H");
