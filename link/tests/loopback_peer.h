@@ -17,16 +17,54 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <random>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace wire_test {
 
+// Whether 127.0.0.1:port can be bound right now.
+inline bool LoopbackPortFree(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool free = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return free;
+}
+
 // A port P with P + 1 also free at the time of asking (the command port and
 // the request port beside it); 0 when none was found. Never fails otherwise.
+// The ports lie below the range the system hands out to outgoing connections,
+// so no connection made meanwhile on this machine takes them before the
+// program under test listens; the start is random so that tests running side
+// by side rarely pick the same pair.
 inline int FreePortPair()
 {
+    int ephemeralLow = 32768;
+    if (FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        int low = 0, high = 0;
+        if (std::fscanf(range, "%d %d", &low, &high) == 2 && low > 0)
+            ephemeralLow = low;
+        std::fclose(range);
+    }
+    constexpr int kLowest = 10000;
+    const int span = ephemeralLow - 2 - kLowest;
+    if (span > 100) {
+        std::random_device seed;
+        const int start = static_cast<int>(seed() % static_cast<unsigned>(span));
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            const int port = kLowest + (start + attempt * 7919) % span;
+            if (LoopbackPortFree(port) && LoopbackPortFree(port + 1))
+                return port;
+        }
+    }
     for (int attempt = 0; attempt < 50; ++attempt) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -37,13 +75,7 @@ inline int FreePortPair()
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
         ::close(fd);
         const int port = ntohs(address.sin_port);
-        if (port <= 0 || port >= 65533)
-            continue;
-        const int next = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
-        const bool free = ::bind(next, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(next);
-        if (free)
+        if (port > 0 && port < 65533 && LoopbackPortFree(port + 1))
             return port;
     }
     return 0;

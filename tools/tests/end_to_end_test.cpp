@@ -448,7 +448,7 @@ TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
             }
         }
     }
-    EXPECT_TRUE(same) << differences;
+    EXPECT_TRUE(same) << differences << acq->Output() << tallyvane->Output();
     acq->Send("thaw");
 
     // (c) Record: the remote Start goes round and comes back as Start.
@@ -487,10 +487,13 @@ TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
     EXPECT_TRUE(BothNamespacesClean()) << ::testing::PrintToString(RoadObjectsOf(surveyNamespace))
                                        << ::testing::PrintToString(RoadObjectsOf(remoteNamespace));
     // Nothing went wrong, so nobody logged an error (but the older geodesy's
-    // absence, which the controller reports at every set-up).
+    // absence, which the controller reports at every set-up, and a port that
+    // another program on this machine held for a moment, which the server
+    // reports and retries).
     for (const auto* program : {acq.get(), tallyvane.get()}) {
         for (const std::string& line : program->Lines()) {
-            if (line.find("[E] Unable to initialize geodetic transformations") == std::string::npos) {
+            if (line.find("[E] Unable to initialize geodetic transformations") == std::string::npos &&
+                line.find("returned error 98 = 'Address already in use', retrying") == std::string::npos) {
                 EXPECT_EQ(line.find("[E]"), std::string::npos) << line;
             }
         }
