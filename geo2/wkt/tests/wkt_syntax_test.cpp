@@ -203,6 +203,13 @@ TEST(WktFormatter, BracketStylesAndSpacing)
     flat.space_before_comma = true;
     flat.space_after_comma = true;
     EXPECT_EQ(wkt::reformat(flat, "A[1,2]"), "A[1 , 2]");
+
+    wkt::formatter breaks = TreeLayout();
+    breaks.break_before_open = true;
+    EXPECT_EQ(wkt::reformat(breaks, "A[B[1]]"), "A\n[\n    B\n    [1]]");
+    breaks.break_before_open = false;
+    breaks.break_before_close = true;
+    EXPECT_EQ(wkt::reformat(breaks, "A[B[1]]"), "A[\n    B[1\n    ]\n]");
 }
 
 TEST(WktFormatter, CompactKeepsBlanksInsideQuotes)
