@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 namespace Vyk::geo2 {
+
+// Growing a child vector must move subtrees, never copy them.
+static_assert(std::is_nothrow_move_constructible_v<wkt_object>);
 
 namespace {
 

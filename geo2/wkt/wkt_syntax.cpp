@@ -382,41 +382,64 @@ void formatter::set_single_line_keywords(const std::vector<std::string>& keyword
 
 namespace {
 
+// Writes straight into the output text; the position after the last output
+// that is not white space is kept for the one look back the layout needs.
 struct syntax_printer
 {
     const formatter& layout;
-    std::vector<token> out;
+    std::string out;
     std::string indentation;
     int depth = 0;
     int single = -1; // nesting inside a single-line node; -1 outside
+    std::size_t solid_end = 0;
+    bool solid_is_close = false;
 
-    void add(const token& t) { out.push_back(t); }
-    void add(std::string_view text, token_type type) { out.push_back(make_token(text, type)); }
-    void line_break() { add(lexer_line_feed, token_type::whitespace); }
+    void add(std::string_view text, bool solid, bool is_close = false)
+    {
+        out.append(text);
+        if (solid) {
+            solid_end = out.size();
+            solid_is_close = is_close;
+        }
+    }
+    void add(const token& t) { add(t.view(), true, t.type == token_type::close_bracket); }
+    void line_break() { add(lexer_line_feed, false); }
     void emit(const token& t)
     {
         if (layout.multi_line && single <= 0 && depth > 0) {
             const auto width = static_cast<std::size_t>(depth) * static_cast<std::size_t>(layout.indent_width);
-            add(make_token(indentation, 0, std::min(width, indentation.size()), token_type::whitespace));
+            add(std::string_view(indentation).substr(0, std::min(width, indentation.size())), false);
         }
         add(t);
     }
 
     token bracket(const token& t, bool open) const
     {
-        const std::size_t at = layout.bracket_style == 1   ? (open ? 2 : 3)
-                               : layout.bracket_style == 2 ? (open ? 0 : 1)
-                                                           : 4;
-        if (at == 4)
-            return t;
-        return make_token(lexer_brackets, at, 1, t.type);
+        if (layout.bracket_style == 1)
+            return make_token(lexer_brackets, open ? 2 : 3, 1, t.type);
+        if (layout.bracket_style == 2)
+            return make_token(lexer_brackets, open ? 0 : 1, 1, t.type);
+        return t;
+    }
+
+    // ASCII lower-casing, as ToLower does, without a copy per keyword.
+    static bool lower_equal(std::string_view keyword, const std::string& lower)
+    {
+        if (keyword.size() != lower.size())
+            return false;
+        for (std::size_t i = 0; i < keyword.size(); ++i) {
+            const char c = keyword[i];
+            const char l = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            if (l != lower[i])
+                return false;
+        }
+        return true;
     }
 
     bool is_listed(const token& keyword) const
     {
-        const std::string lower = ToLower(std::string(keyword.view()));
-        return std::find(layout.single_line_keywords.begin(), layout.single_line_keywords.end(), lower) !=
-               layout.single_line_keywords.end();
+        return std::any_of(layout.single_line_keywords.begin(), layout.single_line_keywords.end(),
+                           [&](const std::string& lower) { return lower_equal(keyword.view(), lower); });
     }
 
     void keyword(const token& t)
@@ -455,34 +478,24 @@ struct syntax_printer
             line_break();
             emit(b);
         } else {
-            drop_white_after_bracket();
+            // White space after a closing bracket goes before the next one.
+            if (solid_is_close && out.size() > solid_end)
+                out.resize(solid_end);
             add(b);
         }
         if (single == 0)
             single = -1;
     }
 
-    void drop_white_after_bracket()
-    {
-        std::size_t last = out.size();
-        while (last > 0 && out[last - 1].type == token_type::whitespace)
-            --last;
-        if (last == 0 || last == out.size() || out[last - 1].type != token_type::close_bracket)
-            return;
-        out.resize(last);
-    }
-
     void comma()
     {
-        const token c = make_token(lexer_comma_quote, 0, 1, token_type::comma);
-        const token blank = make_token(lexer_blank, token_type::whitespace);
         if (layout.space_before_comma)
-            add(blank);
-        add(c);
+            add(lexer_blank, false);
+        add(lexer_comma_quote.substr(0, 1), true);
         if (layout.multi_line && single <= 0 && !layout.line_per_node)
             line_break();
         else if (layout.space_after_comma)
-            add(blank);
+            add(lexer_blank, false);
     }
 };
 
@@ -492,11 +505,14 @@ std::string formatter::print(const std::vector<token>& tokens) const
 {
     syntax_printer printer{*this, {}, {}};
     std::size_t opens = 0;
-    for (const auto& t : tokens)
+    std::size_t total = 0;
+    for (const auto& t : tokens) {
         opens += t.type == token_type::open_bracket ? 1 : 0;
+        total += t.length;
+    }
     if (multi_line && indent_width > 0)
         printer.indentation.assign(opens * static_cast<std::size_t>(indent_width), indent_char);
-    printer.out.reserve(tokens.size() * 2);
+    printer.out.reserve(total);
     for (const auto& t : tokens) {
         switch (t.type) {
         case token_type::keyword: printer.keyword(t); break;
@@ -520,7 +536,7 @@ std::string formatter::print(const std::vector<token>& tokens) const
         case token_type::whitespace: break;
         }
     }
-    return print_compact(printer.out);
+    return std::move(printer.out);
 }
 
 std::string reformat(const formatter& layout, const std::string& text)

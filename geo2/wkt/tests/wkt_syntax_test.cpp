@@ -174,6 +174,7 @@ TEST(WktFormatter, LinePerNodeIndentsByFourBlanks)
                                  "    UNIT[\"u\",1]]";
     EXPECT_EQ(wkt::reformat(TreeLayout(), kNested), expected);
     EXPECT_EQ(wkt_object(kNested).to_string(true), expected);
+    EXPECT_EQ(TreeLayout().print_tree(wkt_object(kNested)), expected);
 }
 
 TEST(WktFormatter, SingleLineKeywordsKeepTheirNodesWhole)
