@@ -61,6 +61,18 @@ TEST(ConstWktObject, KeywordsCompareExactly)
     EXPECT_EQ(tree.children()->value(7), "");
 }
 
+TEST(ConstWktObject, ValueAsIntGivesZeroBeyondTheIntRange)
+{
+    const const_wkt_object tree("V[99999999999,-2147483648,abc,12.9]");
+    const auto& v = *tree.children();
+    EXPECT_EQ(v.value_as_int(0), 0);
+    EXPECT_EQ(v.value_as_int(1), -2147483648);
+    EXPECT_EQ(v.value_as_int(2), 0);
+    EXPECT_EQ(v.value_as_int(3), 12);
+    EXPECT_EQ(v.value_as_int(4), 0);
+    EXPECT_DOUBLE_EQ(v.value_as_double(3), 12.9);
+}
+
 TEST(ConstWktObject, InterfaceReadsAsTheMutableTree)
 {
     const std::string text = "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
