@@ -97,8 +97,11 @@ void epsg_manager::load_ellipsoids()
         case 9105: // grad
             degrees *= 0.9;
             break;
-        case 9110: // sexagesimal degree, nudged up by a few units in the last place
-            degrees = dms_to_degrees(degrees * (1.0 + 5e-16));
+        case 9110: // sexagesimal degree
+            // No nudge of the stored value: dms_to_degrees already reads a
+            // minute just short of a whole number as that number, and a nudge
+            // would only move the result (-17.4 would give -17.666666666666686).
+            degrees = dms_to_degrees(degrees);
             break;
         default: break;
         }
