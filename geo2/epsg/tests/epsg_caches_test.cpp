@@ -63,6 +63,15 @@ TEST_F(EpsgCaches, UnitFactorsAndKinds)
     EXPECT_EQ(manager->unit_by_name().at("Clarke's foot"), 9005);
 }
 
+TEST_F(EpsgCaches, RowsOfCodeZeroAndEmptyNamesAreSkipped)
+{
+    EXPECT_EQ(manager->unit_cache().count(0), 0u);
+    EXPECT_EQ(manager->unit_by_name().count("Fixture unit of code 0"), 0u);
+    EXPECT_EQ(manager->vertical_datum_by_name().count(""), 0u);
+    for (const auto& [name, code] : manager->vertical_datum_by_name())
+        EXPECT_NE(code, 990021) << name;
+}
+
 TEST_F(EpsgCaches, UnknownUnitMarksOnlyTheAuthority)
 {
     unit_of_measure unit("mine", "m", 1, 2.5, "Vyk", 7);

@@ -2,6 +2,7 @@
 #include "geo2/epsg/epsg_manager.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <clocale>
 
@@ -115,6 +116,29 @@ TEST(EpsgIdentifiers, NumberTextIsPrintfGInTheCLocale)
         EXPECT_EQ(epsg_manager::number_text(2.5), "2.5");
         std::setlocale(LC_ALL, saved.c_str());
     }
+}
+
+TEST(EpsgIdentifiers, ColumnTextsAndIdentifiers)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt* row = nullptr;
+    // A text with a zero byte inside is read up to that byte.
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT 'World Geodetic System 1984', NULL, 'ab' || char(0) || 'cd', 12;", -1,
+                                 &row, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
+    EXPECT_EQ(column_text(row, 0), "World Geodetic System 1984");
+    EXPECT_EQ(column_text(row, 1), "");
+    EXPECT_EQ(column_text(row, 2), "ab");
+    EXPECT_EQ(column_text(row, 3), "12");
+    EXPECT_EQ(column_identifier(row, 0, 1, 4, "D_"), "D_World_Geodetic_System_1984");
+    EXPECT_EQ(column_identifier(row, 0, 1, 2, ""), "world_geodetic_system_1984");
+    EXPECT_EQ(column_identifier(row, 0, 0, 2, "D_"), "World Geodetic System 1984");
+    EXPECT_EQ(column_identifier(row, 0, 2, 2, "D_"), "World Geodetic System 1984");
+    EXPECT_EQ(column_identifier(row, 1, 1, 2, "D_"), "");
+    sqlite3_finalize(row);
+    sqlite3_close(db);
 }
 
 TEST(EpsgIdentifiers, NamingStyles)

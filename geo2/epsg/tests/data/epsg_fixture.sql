@@ -41,7 +41,8 @@ INSERT INTO epsg_unitofmeasure (uom_code, unit_of_meas_name, unit_of_meas_type, 
     (1040, 'second', 'time', 1040, 1.0, 1.0),
     (1042, 'metres per year', 'length', 1026, 3.16887651727315e-08, 1.0),
     (990001, 'Fixture foot (12 / 39.37)', 'length', 9001, 12.0, 39.37),
-    (990002, 'Fixture length (factor_c 1e-12)', 'length', 9001, 1.0, 1.0e-12);
+    (990002, 'Fixture length (factor_c 1e-12)', 'length', 9001, 1.0, 1.0e-12),
+    (0, 'Fixture unit of code 0', 'length', 9001, 2.0, 1.0);
 
 -- Ellipsoids: code, name, a, unit, 1/f, b.
 -- projinfo -k ellipsoid EPSG:7030: ELLIPSOID["WGS 84",6378137,298.257223563, LENGTHUNIT["metre",1]]
@@ -78,7 +79,8 @@ INSERT INTO epsg_datum (datum_code, datum_name, datum_type, ellipsoid_code, prim
     (5109, 'Normaal Amsterdams Peil', 'vertical', NULL, NULL),
     (5152, 'Poolbeg', 'vertical', NULL, NULL),
     (5171, 'EGM96 geoid', 'vertical', NULL, NULL),
-    (990020, 'Fixture datum', 'geodetic', 7030, 8901);
+    (990020, 'Fixture datum', 'geodetic', 7030, 8901),
+    (990021, '', 'vertical', NULL, NULL); -- a Fixture datum without a name
 
 INSERT INTO epsg_datumensemblemember (datum_ensemble_code, datum_code, datum_sequence) VALUES
     (6326, 1166, 1),
@@ -227,6 +229,7 @@ INSERT INTO epsg_usage (usage_code, object_table_name, object_code, extent_code,
     (990232, 'epsg_datum', 5152, 1305, 1153),
     (990233, 'epsg_datum', 5171, 1262, 1027),
     (990234, 'epsg_datum', 990020, 1262, 1027),
+    (990238, 'epsg_datum', 990021, 1262, 1027),
     (990235, 'epsg_coordoperation', 1763, 3694, 1100),
     (990236, 'epsg_coordoperation', 16031, 1933, 1142),
     (990237, 'epsg_coordoperation', 19916, 4390, 1142);
