@@ -20,7 +20,10 @@ namespace Vyk::geo2::epsg_db {
 namespace {
 
 // A new empty file beside the dataset (same folder, so the rename that puts
-// it in place does not cross file systems); empty when none can be made.
+// it in place does not cross file systems); empty when none can be made. It
+// gets the old dataset's permissions, or those SQLite gives a new database
+// (0644), instead of mkstemp's 0600, so that the rebuilt dataset stays
+// readable to whoever read the old one.
 std::string make_rebuild_file(const std::string& dataset)
 {
     std::string pattern = dataset + ".rebuild-XXXXXX";
@@ -28,6 +31,13 @@ std::string make_rebuild_file(const std::string& dataset)
     if (fd < 0)
         return {};
     ::close(fd);
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status old = fs::status(dataset, error);
+    const fs::perms wanted = fs::is_regular_file(old) ? old.permissions()
+                                                      : fs::perms::owner_read | fs::perms::owner_write |
+                                                            fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(pattern, wanted, error);
     return pattern;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace epsg_extents_test {
 
 using namespace Vyk::geo2;

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace epsg_rebuild_test {
 
@@ -92,6 +95,17 @@ TEST_F(EpsgRebuild, BothScriptsReplaceTheDatasetAndLeaveTheManagerClosed)
     EXPECT_TRUE(m.crs_names().count(4326) == 0);
     EXPECT_EQ(folder_entries(folder.path()),
               (std::vector<std::string>{"EPSGGeodeticDatasetV10.sqlite3", "second.sql"}));
+}
+
+TEST_F(EpsgRebuild, RebuiltDatasetKeepsThePermissionsOfTheOldOne)
+{
+    namespace fs = std::filesystem;
+    const fs::perms readable =
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(dataset, readable);
+    epsg_manager m(dataset);
+    ASSERT_TRUE(m.rebuild_database(epsg_test::table_script(), epsg_test::fixture_script()));
+    EXPECT_EQ(fs::status(dataset).permissions(), readable);
 }
 
 TEST_F(EpsgRebuild, MissingFirstScriptKeepsTheOldDataset)
