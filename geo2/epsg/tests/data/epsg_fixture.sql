@@ -49,6 +49,7 @@ INSERT INTO epsg_unitofmeasure (uom_code, unit_of_meas_name, unit_of_meas_type, 
 -- projinfo -k ellipsoid EPSG:7001: ELLIPSOID["Airy 1830",6377563.396,299.3249646, LENGTHUNIT["metre",1]]
 -- projinfo -k ellipsoid EPSG:7022: ELLIPSOID["International 1924",6378388,297, LENGTHUNIT["metre",1]]
 -- projinfo -k ellipsoid EPSG:7007: ELLIPSOID["Clarke 1858",20926348,294.260676369261, LENGTHUNIT["Clarke's foot",0.3047972654]]
+-- projinfo -k ellipsoid EPSG:7011: ELLIPSOID["Clarke 1880 (IGN)",6378249.2,293.466021293627, LENGTHUNIT["metre",1]]
 INSERT INTO epsg_ellipsoid (ellipsoid_code, ellipsoid_name, semi_major_axis, uom_code, inv_flattening, semi_minor_axis) VALUES
     (7030, 'WGS 84', 6378137.0, 9001, 298.257223563, NULL),
     (7019, 'GRS 1980', 6378137.0, 9001, 298.257222101, NULL),
@@ -56,6 +57,7 @@ INSERT INTO epsg_ellipsoid (ellipsoid_code, ellipsoid_name, semi_major_axis, uom
     (7022, 'International 1924', 6378388.0, 9001, 297.0, NULL),
     (7008, 'Clarke 1866', 6378206.4, 9001, NULL, 6356583.8),
     (7007, 'Clarke 1858', 20926348.0, 9005, NULL, 20855233.0),
+    (7011, 'Clarke 1880 (IGN)', 6378249.2, 9001, NULL, 6356515.0),
     (990003, 'Fixture ellipsoid (unit not in the dataset)', 6378000.0, 990099, 300.0, NULL);
 
 -- Prime meridians.
