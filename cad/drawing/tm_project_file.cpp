@@ -379,6 +379,7 @@ void CTMProjectFile::SetNewLayerValues(std::int32_t first, std::int32_t second) 
 
 bool CTMProjectFile::LoadAttributeDefinitions(bool load) {
     m_attributesLoaded = false;
+    std::fill(std::begin(m_setIndexes), std::end(m_setIndexes), -1);
     if (!load)
         return false;
     const CString path = Vyk::drawing::GetProgramFolder() + kAttributeFileName;
@@ -390,7 +391,6 @@ bool CTMProjectFile::LoadAttributeDefinitions(bool load) {
         ShowMessage(text);
         return false;
     }
-    std::fill(std::begin(m_setIndexes), std::end(m_setIndexes), -1);
     // A file that cannot be used switches attributes off like a missing one.
     if (Keep(m_engine->LoadAttribDefFile(path.View())) != 0)
         return false;
