@@ -24,12 +24,14 @@ constexpr int kSets = 9000;
 constexpr int kPlines = 1000;
 constexpr int kRecords = kPoints + kSets + kPlines;
 
-const std::string& BenchFile() {
+const std::string& BenchFile()
+{
     static const std::string path = "drawing_bench_" + std::to_string(::getpid()) + ".pro";
     return path;
 }
 
-const de::Context& BenchProject() {
+const de::Context& BenchProject()
+{
     static const de::Context project = [] {
         de::Context c;
         const std::string defs = "drawing_bench_" + std::to_string(::getpid()) + ".adf";
@@ -73,15 +75,19 @@ const de::Context& BenchProject() {
     return project;
 }
 
-void Counters(benchmark::State& state) {
-    struct stat st {};
+void Counters(benchmark::State& state)
+{
+    struct stat st
+    {
+    };
     ::stat(BenchFile().c_str(), &st);
     state.counters["records_per_s"] =
         benchmark::Counter(static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["bytes_per_record"] = static_cast<double>(st.st_size) / kRecords;
 }
 
-void BM_SaveProject(benchmark::State& state) {
+void BM_SaveProject(benchmark::State& state)
+{
     de::Context project = BenchProject();
     std::int32_t lock = 0;
     for (auto _ : state) {
@@ -92,7 +98,8 @@ void BM_SaveProject(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LoadProject(benchmark::State& state) {
+void BM_LoadProject(benchmark::State& state)
+{
     std::int32_t lock = 0;
     de::Context writer = BenchProject();
     writer.WriteProject(0, BenchFile(), lock);

@@ -9,29 +9,34 @@
 namespace Vyk::drawing {
 namespace {
 
-struct DrawingGlobals {
+struct DrawingGlobals
+{
     std::mutex mutex;
     DrawingPrompt prompt;
     CString programFolder;
 };
 
-DrawingGlobals& Globals() {
+DrawingGlobals& Globals()
+{
     static DrawingGlobals globals;
     return globals;
 }
 
 } // namespace
 
-void ShowDrawingMessage(const CString& text) {
+void ShowDrawingMessage(const CString& text)
+{
     VLog::Write(VLog::AllowMessageBox, VLog::Error, win::AnsiToUtf8(text.View()));
 }
 
-void SetDrawingPrompt(DrawingPrompt prompt) {
+void SetDrawingPrompt(DrawingPrompt prompt)
+{
     std::lock_guard lock(Globals().mutex);
     Globals().prompt = std::move(prompt);
 }
 
-bool AskOkCancel(const CString& text) {
+bool AskOkCancel(const CString& text)
+{
     DrawingPrompt prompt;
     {
         std::lock_guard lock(Globals().mutex);
@@ -41,7 +46,8 @@ bool AskOkCancel(const CString& text) {
     return prompt ? prompt(text) : false;
 }
 
-void SetProgramFolder(const CString& folder) {
+void SetProgramFolder(const CString& folder)
+{
     CString f = folder;
     if (!f.IsEmpty() && f[f.GetLength() - 1] != '\\' && f[f.GetLength() - 1] != '/')
         f += '\\';
@@ -49,7 +55,8 @@ void SetProgramFolder(const CString& folder) {
     Globals().programFolder = f;
 }
 
-CString GetProgramFolder() {
+CString GetProgramFolder()
+{
     {
         std::lock_guard lock(Globals().mutex);
         if (!Globals().programFolder.IsEmpty())

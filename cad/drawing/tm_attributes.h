@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
-struct TMPointAttributes {
-    double kp;             // chainage along the SET
-    double radius1;        // radius of the arc that starts at this point (0 = straight)
+struct TMPointAttributes
+{
+    double kp;      // chainage along the SET
+    double radius1; // radius of the arc that starts at this point (0 = straight)
     double radius2;
-    std::int32_t setrec;   // the SET the point belongs to, 0 = none
+    std::int32_t setrec; // the SET the point belongs to, 0 = none
     std::int32_t reserved;
     double attr1;
     double attr2;
@@ -22,11 +23,12 @@ static_assert(offsetof(TMPointAttributes, reserved) == 28);
 static_assert(offsetof(TMPointAttributes, attr1) == 32);
 static_assert(offsetof(TMPointAttributes, attr2) == 40);
 
-struct TMSetAttributes {
-    std::int32_t scaled;   // computed on reading from kpscalefactor
+struct TMSetAttributes
+{
+    std::int32_t scaled; // computed on reading from kpscalefactor
     std::int32_t reserved1;
     double kpscalefactor;
-    std::int32_t radiuspoints;  // radius points in the SET
+    std::int32_t radiuspoints; // radius points in the SET
     std::int32_t reserved2;
 };
 static_assert(sizeof(TMSetAttributes) == 24);
@@ -36,7 +38,8 @@ static_assert(offsetof(TMSetAttributes, kpscalefactor) == 8);
 static_assert(offsetof(TMSetAttributes, radiuspoints) == 16);
 static_assert(offsetof(TMSetAttributes, reserved2) == 20);
 
-struct TMHyperlinkComment {
+struct TMHyperlinkComment
+{
     char hyperlink[256];
     char comment[256];
 };

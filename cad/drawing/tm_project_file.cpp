@@ -21,12 +21,14 @@ constexpr const char* kLockedForRead = "Locked for Read";
 constexpr const char* kAttributeFileName = "Tarnwick.adf";
 constexpr std::size_t kLockLineBytes = 4096;
 
-bool FileExists(const std::string& systemPath) {
+bool FileExists(const std::string& systemPath)
+{
     std::error_code error;
     return std::filesystem::exists(systemPath, error);
 }
 
-bool EndsWithNoCase(const CString& text, const char* ending) {
+bool EndsWithNoCase(const CString& text, const char* ending)
+{
     CString lower = text;
     lower.MakeLower();
     const std::string_view e(ending);
@@ -34,18 +36,22 @@ bool EndsWithNoCase(const CString& text, const char* ending) {
 }
 
 // Up to the last "\" or "/" (included); empty without one.
-CString FolderOf(const CString& path) {
+CString FolderOf(const CString& path)
+{
     const int cut = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
     return cut < 0 ? CString() : path.Left(cut + 1);
 }
 
 // The second line of a regular file, reading at most two lines of
 // kLockLineBytes; false when the file cannot be opened or read.
-bool ReadSecondLine(const std::string& systemPath, std::string& line) {
+bool ReadSecondLine(const std::string& systemPath, std::string& line)
+{
     const int fd = ::open(systemPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat st {};
+    struct stat st
+    {
+    };
     std::string text;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     char buffer[2 * kLockLineBytes + 2];
@@ -73,15 +79,17 @@ bool ReadSecondLine(const std::string& systemPath, std::string& line) {
 
 } // namespace
 
-const char* const CTMProjectFile::kAttributeSetNames[kSetCount] = {"Point",    "Line",     "PointTML",
-                                                                   "LineTML",  "Comments", "HyperLink"};
+const char* const CTMProjectFile::kAttributeSetNames[kSetCount] = {"Point",   "Line",     "PointTML",
+                                                                   "LineTML", "Comments", "HyperLink"};
 
 CTMProjectFile::CTMProjectFile(const char* path, bool loadAttributeDefinitions, bool showMessages,
-                               bool createSurveyLinesLayer) {
+                               bool createSurveyLinesLayer)
+{
     Open(path, loadAttributeDefinitions, showMessages, createSurveyLinesLayer);
 }
 
-CTMProjectFile::~CTMProjectFile() {
+CTMProjectFile::~CTMProjectFile()
+{
     if (m_engine) {
         m_engine->CloseProject();
         engine::Context::ContextDestroy(m_engine);
@@ -89,7 +97,8 @@ CTMProjectFile::~CTMProjectFile() {
 }
 
 void CTMProjectFile::Open(const char* path, bool loadAttributeDefinitions, bool showMessages,
-                          bool createSurveyLinesLayer) {
+                          bool createSurveyLinesLayer)
+{
     Keep(engine::Context::ContextCreate(m_engine));
     if (m_lastStatus != 0 || !m_engine) {
         if (showMessages)
@@ -156,7 +165,8 @@ void CTMProjectFile::Open(const char* path, bool loadAttributeDefinitions, bool 
     Keep(m_engine->SetDirtyFlag(0));
 }
 
-bool CTMProjectFile::OpenExchangeFile() {
+bool CTMProjectFile::OpenExchangeFile()
+{
     if (!EndsWithNoCase(m_projectPath, ".dxf") && !EndsWithNoCase(m_projectPath, ".dwg") &&
         !EndsWithNoCase(m_projectPath, ".dgn"))
         return false;
@@ -166,21 +176,26 @@ bool CTMProjectFile::OpenExchangeFile() {
     return true;
 }
 
-void CTMProjectFile::ShowMessage(const CString& text) {
+void CTMProjectFile::ShowMessage(const CString& text)
+{
     m_message = text;
     Vyk::drawing::ShowDrawingMessage(text);
 }
 
-std::string CTMProjectFile::SystemPath() const {
+std::string CTMProjectFile::SystemPath() const
+{
     return win::ToSystemPath(m_projectPath);
 }
 
-bool CTMProjectFile::CheckLockFile() {
+bool CTMProjectFile::CheckLockFile()
+{
     const int dot = m_projectPath.ReverseFind('.');
     if (dot < 0)
         return true;
     const std::string lockPath = win::ToSystemPath(m_projectPath.Left(dot) + ".plk");
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(lockPath.c_str(), &st) != 0)
         return errno == ENOENT;
     std::string second;
@@ -189,7 +204,8 @@ bool CTMProjectFile::CheckLockFile() {
     return ::unlink(lockPath.c_str()) == 0;
 }
 
-CString CTMProjectFile::LockStatusText(std::int32_t lockStatus) {
+CString CTMProjectFile::LockStatusText(std::int32_t lockStatus)
+{
     switch (lockStatus) {
     case 1: return "Not locked";
     case 2: return "Lock file cannot be opened";
@@ -201,7 +217,8 @@ CString CTMProjectFile::LockStatusText(std::int32_t lockStatus) {
     }
 }
 
-bool CTMProjectFile::Save(const char* path, std::int32_t writeOption, bool showMessages) {
+bool CTMProjectFile::Save(const char* path, std::int32_t writeOption, bool showMessages)
+{
     if (path)
         m_projectPath = path;
     // Only the test ignores case: the path keeps its letters.
@@ -220,7 +237,8 @@ bool CTMProjectFile::Save(const char* path, std::int32_t writeOption, bool showM
     return m_lastStatus == 0;
 }
 
-bool CTMProjectFile::Compress(bool showMessages) {
+bool CTMProjectFile::Compress(bool showMessages)
+{
     Keep(m_engine->SetUserSettings(1, 0));
     const std::int32_t status = m_engine->CompressProject();
     Keep(m_engine->SetUserSettings(1, 1));
@@ -232,25 +250,30 @@ bool CTMProjectFile::Compress(bool showMessages) {
     return status == 0;
 }
 
-bool CTMProjectFile::IsDirty() {
+bool CTMProjectFile::IsDirty()
+{
     std::int32_t flag = 0;
     Keep(m_engine->IsProjectDirty(flag));
     return flag != 0;
 }
 
-void CTMProjectFile::SetDirty(bool dirty) {
+void CTMProjectFile::SetDirty(bool dirty)
+{
     Keep(m_engine->SetDirtyFlag(dirty ? 1 : 0));
 }
 
-bool CTMProjectFile::IsValidRecord(std::int32_t record) const {
+bool CTMProjectFile::IsValidRecord(std::int32_t record) const
+{
     return m_engine->ValidRec(record, 0) == 0;
 }
 
-bool CTMProjectFile::IsValidPoint(std::int32_t pointNumber) const {
+bool CTMProjectFile::IsValidPoint(std::int32_t pointNumber) const
+{
     return m_engine->ValidPoint(pointNumber) == 0;
 }
 
-CString CTMProjectFile::GetProjectPath(bool folderOnly) const {
+CString CTMProjectFile::GetProjectPath(bool folderOnly) const
+{
     if (!folderOnly)
         return m_projectPath;
     int cut = std::max(m_projectPath.ReverseFind('\\'), m_projectPath.ReverseFind('/'));
@@ -259,39 +282,46 @@ CString CTMProjectFile::GetProjectPath(bool folderOnly) const {
     return cut < 0 ? m_projectPath : m_projectPath.Left(cut + 1);
 }
 
-void CTMProjectFile::SetProjectPath(const char* path) {
+void CTMProjectFile::SetProjectPath(const char* path)
+{
     m_projectPath = path;
 }
 
-int CTMProjectFile::GetObjectCount() {
+int CTMProjectFile::GetObjectCount()
+{
     std::int32_t count = 0;
     Keep(m_engine->GetObjectCount(count));
     return count;
 }
 
-int CTMProjectFile::GetMaxObjects() {
+int CTMProjectFile::GetMaxObjects()
+{
     std::int32_t a = 0, b = 0, c = 0;
     Keep(m_engine->GetMaxObjects(a, b, c));
     return a;
 }
 
-bool CTMProjectFile::SetMaxObjects(int count) {
+bool CTMProjectFile::SetMaxObjects(int count)
+{
     std::int32_t a = 0, b = 0, c = 0;
     Keep(m_engine->GetMaxObjects(a, b, c));
     return Keep(m_engine->SetMaxObjects(1, count, b, c)) == 0;
 }
 
-float CTMProjectFile::VersionNumber(std::int32_t version) {
+float CTMProjectFile::VersionNumber(std::int32_t version)
+{
     return static_cast<float>(version / 100) + static_cast<float>(version % 100) / 100.0f;
 }
 
-float CTMProjectFile::GetVersion(bool engineVersion) {
+float CTMProjectFile::GetVersion(bool engineVersion)
+{
     std::int32_t v = 0;
     Keep(engineVersion ? m_engine->GetEngineVersion(v) : m_engine->GetDbaseVersion(v));
     return VersionNumber(v);
 }
 
-TMProjectHeader& CTMProjectFile::ReadProjectHeader(TMProjectHeader& header) {
+TMProjectHeader& CTMProjectFile::ReadProjectHeader(TMProjectHeader& header)
+{
     header = TMProjectHeader{};
     std::array<std::int32_t, 12> outputs{};
     Keep(engine::Context::ReadProjectHeader(m_projectPath.View(), outputs));
@@ -301,14 +331,16 @@ TMProjectHeader& CTMProjectFile::ReadProjectHeader(TMProjectHeader& header) {
     return header;
 }
 
-bool CTMProjectFile::SetViewIndex(std::int32_t view) {
+bool CTMProjectFile::SetViewIndex(std::int32_t view)
+{
     if (view < 0 || view > 4)
         return false;
     m_viewIndex = view;
     return true;
 }
 
-double CTMProjectFile::GetUnitScale() {
+double CTMProjectFile::GetUnitScale()
+{
     std::array<double, 3> reals{1.0, 0.0, 0.0};
     std::array<std::int32_t, 3> ints{};
     std::array<std::string, 6> texts;
@@ -316,17 +348,19 @@ double CTMProjectFile::GetUnitScale() {
     return reals[0];
 }
 
-std::int32_t CTMProjectFile::SetUnitScale(double scale) {
+std::int32_t CTMProjectFile::SetUnitScale(double scale)
+{
     std::array<double, 3> reals{};
     std::array<std::int32_t, 3> ints{};
     std::array<std::string, 6> texts;
     Keep(m_engine->GetUnitSettings(reals, ints, texts));
     reals[0] = scale;
-    ints[0] = scale == 1.0 ? 77 : 69;  // 'M' or 'E'
+    ints[0] = scale == 1.0 ? 77 : 69; // 'M' or 'E'
     return Keep(m_engine->SetUnitSettings(reals, ints, texts));
 }
 
-CString CTMProjectFile::GetUnitName() {
+CString CTMProjectFile::GetUnitName()
+{
     const double scale = GetUnitScale();
     if (scale == 1.0)
         return "Meters";
@@ -337,18 +371,21 @@ CString CTMProjectFile::GetUnitName() {
 
 // ---- Layers -------------------------------------------------------------------
 
-int CTMProjectFile::GetLayerCount() {
+int CTMProjectFile::GetLayerCount()
+{
     std::int32_t count = 0;
     Keep(m_engine->NumLayers(count));
     return count;
 }
 
-CString CTMProjectFile::GetLayerName(std::int32_t layer) {
+CString CTMProjectFile::GetLayerName(std::int32_t layer)
+{
     std::string name;
     return Keep(m_engine->GetLayerName(layer, name)) == 0 ? CString(name) : CString();
 }
 
-int CTMProjectFile::GetLayerIndex(const char* name) {
+int CTMProjectFile::GetLayerIndex(const char* name)
+{
     const int count = GetLayerCount();
     for (int i = 0; i < count; ++i) {
         if (GetLayerName(i).CompareNoCase(name) == 0)
@@ -357,7 +394,8 @@ int CTMProjectFile::GetLayerIndex(const char* name) {
     return -1;
 }
 
-int CTMProjectFile::AddLayer(const char* name) {
+int CTMProjectFile::AddLayer(const char* name)
+{
     const CString cut = CString(name).Left(static_cast<int>(engine::kMaxLayerName));
     m_currentLayer = GetLayerIndex(cut);
     if (m_currentLayer == -1)
@@ -365,19 +403,22 @@ int CTMProjectFile::AddLayer(const char* name) {
     return m_currentLayer;
 }
 
-void CTMProjectFile::GetNewLayerValues(std::int32_t& first, std::int32_t& second) const {
+void CTMProjectFile::GetNewLayerValues(std::int32_t& first, std::int32_t& second) const
+{
     first = m_newLayerValues[0];
     second = m_newLayerValues[1];
 }
 
-void CTMProjectFile::SetNewLayerValues(std::int32_t first, std::int32_t second) {
+void CTMProjectFile::SetNewLayerValues(std::int32_t first, std::int32_t second)
+{
     m_newLayerValues[0] = first;
     m_newLayerValues[1] = second;
 }
 
 // ---- Attributes ---------------------------------------------------------------
 
-bool CTMProjectFile::LoadAttributeDefinitions(bool load) {
+bool CTMProjectFile::LoadAttributeDefinitions(bool load)
+{
     m_attributesLoaded = false;
     std::fill(std::begin(m_setIndexes), std::end(m_setIndexes), -1);
     if (!load)
@@ -411,7 +452,8 @@ bool CTMProjectFile::LoadAttributeDefinitions(bool load) {
     return m_attributesLoaded;
 }
 
-bool CTMProjectFile::RecordHasAttribute(std::int32_t set, std::int32_t record) {
+bool CTMProjectFile::RecordHasAttribute(std::int32_t set, std::int32_t record)
+{
     if (set < 0)
         return false;
     std::int32_t has = 0;
@@ -419,7 +461,8 @@ bool CTMProjectFile::RecordHasAttribute(std::int32_t set, std::int32_t record) {
     return has == 1;
 }
 
-bool CTMProjectFile::GetPointAttributes(std::int32_t record, TMPointAttributes& attributes) {
+bool CTMProjectFile::GetPointAttributes(std::int32_t record, TMPointAttributes& attributes)
+{
     if (!m_attributesLoaded)
         return false;
     attributes = TMPointAttributes{};
@@ -440,7 +483,8 @@ bool CTMProjectFile::GetPointAttributes(std::int32_t record, TMPointAttributes& 
 }
 
 bool CTMProjectFile::GetPointAttributeValues(std::int32_t record, double& kp, double& radius1, double& radius2,
-                                             std::int32_t& setrec, double& attr1, double& attr2) {
+                                             std::int32_t& setrec, double& attr1, double& attr2)
+{
     if (!m_attributesLoaded)
         return false;
     TMPointAttributes a{};
@@ -454,12 +498,14 @@ bool CTMProjectFile::GetPointAttributeValues(std::int32_t record, double& kp, do
     return ok;
 }
 
-bool CTMProjectFile::PutPointAttributes(std::int32_t record, const TMPointAttributes& a) {
+bool CTMProjectFile::PutPointAttributes(std::int32_t record, const TMPointAttributes& a)
+{
     return PutPointAttributeValues(record, a.kp, a.radius1, a.radius2, a.setrec, a.attr1, a.attr2);
 }
 
 bool CTMProjectFile::PutPointAttributeValues(std::int32_t record, double kp, double radius1, double radius2,
-                                             std::int32_t setrec, double attr1, double attr2) {
+                                             std::int32_t setrec, double attr1, double attr2)
+{
     if (!m_attributesLoaded || m_setIndexes[kSetPointTml] < 0)
         return false;
     const char* set = kAttributeSetNames[kSetPointTml];
@@ -472,7 +518,8 @@ bool CTMProjectFile::PutPointAttributeValues(std::int32_t record, double kp, dou
     return Keep(sum) == 0;
 }
 
-bool CTMProjectFile::GetSetAttributes(std::int32_t record, TMSetAttributes& attributes) {
+bool CTMProjectFile::GetSetAttributes(std::int32_t record, TMSetAttributes& attributes)
+{
     if (!m_attributesLoaded)
         return false;
     attributes = TMSetAttributes{};
@@ -490,7 +537,8 @@ bool CTMProjectFile::GetSetAttributes(std::int32_t record, TMSetAttributes& attr
     return m_lastStatus == 0;
 }
 
-bool CTMProjectFile::PutSetAttributes(std::int32_t record, const TMSetAttributes& attributes) {
+bool CTMProjectFile::PutSetAttributes(std::int32_t record, const TMSetAttributes& attributes)
+{
     if (!m_attributesLoaded || m_setIndexes[kSetLineTml] < 0)
         return false;
     const char* set = kAttributeSetNames[kSetLineTml];
@@ -499,12 +547,13 @@ bool CTMProjectFile::PutSetAttributes(std::int32_t record, const TMSetAttributes
     return Keep(sum) == 0;
 }
 
-bool CTMProjectFile::GetHyperlinkAndComment(std::int32_t record, TMHyperlinkComment& block) {
+bool CTMProjectFile::GetHyperlinkAndComment(std::int32_t record, TMHyperlinkComment& block)
+{
     if (!m_attributesLoaded)
         return false;
     block = TMHyperlinkComment{};
     std::int32_t sum = 0;
-    const auto read = [&](AttributeSetIndex set, const char* name, char (&out)[256]) {
+    const auto read = [&](AttributeSetIndex set, const char* name, char(&out)[256]) {
         if (!RecordHasAttribute(m_setIndexes[set], record)) {
             sum += m_lastStatus;
             return;
@@ -522,7 +571,8 @@ bool CTMProjectFile::GetHyperlinkAndComment(std::int32_t record, TMHyperlinkComm
 }
 
 std::int32_t CTMProjectFile::PutTextAttribute(AttributeSetIndex set, const char* name, std::int32_t record,
-                                              const char* text) {
+                                              const char* text)
+{
     if (m_setIndexes[set] < 0)
         return 0;
     if (text[0] == '\0') {
@@ -536,7 +586,8 @@ std::int32_t CTMProjectFile::PutTextAttribute(AttributeSetIndex set, const char*
     return m_engine->PutStringAttrib(kAttributeSetNames[set], name, record, 1, 256, text);
 }
 
-bool CTMProjectFile::PutHyperlinkAndComment(std::int32_t record, const TMHyperlinkComment& block) {
+bool CTMProjectFile::PutHyperlinkAndComment(std::int32_t record, const TMHyperlinkComment& block)
+{
     if (!m_attributesLoaded || (m_setIndexes[kSetHyperLink] < 0 && m_setIndexes[kSetComments] < 0))
         return false;
     // The blocks' texts need not be terminated: each is read up to its 256 bytes.

@@ -16,13 +16,15 @@
 #include <memory>
 #include <set>
 
-struct TMProjectHeader {
-    float version;          // format version as GetVersion gives it
-    std::int32_t records;   // record count of the file
-    std::int32_t points;    // point count of the file
+struct TMProjectHeader
+{
+    float version;        // format version as GetVersion gives it
+    std::int32_t records; // record count of the file
+    std::int32_t points;  // point count of the file
 };
 
-class CTMProjectFile : public CObject {
+class CTMProjectFile : public CObject
+{
 public:
     // Indexes of the definition sets the project relies on.
     enum AttributeSetIndex { kSetPoint, kSetLine, kSetPointTml, kSetLineTml, kSetComments, kSetHyperLink, kSetCount };

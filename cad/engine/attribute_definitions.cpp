@@ -8,9 +8,12 @@
 namespace Vyk::drawing_engine {
 namespace {
 
-struct BadDefinition {};
+struct BadDefinition
+{
+};
 
-const char* TypeName(AttributeType type) {
+const char* TypeName(AttributeType type)
+{
     switch (type) {
     case AttributeType::Double: return "double";
     case AttributeType::Int32: return "int32";
@@ -20,7 +23,8 @@ const char* TypeName(AttributeType type) {
     return "double";
 }
 
-std::string NameOf(const ::Json::Value& object) {
+std::string NameOf(const ::Json::Value& object)
+{
     const ::Json::Value& name = object["name"];
     if (!name.isString())
         throw BadDefinition{};
@@ -30,7 +34,8 @@ std::string NameOf(const ::Json::Value& object) {
     return text;
 }
 
-AttributeDefinition ReadAttribute(const ::Json::Value& entry) {
+AttributeDefinition ReadAttribute(const ::Json::Value& entry)
+{
     if (!entry.isObject())
         throw BadDefinition{};
     AttributeDefinition a;
@@ -56,7 +61,8 @@ AttributeDefinition ReadAttribute(const ::Json::Value& entry) {
 
 } // namespace
 
-std::int32_t ParseAttributeDefinitions(const std::string& text, std::vector<AttributeSet>& sets) {
+std::int32_t ParseAttributeDefinitions(const std::string& text, std::vector<AttributeSet>& sets)
+{
     try {
         const ::Json::Value root = Vyk::Json::Parse(text);
         if (!root.isObject() || root["format"] != "vyk-attribute-definitions" || !root["version"].isIntegral())
@@ -92,7 +98,8 @@ std::int32_t ParseAttributeDefinitions(const std::string& text, std::vector<Attr
     }
 }
 
-std::string WriteAttributeDefinitions(const std::vector<AttributeSet>& sets) {
+std::string WriteAttributeDefinitions(const std::vector<AttributeSet>& sets)
+{
     ::Json::Value root(::Json::objectValue);
     root["format"] = "vyk-attribute-definitions";
     root["version"] = 1;

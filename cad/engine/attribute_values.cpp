@@ -8,7 +8,8 @@
 
 namespace Vyk::drawing_engine {
 
-std::int32_t Context::LoadAttribDefFile(std::string_view path) {
+std::int32_t Context::LoadAttribDefFile(std::string_view path)
+{
     std::vector<std::uint8_t> bytes;
     if (path.empty() || !detail::ReadRegularFile(win::ToSystemPath(path), bytes, kMaxDefinitionFile))
         return kFileCannotBeOpened;
@@ -20,19 +21,22 @@ std::int32_t Context::LoadAttribDefFile(std::string_view path) {
     return kOk;
 }
 
-std::int32_t Context::GetNumAttribDefs(std::int32_t& count) const {
+std::int32_t Context::GetNumAttribDefs(std::int32_t& count) const
+{
     count = static_cast<std::int32_t>(m_model.attributeSets.size());
     return kOk;
 }
 
-std::int32_t Context::AttribIndexName(std::int32_t index, std::string& name) const {
+std::int32_t Context::AttribIndexName(std::int32_t index, std::string& name) const
+{
     if (index < 0 || static_cast<std::size_t>(index) >= m_model.attributeSets.size())
         return kInvalidIndex;
     name = m_model.attributeSets[static_cast<std::size_t>(index)].name;
     return kOk;
 }
 
-std::int32_t Context::RecHasAttribute(std::int32_t set, std::int32_t record, std::int32_t& has) const {
+std::int32_t Context::RecHasAttribute(std::int32_t set, std::int32_t record, std::int32_t& has) const
+{
     if (set < 0 || static_cast<std::size_t>(set) >= m_model.attributeSets.size())
         return kUnknownAttribute;
     if (!LiveRecord(record))
@@ -47,7 +51,8 @@ std::int32_t Context::RecHasAttribute(std::int32_t set, std::int32_t record, std
     return kOk;
 }
 
-const AttributeDefinition* Context::FindAttribute(std::string_view set, std::string_view name) const {
+const AttributeDefinition* Context::FindAttribute(std::string_view set, std::string_view name) const
+{
     for (const AttributeSet& s : m_model.attributeSets) {
         if (s.name != set)
             continue;
@@ -61,7 +66,8 @@ const AttributeDefinition* Context::FindAttribute(std::string_view set, std::str
 }
 
 const AttributeValue* Context::FindValue(std::string_view set, std::string_view name, std::int32_t record,
-                                         std::int32_t element) const {
+                                         std::int32_t element) const
+{
     const std::int32_t setId = m_model.FindName(std::string(set));
     const std::int32_t nameId = m_model.FindName(std::string(name));
     if (setId < 0 || nameId < 0)
@@ -71,7 +77,8 @@ const AttributeValue* Context::FindValue(std::string_view set, std::string_view 
 }
 
 std::int32_t Context::PutValue(std::string_view set, std::string_view name, std::int32_t record, std::int32_t element,
-                               const AttributeValue& value) {
+                               const AttributeValue& value)
+{
     const AttributeDefinition* def = FindAttribute(set, name);
     if (!def)
         return kUnknownAttribute;
@@ -81,7 +88,8 @@ std::int32_t Context::PutValue(std::string_view set, std::string_view name, std:
         return kInvalidRecord;
     if (element < 1)
         return kInvalidArgument;
-    const AttributeKey key{m_model.InternName(std::string(set)), record, m_model.InternName(std::string(name)), element};
+    const AttributeKey key{m_model.InternName(std::string(set)), record, m_model.InternName(std::string(name)),
+                           element};
     m_model.attributeValues[key] = value;
     Touch();
     return kOk;
@@ -91,7 +99,8 @@ namespace {
 // The value of a typed read: kOk with the value, or the status.
 template <class Find>
 std::int32_t TypedValue(const AttributeDefinition* def, AttributeType type, bool live, Find find,
-                        const AttributeValue*& value) {
+                        const AttributeValue*& value)
+{
     if (!def)
         return kUnknownAttribute;
     if (def->type != type)
@@ -106,17 +115,20 @@ std::int32_t TypedValue(const AttributeDefinition* def, AttributeType type, bool
 } // namespace
 
 std::int32_t Context::GetDblAttrib(std::string_view set, std::string_view name, std::int32_t record,
-                                   std::int32_t element, double& value) const {
+                                   std::int32_t element, double& value) const
+{
     const AttributeValue* v = nullptr;
-    const std::int32_t status = TypedValue(FindAttribute(set, name), AttributeType::Double, LiveRecord(record) != nullptr,
-                                           [&] { return FindValue(set, name, record, element); }, v);
+    const std::int32_t status = TypedValue(
+        FindAttribute(set, name), AttributeType::Double, LiveRecord(record) != nullptr,
+        [&] { return FindValue(set, name, record, element); }, v);
     if (status == kOk)
         value = v->number;
     return status;
 }
 
 std::int32_t Context::PutDblAttrib(std::string_view set, std::string_view name, std::int32_t record,
-                                   std::int32_t element, double value) {
+                                   std::int32_t element, double value)
+{
     AttributeValue v;
     v.type = AttributeType::Double;
     v.number = value;
@@ -124,17 +136,20 @@ std::int32_t Context::PutDblAttrib(std::string_view set, std::string_view name, 
 }
 
 std::int32_t Context::GetIntAttrib(std::string_view set, std::string_view name, std::int32_t record,
-                                   std::int32_t element, std::int32_t& value) const {
+                                   std::int32_t element, std::int32_t& value) const
+{
     const AttributeValue* v = nullptr;
-    const std::int32_t status = TypedValue(FindAttribute(set, name), AttributeType::Int32, LiveRecord(record) != nullptr,
-                                           [&] { return FindValue(set, name, record, element); }, v);
+    const std::int32_t status = TypedValue(
+        FindAttribute(set, name), AttributeType::Int32, LiveRecord(record) != nullptr,
+        [&] { return FindValue(set, name, record, element); }, v);
     if (status == kOk)
         value = v->integer;
     return status;
 }
 
 std::int32_t Context::PutIntAttrib(std::string_view set, std::string_view name, std::int32_t record,
-                                   std::int32_t element, std::int32_t value) {
+                                   std::int32_t element, std::int32_t value)
+{
     AttributeValue v;
     v.type = AttributeType::Int32;
     v.integer = value;
@@ -142,19 +157,22 @@ std::int32_t Context::PutIntAttrib(std::string_view set, std::string_view name, 
 }
 
 std::int32_t Context::GetStringAttrib(std::string_view set, std::string_view name, std::int32_t record,
-                                      std::int32_t element, std::int32_t size, std::string& text) const {
+                                      std::int32_t element, std::int32_t size, std::string& text) const
+{
     if (size < 1)
         return kInvalidArgument;
     const AttributeValue* v = nullptr;
-    const std::int32_t status = TypedValue(FindAttribute(set, name), AttributeType::Text, LiveRecord(record) != nullptr,
-                                           [&] { return FindValue(set, name, record, element); }, v);
+    const std::int32_t status = TypedValue(
+        FindAttribute(set, name), AttributeType::Text, LiveRecord(record) != nullptr,
+        [&] { return FindValue(set, name, record, element); }, v);
     if (status == kOk)
         text = v->bytes.substr(0, static_cast<std::size_t>(size) - 1);
     return status;
 }
 
 std::int32_t Context::PutStringAttrib(std::string_view set, std::string_view name, std::int32_t record,
-                                      std::int32_t element, std::int32_t size, std::string_view text) {
+                                      std::int32_t element, std::int32_t size, std::string_view text)
+{
     const AttributeDefinition* def = FindAttribute(set, name);
     if (size < 1)
         return kInvalidArgument;
@@ -166,7 +184,8 @@ std::int32_t Context::PutStringAttrib(std::string_view set, std::string_view nam
 }
 
 namespace {
-const AttributeDefinition* BufferOf(const std::vector<AttributeSet>& sets, std::string_view set) {
+const AttributeDefinition* BufferOf(const std::vector<AttributeSet>& sets, std::string_view set)
+{
     for (const AttributeSet& s : sets) {
         if (s.name != set)
             continue;
@@ -181,15 +200,17 @@ const AttributeDefinition* BufferOf(const std::vector<AttributeSet>& sets, std::
 } // namespace
 
 std::int32_t Context::GetAttribBuffer(std::string_view set, std::int32_t record, std::int32_t element,
-                                      std::int32_t size, void* buffer) const {
+                                      std::int32_t size, void* buffer) const
+{
     const AttributeDefinition* def = BufferOf(m_model.attributeSets, set);
     if (!def)
         return kUnknownAttribute;
     if (size != def->size || !buffer)
         return kAttributeTypeMismatch;
     const AttributeValue* v = nullptr;
-    const std::int32_t status = TypedValue(def, AttributeType::Buffer, LiveRecord(record) != nullptr,
-                                           [&] { return FindValue(set, def->name, record, element); }, v);
+    const std::int32_t status = TypedValue(
+        def, AttributeType::Buffer, LiveRecord(record) != nullptr,
+        [&] { return FindValue(set, def->name, record, element); }, v);
     if (status != kOk)
         return status;
     std::memset(buffer, 0, static_cast<std::size_t>(size));
@@ -198,7 +219,8 @@ std::int32_t Context::GetAttribBuffer(std::string_view set, std::int32_t record,
 }
 
 std::int32_t Context::PutAttribBuffer(std::string_view set, std::int32_t record, std::int32_t element,
-                                      std::int32_t size, const void* buffer) {
+                                      std::int32_t size, const void* buffer)
+{
     const AttributeDefinition* def = BufferOf(m_model.attributeSets, set);
     if (!def)
         return kUnknownAttribute;

@@ -10,20 +10,24 @@
 namespace Vyk::drawing_engine {
 namespace {
 
-char LowerAscii(char c) {
+char LowerAscii(char c)
+{
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool SameNameNoCase(std::string_view a, std::string_view b) {
+bool SameNameNoCase(std::string_view a, std::string_view b)
+{
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
-bool KindInMask(std::int32_t kind, std::int32_t mask) {
+bool KindInMask(std::int32_t kind, std::int32_t mask)
+{
     return kind > 0 && kind < 31 && (mask & (1 << kind)) != 0;
 }
 
-std::int32_t CountOf(const Record& r) {
+std::int32_t CountOf(const Record& r)
+{
     switch (r.kind) {
     case kPoint: return 1;
     case kPline: return static_cast<std::int32_t>(r.coords.size() / 2);
@@ -34,7 +38,8 @@ std::int32_t CountOf(const Record& r) {
 }
 
 // Which kinds DeleteObjectsOnLayer (k, layer) removes.
-bool KindInGroup(std::int32_t kind, std::int32_t group) {
+bool KindInGroup(std::int32_t kind, std::int32_t group)
+{
     switch (group) {
     case 0: return kind == kPoint;
     case 1: return kind == kPline;
@@ -48,40 +53,46 @@ constexpr int kCircleSegments = 36;
 
 } // namespace
 
-std::int32_t Context::ContextCreate(std::unique_ptr<Context>& context) {
+std::int32_t Context::ContextCreate(std::unique_ptr<Context>& context)
+{
     context = std::make_unique<Context>();
     return kOk;
 }
 
-std::int32_t Context::ContextDestroy(std::unique_ptr<Context>& context) {
+std::int32_t Context::ContextDestroy(std::unique_ptr<Context>& context)
+{
     context.reset();
     return kOk;
 }
 
-void Context::Reset(ProjectModel model) {
+void Context::Reset(ProjectModel model)
+{
     m_model = std::move(model);
     m_selection.clear();
     m_tracking = false;
     m_created.clear();
     m_dirty = false;
-    m_live = static_cast<std::int32_t>(
-        std::count_if(m_model.records.begin(), m_model.records.end(), [](const Record& r) { return r.kind != kDeleted; }));
+    m_live = static_cast<std::int32_t>(std::count_if(m_model.records.begin(), m_model.records.end(),
+                                                     [](const Record& r) { return r.kind != kDeleted; }));
 }
 
 // ---- Project and file -------------------------------------------------------
 
-std::int32_t Context::CloseProject() {
+std::int32_t Context::CloseProject()
+{
     Reset(ProjectModel());
     return kOk;
 }
 
-std::int32_t Context::NewProject(std::string_view, std::int32_t& lockStatus) {
+std::int32_t Context::NewProject(std::string_view, std::int32_t& lockStatus)
+{
     Reset(ProjectModel());
     lockStatus = kLockNotLocked;
     return kOk;
 }
 
-std::int32_t Context::ReadProject(std::string_view path, std::int32_t& lockStatus) {
+std::int32_t Context::ReadProject(std::string_view path, std::int32_t& lockStatus)
+{
     lockStatus = kLockNotLocked;
     if (path.size() > kMaxPath)
         return kFileCannotBeOpened;
@@ -92,7 +103,8 @@ std::int32_t Context::ReadProject(std::string_view path, std::int32_t& lockStatu
     return status;
 }
 
-std::int32_t Context::WriteProject(std::int32_t, std::string_view path, std::int32_t& lockStatus) {
+std::int32_t Context::WriteProject(std::int32_t, std::string_view path, std::int32_t& lockStatus)
+{
     lockStatus = kLockNotLocked;
     if (path.empty() || path.size() > kMaxPath)
         return kFileCannotBeWritten;
@@ -102,7 +114,8 @@ std::int32_t Context::WriteProject(std::int32_t, std::string_view path, std::int
     return status;
 }
 
-std::int32_t Context::ReadProjectHeader(std::string_view path, std::array<std::int32_t, 12>& outputs) {
+std::int32_t Context::ReadProjectHeader(std::string_view path, std::array<std::int32_t, 12>& outputs)
+{
     outputs.fill(0);
     std::int32_t major = 0, records = 0, points = 0;
     const std::int32_t status = ReadProjectFileHeader(win::ToSystemPath(path), major, records, points);
@@ -114,54 +127,66 @@ std::int32_t Context::ReadProjectHeader(std::string_view path, std::array<std::i
     return kOk;
 }
 
-std::int32_t Context::SetAppVersion(std::int32_t a, std::int32_t b) {
+std::int32_t Context::SetAppVersion(std::int32_t a, std::int32_t b)
+{
     m_model.settings.appVersion = {a, b};
     return kOk;
 }
 
-std::int32_t Context::SetDirtyFlag(std::int32_t flag) {
+std::int32_t Context::SetDirtyFlag(std::int32_t flag)
+{
     m_dirty = flag != 0;
     return kOk;
 }
 
-std::int32_t Context::IsProjectDirty(std::int32_t& flag) const {
+std::int32_t Context::IsProjectDirty(std::int32_t& flag) const
+{
     flag = m_dirty ? 1 : 0;
     return kOk;
 }
 
-std::int32_t Context::CompressProject() { return kOk; }
+std::int32_t Context::CompressProject()
+{
+    return kOk;
+}
 
-std::int32_t Context::SetMaxObjects(std::int32_t, std::int32_t a, std::int32_t b, std::int32_t c) {
+std::int32_t Context::SetMaxObjects(std::int32_t, std::int32_t a, std::int32_t b, std::int32_t c)
+{
     if (a < 0 || b < 0 || c < 0)
         return kInvalidArgument;
     m_model.settings.maxObjects = {a, b, c};
     return kOk;
 }
 
-std::int32_t Context::GetMaxObjects(std::int32_t& a, std::int32_t& b, std::int32_t& c) const {
+std::int32_t Context::GetMaxObjects(std::int32_t& a, std::int32_t& b, std::int32_t& c) const
+{
     a = m_model.settings.maxObjects[0];
     b = m_model.settings.maxObjects[1];
     c = m_model.settings.maxObjects[2];
     return kOk;
 }
 
-std::int32_t Context::GetEngineVersion(std::int32_t& version) const {
+std::int32_t Context::GetEngineVersion(std::int32_t& version) const
+{
     version = kEngineVersion;
     return kOk;
 }
 
-std::int32_t Context::GetDbaseVersion(std::int32_t& version) const {
+std::int32_t Context::GetDbaseVersion(std::int32_t& version) const
+{
     version = kFormatMajor * 100;
     return kOk;
 }
 
-std::int32_t Context::SetUserSettings(std::int32_t which, std::int32_t value) {
+std::int32_t Context::SetUserSettings(std::int32_t which, std::int32_t value)
+{
     m_model.settings.userSettings[which] = value;
     return kOk;
 }
 
 std::int32_t Context::GetUnitSettings(std::array<double, 3>& reals, std::array<std::int32_t, 3>& ints,
-                                      std::array<std::string, 6>& texts) const {
+                                      std::array<std::string, 6>& texts) const
+{
     reals = m_model.settings.unitReals;
     ints = m_model.settings.unitInts;
     texts = m_model.settings.unitTexts;
@@ -169,7 +194,8 @@ std::int32_t Context::GetUnitSettings(std::array<double, 3>& reals, std::array<s
 }
 
 std::int32_t Context::SetUnitSettings(const std::array<double, 3>& reals, const std::array<std::int32_t, 3>& ints,
-                                      const std::array<std::string, 6>& texts) {
+                                      const std::array<std::string, 6>& texts)
+{
     for (const std::string& t : texts) {
         if (t.size() > kMaxPath)
             return kNameTooLong;
@@ -182,7 +208,8 @@ std::int32_t Context::SetUnitSettings(const std::array<double, 3>& reals, const 
 }
 
 std::int32_t Context::GetLinkSettings(std::array<double, 3>& reals, std::array<std::int32_t, 10>& ints,
-                                      std::array<std::string, 4>& texts) const {
+                                      std::array<std::string, 4>& texts) const
+{
     reals = m_model.settings.linkReals;
     ints = m_model.settings.linkInts;
     texts = m_model.settings.linkTexts;
@@ -190,7 +217,8 @@ std::int32_t Context::GetLinkSettings(std::array<double, 3>& reals, std::array<s
 }
 
 std::int32_t Context::SetLinkSettings(const std::array<double, 3>& reals, const std::array<std::int32_t, 10>& ints,
-                                      const std::array<std::string, 4>& texts) {
+                                      const std::array<std::string, 4>& texts)
+{
     for (const std::string& t : texts) {
         if (t.size() > kMaxPath)
             return kNameTooLong;
@@ -203,7 +231,8 @@ std::int32_t Context::SetLinkSettings(const std::array<double, 3>& reals, const 
 }
 
 std::int32_t Context::GetContourSettings(std::array<double, 3>& reals, std::array<std::int32_t, 13>& ints,
-                                         std::array<std::string, 3>& texts) const {
+                                         std::array<std::string, 3>& texts) const
+{
     reals = m_model.settings.contourReals;
     ints = m_model.settings.contourInts;
     texts = m_model.settings.contourTexts;
@@ -211,7 +240,8 @@ std::int32_t Context::GetContourSettings(std::array<double, 3>& reals, std::arra
 }
 
 std::int32_t Context::SetContourSettings(const std::array<double, 3>& reals, const std::array<std::int32_t, 13>& ints,
-                                         const std::array<std::string, 3>& texts) {
+                                         const std::array<std::string, 3>& texts)
+{
     for (const std::string& t : texts) {
         if (t.size() > kMaxPath)
             return kNameTooLong;
@@ -223,27 +253,31 @@ std::int32_t Context::SetContourSettings(const std::array<double, 3>& reals, con
     return kOk;
 }
 
-std::int32_t Context::GetDisplaySettings(double& real, std::array<std::int32_t, 14>& ints) const {
+std::int32_t Context::GetDisplaySettings(double& real, std::array<std::int32_t, 14>& ints) const
+{
     real = m_model.settings.displayReal;
     ints = m_model.settings.displayInts;
     return kOk;
 }
 
-std::int32_t Context::SetDisplaySettings(double real, const std::array<std::int32_t, 14>& ints) {
+std::int32_t Context::SetDisplaySettings(double real, const std::array<std::int32_t, 14>& ints)
+{
     m_model.settings.displayReal = real;
     m_model.settings.displayInts = ints;
     Touch();
     return kOk;
 }
 
-std::int32_t Context::GetGridSettings(std::int32_t view, GridSettings& grid) const {
+std::int32_t Context::GetGridSettings(std::int32_t view, GridSettings& grid) const
+{
     if (view < 0 || view >= kViewCount)
         return kInvalidArgument;
     grid = m_model.settings.grids[static_cast<std::size_t>(view)];
     return kOk;
 }
 
-std::int32_t Context::SetGridSettings(std::int32_t view, const GridSettings& grid) {
+std::int32_t Context::SetGridSettings(std::int32_t view, const GridSettings& grid)
+{
     if (view < 0 || view >= kViewCount)
         return kInvalidArgument;
     m_model.settings.grids[static_cast<std::size_t>(view)] = grid;
@@ -253,32 +287,38 @@ std::int32_t Context::SetGridSettings(std::int32_t view, const GridSettings& gri
 
 // ---- Records ----------------------------------------------------------------
 
-Record* Context::LiveRecord(std::int32_t record) {
+Record* Context::LiveRecord(std::int32_t record)
+{
     return const_cast<Record*>(std::as_const(*this).LiveRecord(record));
 }
 
-const Record* Context::LiveRecord(std::int32_t record) const {
+const Record* Context::LiveRecord(std::int32_t record) const
+{
     if (record < 1 || static_cast<std::size_t>(record) > m_model.records.size())
         return nullptr;
     const Record& r = m_model.records[static_cast<std::size_t>(record) - 1];
     return r.kind == kDeleted ? nullptr : &r;
 }
 
-const Record* Context::LivePoint(std::int32_t pointNumber) const {
+const Record* Context::LivePoint(std::int32_t pointNumber) const
+{
     if (pointNumber < 1 || static_cast<std::size_t>(pointNumber) >= m_model.pointRecords.size())
         return nullptr;
     return LiveRecord(m_model.pointRecords[static_cast<std::size_t>(pointNumber)]);
 }
 
-bool Context::ValidLayer(std::int32_t layer) const {
+bool Context::ValidLayer(std::int32_t layer) const
+{
     return layer >= 0 && static_cast<std::size_t>(layer) < m_model.layers.size();
 }
 
-std::int32_t Context::CanCreate() const {
+std::int32_t Context::CanCreate() const
+{
     return m_live < m_model.settings.maxObjects[0] ? kOk : kTooManyObjects;
 }
 
-std::int32_t Context::AddRecord(Record record) {
+std::int32_t Context::AddRecord(Record record)
+{
     m_model.records.push_back(std::move(record));
     const auto number = static_cast<std::int32_t>(m_model.records.size());
     ++m_live;
@@ -289,7 +329,8 @@ std::int32_t Context::AddRecord(Record record) {
 }
 
 std::int32_t Context::AddPoint(double x, double y, double z, std::int32_t layer, std::int32_t view, std::string name,
-                               std::int32_t& pointNumber, std::int32_t& record) {
+                               std::int32_t& pointNumber, std::int32_t& record)
+{
     Record r;
     r.kind = kPoint;
     r.layer = layer;
@@ -305,7 +346,8 @@ std::int32_t Context::AddPoint(double x, double y, double z, std::int32_t layer,
     return kOk;
 }
 
-void Context::RemoveRecord(std::int32_t record) {
+void Context::RemoveRecord(std::int32_t record)
+{
     Record& r = m_model.records[static_cast<std::size_t>(record) - 1];
     if (r.kind == kPoint)
         m_model.pointRecords[static_cast<std::size_t>(r.pointNumber)] = 0;
@@ -320,25 +362,29 @@ void Context::RemoveRecord(std::int32_t record) {
     Touch();
 }
 
-std::int32_t Context::GetObjectCount(std::int32_t& count) const {
+std::int32_t Context::GetObjectCount(std::int32_t& count) const
+{
     count = static_cast<std::int32_t>(m_model.records.size());
     return kOk;
 }
 
-std::int32_t Context::ValidRec(std::int32_t record, std::int32_t kindMask) const {
+std::int32_t Context::ValidRec(std::int32_t record, std::int32_t kindMask) const
+{
     const Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
     return kindMask == 0 || KindInMask(r->kind, kindMask) ? kOk : kWrongRecordKind;
 }
 
-std::int32_t Context::ValidPoint(std::int32_t pointNumber) const {
+std::int32_t Context::ValidPoint(std::int32_t pointNumber) const
+{
     return LivePoint(pointNumber) ? kOk : kInvalidPoint;
 }
 
 std::int32_t Context::GetRecInfo(std::int32_t record, std::int32_t& type, std::int32_t& layer, std::int32_t& info3,
                                  std::int32_t& info4, std::int32_t& link, std::int32_t& info6, std::int32_t& info7,
-                                 std::int32_t& flags, std::int32_t& count) const {
+                                 std::int32_t& flags, std::int32_t& count) const
+{
     const Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -354,7 +400,8 @@ std::int32_t Context::GetRecInfo(std::int32_t record, std::int32_t& type, std::i
     return kOk;
 }
 
-std::int32_t Context::SetRecInfo(std::int32_t record, std::int32_t mask, std::int32_t value) {
+std::int32_t Context::SetRecInfo(std::int32_t record, std::int32_t mask, std::int32_t value)
+{
     Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -381,7 +428,8 @@ std::int32_t Context::SetRecInfo(std::int32_t record, std::int32_t mask, std::in
     return kOk;
 }
 
-std::int32_t Context::GetRecName(std::int32_t record, std::int32_t size, std::string& name) const {
+std::int32_t Context::GetRecName(std::int32_t record, std::int32_t size, std::string& name) const
+{
     const Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -391,7 +439,8 @@ std::int32_t Context::GetRecName(std::int32_t record, std::int32_t size, std::st
     return kOk;
 }
 
-std::int32_t Context::PutRecName(std::int32_t record, std::int32_t length, std::string_view name) {
+std::int32_t Context::PutRecName(std::int32_t record, std::int32_t length, std::string_view name)
+{
     Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -405,14 +454,16 @@ std::int32_t Context::PutRecName(std::int32_t record, std::int32_t length, std::
     return kOk;
 }
 
-std::int32_t Context::DeleteRecs(std::int32_t record) {
+std::int32_t Context::DeleteRecs(std::int32_t record)
+{
     if (!LiveRecord(record))
         return kInvalidRecord;
     RemoveRecord(record);
     return kOk;
 }
 
-std::int32_t Context::CopyRec(std::int32_t record, std::int32_t& copy) {
+std::int32_t Context::CopyRec(std::int32_t record, std::int32_t& copy)
+{
     const Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -440,7 +491,8 @@ std::int32_t Context::CopyRec(std::int32_t record, std::int32_t& copy) {
 // ---- Points -----------------------------------------------------------------
 
 std::int32_t Context::NewPtRec(double x, double y, double z, std::int32_t layer, std::int32_t view, std::int32_t,
-                               std::int32_t& pointNumber, std::int32_t& record) {
+                               std::int32_t& pointNumber, std::int32_t& record)
+{
     if (!ValidLayer(layer))
         return kInvalidLayer;
     if (view < 0 || view >= kViewCount)
@@ -450,7 +502,8 @@ std::int32_t Context::NewPtRec(double x, double y, double z, std::int32_t layer,
     return AddPoint(x, y, z, layer, view, std::string(), pointNumber, record);
 }
 
-std::int32_t Context::PtRec2PtNum(std::int32_t record, std::int32_t& pointNumber) const {
+std::int32_t Context::PtRec2PtNum(std::int32_t record, std::int32_t& pointNumber) const
+{
     const Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -460,14 +513,16 @@ std::int32_t Context::PtRec2PtNum(std::int32_t record, std::int32_t& pointNumber
     return kOk;
 }
 
-std::int32_t Context::PtNum2PtRec(std::int32_t pointNumber, std::int32_t& record) const {
+std::int32_t Context::PtNum2PtRec(std::int32_t pointNumber, std::int32_t& record) const
+{
     if (!LivePoint(pointNumber))
         return kInvalidPoint;
     record = m_model.pointRecords[static_cast<std::size_t>(pointNumber)];
     return kOk;
 }
 
-std::int32_t Context::GetPtXyz(std::int32_t pointNumber, double& x, double& y, double& z) const {
+std::int32_t Context::GetPtXyz(std::int32_t pointNumber, double& x, double& y, double& z) const
+{
     const Record* r = LivePoint(pointNumber);
     if (!r)
         return kInvalidPoint;
@@ -477,16 +532,19 @@ std::int32_t Context::GetPtXyz(std::int32_t pointNumber, double& x, double& y, d
     return kOk;
 }
 
-std::int32_t Context::PutPtXyz(std::int32_t pointNumber, double x, double y, double z) {
+std::int32_t Context::PutPtXyz(std::int32_t pointNumber, double x, double y, double z)
+{
     if (!LivePoint(pointNumber))
         return kInvalidPoint;
-    Record& r = m_model.records[static_cast<std::size_t>(m_model.pointRecords[static_cast<std::size_t>(pointNumber)]) - 1];
+    Record& r =
+        m_model.records[static_cast<std::size_t>(m_model.pointRecords[static_cast<std::size_t>(pointNumber)]) - 1];
     r.coords = {x, y, z};
     Touch();
     return kOk;
 }
 
-std::int32_t Context::FirstAvailablePt(std::int32_t& pointNumber) const {
+std::int32_t Context::FirstAvailablePt(std::int32_t& pointNumber) const
+{
     pointNumber = m_model.highestPoint + 1;
     return kOk;
 }
@@ -495,7 +553,8 @@ std::int32_t Context::PutPtArray(const double* x, const double* y, const double*
                                  std::int32_t count, std::int32_t layer, std::int32_t view, std::int32_t, std::int32_t,
                                  std::int32_t, std::int32_t, std::int32_t, unsigned char*, std::int32_t& written,
                                  std::int32_t* pointNumbers, std::int32_t* records,
-                                 std::array<std::int32_t, 5>& further) {
+                                 std::array<std::int32_t, 5>& further)
+{
     further.fill(0);
     if (count < 0 || (count > 0 && (!x || !y || !z || !pointNumbers || !records)))
         return kInvalidArgument;
@@ -518,7 +577,8 @@ std::int32_t Context::PutPtArray(const double* x, const double* y, const double*
 }
 
 std::int32_t Context::PutPtLabel(std::int32_t record, double a, double b, double c, double d, double e, std::int32_t f,
-                                 std::int32_t g, std::int32_t h, std::int32_t i, std::int32_t j, std::int32_t k) {
+                                 std::int32_t g, std::int32_t h, std::int32_t i, std::int32_t j, std::int32_t k)
+{
     Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -533,7 +593,8 @@ std::int32_t Context::PutPtLabel(std::int32_t record, double a, double b, double
 // ---- PLINE records -----------------------------------------------------------
 
 std::int32_t Context::NewPlineRec(std::int32_t layer, std::int32_t view, std::int32_t count, const double* pairs,
-                                  std::int32_t& record) {
+                                  std::int32_t& record)
+{
     if (!ValidLayer(layer))
         return kInvalidLayer;
     if (view < 0 || view >= kViewCount || count < 1 || !pairs)
@@ -552,7 +613,8 @@ std::int32_t Context::NewPlineRec(std::int32_t layer, std::int32_t view, std::in
 }
 
 std::int32_t Context::CreatePlineCircle(double x, double y, double radius, std::int32_t view, std::int32_t layer,
-                                        std::int32_t& record) {
+                                        std::int32_t& record)
+{
     if (!(radius > 0.0))
         return kInvalidArgument;
     std::vector<double> pairs;
@@ -564,7 +626,8 @@ std::int32_t Context::CreatePlineCircle(double x, double y, double radius, std::
     return NewPlineRec(layer, view, kCircleSegments + 1, pairs.data(), record);
 }
 
-std::int32_t Context::PlineGetHeader(std::int32_t record, std::int32_t& h1, double& station, double& elevation) const {
+std::int32_t Context::PlineGetHeader(std::int32_t record, std::int32_t& h1, double& station, double& elevation) const
+{
     const Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -576,7 +639,8 @@ std::int32_t Context::PlineGetHeader(std::int32_t record, std::int32_t& h1, doub
     return kOk;
 }
 
-std::int32_t Context::PlineSetHeader(std::int32_t record, std::int32_t h1, double station, double elevation) {
+std::int32_t Context::PlineSetHeader(std::int32_t record, std::int32_t h1, double station, double elevation)
+{
     Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -589,7 +653,8 @@ std::int32_t Context::PlineSetHeader(std::int32_t record, std::int32_t h1, doubl
     return kOk;
 }
 
-std::int32_t Context::PlineGetCp(std::int32_t record, std::int32_t i, double& x, double& y) const {
+std::int32_t Context::PlineGetCp(std::int32_t record, std::int32_t i, double& x, double& y) const
+{
     const Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -602,7 +667,8 @@ std::int32_t Context::PlineGetCp(std::int32_t record, std::int32_t i, double& x,
     return kOk;
 }
 
-std::int32_t Context::PlineMoveCp(double x, double y, std::int32_t record, std::int32_t i) {
+std::int32_t Context::PlineMoveCp(double x, double y, std::int32_t record, std::int32_t i)
+{
     Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -616,7 +682,8 @@ std::int32_t Context::PlineMoveCp(double x, double y, std::int32_t record, std::
     return kOk;
 }
 
-std::int32_t Context::PlineAddCp(double x, double y, std::int32_t record, std::int32_t i) {
+std::int32_t Context::PlineAddCp(double x, double y, std::int32_t record, std::int32_t i)
+{
     Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -630,7 +697,8 @@ std::int32_t Context::PlineAddCp(double x, double y, std::int32_t record, std::i
     return kOk;
 }
 
-std::int32_t Context::PlineDeleteCp(std::int32_t record, std::int32_t i) {
+std::int32_t Context::PlineDeleteCp(std::int32_t record, std::int32_t i)
+{
     Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -644,7 +712,8 @@ std::int32_t Context::PlineDeleteCp(std::int32_t record, std::int32_t i) {
     return kOk;
 }
 
-std::int32_t Context::PlineReverse(std::int32_t record, std::int32_t first, std::int32_t last) {
+std::int32_t Context::PlineReverse(std::int32_t record, std::int32_t first, std::int32_t last)
+{
     Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -660,7 +729,8 @@ std::int32_t Context::PlineReverse(std::int32_t record, std::int32_t first, std:
     return kOk;
 }
 
-std::int32_t Context::Inverse(double x1, double y1, double x2, double y2, double& azimuth, double& distance) {
+std::int32_t Context::Inverse(double x1, double y1, double x2, double y2, double& azimuth, double& distance)
+{
     const double dx = x2 - x1;
     const double dy = y2 - y1;
     distance = std::hypot(dx, dy);
@@ -675,7 +745,8 @@ std::int32_t Context::Inverse(double x1, double y1, double x2, double y2, double
 std::int32_t Context::NewTextRec(double x, double y, double z, double r4, double r5, double r6, double r7,
                                  std::int32_t i1, std::int32_t layer, std::int32_t colour, std::int32_t view,
                                  std::int32_t i2, std::int32_t i3, std::int32_t i4, std::int32_t i5,
-                                 std::int32_t length, std::string_view text, std::int32_t& record) {
+                                 std::int32_t length, std::string_view text, std::int32_t& record)
+{
     if (!ValidLayer(layer))
         return kInvalidLayer;
     if (view < 0 || view >= kViewCount || length < 0)
@@ -698,7 +769,8 @@ std::int32_t Context::NewTextRec(double x, double y, double z, double r4, double
 }
 
 std::int32_t Context::GetTextRec(std::int32_t record, std::int32_t size, std::array<std::int32_t, 4>& ints,
-                                 std::array<double, 7>& reals, std::string& text) const {
+                                 std::array<double, 7>& reals, std::string& text) const
+{
     const Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -713,8 +785,8 @@ std::int32_t Context::GetTextRec(std::int32_t record, std::int32_t size, std::ar
 }
 
 std::int32_t Context::ModifyTextRec(std::int32_t record, const std::array<double, 7>& reals,
-                                    const std::array<std::int32_t, 4>& ints, std::int32_t count,
-                                    std::string_view text) {
+                                    const std::array<std::int32_t, 4>& ints, std::int32_t count, std::string_view text)
+{
     Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -733,7 +805,8 @@ std::int32_t Context::ModifyTextRec(std::int32_t record, const std::array<double
 }
 
 std::int32_t Context::GetBlockInsert(std::int32_t record, std::string& name, std::array<std::int32_t, 5>& ints,
-                                     std::array<double, 9>& reals) const {
+                                     std::array<double, 9>& reals) const
+{
     const Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -747,7 +820,8 @@ std::int32_t Context::GetBlockInsert(std::int32_t record, std::string& name, std
 
 std::int32_t Context::NewBlockInsert(std::int32_t colour, std::string_view name, std::int32_t layer, std::int32_t info4,
                                      const std::array<std::int32_t, 5>& ints, const std::array<double, 9>& reals,
-                                     std::int32_t& record) {
+                                     std::int32_t& record)
+{
     if (!ValidLayer(layer))
         return kInvalidLayer;
     if (name.empty())
@@ -769,7 +843,8 @@ std::int32_t Context::NewBlockInsert(std::int32_t colour, std::string_view name,
 }
 
 std::int32_t Context::ModifyBlockInsert(std::int32_t record, std::string_view name,
-                                        const std::array<std::int32_t, 5>& ints, const std::array<double, 9>& reals) {
+                                        const std::array<std::int32_t, 5>& ints, const std::array<double, 9>& reals)
+{
     Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -786,13 +861,15 @@ std::int32_t Context::ModifyBlockInsert(std::int32_t record, std::string_view na
     return kOk;
 }
 
-std::int32_t Context::NumImages(std::int32_t& count) const {
+std::int32_t Context::NumImages(std::int32_t& count) const
+{
     count = static_cast<std::int32_t>(m_model.images.size());
     return kOk;
 }
 
 std::int32_t Context::GetImageInfo(std::int32_t index, std::array<double, 4>& values, std::int32_t& mode,
-                                   std::int32_t& view, std::string& path) const {
+                                   std::int32_t& view, std::string& path) const
+{
     if (index < 0 || static_cast<std::size_t>(index) >= m_model.images.size())
         return kInvalidIndex;
     const Image& image = m_model.images[static_cast<std::size_t>(index)];
@@ -804,7 +881,8 @@ std::int32_t Context::GetImageInfo(std::int32_t index, std::array<double, 4>& va
 }
 
 std::int32_t Context::NewImage(double a, double c, double d, double b, std::int32_t mode, std::int32_t view,
-                               std::string_view path, std::int32_t& index) {
+                               std::string_view path, std::int32_t& index)
+{
     if (path.empty() || view < 0 || view >= kViewCount)
         return kInvalidArgument;
     if (path.size() > 255)
@@ -818,7 +896,8 @@ std::int32_t Context::NewImage(double a, double c, double d, double b, std::int3
 // ---- SET records ---------------------------------------------------------------
 
 std::int32_t Context::NewSetRec(std::int32_t layer, std::int32_t view, std::int32_t count,
-                                const std::int32_t* pointNumbers, std::int32_t& record) {
+                                const std::int32_t* pointNumbers, std::int32_t& record)
+{
     if (!ValidLayer(layer))
         return kInvalidLayer;
     if (view < 0 || view >= kViewCount || count < 1 || !pointNumbers)
@@ -839,7 +918,8 @@ std::int32_t Context::NewSetRec(std::int32_t layer, std::int32_t view, std::int3
     return kOk;
 }
 
-std::int32_t Context::GetSetPoint(std::int32_t set, std::int32_t i, std::int32_t& pointNumber) const {
+std::int32_t Context::GetSetPoint(std::int32_t set, std::int32_t i, std::int32_t& pointNumber) const
+{
     const Record* r = LiveRecord(set);
     if (!r)
         return kInvalidRecord;
@@ -851,7 +931,8 @@ std::int32_t Context::GetSetPoint(std::int32_t set, std::int32_t i, std::int32_t
     return kOk;
 }
 
-std::int32_t Context::SetAddPt(std::int32_t, std::int32_t set, std::int32_t position, std::int32_t pointNumber) {
+std::int32_t Context::SetAddPt(std::int32_t, std::int32_t set, std::int32_t position, std::int32_t pointNumber)
+{
     Record* r = LiveRecord(set);
     if (!r)
         return kInvalidRecord;
@@ -865,7 +946,8 @@ std::int32_t Context::SetAddPt(std::int32_t, std::int32_t set, std::int32_t posi
     return kOk;
 }
 
-std::int32_t Context::SetDelPt(std::int32_t, std::int32_t set, std::int32_t first, std::int32_t last) {
+std::int32_t Context::SetDelPt(std::int32_t, std::int32_t set, std::int32_t first, std::int32_t last)
+{
     Record* r = LiveRecord(set);
     if (!r)
         return kInvalidRecord;
@@ -878,7 +960,8 @@ std::int32_t Context::SetDelPt(std::int32_t, std::int32_t set, std::int32_t firs
     return kOk;
 }
 
-std::int32_t Context::SetReverseElems(std::int32_t, std::int32_t set, std::int32_t first, std::int32_t last) {
+std::int32_t Context::SetReverseElems(std::int32_t, std::int32_t set, std::int32_t first, std::int32_t last)
+{
     Record* r = LiveRecord(set);
     if (!r)
         return kInvalidRecord;
@@ -891,7 +974,8 @@ std::int32_t Context::SetReverseElems(std::int32_t, std::int32_t set, std::int32
     return kOk;
 }
 
-std::int32_t Context::CloseRec(std::int32_t record) {
+std::int32_t Context::CloseRec(std::int32_t record)
+{
     Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -913,7 +997,8 @@ std::int32_t Context::CloseRec(std::int32_t record) {
     return kOk;
 }
 
-std::int32_t Context::GetBegStation(std::int32_t record, double& station) const {
+std::int32_t Context::GetBegStation(std::int32_t record, double& station) const
+{
     const Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -923,8 +1008,8 @@ std::int32_t Context::GetBegStation(std::int32_t record, double& station) const 
     return kOk;
 }
 
-std::int32_t Context::ConvertRec(std::int32_t record, std::int32_t kind, std::int32_t, std::int32_t,
-                                 std::int32_t layer) {
+std::int32_t Context::ConvertRec(std::int32_t record, std::int32_t kind, std::int32_t, std::int32_t, std::int32_t layer)
+{
     const Record* r = LiveRecord(record);
     if (!r)
         return kInvalidRecord;
@@ -955,7 +1040,8 @@ std::int32_t Context::ConvertRec(std::int32_t record, std::int32_t kind, std::in
 }
 
 std::int32_t Context::SearchObject(double x, double y, double dx, double dy, std::int32_t view,
-                                   std::int32_t& found) const {
+                                   std::int32_t& found) const
+{
     found = 0;
     double best = INFINITY;
     const auto consider = [&](double px, double py, std::int32_t record) {
@@ -984,19 +1070,22 @@ std::int32_t Context::SearchObject(double x, double y, double dx, double dy, std
 
 // ---- Layers --------------------------------------------------------------------
 
-std::int32_t Context::NumLayers(std::int32_t& count) const {
+std::int32_t Context::NumLayers(std::int32_t& count) const
+{
     count = static_cast<std::int32_t>(m_model.layers.size());
     return kOk;
 }
 
-std::int32_t Context::GetLayerName(std::int32_t layer, std::string& name) const {
+std::int32_t Context::GetLayerName(std::int32_t layer, std::string& name) const
+{
     if (!ValidLayer(layer))
         return kInvalidLayer;
     name = m_model.layers[static_cast<std::size_t>(layer)].name;
     return kOk;
 }
 
-std::int32_t Context::SetLayerName(std::int32_t layer, std::string_view name) {
+std::int32_t Context::SetLayerName(std::int32_t layer, std::string_view name)
+{
     if (!ValidLayer(layer))
         return kInvalidLayer;
     if (name.empty())
@@ -1011,7 +1100,8 @@ std::int32_t Context::SetLayerName(std::int32_t layer, std::string_view name) {
     return kOk;
 }
 
-std::int32_t Context::GetLayerIndex(std::string_view name, std::int32_t& layer) const {
+std::int32_t Context::GetLayerIndex(std::string_view name, std::int32_t& layer) const
+{
     for (std::size_t i = 0; i < m_model.layers.size(); ++i) {
         if (SameNameNoCase(m_model.layers[i].name, name)) {
             layer = static_cast<std::int32_t>(i);
@@ -1023,7 +1113,8 @@ std::int32_t Context::GetLayerIndex(std::string_view name, std::int32_t& layer) 
 
 std::int32_t Context::NewLayer(std::int32_t colour, std::int32_t colour2, std::int32_t value5, std::int32_t visible,
                                std::int32_t locked, std::int32_t value9, std::int32_t value11, std::string_view name,
-                               std::int32_t& layer) {
+                               std::int32_t& layer)
+{
     if (name.empty())
         return kInvalidArgument;
     if (name.size() > kMaxLayerName)
@@ -1040,7 +1131,8 @@ std::int32_t Context::NewLayer(std::int32_t colour, std::int32_t colour2, std::i
     return kOk;
 }
 
-std::int32_t Context::SetCurrentLayer(std::string_view name) {
+std::int32_t Context::SetCurrentLayer(std::string_view name)
+{
     std::int32_t layer = -1;
     if (const std::int32_t status = GetLayerIndex(name, layer); status != kOk)
         return status;
@@ -1049,7 +1141,8 @@ std::int32_t Context::SetCurrentLayer(std::string_view name) {
 }
 
 std::int32_t Context::GetLayerInfo(std::int32_t layer, double& value1, double& value2,
-                                   std::array<std::int32_t, 9>& values) const {
+                                   std::array<std::int32_t, 9>& values) const
+{
     if (!ValidLayer(layer))
         return kInvalidLayer;
     const Layer& l = m_model.layers[static_cast<std::size_t>(layer)];
@@ -1060,7 +1153,8 @@ std::int32_t Context::GetLayerInfo(std::int32_t layer, double& value1, double& v
 }
 
 std::int32_t Context::SetLayerInfo(double value1, double value2, std::int32_t layer,
-                                   const std::array<std::int32_t, 9>& values) {
+                                   const std::array<std::int32_t, 9>& values)
+{
     if (!ValidLayer(layer))
         return kInvalidLayer;
     Layer& l = m_model.layers[static_cast<std::size_t>(layer)];
@@ -1071,13 +1165,15 @@ std::int32_t Context::SetLayerInfo(double value1, double value2, std::int32_t la
     return kOk;
 }
 
-std::int32_t Context::GetLayerIsolate(std::int32_t& on, std::int32_t& layer) const {
+std::int32_t Context::GetLayerIsolate(std::int32_t& on, std::int32_t& layer) const
+{
     on = m_model.settings.isolateOn;
     layer = m_model.settings.isolateLayer;
     return kOk;
 }
 
-std::int32_t Context::SetLayerIsolate(std::int32_t on, std::int32_t layer) {
+std::int32_t Context::SetLayerIsolate(std::int32_t on, std::int32_t layer)
+{
     if (on != 0) {
         if (!ValidLayer(layer))
             return kInvalidLayer;
@@ -1090,7 +1186,8 @@ std::int32_t Context::SetLayerIsolate(std::int32_t on, std::int32_t layer) {
     return kOk;
 }
 
-std::int32_t Context::DeleteObjectsOnLayer(std::int32_t k, std::int32_t layer) {
+std::int32_t Context::DeleteObjectsOnLayer(std::int32_t k, std::int32_t layer)
+{
     if (!ValidLayer(layer))
         return kInvalidLayer;
     if (k < 0 || k > 4)
@@ -1103,7 +1200,8 @@ std::int32_t Context::DeleteObjectsOnLayer(std::int32_t k, std::int32_t layer) {
     return kOk;
 }
 
-std::int32_t Context::DeleteLayer(std::int32_t layer) {
+std::int32_t Context::DeleteLayer(std::int32_t layer)
+{
     if (layer == 0)
         return kLayerZero;
     if (!ValidLayer(layer))
@@ -1133,7 +1231,8 @@ std::int32_t Context::DeleteLayer(std::int32_t layer) {
 }
 
 std::int32_t Context::CheckDtm(std::int32_t layer, std::int32_t& a, std::int32_t& b, std::int32_t& c,
-                               std::int32_t& linked) const {
+                               std::int32_t& linked) const
+{
     if (layer < 0)
         layer = m_model.settings.currentLayer;
     if (!ValidLayer(layer))
@@ -1144,7 +1243,8 @@ std::int32_t Context::CheckDtm(std::int32_t layer, std::int32_t& a, std::int32_t
 
 // ---- Selection ----------------------------------------------------------------
 
-void Context::Select(std::int32_t record, bool on) {
+void Context::Select(std::int32_t record, bool on)
+{
     const auto it = std::lower_bound(m_selection.begin(), m_selection.end(), record);
     const bool present = it != m_selection.end() && *it == record;
     if (on && !present)
@@ -1154,7 +1254,8 @@ void Context::Select(std::int32_t record, bool on) {
 }
 
 template <class Match>
-void Context::ApplySelection(std::int32_t mode, Match match) {
+void Context::ApplySelection(std::int32_t mode, Match match)
+{
     if (mode == 3) {
         m_selection.clear();
         for (std::size_t i = 0; i < m_model.records.size(); ++i) {
@@ -1163,11 +1264,13 @@ void Context::ApplySelection(std::int32_t mode, Match match) {
                 m_selection.push_back(static_cast<std::int32_t>(i + 1));
         }
     } else {
-        std::erase_if(m_selection, [&](std::int32_t record) { return !match(m_model.records[std::size_t(record) - 1]); });
+        std::erase_if(m_selection,
+                      [&](std::int32_t record) { return !match(m_model.records[std::size_t(record) - 1]); });
     }
 }
 
-std::int32_t Context::SelectByType(std::int32_t kind, std::int32_t, std::int32_t mode, std::int32_t) {
+std::int32_t Context::SelectByType(std::int32_t kind, std::int32_t, std::int32_t mode, std::int32_t)
+{
     if (mode != 0 && mode != 3)
         return kInvalidArgument;
     ApplySelection(mode, [kind](const Record& r) { return r.kind == kind; });
@@ -1175,7 +1278,8 @@ std::int32_t Context::SelectByType(std::int32_t kind, std::int32_t, std::int32_t
 }
 
 std::int32_t Context::SelectByLayer(std::string_view name, std::int32_t kindMask, std::int32_t, std::int32_t mode,
-                                    std::int32_t) {
+                                    std::int32_t)
+{
     if (mode != 0 && mode != 3)
         return kInvalidArgument;
     std::int32_t layer = -1;
@@ -1186,20 +1290,23 @@ std::int32_t Context::SelectByLayer(std::string_view name, std::int32_t kindMask
 }
 
 std::int32_t Context::SelectByView(std::int32_t view, std::int32_t kindMask, std::int32_t, std::int32_t mode,
-                                   std::int32_t) {
+                                   std::int32_t)
+{
     if ((mode != 0 && mode != 3) || view < 0 || view >= kViewCount)
         return kInvalidArgument;
     ApplySelection(mode, [&](const Record& r) { return r.view == view && KindInMask(r.kind, kindMask); });
     return kOk;
 }
 
-std::int32_t Context::SelectFlagCount(std::int32_t, std::int32_t, std::int32_t& count) const {
+std::int32_t Context::SelectFlagCount(std::int32_t, std::int32_t, std::int32_t& count) const
+{
     count = static_cast<std::int32_t>(m_selection.size());
     return kOk;
 }
 
 std::int32_t Context::Search4SelectRec(std::int32_t, std::int32_t, std::int32_t from, std::int32_t,
-                                       std::int32_t& record) const {
+                                       std::int32_t& record) const
+{
     const auto it = std::lower_bound(m_selection.begin(), m_selection.end(), from);
     if (it == m_selection.end())
         return kNotFound;
@@ -1207,7 +1314,8 @@ std::int32_t Context::Search4SelectRec(std::int32_t, std::int32_t, std::int32_t 
     return kOk;
 }
 
-std::int32_t Context::ChangeRecStatus(std::int32_t code, std::int32_t, std::int32_t) {
+std::int32_t Context::ChangeRecStatus(std::int32_t code, std::int32_t, std::int32_t)
+{
     if (code == 3) {
         m_selection.clear();
         m_created.clear();

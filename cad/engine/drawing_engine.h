@@ -25,7 +25,8 @@ namespace Vyk::drawing_engine {
 inline constexpr std::int32_t kEngineVersion = 100;
 inline constexpr std::int32_t kLockNotLocked = 1;
 
-class Context {
+class Context
+{
 public:
     Context() = default;
 
@@ -144,8 +145,8 @@ public:
 
     // Images.
     std::int32_t NumImages(std::int32_t& count) const;
-    std::int32_t GetImageInfo(std::int32_t index, std::array<double, 4>& values, std::int32_t& mode,
-                              std::int32_t& view, std::string& path) const;
+    std::int32_t GetImageInfo(std::int32_t index, std::array<double, 4>& values, std::int32_t& mode, std::int32_t& view,
+                              std::string& path) const;
     std::int32_t NewImage(double a, double c, double d, double b, std::int32_t mode, std::int32_t view,
                           std::string_view path, std::int32_t& index);
 
@@ -178,8 +179,10 @@ public:
                           std::int32_t locked, std::int32_t value9, std::int32_t value11, std::string_view name,
                           std::int32_t& layer);
     std::int32_t SetCurrentLayer(std::string_view name);
-    std::int32_t GetLayerInfo(std::int32_t layer, double& value1, double& value2, std::array<std::int32_t, 9>& values) const;
-    std::int32_t SetLayerInfo(double value1, double value2, std::int32_t layer, const std::array<std::int32_t, 9>& values);
+    std::int32_t GetLayerInfo(std::int32_t layer, double& value1, double& value2,
+                              std::array<std::int32_t, 9>& values) const;
+    std::int32_t SetLayerInfo(double value1, double value2, std::int32_t layer,
+                              const std::array<std::int32_t, 9>& values);
     std::int32_t GetLayerIsolate(std::int32_t& on, std::int32_t& layer) const;
     std::int32_t SetLayerIsolate(std::int32_t on, std::int32_t layer);
     // k = 0 POINTs, 1 PLINEs, 2 TEXTs, 3 SETs, 4 every other kind.
@@ -220,10 +223,10 @@ public:
     std::int32_t PutIntAttrib(std::string_view set, std::string_view name, std::int32_t record, std::int32_t element,
                               std::int32_t value);
     // Text cut to min(size, the attribute's size) - 1 bytes.
-    std::int32_t GetStringAttrib(std::string_view set, std::string_view name, std::int32_t record,
-                                 std::int32_t element, std::int32_t size, std::string& text) const;
-    std::int32_t PutStringAttrib(std::string_view set, std::string_view name, std::int32_t record,
-                                 std::int32_t element, std::int32_t size, std::string_view text);
+    std::int32_t GetStringAttrib(std::string_view set, std::string_view name, std::int32_t record, std::int32_t element,
+                                 std::int32_t size, std::string& text) const;
+    std::int32_t PutStringAttrib(std::string_view set, std::string_view name, std::int32_t record, std::int32_t element,
+                                 std::int32_t size, std::string_view text);
     // The set's buffer attribute; size must be the buffer's.
     std::int32_t GetAttribBuffer(std::string_view set, std::int32_t record, std::int32_t element, std::int32_t size,
                                  void* buffer) const;
@@ -252,11 +255,11 @@ private:
     void Reset(ProjectModel model);
 
     ProjectModel m_model;
-    std::vector<std::int32_t> m_selection;  // sorted record numbers
+    std::vector<std::int32_t> m_selection; // sorted record numbers
     bool m_tracking = false;
-    std::vector<std::int32_t> m_created;    // records made since ChangeRecStatus (3)
+    std::vector<std::int32_t> m_created; // records made since ChangeRecStatus (3)
     bool m_dirty = false;
-    std::int32_t m_live = 0;  // records not deleted, for the objects limit
+    std::int32_t m_live = 0; // records not deleted, for the objects limit
 };
 
 } // namespace Vyk::drawing_engine

@@ -2,7 +2,8 @@
 
 namespace Vyk::drawing_engine {
 
-const char* StatusText(std::int32_t status) {
+const char* StatusText(std::int32_t status)
+{
     switch (status) {
     case kOk: return "Success";
     case kInvalidRecord: return "Invalid record";

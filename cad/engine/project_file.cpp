@@ -18,7 +18,8 @@ constexpr std::size_t kHeaderSize = 12;
 constexpr std::size_t kChunkHeaderSize = 12;
 constexpr std::size_t kCrcSize = 4;
 
-constexpr std::uint32_t Tag(const char (&t)[5]) {
+constexpr std::uint32_t Tag(const char (&t)[5])
+{
     return std::uint32_t(std::uint8_t(t[0])) | std::uint32_t(std::uint8_t(t[1])) << 8 |
            std::uint32_t(std::uint8_t(t[2])) << 16 | std::uint32_t(std::uint8_t(t[3])) << 24;
 }
@@ -31,38 +32,45 @@ constexpr std::uint32_t kTagValues = Tag("AVAL");
 constexpr std::uint32_t kTagImages = Tag("IMGS");
 
 // Thrown inside the reader only; turned into kProjectFileDamaged.
-struct DamagedFile {};
+struct DamagedFile
+{
+};
 
 // An open descriptor that closes itself.
-struct FileDescriptor {
+struct FileDescriptor
+{
     int fd = -1;
     explicit FileDescriptor(int f) : fd(f) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
+    ~FileDescriptor()
+    {
         if (fd >= 0)
             ::close(fd);
     }
 };
 
-
-class ProjectWriter {
+class ProjectWriter
+{
 public:
     std::vector<std::uint8_t> bytes;
 
     template <class T>
-    void Put(T value) {
+    void Put(T value)
+    {
         static_assert(std::is_trivially_copyable_v<T>);
         const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
         bytes.insert(bytes.end(), p, p + sizeof(T));
     }
     void PutCount(std::size_t n) { Put(static_cast<std::uint32_t>(n)); }
-    void PutText(const std::string& text) {
+    void PutText(const std::string& text)
+    {
         PutCount(text.size());
         bytes.insert(bytes.end(), text.begin(), text.end());
     }
     template <class T, std::size_t N>
-    void PutArray(const std::array<T, N>& values) {
+    void PutArray(const std::array<T, N>& values)
+    {
         for (const T& v : values) {
             if constexpr (std::is_same_v<T, std::string>)
                 PutText(v);
@@ -70,23 +78,27 @@ public:
                 Put(v);
         }
     }
-    std::size_t BeginChunk(std::uint32_t tag) {
+    std::size_t BeginChunk(std::uint32_t tag)
+    {
         Put(tag);
         Put(std::uint64_t{0});
         return bytes.size();
     }
-    void EndChunk(std::size_t start) {
+    void EndChunk(std::size_t start)
+    {
         const std::uint64_t length = bytes.size() - start;
         std::memcpy(bytes.data() + start - sizeof(length), &length, sizeof(length));
     }
 };
 
-class ProjectReader {
+class ProjectReader
+{
 public:
     ProjectReader(const std::uint8_t* data, std::size_t size) : m_data(data), m_left(size) {}
 
     template <class T>
-    T Get() {
+    T Get()
+    {
         static_assert(std::is_trivially_copyable_v<T>);
         Need(sizeof(T));
         T value;
@@ -95,13 +107,15 @@ public:
         return value;
     }
     // A count of elements of at least minSize bytes each that must fit in what is left.
-    std::size_t GetCount(std::size_t minSize) {
+    std::size_t GetCount(std::size_t minSize)
+    {
         const std::size_t n = Get<std::uint32_t>();
         if (minSize != 0 && n > m_left / minSize)
             throw DamagedFile{};
         return n;
     }
-    std::string GetText(std::size_t maxSize) {
+    std::string GetText(std::size_t maxSize)
+    {
         const std::size_t n = GetCount(1);
         if (n > maxSize)
             throw DamagedFile{};
@@ -110,7 +124,8 @@ public:
         return text;
     }
     template <class T, std::size_t N>
-    void GetArray(std::array<T, N>& values, std::size_t maxText = 0) {
+    void GetArray(std::array<T, N>& values, std::size_t maxText = 0)
+    {
         for (T& v : values) {
             if constexpr (std::is_same_v<T, std::string>)
                 v = GetText(maxText);
@@ -118,26 +133,30 @@ public:
                 v = Get<T>();
         }
     }
-    std::int32_t GetIndex(std::int32_t low, std::int32_t high) {
+    std::int32_t GetIndex(std::int32_t low, std::int32_t high)
+    {
         const auto v = Get<std::int32_t>();
         if (v < low || v > high)
             throw DamagedFile{};
         return v;
     }
-    ProjectReader Sub(std::size_t n) {
+    ProjectReader Sub(std::size_t n)
+    {
         Need(n);
         ProjectReader sub(m_data, n);
         Skip(n);
         return sub;
     }
     std::size_t Left() const { return m_left; }
-    void Need(std::size_t n) const {
+    void Need(std::size_t n) const
+    {
         if (n > m_left)
             throw DamagedFile{};
     }
 
 private:
-    void Skip(std::size_t n) {
+    void Skip(std::size_t n)
+    {
         m_data += n;
         m_left -= n;
     }
@@ -146,7 +165,8 @@ private:
     std::size_t m_left;
 };
 
-void WriteSettings(ProjectWriter& w, const Settings& s) {
+void WriteSettings(ProjectWriter& w, const Settings& s)
+{
     w.PutArray(s.unitReals);
     w.PutArray(s.unitInts);
     w.PutArray(s.unitTexts);
@@ -174,7 +194,8 @@ void WriteSettings(ProjectWriter& w, const Settings& s) {
     w.Put(s.isolateLayer);
 }
 
-Settings ReadSettings(ProjectReader& r) {
+Settings ReadSettings(ProjectReader& r)
+{
     Settings s;
     r.GetArray(s.unitReals);
     r.GetArray(s.unitInts);
@@ -204,7 +225,8 @@ Settings ReadSettings(ProjectReader& r) {
     return s;
 }
 
-void WriteLayers(ProjectWriter& w, const std::vector<Layer>& layers) {
+void WriteLayers(ProjectWriter& w, const std::vector<Layer>& layers)
+{
     w.PutCount(layers.size());
     for (const Layer& l : layers) {
         w.PutText(l.name);
@@ -214,7 +236,8 @@ void WriteLayers(ProjectWriter& w, const std::vector<Layer>& layers) {
     }
 }
 
-std::vector<Layer> ReadLayers(ProjectReader& r) {
+std::vector<Layer> ReadLayers(ProjectReader& r)
+{
     constexpr std::size_t kMinLayer = 4 + 16 + 36;
     const std::size_t n = r.GetCount(kMinLayer);
     if (n == 0)
@@ -229,7 +252,8 @@ std::vector<Layer> ReadLayers(ProjectReader& r) {
     return layers;
 }
 
-void WriteSchema(ProjectWriter& w, const ProjectModel& m) {
+void WriteSchema(ProjectWriter& w, const ProjectModel& m)
+{
     w.PutCount(m.attributeSets.size());
     for (const AttributeSet& set : m.attributeSets) {
         w.PutText(set.name);
@@ -245,11 +269,13 @@ void WriteSchema(ProjectWriter& w, const ProjectModel& m) {
         w.PutText(name);
 }
 
-AttributeType ReadType(ProjectReader& r) {
+AttributeType ReadType(ProjectReader& r)
+{
     return static_cast<AttributeType>(r.GetIndex(0, static_cast<std::int32_t>(AttributeType::Buffer)));
 }
 
-void ReadSchema(ProjectReader& r, ProjectModel& m) {
+void ReadSchema(ProjectReader& r, ProjectModel& m)
+{
     const std::size_t sets = r.GetCount(8);
     m.attributeSets.resize(sets);
     for (AttributeSet& set : m.attributeSets) {
@@ -266,7 +292,8 @@ void ReadSchema(ProjectReader& r, ProjectModel& m) {
         name = r.GetText(kMaxAttributeName);
 }
 
-void WritePoints(ProjectWriter& w, const ProjectModel& m) {
+void WritePoints(ProjectWriter& w, const ProjectModel& m)
+{
     w.Put(m.highestPoint);
     std::size_t n = 0;
     for (std::int32_t record : m.pointRecords)
@@ -280,11 +307,12 @@ void WritePoints(ProjectWriter& w, const ProjectModel& m) {
     }
 }
 
-void WriteRecords(ProjectWriter& w, const std::vector<Record>& records) {
+void WriteRecords(ProjectWriter& w, const std::vector<Record>& records)
+{
     w.PutCount(records.size());
     for (const Record& r : records) {
-        for (std::int32_t v : {r.kind, r.layer, r.colour, r.info4, r.link, r.info6, r.info7, r.flags, r.view,
-                               r.pointNumber})
+        for (std::int32_t v :
+             {r.kind, r.layer, r.colour, r.info4, r.link, r.info6, r.info7, r.flags, r.view, r.pointNumber})
             w.Put(v);
         w.PutText(r.name);
         w.PutText(r.text);
@@ -299,16 +327,23 @@ void WriteRecords(ProjectWriter& w, const std::vector<Record>& records) {
     }
 }
 
-bool KnownKind(std::int32_t kind) {
+bool KnownKind(std::int32_t kind)
+{
     switch (kind) {
-    case kDeleted: case kPoint: case kPline: case kText: case kSet: case kTable: case kAttribute: case kBlock:
-        return true;
-    default:
-        return false;
+    case kDeleted:
+    case kPoint:
+    case kPline:
+    case kText:
+    case kSet:
+    case kTable:
+    case kAttribute:
+    case kBlock: return true;
+    default: return false;
     }
 }
 
-void ReadRecords(ProjectReader& r, ProjectModel& m) {
+void ReadRecords(ProjectReader& r, ProjectModel& m)
+{
     constexpr std::size_t kMinRecord = 40 + 16 + 72 + 24;
     const auto layers = static_cast<std::int32_t>(m.layers.size());
     m.records.resize(r.GetCount(kMinRecord));
@@ -343,7 +378,8 @@ void ReadRecords(ProjectReader& r, ProjectModel& m) {
 }
 
 // Point numbers never exceed the records ever made (each point is a record).
-void ReadPoints(ProjectReader& r, ProjectModel& m) {
+void ReadPoints(ProjectReader& r, ProjectModel& m)
+{
     const auto recordCount = static_cast<std::int32_t>(m.records.size());
     m.highestPoint = r.GetIndex(0, recordCount);
     m.pointRecords.assign(static_cast<std::size_t>(m.highestPoint) + 1, 0);
@@ -364,7 +400,8 @@ void ReadPoints(ProjectReader& r, ProjectModel& m) {
     }
 }
 
-void WriteValues(ProjectWriter& w, const ProjectModel& m) {
+void WriteValues(ProjectWriter& w, const ProjectModel& m)
+{
     w.PutCount(m.attributeValues.size());
     for (const auto& [key, value] : m.attributeValues) {
         w.Put(key.set);
@@ -378,7 +415,8 @@ void WriteValues(ProjectWriter& w, const ProjectModel& m) {
     }
 }
 
-void ReadValues(ProjectReader& r, ProjectModel& m) {
+void ReadValues(ProjectReader& r, ProjectModel& m)
+{
     const auto names = static_cast<std::int32_t>(m.attributeNames.size());
     const auto recordCount = static_cast<std::int32_t>(m.records.size());
     const std::size_t n = r.GetCount(36);
@@ -401,7 +439,8 @@ void ReadValues(ProjectReader& r, ProjectModel& m) {
     }
 }
 
-void WriteImages(ProjectWriter& w, const std::vector<Image>& images) {
+void WriteImages(ProjectWriter& w, const std::vector<Image>& images)
+{
     w.PutCount(images.size());
     for (const Image& image : images) {
         w.PutText(image.path);
@@ -411,7 +450,8 @@ void WriteImages(ProjectWriter& w, const std::vector<Image>& images) {
     }
 }
 
-std::vector<Image> ReadImages(ProjectReader& r) {
+std::vector<Image> ReadImages(ProjectReader& r)
+{
     std::vector<Image> images(r.GetCount(4 + 32 + 8));
     for (Image& image : images) {
         image.path = r.GetText(kMaxPath);
@@ -422,7 +462,8 @@ std::vector<Image> ReadImages(ProjectReader& r) {
     return images;
 }
 
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size)
+{
     boost::crc_32_type crc;
     crc.process_bytes(data, size);
     return crc.checksum();
@@ -430,9 +471,12 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
 
 } // namespace
 
-bool detail::ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t maxSize) {
+bool detail::ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t maxSize)
+{
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     bytes.clear();
@@ -453,7 +497,8 @@ bool detail::ReadRegularFile(const std::string& path, std::vector<std::uint8_t>&
 
 namespace {
 
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes)
+{
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -466,7 +511,8 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
-std::int32_t CheckHeader(std::span<const std::uint8_t> bytes, std::int32_t& major) {
+std::int32_t CheckHeader(std::span<const std::uint8_t> bytes, std::int32_t& major)
+{
     if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
         return kNotProjectFile;
     std::uint16_t version[2];
@@ -477,7 +523,8 @@ std::int32_t CheckHeader(std::span<const std::uint8_t> bytes, std::int32_t& majo
 
 } // namespace
 
-std::vector<std::uint8_t> WriteProjectBytes(const ProjectModel& model) {
+std::vector<std::uint8_t> WriteProjectBytes(const ProjectModel& model)
+{
     ProjectWriter w;
     w.bytes.insert(w.bytes.end(), std::begin(kMagic), std::end(kMagic));
     w.Put(kFormatMajor);
@@ -507,7 +554,8 @@ std::vector<std::uint8_t> WriteProjectBytes(const ProjectModel& model) {
     return std::move(w.bytes);
 }
 
-std::int32_t ReadProjectBytes(std::span<const std::uint8_t> bytes, ProjectModel& out) {
+std::int32_t ReadProjectBytes(std::span<const std::uint8_t> bytes, ProjectModel& out)
+{
     std::int32_t major = 0;
     if (const std::int32_t status = CheckHeader(bytes, major); status != kOk)
         return status;
@@ -558,14 +606,16 @@ std::int32_t ReadProjectBytes(std::span<const std::uint8_t> bytes, ProjectModel&
     }
 }
 
-std::int32_t ReadProjectFile(const std::string& systemPath, ProjectModel& out) {
+std::int32_t ReadProjectFile(const std::string& systemPath, ProjectModel& out)
+{
     std::vector<std::uint8_t> bytes;
     if (!detail::ReadRegularFile(systemPath, bytes, SIZE_MAX))
         return kFileCannotBeOpened;
     return ReadProjectBytes(bytes, out);
 }
 
-std::int32_t WriteProjectFile(const std::string& systemPath, const ProjectModel& model) {
+std::int32_t WriteProjectFile(const std::string& systemPath, const ProjectModel& model)
+{
     const std::vector<std::uint8_t> bytes = WriteProjectBytes(model);
     const std::size_t slash = systemPath.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : systemPath.substr(0, slash + 1);
@@ -573,7 +623,9 @@ std::int32_t WriteProjectFile(const std::string& systemPath, const ProjectModel&
     FileDescriptor file(::mkstemp(temp.data()));
     if (file.fd < 0)
         return kFileCannotBeWritten;
-    struct stat st {};
+    struct stat st
+    {
+    };
     mode_t mode = 0;
     if (::stat(systemPath.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
@@ -593,9 +645,12 @@ std::int32_t WriteProjectFile(const std::string& systemPath, const ProjectModel&
 }
 
 std::int32_t ReadProjectFileHeader(const std::string& systemPath, std::int32_t& major, std::int32_t& records,
-                                   std::int32_t& points) {
+                                   std::int32_t& points)
+{
     FileDescriptor file(::open(systemPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return kFileCannotBeOpened;
     const auto readAt = [&](std::uint64_t offset, void* to, std::size_t size) {
@@ -628,7 +683,8 @@ std::int32_t ReadProjectFileHeader(const std::string& systemPath, std::int32_t& 
             const std::size_t need = tag == kTagRecords ? 4 : 8;
             if (length < need || !readAt(at, values, need))
                 return kProjectFileDamaged;
-            (tag == kTagRecords ? records : points) = static_cast<std::int32_t>(tag == kTagRecords ? values[0] : values[1]);
+            (tag == kTagRecords ? records : points) =
+                static_cast<std::int32_t>(tag == kTagRecords ? values[0] : values[1]);
         }
         at += length;
     }

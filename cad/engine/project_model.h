@@ -40,19 +40,20 @@ inline constexpr std::size_t kMaxAttributeName = 255;
 inline constexpr std::int32_t kMaxAttributeSize = 65536;
 inline constexpr std::int32_t kViewCount = 5;
 
-struct Record {
+struct Record
+{
     std::int32_t kind = kDeleted;
     std::int32_t layer = 0;
-    std::int32_t colour = 0;  // info3 of the record information
+    std::int32_t colour = 0; // info3 of the record information
     std::int32_t info4 = 0;
     std::int32_t link = 0;
     std::int32_t info6 = 0;
     std::int32_t info7 = 0;
-    std::int32_t flags = 0;   // without the selected bit, which follows the selection
-    std::int32_t view = 0;    // the view (0 .. 4) the record was created in
-    std::int32_t pointNumber = 0;  // POINT only
-    std::string name;               // at most kMaxRecordName bytes
-    std::string text;               // TEXT contents, BLOCK name, POINT name slot
+    std::int32_t flags = 0;       // without the selected bit, which follows the selection
+    std::int32_t view = 0;        // the view (0 .. 4) the record was created in
+    std::int32_t pointNumber = 0; // POINT only
+    std::string name;             // at most kMaxRecordName bytes
+    std::string text;             // TEXT contents, BLOCK name, POINT name slot
     // POINT: x y z. PLINE: x1 y1 x2 y2 ... of the control points.
     std::vector<double> coords;
     // SET: the signed point numbers (negative: radius point).
@@ -69,8 +70,9 @@ struct Record {
 
 // Values 3 .. 11 of a layer: colour, colour2, value 5, link flag, visible,
 // locked, value 9, value 10, value 11.
-struct Layer {
-    std::string name;  // at most kMaxLayerName bytes, unique without regard to case
+struct Layer
+{
+    std::string name; // at most kMaxLayerName bytes, unique without regard to case
     double value1 = 0.0;
     double value2 = 0.0;
     std::array<std::int32_t, 9> values{};
@@ -84,15 +86,17 @@ inline constexpr std::size_t kLayerLocked = 5;
 
 enum class AttributeType : std::int32_t { Double = 0, Int32 = 1, Text = 2, Buffer = 3 };
 
-struct AttributeDefinition {
+struct AttributeDefinition
+{
     std::string name;
     AttributeType type = AttributeType::Double;
-    std::int32_t size = 8;  // bytes; a text keeps at most size - 1 of them
+    std::int32_t size = 8; // bytes; a text keeps at most size - 1 of them
 
     bool operator==(const AttributeDefinition&) const = default;
 };
 
-struct AttributeSet {
+struct AttributeSet
+{
     std::string name;
     std::vector<AttributeDefinition> attributes;
 
@@ -102,25 +106,28 @@ struct AttributeSet {
 // Attribute values are kept by set and attribute name (interned in
 // attributeNames), so definitions loaded later map onto them by name and
 // values of sets a definition file lacks survive.
-struct AttributeKey {
-    std::int32_t set = 0;        // index into attributeNames
+struct AttributeKey
+{
+    std::int32_t set = 0; // index into attributeNames
     std::int32_t record = 0;
-    std::int32_t attribute = 0;  // index into attributeNames
+    std::int32_t attribute = 0; // index into attributeNames
     std::int32_t element = 1;
 
     auto operator<=>(const AttributeKey&) const = default;
 };
 
-struct AttributeValue {
+struct AttributeValue
+{
     AttributeType type = AttributeType::Double;
     double number = 0.0;
     std::int32_t integer = 0;
-    std::string bytes;  // text or buffer
+    std::string bytes; // text or buffer
 
     bool operator==(const AttributeValue&) const = default;
 };
 
-struct Image {
+struct Image
+{
     std::string path;
     std::array<double, 4> values{};
     std::int32_t mode = 0;
@@ -129,14 +136,16 @@ struct Image {
     bool operator==(const Image&) const = default;
 };
 
-struct GridSettings {
+struct GridSettings
+{
     std::array<double, 6> values{};
     std::int32_t state = 0;
 
     bool operator==(const GridSettings&) const = default;
 };
 
-struct Settings {
+struct Settings
+{
     // GetUnitSettings / SetUnitSettings: three doubles, three int32, six texts.
     std::array<double, 3> unitReals{1.0, 0.0, 0.0};
     std::array<std::int32_t, 3> unitInts{77, 0, 0};
@@ -161,17 +170,18 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
-struct ProjectModel {
+struct ProjectModel
+{
     ProjectModel();
 
     Settings settings;
-    std::vector<Layer> layers;  // layer 0 always exists
+    std::vector<Layer> layers; // layer 0 always exists
     std::vector<AttributeSet> attributeSets;
     std::vector<std::string> attributeNames;
     std::map<AttributeKey, AttributeValue> attributeValues;
-    std::vector<Record> records;           // record n at index n - 1
-    std::vector<std::int32_t> pointRecords;  // point number -> record, index 0 unused
-    std::int32_t highestPoint = 0;         // the highest point number ever given
+    std::vector<Record> records;            // record n at index n - 1
+    std::vector<std::int32_t> pointRecords; // point number -> record, index 0 unused
+    std::int32_t highestPoint = 0;          // the highest point number ever given
     std::vector<Image> images;
 
     bool operator==(const ProjectModel&) const = default;

@@ -15,12 +15,14 @@ namespace {
 namespace de = Vyk::drawing_engine;
 namespace fs = boost::filesystem;
 
-std::string ReadText(const fs::path& path) {
+std::string ReadText(const fs::path& path)
+{
     std::ifstream in(path.string(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteText(const fs::path& path, const std::string& text) {
+void WriteText(const fs::path& path, const std::string& text)
+{
     std::ofstream out(path.string(), std::ios::binary | std::ios::trunc);
     out << text;
 }
@@ -28,9 +30,11 @@ void WriteText(const fs::path& path, const std::string& text) {
 // A fresh current folder for each test (the lifecycle reads and writes
 // there), the messages shown, and the shipped definitions in the test
 // program's folder.
-class DrawingProjectTest : public ::testing::Test {
+class DrawingProjectTest : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_previous = fs::current_path();
         m_folder = fs::temp_directory_path() / fs::unique_path("vyk-drawing-%%%%-%%%%");
         fs::create_directories(m_folder);
@@ -40,7 +44,8 @@ protected:
         VLog::EnableMessageBoxes(true);
         Vyk::drawing::SetProgramFolder("");
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         VLog::EnableMessageBoxes(false);
         VLog::SetMessageBoxHandler(nullptr);
         Vyk::drawing::SetProgramFolder("");
@@ -50,10 +55,12 @@ protected:
     }
     fs::path File(const std::string& name) const { return m_folder / name; }
     // A definition file holding the given sets, made the program's.
-    void UseDefinitions(const std::string& sets) {
+    void UseDefinitions(const std::string& sets)
+    {
         const fs::path folder = m_folder / "program";
         fs::create_directories(folder);
-        WriteText(folder / "Tarnwick.adf", R"({"format":"vyk-attribute-definitions","version":1,"sets":[)" + sets + "]}");
+        WriteText(folder / "Tarnwick.adf",
+                  R"({"format":"vyk-attribute-definitions","version":1,"sets":[)" + sets + "]}");
         Vyk::drawing::SetProgramFolder(folder.string().c_str());
     }
 
@@ -62,7 +69,8 @@ protected:
     std::vector<std::string> m_boxes;
 };
 
-TEST_F(DrawingProjectTest, NullPathMakesAScratchProjectAndTouchesNothing) {
+TEST_F(DrawingProjectTest, NullPathMakesAScratchProjectAndTouchesNothing)
+{
     WriteText(File("Template.pro"), "not a project");
     WriteText(File("Template.plk"), "x\nLocked for Read");
     CTMProjectFile project(nullptr, true, true, true);
@@ -75,7 +83,8 @@ TEST_F(DrawingProjectTest, NullPathMakesAScratchProjectAndTouchesNothing) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
-TEST_F(DrawingProjectTest, ShortPathOpensOrCreatesTheTemplate) {
+TEST_F(DrawingProjectTest, ShortPathOpensOrCreatesTheTemplate)
+{
     {
         CTMProjectFile created("a.p", false, false, false);
         EXPECT_EQ(created.GetLastStatus(), 0);
@@ -90,7 +99,8 @@ TEST_F(DrawingProjectTest, ShortPathOpensOrCreatesTheTemplate) {
     EXPECT_FALSE(fs::exists(File("a.p")));
 }
 
-TEST_F(DrawingProjectTest, NewProjectLayersAndUnits) {
+TEST_F(DrawingProjectTest, NewProjectLayersAndUnits)
+{
     CTMProjectFile withLines(File("new.pro").string().c_str(), false, false, true);
     ASSERT_EQ(withLines.GetLastStatus(), 0);
     ASSERT_EQ(withLines.GetLayerCount(), 2);
@@ -110,18 +120,20 @@ TEST_F(DrawingProjectTest, NewProjectLayersAndUnits) {
     EXPECT_EQ(oneLayer.GetCurrentLayerIndex(), 0);
 }
 
-TEST_F(DrawingProjectTest, ANewFileComesFromTheTemplateOfItsFolder) {
+TEST_F(DrawingProjectTest, ANewFileComesFromTheTemplateOfItsFolder)
+{
     {
         CTMProjectFile source(nullptr, false, false, true);
         ASSERT_TRUE(source.Save(File("Template.pro").string().c_str(), 0, false));
     }
     CTMProjectFile copy(File("fresh.pro").string().c_str(), false, false, false);
     EXPECT_EQ(copy.GetLastStatus(), 0);
-    EXPECT_EQ(copy.GetLayerCount(), 2);  // the template's, not a new project's
+    EXPECT_EQ(copy.GetLayerCount(), 2); // the template's, not a new project's
     EXPECT_TRUE(fs::exists(File("fresh.pro")));
 }
 
-TEST_F(DrawingProjectTest, SaveAppendsTheExtensionToThePathAsGiven) {
+TEST_F(DrawingProjectTest, SaveAppendsTheExtensionToThePathAsGiven)
+{
     CTMProjectFile project(nullptr, false, false, false);
     EXPECT_TRUE(project.Save("X.txt", 0, false));
     EXPECT_TRUE(fs::exists(File("X.txt.pro")));
@@ -131,8 +143,10 @@ TEST_F(DrawingProjectTest, SaveAppendsTheExtensionToThePathAsGiven) {
     EXPECT_FALSE(project.IsDirty());
 }
 
-TEST_F(DrawingProjectTest, LockFilesDecideWhetherASaveProceeds) {
-    struct Case {
+TEST_F(DrawingProjectTest, LockFilesDecideWhetherASaveProceeds)
+{
+    struct Case
+    {
         const char* what;
         std::function<void(const fs::path&)> make;
         bool saved;
@@ -159,10 +173,11 @@ TEST_F(DrawingProjectTest, LockFilesDecideWhetherASaveProceeds) {
         EXPECT_EQ(fs::exists(project), k.saved);
         EXPECT_EQ(fs::exists(lock), !k.saved);
     }
-    EXPECT_TRUE(m_boxes.empty());  // a refused save is silent
+    EXPECT_TRUE(m_boxes.empty()); // a refused save is silent
 }
 
-TEST_F(DrawingProjectTest, SmallSettings) {
+TEST_F(DrawingProjectTest, SmallSettings)
+{
     CTMProjectFile project(nullptr, false, false, false);
     EXPECT_TRUE(project.SetViewIndex(4));
     EXPECT_FALSE(project.SetViewIndex(5));
@@ -170,9 +185,9 @@ TEST_F(DrawingProjectTest, SmallSettings) {
     EXPECT_EQ(project.GetViewIndex(), 4);
 
     // Scale -> unit name: the three foot factors in use, and others.
-    const std::pair<double, const char*> units[] = {{0.3048, "Feet"},           {0.304800609601, "Feet"},
-                                                    {0.304800609601219, "Feet"}, {0.5, "User-Defined"},
-                                                    {1.0, "Meters"},             {0.30480061, "User-Defined"}};
+    const std::pair<double, const char*> units[] = {
+        {0.3048, "Feet"},      {0.304800609601, "Feet"}, {0.304800609601219, "Feet"},
+        {0.5, "User-Defined"}, {1.0, "Meters"},          {0.30480061, "User-Defined"}};
     for (const auto& [scale, name] : units) {
         EXPECT_EQ(project.SetUnitScale(scale), 0);
         EXPECT_EQ(project.GetUnitName(), name) << scale;
@@ -182,10 +197,14 @@ TEST_F(DrawingProjectTest, SmallSettings) {
     EXPECT_FLOAT_EQ(project.GetVersion(true), 1.0f);
     EXPECT_FLOAT_EQ(project.GetVersion(false), 1.0f);
 
-    const char* texts[] = {"No lock status information available", "Not locked", "Lock file cannot be opened",
-                           "Locked by local user", "Locked by another user",
+    const char* texts[] = {"No lock status information available",
+                           "Not locked",
+                           "Lock file cannot be opened",
+                           "Locked by local user",
+                           "Locked by another user",
                            "Temporarily locked for reading by another process",
-                           "Temporarily locked for writing by another process", "No lock status information available"};
+                           "Temporarily locked for writing by another process",
+                           "No lock status information available"};
     for (int status = 0; status <= 7; ++status)
         EXPECT_EQ(CTMProjectFile::LockStatusText(status), texts[status]) << status;
 
@@ -199,7 +218,8 @@ TEST_F(DrawingProjectTest, SmallSettings) {
     EXPECT_FALSE(project.IsValidRecord(2));
 }
 
-TEST_F(DrawingProjectTest, ProjectPathFolder) {
+TEST_F(DrawingProjectTest, ProjectPathFolder)
+{
     CTMProjectFile project(nullptr, false, false, false);
     const std::pair<const char*, const char*> paths[] = {{"C:\\work\\lines\\a.pro", "C:\\work\\lines\\"},
                                                          {"/srv/lines/a.pro", "/srv/lines/"},
@@ -212,10 +232,11 @@ TEST_F(DrawingProjectTest, ProjectPathFolder) {
     }
     const std::string longPath(400, 'p');
     project.SetProjectPath(longPath.c_str());
-    EXPECT_EQ(project.GetProjectPath(false).GetLength(), 400);  // held whole
+    EXPECT_EQ(project.GetProjectPath(false).GetLength(), 400); // held whole
 }
 
-TEST_F(DrawingProjectTest, DirtyAfterAChangeNotAfterOpening) {
+TEST_F(DrawingProjectTest, DirtyAfterAChangeNotAfterOpening)
+{
     {
         CTMProjectFile project(File("d.pro").string().c_str(), false, false, true);
         EXPECT_FALSE(project.IsDirty());
@@ -232,7 +253,8 @@ TEST_F(DrawingProjectTest, DirtyAfterAChangeNotAfterOpening) {
     EXPECT_EQ(header.records, 0);
 }
 
-TEST_F(DrawingProjectTest, AForeignProjectFailsToOpenWithItsStatusShown) {
+TEST_F(DrawingProjectTest, AForeignProjectFailsToOpenWithItsStatusShown)
+{
     WriteText(File("old.pro"), std::string("TMPROJECT\0\0\0", 12) + std::string(200, '\x7f'));
     CTMProjectFile project(File("old.pro").string().c_str(), true, true, true);
     EXPECT_EQ(project.GetLastStatus(), de::kNotProjectFile);
@@ -250,7 +272,8 @@ TEST_F(DrawingProjectTest, AForeignProjectFailsToOpenWithItsStatusShown) {
     EXPECT_EQ(m_boxes.size(), 1u);
 }
 
-TEST_F(DrawingProjectTest, ExchangeFormatsAreNotSupportedYet) {
+TEST_F(DrawingProjectTest, ExchangeFormatsAreNotSupportedYet)
+{
     for (const char* name : {"chart.dxf", "chart.DWG", "chart.dgn"}) {
         WriteText(File(name), "0\nSECTION\n");
         CTMProjectFile project(File(name).string().c_str(), false, false, false);
@@ -260,7 +283,8 @@ TEST_F(DrawingProjectTest, ExchangeFormatsAreNotSupportedYet) {
 
 // ---- Attributes -------------------------------------------------------------------
 
-TEST_F(DrawingProjectTest, TheShippedDefinitionsGiveEverySetInFileOrder) {
+TEST_F(DrawingProjectTest, TheShippedDefinitionsGiveEverySetInFileOrder)
+{
     CTMProjectFile project(nullptr, true, true, true);
     ASSERT_TRUE(project.AttributeDefinitionsLoaded());
     for (int set = 0; set < CTMProjectFile::kSetCount; ++set)
@@ -268,7 +292,8 @@ TEST_F(DrawingProjectTest, TheShippedDefinitionsGiveEverySetInFileOrder) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
-TEST_F(DrawingProjectTest, CommentsAndHyperLinkAloneSwitchAttributesOnWithoutPoints) {
+TEST_F(DrawingProjectTest, CommentsAndHyperLinkAloneSwitchAttributesOnWithoutPoints)
+{
     UseDefinitions(R"({"name":"Comments","attributes":[{"name":"comment1","type":"text","size":256}]},
                       {"name":"HyperLink","attributes":[{"name":"hyperlink","type":"text","size":256}]})");
     CTMProjectFile project(nullptr, true, true, false);
@@ -278,11 +303,12 @@ TEST_F(DrawingProjectTest, CommentsAndHyperLinkAloneSwitchAttributesOnWithoutPoi
     EXPECT_FALSE(project.PutPointAttributes(r, TMPointAttributes{1, 2, 3, 4, 0, 5, 6}));
     EXPECT_FALSE(project.PutSetAttributes(r, TMSetAttributes{}));
     TMPointAttributes read{};
-    EXPECT_TRUE(project.GetPointAttributes(r, read));  // neither set: cleared
+    EXPECT_TRUE(project.GetPointAttributes(r, read)); // neither set: cleared
     EXPECT_EQ(read.kp, 0.0);
 }
 
-TEST_F(DrawingProjectTest, APointBufferIsReadAndLeftAloneWhenValuesAreWritten) {
+TEST_F(DrawingProjectTest, APointBufferIsReadAndLeftAloneWhenValuesAreWritten)
+{
     CTMProjectFile project(nullptr, true, false, false);
     ASSERT_TRUE(project.AttributeDefinitionsLoaded());
     std::int32_t n = 0, r = 0;
@@ -296,7 +322,7 @@ TEST_F(DrawingProjectTest, APointBufferIsReadAndLeftAloneWhenValuesAreWritten) {
     const TMPointAttributes written{2.5, 0.0, 0.0, 9, 0, 1.0, 2.0};
     ASSERT_TRUE(project.PutPointAttributes(r, written));
     EXPECT_TRUE(project.RecordHasAttribute(project.GetAttributeSetIndex(CTMProjectFile::kSetPointTml), r));
-    ASSERT_TRUE(project.GetPointAttributes(r, read));  // now through the values
+    ASSERT_TRUE(project.GetPointAttributes(r, read)); // now through the values
     EXPECT_EQ(std::memcmp(&read, &written, sizeof read), 0);
     TMPointAttributes stored{};
     ASSERT_EQ(project.Engine().GetAttribBuffer("Point", r, 1, sizeof stored, &stored), 0);
@@ -309,7 +335,8 @@ TEST_F(DrawingProjectTest, APointBufferIsReadAndLeftAloneWhenValuesAreWritten) {
     EXPECT_EQ(a2, 2.0);
 }
 
-TEST_F(DrawingProjectTest, ScaledFollowsTheKpScaleFactor) {
+TEST_F(DrawingProjectTest, ScaledFollowsTheKpScaleFactor)
+{
     CTMProjectFile project(nullptr, true, false, false);
     std::int32_t n = 0, r = 0, set = 0;
     ASSERT_EQ(project.Engine().NewPtRec(0, 0, 0, 0, 0, 0, n, r), 0);
@@ -335,7 +362,8 @@ TEST_F(DrawingProjectTest, ScaledFollowsTheKpScaleFactor) {
     EXPECT_EQ(read.radiuspoints, 2);
 }
 
-TEST_F(DrawingProjectTest, EmptyHyperlinkClearsOnlyAnExistingOne) {
+TEST_F(DrawingProjectTest, EmptyHyperlinkClearsOnlyAnExistingOne)
+{
     CTMProjectFile project(nullptr, true, false, false);
     std::int32_t n = 0, with = 0, without = 0;
     ASSERT_EQ(project.Engine().NewPtRec(0, 0, 0, 0, 0, 0, n, with), 0);
@@ -365,7 +393,8 @@ TEST_F(DrawingProjectTest, EmptyHyperlinkClearsOnlyAnExistingOne) {
     EXPECT_EQ(strnlen(read.hyperlink, sizeof read.hyperlink), 255u);
 }
 
-TEST_F(DrawingProjectTest, AMissingDefinitionFileIsReportedOnceAndSwitchesAttributesOff) {
+TEST_F(DrawingProjectTest, AMissingDefinitionFileIsReportedOnceAndSwitchesAttributesOff)
+{
     const fs::path folder = File("empty program");
     fs::create_directories(folder);
     Vyk::drawing::SetProgramFolder((folder.string() + "/").c_str());
@@ -388,7 +417,8 @@ TEST_F(DrawingProjectTest, AMissingDefinitionFileIsReportedOnceAndSwitchesAttrib
     EXPECT_EQ(m_boxes.size(), 1u);
 }
 
-TEST_F(DrawingProjectTest, ValuesOfSetsTheFileLacksStayInTheProject) {
+TEST_F(DrawingProjectTest, ValuesOfSetsTheFileLacksStayInTheProject)
+{
     const std::string path = File("kept.pro").string();
     {
         CTMProjectFile project(path.c_str(), true, false, false);
@@ -404,7 +434,7 @@ TEST_F(DrawingProjectTest, ValuesOfSetsTheFileLacksStayInTheProject) {
         ASSERT_EQ(project.GetLastStatus(), 0);
         TMPointAttributes read{};
         ASSERT_TRUE(project.GetPointAttributes(1, read));
-        EXPECT_EQ(read.kp, 0.0);  // not reachable without "PointTML"
+        EXPECT_EQ(read.kp, 0.0); // not reachable without "PointTML"
         ASSERT_TRUE(project.Save(nullptr, 0, false));
     }
     Vyk::drawing::SetProgramFolder("");
@@ -414,7 +444,8 @@ TEST_F(DrawingProjectTest, ValuesOfSetsTheFileLacksStayInTheProject) {
     EXPECT_EQ(read.kp, 3.5);
 }
 
-TEST(DrawingPrompt, WithoutACallbackTheAnswerIsCancel) {
+TEST(DrawingPrompt, WithoutACallbackTheAnswerIsCancel)
+{
     EXPECT_FALSE(Vyk::drawing::AskOkCancel("Layer A will be deleted, inclusive all objects"));
     CString asked;
     Vyk::drawing::SetDrawingPrompt([&](const CString& text) {
