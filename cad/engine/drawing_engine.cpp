@@ -759,11 +759,11 @@ std::int32_t Context::NewTextRec(double x, double y, double z, double r4, double
     Record r;
     r.kind = kText;
     r.layer = layer;
-    r.colour = colour;
+    r.colour = m_model.layers[static_cast<std::size_t>(layer)].values[kLayerColour];
     r.view = view;
     r.text = cut;
     r.reals = {x, y, z, r4, r5, r6, r7, 0.0, 0.0};
-    r.ints = {i1, i2, i3, i4, i5, 0};
+    r.ints = {i1, i2, i3, i4, i5, colour};
     record = AddRecord(std::move(r));
     return kOk;
 }
@@ -818,7 +818,7 @@ std::int32_t Context::GetBlockInsert(std::int32_t record, std::string& name, std
     return kOk;
 }
 
-std::int32_t Context::NewBlockInsert(std::int32_t colour, std::string_view name, std::int32_t layer, std::int32_t info4,
+std::int32_t Context::NewBlockInsert(std::int32_t info7, std::string_view name, std::int32_t layer, std::int32_t info3,
                                      const std::array<std::int32_t, 5>& ints, const std::array<double, 9>& reals,
                                      std::int32_t& record)
 {
@@ -833,8 +833,8 @@ std::int32_t Context::NewBlockInsert(std::int32_t colour, std::string_view name,
     Record r;
     r.kind = kBlock;
     r.layer = layer;
-    r.colour = colour;
-    r.info4 = info4;
+    r.colour = info3;
+    r.info7 = info7;
     r.text = name;
     std::copy(ints.begin(), ints.end(), r.ints.begin());
     r.reals = reals;

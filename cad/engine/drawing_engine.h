@@ -123,7 +123,8 @@ public:
     // Azimuth in radians clockwise from north (+y), distance in plan.
     static std::int32_t Inverse(double x1, double y1, double x2, double y2, double& azimuth, double& distance);
 
-    // TEXT records.
+    // TEXT records; the record takes its layer's colour, the colour argument is
+    // kept with the text's values.
     std::int32_t NewTextRec(double x, double y, double z, double r4, double r5, double r6, double r7, std::int32_t i1,
                             std::int32_t layer, std::int32_t colour, std::int32_t view, std::int32_t i2,
                             std::int32_t i3, std::int32_t i4, std::int32_t i5, std::int32_t length,
@@ -137,7 +138,7 @@ public:
     // BLOCK inserts; reals[0 .. 2] are the insertion point.
     std::int32_t GetBlockInsert(std::int32_t record, std::string& name, std::array<std::int32_t, 5>& ints,
                                 std::array<double, 9>& reals) const;
-    std::int32_t NewBlockInsert(std::int32_t colour, std::string_view name, std::int32_t layer, std::int32_t info4,
+    std::int32_t NewBlockInsert(std::int32_t info7, std::string_view name, std::int32_t layer, std::int32_t info3,
                                 const std::array<std::int32_t, 5>& ints, const std::array<double, 9>& reals,
                                 std::int32_t& record);
     std::int32_t ModifyBlockInsert(std::int32_t record, std::string_view name, const std::array<std::int32_t, 5>& ints,

@@ -511,6 +511,20 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes)
     return true;
 }
 
+// Read from /proc: setting and restoring umask() would change it for a
+// moment for every thread of the process.
+mode_t ProcessUmask()
+{
+    std::vector<std::uint8_t> status;
+    if (detail::ReadRegularFile("/proc/self/status", status, 1 << 16)) {
+        const std::string text(status.begin(), status.end());
+        const std::size_t at = text.find("Umask:");
+        if (at != std::string::npos)
+            return static_cast<mode_t>(std::strtoul(text.c_str() + at + 6, nullptr, 8) & 0777);
+    }
+    return 022;
+}
+
 std::int32_t CheckHeader(std::span<const std::uint8_t> bytes, std::int32_t& major)
 {
     if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
@@ -630,9 +644,7 @@ std::int32_t WriteProjectFile(const std::string& systemPath, const ProjectModel&
     if (::stat(systemPath.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~ProcessUmask();
     }
     const bool written = ::fchmod(file.fd, mode) == 0 && WriteAll(file.fd, bytes) && ::fsync(file.fd) == 0;
     const bool closed = ::close(file.fd) == 0;

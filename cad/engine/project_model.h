@@ -61,8 +61,8 @@ struct Record
     // PLINE: station, elevation. TEXT: its seven values. BLOCK: x y z and six
     // values. POINT: the five label values.
     std::array<double, 9> reals{};
-    // PLINE: header value. TEXT: its four values. BLOCK: five values. POINT:
-    // the six label values.
+    // PLINE: header value. TEXT: its four values, two more and the colour it
+    // was given. BLOCK: five values. POINT: the six label values.
     std::array<std::int32_t, 6> ints{};
 
     bool operator==(const Record&) const = default;

@@ -179,6 +179,27 @@ TEST(DrawingEngineLayers, DeleteLayerRules)
     EXPECT_EQ(layer, 1); // the record followed its layer down
 }
 
+TEST(DrawingEngineRecords, ANewRecordTakesItsLayersColour)
+{
+    de::Context c;
+    double v1 = 0, v2 = 0;
+    std::array<std::int32_t, 9> values{};
+    ASSERT_EQ(c.GetLayerInfo(0, v1, v2, values), de::kOk);
+    values[de::kLayerColour] = 42;
+    ASSERT_EQ(c.SetLayerInfo(v1, v2, 0, values), de::kOk);
+    std::int32_t n = 0, point = 0, set = 0, text = 0;
+    ASSERT_EQ(c.NewPtRec(0, 0, 0, 0, 0, 0, n, point), de::kOk);
+    ASSERT_EQ(c.NewSetRec(0, 0, 1, &n, set), de::kOk);
+    ASSERT_EQ(c.NewTextRec(0, 0, 0, 3, 0, 1, 0, 2, 0, 15, 0, 0, 0, 2, 0, 1, "T", text), de::kOk);
+    ASSERT_EQ(c.SetRecInfo(point, 1, 7), de::kOk);
+    // record -> colour (info3)
+    for (const auto& [record, colour] : {std::pair{point, 7}, std::pair{set, 42}, std::pair{text, 42}}) {
+        std::int32_t t, l, info3 = -1, i4, lk, i6, i7, f, count;
+        ASSERT_EQ(c.GetRecInfo(record, t, l, info3, i4, lk, i6, i7, f, count), de::kOk);
+        EXPECT_EQ(info3, colour) << record;
+    }
+}
+
 TEST(DrawingEngineLimits, CreatingBeyondTheObjectsLimitFails)
 {
     de::Context c;

@@ -58,6 +58,15 @@ TEST_F(ProjectFileTest, SaveAndLoadGiveBackAnEqualModel)
     ASSERT_EQ(read.PtNum2PtRec(2, record), de::kOk);
     EXPECT_EQ(record, 2);
 
+    // A new file gets the mode the process's umask leaves of 0666.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+
     std::array<std::int32_t, 12> header{};
     ASSERT_EQ(de::Context::ReadProjectHeader(path, header), de::kOk);
     EXPECT_EQ(header[1], 100);
