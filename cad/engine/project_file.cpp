@@ -50,6 +50,13 @@ struct FileDescriptor
     }
 };
 
+template <class T>
+bool IsZeroBits(const T& value)
+{
+    const T zero{};
+    return std::memcmp(&value, &zero, sizeof(T)) == 0;
+}
+
 class ProjectWriter
 {
 public:
@@ -77,6 +84,18 @@ public:
             else
                 Put(v);
         }
+    }
+    // The values up to the last one whose bits are not all zero: a u8 count, then they.
+    template <class T, std::size_t N>
+    void PutTrimmed(const std::array<T, N>& values)
+    {
+        static_assert(N < 256);
+        std::size_t n = N;
+        while (n > 0 && IsZeroBits(values[n - 1]))
+            --n;
+        Put(static_cast<std::uint8_t>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            Put(values[i]);
     }
     std::size_t BeginChunk(std::uint32_t tag)
     {
@@ -132,6 +151,16 @@ public:
             else
                 v = Get<T>();
         }
+    }
+    template <class T, std::size_t N>
+    void GetTrimmed(std::array<T, N>& values)
+    {
+        const std::size_t n = Get<std::uint8_t>();
+        if (n > N)
+            throw DamagedFile{};
+        values = {};
+        for (std::size_t i = 0; i < n; ++i)
+            values[i] = Get<T>();
     }
     std::int32_t GetIndex(std::int32_t low, std::int32_t high)
     {
@@ -322,8 +351,8 @@ void WriteRecords(ProjectWriter& w, const std::vector<Record>& records)
         w.PutCount(r.elements.size());
         for (std::int32_t e : r.elements)
             w.Put(e);
-        w.PutArray(r.reals);
-        w.PutArray(r.ints);
+        w.PutTrimmed(r.reals);
+        w.PutTrimmed(r.ints);
     }
 }
 
@@ -344,7 +373,7 @@ bool KnownKind(std::int32_t kind)
 
 void ReadRecords(ProjectReader& r, ProjectModel& m)
 {
-    constexpr std::size_t kMinRecord = 40 + 16 + 72 + 24;
+    constexpr std::size_t kMinRecord = 40 + 16 + 2;
     const auto layers = static_cast<std::int32_t>(m.layers.size());
     m.records.resize(r.GetCount(kMinRecord));
     for (Record& rec : m.records) {
@@ -368,8 +397,8 @@ void ReadRecords(ProjectReader& r, ProjectModel& m)
         rec.elements.resize(r.GetCount(4));
         for (std::int32_t& e : rec.elements)
             e = r.Get<std::int32_t>();
-        r.GetArray(rec.reals);
-        r.GetArray(rec.ints);
+        r.GetTrimmed(rec.reals);
+        r.GetTrimmed(rec.ints);
         if (rec.kind == kPoint && rec.coords.size() != 3)
             throw DamagedFile{};
         if (rec.kind == kPline && rec.coords.size() % 2 != 0)
@@ -409,9 +438,12 @@ void WriteValues(ProjectWriter& w, const ProjectModel& m)
         w.Put(key.attribute);
         w.Put(key.element);
         w.Put(static_cast<std::int32_t>(value.type));
-        w.Put(value.number);
-        w.Put(value.integer);
-        w.PutText(value.bytes);
+        switch (value.type) {
+        case AttributeType::Double: w.Put(value.number); break;
+        case AttributeType::Int32: w.Put(value.integer); break;
+        case AttributeType::Text:
+        case AttributeType::Buffer: w.PutText(value.bytes); break;
+        }
     }
 }
 
@@ -419,7 +451,7 @@ void ReadValues(ProjectReader& r, ProjectModel& m)
 {
     const auto names = static_cast<std::int32_t>(m.attributeNames.size());
     const auto recordCount = static_cast<std::int32_t>(m.records.size());
-    const std::size_t n = r.GetCount(36);
+    const std::size_t n = r.GetCount(24);
     for (std::size_t i = 0; i < n; ++i) {
         AttributeKey key;
         key.set = r.GetIndex(0, names - 1);
@@ -428,9 +460,12 @@ void ReadValues(ProjectReader& r, ProjectModel& m)
         key.element = r.Get<std::int32_t>();
         AttributeValue value;
         value.type = ReadType(r);
-        value.number = r.Get<double>();
-        value.integer = r.Get<std::int32_t>();
-        value.bytes = r.GetText(kMaxAttributeSize);
+        switch (value.type) {
+        case AttributeType::Double: value.number = r.Get<double>(); break;
+        case AttributeType::Int32: value.integer = r.Get<std::int32_t>(); break;
+        case AttributeType::Text:
+        case AttributeType::Buffer: value.bytes = r.GetText(kMaxAttributeSize); break;
+        }
         // Written in key order: each goes at the end, and a repeated or
         // misordered key marks a damaged file.
         if (!m.attributeValues.empty() && !(std::prev(m.attributeValues.end())->first < key))

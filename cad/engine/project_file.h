@@ -23,9 +23,10 @@
 //   PNTS  i32 highest point number ever given; u32 n, n x (i32 point, i32 record)
 //   RECS  u32 n records (number = position + 1), each: i32 kind, layer, colour,
 //         info4, link, info6, info7, flags, view, point number; text name;
-//         text; u32 n, n f64 coords; u32 n, n i32 elements; 9 f64; 6 i32
-//   AVAL  u32 n, n x (i32 set name, record, attribute name, element, type;
-//         f64; i32; text bytes)
+//         text; u32 n, n f64 coords; u32 n, n i32 elements; u8 n <= 9, n f64;
+//         u8 n <= 6, n i32 (the values up to the last non-zero one, the rest 0)
+//   AVAL  u32 n in key order, n x (i32 set name, record, attribute name,
+//         element, type; then by type: f64, i32, or a text of the bytes)
 //   IMGS  u32 n, n x (text path, 4 f64, i32 mode, i32 view)
 // Readers check every count and length against the bytes left before
 // allocating and check that every reference (layer, point, name index) is in
