@@ -104,16 +104,9 @@ std::vector<CSurveyLine> read_zkf_line_file(const CString& path, const CSurveyLi
 {
     using namespace zkf_line_file_detail;
     group top;
-    try {
-        zkf::load_group(win::ToSystemPath(path), top);
-    } catch (const std::exception& e) {
-        VLog::Print(VLog::Warning, "Line file %s read up to an error: %s", path.GetString(), e.what());
-        // A group is added before its contents are read, so the last one may
-        // be cut short; identifiers are made unique only after a whole read.
-        if (!top.children.empty())
-            top.children.pop_back();
-        fix_ids(top);
-    }
+    const std::string error = zkf::load_group_up_to_error(win::ToSystemPath(path), top);
+    if (!error.empty())
+        VLog::Print(VLog::Warning, "Line file %s read up to an error: %s", path.GetString(), error.c_str());
 
     std::vector<CSurveyLine> lines;
     for (const primitive& child : top.children) {
