@@ -16,10 +16,10 @@ namespace Vyk::cad {
 // record number and its lcol (else the line group's, else opaque black). In a
 // line group whose wkte is "WGS84" points give no line and an area gives the
 // vertices of the first polyline of its first ring, each moved by
-// transformation->TransformPoint when transformation is given. Never throws
-// but for std::bad_alloc: a read error (a missing file included) ends the
-// reading, is logged, and the lines of the line groups read in full before it
-// are returned.
+// transformation->TransformPoint when transformation is given. Throws only
+// std::bad_alloc: a read error (a missing file included) ends the reading, is
+// logged, and the lines of the line groups read in full before it are
+// returned.
 std::vector<CSurveyLine> read_zkf_line_file(const CString& path, const CSurveyLineTransformation* transformation);
 
 } // namespace Vyk::cad

@@ -2,6 +2,7 @@
 
 #include "cad/tests/cad_test_support.h"
 #include "cad/tests/zkf_test_writer.h"
+#include "cad/zkf/zkf_load.h"
 #include "survey/line_transformation.h"
 
 #include <gtest/gtest.h>
@@ -282,6 +283,42 @@ TEST_F(ZkfLineFile, XbcContainer)
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1].name, "anchor");
     EXPECT_EQ(lines[1].GetPathNarrow(), file.string());
+}
+
+TEST(ZkfLoadUpToError, KeepsWholeChildrenWithUniqueIds)
+{
+    cad_test_support::temp_folder folder;
+    zkf_writer w;
+    w.begin(tag("grup"));
+    for (int i = 0; i < 3; ++i) {
+        w.begin(tag("icon"));
+        w.short_block(tag("Idnr"), payload().put_u32(5));
+        w.block(tag("pos3"), payload().put(1.0).put(2.0).put(3.0));
+        w.end();
+    }
+    w.end();
+    const std::string whole = w.bytes();
+
+    cad::group full;
+    EXPECT_EQ(Vyk::zkf::load_group_up_to_error(folder.save("whole.zkf", whole), full), "");
+    cad::group strict;
+    Vyk::zkf::load_group(folder.path() / "whole.zkf", strict);
+    ASSERT_EQ(full.children.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(full.children[i].id, strict.children[i].id);
+
+    // Cut inside the third icon's position: that icon is left out, the
+    // duplicate identifier of the second is renumbered all the same.
+    cad::group cut;
+    EXPECT_NE(Vyk::zkf::load_group_up_to_error(folder.save("cut.zkf", whole.substr(0, whole.size() - 4)), cut), "");
+    ASSERT_EQ(cut.children.size(), 2u);
+    EXPECT_EQ(cut.children[0].id, 5u);
+    EXPECT_NE(cut.children[1].id, 5u);
+    EXPECT_THROW(Vyk::zkf::load_group(folder.path() / "cut.zkf", strict), std::exception);
+
+    cad::group missing;
+    EXPECT_NE(Vyk::zkf::load_group_up_to_error(folder.path() / "missing.zkf", missing), "");
+    EXPECT_TRUE(missing.children.empty());
 }
 
 } // namespace zkf_line_file_test

@@ -5,6 +5,8 @@
 #include "cad/zkf/zkf_geometry.h"
 #include "cad/zkf/zkf_group.h"
 
+#include <new>
+
 namespace Vyk::zkf {
 
 namespace zkf_load_detail {
@@ -81,6 +83,8 @@ std::string load_group_up_to_error(const boost::filesystem::path& path, cad::gro
                 }
             }
         }
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& e) {
         error = e.what();
         if (error.empty())

@@ -25,8 +25,9 @@ void load_group(const boost::filesystem::path& path, cad::group& g);
 // range is read up to it, and the first error ends the reading instead of
 // leaving it. g then keeps what was read whole before the error (a child in
 // the making is removed) and its identifiers are made unique as after a whole
-// read. Returns the error's text, empty when the file was read whole. Never
-// throws: a missing file or one that is no ZKF is an error like any other.
+// read. Returns the error's text, empty when the file was read whole. Throws
+// only std::bad_alloc: a missing file or one that is no ZKF is an error like
+// any other.
 std::string load_group_up_to_error(const boost::filesystem::path& path, cad::group& g);
 
 // The contents of every hierarchical top-level grup, merged into g in file
