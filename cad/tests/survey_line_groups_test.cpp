@@ -125,6 +125,19 @@ TEST(SurveyLineSettings, ReadBack)
     EXPECT_TRUE(r.flag_text_rotation);
 }
 
+TEST(SurveyLineSettings, EveryPackedChannelReadsBackUnchanged)
+{
+    // Settings read from a drawing are written back as they were: channel / 255
+    // as float, times 255 truncated, gives the channel again.
+    for (std::uint32_t c = 0; c < 256; ++c) {
+        const std::uint32_t argb = c << 24 | (255 - c) << 16 | c << 8 | (c ^ 0x5A);
+        Json::Value json(Json::objectValue);
+        json["line_color"] = argb;
+        const cad::survey_line_settings s = cad::survey_line_settings_from_json(json);
+        EXPECT_EQ(cad::survey_line_settings_to_json(s)["line_color"].asUInt(), argb) << c;
+    }
+}
+
 TEST(SurveyLineSettings, MissingKeysReadAsZero)
 {
     const cad::survey_line_settings r = cad::survey_line_settings_from_json(Vyk::Json::Parse("{}"));
