@@ -246,3 +246,13 @@ double CSurveyLineTransformation::GetGridSegmentBearing(double sx, double sy, do
     if (dx == 0.0 && dy == 0.0) return 0.0;
     return VectorBearingDeg(dx, dy);
 }
+
+void CSurveyLineTransformation::TransformPoint(SectionPoint& point) const
+{
+    if (!m_helper || !m_helper->IsValid())
+        return;
+    const SectionPoint moved = m_helper->Transform(point);
+    point.x = moved.x;
+    point.y = moved.y;
+    point.z = moved.z;
+}

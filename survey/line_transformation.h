@@ -75,6 +75,10 @@ public:
     double GetTrueSegmentBearing(double sx, double sy, double ex, double ey, double radius) const;
     double GetGridSegmentBearing(double sx, double sy, double ex, double ey) const;
 
+    // Replaces x, y and z by the helper's Transform when a helper is set and
+    // valid; leaves the point (and always its KP) unchanged otherwise.
+    void TransformPoint(SectionPoint& point) const;
+
 private:
     const CSection* Selected(const CSurveyLine* line, int selector) const;
     void Rebuild(CSurveyLine& line, bool trueLengths) const;

@@ -84,7 +84,7 @@ file_iterator& file_iterator::operator=(const file_iterator& other)
     return *this;
 }
 
-void file_iterator::ensure_header()
+void file_iterator::ensure_header(bool cut_at_end)
 {
     // Parents and children share the stream: every access seeks first.
     m_stream->seek(m_position);
@@ -113,8 +113,11 @@ void file_iterator::ensure_header()
         std::memcpy(&parsed.length, rest + 2, 4);
         m_position += 6;
     }
-    if (m_end != 0 && m_position + std::int64_t{parsed.length} > m_end)
-        throw unexpected_eof_error();
+    if (m_end != 0 && m_position + std::int64_t{parsed.length} > m_end) {
+        if (!cut_at_end || m_position > m_end)
+            throw unexpected_eof_error();
+        parsed.length = static_cast<std::uint32_t>(m_end - m_position);
+    }
     m_header = parsed;
     m_header_parsed = true;
 }
@@ -122,6 +125,12 @@ void file_iterator::ensure_header()
 const block_header& file_iterator::header()
 {
     ensure_header();
+    return m_header;
+}
+
+const block_header& file_iterator::header_to_end()
+{
+    ensure_header(true);
     return m_header;
 }
 

@@ -78,6 +78,10 @@ public:
     // for a Data block in a range without an end.
     const block_header& header();
     std::uint32_t length() { return header().length; }
+    // As header(), for a range that may end early (a file cut short): a
+    // payload that reaches past the range's end is cut at it. Throws
+    // unexpected_eof_error when the header itself cannot be read whole.
+    const block_header& header_to_end();
     // Moves to the next block. Throws as header().
     void advance();
     // An iterator over the payload of a hierarchical block. Throws as header(),
@@ -135,7 +139,7 @@ public:
 
 private:
     file_iterator() = default;
-    void ensure_header();
+    void ensure_header(bool cut_at_end = false);
     file_iterator child(std::int64_t payload_start, std::uint32_t payload_length) const;
 
     input_stream* m_stream = nullptr;

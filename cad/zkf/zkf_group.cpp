@@ -53,51 +53,55 @@ void read_label(file_iterator it, cad::point_3d& point)
 
 void read_group(file_iterator it, cad::group& g)
 {
-    for (const auto e = it.end(); it != e; it.advance()) {
-        const block_header& header = it.header();
-        switch (header.tag) {
-        case tag("area"): {
-            auto& child = append_child<cad::area>(g);
-            read_area(it.descend(), child);
-            break;
-        }
-        case tag("grup"): {
-            auto& child = append_child<cad::group>(g);
-            read_group(it.descend(), child);
-            break;
-        }
-        case tag("icon"): {
-            auto& child = append_child<cad::point_3d>(g);
-            read_icon(it.descend(), child);
-            break;
-        }
-        case tag("labl"): {
-            auto& child = append_child<cad::point_3d>(g);
-            read_label(it.descend(), child);
-            break;
-        }
-        case tag("line"): {
-            auto& child = append_child<cad::line>(g);
-            read_line(it.descend(), child);
-            break;
-        }
-        case tag("pcld"): {
-            const std::uint16_t flags = header.flags;
-            auto& child = append_child<cad::point_cloud>(g);
-            read_point_cloud(it.descend(), child, flags);
-            break;
-        }
-        case tag("tmsh"): {
-            auto& child = append_child<cad::triangle_mesh>(g);
-            read_triangle_mesh(it.descend(), child);
-            break;
-        }
-        case tag("layr"): it.read_string(g.text_attributes[cad::name_key]); break;
-        case tag("lwid"): g.double_attributes[tag("lwid")] = it.read<double>(); break;
-        case tag("wkte"):
-        case tag("wktp"): it.read_string(g.text_attributes[header.tag]); break;
-        default: read_attributes(header.tag, it, g); break;
-        }
+    for (const auto e = it.end(); it != e; it.advance())
+        read_group_block(it, g);
+}
+
+void read_group_block(file_iterator& it, cad::group& g)
+{
+    const block_header& header = it.header();
+    switch (header.tag) {
+    case tag("area"): {
+        auto& child = append_child<cad::area>(g);
+        read_area(it.descend(), child);
+        break;
+    }
+    case tag("grup"): {
+        auto& child = append_child<cad::group>(g);
+        read_group(it.descend(), child);
+        break;
+    }
+    case tag("icon"): {
+        auto& child = append_child<cad::point_3d>(g);
+        read_icon(it.descend(), child);
+        break;
+    }
+    case tag("labl"): {
+        auto& child = append_child<cad::point_3d>(g);
+        read_label(it.descend(), child);
+        break;
+    }
+    case tag("line"): {
+        auto& child = append_child<cad::line>(g);
+        read_line(it.descend(), child);
+        break;
+    }
+    case tag("pcld"): {
+        const std::uint16_t flags = header.flags;
+        auto& child = append_child<cad::point_cloud>(g);
+        read_point_cloud(it.descend(), child, flags);
+        break;
+    }
+    case tag("tmsh"): {
+        auto& child = append_child<cad::triangle_mesh>(g);
+        read_triangle_mesh(it.descend(), child);
+        break;
+    }
+    case tag("layr"): it.read_string(g.text_attributes[cad::name_key]); break;
+    case tag("lwid"): g.double_attributes[tag("lwid")] = it.read<double>(); break;
+    case tag("wkte"):
+    case tag("wktp"): it.read_string(g.text_attributes[header.tag]); break;
+    default: read_attributes(header.tag, it, g); break;
     }
 }
 

@@ -13,6 +13,10 @@ namespace Vyk::zkf {
 // block readers.
 void read_group(file_iterator it, cad::group& g);
 
+// Applies the one block where it stands to g, as read_group does. Throws as
+// read_group; after an error the last child of g may be partly read.
+void read_group_block(file_iterator& it, cad::group& g);
+
 // The blocks of an icon: Colr (lcol), pos2, pos3, rad1, rad2 and attribute
 // blocks. Throws unexpected_eof_error when a value crosses the end of the
 // stream, and as file_iterator::header.

@@ -5,6 +5,8 @@
 #include "cad/zkf/zkf_geometry.h"
 #include "cad/zkf/zkf_group.h"
 
+#include <new>
+
 namespace Vyk::zkf {
 
 namespace zkf_load_detail {
@@ -54,6 +56,42 @@ void load_group(const boost::filesystem::path& path, cad::group& g)
         return;
     const std::unique_ptr<input_stream> stream = open_input_stream(path);
     read_blocks(file_iterator(*stream, range.start, range.length), g);
+}
+
+std::string load_group_up_to_error(const boost::filesystem::path& path, cad::group& g)
+{
+    std::string error;
+    try {
+        const zkf_load_detail::zkf_range range = zkf_load_detail::locate_zkf_range(path);
+        if (!range.has_zkf)
+            return error;
+        const std::unique_ptr<input_stream> stream = open_input_stream(path);
+        file_iterator it(*stream, range.start, range.length);
+        for (const auto e = it.end(); it != e; it.advance()) {
+            const block_header& header = it.header_to_end();
+            if (header.tag != tag("grup") || !header.is_hierarchical())
+                continue;
+            file_iterator child = it.descend();
+            for (const auto child_end = child.end(); child != child_end; child.advance()) {
+                const std::size_t complete = g.children.size();
+                try {
+                    read_group_block(child, g);
+                } catch (...) {
+                    if (g.children.size() > complete)
+                        g.children.pop_back();
+                    throw;
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        error = e.what();
+        if (error.empty())
+            error = "unknown read error";
+    }
+    cad::fix_ids(g);
+    return error;
 }
 
 void read_blocks(file_iterator it, cad::group& g)

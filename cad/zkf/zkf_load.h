@@ -8,6 +8,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include <memory>
+#include <string>
 
 namespace Vyk::zkf {
 
@@ -18,6 +19,16 @@ namespace Vyk::zkf {
 // file_read_error for the file, not_zkf_error when the range lacks the ZKF
 // header, and every error of the block readers.
 void load_group(const boost::filesystem::path& path, cad::group& g);
+
+// As load_group, for a file that may end early (a line file cut short or
+// still being written): a top-level grup that reaches past the end of the
+// range is read up to it, and the first error ends the reading instead of
+// leaving it. g then keeps what was read whole before the error (a child in
+// the making is removed) and its identifiers are made unique as after a whole
+// read. Returns the error's text, empty when the file was read whole. Throws
+// only std::bad_alloc: a missing file or one that is no ZKF is an error like
+// any other.
+std::string load_group_up_to_error(const boost::filesystem::path& path, cad::group& g);
 
 // The contents of every hierarchical top-level grup, merged into g in file
 // order (other top-level blocks are skipped); then makes the identifiers

@@ -138,4 +138,43 @@ TEST_F(LineTransformation, ModeQueriesRemember)
     EXPECT_EQ(bare.GetLineLength(&line, 3), 100.0);
 }
 
+// Moves every point by a fixed offset; its validity can be switched off.
+class ShiftHelper : public PlaneHelper
+{
+public:
+    explicit ShiftHelper(bool valid) : m_valid(valid) {}
+    bool IsValid() const override { return m_valid; }
+    SectionPoint Transform(const SectionPoint& p) const override { return {p.x + 1000.0, p.y - 5.0, p.z + 2.0, -1.0}; }
+
+private:
+    bool m_valid;
+};
+
+TEST(LineTransformationPoint, OnlyAValidHelperMovesThePoint)
+{
+    const SectionPoint original{10.0, 20.0, 3.0, 7.0};
+    struct Case
+    {
+        const char* what;
+        std::unique_ptr<ITransformationHelper> helper;
+        SectionPoint expected;
+    };
+    Case cases[] = {
+        {"no helper", nullptr, original},
+        {"invalid helper", std::make_unique<ShiftHelper>(false), original},
+        // The KP is no position: it stays whatever the helper returns there.
+        {"valid helper", std::make_unique<ShiftHelper>(true), {1010.0, 15.0, 5.0, 7.0}},
+    };
+    for (Case& c : cases) {
+        CSurveyLineTransformation transformation;
+        transformation.SetHelper(std::move(c.helper));
+        SectionPoint point = original;
+        transformation.TransformPoint(point);
+        EXPECT_EQ(point.x, c.expected.x) << c.what;
+        EXPECT_EQ(point.y, c.expected.y) << c.what;
+        EXPECT_EQ(point.z, c.expected.z) << c.what;
+        EXPECT_EQ(point.kp, c.expected.kp) << c.what;
+    }
+}
+
 }  // namespace

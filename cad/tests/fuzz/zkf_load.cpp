@@ -2,10 +2,12 @@
 // bytes as the ZKF data object of an XBC container, and the bytes as an XBC
 // container whose headers are read one after another. Loading may fail only
 // with an error of its own; a loaded tree has unique identifiers and clones
-// into an equal walk.
-#include "cad/model/visitor_utilities.h"
-#include "cad/xbc/xbc_container.h"
+// into an equal walk. The same file read as a line file, up to its first
+// error, gives such a tree too, and survey lines that all have a name.
 #include "cad/zkf/zkf_load.h"
+#include "cad/model/visitor_utilities.h"
+#include "cad/model/zkf_line_file.h"
+#include "cad/xbc/xbc_container.h"
 
 #include <boost/filesystem.hpp>
 
@@ -93,6 +95,23 @@ void ZkfFuzzLoad()
     }
 }
 
+void ZkfFuzzLineFile()
+{
+    try {
+        cad::group g;
+        Vyk::zkf::load_group_up_to_error(ZkfFuzzFile(), g);
+        ZkfFuzzCheckTree(g);
+        for (const CSurveyLine& line : cad::read_zkf_line_file(CString(ZkfFuzzFile().string().c_str()), nullptr)) {
+            if (line.name.empty() || line.Sections().empty())
+                __builtin_trap();
+        }
+    } catch (...) {
+        // Nothing may leave the line-file reading, not even bad_alloc: every
+        // allocation is bounded by the bytes present.
+        __builtin_trap();
+    }
+}
+
 void ZkfFuzzInContainer(const std::string& bytes)
 {
     {
@@ -138,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     ZkfFuzzWrite(bytes);
     ZkfFuzzLoad();
+    ZkfFuzzLineFile();
     ZkfFuzzContainerHeaders();
     ZkfFuzzInContainer(bytes);
     return 0;
