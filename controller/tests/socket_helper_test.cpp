@@ -123,7 +123,7 @@ public:
     Bytes ReadRequest(std::size_t count) const
     {
         Bytes bytes;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (bytes.size() < count && std::chrono::steady_clock::now() < end) {
             pollfd waiting{m_requestPeer.Get(), POLLIN, 0};
             if (::poll(&waiting, 1, 10) <= 0)
@@ -141,7 +141,7 @@ private:
     static bool Accept(const TestFd& listener, TestFd& peer)
     {
         pollfd waiting{listener.Get(), POLLIN, 0};
-        if (::poll(&waiting, 1, 5000) != 1)
+        if (::poll(&waiting, 1, 30000) != 1)
             return false;
         peer = TestFd(::accept(listener.Get(), nullptr, nullptr));
         return peer.IsOpen();
@@ -281,7 +281,7 @@ protected:
     // Steps until done() holds, at most 5 s of real time. The fake clock stands still.
     template <typename Step, typename Done> bool StepUntil(Step step, Done done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;

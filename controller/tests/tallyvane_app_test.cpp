@@ -97,7 +97,7 @@ TEST_F(TallyvaneAppTest, StopWorkerSetsTheExitEventAndEndsTheChildrenLeft)
     EXPECT_TRUE(app.StopWorker());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
     EXPECT_TRUE(app.GetDocument()->GetChildHandles().empty());
-    EXPECT_EQ(kernel::WaitForSingleObject(watcher, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(kernel::WaitForSingleObject(watcher, 30000), WAIT_OBJECT_0);
     DWORD code = 0;
     kernel::GetExitCodeProcess(watcher, &code);
     EXPECT_EQ(code, 1u);

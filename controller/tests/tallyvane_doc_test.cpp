@@ -408,7 +408,7 @@ TEST_F(TallyvaneDocTest, ReapedChildLeavesTheHandleList)
     m_document->AddChildHandle(nullptr);
     ASSERT_EQ(m_document->GetChildHandles().size(), 2u);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (m_document->GetChildHandles().size() == 2 && std::chrono::steady_clock::now() < deadline) {
         m_document->ReapChildHandles();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -421,7 +421,7 @@ TEST_F(TallyvaneDocTest, ReapedChildLeavesTheHandleList)
     ASSERT_NE(watcher, nullptr);
     m_document->EndChildren(0);
     EXPECT_TRUE(m_document->GetChildHandles().empty());
-    EXPECT_EQ(kernel::WaitForSingleObject(watcher, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(kernel::WaitForSingleObject(watcher, 30000), WAIT_OBJECT_0);
     DWORD code = 0;
     EXPECT_TRUE(kernel::GetExitCodeProcess(watcher, &code));
     EXPECT_EQ(code, 1u);

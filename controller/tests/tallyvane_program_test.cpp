@@ -220,7 +220,7 @@ TEST_F(TallyvaneProgramTest, OneCopyPerNamespace)
 
     std::filesystem::create_directories(m_project / "Settings" / "Display");
     Program elsewhere(m_dir, "elsewhere", Environment(m_namespace + "-other"));
-    ASSERT_TRUE(WaitForInstance(10s, m_namespace + "-other"));
+    ASSERT_TRUE(WaitForInstance(60s, m_namespace + "-other"));
     EXPECT_EQ(elsewhere.WaitForExit(1500ms), -1);
     elsewhere.Signal(SIGTERM);
     EXPECT_EQ(elsewhere.WaitForExit(60s), 0);

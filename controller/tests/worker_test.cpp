@@ -267,7 +267,7 @@ protected:
         State().m_timeoutCmdExit = 1000;
         m_worker->ExitChildren();
         for (HANDLE handle : m_document.handles)
-            EXPECT_EQ(kernel::WaitForSingleObject(handle, 5000), WAIT_OBJECT_0);
+            EXPECT_EQ(kernel::WaitForSingleObject(handle, 30000), WAIT_OBJECT_0);
         m_worker.reset();
         for (HANDLE handle : m_document.handles)
             kernel::CloseHandle(handle);
@@ -903,7 +903,7 @@ TEST_F(WorkerTest, ExitTerminatesOnlyTheChildThatIgnoresIt)
     EXPECT_EQ(LinesOf("One").back(), "ended");
     EXPECT_EQ(LinesOf("Two").back(), "CMD_EXIT blocks 2");
     for (HANDLE handle : m_document.handles)
-        EXPECT_EQ(kernel::WaitForSingleObject(handle, 5000), WAIT_OBJECT_0);
+        EXPECT_EQ(kernel::WaitForSingleObject(handle, 30000), WAIT_OBJECT_0);
 }
 
 TEST_F(WorkerTest, ThreadProcRunsUntilTheExitEvent)

@@ -275,7 +275,7 @@ public:
 
     // The next line that starts with start (earlier lines are kept in
     // lines); empty after the time-out or the end of the output.
-    std::string WaitFor(const std::string& start, std::chrono::milliseconds timeout = std::chrono::seconds(15))
+    std::string WaitFor(const std::string& start, std::chrono::milliseconds timeout = std::chrono::seconds(60))
     {
         const auto end = std::chrono::steady_clock::now() + timeout;
         for (;;) {

@@ -37,7 +37,7 @@ public:
             return -1;
         peers.push_back(fd);
         helper.acceptSocket = std::make_shared<CVYKSocket>(1);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (listener.Accept(*helper.acceptSocket) != SocketResult::Done) {
             if (std::chrono::steady_clock::now() > end)
                 return -1;

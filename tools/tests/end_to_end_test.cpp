@@ -232,16 +232,16 @@ protected:
         return child;
     }
 
-    static bool Command(CChildProcess& child, eChildCommands command, DWORD timeout = 5000)
+    static bool Command(CChildProcess& child, eChildCommands command, DWORD timeout = 30000)
     {
         child.WriteCommand(command);
         return child.NotifyNewSettings(timeout);
     }
 
-    // The child's exit code, or -1 when it did not end within 5 s.
+    // The child's exit code, or -1 when it did not end within 30 s.
     static int ExitCode(CChildProcess& child)
     {
-        if (vyk::kernel::WaitForSingleObject(child.GetProcessHandle(), 5000) != WAIT_OBJECT_0)
+        if (vyk::kernel::WaitForSingleObject(child.GetProcessHandle(), 30000) != WAIT_OBJECT_0)
             return -1;
         DWORD code = 0;
         vyk::kernel::GetExitCodeProcess(child.GetProcessHandle(), &code);

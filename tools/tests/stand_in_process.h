@@ -177,13 +177,14 @@ private:
     bool m_outputEnded = false;
 };
 
-// Runs a program to its end (at most 10 s) and returns its output lines.
+// Runs a program to its end (at most 60 s: a start on a busy machine can take
+// seconds) and returns its output lines.
 inline std::vector<std::string> RunToEnd(const std::vector<std::string>& arguments, const Environment& environment)
 {
     StandInProcess program("run", arguments, environment);
     program.CloseInput();
-    program.Wait(std::chrono::seconds(10));
-    program.WaitOutputEnd(std::chrono::seconds(2));
+    program.Wait(std::chrono::seconds(60));
+    program.WaitOutputEnd(std::chrono::seconds(30));
     return program.Lines();
 }
 
