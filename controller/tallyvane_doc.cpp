@@ -522,13 +522,13 @@ void CTallyvaneDoc::EndChildren(DWORD waitMs)
     m_childHandles.clear();
 }
 
-void CTallyvaneDoc::OnFirstDisplaySettings()
+bool CTallyvaneDoc::OnFirstDisplaySettings()
 {
     if (m_state.m_socketResetInProgress.load() != 0)
-        return;
+        return true;
     tallyvane_doc_detail::DocumentMutexLock lock(*this);
     if (!lock.Owned())
-        return;
+        return false;
     std::array<BYTE, kOfferedFlagCount> offered;
     offered.fill(1);
     bool haveObject = false;
@@ -554,4 +554,5 @@ void CTallyvaneDoc::OnFirstDisplaySettings()
         m_state.m_windowPinningInstalled = 1;
         ApplyPinning(m_options.lockOnClose != 0);
     }
+    return true;
 }

@@ -132,7 +132,7 @@ public:
     CString GetDisplaySetsFolder() override;
     void AddChildHandle(HANDLE processHandle) override;
     void ReapChildHandles() override;
-    void OnFirstDisplaySettings() override;
+    bool OnFirstDisplaySettings() override;
 
     // Hands the command id to the worker: pending command, user-command
     // event, wake-up. Never fails.

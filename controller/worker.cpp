@@ -43,6 +43,8 @@ constexpr std::chrono::milliseconds kRemoteOpenRetry{500};
 // Receive steps one pass may take while bytes are ready; the pass still comes
 // back to the user commands and the exit event in between.
 constexpr int kMaxReceiveStepsPerPass = 256;
+// A document busy at the first Display Settings is asked again this soon.
+constexpr int kBusyDocumentRetryMs = 100;
 
 // One wake-up for the process: the main thread may wake a worker that is
 // being made or re-made, so it outlives every worker.
@@ -159,6 +161,8 @@ bool CWorker::RunPass()
             break;
     }
     m_link.SendStep();
+    if (m_firstSettingsPending)
+        OnFirstSettings();
     DMUpdate();
     if (m_document != nullptr)
         m_document->ReapChildHandles();
@@ -183,6 +187,8 @@ int CWorker::MsUntilDue() const
             due = ms;
     };
     take(m_link.MsUntilConnect());
+    if (m_firstSettingsPending)
+        take(worker_detail::kBusyDocumentRetryMs);
     if (m_remoteCommandsEnabled && m_remoteReader == nullptr) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(m_remoteOpenRetryAt - std::chrono::steady_clock::now());
@@ -529,8 +535,11 @@ void CWorker::OnClockSet()
 
 void CWorker::OnFirstSettings()
 {
-    if (m_document != nullptr)
-        m_document->OnFirstDisplaySettings();
+    m_firstSettingsPending = false;
+    if (m_document != nullptr && !m_document->OnFirstDisplaySettings()) {
+        m_firstSettingsPending = true;
+        AddMessage("[D] Display settings: the document is busy, trying again");
+    }
 }
 
 void CWorker::AddMessage(const CString& text)

@@ -47,8 +47,10 @@ public:
     // Closes and forgets the handles of children that ended; called without
     // the document mutex on every pass. Never fails.
     virtual void ReapChildHandles() = 0;
-    // The first Display Settings of a connection arrived. Never fails.
-    virtual void OnFirstDisplaySettings() = 0;
+    // The first Display Settings of a connection arrived. False when the
+    // document was busy (its mutex not taken in time): the worker calls
+    // again, so the start-up set is not lost. Never fails.
+    virtual bool OnFirstDisplaySettings() = 0;
 };
 
 // Wakes the worker's poll. Safe from any thread, also before a worker
@@ -167,6 +169,8 @@ private:
     // shared-memory folder, far too dear for every pass.
     std::chrono::steady_clock::time_point m_remoteOpenRetryAt{};
     bool m_remoteCommandsEnabled = false;
+    // The document was busy at the first Display Settings: asked again each pass.
+    bool m_firstSettingsPending = false;
     std::unique_ptr<CChildProcess> m_proxy;
     // Kept between passes so the idle loop does not allocate.
     std::vector<pollfd> m_pollDescriptors;

@@ -72,12 +72,18 @@ public:
     CString GetDisplaySetsFolder() override { return setsFolder; }
     void AddChildHandle(HANDLE processHandle) override { handles.push_back(processHandle); }
     void ReapChildHandles() override { ++reapCalls; }
-    void OnFirstDisplaySettings() override { ++firstSettingsCalls; }
+    bool OnFirstDisplaySettings() override
+    {
+        ++firstSettingsCalls;
+        return firstSettingsCalls > busyFirstSettings;
+    }
 
     CString setsFolder;
     std::vector<HANDLE> handles;
     int reapCalls = 0;
     int firstSettingsCalls = 0;
+    // The first calls that find the document busy.
+    int busyFirstSettings = 0;
 };
 
 Bytes Int32Bytes(std::int32_t value)
@@ -712,6 +718,21 @@ TEST_F(WorkerTest, FirstSettingsReachTheDocument)
     alone.Init();
     alone.GetLink().Signals().m_firstSettings();
     EXPECT_EQ(alone.GetActiveSet(), nullptr);
+}
+
+// A busy document at the first settings is asked again on the next passes,
+// and the poll is bounded meanwhile: the start-up set is not lost.
+TEST_F(WorkerTest, BusyDocumentGetsTheFirstSettingsAgain)
+{
+    m_document.busyFirstSettings = 2;
+    m_worker->GetLink().Signals().m_firstSettings();
+    EXPECT_EQ(m_document.firstSettingsCalls, 1);
+    const int due = m_worker->MsUntilDue();
+    EXPECT_GE(due, 0);
+    EXPECT_LE(due, 100);
+    for (int pass = 0; pass < 5 && m_document.firstSettingsCalls < 3; ++pass)
+        ASSERT_TRUE(m_worker->RunPass());
+    EXPECT_EQ(m_document.firstSettingsCalls, 3);
 }
 
 TEST_F(WorkerTest, NotRecordingSendsOnlyInit)
