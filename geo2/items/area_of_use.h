@@ -76,6 +76,14 @@ public:
     void set_east(T value) { east_ = value; }
     void set_north(T value) { north_ = value; }
 
+    // west <= x <= east and south <= y <= north, in this form's unit; every
+    // bound belongs to the box. False for a NaN.
+    bool contains(double x, double y) const
+    {
+        using area_of_use_detail::value_of;
+        return value_of(west_) <= x && x <= value_of(east_) && value_of(south_) <= y && y <= value_of(north_);
+    }
+
     // east not below west and north not below south (false for a NaN bound).
     bool is_valid() const { return east_ >= west_ && north_ >= south_; }
 

@@ -83,6 +83,18 @@ TEST(GeoAreaOfUse, ToDoubleScalesAndDropsAliasAndAuthority)
     EXPECT_EQ(box.to_double(1.0).north(), 62.0);
 }
 
+TEST(GeoAreaOfUse, ContainsIncludesEveryBoundInEachForm)
+{
+    // The bounds belong to the box; the numbers are in the form's own unit.
+    const radian_area_of_use world = default_area_of_use();
+    EXPECT_TRUE(world.contains(3.141592653589793, -1.5707963267948966));
+    EXPECT_FALSE(world.contains(3.15, 0.0));
+    const area_of_use<double> plain(170.0, 190.0, -10.0, 10.0);
+    EXPECT_TRUE(plain.contains(185.0, 10.0));
+    EXPECT_FALSE(plain.contains(-175.0, 0.0)); // no wrapping here: callers shift by 360
+    EXPECT_FALSE(plain.contains(std::numeric_limits<double>::quiet_NaN(), 0.0));
+}
+
 TEST(GeoUnitBase, ComparisonsAndNaN)
 {
     const radian_angle one(1.0), two(2.0), nan(std::numeric_limits<double>::quiet_NaN());

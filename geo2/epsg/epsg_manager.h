@@ -1,0 +1,319 @@
+#pragma once
+// The geodesy library's access to the EPSG Geodetic Parameter Dataset, one
+// SQLite file opened read-only. Opening a file reads its reference tables
+// (units, ellipsoids, prime meridians, datum and CRS names, methods,
+// parameters) whole into ordered maps, so that lookups of codes and names
+// never touch the database; only the queries run SQL, one prepared statement
+// each, with every code and name bound, never pasted into the text.
+//
+// Failures of the database are never thrown: a statement that fails to
+// prepare leaves its text in last_error() ("SQLITE_ERROR", then " : " and
+// SQLite's message, then " : " and a context, each when given) and the call
+// gives its empty result (false, 0, an empty text, an unchanged output).
+#include "geo2/epsg/extent_box.h"
+#include "geo2/epsg/method_groups.h"
+#include "geo2/items/area_of_use.h"
+#include "geo2/items/datum_ellipsoid.h"
+#include "geo2/items/datum_meridian.h"
+#include "geo2/items/unit_of_measure.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Vyk::geo2::epsg_db {
+
+using code_t = std::int64_t;
+using code_map = std::map<code_t, code_t>;
+using name_code_map = std::map<std::string, code_t>;
+using code_name_map = std::map<code_t, std::string>;
+
+// Result code of a script file that cannot be opened.
+inline constexpr int file_error = 1000;
+// Extent code of the user-defined extent; never a code of the dataset.
+inline constexpr code_t user_extent_code = 100000;
+
+// The name of an SQLite primary result code (0 to 25, 100, 101) or of
+// file_error; "UNKNOWN_ERROR" for any other, SQLITE_NOTADB (26) and extended
+// codes included.
+std::string result_code_name(int code);
+
+// The text of a column of the statement's current row, up to its first zero
+// byte; empty for NULL.
+std::string column_text(sqlite3_stmt* statement, int column);
+
+// Identifiers (name keys and generated names). Case styles: 0 keeps case, 1
+// upper, 2 lower, 4 title (each "_"-part of more than 3 characters gets its
+// first character raised, shorter parts are raised whole); any other as 0.
+// Only ASCII letters change case, whatever the locale.
+//
+// Replaces every character other than A-Z, a-z, 0-9 and "+" (each byte of a
+// non-ASCII character included) by "_", collapses runs of "_", removes
+// trailing "_", applies the case style and puts the prefix in front. False,
+// with name and prefix left out, when the name is empty; true otherwise, also
+// when only the prefix remains.
+bool make_identifier(const std::string& prefix, std::string& name, std::int32_t style);
+bool to_identifier(std::string& name, std::int32_t style);
+std::string identifier_of(const std::string& name, std::int32_t style);
+std::string prefixed_identifier_of(const std::string& prefix, const std::string& name, std::int32_t style);
+// The column's text; made an identifier with the prefix and style when make is 1.
+std::string column_identifier(sqlite3_stmt* statement, int column, std::int32_t make, std::int32_t style,
+                              const std::string& prefix);
+
+// Whether part occurs in text, exactly; an empty part always does.
+bool has_substring(const std::string& text, const std::string& part);
+// Removes every character c that directly follows another c.
+void collapse_repeats(std::string& text, char c);
+// Whether the method is not one of grid_shift_methods.
+bool is_non_grid_method(code_t method_code);
+
+// Serves one thread at a time: it holds no lock, and its caches and its
+// connection are written by its own calls.
+class epsg_manager
+{
+public:
+    // Stores the path and opens it at once (open); an empty path opens nothing.
+    explicit epsg_manager(std::string path);
+    ~epsg_manager();
+    epsg_manager(const epsg_manager&) = delete;
+    epsg_manager& operator=(const epsg_manager&) = delete;
+    epsg_manager(epsg_manager&&) = delete;
+    epsg_manager& operator=(epsg_manager&&) = delete;
+
+    // Life cycle.
+    //
+    // Uses another file. Nothing happens when connected and the path equals
+    // database_file() byte for byte. Otherwise closes the connection, empties
+    // every cache read from the dataset and the extent cache (the alias
+    // tables stay), returns to naming style 0 and opens the path.
+    void set_database_file(const std::string& path);
+    // Connects when not connected (read-only, a missing file is never
+    // created) and runs the cache loaders, once per file; a failed open
+    // records its code and leaves the manager unopened.
+    void open();
+    // Connects without loading; true when a connection is open afterwards.
+    bool connect();
+    // Closes the connection; caches and flags stay.
+    void disconnect();
+    bool is_open() const { return connection_ != nullptr; }
+    sqlite3* connection() const { return connection_; }
+    const std::string& database_file() const { return database_file_; }
+    bool loaded() const { return loaded_; }
+    const std::string& last_error() const { return last_error_; }
+    // Empties the five CRS name maps only.
+    void clear_crs_name_maps();
+    // Stores result_code_name(code), " : " message and " : " context (each when
+    // given) in last_error; a message, owned by SQLite, is released here.
+    void record_error(int code, char* sqlite_message, const std::string& context);
+
+    // Reference caches.
+    //
+    // The cached unit assigned to out (its kind only when not 0); false when
+    // the code is not cached, and out's authority becomes "EPSG" 0.
+    bool unit(code_t code, unit_of_measure& out) const;
+    // By code, or by name (lower-case identifier) when the code is 0; false,
+    // with out untouched, when neither is cached.
+    bool ellipsoid(code_t code, const std::string& name, datum_ellipsoid& out) const;
+    bool prime_meridian(code_t code, const std::string& name, datum_meridian& out) const;
+    // 0 when the name's lower-case identifier is not cached.
+    code_t ellipsoid_code(const std::string& name) const;
+    code_t prime_meridian_code(const std::string& name) const;
+    bool is_geographic_crs_code(code_t code) const { return geographic_crs_codes_.count(code) != 0; }
+    bool is_projected_crs_code(code_t code) const { return projected_crs_codes_.count(code) != 0; }
+    // The code of a name in one of the name maps, after removing a prefix of
+    // naming style 1 (G?_), then "D_", then "GCS_". 0 for an empty name, an
+    // unknown one, or without a connection.
+    code_t lookup_code(const name_code_map& map, const std::string& name) const;
+    // lookup_code in the geographic, projected, compound, vertical and
+    // geocentric name maps; the first code found, else 0.
+    code_t find_code_by_name(const std::string& name) const;
+
+    const std::map<code_t, unit_of_measure>& unit_cache() const { return unit_cache_; }
+    const std::map<code_t, datum_ellipsoid>& ellipsoid_cache() const { return ellipsoid_cache_; }
+    const std::map<code_t, datum_meridian>& meridian_cache() const { return meridian_cache_; }
+    const code_map& conversion_methods() const { return conversion_methods_; }
+    const code_map& rotation_targets() const { return rotation_targets_; }
+    const code_map& rotation_sources() const { return rotation_sources_; }
+    const code_name_map& method_names() const { return method_names_; }
+    const code_name_map& crs_names() const { return crs_names_; }
+    const name_code_map& meridian_by_name() const { return meridian_by_name_; }
+    const name_code_map& ellipsoid_by_name() const { return ellipsoid_by_name_; }
+    const name_code_map& method_by_name() const { return method_by_name_; }
+    const name_code_map& vertical_datum_by_name() const { return vertical_datum_by_name_; }
+    const name_code_map& geodetic_datum_by_name() const { return geodetic_datum_by_name_; }
+    const name_code_map& unit_by_name() const { return unit_by_name_; }
+    const name_code_map& geographic_crs_by_name() const { return geographic_crs_by_name_; }
+    const name_code_map& geocentric_crs_by_name() const { return geocentric_crs_by_name_; }
+    const name_code_map& projected_crs_by_name() const { return projected_crs_by_name_; }
+    const name_code_map& compound_crs_by_name() const { return compound_crs_by_name_; }
+    const name_code_map& vertical_crs_by_name() const { return vertical_crs_by_name_; }
+    const std::set<code_t>& geographic_crs_codes() const { return geographic_crs_codes_; }
+    const std::set<code_t>& geocentric_crs_codes() const { return geocentric_crs_codes_; }
+    const std::set<code_t>& projected_crs_codes() const { return projected_crs_codes_; }
+    const std::set<code_t>& compound_crs_codes() const { return compound_crs_codes_; }
+    const std::set<code_t>& vertical_crs_codes() const { return vertical_crs_codes_; }
+    const code_name_map& parameter_identifiers() const { return parameter_identifiers_; }
+    const code_name_map& parameter_names() const { return parameter_names_; }
+
+    // Alias tables: older and prefixed datum names to the dataset's datum
+    // names, parameter identifiers to the library's keywords. Fixed at
+    // construction.
+    const std::map<std::string, std::string>& legacy_datum_aliases() const { return legacy_datum_aliases_; }
+    const std::map<std::string, std::string>& prefixed_datum_aliases() const { return prefixed_datum_aliases_; }
+    const std::map<std::string, std::string>& parameter_keywords() const { return parameter_keywords_; }
+
+    // Naming styles: 0 no prefixes, case kept; 1 "GG_", "GP_", "GV_", "GC_",
+    // "GD_", case kept; 2 "GCS_" and "D_" with title case (4); any other style
+    // is only recorded.
+    void set_naming_style(std::int32_t style);
+    std::int32_t naming_style() const { return naming_style_; }
+    std::int32_t name_case() const { return name_case_; }
+    const std::string& geographic_prefix() const { return geographic_prefix_; }
+    const std::string& projected_prefix() const { return projected_prefix_; }
+    const std::string& vertical_prefix() const { return vertical_prefix_; }
+    const std::string& compound_prefix() const { return compound_prefix_; }
+    const std::string& datum_prefix() const { return datum_prefix_; }
+    // The value as printf's "%g" writes it in the C locale, whatever the
+    // process locale.
+    static std::string number_text(double value);
+
+    // Single-value queries; 0 when nothing (or no single answer) is found.
+    //
+    // The result column of the rows whose key column equals the value (and
+    // that meet the condition). Several rows answer 0, except for CRS codes of
+    // the CRS table, where the answer is the candidate another candidate is
+    // based on. For the result column "extent_code" the extent comes from the
+    // usage table. The value is bound; the column, table and condition texts
+    // are pasted into the statement and must be constants of the caller,
+    // never outside text.
+    code_t select_code(const std::string& key_column, code_t value, const std::string& result_column,
+                       const std::string& table, const std::string& condition);
+    // The geocentric CRS at the root of the base chain of a CRS of the kind
+    // ("geocentric", "geographic 3D", "geographic 2D", "projected",
+    // "compound"); appends the (CRS, geocentric CRS) pair it walked.
+    code_t geocentric_crs_code(code_t code, const std::string& kind, std::vector<std::pair<code_t, code_t>>& pairs);
+    // The geographic 3D CRS (code below 32767) of a geocentric, geographic 3D
+    // or geographic 2D CRS.
+    code_t geographic_3d_crs_code(code_t code, const std::string& kind, std::vector<std::pair<code_t, code_t>>& pairs);
+    // The geographic 2D CRS of a geocentric, geographic 3D or 2D CRS.
+    code_t base_crs_code(code_t code, const std::string& kind);
+    // The compound CRS of the two members; the last one returned when several.
+    code_t compound_crs_code(code_t horizontal, code_t vertical);
+    // The vertical CRS of the datum whose coordinate system fits the direction
+    // ("UP" or "DOWN", exactly) and unit; any CRS of the datum for other units
+    // or directions. 0 unless exactly one row fits.
+    code_t vertical_crs_by_axis(code_t datum, const std::string& direction, code_t unit);
+
+    // Extents (areas in degrees, east raised by 360 across the antimeridian).
+    //
+    // Reads the whole extent table once; nothing without a connection.
+    void load_extents();
+    // The area of an extent code; false without a connection or row.
+    bool area_of_use(code_t code, degree_area_of_use& out);
+    // The area of a region word ("CONUS", ...) or an extent name, also without
+    // its leading "USA - ", "UK - " or "Canada - "; loads the extents first.
+    // False without a connection or match.
+    bool named_region_extent(const std::string& name, degree_area_of_use& out);
+    // Whether the position (degrees) lies in the named region, also when given
+    // on the other side of the antimeridian; out receives the region's area
+    // whenever it is found.
+    bool contains(const std::string& region, degree_area_of_use& out, double longitude, double latitude);
+    // The extent of a CRS with exactly one usage, else 0.
+    code_t crs_extent_code(code_t crs_code);
+    // The share of the first extent's box that the second covers, 0 to 1; 1
+    // when either code is 0, 0 when either is not cached.
+    double extent_overlap(code_t first, code_t second);
+    // Stores "USER-DEFINED" under user_extent_code; east is raised by 360 when
+    // below west. Needs no connection.
+    void set_user_extent(double west, double east, double south, double north);
+    const std::map<code_t, degree_area_of_use>& extent_cache() const { return extent_cache_; }
+    bool extents_loaded() const { return extents_loaded_; }
+
+    // Rebuild. Runs both scripts, each in one transaction, into a new file in
+    // the dataset's folder and puts it in place of database_file() only when
+    // both ran whole: true then. Otherwise removes the new file, leaves the old
+    // dataset as it was, records the failure and answers false. The connection
+    // is closed first in either case; the caches stay. Throws
+    // std::filesystem::filesystem_error when the new file cannot replace the
+    // old one (the new file removed first).
+    bool rebuild_database(const std::string& first_script, const std::string& second_script);
+    // Runs a script file on the connection in one transaction, the three bytes
+    // of a leading UTF-8 byte-order mark dropped and every "Colombia - region"
+    // read as "Colombia region". 0 when it ran whole (and was committed); 1
+    // when the file cannot be read (file_error recorded); else the failing
+    // statement's code, recorded with SQLite's message, nothing committed.
+    int run_sql_script(sqlite3* connection, const std::string& path);
+
+private:
+    bool open_connection();
+    void clear_dataset_caches();
+    static void rebuild_method_groups();
+    void init_datum_aliases();
+    void load_units();
+    void load_ellipsoids();
+    bool load_name_code_map(name_code_map& map, const std::string& code_column, const std::string& name_column,
+                            const std::string& table, const std::string& condition);
+    void load_vertical_datums();
+    void load_geodetic_datums();
+    void load_crs_list();
+    void load_longitude_rotations();
+    void load_operations();
+    void load_parameters();
+    bool query_extent(const std::string& sql, const std::string* bound_name, code_t bound_code,
+                      degree_area_of_use& out);
+
+    std::string database_file_;
+    std::map<code_t, degree_area_of_use> extent_cache_;
+
+    std::map<code_t, unit_of_measure> unit_cache_;
+    std::map<code_t, datum_ellipsoid> ellipsoid_cache_;
+    std::map<code_t, datum_meridian> meridian_cache_;
+    code_map conversion_methods_;
+    code_map rotation_targets_;
+    code_map rotation_sources_;
+    code_name_map method_names_;
+    code_name_map crs_names_;
+    name_code_map meridian_by_name_;
+    name_code_map ellipsoid_by_name_;
+    name_code_map method_by_name_;
+    name_code_map vertical_datum_by_name_;
+    name_code_map geodetic_datum_by_name_;
+    name_code_map unit_by_name_;
+    name_code_map geographic_crs_by_name_;
+    name_code_map geocentric_crs_by_name_;
+    name_code_map projected_crs_by_name_;
+    name_code_map compound_crs_by_name_;
+    name_code_map vertical_crs_by_name_;
+    std::set<code_t> geographic_crs_codes_;
+    std::set<code_t> geocentric_crs_codes_;
+    std::set<code_t> projected_crs_codes_;
+    std::set<code_t> compound_crs_codes_;
+    std::set<code_t> vertical_crs_codes_;
+
+    std::map<std::string, std::string> legacy_datum_aliases_;
+    std::map<std::string, std::string> prefixed_datum_aliases_;
+    code_name_map parameter_identifiers_;
+    code_name_map parameter_names_;
+    std::map<std::string, std::string> parameter_keywords_;
+
+    std::string geographic_prefix_;
+    std::string projected_prefix_;
+    std::string vertical_prefix_;
+    std::string compound_prefix_;
+    std::string datum_prefix_;
+    std::int32_t naming_style_ = 0;
+    std::int32_t name_case_ = 0;
+
+    sqlite3* connection_ = nullptr;
+    std::string last_error_;
+    bool extents_loaded_ = false;
+    bool loaded_ = false;
+};
+
+} // namespace Vyk::geo2::epsg_db

@@ -1,0 +1,35 @@
+#pragma once
+// A plain box of four doubles in degrees (west, south, east, north), copied
+// out of an area of use to measure how much of one extent another covers.
+// Nothing here fails.
+
+namespace Vyk::geo2::epsg_db {
+
+struct extent_box
+{
+    double x_min = 0.0; // west
+    double y_min = 0.0; // south
+    double x_max = 0.0; // east
+    double y_max = 0.0; // north
+
+    // Moves the box by -x and -y; returns it.
+    extent_box& offset(double x, double y)
+    {
+        x_min -= x;
+        x_max -= x;
+        y_min -= y;
+        y_max -= y;
+        return *this;
+    }
+
+    // Width times height; 0 for a box without extent in either direction.
+    double area() const { return (x_max - x_min) * (y_max - y_min); }
+
+    // Whether the boxes share an area; boxes that only touch do not.
+    static bool intersects(const extent_box& a, const extent_box& b)
+    {
+        return !(a.x_min >= b.x_max || b.x_min >= a.x_max || a.y_min >= b.y_max || b.y_min >= a.y_max);
+    }
+};
+
+} // namespace Vyk::geo2::epsg_db
