@@ -409,6 +409,42 @@ std::string table_script_path(const std::string& output)
     return output + ".tables.sql";
 }
 
+namespace {
+
+// Opens proj.db read-only and writes the data script; written receives the
+// row count of each table.
+bool write_projdb_script(const std::string& proj_db, const std::string& path, std::vector<written_table>& written,
+                         std::string& message)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_regular_file(proj_db, error)) {
+        message = "proj.db not found at " + proj_db;
+        return false;
+    }
+    sqlite3* source = nullptr;
+    // immutable: a file that no one writes while it is read, so SQLite
+    // neither locks it nor looks for a journal beside it.
+    const std::string uri = "file:" + fs::absolute(proj_db, error).string() + "?immutable=1";
+    if (sqlite3_open_v2(uri.c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        message = "cannot open " + proj_db + ": " + (source ? sqlite3_errmsg(source) : "out of memory");
+        sqlite3_close(source);
+        return false;
+    }
+    const bool ok = write_data_script(source, path, written, message);
+    sqlite3_close(source);
+    return ok;
+}
+
+} // namespace
+
+bool write_projdb_data_script(const std::string& proj_db, const std::string& path, std::string& message)
+{
+    message.clear();
+    std::vector<written_table> written;
+    return write_projdb_script(proj_db, path, written, message);
+}
+
 bool generate_dataset_from_projdb(const std::string& proj_db, const std::string& output, bool keep_scripts,
                                   std::string& message)
 {
@@ -419,13 +455,6 @@ bool generate_dataset_from_projdb(const std::string& proj_db, const std::string&
         message = "proj.db not found at " + proj_db;
         return false;
     }
-    sqlite3* source = nullptr;
-    const std::string uri = "file:" + fs::absolute(proj_db, error).string() + "?immutable=1";
-    if (sqlite3_open_v2(uri.c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
-        message = "cannot open " + proj_db + ": " + (source ? sqlite3_errmsg(source) : "out of memory");
-        sqlite3_close(source);
-        return false;
-    }
     const fs::path parent = fs::path(output).parent_path();
     if (!parent.empty())
         fs::create_directories(parent, error);
@@ -433,8 +462,7 @@ bool generate_dataset_from_projdb(const std::string& proj_db, const std::string&
     const std::string tables = table_script_path(output);
     const std::string data = data_script_path(output);
     std::vector<written_table> written;
-    bool ok = write_data_script(source, data, written, message);
-    sqlite3_close(source);
+    bool ok = write_projdb_script(proj_db, data, written, message);
     if (ok && !write_text(tables, epsg_table_script)) {
         message = "cannot write " + tables;
         ok = false;

@@ -13,6 +13,10 @@ namespace Vyk::geo2::epsg_db {
 bool generate_dataset_from_projdb(const std::string& proj_db, const std::string& output, bool keep_scripts,
                                   std::string& message);
 
+// Writes only the data script of proj_db to path; false with the reason in
+// message when proj.db cannot be read or the file written.
+bool write_projdb_data_script(const std::string& proj_db, const std::string& path, std::string& message);
+
 // The data script's file name for an output path ("<output>.data.sql"); the
 // table script is "<output>.tables.sql".
 std::string data_script_path(const std::string& output);
