@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -272,13 +273,14 @@ std::vector<projdb_export> projdb_exports()
 
 void append_quoted(std::string& out, const unsigned char* text, int bytes)
 {
+    std::string_view rest(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
     out += '\'';
-    for (int i = 0; i < bytes; ++i) {
-        const char c = static_cast<char>(text[i]);
-        if (c == '\'')
-            out += '\'';
-        out += c;
+    for (auto quote = rest.find('\''); quote != std::string_view::npos; quote = rest.find('\'')) {
+        out.append(rest.substr(0, quote + 1));
+        out += '\'';
+        rest.remove_prefix(quote + 1);
     }
+    out.append(rest);
     out += '\'';
 }
 
@@ -319,6 +321,7 @@ bool write_data_script(sqlite3* source, const std::string& path, std::vector<wri
                        std::string& message)
 {
     std::string script = data_script_header;
+    script.reserve(16U << 20);
     for (const projdb_export& item : projdb_exports()) {
         sqlite3_stmt* rows = nullptr;
         if (sqlite3_prepare_v2(source, item.select.c_str(), -1, &rows, nullptr) != SQLITE_OK) {

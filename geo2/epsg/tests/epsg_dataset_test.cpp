@@ -377,7 +377,9 @@ TEST(EpsgDatasetGenerator, TwoRunsWriteTheSameScript)
     ASSERT_TRUE(write_projdb_data_script(proj_db, folder.file("second.sql"), message)) << message;
     const auto read = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
     };
     const std::string first = read(folder.file("first.sql"));
     EXPECT_GT(first.size(), 1000000U);
