@@ -44,7 +44,9 @@ std::string dataset_path()
 class EpsgDataset : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    // In SetUp, not SetUpTestSuite: without the dataset each test fails,
+    // none is skipped.
+    void SetUp() override
     {
         if (!manager)
             manager = new epsg_manager(dataset_path());
