@@ -369,23 +369,25 @@ TEST_F(EpsgDataset, FixtureRealRowsMatchTheGeneratedRows)
     EXPECT_GT(compared, 100);
 }
 
+// The build keeps the data script of its run beside the dataset; a second
+// run writes the same bytes.
 TEST(EpsgDatasetGenerator, TwoRunsWriteTheSameScript)
 {
     const std::string proj_db = environment("VYK_PROJ_DB");
+    const std::string kept = data_script_path(dataset_path());
     const epsg_test::temp_folder folder;
     std::string message;
-    ASSERT_TRUE(write_projdb_data_script(proj_db, folder.file("first.sql"), message))
+    ASSERT_TRUE(write_projdb_data_script(proj_db, folder.file("second.sql"), message))
         << message << " (install proj-data: tools/install-deps)";
-    ASSERT_TRUE(write_projdb_data_script(proj_db, folder.file("second.sql"), message)) << message;
     const auto read = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
         return bytes.str();
     };
-    const std::string first = read(folder.file("first.sql"));
-    EXPECT_GT(first.size(), 1000000U);
-    EXPECT_TRUE(first == read(folder.file("second.sql")));
+    const std::string first = read(kept);
+    EXPECT_GT(first.size(), 1000000U) << kept;
+    EXPECT_TRUE(first == read(folder.file("second.sql"))) << kept;
     // Quotes doubled, UTF-8 kept, NULL written as NULL.
     EXPECT_NE(first.find("'M''poraloko'"), std::string::npos);
     EXPECT_NE(first.find("'USA - CONUS east of 89\xC2\xB0W - onshore'"), std::string::npos);

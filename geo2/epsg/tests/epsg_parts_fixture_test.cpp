@@ -5,6 +5,7 @@
 #include "geo2/epsg/tests/epsg_fixture.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <iterator>
@@ -326,6 +327,19 @@ TEST_F(EpsgCodeQueries, CrsAndDatumRows)
     EXPECT_EQ(paris->code(2), 8903);
     EXPECT_EQ(paris->text(3), "Topographic mapping.");
     EXPECT_FALSE(manager->datum_row(424242).has_value());
+}
+
+TEST(EpsgDatumRow, ReadsWithDoubleQuotedStringsOff)
+{
+    // SQLite built as it recommends (SQLITE_DQS=0) reads "..." as a column
+    // name; the datum row must not depend on the other reading.
+    epsg_manager manager(epsg_test::fixture_dataset());
+    ASSERT_TRUE(manager.is_open());
+    ASSERT_EQ(sqlite3_db_config(manager.connection(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr), SQLITE_OK);
+    const auto row = manager.datum_row(6277);
+    ASSERT_TRUE(row.has_value()) << manager.last_error();
+    EXPECT_EQ(row->text(0), "Ordnance Survey of Great Britain 1936");
+    EXPECT_EQ(manager.datum_ellipsoid_code(6277), 7001);
 }
 
 } // namespace epsg_parts_fixture_test
