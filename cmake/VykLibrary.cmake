@@ -76,9 +76,10 @@ function(_vyk_unity target)
   endif()
 endfunction()
 
-# vyk_add_library(<target> DEPS ... [TEST_DEPS ...] [TEST_TIMEOUT <seconds>])
+# vyk_add_library(<target> DEPS ... [TEST_DEPS ...] [TEST_TIMEOUT <seconds>] [TEST_ENV <NAME=value>...])
+# TEST_ENV: more environment of the test program, beside VYK_TEST_DATA.
 function(vyk_add_library name)
-  cmake_parse_arguments(ARG "" "TEST_TIMEOUT" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_TIMEOUT" "DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
   _vyk_pch_donors()
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -146,8 +147,8 @@ function(vyk_add_library name)
     if(NOT ARG_TEST_TIMEOUT)
       set(ARG_TEST_TIMEOUT 300)
     endif()
-    set_tests_properties(${name}_tests PROPERTIES TIMEOUT ${ARG_TEST_TIMEOUT}
-                         ENVIRONMENT "VYK_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    set(_env "VYK_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data" ${ARG_TEST_ENV})
+    set_tests_properties(${name}_tests PROPERTIES TIMEOUT ${ARG_TEST_TIMEOUT} ENVIRONMENT "${_env}")
   endif()
   vyk_add_fuzz_targets(${name} ${ARG_TEST_DEPS})
 endfunction()

@@ -12,13 +12,16 @@
 // gives its empty result (false, 0, an empty text, an unchanged output).
 #include "geo2/epsg/extent_box.h"
 #include "geo2/epsg/method_groups.h"
+#include "geo2/epsg/wkt_method_sets.h"
 #include "geo2/items/area_of_use.h"
 #include "geo2/items/datum_ellipsoid.h"
 #include "geo2/items/datum_meridian.h"
 #include "geo2/items/unit_of_measure.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -28,6 +31,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace Vyk::geo2::epsg_db {
+
+class statement;
 
 using code_t = std::int64_t;
 using code_map = std::map<code_t, code_t>;
@@ -72,6 +77,13 @@ bool has_substring(const std::string& text, const std::string& part);
 void collapse_repeats(std::string& text, char c);
 // Whether the method is not one of grid_shift_methods.
 bool is_non_grid_method(code_t method_code);
+
+// The projection methods that have a PROJECTION name, and those whose
+// projected CRSs the catalogue export leaves out.
+const std::array<std::int64_t, 36>& get_supported_projection_methods();
+const std::array<std::int64_t, 22>& get_excluded_projection_methods();
+// The methods of operation search type 1.
+const std::array<std::int64_t, 23>& get_datum_transformation_methods_with_grids();
 
 // Serves one thread at a time: it holds no lock, and its caches and its
 // connection are written by its own calls.
@@ -249,6 +261,75 @@ public:
     // when the file cannot be read (file_error recorded); else the failing
     // statement's code, recorded with SQLite's message, nothing committed.
     int run_sql_script(sqlite3* connection, const std::string& path);
+
+    // Projection method and parameter names.
+    //
+    // The PROJECTION name of a method: from the library's table, else the
+    // title-case identifier of the cached method name, else empty.
+    std::string projection_name(code_t method_code) const;
+    // The projection name with blanks; the polar stereographic variants and
+    // the Swiss method named in full.
+    std::string projection_display_name(code_t method_code) const;
+    // The PARAMETER keyword of a projection parameter; empty when none.
+    static std::string projection_parameter_keyword(code_t parameter_code);
+    // Cache entries; empty when the code is not cached.
+    std::string parameter_name(code_t parameter_code) const;
+    std::string parameter_identifier(code_t parameter_code) const;
+    // The library keyword of a parameter identifier, else the identifier in
+    // lower case (ASCII, whatever the locale).
+    std::string translate_parameter_name(const std::string& identifier) const;
+    std::string library_parameter_name(code_t parameter_code) const;
+
+    // Operation search.
+    //
+    // The best transformation from source to target (either 0 for any, not
+    // both) whose method the search type accepts (0 parametric, 1 also grid
+    // shifts, 2 those a TOWGS84 clause can express) and whose extent covers at
+    // least the threshold share of the extent of interest (0 for none): the
+    // lowest accuracy, an exact extent match first. Operations from the
+    // source's longitude-rotation partner count as from the source. 0 when
+    // none qualifies.
+    code_t query_operation(code_t source, code_t target, code_t extent, int type, double threshold);
+    // query_operation with the thresholds 1, 0.75, 0.25 and -1 in turn; the
+    // first non-zero answer.
+    code_t find_operation(code_t source, code_t target, code_t extent, int type);
+
+    // Code and name queries; 0 or empty when the dataset has no answer.
+    //
+    // The version number of the dataset's last history row; text becomes
+    // "EPSG Geodetic Dataset v<number>, Release Date: <date>" when a row is
+    // found, else stays as it was.
+    double dataset_version(std::string& text);
+    std::string crs_kind(code_t crs_code);
+    std::string name(code_t crs_code) const;
+    // The projected CRS named "<base name>[ <qualifier>] zone <zone>[ <ft|ftUS>]",
+    // compared as lower-case identifiers.
+    code_t code_from_name(const std::string& zone, code_t base_crs_code, const std::string& qualifier,
+                          const std::string& unit) const;
+    code_t vertical_crs_code(code_t datum_code, code_t unit_code, bool up);
+    code_t geographic_2d_crs_of_datum(code_t datum_code);
+    // The CRS's datum, else its base CRS's, else (compound) the datum of the
+    // base of its horizontal CRS.
+    code_t datum_code_of_crs(code_t crs_code);
+    // Through the first member for a datum ensemble.
+    code_t datum_ellipsoid_code(code_t datum_code);
+    // name receives the conversion's (method's) name; unchanged when 0.
+    code_t projection_conversion_of_crs(code_t crs_code, std::string& name);
+    code_t projection_method_of_crs(code_t crs_code, std::string& name);
+    code_t method_of_operation(code_t operation_code, std::string& name);
+    // The one value of the result column in the rows whose key column equals
+    // the key (and that meet the condition); empty for none or several. The
+    // column, table and condition texts are pasted into the statement: only
+    // constants of this library, never outside text.
+    std::string build_select(const std::string& key_column, code_t key, const std::string& result_column,
+                             const std::string& table, const std::string& condition);
+
+    // The CRS row (code, name, area code, kind, coordinate system, datum or
+    // the base CRS's, base, conversion, compound members) and the datum row
+    // (name, ellipsoid, prime meridian, scope; an ensemble's from its first
+    // member), positioned on their row; none without one.
+    std::optional<statement> crs_row(code_t crs_code);
+    std::optional<statement> datum_row(code_t datum_code);
 
 private:
     bool open_connection();
