@@ -75,7 +75,10 @@ std::size_t EncodedPayload::SegmentsFor(const CVYKTime& since, std::vector<iovec
         if (block.verdict == BlockVerdict::Never) {
             add(descriptor, kBlockDescriptorSize); // stored bare already
         } else if (sends(block)) {
-            add(descriptor, kBlockDescriptorSize + static_cast<std::size_t>(block.dataLength));
+            const auto length = static_cast<std::size_t>(block.dataLength);
+            add(descriptor, kBlockDescriptorSize);
+            if (length > 0)
+                add(block.data ? block.data->data() : descriptor + kBlockDescriptorSize, length);
         } else {
             std::memcpy(next, descriptor, kBlockDescriptorSize);
             std::memset(next + encoder_detail::kTimeOffset, 0, encoder_detail::kTimeSize);
@@ -257,15 +260,18 @@ void Encoder::EncodeGeneralData()
         PackBufferBlocks(*payload, state.generalGroup.wrappers, m_generalTime, false);
     }
     if (state.uncPaths != 0) {
-        // Block 34 carries a path; it is rewritten within its own data.
-        for (const auto& block : payload->blocks) {
-            if (block.verdict == BlockVerdict::Never || block.dataLength <= 0)
+        // Block 34 carries a path; it is rewritten within a copy of its own
+        // data, the intake's copy being shared.
+        for (auto& block : payload->blocks) {
+            if (block.verdict == BlockVerdict::Never || block.dataLength <= 0 || !block.data)
                 continue;
-            std::uint8_t* descriptor = payload->full.data() + block.offset;
+            const std::uint8_t* descriptor = payload->full.data() + block.offset;
             if (wire::GetInt32Le(descriptor + 36) != 34)
                 continue;
-            state.BuildUncPath(reinterpret_cast<char*>(descriptor + kBlockDescriptorSize),
-                               static_cast<std::size_t>(block.dataLength));
+            auto rewritten = std::make_shared<std::vector<std::uint8_t>>(block.data->begin(),
+                                                                         block.data->begin() + block.dataLength);
+            state.BuildUncPath(reinterpret_cast<char*>(rewritten->data()), rewritten->size());
+            block.data = std::move(rewritten);
         }
     }
     StorePayload(cmdGeneralData, std::move(payload));
@@ -321,8 +327,8 @@ void Encoder::PackBufferBlocks(EncodedPayload& payload, const std::vector<std::u
             }
             AppendBlockDescriptor(payload.full, descriptor);
             if (entry.dataLength > 0)
-                payload.full.insert(payload.full.end(), block->data.begin(), block->data.begin() + entry.dataLength);
-            payload.blocks.push_back(entry);
+                entry.data = block->data.Share();
+            payload.blocks.push_back(std::move(entry));
         }
         if (aborted)
             break;
@@ -410,7 +416,13 @@ void Encoder::StorePayload(std::int32_t type, std::shared_ptr<const EncodedPaylo
     {
         std::lock_guard guard(m_payloadMutex);
         auto& current = m_payloads[type];
-        m_spares[type] = std::move(current);
+        auto& spare = m_spares[type];
+        spare = std::move(current);
+        // A replaced payload nobody holds lets go of the intake's copies, so
+        // the intake can write its next copy into them instead of new memory.
+        if (spare && spare.use_count() == 1)
+            for (auto& block : std::const_pointer_cast<EncodedPayload>(spare)->blocks)
+                block.data.reset();
         if (empty)
             m_payloads.erase(type);
         else

@@ -36,7 +36,9 @@ enum class BlockVerdict : std::uint8_t
 };
 
 // One packed payload. For a block list, full holds every descriptor filled
-// as for a sent block, followed by its data unless the verdict is Never.
+// as for a sent block; the data of a block whose verdict is not Never is the
+// intake's copy, shared unchanged (data), or follows its descriptor in full
+// when data is null.
 struct EncodedPayload
 {
     struct Block
@@ -45,6 +47,7 @@ struct EncodedPayload
         std::int32_t dataLength = 0;
         BlockVerdict verdict = BlockVerdict::Never;
         CVYKTime time;
+        std::shared_ptr<const std::vector<std::uint8_t>> data; // at least dataLength bytes, or null
     };
 
     std::int32_t type = 0;

@@ -224,6 +224,7 @@ void CWorkerThread::PackBuffers(std::vector<std::unique_ptr<sBufferWrapper>>& wr
             continue;
         const Vyk::MultiIPCBuffer& multi = buffer->Buffer();
         const int count = static_cast<int>(multi.GetBlockCount());
+        const std::int32_t generation = multi.GetStoredGeneration();
         const bool disabled =
             std::any_of(disabledNames.begin(), disabledNames.end(), [&](const CString& name) {
                 return name.Str() == wrapper->name.Str();
@@ -248,16 +249,22 @@ void CWorkerThread::PackBuffers(std::vector<std::unique_ptr<sBufferWrapper>>& wr
             block.ring = (descriptor.flags & Vyk::kIpcRingBlockFlag) != 0;
             block.bufferBlockCount = count;
             block.newestRecord = block.ring ? buffer->GetLastRecord(b) : 0;
+            const bool filtered =
+                block.blockId == 27 && state.broadcastSteeredOnly != 0 && buffer == state.position2Buffer;
             if (disabled) {
                 ReadResultBuffer(wrapper->name, block);
-            } else {
+                block.copyValid = false;
+            } else if (!IsCopyCurrent(block, descriptor, generation)) {
                 // The data length never reaches past the block (the buffer's
                 // own bound), so the copy stays inside the mapping.
                 const std::uint8_t* data = multi.ReadBlockData(index);
                 block.data.assign(data, data + block.dataLength);
+                block.copyValid = !filtered;
+                block.copiedGeneration = generation;
+                std::memcpy(block.copiedDescriptor.data(), &descriptor, sizeof descriptor);
             }
 
-            if (block.blockId == 27 && state.broadcastSteeredOnly != 0 && buffer == state.position2Buffer)
+            if (filtered)
                 FilterSteeredNodes(block);
             if (block.blockId == 34 && buffer == state.position4Buffer && b == 2 && block.recordsFilled == 1)
                 CheckSessionIdentity(*buffer);
@@ -266,6 +273,14 @@ void CWorkerThread::PackBuffers(std::vector<std::unique_ptr<sBufferWrapper>>& wr
         }
         buffer->Unlock();
     }
+}
+
+bool CWorkerThread::IsCopyCurrent(const sBlockWrapper& block, const Vyk::IpcBlockDescriptor& descriptor,
+                                  std::int32_t generation)
+{
+    return block.copyValid && block.copiedGeneration == generation &&
+           std::memcmp(block.copiedDescriptor.data(), &descriptor, sizeof descriptor) == 0 &&
+           block.data.size() == static_cast<std::size_t>(std::max(block.dataLength, 0));
 }
 
 void CWorkerThread::CheckSessionIdentity(CNamedIpcBuffer& buffer)
@@ -296,9 +311,12 @@ void CWorkerThread::ReadResultBuffer(const CString& name, sBlockWrapper& block)
     else if (text == "PIPE_RESULT")
         block.data = intake_detail::SerialisedEmpty<Vyk::Pipe::PipeHandlingResults>();
     else if (text == "ADCP_RESULTS") {
-        block.data.clear();
-        Vyk::ByteVectorArchive archive(block.data);
-        Vyk::Adcp::CAdcpResultsSerializer::serialize_to(archive, Vyk::Adcp::AdcpResults{});
+        std::vector<std::uint8_t> bytes;
+        {
+            Vyk::ByteVectorArchive archive(bytes);
+            Vyk::Adcp::CAdcpResultsSerializer::serialize_to(archive, Vyk::Adcp::AdcpResults{});
+        }
+        block.data = std::move(bytes);
     } else if (text == "MONITOR_RES")
         block.data = intake_detail::SerialisedEmpty<Vyk::Monitor::CMonitorResultsCollection>();
     else if (text == "TIDE_SOURCE")
@@ -317,12 +335,13 @@ void CWorkerThread::FilterSteeredNodes(sBlockWrapper& block)
     CServerState& state = State();
     const std::size_t size = intake_detail::kSteeredRecordSize;
     // Only whole records that are present count.
-    const std::size_t present = std::min<std::size_t>(static_cast<std::size_t>(std::max(block.recordsFilled, 0)),
-                                                      block.data.size() / size);
+    const BlockBytes& data = block.data;
+    const std::size_t present =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(block.recordsFilled, 0)), data.size() / size);
     std::vector<std::uint8_t> kept;
     int keptCount = 0;
     for (std::size_t r = 0; r < present; ++r) {
-        const std::uint8_t* record = block.data.data() + r * size;
+        const std::uint8_t* record = data.data() + r * size;
         const int nodeId = intake_detail::Int32At(record, intake_detail::kResultNodeOffset);
         const std::uint8_t* node = state.nodeDefinitions.FindNode(nodeId);
         if (node == nullptr)

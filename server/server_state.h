@@ -7,6 +7,7 @@
 // the notes at each group say who else reads them and under which lock.
 #include "core/sys_info.h"
 #include "core/vyk_time.h"
+#include "ipc/ipc_buffer_layout.h"
 #include "ipc/named_ipc_buffer.h"
 #include "ipc/suite/event_settings_buffer.h"
 #include "ipc/suite/grid_update_buffer.h"
@@ -18,6 +19,7 @@
 #include "projdb/node_defs.h"
 #include "projdb/object_defs.h"
 #include "projdb/observation_defs.h"
+#include "server/block_bytes.h"
 #include "server_results/monitor_settings.h"
 #include "server_results/shared_display_files.h"
 #include "server_results/tide_settings.h"
@@ -47,7 +49,14 @@ struct sBlockWrapper
     bool ring = false;
     int newestRecord = 0;
     int bufferBlockCount = 0;
-    std::vector<std::uint8_t> data;
+    BlockBytes data;
+    // Where data was copied from as it lay in the buffer (its descriptor,
+    // change counter included, and data segment); invalid when data is not a
+    // plain copy. The same again means the same bytes: every write of a block
+    // moves its change counter.
+    bool copyValid = false;
+    std::int32_t copiedGeneration = 0;
+    std::array<std::uint8_t, sizeof(Vyk::IpcBlockDescriptor)> copiedDescriptor{};
 };
 
 // One acquisition-program buffer of an update-rate group.

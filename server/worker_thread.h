@@ -114,6 +114,10 @@ public:
     // node; a record whose node or object is unknown is dropped. Never fails
     // beyond std::bad_alloc.
     void FilterSteeredNodes(sBlockWrapper& block);
+    // True when the block's data is a plain copy of the block as it lies in
+    // the buffer now (same descriptor and change counter, same data segment).
+    static bool IsCopyCurrent(const sBlockWrapper& block, const Vyk::IpcBlockDescriptor& descriptor,
+                              std::int32_t generation);
     // The raw block ids each Raw wrapper sends, from the observations of the
     // selected systems. Never fails beyond std::bad_alloc.
     void BuildRawBlockSelection();

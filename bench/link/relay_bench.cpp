@@ -38,6 +38,16 @@ namespace relay_bench {
 
 using Clock = std::chrono::steady_clock;
 
+// VYK_ROAD_BIN_DIR names another folder holding acq-sim and brimlode
+// (programs of another build, side by side).
+std::string Program(const char* built, const char* name)
+{
+    const char* folder = std::getenv("VYK_ROAD_BIN_DIR");
+    if (folder == nullptr || *folder == '\0')
+        return built;
+    return (std::filesystem::path(folder) / name).string();
+}
+
 using wire_test::FreePortPair;
 using wire_test::ReadMessage;
 using wire_test::ReceiveAll;
@@ -77,9 +87,9 @@ public:
 private:
     static std::vector<std::string> Arguments(const std::vector<std::string>& options, const char* interval)
     {
-        std::vector<std::string> arguments{VYK_ACQ_SIM};
+        std::vector<std::string> arguments{Program(VYK_ACQ_SIM, "acq-sim")};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        arguments.push_back(VYK_BRIMLODE);
+        arguments.push_back(Program(VYK_BRIMLODE, "brimlode"));
         arguments.push_back(interval);
         return arguments;
     }

@@ -47,6 +47,16 @@ std::int64_t MonotonicNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
+// VYK_ROAD_BIN_DIR names another folder holding acq-sim, brimlode and
+// tallyvane (programs of another build, side by side).
+std::string Program(const char* built, const char* name)
+{
+    const char* folder = std::getenv("VYK_ROAD_BIN_DIR");
+    if (folder == nullptr || *folder == '\0')
+        return built;
+    return (std::filesystem::path(folder) / name).string();
+}
+
 std::string SelfPath()
 {
     return std::filesystem::read_symlink("/proc/self/exe").string();
@@ -148,9 +158,9 @@ public:
                                  {"VYK_REGISTRY_FILE", road.serverRegistry.string()},
                                  {"VYK_SHARE_SERVICE", "none"},
                                  {"Prefix", ""}};
-        std::vector<std::string> arguments{VYK_ACQ_SIM, "--init"};
+        std::vector<std::string> arguments{Program(VYK_ACQ_SIM, "acq-sim"), "--init"};
         arguments.insert(arguments.end(), acqOptions.begin(), acqOptions.end());
-        arguments.push_back(VYK_BRIMLODE);
+        arguments.push_back(Program(VYK_BRIMLODE, "brimlode"));
         arguments.push_back(interval);
         acq = std::make_unique<StandInProcess>("acq-sim", arguments, survey);
         const int ready = acq->WaitFor("ready ");
@@ -170,7 +180,7 @@ public:
                                      {"VYK_DISPLAY_STUB_LOG", "/dev/null"},
                                      {"Prefix", ""}};
             controllersRunning.push_back(std::make_unique<StandInProcess>(
-                "tallyvane", std::vector<std::string>{VYK_TALLYVANE, "--headless"}, remote));
+                "tallyvane", std::vector<std::string>{Program(VYK_TALLYVANE, "tallyvane"), "--headless"}, remote));
             probes.push_back(std::make_unique<StandInProcess>("probe", std::vector<std::string>{SelfPath(), "--probe"},
                                                               remote));
         }

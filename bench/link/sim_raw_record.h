@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -88,9 +90,15 @@ inline sCapacityRamp RampCapacity(double rate, const std::function<sCapacityStep
 {
     sCapacityRamp ramp;
     bool failed = false;
-    for (std::uint32_t size = 1u << 20; size <= (224u << 20); size = size == (128u << 20) ? (224u << 20) : size * 2) {
+    // VYK_CAPACITY_FIRST_MIB starts the ramp at a larger size (profiling).
+    const char* first = std::getenv("VYK_CAPACITY_FIRST_MIB");
+    const std::uint32_t firstMiB = first != nullptr ? std::clamp(std::atoi(first), 1, 128) : 1;
+    for (std::uint32_t size = firstMiB << 20; size <= (224u << 20);
+         size = size == (128u << 20) ? (224u << 20) : size * 2) {
         const sCapacityStep step = runStep(size);
         const double offered = size * rate / (1 << 20);
+        std::fprintf(stderr, "  step %u MiB: offered %.0f MiB/s, delivered %.1f, missing %d, late %d, bad %d\n",
+                     size >> 20, offered, step.delivered, step.missing, step.late, step.bad);
         ramp.bad += step.bad;
         if (step.delivered > ramp.capacity) {
             ramp.capacity = step.delivered;

@@ -5,7 +5,9 @@
 #include "platform/kernel/object_watch.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/shared_object.h"
+#include "platform/kernel/thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -124,7 +126,7 @@ public:
     {
         if (!m_storage.IsOpen())
             return;
-        while (m_storage.Get().owner.load() == ::gettid() && Release()) {
+        while (m_storage.Get().owner.load() == static_cast<pid_t>(GetCurrentThreadId()) && Release()) {
         }
     }
 
@@ -161,7 +163,7 @@ public:
     BOOL Release()
     {
         MutexBlock& block = m_storage.Get();
-        const pid_t self = ::gettid();
+        const auto self = static_cast<pid_t>(GetCurrentThreadId());
         if (block.owner.load() != self) {
             SetLastError(ERROR_NOT_OWNER);
             return FALSE;
@@ -190,7 +192,7 @@ private:
     void TookIt()
     {
         MutexBlock& block = m_storage.Get();
-        const pid_t self = ::gettid();
+        const auto self = static_cast<pid_t>(GetCurrentThreadId());
         if (block.owner.load() == self) {
             ++block.depth;
         } else {
@@ -328,7 +330,7 @@ private:
         auto& word = m_storage.Get().word;
         std::uint32_t seen = word.load();
         while (IsAvailable(seen)) {
-            const std::uint32_t next = IsBinary() ? static_cast<std::uint32_t>(::getpid()) : seen - 1;
+            const std::uint32_t next = IsBinary() ? static_cast<std::uint32_t>(GetCurrentProcessId()) : seen - 1;
             if (word.compare_exchange_weak(seen, next)) {
                 if (IsBinary())
                     m_storage.Get().holderStart = GetCurrentProcessStartTime();
@@ -708,12 +710,12 @@ ObjectWatch* ThreadWatch()
     thread_local std::unique_ptr<ObjectWatch> watch;
     thread_local bool failed = false;
     thread_local pid_t owner = 0;
-    if (watch && owner != ::getpid()) {
+    if (watch && owner != static_cast<pid_t>(GetCurrentProcessId())) {
         // A forked child has the pointer but not the thread behind it.
         [[maybe_unused]] ObjectWatch* inherited = watch.release();
     }
     if (!watch && !failed) {
-        owner = ::getpid();
+        owner = static_cast<pid_t>(GetCurrentProcessId());
         try {
             watch = std::make_unique<ObjectWatch>();
         } catch (const std::exception&) {
@@ -731,10 +733,15 @@ bool WaitAnyInPoll(DWORD count, const HANDLE* objects, const std::vector<std::sh
 {
     std::vector<pollfd> descriptors(1);
     bool anyWord = false;
-    for (const auto& target : targets) {
-        if (target->WatchWord() != nullptr)
+    DWORD words = 0;
+    DWORD wordIndex = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        const auto& target = targets[i];
+        if (target->WatchWord() != nullptr) {
             anyWord = true;
-        else if (target->WaitDescriptor() >= 0)
+            ++words;
+            wordIndex = i;
+        } else if (target->WaitDescriptor() >= 0)
             descriptors.push_back(pollfd{target->WaitDescriptor(), POLLIN, 0});
         else
             return false;
@@ -744,6 +751,24 @@ bool WaitAnyInPoll(DWORD count, const HANDLE* objects, const std::vector<std::sh
     result = TryOnce(targets, false);
     if (result != WAIT_TIMEOUT)
         return true;
+    // One futex word beside descriptors (a child's event beside its process
+    // handle): the usual prompt answer is taken by a short wait on the word
+    // itself, which saves the watch thread's hop; a descriptor that became
+    // ready meanwhile is seen at most kDirectWaitMs late.
+    constexpr int kDirectWaitMs = 2;
+    if (words == 1 && descriptors.size() > 1) {
+        const int remaining = deadline.RemainingMs();
+        const DWORD waited = targets[wordIndex]->Wait(
+            Deadline::After(static_cast<DWORD>(remaining < 0 ? kDirectWaitMs : std::min(remaining, kDirectWaitMs))));
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+            result = waited + wordIndex;
+            return true;
+        }
+        if (waited == WAIT_FAILED) {
+            result = WAIT_FAILED;
+            return true;
+        }
+    }
     ObjectWatch* watch = anyWord ? ThreadWatch() : nullptr;
     if (anyWord && (watch == nullptr || !watch->IsBlocking()))
         return false;

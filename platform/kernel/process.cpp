@@ -1,5 +1,6 @@
 #include "platform/kernel/process.h"
 
+#include "platform/kernel/fork_generation.h"
 #include "platform/kernel/kernel_handle.h"
 
 #include <atomic>
@@ -12,9 +13,10 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -403,9 +405,36 @@ DWORD GetProcessId(HANDLE process)
     return object ? static_cast<DWORD>(object->Pid()) : 0;
 }
 
+namespace detail {
+
+namespace {
+std::atomic<unsigned> g_forkGeneration{0};
+void OnForkChild()
+{
+    g_forkGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+unsigned ForkGeneration()
+{
+    // Registered before any id is kept, so every later fork is counted.
+    [[maybe_unused]] static const int registered = ::pthread_atfork(nullptr, nullptr, &OnForkChild);
+    return g_forkGeneration.load(std::memory_order_relaxed);
+}
+
+} // namespace detail
+
 DWORD GetCurrentProcessId()
 {
-    return static_cast<DWORD>(::getpid());
+    // Asked on every lock and event of the hand-shakes: kept per thread.
+    thread_local unsigned generation = ~0u;
+    thread_local pid_t self = 0;
+    const unsigned now = detail::ForkGeneration();
+    if (generation != now) {
+        self = ::getpid();
+        generation = now;
+    }
+    return static_cast<DWORD>(self);
 }
 
 bool IsProcessAlive(DWORD processId)
@@ -425,7 +454,7 @@ ULONGLONG GetCurrentProcessStartTime()
     // Kept per process id, as a child forked since has a start time of its own.
     static std::atomic<pid_t> cachedFor{0};
     static std::atomic<ULONGLONG> cached{0};
-    const pid_t self = ::getpid();
+    const auto self = static_cast<pid_t>(GetCurrentProcessId());
     if (cachedFor.load() != self) {
         cached = GetProcessStartTime(static_cast<DWORD>(self));
         cachedFor = self;

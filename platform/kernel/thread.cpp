@@ -1,5 +1,7 @@
 #include "platform/kernel/thread.h"
 
+#include "platform/kernel/fork_generation.h"
+
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -42,7 +44,15 @@ std::string CommPath(DWORD threadId)
 
 DWORD GetCurrentThreadId()
 {
-    return static_cast<DWORD>(::gettid());
+    // A thread's id never changes, but a forked child's thread has its own.
+    thread_local unsigned generation = ~0u;
+    thread_local pid_t self = 0;
+    const unsigned now = detail::ForkGeneration();
+    if (generation != now) {
+        self = ::gettid();
+        generation = now;
+    }
+    return static_cast<DWORD>(self);
 }
 
 bool SetCurrentThreadName(const std::string& name)

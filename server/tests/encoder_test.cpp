@@ -258,6 +258,10 @@ TEST(Encoder, GeneralPathBlockRewrittenWithinItsData)
     const auto payload = Shared(encoder, 5);
     EXPECT_STREQ(reinterpret_cast<const char*>(payload.data() + 68), "\\\\survey1\\Proj\\A\\L1.db");
     EXPECT_STREQ(reinterpret_cast<const char*>(payload.data() + 68 + 64 + 68), "D:\\Data\\A\\L1.db");
+    // The intake's copy, which later payloads share while it is unchanged,
+    // keeps the local path.
+    const BlockBytes& copy = wrapper.blocks[0]->data;
+    EXPECT_STREQ(reinterpret_cast<const char*>(copy.data()), "D:\\Data\\A\\L1.db");
     bool malformed = true;
     EXPECT_EQ(BlocksOf(payload, &malformed).size(), 2u);
     EXPECT_FALSE(malformed);

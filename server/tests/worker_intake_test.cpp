@@ -191,6 +191,46 @@ TEST_F(WorkerIntake, DisabledTideStrategyBufferCarriesAnEmptyContainerInEachBloc
     EXPECT_EQ(wrappers[0]->blocks[2]->dataLength, 24);
 }
 
+// A block is copied out again only when its writer changed it; a payload
+// that holds the earlier copy keeps it unchanged, and once no payload holds
+// it, that memory takes the next copy.
+TEST_F(WorkerIntake, OnlyWrittenBlocksAreCopiedAgainAndHeldCopiesStayAsTheyWere)
+{
+    const auto owner = MakeBuffer("SIM_COPY", {{11, 64, 64, 1, std::vector<std::uint8_t>(64, 0x11)},
+                                               {12, 64, 64, 1, std::vector<std::uint8_t>(64, 0x22)}});
+    const auto write = [&owner](std::uint8_t value) {
+        ASSERT_TRUE(owner->Lock());
+        std::memset(owner->Buffer().GetBlockData(0), value, 64);
+        owner->Unlock();
+    };
+    std::vector<std::unique_ptr<sBufferWrapper>> wrappers;
+    wrappers.push_back(CWorkerThread::CreateBufferWrapper("SIM_COPY"));
+    worker->PackBuffers(wrappers, {});
+    ASSERT_EQ(wrappers[0]->blocks.size(), 2u);
+    sBlockWrapper& first = *wrappers[0]->blocks[0];
+    sBlockWrapper& second = *wrappers[0]->blocks[1];
+    auto held = first.data.Share();
+    const auto heldSecond = second.data.Share();
+
+    worker->PackBuffers(wrappers, {});
+    EXPECT_EQ(first.data.Share(), held) << "an unchanged block is not copied again";
+
+    write(0x33);
+    worker->PackBuffers(wrappers, {});
+    EXPECT_EQ(first.data, std::vector<std::uint8_t>(64, 0x33));
+    EXPECT_EQ(*held, std::vector<std::uint8_t>(64, 0x11)) << "the held copy changed under its holder";
+    EXPECT_EQ(second.data.Share(), heldSecond);
+
+    const std::vector<std::uint8_t>* released = held.get();
+    held.reset();
+    const auto current = first.data.Share();
+    write(0x44);
+    worker->PackBuffers(wrappers, {});
+    EXPECT_EQ(first.data, std::vector<std::uint8_t>(64, 0x44));
+    EXPECT_EQ(first.data.Share().get(), released) << "the released copy's memory is not reused";
+    EXPECT_EQ(*current, std::vector<std::uint8_t>(64, 0x33));
+}
+
 TEST_F(WorkerIntake, ResultBufferKindsGiveTheirEmptyRecordAndOthersNothing)
 {
     for (const char* name : {"ANCHOR_RES", "PIPE_RESULT", "ADCP_RESULTS", "MONITOR_RES", "TIDE_SOURCE",

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace vyk::kernel {
 namespace {
 
@@ -98,6 +101,29 @@ TEST(ProcessTest, WorkingDirectoryAndEndWithParent)
     EXPECT_FALSE(IsProcessAlive(grandchild));
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+// The ids are kept per thread once asked; a forked child, which starts with
+// its parent's copies, must still get its own.
+TEST(ProcessTest, ForkedChildGetsItsOwnProcessAndThreadIds)
+{
+    const DWORD parent = GetCurrentProcessId();
+    ASSERT_EQ(parent, static_cast<DWORD>(::getpid()));
+    ASSERT_EQ(GetCurrentThreadId(), static_cast<DWORD>(::gettid()));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool own = GetCurrentProcessId() == static_cast<DWORD>(::getpid()) &&
+                         GetCurrentThreadId() == static_cast<DWORD>(::gettid()) && GetCurrentProcessId() != parent;
+        if (!own)
+            std::fprintf(stderr, "child ids %u/%u, expected %d/%d\n", GetCurrentProcessId(), GetCurrentThreadId(),
+                         static_cast<int>(::getpid()), static_cast<int>(::gettid()));
+        ::_exit(own ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(GetCurrentProcessId(), parent);
 }
 
 TEST(ThreadTest, WholeNameIsKeptWhileTheOsKeepsFifteenCharacters)
