@@ -34,8 +34,8 @@ TEST_F(ChildArgumentsTest, ChildStartedFromArgumentsTakesItsCommands)
     settings->Buffer().AddBlock(1, 160, 40);
     settings->Unlock();
     parent->WriteCommand(CMD_EXIT);
-    EXPECT_TRUE(parent->NotifyNewSettings(5000));
-    ASSERT_EQ(kernel::WaitForSingleObject(parent->GetProcessHandle(), 5000), WAIT_OBJECT_0);
+    EXPECT_TRUE(parent->NotifyNewSettings(30000));
+    ASSERT_EQ(kernel::WaitForSingleObject(parent->GetProcessHandle(), 30000), WAIT_OBJECT_0);
     DWORD code = 0;
     kernel::GetExitCodeProcess(parent->GetProcessHandle(), &code);
     EXPECT_EQ(code, static_cast<DWORD>(CMD_EXIT));

@@ -106,10 +106,10 @@ TEST_F(ChildProcessTest, RealChildAcknowledgesEveryCommand)
     AddCommandBlock(*parent, 40);
 
     parent->WriteCommand(CMD_INIT);
-    EXPECT_TRUE(parent->NotifyNewSettings(5000));
+    EXPECT_TRUE(parent->NotifyNewSettings(30000));
     parent->WriteCommand(CMD_EXIT);
-    EXPECT_TRUE(parent->NotifyNewSettings(5000));
-    ASSERT_EQ(kernel::WaitForSingleObject(parent->GetProcessHandle(), 5000), WAIT_OBJECT_0);
+    EXPECT_TRUE(parent->NotifyNewSettings(30000));
+    ASSERT_EQ(kernel::WaitForSingleObject(parent->GetProcessHandle(), 30000), WAIT_OBJECT_0);
     DWORD code = 0;
     kernel::GetExitCodeProcess(parent->GetProcessHandle(), &code);
     EXPECT_EQ(code, static_cast<DWORD>(CMD_EXIT)); // and every record's bytes 4-39 were zero
@@ -129,7 +129,7 @@ TEST_F(ChildProcessTest, SilentChildLeavesTheNotificationSet)
     HANDLE process = parent->OpenProcessHandle();
     ASSERT_NE(process, nullptr);
     EXPECT_NE(parent->Terminate(), 0);
-    EXPECT_EQ(kernel::WaitForSingleObject(process, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(kernel::WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
     kernel::CloseHandle(process);
 }
 

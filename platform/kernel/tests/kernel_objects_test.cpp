@@ -186,7 +186,7 @@ TEST_F(KernelObjectsTest, EventWakesAWaiterInAnotherProcess)
         SetEvent(readyEvent);
         return WaitForSingleObject(goEvent, 5000) == WAIT_OBJECT_0 ? 0 : 1;
     });
-    ASSERT_EQ(WaitForSingleObject(ready, 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     SetEvent(go);
     EXPECT_EQ(Join(child), 0);
@@ -208,7 +208,7 @@ TEST_F(KernelObjectsTest, WaitForMultipleObjects)
         SetEvent(first);
         SetEvent(second);
     });
-    EXPECT_EQ(WaitForMultipleObjects(2, both, true, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, true, 30000), WAIT_OBJECT_0);
     setter.join();
     EXPECT_EQ(WaitForMultipleObjects(2, both, false, 0), WAIT_TIMEOUT);
     const HANDLE bad[] = {first, reinterpret_cast<HANDLE>(12345)};

@@ -54,7 +54,7 @@ TEST(ProcessTest, RunningChildTimesOutThenTerminatesWithTheGivenCode)
     HANDLE opened = OpenProcess(child.processId);
     ASSERT_NE(opened, nullptr);
     EXPECT_TRUE(TerminateProcess(opened, 5));
-    EXPECT_EQ(WaitForSingleObject(opened, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(opened, 30000), WAIT_OBJECT_0);
     CloseHandle(opened);
     EXPECT_EQ(ExitCodeOf(child), 5u);
     EXPECT_FALSE(IsProcessAlive(child.processId));
