@@ -138,9 +138,11 @@ TEST_F(EpsgDataset, OperationParameters)
     }
     EXPECT_DOUBLE_EQ(helmert[0].value, 446.448);
     EXPECT_DOUBLE_EQ(helmert[6].value, -20.489);
-    for (const auto& row : parameter_rows(*manager, 3904))
-        if (row.parameter >= 8608 && row.parameter <= 8610)
+    for (const auto& row : parameter_rows(*manager, 3904)) {
+        if (row.parameter >= 8608 && row.parameter <= 8610) {
             EXPECT_EQ(row.unit, 9109);
+        }
+    }
     const auto geoid = parameter_rows(*manager, 7001);
     ASSERT_EQ(geoid.size(), 1U);
     EXPECT_EQ(geoid[0].file, "naptrans2008.gtx");
