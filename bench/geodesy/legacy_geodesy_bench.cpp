@@ -144,16 +144,16 @@ void BM_LegacyGeodesicDirect(benchmark::State& state)
     double largest = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const double north = (ourLat[i] / kLegacyDegree - theirLat[i]) * kLegacyDegree * 6378137.0;
-        const double east = std::remainder(ourLon[i] / kLegacyDegree - theirLon[i], 360.0) * kLegacyDegree *
-                            6378137.0 * std::cos(theirLat[i] * kLegacyDegree);
+        const double east = std::remainder(ourLon[i] / kLegacyDegree - theirLon[i], 360.0) * kLegacyDegree * 6378137.0 *
+                            std::cos(theirLat[i] * kLegacyDegree);
         const double d = std::hypot(north, east);
         largest = std::max(largest, std::isfinite(d) ? d : HUGE_VAL);
     }
     state.counters["max_diff_m"] = largest;
     state.counters["tolerance_m"] = kLegacyTolerance;
     if (!(largest <= kLegacyTolerance))
-        return vyk_beside_proj::Fail(state,
-                                     "end points differ from GeographicLib by " + vyk_beside_proj::Number(largest) + " m");
+        return vyk_beside_proj::Fail(state, "end points differ from GeographicLib by " +
+                                                vyk_beside_proj::Number(largest) + " m");
     vyk_beside_proj::side_by_side tally;
     for (auto _ : state) {
         tally.time_ours(runOurs);
