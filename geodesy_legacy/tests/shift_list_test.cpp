@@ -140,15 +140,23 @@ TEST_F(ShiftList, ModelNamesAndHarnGrids)
     harn.set_vyk_id(7002, false);
     harn.method().set_authority("EPSG", 9613);
     harn.set_file_name("FLHPGN.las", false);
+    // Without a name: the grid's file title and the area of use.
+    grid_model_parameters unnamed = Ntv2Model("");
+    unnamed.set_vyk_id(7003, false);
+    auto area = unnamed.area();
+    area.set_name("France");
+    unnamed.set_area(area);
     Vyk::geo2::install_model_sources(
-        nullptr,
-        std::make_shared<in_memory_model_source>(model_snapshot{{7001, Ntv2Model("France NTv2")}, {7002, harn}}, true));
+        nullptr, std::make_shared<in_memory_model_source>(
+                     model_snapshot{{7001, Ntv2Model("France NTv2")}, {7002, harn}, {7003, unnamed}}, true));
     CShiftList list;
     EXPECT_STREQ(list.Find(7001)->m_strDescription, "France NTv2");
     const CShiftInfo* florida = list.Find(7002);
     EXPECT_EQ(florida->m_nType, 3);
     EXPECT_EQ(florida->m_nFromSpheroid, 24);
     EXPECT_EQ(florida->m_nToSpheroid, 0);
+    ASSERT_NE(list.Find(7003), nullptr);
+    EXPECT_STREQ(list.Find(7003)->m_strDescription, "ntf_r93 (France)");
     EXPECT_STREQ(ShiftModelLabel(7001, 12, true), "France NTv2");
     EXPECT_STREQ(ShiftModelFileName(7002), "FLHPGN.las");
     EXPECT_DOUBLE_EQ(ShiftModelAccuracy(7001), 0.05);
