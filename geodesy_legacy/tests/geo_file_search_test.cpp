@@ -1,6 +1,7 @@
 #include "geodesy_legacy/geo_file_search.h"
 #include "geodesy_legacy/tests/legacy_test_support.h"
 #include "settings/data_folders.h"
+#include "settings/project_settings.h"
 #include "settings/vyk_registry.h"
 
 #include <boost/filesystem.hpp>
@@ -58,6 +59,14 @@ TEST_F(GeoFileSearch, AFileFoundNowhereLeavesTheBareNameAndTheTriedPaths)
     EXPECT_STREQ(FindModelFileWithProject("absent-h50.gtx", withProject, nullptr), "");
     EXPECT_EQ(Lines(withProject), 5);
     EXPECT_NE(withProject.Find("\nabsent-h50.gtx\n"), -1); // the bare name, the current folder
+
+    // With a project (none open: its folder is empty; the default folder mask
+    // keeps the geoid folder in the project, so the secondary root is not tried).
+    const CProjectSettings project(FALSE);
+    CString inProject;
+    EXPECT_STREQ(FindModelFileWithProject("absent-h50.gtx", inProject, &project), "");
+    EXPECT_EQ(Lines(inProject), 6);
+    EXPECT_TRUE(inProject.Str().ends_with("\n\\Geoid\\absent-h50.gtx\n"));
 
     EXPECT_STREQ(FindShiftFile("absent-h50.gsb", ""), "absent-h50.gsb");
     EXPECT_STREQ(FindShiftFileOrEmpty("absent-h50.gsb", nullptr), "");
