@@ -1,0 +1,603 @@
+#include "geo2/wkt/wkt_object.h"
+
+#include "core/string_utils.h"
+#include "geo2/wkt/wkt_number.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <type_traits>
+
+namespace Vyk::geo2 {
+
+// Growing a child vector must move subtrees, never copy them.
+static_assert(std::is_nothrow_move_constructible_v<wkt_object>);
+
+namespace {
+
+bool object_is_space(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+double object_to_double(const std::string& text)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(begin, &end);
+    return end == begin ? 0.0 : value;
+}
+
+// Fills `node` from the token after its keyword up to its closing bracket;
+// returns the index after that bracket (or the end).
+std::size_t object_fill(wkt_object& node, const std::vector<wkt::token>& tokens, std::size_t i)
+{
+    using wkt::token_type;
+    while (i < tokens.size()) {
+        const wkt::token& t = tokens[i];
+        switch (t.type) {
+        case token_type::quoted_text:
+            node.add_value(std::string(t.view()));
+            ++i;
+            break;
+        case token_type::integer:
+        case token_type::decimal:
+        case token_type::exponent:
+        case token_type::word:
+            node.add_unquoted_value(std::string(t.view()));
+            ++i;
+            break;
+        case token_type::keyword: {
+            wkt_object* child = node.add_child(wkt_object());
+            child->keyword.assign(t.begin, t.length);
+            i = object_fill(*child, tokens, i + 1);
+            break;
+        }
+        case token_type::close_bracket: return i + 1;
+        default: ++i; break;
+        }
+    }
+    return i;
+}
+
+} // namespace
+
+std::string wkt_value::to_string() const
+{
+    if (kind == quoted)
+        return "\"" + text + "\"";
+    return text;
+}
+
+wkt_object::wkt_object(const char* text, std::size_t length)
+{
+    parse(text, length);
+}
+
+wkt_object& wkt_object::operator=(const wkt_object& other)
+{
+    if (this != &other) {
+        // Copied first: `other` may lie inside this subtree.
+        wkt_object copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+bool wkt_object::parse(const char* text, std::size_t length)
+{
+    wkt::tokenizer cutter{wkt::token_type::whitespace, wkt::token_type::comma, wkt::token_type::open_quote,
+                          wkt::token_type::close_quote};
+    const auto tokens = cutter.tokenize(text, length);
+    if (cutter.result() == wkt::tokenizer::unclosed_bracket || cutter.maximum_depth() > wkt::max_nesting_depth)
+        return false;
+    std::size_t i = 0;
+    while (i < tokens.size()) {
+        if (tokens[i].type != wkt::token_type::keyword) {
+            ++i;
+            continue;
+        }
+        children_.emplace_back();
+        children_.back().keyword.assign(tokens[i].begin, tokens[i].length);
+        i = object_fill(children_.back(), tokens, i + 1);
+    }
+    return true;
+}
+
+std::string wkt_object::name() const
+{
+    return values.empty() ? std::string() : values.front().text;
+}
+
+bool wkt_object::has_keyword(const std::string& k) const
+{
+    std::size_t start = 0;
+    while (start < k.size() && object_is_space(k[start]))
+        ++start;
+    if (keyword.empty())
+        return start == k.size();
+    return k.compare(start, keyword.size(), keyword) == 0;
+}
+
+bool wkt_object::is_list() const
+{
+    return keyword.empty() && values.empty() && !children_.empty();
+}
+
+bool wkt_object::has_value(const std::string& text) const
+{
+    return std::any_of(values.begin(), values.end(), [&](const wkt_value& v) { return v.text == text; });
+}
+
+int wkt_object::value_as_int(unsigned index) const
+{
+    return index < values.size() ? wkt::to_int(values[index].text) : 0;
+}
+
+double wkt_object::value_as_double(unsigned index) const
+{
+    return index < values.size() ? object_to_double(values[index].text) : 0.0;
+}
+
+std::string wkt_object::value(unsigned index) const
+{
+    return index < values.size() ? values[index].text : std::string();
+}
+
+const wkt_object* wkt_object::find(const std::string& k) const
+{
+    if (keyword == k)
+        return this;
+    for (const auto& c : children_)
+        if (const wkt_object* found = c.find(k))
+            return found;
+    return nullptr;
+}
+
+const wkt_object* wkt_object::find_named(const std::string& k, const std::string& n) const
+{
+    if (keyword == k && name() == n)
+        return this;
+    for (const auto& c : children_)
+        if (const wkt_object* found = c.find_named(k, n))
+            return found;
+    return nullptr;
+}
+
+const wkt_object* wkt_object::child(const std::string& k) const
+{
+    for (const auto& c : children_)
+        if (c.keyword == k)
+            return &c;
+    return nullptr;
+}
+
+const wkt_object* wkt_object::child_with_value(const std::string& k, const std::string& v) const
+{
+    for (const auto& c : children_)
+        if (c.keyword == k && c.has_value(v))
+            return &c;
+    return nullptr;
+}
+
+wkt_object* wkt_object::find(const std::string& k)
+{
+    return const_cast<wkt_object*>(static_cast<const wkt_object*>(this)->find(k));
+}
+
+wkt_object* wkt_object::find_named(const std::string& k, const std::string& n)
+{
+    return const_cast<wkt_object*>(static_cast<const wkt_object*>(this)->find_named(k, n));
+}
+
+wkt_object* wkt_object::child(const std::string& k)
+{
+    return const_cast<wkt_object*>(static_cast<const wkt_object*>(this)->child(k));
+}
+
+void wkt_object::add_value(const std::string& text)
+{
+    values.emplace_back(text, wkt_value::quoted);
+}
+
+void wkt_object::add_unquoted_value(const std::string& text)
+{
+    if (!text.empty())
+        values.emplace_back(text, wkt_value::unquoted);
+}
+
+void wkt_object::add_number(double number)
+{
+    add_unquoted_value(ToString(number, 15));
+}
+
+void wkt_object::add_point(double x, double y, double z)
+{
+    add_number(x);
+    add_number(y);
+    add_number(z);
+}
+
+bool wkt_object::set_value(unsigned index, const std::string& text)
+{
+    if (index >= values.size() || values[index].kind != wkt_value::quoted)
+        return false;
+    values[index].text = text;
+    return true;
+}
+
+bool wkt_object::set_number(unsigned index, double number)
+{
+    if (index >= values.size() || values[index].kind != wkt_value::unquoted)
+        return false;
+    values[index].text = wkt::format_number(number, balanced_precision(0));
+    return true;
+}
+
+std::int32_t wkt_object::value_kind(unsigned index) const
+{
+    return index < values.size() ? values[index].kind : -1;
+}
+
+const std::string& wkt_object::first_value() const
+{
+    static const std::string empty;
+    return values.empty() ? empty : values.front().text;
+}
+
+wkt_object* wkt_object::add_child(wkt_object node)
+{
+    if (!node.is_list()) {
+        children_.push_back(std::move(node));
+        return &children_.back();
+    }
+    wkt_object* last = nullptr;
+    for (auto& c : node.children_)
+        last = add_child(std::move(c));
+    return last;
+}
+
+wkt_object* wkt_object::add_parsed_child(const std::string& k, const std::string& text)
+{
+    const std::string stripped = wkt::strip_layout_blanks(text);
+    if (stripped.empty())
+        return nullptr;
+    wkt_object root(stripped);
+    root.keyword = k;
+    return add_child(std::move(root));
+}
+
+void wkt_object::erase_child(unsigned index)
+{
+    if (index < children_.size())
+        children_.erase(children_.begin() + index);
+}
+
+void wkt_object::clear()
+{
+    keyword.clear();
+    values.clear();
+    children_.clear();
+}
+
+bool wkt_object::remove(const wkt_object* node)
+{
+    if (node == nullptr)
+        return false;
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        if (&children_[i] == node) {
+            children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+        if (children_[i].remove(node))
+            return true;
+    }
+    return false;
+}
+
+bool wkt_object::remove_all(const std::string& k)
+{
+    auto test = [&k](const wkt_object& n) { return n.keyword == k; };
+    bool removed = false;
+    for (std::size_t i = 0; i < children_.size();) {
+        if (test(children_[i])) {
+            children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
+            removed = true;
+            continue;
+        }
+        removed = children_[i].remove_all(k) || removed;
+        ++i;
+    }
+    return removed;
+}
+
+bool wkt_object::remove_all_with_value(const std::string& k, const std::string& v)
+{
+    bool removed = false;
+    for (std::size_t i = 0; i < children_.size();) {
+        if (children_[i].keyword == k && children_[i].has_value(v)) {
+            children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
+            removed = true;
+            continue;
+        }
+        removed = children_[i].remove_all_with_value(k, v) || removed;
+        ++i;
+    }
+    return removed;
+}
+
+bool wkt_object::remove_text_leaves(const std::string& k)
+{
+    bool removed = false;
+    for (std::size_t i = 0; i < children_.size();) {
+        const wkt_object& c = children_[i];
+        if (c.keyword == k && c.children_.empty() && c.values.size() == 1 && c.values[0].kind == wkt_value::quoted) {
+            children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
+            removed = true;
+            continue;
+        }
+        removed = children_[i].remove_text_leaves(k) || removed;
+        ++i;
+    }
+    return removed;
+}
+
+const wkt_object* wkt_object::child_at(unsigned index) const
+{
+    return index < children_.size() ? &children_[index] : nullptr;
+}
+
+wkt_object* wkt_object::child_at(unsigned index)
+{
+    return index < children_.size() ? &children_[index] : nullptr;
+}
+
+const wkt_object* wkt_object::find_containing(const std::string& k, const std::string& inner_keyword,
+                                              const std::string& inner_name) const
+{
+    if (keyword == k && find_named(inner_keyword, inner_name) != nullptr)
+        return this;
+    for (const auto& c : children_)
+        if (const wkt_object* found = c.find_containing(k, inner_keyword, inner_name))
+            return found;
+    return nullptr;
+}
+
+unsigned wkt_object::count_keyword(const std::string& k) const
+{
+    unsigned count = keyword == k ? 1 : 0;
+    for (const auto& c : children_)
+        count += c.count_keyword(k);
+    return count;
+}
+
+void wkt_object::collect(const std::string& k, std::vector<wkt_object>& found) const
+{
+    for (const auto& c : children_) {
+        if (c.keyword == k)
+            found.push_back(c);
+        c.collect(k, found);
+    }
+}
+
+void wkt_object::collect_with_value(const std::string& k, const std::string& v, std::vector<wkt_object>& found) const
+{
+    for (const auto& c : children_) {
+        if (c.keyword == k && c.has_value(v))
+            found.push_back(c);
+        c.collect_with_value(k, v, found);
+    }
+}
+
+bool wkt_object::replace_named_value(const std::string& k, const std::string& old_name, const std::string& new_name)
+{
+    bool replaced = false;
+    if (keyword == k && !values.empty() && values[0].kind == wkt_value::quoted && values[0].text == old_name) {
+        values[0].text = new_name;
+        replaced = true;
+    }
+    for (auto& c : children_)
+        replaced = c.replace_named_value(k, old_name, new_name) || replaced;
+    return replaced;
+}
+
+void wkt_object::clear_names()
+{
+    if (!values.empty() && values[0].kind == wkt_value::quoted &&
+        (child("AUTHORITY") != nullptr || wkt::is_crs(*this) || has_keyword("TRANSFORM")))
+        values[0].text.clear();
+    for (auto& c : children_)
+        c.clear_names();
+}
+
+void wkt_object::underscores_to_blanks()
+{
+    if (!values.empty() && values[0].kind == wkt_value::quoted && keyword != "PARAMETER" && keyword != "PARAM_MT" &&
+        keyword != "TRANSFORM")
+        std::replace(values[0].text.begin(), values[0].text.end(), '_', ' ');
+    for (auto& c : children_)
+        c.underscores_to_blanks();
+}
+
+void wkt_object::blanks_to_underscores()
+{
+    if (!values.empty() && values[0].kind == wkt_value::quoted)
+        std::replace(values[0].text.begin(), values[0].text.end(), ' ', '_');
+    for (auto& c : children_)
+        c.blanks_to_underscores();
+}
+
+bool wkt_object::operator==(const wkt_object& other) const
+{
+    return keyword == other.keyword && values == other.values && children_ == other.children_;
+}
+
+std::string wkt_object::to_string(bool indented) const
+{
+    const auto list = tokens();
+    if (!indented)
+        return wkt::print_compact(list);
+    wkt::formatter layout;
+    layout.single_line_keywords.clear();
+    return layout.print(list);
+}
+
+std::vector<wkt::token> wkt_object::tokens() const
+{
+    std::vector<wkt::token> out;
+    append_tokens(out);
+    return out;
+}
+
+void wkt_object::append_tokens(std::vector<wkt::token>& out) const
+{
+    using wkt::make_token;
+    using wkt::token_type;
+    const wkt::token comma = make_token(wkt::lexer_comma_quote, 0, 1, token_type::comma);
+    if (keyword.empty()) {
+        if (!values.empty() || children_.empty())
+            return;
+        for (std::size_t i = 0; i < children_.size(); ++i) {
+            if (i > 0)
+                out.push_back(comma);
+            children_[i].append_tokens(out);
+        }
+        return;
+    }
+    const wkt::token quote_open = make_token(wkt::lexer_comma_quote, 1, 1, token_type::open_quote);
+    const wkt::token quote_close = make_token(wkt::lexer_comma_quote, 1, 1, token_type::close_quote);
+    out.push_back(make_token(keyword, token_type::keyword));
+    out.push_back(make_token(wkt::lexer_brackets, 2, 1, token_type::open_bracket));
+    for (const auto& v : values) {
+        if (v.kind == wkt_value::quoted) {
+            out.push_back(quote_open);
+            out.push_back(make_token(v.text, token_type::quoted_text));
+            out.push_back(quote_close);
+        } else
+            out.push_back(make_token(v.text, token_type::integer));
+        out.push_back(comma);
+    }
+    for (const auto& c : children_) {
+        c.append_tokens(out);
+        out.push_back(comma);
+    }
+    if (out.back().type == token_type::comma)
+        out.pop_back();
+    out.push_back(make_token(wkt::lexer_brackets, 3, 1, token_type::close_bracket));
+}
+
+std::string wkt::formatter::print_tree(const wkt_object& node) const
+{
+    return print(node.tokens());
+}
+
+namespace wkt {
+
+bool is_crs(const const_wkt_object_interface& node)
+{
+    static const char* const kinds[] = {"COMPD_CS", "FITTED_CS", "GEOCCS", "GEOGCS", "PROJCS", "VERT_CS", "LOCAL_CS"};
+    return std::any_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return node.has_keyword(k); });
+}
+
+bool is_trivial_transform(const const_wkt_object_interface& node)
+{
+    if (!node.has_keyword("TRANSFORM") || node.child("CONCAT_MT") != nullptr)
+        return false;
+    const const_wkt_object_interface* param_mt = node.child("PARAM_MT");
+    return param_mt == nullptr || param_mt->child("PARAMETER") == nullptr;
+}
+
+unsigned count_trivial_transforms(const std::vector<wkt_object>& children)
+{
+    return static_cast<unsigned>(
+        std::count_if(children.begin(), children.end(), [](const wkt_object& c) { return is_trivial_transform(c); }));
+}
+
+bool equal(const wkt_object& first, const wkt_object& second, bool compare_names)
+{
+    if (&first == &second)
+        return true;
+    if (first.keyword != second.keyword || first.values.size() != second.values.size())
+        return false;
+
+    std::size_t start = 0;
+    if (first.has_keyword("AXIS"))
+        start = 1;
+    else if (!compare_names && (is_crs(first) || first.has_keyword("DATUM") || first.has_keyword("SPHEROID") ||
+                                first.has_keyword("TRANSFORM") || first.has_keyword("PROJECTION_NAME")))
+        start = 1;
+    for (std::size_t i = start; i < first.values.size(); ++i) {
+        const wkt_value& a = first.values[i];
+        const wkt_value& b = second.values[i];
+        if (a.kind != b.kind)
+            return false;
+        if (a.kind == wkt_value::quoted) {
+            if (a.text != b.text)
+                return false;
+        } else if (!(std::fabs(object_to_double(a.text) - object_to_double(b.text)) < 1e-7))
+            return false;
+    }
+
+    long first_count = first.child_count();
+    long second_count = second.child_count();
+    for (const char* k : {"AUTHORITY", "UNIT", "PROJECTION_NAME"}) {
+        const wkt_object* a = first.child(k);
+        const wkt_object* b = second.child(k);
+        first_count -= a != nullptr ? 1 : 0;
+        second_count -= b != nullptr ? 1 : 0;
+        const bool counts = compare_names || std::string_view(k) != "PROJECTION_NAME";
+        if (a != nullptr && b != nullptr && counts && !equal(*a, *b, compare_names))
+            return false;
+    }
+    first_count -= count_trivial_transforms(first.child_nodes());
+    second_count -= count_trivial_transforms(second.child_nodes());
+    if (first_count != second_count)
+        return false;
+
+    const auto& firsts = first.child_nodes();
+    const auto& seconds = second.child_nodes();
+    std::size_t from = 0;
+    if (first.is_list() && first_count != 0) {
+        if (!equal(firsts[0], seconds[0], compare_names))
+            return false;
+        from = 1;
+    }
+    for (std::size_t i = from; i < firsts.size(); ++i) {
+        const wkt_object& c = firsts[i];
+        if (c.has_keyword("AUTHORITY") || c.has_keyword("UNIT") || c.has_keyword("PROJECTION_NAME"))
+            continue;
+        const bool matched = std::any_of(seconds.begin(), seconds.end(),
+                                         [&](const wkt_object& d) { return equal(c, d, compare_names); });
+        if (!matched && !is_trivial_transform(c))
+            return false;
+    }
+    return true;
+}
+
+std::string strip_layout_blanks(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool in_double = false;
+    bool in_single = false;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            continue;
+        if (c == '"' && !in_single)
+            in_double = !in_double;
+        else if (c == '\'' && !in_double)
+            in_single = !in_single;
+        else if (!in_double && !in_single && object_is_space(c))
+            continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+int to_int(const std::string& text)
+{
+    return StringToInt(text, 0);
+}
+
+} // namespace wkt
+} // namespace Vyk::geo2
