@@ -74,7 +74,8 @@ void visit(const const_wkt_object_interface& node)
         read_records(*list);
     const auto children = wkt::child_list(node);
     for (const auto* child : children) {
-        if (child->has_keyword("PROJECTION") && !child->has_keyword("PROJECTION_NAME"))
+        // A PROJECTION_NAME node never passes this test on either tree.
+        if (child->has_keyword("PROJECTION"))
             project(*child, node);
         visit(*child);
     }
