@@ -81,8 +81,9 @@ function(_vyk_qt_pch_donors)
   target_precompile_headers(vyk_pch_qt_lib PRIVATE ${VYK_PCH_QT_LIB_HEADERS})
   if(BUILD_TESTING)
     add_library(vyk_pch_qt_tests STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
-    target_link_libraries(vyk_pch_qt_tests PRIVATE vyk_pch_flags Qt6::Widgets Qt6::Svg Qt6::Test
+    target_link_libraries(vyk_pch_qt_tests PRIVATE vyk_pch_flags Qt6::Widgets Qt6::Svg
                                                    GTest::gmock GTest::gtest)
+    _vyk_qt_test_link(vyk_pch_qt_tests)
     _vyk_test_options(vyk_pch_qt_tests)
     target_precompile_headers(vyk_pch_qt_tests PRIVATE ${VYK_PCH_QT_TEST_HEADERS})
     # The shared main of the Qt test programs, compiled once.
@@ -96,6 +97,15 @@ endfunction()
 # parts, which declare nothing moc needs.
 function(_vyk_qt_moc target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOMOC_COMPILER_PREDEFINES OFF)
+endfunction()
+
+# QtTest's target defines each user's own build and source folders, which
+# would make every test program's flags differ from its precompiled header's;
+# its headers and library are taken without those (QFINDTESTDATA is unused).
+function(_vyk_qt_test_link target)
+  target_link_libraries(${target} PRIVATE $<LINK_ONLY:Qt6::Test>)
+  target_include_directories(${target} SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${target} PRIVATE QT_TESTLIB_LIB)
 endfunction()
 
 function(_vyk_test_options target)
@@ -195,7 +205,8 @@ function(vyk_add_library name)
     if(ARG_QT)
       add_executable(${name}_tests ${_tests} $<TARGET_OBJECTS:vyk_qt_test_main>)
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} vyk_pch_flags
-                                                  Qt6::Test GTest::gmock GTest::gtest)
+                                                  GTest::gmock GTest::gtest)
+      _vyk_qt_test_link(${name}_tests)
       _vyk_qt_moc(${name}_tests)
       # No -no-pie here: Qt is built with reduced relocations and wants
       # position-independent code in every program that uses it.

@@ -78,6 +78,10 @@ void AutoSizeListColumns(QTreeWidget* list, int column)
         return;
     QHeaderView* header = list->header();
     header->setUpdatesEnabled(false);
+    // A list control lets a column shrink to the minimum below; Qt's header
+    // would otherwise keep the style's larger minimum.
+    if (header->minimumSectionSize() > kMinimumColumnWidth)
+        header->setMinimumSectionSize(kMinimumColumnWidth);
     const int count = header->count();
     const int first = column < 0 ? 0 : column;
     const int last = column < 0 ? count - 1 : std::min(column, count - 1);
