@@ -186,6 +186,15 @@ bool WriteRedirectFile(const std::string& path, const std::string& page)
     return close(fd) == 0 && ok;
 }
 
+void InstallHelpLauncher(std::shared_ptr<HelpLauncher> launcher)
+{
+    if (!launcher) {
+        gui::SetHelpRequestHandler(nullptr);
+        return;
+    }
+    gui::SetHelpRequestHandler([launcher](DWORD helpId) { launcher->ShowTopic(helpId); });
+}
+
 HelpLauncherMFC::HelpLauncherMFC(std::shared_ptr<HelpMap> map) : HelpLauncher(std::move(map))
 {
     m_opener = [](const std::string& url) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };

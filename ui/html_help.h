@@ -91,6 +91,10 @@ private:
     UrlOpener m_opener;
 };
 
+// Makes F1 of every CDialog (and of the frames) ask this launcher:
+// ShowTopic with the framework's help identifier. Null removes it.
+void InstallHelpLauncher(std::shared_ptr<HelpLauncher> launcher);
+
 // The help base address from the environment (see the top).
 std::string HelpBaseUrl();
 // The redirect page for an address: the address HTML-escaped in the attribute.

@@ -176,6 +176,18 @@ TEST_F(HelpLauncherTest, AFolderOfAnotherUserIsRefusedAndNothingOpens)
     unsetenv("TMPDIR");
 }
 
+TEST_F(HelpLauncherTest, F1OfADialogOpensItsPage)
+{
+    std::shared_ptr<Vyk::html_help::HelpLauncherMFC> launcher = MakeLauncher(std::make_shared<SampleMap>(""));
+    Vyk::html_help::InstallHelpLauncher(launcher);
+    CDialog dialog(130);
+    gui::RequestHelp(gui::kHelpIdResource + dialog.GetTemplateId()); // what F1 on the dialog asks
+    Vyk::html_help::InstallHelpLauncher(nullptr);
+    gui::RequestHelp(gui::kHelpIdResource + 130);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(Redirect().find("Zelvo Help/Page/EN/Settings"), std::string::npos);
+}
+
 TEST(HelpBaseUrlTest, EnvironmentOrTheLocalDefault)
 {
     unsetenv("VYK_HELP_BASE_URL");

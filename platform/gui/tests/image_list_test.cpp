@@ -105,3 +105,24 @@ TEST(SystemMetricsTest, SizesComeFromTheStyleAndScreen)
     EXPECT_EQ(gui::GetSystemMetrics(SM_CYSIZE), cancel.height());
     EXPECT_EQ(gui::GetSystemMetrics(9999), 0);
 }
+
+#include "platform/gui/resource_tables.h"
+
+TEST(ResourceTablesTest, ToolbarsAndMenusAreFoundByIdAndReplaced)
+{
+    gui::ToolbarResource toolbar;
+    EXPECT_FALSE(gui::FindToolbarResource(128, toolbar));
+    gui::RegisterToolbarResource(128, {1, 24, 24, {32771, 0, 32772}});
+    ASSERT_TRUE(gui::FindToolbarResource(128, toolbar));
+    EXPECT_EQ(toolbar.width, 24);
+    EXPECT_EQ(toolbar.commandIds, (std::vector<UINT>{32771, 0, 32772}));
+
+    gui::MenuResource menu;
+    EXPECT_FALSE(gui::FindMenuResource(129, menu));
+    gui::RegisterMenuResource(129, {{MF_POPUP, 0, "&File"}, {MF_END, 57601, "&Open"}});
+    gui::RegisterMenuResource(129, {{MF_POPUP | MF_END, 0, "&View"}, {MF_END, 59393, "&Status Bar"}});
+    ASSERT_TRUE(gui::FindMenuResource(129, menu));
+    ASSERT_EQ(menu.size(), 2u);
+    EXPECT_EQ(menu[0].text, "&View");
+    EXPECT_EQ(menu[1].commandId, 59393u);
+}
