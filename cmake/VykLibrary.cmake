@@ -17,9 +17,13 @@
 # no macros left defined.
 #
 # QT: a library of windows. It links Qt Widgets and Svg publicly and runs moc
-# and rcc on its own sources only (AUTOMOC/AUTORCC are never set globally);
-# its moc output joins its unity batches, so a Q_OBJECT class in a .cpp
-# includes "<file>.moc" (file names unique across the library). Qt's targets
+# and rcc on its own sources only (AUTOMOC and the .qrc files of its folder;
+# never set globally);
+# its moc output joins its unity batches, so a Q_OBJECT class includes its
+# moc output (a class of "x.h" ends "x.cpp" with #include "moc_x.cpp", one of
+# a .cpp ends it with #include "<file>.moc"; file names unique across the
+# library): moc's own collection file would be compiled on its own, outside
+# the unity unit. Test programs run no moc. Qt's targets
 # add -fPIC to every consumer, and a precompiled header is only used with the
 # flags it was made with, so Qt libraries and their test programs share two
 # precompiled headers of their own (vyk_pch_qt_lib, vyk_pch_qt_tests). Their
@@ -86,9 +90,6 @@ function(_vyk_qt_pch_donors)
     _vyk_qt_test_link(vyk_pch_qt_tests)
     _vyk_test_options(vyk_pch_qt_tests)
     target_precompile_headers(vyk_pch_qt_tests PRIVATE ${VYK_PCH_QT_TEST_HEADERS})
-    # The shared main of the Qt test programs, compiled once.
-    add_library(vyk_qt_test_main OBJECT ${PROJECT_SOURCE_DIR}/cmake/qt_test_main.cpp)
-    target_link_libraries(vyk_qt_test_main PRIVATE Qt6::Widgets GTest::gtest)
   endif()
 endfunction()
 
@@ -97,6 +98,11 @@ endfunction()
 # parts, which declare nothing moc needs.
 function(_vyk_qt_moc target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOMOC_COMPILER_PREDEFINES OFF)
+  # What is left in moc's collection file once every moc output is included
+  # by its source is nothing; it need not load the precompiled header.
+  get_target_property(_bin ${target} BINARY_DIR)
+  set_source_files_properties(${_bin}/${target}_autogen/mocs_compilation.cpp PROPERTIES
+                              SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # QtTest's target defines each user's own build and source folders, which
@@ -148,8 +154,15 @@ function(vyk_add_library name)
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(ARG_QT)
+    # Resources compile to one large array each: on their own, without the
+    # precompiled header (a quarter of a gigabyte to load for a byte array).
     file(GLOB_RECURSE _qrc CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-    list(APPEND _all ${_qrc})
+    if(_qrc)
+      qt6_add_resources(_rcc_sources ${_qrc})
+      set_source_files_properties(${_rcc_sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+                                  SKIP_UNITY_BUILD_INCLUSION ON)
+      list(APPEND _all ${_rcc_sources})
+    endif()
   endif()
   # A sub-folder with a CMakeLists.txt of its own is another library. Paths are
   # matched below the library's folder, so the clone's own location (say, under
@@ -184,7 +197,6 @@ function(vyk_add_library name)
     _vyk_unity(${name})
     if(ARG_QT)
       _vyk_qt_moc(${name})
-      set_target_properties(${name} PROPERTIES AUTORCC ON)
     endif()
   else()
     # A library whose first sources are still being written (or that is all
@@ -203,11 +215,12 @@ function(vyk_add_library name)
   endif()
   if(_tests AND BUILD_TESTING)
     if(ARG_QT)
-      add_executable(${name}_tests ${_tests} $<TARGET_OBJECTS:vyk_qt_test_main>)
+      # The shared main joins the program's unity unit, where the precompiled
+      # header has already parsed Qt; a separate object would parse it again.
+      add_executable(${name}_tests ${_tests} ${PROJECT_SOURCE_DIR}/cmake/qt_test_main.cpp)
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} vyk_pch_flags
                                                   GTest::gmock GTest::gtest)
       _vyk_qt_test_link(${name}_tests)
-      _vyk_qt_moc(${name}_tests)
       # No -no-pie here: Qt is built with reduced relocations and wants
       # position-independent code in every program that uses it.
     else()

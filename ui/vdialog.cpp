@@ -287,3 +287,5 @@ void VDialog::OnTimer(UINT)
     }
 }
 } // namespace Vyk
+
+#include "moc_vdialog.cpp"

@@ -315,3 +315,5 @@ void CDialog::keyPressEvent(QKeyEvent* event)
     }
     QDialog::keyPressEvent(event);
 }
+
+#include "moc_cdialog.cpp"
