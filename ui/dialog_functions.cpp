@@ -121,11 +121,9 @@ void FocusAndSelectAll(QWidget* edit)
     if (!edit)
         return;
     edit->setFocus(Qt::OtherFocusReason);
-    if (auto* line = qobject_cast<QLineEdit*>(edit)) {
-        line->selectAll();
-        line->setCursorPosition(static_cast<int>(line->text().size()));
-        line->selectAll();
-    } else if (auto* combo = qobject_cast<QComboBox*>(edit); combo && combo->lineEdit())
+    if (auto* line = qobject_cast<QLineEdit*>(edit))
+        line->selectAll(); // the caret goes to the end, in view
+    else if (auto* combo = qobject_cast<QComboBox*>(edit); combo && combo->lineEdit())
         combo->lineEdit()->selectAll();
     else if (auto* text = qobject_cast<QPlainTextEdit*>(edit)) {
         text->selectAll();
