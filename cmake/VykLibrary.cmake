@@ -1,4 +1,4 @@
-# vyk_add_library(<target> [DEPS <targets...>] [TEST_DEPS <targets...>])
+# vyk_add_library(<target> [QT] [DEPS <targets...>] [TEST_DEPS <targets...>])
 #
 # Builds every .cpp of the calling folder (sub-folders included, tests/ and
 # fuzz/ excluded) into one static library, and every .cpp under its tests/
@@ -15,6 +15,20 @@
 # clash when joined: no file-scope names two files could both define (give
 # file-local helpers a distinctive name), no `using namespace` at file scope,
 # no macros left defined.
+#
+# QT: a library of windows. It links Qt Widgets and Svg publicly and runs moc
+# and rcc on its own sources only (AUTOMOC and the .qrc files of its folder;
+# never set globally);
+# its moc output joins its unity batches, so a Q_OBJECT class includes its
+# moc output (a class of "x.h" ends "x.cpp" with #include "moc_x.cpp", one of
+# a .cpp ends it with #include "<file>.moc"; file names unique across the
+# library): moc's own collection file would be compiled on its own, outside
+# the unity unit. Test programs run no moc. Qt's targets
+# add -fPIC to every consumer, and a precompiled header is only used with the
+# flags it was made with, so Qt libraries and their test programs share two
+# precompiled headers of their own (vyk_pch_qt_lib, vyk_pch_qt_tests). Their
+# test programs start through cmake/qt_test_main.cpp (offscreen platform,
+# Fusion style, a fixed font, one QApplication).
 
 set(VYK_UNITY_BATCH 0 CACHE STRING "Source files per unity translation unit (0: the whole target in one)")
 
@@ -26,6 +40,14 @@ set(VYK_PCH_STD
   <sstream> <stdexcept> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
 set(VYK_PCH_LIB_HEADERS ${VYK_PCH_STD})
 set(VYK_PCH_TEST_HEADERS ${VYK_PCH_STD} <gtest/gtest.h>)
+# The Qt headers nearly every window source reads.
+set(VYK_PCH_QT
+  <QtCore/QObject> <QtCore/QString> <QtCore/QTimer> <QtCore/QVariant> <QtGui/QFont>
+  <QtGui/QFontMetrics> <QtGui/QIcon> <QtGui/QPainter> <QtGui/QPixmap> <QtWidgets/QApplication>
+  <QtWidgets/QComboBox> <QtWidgets/QDialog> <QtWidgets/QLineEdit> <QtWidgets/QListWidget>
+  <QtWidgets/QStyle> <QtWidgets/QTreeWidget> <QtWidgets/QWidget>)
+set(VYK_PCH_QT_LIB_HEADERS ${VYK_PCH_STD} ${VYK_PCH_QT})
+set(VYK_PCH_QT_TEST_HEADERS ${VYK_PCH_STD} <gtest/gtest.h> ${VYK_PCH_QT} <QtTest/QTest>)
 
 # The targets that build the two precompiled headers. Every library (and every
 # test program) gets the same compile definitions as its donor, since a
@@ -52,6 +74,46 @@ function(_vyk_pch_donors)
   endif()
 endfunction()
 
+# The third and fourth donors: the Qt libraries' and their test programs'
+# precompiled headers, made with Qt's flags (-fPIC, its definitions).
+function(_vyk_qt_pch_donors)
+  if(TARGET vyk_pch_qt_lib)
+    return()
+  endif()
+  add_library(vyk_pch_qt_lib STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  target_link_libraries(vyk_pch_qt_lib PRIVATE vyk_pch_flags Qt6::Widgets Qt6::Svg)
+  target_precompile_headers(vyk_pch_qt_lib PRIVATE ${VYK_PCH_QT_LIB_HEADERS})
+  if(BUILD_TESTING)
+    add_library(vyk_pch_qt_tests STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+    target_link_libraries(vyk_pch_qt_tests PRIVATE vyk_pch_flags Qt6::Widgets Qt6::Svg
+                                                   GTest::gmock GTest::gtest)
+    _vyk_qt_test_link(vyk_pch_qt_tests)
+    _vyk_test_options(vyk_pch_qt_tests)
+    target_precompile_headers(vyk_pch_qt_tests PRIVATE ${VYK_PCH_QT_TEST_HEADERS})
+  endif()
+endfunction()
+
+# moc of Qt 6.4 cannot parse the C++20 library headers (<concepts>) that the
+# compiler's predefined macros would let it read; without them it skips those
+# parts, which declare nothing moc needs.
+function(_vyk_qt_moc target)
+  set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOMOC_COMPILER_PREDEFINES OFF)
+  # What is left in moc's collection file once every moc output is included
+  # by its source is nothing; it need not load the precompiled header.
+  get_target_property(_bin ${target} BINARY_DIR)
+  set_source_files_properties(${_bin}/${target}_autogen/mocs_compilation.cpp PROPERTIES
+                              SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# QtTest's target defines each user's own build and source folders, which
+# would make every test program's flags differ from its precompiled header's;
+# its headers and library are taken without those (QFINDTESTDATA is unused).
+function(_vyk_qt_test_link target)
+  target_link_libraries(${target} PRIVATE $<LINK_ONLY:Qt6::Test>)
+  target_include_directories(${target} SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${target} PRIVATE QT_TESTLIB_LIB)
+endfunction()
+
 function(_vyk_test_options target)
   # Test programs compile at -O0: optimising the large functions the test
   # macros expand to costs more build time than it saves at run time.
@@ -76,13 +138,33 @@ function(_vyk_unity target)
   endif()
 endfunction()
 
-# vyk_add_library(<target> DEPS ... [TEST_DEPS ...] [TEST_TIMEOUT <seconds>] [TEST_ENV <NAME=value>...])
+# vyk_add_library(<target> [QT] DEPS ... [TEST_DEPS ...] [TEST_TIMEOUT <seconds>] [TEST_ENV <NAME=value>...])
 # TEST_ENV: more environment of the test program, beside VYK_TEST_DATA.
 function(vyk_add_library name)
-  cmake_parse_arguments(ARG "" "TEST_TIMEOUT" "DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "TEST_TIMEOUT" "DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
   _vyk_pch_donors()
+  set(_lib_pch vyk_pch_lib)
+  set(_test_pch vyk_pch_tests)
+  set(_qt_deps "")
+  if(ARG_QT)
+    _vyk_qt_pch_donors()
+    set(_lib_pch vyk_pch_qt_lib)
+    set(_test_pch vyk_pch_qt_tests)
+    set(_qt_deps Qt6::Widgets Qt6::Svg)
+  endif()
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(ARG_QT)
+    # Resources compile to one large array each: on their own, without the
+    # precompiled header (a quarter of a gigabyte to load for a byte array).
+    file(GLOB_RECURSE _qrc CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    if(_qrc)
+      qt6_add_resources(_rcc_sources ${_qrc})
+      set_source_files_properties(${_rcc_sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+                                  SKIP_UNITY_BUILD_INCLUSION ON)
+      list(APPEND _all ${_rcc_sources})
+    endif()
+  endif()
   # A sub-folder with a CMakeLists.txt of its own is another library. Paths are
   # matched below the library's folder, so the clone's own location (say, under
   # a folder named tests) does not matter.
@@ -110,10 +192,13 @@ function(vyk_add_library name)
     add_library(${name} STATIC ${_src})
     set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${_qt_deps} Threads::Threads)
     target_link_libraries(${name} PRIVATE vyk_pch_flags)
-    target_precompile_headers(${name} REUSE_FROM vyk_pch_lib)
+    target_precompile_headers(${name} REUSE_FROM ${_lib_pch})
     _vyk_unity(${name})
+    if(ARG_QT)
+      _vyk_qt_moc(${name})
+    endif()
   else()
     # A library whose first sources are still being written (or that is all
     # headers) links as its dependencies.
@@ -130,12 +215,23 @@ function(vyk_add_library name)
     list(TRANSFORM _tests PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/tests/)
   endif()
   if(_tests AND BUILD_TESTING)
-    add_executable(${name}_tests ${_tests})
-    target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} vyk_pch_flags
-                                                GTest::gmock GTest::gtest_main)
+    if(ARG_QT)
+      # The shared main joins the program's unity unit, where the precompiled
+      # header has already parsed Qt; a separate object would parse it again.
+      add_executable(${name}_tests ${_tests} ${PROJECT_SOURCE_DIR}/cmake/qt_test_main.cpp)
+      target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} vyk_pch_flags
+                                                  GTest::gmock GTest::gtest)
+      _vyk_qt_test_link(${name}_tests)
+      # No -no-pie here: Qt is built with reduced relocations and wants
+      # position-independent code in every program that uses it.
+    else()
+      add_executable(${name}_tests ${_tests})
+      target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} vyk_pch_flags
+                                                  GTest::gmock GTest::gtest_main)
+      _vyk_fast_start(${name}_tests)
+    endif()
     _vyk_test_options(${name}_tests)
-    _vyk_fast_start(${name}_tests)
-    target_precompile_headers(${name}_tests REUSE_FROM vyk_pch_tests)
+    target_precompile_headers(${name}_tests REUSE_FROM ${_test_pch})
     _vyk_unity(${name}_tests)
     # One CTest entry per test program: a start of a sanitized program costs
     # far more than most of its tests, and the programs run side by side.
@@ -148,6 +244,11 @@ function(vyk_add_library name)
       set(ARG_TEST_TIMEOUT 300)
     endif()
     set(_env "VYK_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data" ${ARG_TEST_ENV})
+    if(ARG_QT)
+      # Leaks that Qt, fontconfig and GLib keep until exit, and nothing of ours.
+      list(APPEND _env "QT_QPA_PLATFORM=offscreen"
+           "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/qt-lsan.supp:print_suppressions=0")
+    endif()
     set_tests_properties(${name}_tests PROPERTIES TIMEOUT ${ARG_TEST_TIMEOUT} ENVIRONMENT "${_env}")
   endif()
   vyk_add_fuzz_targets(${name} ${ARG_TEST_DEPS})

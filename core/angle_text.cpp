@@ -1,5 +1,6 @@
 #include "core/angle_text.h"
 
+#include "core/list_sink.h"
 #include "core/text_helpers.h"
 #include "core/unicode.h"
 
@@ -461,3 +462,16 @@ bool IsValidLongitudeDms(const DmsAngle& angle)
 bool IsValidLatitude(double degrees) { return InRange(degrees, -90, 90); }
 
 bool IsValidLongitude(double degrees) { return InRange(degrees, -180, 180); }
+
+void FillPositionFormatCombo(Vyk::IListSink* list, int level)
+{
+    if (!list)
+        return;
+    list->ResetContent();
+    for (const int type : {5, 0, 6, 1, 7, 2}) {
+        if (type >= 5 && level < 1)
+            continue;
+        const int index = list->AddString(GetAngleFormatName(type, false, level >= 2));
+        list->SetItemData(index, static_cast<std::uintptr_t>(type));
+    }
+}

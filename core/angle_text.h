@@ -4,6 +4,10 @@
 // and radians, fixed-layout position texts and range checks.
 #include "platform/mfc/cstring.h"
 
+namespace Vyk {
+class IListSink;
+}
+
 #include <cstdint>
 
 // Degrees, minutes and seconds of a magnitude; the sign lives in the letter
@@ -26,6 +30,10 @@ inline constexpr float kDefaultCarryThreshold = 59.999995f;
 
 // The pattern name, input mask and printf format of a format type; empty above 14.
 CString GetAngleFormatName(int type, bool latitude, bool precise);
+// Empties the list and adds the longitude pattern names of the format types
+// 5, 0, 6, 1, 7, 2, each with its type as item data; 5, 6 and 7 only from
+// level 1, the precise names from level 2. A null list: nothing.
+void FillPositionFormatCombo(Vyk::IListSink* list, int level);
 CString GetAngleFormatMask(int type, bool latitude, bool precise);
 CString GetAngleFormatString(int type, bool latitude, bool precise);
 

@@ -300,6 +300,26 @@ CString CompactPathToLength(const char* path, int maxLength) {
   return text;
 }
 
+CString CompactPathToWidth(const char* path, const TextWidthMeasurer& measure, int width)
+{
+    const CString whole = path ? path : "";
+    CString drive, folder, name, ext;
+    SplitPath(whole, drive, folder, name, ext);
+    if (folder.IsEmpty())
+        return whole;
+    if (folder[0] == '\\')
+        folder = folder.Mid(1);
+    if (measure(whole) <= width || measure(drive + name + ext) > width)
+        return whole;
+    CString compact;
+    do {
+        const int next = folder.Find('\\');
+        folder = next < 0 ? CString() : folder.Mid(next + 1);
+        compact = drive + "\\...\\" + folder + name + ext;
+    } while (!folder.IsEmpty() && measure(compact) > width);
+    return compact;
+}
+
 namespace {
 
 std::vector<CString> SplitElements(const CString& path) {

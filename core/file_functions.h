@@ -9,6 +9,8 @@
 #include "platform/mfc/carray.h"
 #include "platform/win/win_types.h"
 
+#include <functional>
+
 // Windows file attributes, as far as Linux can tell them: read-only is a file
 // without write permission, hidden a name beginning with ".".
 inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
@@ -40,6 +42,13 @@ CString GetTextBeforeSpace(const char* text);
 // both "\" and "/" separate here, as in the run-time library.
 void SplitPath(const char* path, CString& drive, CString& folder, CString& name, CString& ext);
 CString CompactPathToLength(const char* path, int maxLength);
+// The width of a text in pixels, as the window that shows it measures it.
+using TextWidthMeasurer = std::function<int(const CString&)>;
+// Drops leading folders (drive + "\...\" + the rest) until the path fits
+// width pixels; the path unchanged when it fits, has no folder, or even
+// drive + name + extension does not fit. Gives the shortest form tried when
+// no folder is left.
+CString CompactPathToWidth(const char* path, const TextWidthMeasurer& measure, int width);
 // Path of "to" (a file) relative to "from" (a file when it has an extension,
 // else a folder): ".\x" or "..\x"; FALSE when the two share no first element
 // (different drives or servers). Elements compare with case, as Linux names do.

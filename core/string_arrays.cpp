@@ -1,5 +1,8 @@
 #include "core/string_arrays.h"
 
+#include "core/unicode.h"
+
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -76,4 +79,58 @@ void VectorToStringArray(const std::vector<std::string>& vector, CStringArray& a
     array.RemoveAll();
     for (const std::string& s : vector)
         array.Add(CString(s));
+}
+
+namespace {
+// Byte order of UTF-8 texts, A-Z folded to a-z when asked.
+bool SortedTextLess(const std::string& a, const std::string& b, bool ignoreCase)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        auto x = static_cast<unsigned char>(a[i]);
+        auto y = static_cast<unsigned char>(b[i]);
+        if (ignoreCase) {
+            if (x >= 'A' && x <= 'Z')
+                x = static_cast<unsigned char>(x - 'A' + 'a');
+            if (y >= 'A' && y <= 'Z')
+                y = static_cast<unsigned char>(y - 'A' + 'a');
+        }
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+} // namespace
+
+void SortStringsWithData(CStringArray& texts, CDWordArray& data, bool keepFirst, bool ignoreCase)
+{
+    const int count = static_cast<int>(texts.GetSize());
+    if (count != static_cast<int>(data.GetSize()) || count <= 1)
+        return;
+    std::vector<std::pair<std::string, DWORD>> pairs;
+    pairs.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        pairs.emplace_back(AnsiToUtf8(texts[i]), data[i]);
+    const auto first = pairs.begin() + (keepFirst ? 1 : 0);
+    std::stable_sort(first, pairs.end(), [ignoreCase](const auto& a, const auto& b) {
+        return SortedTextLess(a.first, b.first, ignoreCase);
+    });
+    texts.RemoveAll();
+    data.RemoveAll();
+    for (const auto& [text, value] : pairs) {
+        texts.Add(Utf8ToAnsi(text));
+        data.Add(value);
+    }
+}
+
+bool CollectFontFaceName(const CString& faceName, DWORD fontType, FontCollectionTarget& target)
+{
+    if ((fontType & ~target.fontTypes) == 0)
+        target.names.Add(faceName);
+    return true;
+}
+
+bool CollectFontFullName(const CString& fullName, DWORD fontType, FontCollectionTarget& target)
+{
+    return CollectFontFaceName(fullName, fontType, target);
 }

@@ -5,6 +5,7 @@
 // Narrow texts and file names are in the ANSI code page; the log file, the
 // signal and standard output receive UTF-8.
 #include "core/vyk_time.h"
+#include "platform/win/win_ui.h"
 
 #include <functional>
 #include <string>
@@ -26,9 +27,9 @@ inline constexpr int NoFile = 4;
 inline constexpr int NoDebugger = 8;
 inline constexpr int NoSignal = 16;
 
-inline constexpr unsigned MB_ICONERROR = 0x10;
-inline constexpr unsigned MB_ICONWARNING = 0x30;
-inline constexpr unsigned MB_ICONINFORMATION = 0x40;
+using ::MB_ICONERROR;
+using ::MB_ICONINFORMATION;
+using ::MB_ICONWARNING;
 
 // OnMessage, the signal of every entry, is declared in core/vlog_signal.h.
 

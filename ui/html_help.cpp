@@ -1,0 +1,215 @@
+#include "ui/html_help.h"
+
+#include "platform/gui/cdialog.h"
+
+#include <QtCore/QUrl>
+#include <QtGui/QAction>
+#include <QtGui/QDesktopServices>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Vyk::html_help {
+namespace {
+constexpr DWORD kCommandBit = 0x10000;
+constexpr DWORD kResourceBit = 0x20000;
+constexpr const char* kRedirectFileName = "help_jumper.html";
+constexpr const char* kDefaultHelpBase = "http://localhost:8280/";
+
+bool MenuHoldsCommand(const QMenu* menu, UINT commandId)
+{
+    for (const QAction* action : menu->actions()) {
+        if (action->menu()) {
+            if (MenuHoldsCommand(action->menu(), commandId))
+                return true;
+        } else if (!action->isSeparator() && action->data().isValid() && action->data().toUInt() == commandId)
+            return true;
+    }
+    return false;
+}
+
+// A folder the user alone owns and writes: a real folder (not a link), owned
+// by the user, writable by nobody else.
+bool IsPrivateFolder(const std::string& path)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+} // namespace
+
+std::string HelpMap::FindFallbackPage(DWORD)
+{
+    return {};
+}
+
+void HelpMap::MapResource(UINT resourceId, const std::string& page)
+{
+    m_entries[resourceId | kResourceBit] = page;
+}
+void HelpMap::MapCommand(UINT commandOrMenuPosition, const std::string& page)
+{
+    m_entries[commandOrMenuPosition | kCommandBit] = page;
+}
+
+std::string HelpMap::FindEntry(DWORD key) const
+{
+    const auto found = m_entries.find(key);
+    return found == m_entries.end() ? std::string() : found->second;
+}
+
+std::string HelpMap::FindPage(DWORD helpId)
+{
+    if (const auto found = m_entries.find(helpId); found != m_entries.end())
+        return found->second;
+    std::string page = FindFallbackPage(helpId);
+    if (!page.empty())
+        return page;
+    return GetDefaultPage();
+}
+
+int FindMenuPosition(UINT commandId)
+{
+    QWidget* main = gui::GetMainWindow();
+    if (!main)
+        return -1;
+    const QMenuBar* bar = nullptr;
+    if (auto* window = qobject_cast<QMainWindow*>(main))
+        bar = window->menuBar();
+    else
+        bar = main->findChild<QMenuBar*>();
+    if (!bar)
+        return -1;
+    const QList<QAction*> top = bar->actions();
+    for (int position = 0; position < top.size(); ++position) {
+        const QAction* action = top[position];
+        if (action->menu()) {
+            if (MenuHoldsCommand(action->menu(), commandId))
+                return position;
+        } else if (action->data().isValid() && action->data().toUInt() == commandId)
+            return position;
+    }
+    return -1;
+}
+
+std::string HelpMapMFC::FindFallbackPage(DWORD helpId)
+{
+    if ((helpId & kCommandBit) == 0)
+        return {};
+    const int position = FindMenuPosition(helpId & ~kCommandBit);
+    if (position < 0)
+        return {};
+    return FindEntry(static_cast<DWORD>(position) | kCommandBit);
+}
+
+std::string HelpBaseUrl()
+{
+    const char* value = std::getenv("VYK_HELP_BASE_URL");
+    std::string base = value && *value ? value : kDefaultHelpBase;
+    if (base.back() != '/')
+        base += '/';
+    return base;
+}
+
+HelpLauncher::HelpLauncher(std::shared_ptr<HelpMap> map) : m_map(std::move(map)), m_baseUrl(HelpBaseUrl())
+{
+    if (m_map)
+        m_map->Init();
+}
+
+void HelpLauncher::ShowTopic(DWORD helpId)
+{
+    if (m_map)
+        ShowPage(m_map->FindPage(helpId));
+}
+
+void HelpLauncher::ShowPage(const std::string& page)
+{
+    if (page.empty())
+        return;
+    OpenPage("Zelvo Help/Page/" + m_language + "/" + page);
+}
+
+std::string RedirectPage(const std::string& fullAddress)
+{
+    std::string escaped;
+    for (const char c : fullAddress) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        default: escaped += c;
+        }
+    }
+    return "<html><meta http-equiv=\"refresh\" content=\"0; url=" + escaped + "\"></html>\n";
+}
+
+std::string HelpRedirectFolder()
+{
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && IsPrivateFolder(runtime))
+        return runtime;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = tmp && *tmp ? tmp : "/tmp";
+    const std::string folder = base + "/vyk-" + std::to_string(getuid());
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return IsPrivateFolder(folder) ? folder : std::string();
+}
+
+bool WriteRedirectFile(const std::string& path, const std::string& page)
+{
+    if (unlink(path.c_str()) != 0 && errno != ENOENT)
+        return false;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    std::size_t written = 0;
+    bool ok = true;
+    while (written < page.size()) {
+        const ssize_t n = write(fd, page.data() + written, page.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return close(fd) == 0 && ok;
+}
+
+void InstallHelpLauncher(std::shared_ptr<HelpLauncher> launcher)
+{
+    if (!launcher) {
+        gui::SetHelpRequestHandler(nullptr);
+        return;
+    }
+    gui::SetHelpRequestHandler([launcher](DWORD helpId) { launcher->ShowTopic(helpId); });
+}
+
+HelpLauncherMFC::HelpLauncherMFC(std::shared_ptr<HelpMap> map) : HelpLauncher(std::move(map))
+{
+    m_opener = [](const std::string& url) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+}
+
+int HelpLauncherMFC::OpenPage(const std::string& address)
+{
+    const std::string folder = HelpRedirectFolder();
+    if (folder.empty())
+        return 0;
+    const std::string path = folder + "/" + kRedirectFileName;
+    if (!WriteRedirectFile(path, RedirectPage(m_baseUrl + address)))
+        return 0;
+    if (m_opener)
+        m_opener(QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString());
+    return 0;
+}
+} // namespace Vyk::html_help

@@ -1,0 +1,131 @@
+#include "ui/ui_screenshots.h"
+
+#include "platform/gui/qt_text.h"
+#include "platform/gui/screenshot_catalogue.h"
+#include "ui/desktop_services.h"
+#include "ui/dialog_functions.h"
+#include "ui/dialog_routines.h"
+#include "ui/vdialog.h"
+
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace Vyk::UI {
+namespace {
+// Sample control ids of the sample dialogs.
+constexpr int kSampleNameId = 1001;
+constexpr int kSampleComboId = 1002;
+constexpr int kSampleListId = 1003;
+constexpr int kSampleReportId = 1004;
+
+void AddOkCancel(CDialog* dialog, QLayout* layout)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    gui::SetControlId(buttons->button(QDialogButtonBox::Ok), IDOK);
+    gui::SetControlId(buttons->button(QDialogButtonBox::Cancel), IDCANCEL);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog] { dialog->OnOK(); });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, [dialog] { dialog->OnCancel(); });
+    layout->addWidget(buttons);
+}
+
+std::unique_ptr<QWidget> MakeDialogBaseSample()
+{
+    auto dialog = std::make_unique<VDialog>(0u, nullptr, false);
+    dialog->setWindowTitle(QStringLiteral("Display Management"));
+    auto* layout = new QVBoxLayout(dialog.get());
+    layout->addWidget(new QLabel(QStringLiteral("Name of the new display set:"), dialog.get()));
+    auto* edit = new QLineEdit(QStringLiteral("Harbour entrance, north"), dialog.get());
+    gui::SetControlId(edit, kSampleNameId);
+    layout->addWidget(edit);
+    AddOkCancel(dialog.get(), layout);
+    dialog->resize(320, dialog->sizeHint().height());
+    return dialog;
+}
+
+std::unique_ptr<QWidget> MakeListRoutinesSample()
+{
+    auto dialog = std::make_unique<VDialog>(0u, nullptr, false);
+    dialog->setWindowTitle(QStringLiteral("Lists and combo boxes"));
+    auto* layout = new QVBoxLayout(dialog.get());
+    auto* form = new QFormLayout;
+    auto* combo = new QComboBox(dialog.get());
+    gui::SetControlId(combo, kSampleComboId);
+    CStringArray units;
+    for (const char* text : {"Metres", "International feet", "US survey feet"})
+        units.Add(text);
+    const DWORD unitData[] = {9001, 9002, 9003};
+    FillComboBox(combo, units, unitData, TRUE, DWORD{9002});
+    form->addRow(QStringLiteral("Length unit:"), combo);
+
+    auto* single = new QComboBox(dialog.get());
+    CStringArray one;
+    one.Add("Transverse Mercator");
+    FillComboBox(single, one, nullptr, TRUE, static_cast<const char*>(nullptr));
+    form->addRow(QStringLiteral("Projection:"), single);
+    layout->addLayout(form);
+
+    auto* list = new QListWidget(dialog.get());
+    gui::SetControlId(list, kSampleListId);
+    CStringArray names;
+    CDWordArray ids;
+    const char* sample[] = {"(none)", "Pier 7", "anchorage", "Breakwater", "buoy 12"};
+    for (int i = 0; i < 5; ++i) {
+        names.Add(sample[i]);
+        ids.Add(static_cast<DWORD>(i));
+    }
+    SortStringsWithData(names, ids, true, true);
+    FillListBox(list, names, ids.GetData(), FALSE, "breakwater");
+    list->setMaximumHeight(110);
+    layout->addWidget(list);
+
+    auto* report = new QTreeWidget(dialog.get());
+    gui::SetControlId(report, kSampleReportId);
+    report->setRootIsDecorated(false);
+    report->setHeaderLabels({QStringLiteral("Point"), QStringLiteral("Easting"), QStringLiteral("Northing")});
+    const char* rows[][3] = {{"P3", "512 004.21", "6 181 220.07"},
+                             {"P1", "511 998.40", "6 181 215.93"},
+                             {"P2", "512 001.77", "6 181 230.58"}};
+    for (const auto& row : rows)
+        new QTreeWidgetItem(report, {QString::fromUtf8(row[0]), QString::fromUtf8(row[1]), QString::fromUtf8(row[2])});
+    SortListByColumn(report, 0, true, false);
+    AutoSizeListColumns(report, -1);
+    report->setMaximumHeight(110);
+    layout->addWidget(report);
+    AddOkCancel(dialog.get(), layout);
+    dialog->resize(360, dialog->sizeHint().height());
+    return dialog;
+}
+
+std::unique_ptr<QWidget> MakeFontList()
+{
+    auto dialog = std::make_unique<VDialog>(0u, nullptr, false);
+    dialog->setWindowTitle(QStringLiteral("Fonts"));
+    auto* layout = new QVBoxLayout(dialog.get());
+    layout->addWidget(new QLabel(QStringLiteral("TrueType fonts of this machine:"), dialog.get()));
+    FontCollectionTarget target;
+    target.fontTypes = TRUETYPE_FONTTYPE;
+    CollectFonts(target, true);
+    auto* list = new QListWidget(dialog.get());
+    FillListBox(list, target.names, nullptr, FALSE, static_cast<const char*>(nullptr));
+    layout->addWidget(list);
+    AddOkCancel(dialog.get(), layout);
+    dialog->resize(300, 320);
+    return dialog;
+}
+} // namespace
+
+void RegisterScreenshots()
+{
+    gui::RegisterScreenshot("dialog-base", MakeDialogBaseSample);
+    gui::RegisterScreenshot("dialog-list-routines", MakeListRoutinesSample);
+    gui::RegisterScreenshot("font-list", MakeFontList);
+}
+} // namespace Vyk::UI
