@@ -12,7 +12,6 @@
 // gives its empty result (false, 0, an empty text, an unchanged output).
 #include "geo2/epsg/extent_box.h"
 #include "geo2/epsg/method_groups.h"
-#include "geo2/epsg/wkt_method_sets.h"
 #include "geo2/items/area_of_use.h"
 #include "geo2/items/datum_ellipsoid.h"
 #include "geo2/items/datum_meridian.h"
