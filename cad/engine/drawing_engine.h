@@ -1,0 +1,266 @@
+#pragma once
+// The drawing-engine stand-in: one Context per drawing project, owning that
+// project (there is no process-wide current project). Member functions keep
+// the names and argument orders the drawing-project wrapper calls, outputs as
+// references, and return a status of engine_status.h (0 = success); a failed
+// call changes nothing. One context is used by one thread at a time;
+// different contexts may run on different threads.
+//
+// Texts are bytes in the ANSI code page; paths are in the older code's form and
+// reach the file system through win::ToSystemPath. The engine writes no lock
+// files: every successful read, new project and write answers lock status 1
+// ("Not locked").
+#include "cad/engine/engine_status.h"
+#include "cad/engine/project_model.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Vyk::drawing_engine {
+
+inline constexpr std::int32_t kEngineVersion = 100;
+inline constexpr std::int32_t kLockNotLocked = 1;
+
+class Context
+{
+public:
+    Context() = default;
+
+    // Makes a context with an empty project; never fails.
+    static std::int32_t ContextCreate(std::unique_ptr<Context>& context);
+    static std::int32_t ContextDestroy(std::unique_ptr<Context>& context);
+
+    const ProjectModel& Model() const { return m_model; }
+
+    // Project and file.
+    std::int32_t CloseProject();
+    std::int32_t NewProject(std::string_view path, std::int32_t& lockStatus);
+    // Replaces the project only when the whole file is read; see project_file.h.
+    std::int32_t ReadProject(std::string_view path, std::int32_t& lockStatus);
+    std::int32_t WriteProject(std::int32_t option, std::string_view path, std::int32_t& lockStatus);
+    // Header and chunk table only: outputs[1] the format version x 100,
+    // outputs[8] the record count, outputs[9] the point count, the others 0.
+    static std::int32_t ReadProjectHeader(std::string_view path, std::array<std::int32_t, 12>& outputs);
+    std::int32_t SetAppVersion(std::int32_t a, std::int32_t b);
+    std::int32_t SetDirtyFlag(std::int32_t flag);
+    std::int32_t IsProjectDirty(std::int32_t& flag) const;
+    // Numbers stay valid: succeeds and changes nothing.
+    std::int32_t CompressProject();
+    std::int32_t SetMaxObjects(std::int32_t option, std::int32_t a, std::int32_t b, std::int32_t c);
+    std::int32_t GetMaxObjects(std::int32_t& a, std::int32_t& b, std::int32_t& c) const;
+    std::int32_t GetEngineVersion(std::int32_t& version) const;
+    std::int32_t GetDbaseVersion(std::int32_t& version) const;
+    std::int32_t SetUserSettings(std::int32_t which, std::int32_t value);
+    std::int32_t GetUnitSettings(std::array<double, 3>& reals, std::array<std::int32_t, 3>& ints,
+                                 std::array<std::string, 6>& texts) const;
+    std::int32_t SetUnitSettings(const std::array<double, 3>& reals, const std::array<std::int32_t, 3>& ints,
+                                 const std::array<std::string, 6>& texts);
+    std::int32_t GetLinkSettings(std::array<double, 3>& reals, std::array<std::int32_t, 10>& ints,
+                                 std::array<std::string, 4>& texts) const;
+    std::int32_t SetLinkSettings(const std::array<double, 3>& reals, const std::array<std::int32_t, 10>& ints,
+                                 const std::array<std::string, 4>& texts);
+    std::int32_t GetContourSettings(std::array<double, 3>& reals, std::array<std::int32_t, 13>& ints,
+                                    std::array<std::string, 3>& texts) const;
+    std::int32_t SetContourSettings(const std::array<double, 3>& reals, const std::array<std::int32_t, 13>& ints,
+                                    const std::array<std::string, 3>& texts);
+    std::int32_t GetDisplaySettings(double& real, std::array<std::int32_t, 14>& ints) const;
+    std::int32_t SetDisplaySettings(double real, const std::array<std::int32_t, 14>& ints);
+    std::int32_t GetGridSettings(std::int32_t view, GridSettings& grid) const;
+    std::int32_t SetGridSettings(std::int32_t view, const GridSettings& grid);
+
+    // Records. GetObjectCount is the highest record number ever given.
+    std::int32_t GetObjectCount(std::int32_t& count) const;
+    // 0 when the record is live (kind mask 0: any kind).
+    std::int32_t ValidRec(std::int32_t record, std::int32_t kindMask) const;
+    std::int32_t ValidPoint(std::int32_t pointNumber) const;
+    std::int32_t GetRecInfo(std::int32_t record, std::int32_t& type, std::int32_t& layer, std::int32_t& info3,
+                            std::int32_t& info4, std::int32_t& link, std::int32_t& info6, std::int32_t& info7,
+                            std::int32_t& flags, std::int32_t& count) const;
+    // Mask bits: 1 info3 (colour), 2 info4, 8 link, 16 info6, 32 info7,
+    // 0x80 selected (value 0 or not), 0x400 layer.
+    std::int32_t SetRecInfo(std::int32_t record, std::int32_t mask, std::int32_t value);
+    // The name cut to size - 1 bytes.
+    std::int32_t GetRecName(std::int32_t record, std::int32_t size, std::string& name) const;
+    std::int32_t PutRecName(std::int32_t record, std::int32_t length, std::string_view name);
+    std::int32_t DeleteRecs(std::int32_t record);
+    std::int32_t CopyRec(std::int32_t record, std::int32_t& copy);
+
+    // Points.
+    std::int32_t NewPtRec(double x, double y, double z, std::int32_t layer, std::int32_t view, std::int32_t option,
+                          std::int32_t& pointNumber, std::int32_t& record);
+    std::int32_t PtRec2PtNum(std::int32_t record, std::int32_t& pointNumber) const;
+    std::int32_t PtNum2PtRec(std::int32_t pointNumber, std::int32_t& record) const;
+    std::int32_t GetPtXyz(std::int32_t pointNumber, double& x, double& y, double& z) const;
+    std::int32_t PutPtXyz(std::int32_t pointNumber, double x, double y, double z);
+    std::int32_t FirstAvailablePt(std::int32_t& pointNumber) const;
+    // Points from FirstAvailablePt upward; names holds count slots of 17 bytes
+    // that become the points' names. The work area and the five further
+    // outputs are unused and zero.
+    std::int32_t PutPtArray(const double* x, const double* y, const double* z, const char* names, std::int32_t count,
+                            std::int32_t layer, std::int32_t view, std::int32_t a, std::int32_t b, std::int32_t c,
+                            std::int32_t d, std::int32_t e, unsigned char* workArea, std::int32_t& written,
+                            std::int32_t* pointNumbers, std::int32_t* records, std::array<std::int32_t, 5>& further);
+    std::int32_t PutPtLabel(std::int32_t record, double a, double b, double c, double d, double e, std::int32_t f,
+                            std::int32_t g, std::int32_t h, std::int32_t i, std::int32_t j, std::int32_t k);
+
+    // PLINE records; control points numbered from 1.
+    std::int32_t NewPlineRec(std::int32_t layer, std::int32_t view, std::int32_t count, const double* pairs,
+                             std::int32_t& record);
+    std::int32_t CreatePlineCircle(double x, double y, double radius, std::int32_t view, std::int32_t layer,
+                                   std::int32_t& record);
+    std::int32_t PlineGetHeader(std::int32_t record, std::int32_t& h1, double& station, double& elevation) const;
+    std::int32_t PlineSetHeader(std::int32_t record, std::int32_t h1, double station, double elevation);
+    std::int32_t PlineGetCp(std::int32_t record, std::int32_t i, double& x, double& y) const;
+    std::int32_t PlineMoveCp(double x, double y, std::int32_t record, std::int32_t i);
+    // The new point becomes control point i (count + 1 appends).
+    std::int32_t PlineAddCp(double x, double y, std::int32_t record, std::int32_t i);
+    std::int32_t PlineDeleteCp(std::int32_t record, std::int32_t i);
+    std::int32_t PlineReverse(std::int32_t record, std::int32_t first, std::int32_t last);
+    // Azimuth in radians clockwise from north (+y), distance in plan.
+    static std::int32_t Inverse(double x1, double y1, double x2, double y2, double& azimuth, double& distance);
+
+    // TEXT records; the record takes its layer's colour, the colour argument is
+    // kept with the text's values.
+    std::int32_t NewTextRec(double x, double y, double z, double r4, double r5, double r6, double r7, std::int32_t i1,
+                            std::int32_t layer, std::int32_t colour, std::int32_t view, std::int32_t i2,
+                            std::int32_t i3, std::int32_t i4, std::int32_t i5, std::int32_t length,
+                            std::string_view text, std::int32_t& record);
+    // The text cut to size - 1 bytes.
+    std::int32_t GetTextRec(std::int32_t record, std::int32_t size, std::array<std::int32_t, 4>& ints,
+                            std::array<double, 7>& reals, std::string& text) const;
+    std::int32_t ModifyTextRec(std::int32_t record, const std::array<double, 7>& reals,
+                               const std::array<std::int32_t, 4>& ints, std::int32_t count, std::string_view text);
+
+    // BLOCK inserts; reals[0 .. 2] are the insertion point.
+    std::int32_t GetBlockInsert(std::int32_t record, std::string& name, std::array<std::int32_t, 5>& ints,
+                                std::array<double, 9>& reals) const;
+    std::int32_t NewBlockInsert(std::int32_t info7, std::string_view name, std::int32_t layer, std::int32_t info3,
+                                const std::array<std::int32_t, 5>& ints, const std::array<double, 9>& reals,
+                                std::int32_t& record);
+    std::int32_t ModifyBlockInsert(std::int32_t record, std::string_view name, const std::array<std::int32_t, 5>& ints,
+                                   const std::array<double, 9>& reals);
+
+    // Images.
+    std::int32_t NumImages(std::int32_t& count) const;
+    std::int32_t GetImageInfo(std::int32_t index, std::array<double, 4>& values, std::int32_t& mode, std::int32_t& view,
+                              std::string& path) const;
+    std::int32_t NewImage(double a, double c, double d, double b, std::int32_t mode, std::int32_t view,
+                          std::string_view path, std::int32_t& index);
+
+    // SET records: ordered signed point numbers, elements numbered from 1.
+    std::int32_t NewSetRec(std::int32_t layer, std::int32_t view, std::int32_t count, const std::int32_t* pointNumbers,
+                           std::int32_t& record);
+    std::int32_t GetSetPoint(std::int32_t set, std::int32_t i, std::int32_t& pointNumber) const;
+    // The new element becomes element max(1, min(position, count + 1)).
+    std::int32_t SetAddPt(std::int32_t option, std::int32_t set, std::int32_t position, std::int32_t pointNumber);
+    // Removes elements first .. last from the SET only.
+    std::int32_t SetDelPt(std::int32_t option, std::int32_t set, std::int32_t first, std::int32_t last);
+    std::int32_t SetReverseElems(std::int32_t option, std::int32_t set, std::int32_t first, std::int32_t last);
+    // Appends element 1's point number unless the last element already is it.
+    std::int32_t CloseRec(std::int32_t record);
+    std::int32_t GetBegStation(std::int32_t record, double& station) const;
+    // kind 5: a SET of new points on layer through the PLINE's control points;
+    // the PLINE stays.
+    std::int32_t ConvertRec(std::int32_t record, std::int32_t kind, std::int32_t value, std::int32_t option,
+                            std::int32_t layer);
+    // Nearest live record to (x, y) with a point or control point within
+    // (dx, dy) in the view; found is the record or 0.
+    std::int32_t SearchObject(double x, double y, double dx, double dy, std::int32_t view, std::int32_t& found) const;
+
+    // Layers, indexed from 0.
+    std::int32_t NumLayers(std::int32_t& count) const;
+    std::int32_t GetLayerName(std::int32_t layer, std::string& name) const;
+    std::int32_t SetLayerName(std::int32_t layer, std::string_view name);
+    std::int32_t GetLayerIndex(std::string_view name, std::int32_t& layer) const;
+    std::int32_t NewLayer(std::int32_t colour, std::int32_t colour2, std::int32_t value5, std::int32_t visible,
+                          std::int32_t locked, std::int32_t value9, std::int32_t value11, std::string_view name,
+                          std::int32_t& layer);
+    std::int32_t SetCurrentLayer(std::string_view name);
+    std::int32_t GetLayerInfo(std::int32_t layer, double& value1, double& value2,
+                              std::array<std::int32_t, 9>& values) const;
+    std::int32_t SetLayerInfo(double value1, double value2, std::int32_t layer,
+                              const std::array<std::int32_t, 9>& values);
+    std::int32_t GetLayerIsolate(std::int32_t& on, std::int32_t& layer) const;
+    std::int32_t SetLayerIsolate(std::int32_t on, std::int32_t layer);
+    // k = 0 POINTs, 1 PLINEs, 2 TEXTs, 3 SETs, 4 every other kind.
+    std::int32_t DeleteObjectsOnLayer(std::int32_t k, std::int32_t layer);
+    // Fails for layer 0 and for a layer that holds records; the layers above
+    // move down one index and their records follow.
+    std::int32_t DeleteLayer(std::int32_t layer);
+    // No terrain models: succeeds and reports none (linked = 0).
+    std::int32_t CheckDtm(std::int32_t layer, std::int32_t& a, std::int32_t& b, std::int32_t& c,
+                          std::int32_t& linked) const;
+
+    // Selection: mode 3 replaces the selection, 0 narrows it to the matches.
+    std::int32_t SelectByType(std::int32_t kind, std::int32_t a, std::int32_t mode, std::int32_t b);
+    std::int32_t SelectByLayer(std::string_view name, std::int32_t kindMask, std::int32_t a, std::int32_t mode,
+                               std::int32_t b);
+    std::int32_t SelectByView(std::int32_t view, std::int32_t kindMask, std::int32_t a, std::int32_t mode,
+                              std::int32_t b);
+    std::int32_t SelectFlagCount(std::int32_t a, std::int32_t b, std::int32_t& count) const;
+    // 0 with the first selected record numbered from or higher; kNotFound after the last.
+    std::int32_t Search4SelectRec(std::int32_t a, std::int32_t b, std::int32_t from, std::int32_t c,
+                                  std::int32_t& record) const;
+    // 3: clear the selection and list the records created from now on; 7: make
+    // exactly those records the selection.
+    std::int32_t ChangeRecStatus(std::int32_t code, std::int32_t a, std::int32_t b);
+
+    // Attributes: definition sets numbered from 0 in file order; values by
+    // set name, attribute name, record and element.
+    std::int32_t LoadAttribDefFile(std::string_view path);
+    std::int32_t GetNumAttribDefs(std::int32_t& count) const;
+    std::int32_t AttribIndexName(std::int32_t index, std::string& name) const;
+    std::int32_t RecHasAttribute(std::int32_t set, std::int32_t record, std::int32_t& has) const;
+    std::int32_t GetDblAttrib(std::string_view set, std::string_view name, std::int32_t record, std::int32_t element,
+                              double& value) const;
+    std::int32_t PutDblAttrib(std::string_view set, std::string_view name, std::int32_t record, std::int32_t element,
+                              double value);
+    std::int32_t GetIntAttrib(std::string_view set, std::string_view name, std::int32_t record, std::int32_t element,
+                              std::int32_t& value) const;
+    std::int32_t PutIntAttrib(std::string_view set, std::string_view name, std::int32_t record, std::int32_t element,
+                              std::int32_t value);
+    // Text cut to min(size, the attribute's size) - 1 bytes.
+    std::int32_t GetStringAttrib(std::string_view set, std::string_view name, std::int32_t record, std::int32_t element,
+                                 std::int32_t size, std::string& text) const;
+    std::int32_t PutStringAttrib(std::string_view set, std::string_view name, std::int32_t record, std::int32_t element,
+                                 std::int32_t size, std::string_view text);
+    // The set's buffer attribute; size must be the buffer's.
+    std::int32_t GetAttribBuffer(std::string_view set, std::int32_t record, std::int32_t element, std::int32_t size,
+                                 void* buffer) const;
+    std::int32_t PutAttribBuffer(std::string_view set, std::int32_t record, std::int32_t element, std::int32_t size,
+                                 const void* buffer);
+
+private:
+    Record* LiveRecord(std::int32_t record);
+    const Record* LiveRecord(std::int32_t record) const;
+    const Record* LivePoint(std::int32_t pointNumber) const;
+    bool ValidLayer(std::int32_t layer) const;
+    std::int32_t CanCreate() const;
+    std::int32_t AddRecord(Record record);
+    std::int32_t AddPoint(double x, double y, double z, std::int32_t layer, std::int32_t view, std::string name,
+                          std::int32_t& pointNumber, std::int32_t& record);
+    void RemoveRecord(std::int32_t record);
+    void Select(std::int32_t record, bool on);
+    template <class Match>
+    void ApplySelection(std::int32_t mode, Match match);
+    const AttributeDefinition* FindAttribute(std::string_view set, std::string_view name) const;
+    std::int32_t PutValue(std::string_view set, std::string_view name, std::int32_t record, std::int32_t element,
+                          const AttributeValue& value);
+    const AttributeValue* FindValue(std::string_view set, std::string_view name, std::int32_t record,
+                                    std::int32_t element) const;
+    void Touch() { m_dirty = true; }
+    void Reset(ProjectModel model);
+
+    ProjectModel m_model;
+    std::vector<std::int32_t> m_selection; // sorted record numbers
+    bool m_tracking = false;
+    std::vector<std::int32_t> m_created; // records made since ChangeRecStatus (3)
+    bool m_dirty = false;
+    std::int32_t m_live = 0; // records not deleted, for the objects limit
+};
+
+} // namespace Vyk::drawing_engine

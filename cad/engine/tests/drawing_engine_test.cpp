@@ -1,0 +1,274 @@
+#include "cad/engine/drawing_engine.h"
+#include "cad/engine/tests/engine_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace de = Vyk::drawing_engine;
+
+std::int32_t NewPoint(de::Context& c, double x, std::int32_t layer = 0, std::int32_t view = 0)
+{
+    std::int32_t number = 0, record = 0;
+    EXPECT_EQ(c.NewPtRec(x, 0, 0, layer, view, 0, number, record), de::kOk);
+    return record;
+}
+
+std::vector<std::int32_t> Selected(const de::Context& c)
+{
+    std::vector<std::int32_t> out;
+    std::int32_t record = 0;
+    for (std::int32_t from = 1; c.Search4SelectRec(0, 0, from, 1, record) == de::kOk; from = record + 1)
+        out.push_back(record);
+    return out;
+}
+
+TEST(DrawingEngineRecords, NumbersAreNeverGivenTwice)
+{
+    de::Context c;
+    const std::int32_t a = NewPoint(c, 1), b = NewPoint(c, 2), d = NewPoint(c, 3);
+    std::int32_t pa = 0, pd = 0;
+    ASSERT_EQ(c.PtRec2PtNum(a, pa), de::kOk);
+    ASSERT_EQ(c.PtRec2PtNum(d, pd), de::kOk);
+    EXPECT_EQ(c.DeleteRecs(d), de::kOk);
+    EXPECT_EQ(c.DeleteRecs(b), de::kOk);
+    EXPECT_EQ(c.DeleteRecs(b), de::kInvalidRecord);
+    const std::int32_t e = NewPoint(c, 4);
+    EXPECT_EQ(e, 4);
+    std::int32_t count = 0, pe = 0, first = 0, record = 0;
+    ASSERT_EQ(c.GetObjectCount(count), de::kOk);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(c.ValidRec(b, 0), de::kInvalidRecord);
+    EXPECT_EQ(c.ValidRec(e, 0), de::kOk);
+    ASSERT_EQ(c.PtRec2PtNum(e, pe), de::kOk);
+    EXPECT_GT(pe, pd); // the deleted point's number stays unused too
+    EXPECT_EQ(c.PtNum2PtRec(pd, record), de::kInvalidPoint);
+    EXPECT_EQ(c.PtNum2PtRec(pa, record), de::kOk);
+    EXPECT_EQ(record, a);
+    ASSERT_EQ(c.FirstAvailablePt(first), de::kOk);
+    EXPECT_EQ(first, pe + 1);
+}
+
+TEST(DrawingEngineSelection, LayerThenViewSelectsTheLayersPointsOfThatView)
+{
+    de::Context c;
+    std::int32_t lines = 0;
+    ASSERT_EQ(c.NewLayer(14, 14, 0, 1, 0, 1, 0, "LINES", lines), de::kOk);
+    const std::int32_t inView = NewPoint(c, 1, lines, 2);
+    NewPoint(c, 2, lines, 1);
+    NewPoint(c, 3, 0, 2);
+    const std::int32_t inView2 = NewPoint(c, 4, lines, 2);
+    const double pairs[] = {0, 0, 1, 1};
+    std::int32_t pline = 0;
+    ASSERT_EQ(c.NewPlineRec(lines, 2, 2, pairs, pline), de::kOk);
+
+    ASSERT_EQ(c.SelectByLayer("lines", 2, 0, 3, 0), de::kOk);
+    std::int32_t count = 0;
+    ASSERT_EQ(c.SelectFlagCount(0, 0, count), de::kOk);
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(c.SelectByView(2, 2, 0, 0, 0), de::kOk);
+    EXPECT_EQ(Selected(c), (std::vector<std::int32_t>{inView, inView2}));
+    // The selected flag follows the selection.
+    std::int32_t t, l, i3, i4, lk, i6, i7, flags = 0, n;
+    ASSERT_EQ(c.GetRecInfo(inView, t, l, i3, i4, lk, i6, i7, flags, n), de::kOk);
+    EXPECT_EQ(flags & 0x80, 0x80);
+    ASSERT_EQ(c.GetRecInfo(pline, t, l, i3, i4, lk, i6, i7, flags, n), de::kOk);
+    EXPECT_EQ(flags & 0x80, 0);
+    EXPECT_EQ(c.SelectByLayer("NOSUCH", 2, 0, 3, 0), de::kInvalidLayer);
+}
+
+TEST(DrawingEngineSelection, SearchVisitsTheSelectionInOrderThenAnswersNonZero)
+{
+    de::Context c;
+    for (int i = 0; i < 6; ++i)
+        NewPoint(c, i);
+    ASSERT_EQ(c.DeleteRecs(3), de::kOk);
+    ASSERT_EQ(c.SelectByType(de::kPoint, 0, 3, 0), de::kOk);
+    EXPECT_EQ(Selected(c), (std::vector<std::int32_t>{1, 2, 4, 5, 6}));
+    std::int32_t record = -1;
+    EXPECT_EQ(c.Search4SelectRec(0, 0, 3, 1, record), de::kOk);
+    EXPECT_EQ(record, 4);
+    EXPECT_NE(c.Search4SelectRec(0, 0, 7, 1, record), de::kOk);
+    ASSERT_EQ(c.SelectByType(de::kSet, 0, 3, 0), de::kOk);
+    EXPECT_NE(c.Search4SelectRec(0, 0, 1, 1, record), de::kOk);
+}
+
+TEST(DrawingEngineSelection, ChangeRecStatusSelectsExactlyTheRecordsCreatedBetween)
+{
+    de::Context c;
+    NewPoint(c, 1);
+    ASSERT_EQ(c.SelectByType(de::kPoint, 0, 3, 0), de::kOk);
+    ASSERT_EQ(c.ChangeRecStatus(3, 0, 0), de::kOk);
+    EXPECT_TRUE(Selected(c).empty());
+    const std::int32_t a = NewPoint(c, 2);
+    const std::int32_t b = NewPoint(c, 3);
+    ASSERT_EQ(c.ChangeRecStatus(7, 0, 0), de::kOk);
+    EXPECT_EQ(Selected(c), (std::vector<std::int32_t>{a, b}));
+    NewPoint(c, 4);
+    EXPECT_EQ(Selected(c), (std::vector<std::int32_t>{a, b}));
+}
+
+TEST(DrawingEngineSets, AddPointPlacesTheNewElement)
+{
+    // position -> where the new point lands in a SET of three.
+    struct Case
+    {
+        std::int32_t position;
+        std::size_t expectedIndex;
+    };
+    for (const Case& k : {Case{0, 0}, Case{2, 1}, Case{4, 3}, Case{100000, 3}, Case{-5, 0}}) {
+        de::Context c;
+        std::int32_t numbers[3], rec = 0, added = 0, set = 0;
+        for (std::int32_t& n : numbers)
+            ASSERT_EQ(c.NewPtRec(0, 0, 0, 0, 0, 0, n, rec), de::kOk);
+        ASSERT_EQ(c.NewPtRec(9, 9, 9, 0, 0, 0, added, rec), de::kOk);
+        ASSERT_EQ(c.NewSetRec(0, 0, 3, numbers, set), de::kOk);
+        ASSERT_EQ(c.SetAddPt(0, set, k.position, -added), de::kOk);
+        std::int32_t p = 0;
+        ASSERT_EQ(c.GetSetPoint(set, static_cast<std::int32_t>(k.expectedIndex) + 1, p), de::kOk) << k.position;
+        EXPECT_EQ(p, -added) << k.position;
+    }
+}
+
+TEST(DrawingEngineSets, DeleteReverseAndClose)
+{
+    de::Context c;
+    std::int32_t n[4], rec = 0, set = 0;
+    for (std::int32_t& p : n)
+        ASSERT_EQ(c.NewPtRec(0, 0, 0, 0, 0, 0, p, rec), de::kOk);
+    ASSERT_EQ(c.NewSetRec(0, 0, 4, n, set), de::kOk);
+    ASSERT_EQ(c.SetReverseElems(0, set, 1, 4), de::kOk);
+    ASSERT_EQ(c.SetDelPt(0, set, 2, 3), de::kOk);
+    EXPECT_EQ(c.SetDelPt(0, set, 2, 3), de::kInvalidIndex);
+    ASSERT_EQ(c.CloseRec(set), de::kOk);
+    ASSERT_EQ(c.CloseRec(set), de::kOk); // already closed: unchanged
+    std::vector<std::int32_t> elements;
+    std::int32_t p = 0;
+    for (std::int32_t i = 1; c.GetSetPoint(set, i, p) == de::kOk; ++i)
+        elements.push_back(p);
+    EXPECT_EQ(elements, (std::vector<std::int32_t>{n[3], n[0], n[3]}));
+    EXPECT_TRUE(c.ValidPoint(n[1]) == de::kOk); // removed from the SET only
+}
+
+TEST(DrawingEngineLayers, DeleteLayerRules)
+{
+    de::Context c;
+    std::int32_t a = 0, b = 0;
+    ASSERT_EQ(c.NewLayer(14, 14, 0, 1, 0, 1, 0, "A", a), de::kOk);
+    ASSERT_EQ(c.NewLayer(14, 14, 0, 1, 0, 1, 0, "B", b), de::kOk);
+    EXPECT_EQ(c.NewLayer(14, 14, 0, 1, 0, 1, 0, "b", b), de::kDuplicateLayer);
+    EXPECT_EQ(c.NewLayer(14, 14, 0, 1, 0, 1, 0, "SEVENTEEN-LETTERS", b), de::kNameTooLong);
+    const std::int32_t onA = NewPoint(c, 1, a);
+    const std::int32_t onB = NewPoint(c, 2, b);
+    EXPECT_EQ(c.DeleteLayer(0), de::kLayerZero);
+    EXPECT_EQ(c.DeleteLayer(a), de::kLayerNotEmpty);
+    ASSERT_EQ(c.DeleteObjectsOnLayer(1, a), de::kOk); // PLINEs only: the point stays
+    EXPECT_EQ(c.DeleteLayer(a), de::kLayerNotEmpty);
+    ASSERT_EQ(c.DeleteObjectsOnLayer(0, a), de::kOk);
+    EXPECT_EQ(c.ValidRec(onA, 0), de::kInvalidRecord);
+    ASSERT_EQ(c.DeleteLayer(a), de::kOk);
+    std::int32_t count = 0, index = -1, t, layer = -1, i3, i4, lk, i6, i7, f, n;
+    ASSERT_EQ(c.NumLayers(count), de::kOk);
+    EXPECT_EQ(count, 2);
+    ASSERT_EQ(c.GetLayerIndex("B", index), de::kOk);
+    EXPECT_EQ(index, 1);
+    ASSERT_EQ(c.GetRecInfo(onB, t, layer, i3, i4, lk, i6, i7, f, n), de::kOk);
+    EXPECT_EQ(layer, 1); // the record followed its layer down
+}
+
+TEST(DrawingEngineRecords, ANewRecordTakesItsLayersColour)
+{
+    de::Context c;
+    double v1 = 0, v2 = 0;
+    std::array<std::int32_t, 9> values{};
+    ASSERT_EQ(c.GetLayerInfo(0, v1, v2, values), de::kOk);
+    values[de::kLayerColour] = 42;
+    ASSERT_EQ(c.SetLayerInfo(v1, v2, 0, values), de::kOk);
+    std::int32_t n = 0, point = 0, set = 0, text = 0;
+    ASSERT_EQ(c.NewPtRec(0, 0, 0, 0, 0, 0, n, point), de::kOk);
+    ASSERT_EQ(c.NewSetRec(0, 0, 1, &n, set), de::kOk);
+    ASSERT_EQ(c.NewTextRec(0, 0, 0, 3, 0, 1, 0, 2, 0, 15, 0, 0, 0, 2, 0, 1, "T", text), de::kOk);
+    ASSERT_EQ(c.SetRecInfo(point, 1, 7), de::kOk);
+    // record -> colour (info3)
+    for (const auto& [record, colour] : {std::pair{point, 7}, std::pair{set, 42}, std::pair{text, 42}}) {
+        std::int32_t t, l, info3 = -1, i4, lk, i6, i7, f, count;
+        ASSERT_EQ(c.GetRecInfo(record, t, l, info3, i4, lk, i6, i7, f, count), de::kOk);
+        EXPECT_EQ(info3, colour) << record;
+    }
+}
+
+TEST(DrawingEngineLimits, CreatingBeyondTheObjectsLimitFails)
+{
+    de::Context c;
+    ASSERT_EQ(c.SetMaxObjects(1, 2, 9, 9), de::kOk);
+    NewPoint(c, 1);
+    NewPoint(c, 2);
+    std::int32_t n = 0, r = 0;
+    EXPECT_EQ(c.NewPtRec(0, 0, 0, 0, 0, 0, n, r), de::kTooManyObjects);
+    const double pairs[] = {0, 0, 1, 1};
+    EXPECT_EQ(c.NewPlineRec(0, 0, 2, pairs, r), de::kTooManyObjects);
+    ASSERT_EQ(c.DeleteRecs(1), de::kOk);
+    EXPECT_EQ(c.NewPtRec(0, 0, 0, 0, 0, 0, n, r), de::kOk);
+}
+
+TEST(DrawingEngineAttributes, TypedValuesBySetAndName)
+{
+    engine_test::TempFolder folder;
+    de::Context c;
+    engine_test::LoadTestDefinitions(c, folder);
+    const std::int32_t p = NewPoint(c, 1);
+    std::int32_t has = -1;
+    ASSERT_EQ(c.RecHasAttribute(1, p, has), de::kOk);
+    EXPECT_EQ(has, 0);
+    EXPECT_EQ(c.PutDblAttrib("PointTML", "kp", p, 1, 2.5), de::kOk);
+    EXPECT_EQ(c.PutDblAttrib("PointTML", "setrec", p, 1, 2.5), de::kAttributeTypeMismatch);
+    EXPECT_EQ(c.PutDblAttrib("pointtml", "kp", p, 1, 2.5), de::kUnknownAttribute);
+    ASSERT_EQ(c.RecHasAttribute(1, p, has), de::kOk);
+    EXPECT_EQ(has, 1);
+    std::int32_t setrec = 0;
+    EXPECT_EQ(c.GetIntAttrib("PointTML", "setrec", p, 1, setrec), de::kNoAttributeValue);
+    ASSERT_EQ(c.PutStringAttrib("HyperLink", "hyperlink", p, 1, 256, std::string(300, 'h')), de::kOk);
+    std::string text;
+    ASSERT_EQ(c.GetStringAttrib("HyperLink", "hyperlink", p, 1, 256, text), de::kOk);
+    EXPECT_EQ(text.size(), 255u);
+    unsigned char buffer[48] = {};
+    EXPECT_EQ(c.GetAttribBuffer("Point", p, 1, 24, buffer), de::kAttributeTypeMismatch);
+    ASSERT_EQ(c.DeleteRecs(p), de::kOk);
+    EXPECT_TRUE(c.Model().attributeValues.empty());
+}
+
+TEST(DrawingEngineThreads, TwoContextsOnTwoThreadsMatchOneAfterTheOther)
+{
+    const auto work = [](de::Context& c, int seed) {
+        std::int32_t layer = 0;
+        c.NewLayer(14, 14, 0, 1, 0, 1, 0, "L" + std::to_string(seed), layer);
+        std::vector<std::int32_t> numbers;
+        for (int i = 0; i < 2000; ++i) {
+            std::int32_t n = 0, r = 0;
+            c.NewPtRec(i * seed, i, 0, i % 2 ? layer : 0, i % 5, 0, n, r);
+            numbers.push_back(n);
+            if (i % 7 == 0)
+                c.DeleteRecs(r);
+        }
+        std::int32_t set = 0;
+        c.NewSetRec(layer, 0, 1, numbers.data() + 1, set);
+        c.SelectByLayer("L" + std::to_string(seed), de::kEveryKindMask, 0, 3, 0);
+        c.SelectByView(3, 2, 0, 0, 0);
+    };
+    de::Context serial1, serial2, parallel1, parallel2;
+    work(serial1, 3);
+    work(serial2, 5);
+    std::thread t1([&] { work(parallel1, 3); });
+    std::thread t2([&] { work(parallel2, 5); });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(parallel1.Model(), serial1.Model());
+    EXPECT_EQ(parallel2.Model(), serial2.Model());
+    EXPECT_EQ(Selected(parallel1), Selected(serial1));
+    EXPECT_EQ(Selected(parallel2), Selected(serial2));
+}
+
+} // namespace
