@@ -110,8 +110,12 @@ public:
     // PLINE records; control points numbered from 1.
     std::int32_t NewPlineRec(std::int32_t layer, std::int32_t view, std::int32_t count, const double* pairs,
                              std::int32_t& record);
+    // A PLINE marked as a circle (header value 1 = 1): its one control point
+    // is the centre, its header keeps the radius (see PlineGetRadius).
     std::int32_t CreatePlineCircle(double x, double y, double radius, std::int32_t view, std::int32_t layer,
                                    std::int32_t& record);
+    // The radius of a circle PLINE; kWrongRecordKind for any other record.
+    std::int32_t PlineGetRadius(std::int32_t record, double& radius) const;
     std::int32_t PlineGetHeader(std::int32_t record, std::int32_t& h1, double& station, double& elevation) const;
     std::int32_t PlineSetHeader(std::int32_t record, std::int32_t h1, double station, double elevation);
     std::int32_t PlineGetCp(std::int32_t record, std::int32_t i, double& x, double& y) const;
@@ -120,7 +124,7 @@ public:
     std::int32_t PlineAddCp(double x, double y, std::int32_t record, std::int32_t i);
     std::int32_t PlineDeleteCp(std::int32_t record, std::int32_t i);
     std::int32_t PlineReverse(std::int32_t record, std::int32_t first, std::int32_t last);
-    // Azimuth in radians clockwise from north (+y), distance in plan.
+    // Azimuth in degrees clockwise from +y in [0, 360), distance in plan.
     static std::int32_t Inverse(double x1, double y1, double x2, double y2, double& azimuth, double& distance);
 
     // TEXT records; the record takes its layer's colour, the colour argument is
@@ -167,9 +171,13 @@ public:
     // the PLINE stays.
     std::int32_t ConvertRec(std::int32_t record, std::int32_t kind, std::int32_t value, std::int32_t option,
                             std::int32_t layer);
-    // Nearest live record to (x, y) with a point or control point within
-    // (dx, dy) in the view; found is the record or 0.
-    std::int32_t SearchObject(double x, double y, double dx, double dy, std::int32_t view, std::int32_t& found) const;
+    // Nearest live record of the view to (x, y) within max(|dx|, |dy|):
+    // POINTs by their position, PLINEs and SETs by their segments (a circle
+    // by its circumference), TEXTs and BLOCK inserts by their insertion
+    // point. kindMask has bit k for kind k (0: every kind); found is the
+    // record or 0.
+    std::int32_t SearchObject(double x, double y, double dx, double dy, std::int32_t view, std::int32_t kindMask,
+                              std::int32_t& found) const;
 
     // Layers, indexed from 0.
     std::int32_t NumLayers(std::int32_t& count) const;
