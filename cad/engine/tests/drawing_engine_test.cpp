@@ -250,6 +250,16 @@ TEST(DrawingEngineGeometry, ACircleIsOnePointAndARadius)
     std::int32_t pline = 0;
     ASSERT_EQ(c.NewPlineRec(0, 0, 2, pairs, pline), de::kOk);
     EXPECT_EQ(c.PlineGetRadius(pline, radius), de::kWrongRecordKind);
+
+    // The circle survives the project file.
+    engine_test::TempFolder folder;
+    std::int32_t lock = 0;
+    ASSERT_EQ(c.WriteProject(0, folder.File("c.pro"), lock), de::kOk);
+    de::Context read;
+    ASSERT_EQ(read.ReadProject(folder.File("c.pro"), lock), de::kOk);
+    radius = 0;
+    ASSERT_EQ(read.PlineGetRadius(circle, radius), de::kOk);
+    EXPECT_EQ(radius, 3.0);
 }
 
 TEST(DrawingEngineRecords, ANewRecordTakesItsLayersColour)
