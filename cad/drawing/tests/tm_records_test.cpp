@@ -434,7 +434,7 @@ TEST_F(DrawingRecordsTest, DeletingLayers)
     project.AddLayer("L2");
     project.AddLayer("L3");
     Point(0, 0, 0);
-    Point(1, 1, 2);
+    const std::int32_t onTwo = Point(1, 1, 2);
     const std::int32_t onThree = Point(2, 2, 3);
 
     std::vector<std::string> asked;
@@ -452,6 +452,7 @@ TEST_F(DrawingRecordsTest, DeletingLayers)
     EXPECT_EQ(asked.back(), "Layer L2 will be deleted, inclusive all objects");
     EXPECT_EQ(project.GetLayerCount(), 3);
     EXPECT_EQ(project.GetLayerName(2), "L3");
+    EXPECT_FALSE(project.IsValidRecord(onTwo));
     TMRecordInfo info{};
     ASSERT_TRUE(project.GetRecordInfo(onThree, info));
     EXPECT_EQ(info.layer, 2);
