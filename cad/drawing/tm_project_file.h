@@ -202,6 +202,73 @@ public:
     int CountMultiSegmentSets(const char* layerName, bool visibleOnly);
     int FindSetByName(const char* name, const char* layerName);
 
+    // SET vertices: elements 1 .. count; a negative element is a radius point
+    // (the centre of the arc that starts at the element before it).
+    int GetSetPointNumber(std::int32_t set, std::int32_t i);
+    bool GetSetVertex(std::int32_t set, TMPointRecord& point, std::int32_t i);
+    bool PutSetVertex(std::int32_t set, TMPointRecord point, std::int32_t i);
+    // i = count gives the segment that ends at the last element.
+    bool GetSetSegment(std::int32_t set, TMSegmentRecord& segment, std::int32_t i);
+    // One entry per segment; the size counts the SET's real radius points, not
+    // a stored counter.
+    int GetSetVertexArray(std::int32_t set, std::vector<TMSegmentRecord>& segments);
+    bool MoveSetSegment(std::int32_t set, const TMSegmentRecord& segment, std::int32_t i);
+    bool PutSetSegment(std::int32_t set, const TMRecordInfo& info, const TMSegmentRecord& segment, std::int32_t i);
+    bool InsertSetVertex(std::int32_t set, std::int32_t i, bool radiusPoint);
+    bool DeleteSetVertices(std::int32_t set, std::int32_t first, std::int32_t last);
+    bool RemoveRadiusPoints(std::int32_t set);
+    int RemoveAllRadiusPoints();
+    int GetRadiusPointCount(std::int32_t set);
+    double GetKpScaleFactor(std::int32_t set);
+    bool IsSetClosed(std::int32_t set, bool samePoint);
+    bool CloseSet(std::int32_t set);
+    bool ReverseSet(std::int32_t set, bool keepKp);
+    bool MoveSet(std::int32_t set, double dx, double dy);
+    bool MovePoint(std::int32_t record, double dx, double dy);
+
+    // SET arcs and chainage (kp in kilometres, lengths in metres).
+    bool UpdateArcs(std::int32_t set);
+    void UpdateSetArcs();
+    bool UpdateRadii(std::int32_t set);
+    void UpdateAllRadii();
+    bool ClearRadii(std::int32_t set);
+    int ClearAllRadii();
+    int GetKpDirection(std::int32_t set);
+    bool ComputeKp(std::int32_t set, double startKp, std::int32_t first, std::int32_t last, bool withHeight);
+    bool SetKpRange(std::int32_t set, double startKp, double endKp, std::int32_t first, std::int32_t last,
+                    bool withHeight);
+    bool ScaleKp(std::int32_t set, double factor);
+    bool PutKpValues(std::int32_t set, const double* values, int n, std::int32_t first, std::int32_t last);
+    static void GetSegmentLengthAndBearing(const TMSegmentRecord& segment, double& length, double& bearing,
+                                           bool withHeight, bool alongArc);
+    static double GetSegmentLength(const TMSegmentRecord& segment, bool withHeight, bool alongArc);
+    static double GetSegmentBearing(const TMSegmentRecord& segment, bool alongArc);
+    static bool IsScaleFactor(double x);
+    static double GetScaleRatio(double a, double b);
+    // A line across the SET at kp (metres); decimals clamped to 0 .. 15, the
+    // name cut to 80 bytes. 0 on failure.
+    int CreateLineAtKp(std::int32_t set, double kpMetres, double left, double right, const char* prefix,
+                       bool alongLine, double angle, int decimals);
+
+    // SET records and the repair of their points.
+    int NewSetRecord(const double* x, const double* y, const double* z, int count, const char* name,
+                     std::int32_t layer, std::int32_t colour);
+    int NewSetRecordFromPoints(const double* xyz, int count, const char* name, std::int32_t layer,
+                               std::int32_t colour);
+    int AddPointsToSet(std::int32_t set, const double* x, const double* y, const double* z, int count);
+    int NewTwoPointSet(TMRecordInfo& info, const TMSegmentRecord& segment);
+    int AppendVertexToSet(std::int32_t set, const TMRecordInfo& info, TMSegmentRecord& segment);
+    bool NewSetFromPointNumbers(const std::int32_t* numbers, int count, const char* name, std::int32_t layer);
+    bool NewSetWithPoints(const double* x, const double* y, const double* z, int count, std::int32_t layer);
+    bool NewNamedSetWithPoints(const double* x, const double* y, const double* z, int count, const char* name,
+                               std::int32_t layer);
+    bool ConvertPlineToSet(std::int32_t pline, std::int32_t value, bool toConvertedLayer, std::int32_t* set);
+    void CleanUpSetPoints();
+
+    // Copies and clean-up of whole SETs. Copy names are cut to 80 bytes.
+    int CopyRecord(std::int32_t record, double offset, const char* prefix, std::int32_t first, std::int32_t last);
+    bool RemoveSmallSections(std::int32_t record, double minimum, std::int32_t first, std::int32_t last);
+
     // Summaries and listings by search kind (0 points, 1 lines, 2 routes, -1
     // every SET, -3 closed SETs).
     bool GetRecordSummary(std::int32_t record, TMRecordSummary& summary);
@@ -239,6 +306,9 @@ private:
     // Whether a record belongs to a search kind (closed: whether -3 matches).
     bool MatchesKind(std::int32_t record, int kind, TMRecordInfo& info);
     CString DisplayName(const TMRecordInfo& info, bool includeUnnamed);
+    // Every SET in record order, from the engine's sorted selection.
+    std::vector<std::int32_t> AllSets();
+    void ShowCorruptedSet(std::int32_t set, std::int32_t i, std::int32_t count);
     bool ReadSetSegmentOne(std::int32_t record, TMSegmentRecord& segment, TMPointRecord& start);
     std::int32_t PutTextAttribute(AttributeSetIndex set, const char* name, std::int32_t record, const char* text);
 

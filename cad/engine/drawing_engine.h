@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -242,6 +243,47 @@ public:
     std::int32_t PutAttribBuffer(std::string_view set, std::int32_t record, std::int32_t element, std::int32_t size,
                                  const void* buffer);
 
+    // Polysegments: planar chains of straight pieces and arcs held by handle
+    // until DeletePolyseg or the context's end (see polysegment.cpp).
+    // From a SET (a negative element is the centre of the arc from the element
+    // before it to the one after it) or a PLINE; station is the record's begin
+    // station, length the chain's length.
+    std::int32_t ComputePolysegRec(std::int32_t record, std::int32_t option, double value, double& station,
+                                   double& length, std::int32_t& handle);
+    std::int32_t NewPolyseg(std::int32_t& handle);
+    std::int32_t AddLine2Polyseg(std::int32_t handle, std::int32_t a, std::int32_t b, double x1, double y1, double z1,
+                                 double x2, double y2, double z2);
+    std::int32_t DeletePolyseg(std::int32_t handle);
+    // Sets the begin station; endStation is where the chain ends.
+    std::int32_t StationPolyseg(double station, std::int32_t handle, double& endStation);
+    // (a, b): the unit vector to the right of the direction of travel there.
+    std::int32_t LocateStationOnPolyseg(std::int32_t handle, double station, std::int32_t& piece, double& x,
+                                        double& y, double& z, double& fraction, double& a, double& b) const;
+    std::int32_t IsPolysegClosed(std::int32_t handle, std::int32_t& closed) const;
+    std::int32_t AreaOfPolyseg(std::int32_t handle, double& area) const;
+    // The parallel at offset (positive: right of travel): straight pieces
+    // shifted, arcs concentric, corners mitred, collapsed pieces dropped.
+    std::int32_t OffsetPolyseg(std::int32_t handle, double offset, std::int32_t& result);
+    // type 5: a SET of new points, a radius point "RP" (negative, info7 0)
+    // after each arc's start; type 3: a PLINE through the vertices.
+    std::int32_t PolysegToRec(std::int32_t handle, std::int32_t a, std::int32_t b, std::int32_t c,
+                              std::int32_t templateRecord, std::int32_t d, std::int32_t type, std::int32_t info7,
+                              std::int32_t layer, std::int32_t info3, std::int32_t info4, std::int32_t& record);
+
+    // One piece of a polysegment; radius 0 for a straight piece, else signed
+    // (positive: centre right of the chord) with its centre.
+    struct PolyPiece
+    {
+        double x0, y0, z0, x1, y1, z1;
+        double radius = 0.0;
+        double cx = 0.0, cy = 0.0;
+    };
+    struct Polyseg
+    {
+        std::vector<PolyPiece> pieces;
+        double station = 0.0;
+    };
+
 private:
     Record* LiveRecord(std::int32_t record);
     const Record* LiveRecord(std::int32_t record) const;
@@ -269,6 +311,8 @@ private:
     std::vector<std::int32_t> m_created; // records made since ChangeRecStatus (3)
     bool m_dirty = false;
     std::int32_t m_live = 0; // records not deleted, for the objects limit
+    std::map<std::int32_t, Polyseg> m_polysegs;
+    std::int32_t m_nextPolyseg = 0;
 };
 
 } // namespace Vyk::drawing_engine
