@@ -131,45 +131,6 @@ int CTMProjectFile::FillListCtrl(Vyk::IListControlSink& control, int kind, bool 
     return control.GetItemCount();
 }
 
-bool CTMProjectFile::ReadSetSegmentOne(std::int32_t record, TMSegmentRecord& segment, TMPointRecord& start)
-{
-    // Segment 1 runs from the first point to the next one that is not a radius point.
-    TMRecordInfo info{};
-    if (!GetRecordInfo(record, info) || info.count < 2)
-        return false;
-    std::int32_t firstNumber = 0;
-    if (Keep(m_engine->GetSetPoint(record, 1, firstNumber)) != 0)
-        return false;
-    std::int32_t endNumber = 0;
-    for (std::int32_t i = 2; i <= info.count && endNumber <= 0; ++i) {
-        if (Keep(m_engine->GetSetPoint(record, i, endNumber)) != 0)
-            return false;
-    }
-    if (endNumber <= 0)
-        return false;
-    std::int32_t startRecord = 0, endRecord = 0;
-    if (Keep(m_engine->PtNum2PtRec(std::abs(firstNumber), startRecord)) != 0 ||
-        Keep(m_engine->PtNum2PtRec(endNumber, endRecord)) != 0)
-        return false;
-    TMPointRecord end{};
-    if (!GetPointXyz(startRecord, start) || !GetPointXyz(endRecord, end))
-        return false;
-    segment.record = record;
-    segment.index = 1;
-    segment.startX = start.x;
-    segment.startY = start.y;
-    segment.startZ = start.z;
-    segment.endX = end.x;
-    segment.endY = end.y;
-    segment.endZ = end.z;
-    segment.startKp = start.kp;
-    segment.endKp = end.kp;
-    segment.radius = start.radius1;
-    segment.attr1 = start.attr1;
-    segment.attr2 = start.attr2;
-    return true;
-}
-
 bool CTMProjectFile::GetRecordSummary(std::int32_t record, TMRecordSummary& summary)
 {
     TMRecordInfo info{};
@@ -200,8 +161,7 @@ bool CTMProjectFile::GetRecordSummary(std::int32_t record, TMRecordSummary& summ
         return ok;
     }
     TMSegmentRecord segment{};
-    TMPointRecord start{};
-    const bool ok = ReadSetSegmentOne(record, segment, start);
+    const bool ok = GetSetSegment(record, segment, 1);
     summary.kind = segments > 1 ? 2 : 1;
     summary.marker = 0;
     summary.startX = segment.startX;

@@ -309,7 +309,6 @@ private:
     // Every SET in record order, from the engine's sorted selection.
     std::vector<std::int32_t> AllSets();
     void ShowCorruptedSet(std::int32_t set, std::int32_t i, std::int32_t count);
-    bool ReadSetSegmentOne(std::int32_t record, TMSegmentRecord& segment, TMPointRecord& start);
     std::int32_t PutTextAttribute(AttributeSetIndex set, const char* name, std::int32_t record, const char* text);
 
     std::int32_t m_lastStatus = 0;
