@@ -1,6 +1,7 @@
 #include "cad/line_files/drawing_lines.h"
 
 #include "core/vlog.h"
+#include "survey/line_transformation.h"
 #include "ui/colors/color_tables.h"
 
 #include <algorithm>
@@ -126,6 +127,13 @@ int WriteLineToDrawing(const CSurveyLine& line, CTMProjectFile& project)
             v.kp = d.endKp / 1000.0;
             project.PutSetVertex(set, v, index + 1);
         }
+    }
+    // The line's own KPs: a kp scale factor keeps the project's repair from
+    // measuring them again from 0.
+    TMSetAttributes attributes{};
+    if (project.GetSetAttributes(set, attributes) && attributes.kpscalefactor == 0.0) {
+        attributes.kpscalefactor = 1.0;
+        project.PutSetAttributes(set, attributes);
     }
     project.UpdateSetArcs();
     return set;
@@ -301,6 +309,31 @@ bool CDrawingLineSources::BuildWingLine(const CSurveyLine& line, double offset, 
     if (copy <= 0)
         return false;
     return ReadLineFromDrawing(project, copy, wingLine);
+}
+
+} // namespace Vyk::cad
+
+namespace Vyk::cad {
+
+bool TransformDrawingRecord(CSurveyLineTransformation& transformation, CTMProjectFile& project, std::int32_t record,
+                            bool force)
+{
+    if (!transformation.IsReady())
+        return false;
+    CSurveyLine line;
+    if (!ReadLineFromDrawing(project, record, line) || !transformation.TransformLine(&line, force))
+        return false;
+    return UpdateDrawingRecordFromLine(line, project, record);
+}
+
+bool TransformVertexRecords(CSurveyLineTransformation& transformation, TMSegmentRecord* records, int count, bool force)
+{
+    if (!transformation.IsReady())
+        return false;
+    CSurveyLine line;
+    if (!LineFromSegmentRecords(records, count, line) || !transformation.TransformLine(&line, force))
+        return false;
+    return LineToSegmentRecords(line, records, count);
 }
 
 } // namespace Vyk::cad

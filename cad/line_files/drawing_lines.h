@@ -39,3 +39,14 @@ public:
 };
 
 } // namespace Vyk::cad
+
+namespace Vyk::cad {
+
+// The record (or the segment records) re-measured through the transformation
+// and written back; false when the transformation has no settings or no valid
+// helper, or when a step fails.
+bool TransformDrawingRecord(CSurveyLineTransformation& transformation, CTMProjectFile& project, std::int32_t record,
+                            bool force);
+bool TransformVertexRecords(CSurveyLineTransformation& transformation, TMSegmentRecord* records, int count, bool force);
+
+} // namespace Vyk::cad

@@ -1,5 +1,6 @@
 #include "cad/drawing/drawing_messages.h"
 #include "cad/line_files/drawing_lines.h"
+#include "survey/line_transformation.h"
 #include "survey/session.h"
 #include "ui/colors/color_tables.h"
 
@@ -182,7 +183,7 @@ CSurveyLine Route()
     double y = 0.0;
     for (int i = 0; i < 20; ++i) {
         const double radius = i % 5 == 4 ? 400.0 : 0.0;
-        sections.push_back(Straight(0, y, 0, y + 100, y, y + 100, 0, 0, 0, 0, radius));
+        sections.push_back(Straight(0, y, 0, y + 100, 1000 + y, 1100 + y, 0, 0, 0, 0, radius));
         y += 100;
     }
     return MakeLine("/routes.pro", "R1", sections);
@@ -214,6 +215,8 @@ TEST(WingLineTest, SessionBuildsTheWingLineFromTheDrawingCopy)
         ASSERT_NE(main, nullptr) << c.offset;
         EXPECT_EQ(main->name, c.name);
         ASSERT_EQ(main->GetSectionCount(), 20) << c.offset;
+        // The route's KPs come along.
+        EXPECT_NEAR(main->Sections()[0].GetDefinition().startKp, 1000, 1e-6) << c.offset;
         for (int i = 0; i < 20; ++i) {
             const SectionDefinition s = main->Sections()[static_cast<std::size_t>(i)].GetDefinition();
             if (i % 5 == 4) {
@@ -225,6 +228,47 @@ TEST(WingLineTest, SessionBuildsTheWingLineFromTheDrawingCopy)
             EXPECT_NEAR(s.endX, c.expectedX, 1e-6) << c.offset << " " << i;
         }
     }
+}
+
+// Distances twice the grid ones; true lengths asked.
+class DoubleHelper : public ITransformationHelper
+{
+public:
+    bool IsValid() const override { return true; }
+    GeodesicResult GeodesicInverse(const SectionPoint& a, const SectionPoint& b) const override
+    {
+        return {2.0 * std::hypot(b.x - a.x, b.y - a.y), 0.0};
+    }
+    double GridConvergence(const SectionPoint&) const override { return 0.0; }
+    SectionPoint Transform(const SectionPoint& p) const override { return p; }
+};
+
+class TrueModes : public IProjectMeasureModes
+{
+public:
+    int GetDistanceMode() const override { return 0; }
+    int GetBearingMode() const override { return 0; }
+};
+
+TEST_F(DrawingLinesTest, TransformDrawingRecordRemeasuresItsKps)
+{
+    CSurveyLineTransformation transformation;
+    const CSurveyLine line =
+        MakeLine("/p.pro", "T",
+                 {Straight(0, 0, 0, 1000, 0, 1000, 0, 0, 0, 0), Straight(0, 1000, 0, 1500, 1000, 1500, 0, 0, 0, 0)});
+    const int set = WriteLineToDrawing(line, project);
+    ASSERT_GT(set, 0);
+    EXPECT_FALSE(TransformDrawingRecord(transformation, project, set, true)); // no settings yet
+    transformation.SetHelper(std::make_unique<DoubleHelper>());
+    transformation.SetSettings(std::make_unique<TrueModes>());
+    ASSERT_TRUE(TransformDrawingRecord(transformation, project, set, true));
+    EXPECT_NEAR(Vertex(set, 2).kp, 2.0, 1e-9);
+    EXPECT_NEAR(Vertex(set, 3).kp, 3.0, 1e-9);
+
+    TMSegmentRecord records[2]{};
+    ASSERT_TRUE(LineToSegmentRecords(line, records, 2));
+    ASSERT_TRUE(TransformVertexRecords(transformation, records, 2, true));
+    EXPECT_NEAR(records[1].endKp, 3.0, 1e-9);
 }
 
 } // namespace
