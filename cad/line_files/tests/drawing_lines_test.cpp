@@ -167,6 +167,12 @@ TEST_F(DrawingLinesTest, DrawingRouteReadsNamedPointsAndSets)
     CDrawingLineSources sources;
     std::vector<CSurveyLine> lines;
     ASSERT_TRUE(sources.ReadDrawingLines(path.c_str(), lines));
+    // A session adds them once; a second load refreshes them in place.
+    CSession session;
+    session.SetLineFileReader(&sources);
+    EXPECT_EQ(session.LoadDrawingLineFile(path.c_str(), false, false), 2);
+    EXPECT_EQ(session.LoadDrawingLineFile(path.c_str(), false, false), 0);
+    EXPECT_EQ(session.GetLineCount(), 2);
     std::filesystem::remove(path);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].name, "LONE");
