@@ -1051,8 +1051,10 @@ std::int32_t Context::ConvertRec(std::int32_t record, std::int32_t kind, std::in
     }
     std::int32_t set = 0;
     const std::int32_t status = NewSetRec(layer, view, count, numbers.data(), set);
-    if (status == kOk)
+    if (status == kOk) {
         m_model.records[static_cast<std::size_t>(set) - 1].reals[0] = station;
+        RemoveRecord(record);
+    }
     return status;
 }
 

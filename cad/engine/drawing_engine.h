@@ -169,7 +169,7 @@ public:
     std::int32_t CloseRec(std::int32_t record);
     std::int32_t GetBegStation(std::int32_t record, double& station) const;
     // kind 5: a SET of new points on layer through the PLINE's control points;
-    // the PLINE stays.
+    // the PLINE is deleted.
     std::int32_t ConvertRec(std::int32_t record, std::int32_t kind, std::int32_t value, std::int32_t option,
                             std::int32_t layer);
     // Nearest live record of the view to (x, y) within max(|dx|, |dy|):

@@ -10,7 +10,8 @@
 namespace Vyk::drawing_engine {
 namespace polyseg_geometry {
 
-constexpr double kJoinTolerance = 1e-9;
+// Pieces whose ends lie this close (metres) already meet.
+constexpr double kJoinTolerance = 1e-6;
 
 using Piece = Context::PolyPiece;
 

@@ -390,6 +390,7 @@ TEST_F(DrawingSetsTest, ConvertPlineToTheConvertedLayerKeepsNameAndLock)
     EXPECT_STREQ(info.name, "EDGE");
     EXPECT_EQ(project.GetLayerName(info.layer), "CONVERTED PLINES");
     EXPECT_TRUE(project.IsLayerLocked(0));
+    EXPECT_NE(engine().ValidRec(pline, 0), 0); // the PLINE is gone
 }
 
 TEST_F(DrawingSetsTest, CopyNames)
