@@ -1289,7 +1289,8 @@ std::int32_t Context::CheckDtm(std::int32_t layer, std::int32_t& a, std::int32_t
         layer = m_model.settings.currentLayer;
     if (!ValidLayer(layer))
         return kInvalidLayer;
-    a = b = c = linked = 0;
+    a = b = c = 0;
+    linked = m_model.layers[static_cast<std::size_t>(layer)].values[3] == 1 ? 1 : 0;
     return kOk;
 }
 

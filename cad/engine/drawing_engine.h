@@ -200,7 +200,8 @@ public:
     // Fails for layer 0 and for a layer that holds records; the layers above
     // move down one index and their records follow.
     std::int32_t DeleteLayer(std::int32_t layer);
-    // No terrain models: succeeds and reports none (linked = 0).
+    // No terrain models are held: a layer answers as linked to one (linked =
+    // 1) when its link flag (value 6) is set.
     std::int32_t CheckDtm(std::int32_t layer, std::int32_t& a, std::int32_t& b, std::int32_t& c,
                           std::int32_t& linked) const;
 

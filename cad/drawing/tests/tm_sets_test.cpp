@@ -374,6 +374,18 @@ TEST_F(DrawingSetsTest, ClosedSetGetsItsOwnClosingPoint)
     EXPECT_DOUBLE_EQ(Vertex(set, 4).x, 0);
 }
 
+TEST_F(DrawingSetsTest, ClosedSetOnADtmLayerIsLeftAlone)
+{
+    const int dtm = project.AddLayer("DTM");
+    project.SetLayerLinkFlag(dtm, true);
+    const double x[3] = {0, 100, 100}, y[3] = {0, 0, 100}, z[3] = {0, 0, 0};
+    const int set = project.NewSetRecord(x, y, z, 3, "EDGE", dtm, -1);
+    ASSERT_GT(set, 0);
+    ASSERT_TRUE(project.CloseSet(set));
+    project.CleanUpSetPoints();
+    EXPECT_EQ(project.GetSetPointNumber(set, 4), project.GetSetPointNumber(set, 1));
+}
+
 TEST_F(DrawingSetsTest, ConvertPlineToTheConvertedLayerKeepsNameAndLock)
 {
     std::vector<double> pairs{0, 0, 10, 0, 10, 10};
