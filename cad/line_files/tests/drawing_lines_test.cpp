@@ -195,6 +195,16 @@ CSurveyLine Route()
     return MakeLine("/routes.pro", "R1", sections);
 }
 
+TEST(WingLineTest, PointLineHasNoWingLine)
+{
+    Vyk::drawing::SetProgramFolder("");
+    CSurveyLine point("/p.pro", "P", 0, 1, Vyk::ega_color(2));
+    point.SetPoint(10, 20, 0, 0, 0);
+    CDrawingLineSources sources;
+    CSurveyLine wing;
+    EXPECT_FALSE(sources.BuildWingLine(point, 25, wing));
+}
+
 TEST(WingLineTest, SessionBuildsTheWingLineFromTheDrawingCopy)
 {
     Vyk::drawing::SetProgramFolder("");
