@@ -9,6 +9,8 @@
 
 CControllerState::CControllerState() : m_nodeDefs(10), m_adjConstEntries(10), m_objectEntries(10), m_messages(10)
 {
+    m_session.SetLineFileReader(&m_lineSources);
+    m_session.SetWingLineBuilder(&m_lineSources);
     m_nodeDefs.InitHashTable(17);
     m_adjConstEntries.InitHashTable(17);
     m_objectEntries.InitHashTable(17);

@@ -8,6 +8,7 @@
 // records, system definition, session and geodesy objects are written under
 // m_setupMutex, which other threads take to read them. No lock of this object
 // is held while another is taken.
+#include "cad/line_files/drawing_lines.h"
 #include "geodesy_legacy/datum_trafo.h"
 #include "geodesy_legacy/geodetic_setup.h"
 #include "ipc/ipc_event.h"
@@ -115,6 +116,8 @@ public:
     std::array<std::uint8_t, kCurrentEventRecordSize> m_currentEvent{};
     std::array<std::uint8_t, kCurrentComputationRecordSize> m_currentComputation{};
     std::array<std::uint8_t, kCurrentLineRecordSize> m_currentLine{};
+    // Line files and wing lines of m_session; declared first so it outlives it.
+    Vyk::cad::CDrawingLineSources m_lineSources;
     CSession m_session;
     CDatumTrafo m_datumTrafo;
     CSurveyLineTransformation m_lineTransformation;

@@ -4,6 +4,7 @@
 // ListSinkItems keeps the entries for code and tests without a screen.
 #include "platform/mfc/cstring.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -61,6 +62,132 @@ private:
 
     std::vector<Item> m_items;
     int m_selection = -1;
+};
+
+// A combo box or list box window: its entries, plus switching redrawing off
+// while it is filled and enabling the window.
+class IListWindow : public IListSink
+{
+public:
+    virtual void SetRedraw(bool on) = 0;
+    virtual void EnableWindow(bool enable) = 0;
+};
+
+class ListWindowItems : public IListWindow
+{
+public:
+    void ResetContent() override { m_items.ResetContent(); }
+    int AddString(const CString& text) override { return m_items.AddString(text); }
+    bool SetItemData(int index, std::uintptr_t data) override { return m_items.SetItemData(index, data); }
+    bool SetCurSel(int index) override { return m_items.SetCurSel(index); }
+    int GetCount() const override { return m_items.GetCount(); }
+    void SetRedraw(bool on) override
+    {
+        m_redraw = on;
+        if (!on)
+            ++m_redrawOffCount;
+    }
+    void EnableWindow(bool enable) override { m_enabled = enable; }
+
+    const std::vector<ListSinkItems::Item>& Items() const { return m_items.Items(); }
+    int Selection() const { return m_items.Selection(); }
+    bool Redraw() const { return m_redraw; }
+    int RedrawOffCount() const { return m_redrawOffCount; }
+    bool Enabled() const { return m_enabled; }
+
+private:
+    ListSinkItems m_items;
+    bool m_redraw = true;
+    int m_redrawOffCount = 0;
+    bool m_enabled = true;
+};
+
+// A report-style list control: columns with titles and widths, rows with
+// item data and sub-item texts.
+class IListControlSink
+{
+public:
+    virtual ~IListControlSink() = default;
+    virtual void SetFullRowSelect(bool on) = 0;
+    // False when there is no such column.
+    virtual bool DeleteColumn(int column) = 0;
+    virtual void DeleteAllItems() = 0;
+    // Returns the new column's index, -1 when column is beyond the columns.
+    virtual int InsertColumn(int column, const CString& title, int width) = 0;
+    // Returns the new row's index (at most the row count), -1 for a negative index.
+    virtual int InsertItem(int item, const CString& text, std::uintptr_t data) = 0;
+    // False for a row or column outside the control.
+    virtual bool SetItemText(int item, int subItem, const CString& text) = 0;
+    virtual int GetItemCount() const = 0;
+    virtual int GetClientWidth() const = 0;
+    virtual void EnableWindow(bool enable) = 0;
+};
+
+class ListControlItems : public IListControlSink
+{
+public:
+    struct Column
+    {
+        CString title;
+        int width = 0;
+    };
+    struct Row
+    {
+        std::vector<CString> texts; // sub-item 0 is the item text
+        std::uintptr_t data = 0;
+    };
+
+    explicit ListControlItems(int clientWidth = 0) : m_clientWidth(clientWidth) {}
+
+    void SetFullRowSelect(bool on) override { m_fullRow = on; }
+    bool DeleteColumn(int column) override
+    {
+        if (column < 0 || column >= static_cast<int>(m_columns.size()))
+            return false;
+        m_columns.erase(m_columns.begin() + column);
+        return true;
+    }
+    void DeleteAllItems() override { m_rows.clear(); }
+    int InsertColumn(int column, const CString& title, int width) override
+    {
+        if (column < 0 || column > static_cast<int>(m_columns.size()))
+            return -1;
+        m_columns.insert(m_columns.begin() + column, Column{title, width});
+        return column;
+    }
+    int InsertItem(int item, const CString& text, std::uintptr_t data) override
+    {
+        if (item < 0)
+            return -1;
+        item = std::min(item, GetItemCount());
+        m_rows.insert(m_rows.begin() + item, Row{{text}, data});
+        return item;
+    }
+    bool SetItemText(int item, int subItem, const CString& text) override
+    {
+        if (item < 0 || item >= GetItemCount() || subItem < 0 || subItem >= static_cast<int>(m_columns.size()))
+            return false;
+        auto& texts = m_rows[static_cast<std::size_t>(item)].texts;
+        if (texts.size() <= static_cast<std::size_t>(subItem))
+            texts.resize(static_cast<std::size_t>(subItem) + 1);
+        texts[static_cast<std::size_t>(subItem)] = text;
+        return true;
+    }
+    int GetItemCount() const override { return static_cast<int>(m_rows.size()); }
+    int GetClientWidth() const override { return m_clientWidth; }
+    void EnableWindow(bool enable) override { m_enabled = enable; }
+
+    const std::vector<Column>& Columns() const { return m_columns; }
+    const std::vector<Row>& Rows() const { return m_rows; }
+    bool FullRowSelect() const { return m_fullRow; }
+    bool Enabled() const { return m_enabled; }
+
+private:
+    int m_clientWidth;
+    bool m_fullRow = false;
+    bool m_enabled = true;
+    std::vector<Column> m_columns;
+    std::vector<Row> m_rows;
 };
 
 }  // namespace Vyk

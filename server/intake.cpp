@@ -1,11 +1,12 @@
 // The intake: copies of the acquisition program's buffers in the server state.
+#include "cad/line_files/drawing_lines.h"
 #include "core/byte_vector_archive.h"
 #include "core/unicode.h"
 #include "platform/mfc/carchive.h"
 #include "platform/mfc/cmemfile.h"
+#include "projdb/computation/adjust_def.h"
 #include "server/server_messages.h"
 #include "server/worker_thread.h"
-#include "projdb/computation/adjust_def.h"
 #include "server_results/adcp_results.h"
 #include "server_results/anchor_results.h"
 #include "server_results/fls_results.h"
@@ -486,6 +487,10 @@ bool CWorkerThread::ReadSessionSettings()
         try {
             CSession session;
             session.m_nContents = CSession::CONTENTS_ALL;
+            // The same main lines as the controllers build, wing lines included.
+            Vyk::cad::CDrawingLineSources lineSources;
+            session.SetLineFileReader(&lineSources);
+            session.SetWingLineBuilder(&lineSources);
             {
                 CMemFile in(bytes.data(), static_cast<UINT>(bytes.size()));
                 CArchive ar(&in, CArchive::load, intake_detail::kSessionArchiveBufferSize);

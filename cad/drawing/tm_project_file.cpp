@@ -1,5 +1,6 @@
 #include "cad/drawing/tm_project_file.h"
 
+#include "cad/drawing/ansi_text.h"
 #include "cad/drawing/drawing_messages.h"
 #include "platform/win/codepage.h"
 
@@ -396,7 +397,7 @@ int CTMProjectFile::GetLayerIndex(const char* name)
 
 int CTMProjectFile::AddLayer(const char* name)
 {
-    const CString cut = CString(name).Left(static_cast<int>(engine::kMaxLayerName));
+    const CString cut = Vyk::drawing::CutAnsi(name ? name : "", engine::kMaxLayerName);
     m_currentLayer = GetLayerIndex(cut);
     if (m_currentLayer == -1)
         Keep(m_engine->NewLayer(m_newLayerValues[0], m_newLayerValues[1], 0, 1, 0, 1, 0, cut.View(), m_currentLayer));

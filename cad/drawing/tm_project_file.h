@@ -8,13 +8,17 @@
 // The project path keeps the older code's text form (ANSI, "\" or "/") and is
 // held whole; files are reached through win::ToSystemPath.
 #include "cad/drawing/tm_attributes.h"
+#include "cad/drawing/tm_records.h"
 #include "cad/engine/drawing_engine.h"
+#include "core/list_sink.h"
+#include "platform/mfc/carray.h"
 #include "platform/mfc/cobject.h"
 #include "platform/mfc/cstring.h"
 
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 struct TMProjectHeader
 {
@@ -104,6 +108,177 @@ public:
     bool GetHyperlinkAndComment(std::int32_t record, TMHyperlinkComment& block);
     bool PutHyperlinkAndComment(std::int32_t record, const TMHyperlinkComment& block);
 
+    // Records. Names are ANSI bytes; cuts back off to a character boundary
+    // when the code page is UTF-8.
+    bool GetRecordInfo(std::int32_t record, TMRecordInfo& info);
+    int GetVertexCount(std::int32_t record);
+    bool GetSegmentCount(std::int32_t record, TMRecordInfo& info, std::int32_t& segments);
+    // A TEXT keeps its whole text unless info.name differs from its first 80
+    // bytes (a dialog changing only the layer must not cut the text).
+    bool PutRecordInfo(std::int32_t record, const TMRecordInfo& info);
+    bool GetPointXyz(std::int32_t record, TMPointRecord& point);
+    bool GetPointRecordXyz(std::int32_t record, TMRecordInfo& info, TMPointRecord& point);
+    bool PutPointCoordinates(std::int32_t record, const TMPointRecord& point);
+    bool PutPointXyz(std::int32_t record, const TMRecordInfo& info, const TMPointRecord& point);
+    bool GetPolylineSegment(std::int32_t record, TMSegmentRecord& segment, std::int32_t i);
+    bool GetRecordAndSegment(std::int32_t record, TMRecordInfo& info, TMSegmentRecord& segment, std::int32_t i);
+    // One entry per segment (zero where a segment could not be read); returns
+    // the segment count, 0 with a message for a record that is not a PLINE.
+    int GetPolylineSegmentArray(std::int32_t record, std::vector<TMSegmentRecord>& segments);
+    bool MovePolylineSegment(std::int32_t record, const TMSegmentRecord& segment, std::int32_t i);
+    bool PutPolylineSegment(std::int32_t record, const TMRecordInfo& info, const TMSegmentRecord& segment,
+                            std::int32_t i);
+    bool InsertPolylineCp(std::int32_t record, std::int32_t i);
+    bool DeletePolylineCp(std::int32_t record, std::int32_t i);
+    bool ReversePolyline(std::int32_t record);
+    bool DeleteRecord(std::int32_t record);
+    int DuplicateRecord(std::int32_t record);
+    bool FindNearestObject(double x, double y, std::int32_t& found, std::int32_t kindMask);
+    bool LinkLayerRecords(std::int32_t layerA, std::int32_t layerB, std::int32_t record);
+    bool SetRecordLink(TMRecordInfo* info, const std::int32_t* target);
+
+    // Names and simple records.
+    static CString GetRecordTypeName(std::int32_t kind);
+    static CString GetSearchKindName(std::int32_t kind);
+    CString GetRecordName(std::int32_t record);
+    bool SetRecordName(std::int32_t record, const char* name);
+    bool NewPoint(double x, double y, double z, double radius, bool circle, std::int32_t layer);
+    bool NewNamedPoint(double x, double y, double z, const char* name, double radius, bool circle, std::int32_t layer);
+    int NewPointRecord(TMRecordInfo& info, const TMPointRecord& point);
+    int FindOrNewPointRecord(TMRecordInfo& info, const TMPointRecord& point, bool searchFirst);
+    // Batches of 10; each batch's numbers and records go to its own offset, so
+    // the output arrays (count entries) hold every point in order.
+    int NewPoints(const double* x, const double* y, const double* z, int count, std::int32_t* numbers,
+                  std::int32_t* records, std::int32_t layer);
+    int NewPointsOnLayer(const double* x, const double* y, const double* z, int count, std::int32_t layer);
+    std::int32_t PutPointLabel(std::int32_t record);
+    bool NewCircle(double x, double y, double radius, std::int32_t layer);
+    bool NewTwoPointPline(const double* points, std::int32_t layer);
+    bool NewTwoPointPline(double x1, double y1, double x2, double y2, std::int32_t layer);
+    bool NewTwoPointPline(double x1, double y1, double x2, double y2, const char* name, std::int32_t layer);
+    int NewPlineFromSegment(const TMRecordInfo& info, const TMSegmentRecord& segment);
+    int NewPline(const double* pairs, int count, const char* name, std::int32_t layer);
+    bool NewText(double x, double y, double z, const char* text, std::int32_t layer);
+    bool GetTextPosition(std::int32_t record, TMPointRecord& point);
+    CString GetBlockName(const TMRecordInfo& info);
+    bool GetBlockInsertInfo(std::int32_t record, TMRecordInfo& info, TMPointRecord* point);
+    bool PutBlockInsert(TMRecordInfo& info, bool asNew, const TMPointRecord* point);
+    int GetImageNames(CStringArray& names);
+    bool NewImage(const char* path, double a, double b, double c, double d);
+
+    // Layers; a negative layer index means the current layer index.
+    bool SetLayerName(std::int32_t layer, const char* name);
+    int SetCurrentLayerByName(const char* name);
+    bool SetCurrentLayerByIndex(std::int32_t layer);
+    int MakeSurveyLinesLayerCurrent();
+    int SetCurrentLayerIndex(std::int32_t layer);
+    void ResetLayerState(std::int32_t layer);
+    bool GetLayerInfo(TMLayerInfo& info);
+    bool PutLayerInfo(const TMLayerInfo& info);
+    bool GetLayerState(std::int32_t layer, std::int32_t& colour, std::int32_t& colour2, bool& visible, bool& locked,
+                       bool& isolated, bool& current, bool* dtmLinked);
+    int GetLayerColour(std::int32_t layer);
+    bool SetLayerColours(std::int32_t layer, std::int32_t colour, std::int32_t colour2);
+    bool SetLayerVisible(std::int32_t layer, bool on);
+    bool SetLayerLocked(std::int32_t layer, bool on);
+    bool SetLayerProperties(std::int32_t layer, std::int32_t colour, std::int32_t colour2, bool visible, bool locked,
+                            bool isolate, bool makeCurrent);
+    bool IsLayerLocked(std::int32_t layer);
+    bool IsLayerLinkFlagSet(std::int32_t layer);
+    bool IsLayerValue10Set(std::int32_t layer);
+    bool IsLayerVisible(std::int32_t layer);
+    std::int32_t SetLayerLinkFlag(std::int32_t layer, bool on);
+    int GetIsolatedLayer();
+    std::int32_t ClearLayerIsolation();
+    bool DeleteLayer(std::int32_t layer, bool confirm);
+    bool DeleteLayerByName(const char* name, bool confirm);
+    int FillLayerComboBox(Vyk::IListSink& combo, bool skipLayerZero);
+    int FillLayerListBox(Vyk::IListWindow& list, bool skipLayerZero);
+    int GetLayerNames(CStringArray& names, CDWordArray& indexes, bool skipLayerZero);
+    int CountLayerRecords(const char* layerName, int kindCode);
+    std::vector<std::int32_t> SelectLayerRecordsInView(const char* layerName, int kindCode);
+    int CountPoints(const char* layerName, bool countAll, bool visibleOnly);
+    int CountSingleSegmentSets(const char* layerName, bool visibleOnly);
+    int CountMultiSegmentSets(const char* layerName, bool visibleOnly);
+    int FindSetByName(const char* name, const char* layerName);
+
+    // SET vertices: elements 1 .. count; a negative element is a radius point
+    // (the centre of the arc that starts at the element before it).
+    int GetSetPointNumber(std::int32_t set, std::int32_t i);
+    bool GetSetVertex(std::int32_t set, TMPointRecord& point, std::int32_t i);
+    bool PutSetVertex(std::int32_t set, TMPointRecord point, std::int32_t i);
+    // i = count gives the segment that ends at the last element.
+    bool GetSetSegment(std::int32_t set, TMSegmentRecord& segment, std::int32_t i);
+    // One entry per segment; the size counts the SET's real radius points, not
+    // a stored counter.
+    int GetSetVertexArray(std::int32_t set, std::vector<TMSegmentRecord>& segments);
+    bool MoveSetSegment(std::int32_t set, const TMSegmentRecord& segment, std::int32_t i);
+    bool PutSetSegment(std::int32_t set, const TMRecordInfo& info, const TMSegmentRecord& segment, std::int32_t i);
+    bool InsertSetVertex(std::int32_t set, std::int32_t i, bool radiusPoint);
+    bool DeleteSetVertices(std::int32_t set, std::int32_t first, std::int32_t last);
+    bool RemoveRadiusPoints(std::int32_t set);
+    int RemoveAllRadiusPoints();
+    int GetRadiusPointCount(std::int32_t set);
+    double GetKpScaleFactor(std::int32_t set);
+    bool IsSetClosed(std::int32_t set, bool samePoint);
+    bool CloseSet(std::int32_t set);
+    bool ReverseSet(std::int32_t set, bool keepKp);
+    bool MoveSet(std::int32_t set, double dx, double dy);
+    bool MovePoint(std::int32_t record, double dx, double dy);
+
+    // SET arcs and chainage (kp in kilometres, lengths in metres).
+    bool UpdateArcs(std::int32_t set);
+    void UpdateSetArcs();
+    bool UpdateRadii(std::int32_t set);
+    void UpdateAllRadii();
+    bool ClearRadii(std::int32_t set);
+    int ClearAllRadii();
+    int GetKpDirection(std::int32_t set);
+    bool ComputeKp(std::int32_t set, double startKp, std::int32_t first, std::int32_t last, bool withHeight);
+    bool SetKpRange(std::int32_t set, double startKp, double endKp, std::int32_t first, std::int32_t last,
+                    bool withHeight);
+    bool ScaleKp(std::int32_t set, double factor);
+    bool PutKpValues(std::int32_t set, const double* values, int n, std::int32_t first, std::int32_t last);
+    static void GetSegmentLengthAndBearing(const TMSegmentRecord& segment, double& length, double& bearing,
+                                           bool withHeight, bool alongArc);
+    static double GetSegmentLength(const TMSegmentRecord& segment, bool withHeight, bool alongArc);
+    static double GetSegmentBearing(const TMSegmentRecord& segment, bool alongArc);
+    static bool IsScaleFactor(double x);
+    static double GetScaleRatio(double a, double b);
+    // A line across the SET at kp (metres); decimals clamped to 0 .. 15, the
+    // name cut to 80 bytes. 0 on failure.
+    int CreateLineAtKp(std::int32_t set, double kpMetres, double left, double right, const char* prefix,
+                       bool alongLine, double angle, int decimals);
+
+    // SET records and the repair of their points.
+    int NewSetRecord(const double* x, const double* y, const double* z, int count, const char* name,
+                     std::int32_t layer, std::int32_t colour);
+    int NewSetRecordFromPoints(const double* xyz, int count, const char* name, std::int32_t layer,
+                               std::int32_t colour);
+    int AddPointsToSet(std::int32_t set, const double* x, const double* y, const double* z, int count);
+    int NewTwoPointSet(TMRecordInfo& info, const TMSegmentRecord& segment);
+    int AppendVertexToSet(std::int32_t set, const TMRecordInfo& info, TMSegmentRecord& segment);
+    bool NewSetFromPointNumbers(const std::int32_t* numbers, int count, const char* name, std::int32_t layer);
+    bool NewSetWithPoints(const double* x, const double* y, const double* z, int count, std::int32_t layer);
+    bool NewNamedSetWithPoints(const double* x, const double* y, const double* z, int count, const char* name,
+                               std::int32_t layer);
+    bool ConvertPlineToSet(std::int32_t pline, std::int32_t value, bool toConvertedLayer, std::int32_t* set);
+    void CleanUpSetPoints();
+
+    // Copies and clean-up of whole SETs. Copy names are cut to 80 bytes.
+    int CopyRecord(std::int32_t record, double offset, const char* prefix, std::int32_t first, std::int32_t last);
+    bool RemoveSmallSections(std::int32_t record, double minimum, std::int32_t first, std::int32_t last);
+
+    // Summaries and listings by search kind (0 points, 1 lines, 2 routes, -1
+    // every SET, -3 closed SETs).
+    bool GetRecordSummary(std::int32_t record, TMRecordSummary& summary);
+    int CollectRecordNames(CStringArray& names, CDWordArray& records, int kind, bool includeUnnamed);
+    int FillComboBox(Vyk::IListWindow& combo, int kind, bool includeUnnamed);
+    int FillListBox(Vyk::IListWindow& list, int kind, bool includeUnnamed);
+    int FillListCtrl(Vyk::IListControlSink& control, int kind, bool withLayerColumn, bool includeUnnamed);
+
+    const TMViewWindow& GetViewWindow() const { return m_viewWindow; }
+
     std::int32_t GetLastStatus() const { return m_lastStatus; }
     std::int32_t GetLockStatus() const { return m_lockStatus; }
     const CString& GetMessage() const { return m_message; }
@@ -119,6 +294,21 @@ private:
     std::string SystemPath() const;
     // Writes text when it is not empty or when the record already holds the
     // attribute (an empty text then clears it); 0 when nothing is written.
+    std::int32_t Layer(std::int32_t layer) const { return layer < 0 ? m_currentLayer : layer; }
+    // Selects the SETs of a layer (all SETs without a name); false when the
+    // layer is invisible and visibleOnly is set.
+    bool SelectSets(const char* layerName, bool visibleOnly);
+    int CountSetsBySegments(const char* layerName, bool visibleOnly, bool single);
+    // Selected records in order, from the engine's selection.
+    std::vector<std::int32_t> SelectedRecords();
+    // Segment count of a read record: SET count - radius points - 1, PLINE count - 1, else 0.
+    std::int32_t SegmentsOf(const TMRecordInfo& info);
+    // Whether a record belongs to a search kind (closed: whether -3 matches).
+    bool MatchesKind(std::int32_t record, int kind, TMRecordInfo& info);
+    CString DisplayName(const TMRecordInfo& info, bool includeUnnamed);
+    // Every SET in record order, from the engine's sorted selection.
+    std::vector<std::int32_t> AllSets();
+    void ShowCorruptedSet(std::int32_t set, std::int32_t i, std::int32_t count);
     std::int32_t PutTextAttribute(AttributeSetIndex set, const char* name, std::int32_t record, const char* text);
 
     std::int32_t m_lastStatus = 0;
@@ -133,4 +323,5 @@ private:
     std::set<std::int32_t> m_dtmLinkedLayers;
     std::set<std::int32_t> m_layersWithoutDtm;
     std::int32_t m_newLayerValues[2] = {14, 14};
+    TMViewWindow m_viewWindow{};
 };

@@ -49,7 +49,9 @@ bool KindInGroup(std::int32_t kind, std::int32_t group)
     }
 }
 
-constexpr int kCircleSegments = 36;
+// A circle PLINE: header value 1 marks it, the third header value keeps the radius.
+constexpr std::size_t kPlineCircleFlag = 1;
+constexpr std::size_t kPlineRadius = 2;
 
 } // namespace
 
@@ -615,15 +617,28 @@ std::int32_t Context::NewPlineRec(std::int32_t layer, std::int32_t view, std::in
 std::int32_t Context::CreatePlineCircle(double x, double y, double radius, std::int32_t view, std::int32_t layer,
                                         std::int32_t& record)
 {
-    if (!(radius > 0.0))
+    if (!(radius > 0.0) || !std::isfinite(radius))
         return kInvalidArgument;
-    std::vector<double> pairs;
-    for (int i = 0; i <= kCircleSegments; ++i) {
-        const double a = 2.0 * std::numbers::pi * (i % kCircleSegments) / kCircleSegments;
-        pairs.push_back(x + radius * std::cos(a));
-        pairs.push_back(y + radius * std::sin(a));
-    }
-    return NewPlineRec(layer, view, kCircleSegments + 1, pairs.data(), record);
+    const double centre[2] = {x, y};
+    std::int32_t made = 0;
+    if (const std::int32_t status = NewPlineRec(layer, view, 1, centre, made); status != kOk)
+        return status;
+    Record& r = m_model.records[static_cast<std::size_t>(made) - 1];
+    r.ints[kPlineCircleFlag] = 1;
+    r.reals[kPlineRadius] = radius;
+    record = made;
+    return kOk;
+}
+
+std::int32_t Context::PlineGetRadius(std::int32_t record, double& radius) const
+{
+    const Record* r = LiveRecord(record);
+    if (!r)
+        return kInvalidRecord;
+    if (r->kind != kPline || r->ints[kPlineCircleFlag] != 1)
+        return kWrongRecordKind;
+    radius = r->reals[kPlineRadius];
+    return kOk;
 }
 
 std::int32_t Context::PlineGetHeader(std::int32_t record, std::int32_t& h1, double& station, double& elevation) const
@@ -734,9 +749,11 @@ std::int32_t Context::Inverse(double x1, double y1, double x2, double y2, double
     const double dx = x2 - x1;
     const double dy = y2 - y1;
     distance = std::hypot(dx, dy);
-    azimuth = std::atan2(dx, dy);
+    azimuth = std::atan2(dx, dy) * 180.0 / std::numbers::pi;
     if (azimuth < 0.0)
-        azimuth += 2.0 * std::numbers::pi;
+        azimuth += 360.0;
+    if (azimuth >= 360.0)
+        azimuth = 0.0;
     return kOk;
 }
 
@@ -1034,35 +1051,70 @@ std::int32_t Context::ConvertRec(std::int32_t record, std::int32_t kind, std::in
     }
     std::int32_t set = 0;
     const std::int32_t status = NewSetRec(layer, view, count, numbers.data(), set);
-    if (status == kOk)
+    if (status == kOk) {
         m_model.records[static_cast<std::size_t>(set) - 1].reals[0] = station;
+        RemoveRecord(record);
+    }
     return status;
 }
 
-std::int32_t Context::SearchObject(double x, double y, double dx, double dy, std::int32_t view,
+std::int32_t Context::SearchObject(double x, double y, double dx, double dy, std::int32_t view, std::int32_t kindMask,
                                    std::int32_t& found) const
 {
     found = 0;
+    const double tolerance = std::max(std::abs(dx), std::abs(dy));
     double best = INFINITY;
-    const auto consider = [&](double px, double py, std::int32_t record) {
-        if (std::abs(px - x) > std::abs(dx) || std::abs(py - y) > std::abs(dy))
-            return;
-        const double d = std::hypot(px - x, py - y);
-        if (d < best) {
+    const auto consider = [&](double d, std::int32_t record) {
+        if (d <= tolerance && d < best) {
             best = d;
             found = record;
         }
+    };
+    const auto toSegment = [&](double ax, double ay, double bx, double by) {
+        const double vx = bx - ax, vy = by - ay;
+        const double length2 = vx * vx + vy * vy;
+        double t = length2 > 0.0 ? ((x - ax) * vx + (y - ay) * vy) / length2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        return std::hypot(ax + t * vx - x, ay + t * vy - y);
+    };
+    const auto toPolyline = [&](const std::vector<std::array<double, 2>>& vertices) {
+        double d = INFINITY;
+        if (vertices.size() == 1)
+            d = std::hypot(vertices[0][0] - x, vertices[0][1] - y);
+        for (std::size_t k = 0; k + 1 < vertices.size(); ++k)
+            d = std::min(d, toSegment(vertices[k][0], vertices[k][1], vertices[k + 1][0], vertices[k + 1][1]));
+        return d;
     };
     for (std::size_t i = 0; i < m_model.records.size(); ++i) {
         const Record& r = m_model.records[i];
         if (r.kind == kDeleted || r.view != view)
             continue;
+        if (kindMask != 0 && (kindMask & (1 << r.kind)) == 0)
+            continue;
         const auto number = static_cast<std::int32_t>(i + 1);
-        if (r.kind == kPoint) {
-            consider(r.coords[0], r.coords[1], number);
-        } else if (r.kind == kPline) {
+        std::vector<std::array<double, 2>> vertices;
+        switch (r.kind) {
+        case kPoint: consider(std::hypot(r.coords[0] - x, r.coords[1] - y), number); break;
+        case kText:
+        case kBlock: consider(std::hypot(r.reals[0] - x, r.reals[1] - y), number); break;
+        case kPline:
+            if (r.ints[kPlineCircleFlag] == 1 && r.coords.size() >= 2) {
+                consider(std::abs(std::hypot(r.coords[0] - x, r.coords[1] - y) - r.reals[kPlineRadius]), number);
+                break;
+            }
             for (std::size_t k = 0; k + 1 < r.coords.size(); k += 2)
-                consider(r.coords[k], r.coords[k + 1], number);
+                vertices.push_back({r.coords[k], r.coords[k + 1]});
+            consider(toPolyline(vertices), number);
+            break;
+        case kSet:
+            for (const std::int32_t element : r.elements) {
+                const Record* p = LivePoint(std::abs(element));
+                if (p)
+                    vertices.push_back({p->coords[0], p->coords[1]});
+            }
+            consider(toPolyline(vertices), number);
+            break;
+        default: break;
         }
     }
     return kOk;
@@ -1237,7 +1289,8 @@ std::int32_t Context::CheckDtm(std::int32_t layer, std::int32_t& a, std::int32_t
         layer = m_model.settings.currentLayer;
     if (!ValidLayer(layer))
         return kInvalidLayer;
-    a = b = c = linked = 0;
+    a = b = c = 0;
+    linked = m_model.layers[static_cast<std::size_t>(layer)].values[3] == 1 ? 1 : 0;
     return kOk;
 }
 

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -110,8 +111,12 @@ public:
     // PLINE records; control points numbered from 1.
     std::int32_t NewPlineRec(std::int32_t layer, std::int32_t view, std::int32_t count, const double* pairs,
                              std::int32_t& record);
+    // A PLINE marked as a circle (header value 1 = 1): its one control point
+    // is the centre, its header keeps the radius (see PlineGetRadius).
     std::int32_t CreatePlineCircle(double x, double y, double radius, std::int32_t view, std::int32_t layer,
                                    std::int32_t& record);
+    // The radius of a circle PLINE; kWrongRecordKind for any other record.
+    std::int32_t PlineGetRadius(std::int32_t record, double& radius) const;
     std::int32_t PlineGetHeader(std::int32_t record, std::int32_t& h1, double& station, double& elevation) const;
     std::int32_t PlineSetHeader(std::int32_t record, std::int32_t h1, double station, double elevation);
     std::int32_t PlineGetCp(std::int32_t record, std::int32_t i, double& x, double& y) const;
@@ -120,7 +125,7 @@ public:
     std::int32_t PlineAddCp(double x, double y, std::int32_t record, std::int32_t i);
     std::int32_t PlineDeleteCp(std::int32_t record, std::int32_t i);
     std::int32_t PlineReverse(std::int32_t record, std::int32_t first, std::int32_t last);
-    // Azimuth in radians clockwise from north (+y), distance in plan.
+    // Azimuth in degrees clockwise from +y in [0, 360), distance in plan.
     static std::int32_t Inverse(double x1, double y1, double x2, double y2, double& azimuth, double& distance);
 
     // TEXT records; the record takes its layer's colour, the colour argument is
@@ -164,12 +169,16 @@ public:
     std::int32_t CloseRec(std::int32_t record);
     std::int32_t GetBegStation(std::int32_t record, double& station) const;
     // kind 5: a SET of new points on layer through the PLINE's control points;
-    // the PLINE stays.
+    // the PLINE is deleted.
     std::int32_t ConvertRec(std::int32_t record, std::int32_t kind, std::int32_t value, std::int32_t option,
                             std::int32_t layer);
-    // Nearest live record to (x, y) with a point or control point within
-    // (dx, dy) in the view; found is the record or 0.
-    std::int32_t SearchObject(double x, double y, double dx, double dy, std::int32_t view, std::int32_t& found) const;
+    // Nearest live record of the view to (x, y) within max(|dx|, |dy|):
+    // POINTs by their position, PLINEs and SETs by their segments (a circle
+    // by its circumference), TEXTs and BLOCK inserts by their insertion
+    // point. kindMask has bit k for kind k (0: every kind); found is the
+    // record or 0.
+    std::int32_t SearchObject(double x, double y, double dx, double dy, std::int32_t view, std::int32_t kindMask,
+                              std::int32_t& found) const;
 
     // Layers, indexed from 0.
     std::int32_t NumLayers(std::int32_t& count) const;
@@ -191,7 +200,8 @@ public:
     // Fails for layer 0 and for a layer that holds records; the layers above
     // move down one index and their records follow.
     std::int32_t DeleteLayer(std::int32_t layer);
-    // No terrain models: succeeds and reports none (linked = 0).
+    // No terrain models are held: a layer answers as linked to one (linked =
+    // 1) when its link flag (value 6) is set.
     std::int32_t CheckDtm(std::int32_t layer, std::int32_t& a, std::int32_t& b, std::int32_t& c,
                           std::int32_t& linked) const;
 
@@ -234,6 +244,47 @@ public:
     std::int32_t PutAttribBuffer(std::string_view set, std::int32_t record, std::int32_t element, std::int32_t size,
                                  const void* buffer);
 
+    // Polysegments: planar chains of straight pieces and arcs held by handle
+    // until DeletePolyseg or the context's end (see polysegment.cpp).
+    // From a SET (a negative element is the centre of the arc from the element
+    // before it to the one after it) or a PLINE; station is the record's begin
+    // station, length the chain's length.
+    std::int32_t ComputePolysegRec(std::int32_t record, std::int32_t option, double value, double& station,
+                                   double& length, std::int32_t& handle);
+    std::int32_t NewPolyseg(std::int32_t& handle);
+    std::int32_t AddLine2Polyseg(std::int32_t handle, std::int32_t a, std::int32_t b, double x1, double y1, double z1,
+                                 double x2, double y2, double z2);
+    std::int32_t DeletePolyseg(std::int32_t handle);
+    // Sets the begin station; endStation is where the chain ends.
+    std::int32_t StationPolyseg(double station, std::int32_t handle, double& endStation);
+    // (a, b): the unit vector to the right of the direction of travel there.
+    std::int32_t LocateStationOnPolyseg(std::int32_t handle, double station, std::int32_t& piece, double& x,
+                                        double& y, double& z, double& fraction, double& a, double& b) const;
+    std::int32_t IsPolysegClosed(std::int32_t handle, std::int32_t& closed) const;
+    std::int32_t AreaOfPolyseg(std::int32_t handle, double& area) const;
+    // The parallel at offset (positive: right of travel): straight pieces
+    // shifted, arcs concentric, corners mitred, collapsed pieces dropped.
+    std::int32_t OffsetPolyseg(std::int32_t handle, double offset, std::int32_t& result);
+    // type 5: a SET of new points, a radius point "RP" (negative, info7 0)
+    // after each arc's start; type 3: a PLINE through the vertices.
+    std::int32_t PolysegToRec(std::int32_t handle, std::int32_t a, std::int32_t b, std::int32_t c,
+                              std::int32_t templateRecord, std::int32_t d, std::int32_t type, std::int32_t info7,
+                              std::int32_t layer, std::int32_t info3, std::int32_t info4, std::int32_t& record);
+
+    // One piece of a polysegment; radius 0 for a straight piece, else signed
+    // (positive: centre right of the chord) with its centre.
+    struct PolyPiece
+    {
+        double x0, y0, z0, x1, y1, z1;
+        double radius = 0.0;
+        double cx = 0.0, cy = 0.0;
+    };
+    struct Polyseg
+    {
+        std::vector<PolyPiece> pieces;
+        double station = 0.0;
+    };
+
 private:
     Record* LiveRecord(std::int32_t record);
     const Record* LiveRecord(std::int32_t record) const;
@@ -261,6 +312,8 @@ private:
     std::vector<std::int32_t> m_created; // records made since ChangeRecStatus (3)
     bool m_dirty = false;
     std::int32_t m_live = 0; // records not deleted, for the objects limit
+    std::map<std::int32_t, Polyseg> m_polysegs;
+    std::int32_t m_nextPolyseg = 0;
 };
 
 } // namespace Vyk::drawing_engine

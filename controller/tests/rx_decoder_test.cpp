@@ -582,6 +582,34 @@ TEST_F(RxDecoderTest, SessionSettingsReachTheState)
     }
 }
 
+TEST_F(RxDecoderTest, SessionSettingsBuildWingLines)
+{
+    CSession sent;
+    CSurveyLine line("C:\\lines\\a.pro", "L1", CSurveyLine::KIND_LINE, 5, Vyk::color{0, 0, 0, 1});
+    line.SetSingleSection(0, 0, 0, 0, 100, 0, 0, 100, 0, 0, 0, 0, 0);
+    sent.AddLine(line, -1);
+    CSession::sAddMainLine descriptor = CSession::NewMainLineDescriptor();
+    std::strcpy(descriptor.szPath, "C:\\lines\\a.pro");
+    descriptor.nRecNo = 5;
+    descriptor.nKind = CSurveyLine::KIND_LINE;
+    descriptor.nWingOffset = 1;
+    descriptor.dWingOffset = 25;
+    sent.SetMainLineDescriptor(1, descriptor);
+    sent.m_nContents = CSession::CONTENTS_ALL;
+    const Bytes payload = Archived(sent);
+
+    m_decoder->Store(cmdSessionSettings, payload.data(), payload.size());
+    ASSERT_TRUE(Logged("[I] Received new session settings"));
+    std::lock_guard lock(State().m_setupMutex);
+    const CSurveyLine* wing = State().m_session.GetMainLine(1);
+    ASSERT_NE(wing, nullptr);
+    EXPECT_EQ(wing->name, "L1 (25)");
+    ASSERT_EQ(wing->GetSectionCount(), 1);
+    // Right of northward travel is east.
+    EXPECT_NEAR(wing->Sections()[0].GetDefinition().startX, 25, 1e-9);
+    EXPECT_NEAR(wing->Sections()[0].GetDefinition().endX, 25, 1e-9);
+}
+
 TEST_F(RxDecoderTest, EventSettingsOpenTheirBuffersOnce)
 {
     CEventingWrapperVector settings;

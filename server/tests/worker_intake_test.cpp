@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <functional>
 
@@ -616,6 +618,30 @@ TEST_F(WorkerIntakeUnc, SessionLineFilesGoOutAsUncPathsAndLocalAgainWhenSwitched
             names.insert(files[i].Str());
         EXPECT_EQ(names, c.files) << "UNC " << c.unc;
     }
+}
+
+TEST_F(WorkerIntakeUnc, RewrittenSessionCarriesTheWingLine)
+{
+    SessionBuffer writer;
+    CSession session;
+    CSurveyLine line("/elsewhere/a.pro", "L1", CSurveyLine::KIND_LINE, 5, Vyk::color{0, 0, 0, 1});
+    line.SetSingleSection(0, 0, 0, 0, 100, 0, 0, 100, 0, 0, 0, 0, 0);
+    session.AddLine(line, -1);
+    CSession::sAddMainLine descriptor = CSession::NewMainLineDescriptor();
+    std::strcpy(descriptor.szPath, "/elsewhere/a.pro");
+    descriptor.nRecNo = 5;
+    descriptor.nKind = CSurveyLine::KIND_LINE;
+    descriptor.nWingOffset = 1;
+    descriptor.dWingOffset = 25;
+    session.SetMainLineDescriptor(1, descriptor);
+    ASSERT_EQ(WriteSession(writer, session), 1);
+    state->sessionBuffer = std::make_unique<SessionBuffer>();
+
+    ASSERT_TRUE(worker->ReadSessionSettings());
+    // The main lines go out as the worker built them.
+    const std::string wingName = "L1 (25)";
+    const auto& bytes = state->sessionBytes;
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), wingName.begin(), wingName.end()), bytes.end());
 }
 
 TEST_F(WorkerIntakeUnc, EventSettingsPathGoesOutAsUncPath)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -177,6 +178,88 @@ TEST(DrawingEngineLayers, DeleteLayerRules)
     EXPECT_EQ(index, 1);
     ASSERT_EQ(c.GetRecInfo(onB, t, layer, i3, i4, lk, i6, i7, f, n), de::kOk);
     EXPECT_EQ(layer, 1); // the record followed its layer down
+}
+
+TEST(DrawingEngineGeometry, InverseGivesDegreesClockwiseFromPlusY)
+{
+    struct Case
+    {
+        double dx, dy, azimuth;
+    };
+    for (const Case& k : {Case{0, 1, 0}, Case{1, 0, 90}, Case{0, -1, 180}, Case{-1, 0, 270},
+                          Case{3, 4, 36.869897645844}, Case{0, 0, 0}}) {
+        double azimuth = -1, distance = -1;
+        ASSERT_EQ(de::Context::Inverse(1, 1, 1 + k.dx, 1 + k.dy, azimuth, distance), de::kOk);
+        EXPECT_NEAR(azimuth, k.azimuth, 1e-9) << k.dx << " " << k.dy;
+        EXPECT_DOUBLE_EQ(distance, std::hypot(k.dx, k.dy));
+        EXPECT_GE(azimuth, 0.0);
+        EXPECT_LT(azimuth, 360.0);
+    }
+}
+
+TEST(DrawingEngineGeometry, SearchObjectFindsTheNearestOfTheWantedKinds)
+{
+    de::Context c;
+    const std::int32_t point = NewPoint(c, 10);
+    const double pairs[4] = {0, 5, 20, 5};
+    std::int32_t pline = 0;
+    ASSERT_EQ(c.NewPlineRec(0, 0, 2, pairs, pline), de::kOk);
+    std::int32_t text = 0;
+    ASSERT_EQ(c.NewTextRec(10, 3, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, "T", text), de::kOk);
+    std::int32_t circle = 0;
+    ASSERT_EQ(c.CreatePlineCircle(50, 0, 10, 0, 0, circle), de::kOk);
+    const std::int32_t otherView = NewPoint(c, 10, 0, 1);
+
+    struct Case
+    {
+        double x, y, dx, dy;
+        std::int32_t mask, expected;
+    };
+    for (const Case& k : {
+             Case{10, 0.5, 1, 0, 0, point},             // the larger tolerance counts
+             Case{10, 4.5, 1, 1, 0, pline},             // a PLINE by its segment, not its ends
+             Case{10, 4.5, 2, 2, 1 << de::kText, text}, // only TEXTs wanted
+             Case{10, 4.5, 1, 1, 1 << de::kSet, 0},     // no SETs
+             Case{50, 9.5, 1, 1, 0, circle},            // a circle by its circumference
+             Case{50, 0, 1, 1, 0, 0},                   // not by its centre
+             Case{10, 1.5, 1, 1, 0, 0},                 // beyond both tolerances
+         }) {
+        std::int32_t found = -1;
+        ASSERT_EQ(c.SearchObject(k.x, k.y, k.dx, k.dy, 0, k.mask, found), de::kOk);
+        EXPECT_EQ(found, k.expected) << k.x << " " << k.y;
+    }
+    std::int32_t found = 0;
+    ASSERT_EQ(c.SearchObject(10, 0, 0, 0, 1, 0, found), de::kOk);
+    EXPECT_EQ(found, otherView);
+}
+
+TEST(DrawingEngineGeometry, ACircleIsOnePointAndARadius)
+{
+    de::Context c;
+    std::int32_t circle = 0;
+    EXPECT_EQ(c.CreatePlineCircle(1, 2, 0, 0, 0, circle), de::kInvalidArgument);
+    ASSERT_EQ(c.CreatePlineCircle(1, 2, 3, 0, 0, circle), de::kOk);
+    double x = 0, y = 0, radius = 0;
+    ASSERT_EQ(c.PlineGetCp(circle, 1, x, y), de::kOk);
+    EXPECT_EQ(x, 1.0);
+    EXPECT_EQ(y, 2.0);
+    EXPECT_EQ(c.PlineGetCp(circle, 2, x, y), de::kInvalidIndex);
+    ASSERT_EQ(c.PlineGetRadius(circle, radius), de::kOk);
+    EXPECT_EQ(radius, 3.0);
+    const double pairs[4] = {0, 0, 1, 1};
+    std::int32_t pline = 0;
+    ASSERT_EQ(c.NewPlineRec(0, 0, 2, pairs, pline), de::kOk);
+    EXPECT_EQ(c.PlineGetRadius(pline, radius), de::kWrongRecordKind);
+
+    // The circle survives the project file.
+    engine_test::TempFolder folder;
+    std::int32_t lock = 0;
+    ASSERT_EQ(c.WriteProject(0, folder.File("c.pro"), lock), de::kOk);
+    de::Context read;
+    ASSERT_EQ(read.ReadProject(folder.File("c.pro"), lock), de::kOk);
+    radius = 0;
+    ASSERT_EQ(read.PlineGetRadius(circle, radius), de::kOk);
+    EXPECT_EQ(radius, 3.0);
 }
 
 TEST(DrawingEngineRecords, ANewRecordTakesItsLayersColour)
