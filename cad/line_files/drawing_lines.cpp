@@ -1,5 +1,6 @@
 #include "cad/line_files/drawing_lines.h"
 
+#include "cad/model/zkf_line_file.h"
 #include "core/vlog.h"
 #include "survey/line_transformation.h"
 #include "ui/colors/color_tables.h"
@@ -254,10 +255,10 @@ bool LineFromSegmentRecords(const TMSegmentRecord* records, int count, CSurveyLi
     return line.GetSectionCount() == count;
 }
 
-std::vector<CSurveyLine> CDrawingLineSources::ReadZkfLines(const CString&, const CSurveyLineTransformation*)
+std::vector<CSurveyLine> CDrawingLineSources::ReadZkfLines(const CString& path,
+                                                           const CSurveyLineTransformation* transformation)
 {
-    // The ZKF line reader is not part of this build.
-    return {};
+    return Vyk::cad::read_zkf_line_file(path, transformation);
 }
 
 bool CDrawingLineSources::ReadDrawingLines(const CString& path, std::vector<CSurveyLine>& lines)

@@ -1,5 +1,6 @@
 #include "cad/drawing/drawing_messages.h"
 #include "cad/line_files/drawing_lines.h"
+#include "cad/tests/zkf_test_writer.h"
 #include "survey/line_transformation.h"
 #include "survey/session.h"
 #include "ui/colors/color_tables.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -288,3 +290,34 @@ TEST_F(DrawingLinesTest, TransformDrawingRecordRemeasuresItsKps)
 }
 
 } // namespace
+
+// The sessions' ZKF line files come through the same sources object: one line
+// group with a named line and a point.
+TEST(ZkfLineSourcesTest, ReadsTheLinesOfAZkfFile)
+{
+    using Vyk::zkf::tag;
+    using Vyk::zkf::test::payload;
+    Vyk::zkf::test::zkf_writer w;
+    w.begin(tag("grup"));
+    w.begin(tag("grup"));
+    w.begin(tag("line"));
+    w.block(tag("name"), "pipe");
+    w.short_block(tag("Idnr"), payload().put_u32(11));
+    w.block(tag("glin"), payload().put(0.0).put(0.0).put(0.0).put(100.0));
+    w.end();
+    w.end();
+    w.end();
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("vyk-zkf-sources-" + std::to_string(::getpid()) + ".zkf");
+    {
+        std::ofstream out(file, std::ios::binary);
+        const std::string bytes = w.bytes();
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    CDrawingLineSources sources;
+    const std::vector<CSurveyLine> lines = sources.ReadZkfLines(CString(file.c_str()), nullptr);
+    std::filesystem::remove(file);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].name, "pipe");
+    EXPECT_EQ(lines[0].GetSectionCount(), 1);
+}
