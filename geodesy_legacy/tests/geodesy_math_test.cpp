@@ -1,0 +1,226 @@
+#include "geodesy_legacy/geodesy_math.h"
+#include "geodesy_legacy/tests/legacy_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+using legacy_test::kDeg;
+using legacy_test::Wgs84;
+constexpr double kMathTestPi = std::numbers::pi;
+
+TEST(GeodesyMath, UtmZoneFromCentralMeridian)
+{
+    // The zone grid: 3 degrees east of each 6-degree boundary, within 0.001.
+    const std::pair<double, int> rows[] = {
+        {-177.0, 1},
+        {3.0, 31},
+        {3.0005, 31},
+        {177.0, 60},
+        {183.0, 61},
+        {4.0, -999},
+        {2.9995, -999},
+        {361.0, -999},
+        {-181.0, -999},
+        {std::numeric_limits<double>::quiet_NaN(), -999},
+        {std::numeric_limits<double>::infinity(), -999},
+    };
+    for (const auto& [meridian, zone] : rows)
+        EXPECT_EQ(UtmZoneFromCentralMeridian(meridian), zone) << meridian;
+    EXPECT_EQ(CentralMeridianFromUtmZone(31), 3.0);
+    EXPECT_EQ(CentralMeridianFromUtmZone(0), -999.0);
+    EXPECT_EQ(CentralMeridianFromUtmZone(61), -999.0);
+}
+
+TEST(GeodesyMath, PackedDmsToDegrees)
+{
+    // -17.4 and 0.29: 100x lies just short of a whole number in binary.
+    const std::pair<double, double> rows[] = {
+        {12.3045, 12.5125},
+        {-12.3045, -12.5125},
+        {-17.4, -17.0 - 40.0 / 60.0},
+        {0.29, 29.0 / 60.0},
+        {2.2014025, 2.0 + 20.0 / 60.0 + 14.025 / 3600.0},
+        {0.0, 0.0},
+    };
+    for (const auto& [packed, degrees] : rows)
+        EXPECT_NEAR(PackedDmsToDegrees(packed), degrees, 1e-7) << packed;
+}
+
+TEST(GeodesyMath, NormalizeAngles)
+{
+    double angle = -0.5;
+    NormalizeAngle2Pi(angle);
+    EXPECT_DOUBLE_EQ(angle, kGeoTwoPi - 0.5);
+    angle = kGeoTwoPi;
+    NormalizeAngle2Pi(angle);
+    EXPECT_EQ(angle, 0.0);
+    angle = -kMathTestPi;
+    NormalizeAnglePi(angle);
+    EXPECT_DOUBLE_EQ(angle, kMathTestPi);
+    angle = 4.0;
+    NormalizeAnglePi(angle);
+    EXPECT_DOUBLE_EQ(angle, 4.0 - kGeoTwoPi);
+}
+
+TEST(GeodesyMath, SphericalInverseOnOneMeridian)
+{
+    double arc = 0, az1 = 0, az2 = 0;
+    SphericalInverse(0.1, 0.2, 0.4, 0.2, arc, az1, az2);
+    EXPECT_DOUBLE_EQ(arc, 0.30000000000000004);
+    EXPECT_EQ(az1, 0.0);
+    EXPECT_EQ(az2, kMathTestPi);
+}
+
+// Expected values: GeographicLib GeodSolve 2.x on WGS 84 (-p 12).
+TEST(GeodesyMath, GeodesicInverseAgainstGeodSolve)
+{
+    const CEllipsoid wgs84 = Wgs84();
+    double s = 0, az1 = 0, az2 = 0;
+    GeodesicInverse(wgs84, 40.6 * kDeg, -73.8 * kDeg, 51.6 * kDeg, -0.5 * kDeg, kGeodesicTolerance, s, az1, az2);
+    EXPECT_NEAR(s, 5551759.4003186785, 1e-6);
+    EXPECT_NEAR(az1 / kDeg, 51.198882845579831, 1e-9);
+    // GeodSolve's azi2 (107.821776735514263) turned towards the first point.
+    EXPECT_NEAR(az2 / kDeg, 287.821776735514263, 1e-9);
+}
+
+TEST(GeodesyMath, GeodesicDirectAgainstGeodSolve)
+{
+    const CEllipsoid wgs84 = Wgs84();
+    double lat2 = 0, lon2 = 0, back = 0;
+    GeodesicDirect(wgs84, 52.0 * kDeg, 5.0 * kDeg, 30.0 * kDeg, 100000.0, kGeodesicTolerance, lat2, lon2, back);
+    EXPECT_NEAR(lat2 / kDeg, 52.775979472031814, 1e-9);
+    EXPECT_NEAR(lon2 / kDeg, 5.740904450724820, 1e-9);
+    EXPECT_NEAR(back / kDeg, 30.586932683390128 + 180.0, 1e-9);
+
+    // And back along the reverse azimuth to the start.
+    double lat1 = 0, lon1 = 0, forward = 0;
+    GeodesicDirect(wgs84, lat2, lon2, back, 100000.0, kGeodesicTolerance, lat1, lon1, forward);
+    EXPECT_NEAR(lat1 / kDeg, 52.0, 1e-9);
+    EXPECT_NEAR(lon1 / kDeg, 5.0, 1e-9);
+}
+
+TEST(GeodesyMath, GeodesicsOnTheEquatorAndThroughThePole)
+{
+    const CEllipsoid wgs84 = Wgs84();
+    double s = 0, az1 = 0, az2 = 0;
+    GeodesicInverse(wgs84, 0.0, 0.0, 0.0, 1.0, kGeodesicTolerance, s, az1, az2);
+    EXPECT_NEAR(s, 6378137.0, 1e-6);
+    EXPECT_DOUBLE_EQ(az1, kMathTestPi / 2);
+    EXPECT_DOUBLE_EQ(az2, 3 * kMathTestPi / 2);
+
+    double lat2 = 0, lon2 = 0, back = 0;
+    GeodesicDirect(wgs84, 0.0, 0.3, 0.0, 2.0e7, kGeodesicTolerance, lat2, lon2, back);
+    EXPECT_EQ(lat2, kMathTestPi / 2);
+    EXPECT_EQ(lon2, 0.3);
+    EXPECT_EQ(back, kMathTestPi);
+}
+
+TEST(GeodesyMath, NearAntipodalLinesStayFinite)
+{
+    // GeodSolve: 19959679.267 m. The series iteration stops after its 25
+    // passes short of the shortest line (see the header).
+    const CEllipsoid wgs84 = Wgs84();
+    double s = 0, az1 = 0, az2 = 0;
+    GeodesicInverse(wgs84, -41.32 * kDeg, 174.81 * kDeg, 40.96 * kDeg, -5.50 * kDeg, kGeodesicTolerance, s, az1, az2);
+    EXPECT_TRUE(std::isfinite(s));
+    EXPECT_TRUE(std::isfinite(az1));
+    EXPECT_TRUE(std::isfinite(az2));
+    EXPECT_GT(s, 1.9e7);
+}
+
+TEST(GeodesyMath, GeodesicSeriesAlongTheEquator)
+{
+    const CEllipsoid wgs84 = Wgs84();
+    const double aOverB = wgs84.GetA() / wgs84.GetB();
+    EXPECT_DOUBLE_EQ(GeodesicSeries(0, wgs84.GetEp2(), aOverB, 0.0, 0.2, 1.1, kGeodesicTolerance), 0.9);
+    EXPECT_DOUBLE_EQ(GeodesicSeries(1, wgs84.GetEp2(), aOverB, 0.0, 0.2, 1.1, kGeodesicTolerance),
+                     (1.0 - aOverB) * 0.9);
+    EXPECT_EQ(GeodesicSeries(2, wgs84.GetEp2(), aOverB, 0.5, 0.2, 1.1, kGeodesicTolerance), 0.0);
+}
+
+TEST(GeodesyMath, IsometricLatitudeRoundTrip)
+{
+    const double e = std::sqrt(Wgs84().GetE2());
+    for (double degrees = -89.9; degrees <= 89.9; degrees += 0.7) {
+        const double phi = degrees * kDeg;
+        EXPECT_NEAR(LatitudeFromIsometric(IsometricLatitude(phi, e), e), phi, kAngularTolerance) << degrees;
+        EXPECT_NEAR(LatitudeFromConformal(ConformalLatitude(phi, e), e), phi, kAngularTolerance) << degrees;
+        EXPECT_NEAR(LatitudeFromAuthalic(AuthalicLatitude(phi, e, 0), e, 0), phi, 1e-10) << degrees;
+    }
+    EXPECT_NEAR(LatitudeFromIsometric(IsometricLatitude(89.9 * kDeg, e), e), 89.9 * kDeg, kAngularTolerance);
+    EXPECT_NEAR(LatitudeFromIsometricSphere(IsometricLatitudeSphere(1.2)), 1.2, 1e-15);
+    EXPECT_DOUBLE_EQ(PolarT(0.7, e), PolarT(-0.7, e));
+}
+
+TEST(GeodesyMath, AuthalicFunctionsOnASphere)
+{
+    for (double phi : {0.3, -1.0, 1.5}) {
+        EXPECT_DOUBLE_EQ(AuthalicQ(phi, 0.0), 2.0 * std::sin(phi));
+        EXPECT_NEAR(AuthalicLatitude(phi, 0.0, 0), phi, 1e-15);
+        EXPECT_NEAR(LatitudeFromAuthalic(phi, 0.0, 0), phi, 1e-15);
+    }
+}
+
+TEST(GeodesyMath, ConformalSphereRoundTrip)
+{
+    const CEllipsoid wgs84 = Wgs84();
+    const CConformalSphere sphere(&wgs84, 52.15616055555555 * kDeg, 5.38763888888889 * kDeg);
+    double chi = 0, lambda = 0, phi = 0, dLon = 0;
+    sphere.Forward(53.0 * kDeg, 0.02, chi, lambda);
+    sphere.Inverse(chi, lambda, phi, dLon);
+    EXPECT_NEAR(phi, 53.0 * kDeg, 1e-11);
+    EXPECT_NEAR(dLon, 0.02, 1e-15);
+}
+
+TEST(GeodesyMath, ComplexArithmetic)
+{
+    sComplex result;
+    ComplexMul(result, {1, 2}, {3, -1});
+    EXPECT_EQ(result.re, 5.0);
+    EXPECT_EQ(result.im, 5.0);
+    ComplexDiv(result, result, {3, -1});
+    EXPECT_DOUBLE_EQ(result.re, 1.0);
+    EXPECT_DOUBLE_EQ(result.im, 2.0);
+    EXPECT_EQ(ComplexScale(result, {1, -2}, 2).im, -4.0);
+    EXPECT_EQ(ComplexSub(result, {1, -2}, {1, 1}).im, -3.0);
+}
+
+TEST(GeodesyMath, CovarianceCongruence)
+{
+    // A rotation by 90 degrees swaps the variances and negates the covariance.
+    const double a[] = {0, -1, 1, 0};
+    const double q[] = {4, 1, 9}; // (0,0) (1,0) (1,1)
+    double b[3] = {};
+    TransformCovariance(2, a, q, b);
+    EXPECT_EQ(b[0], 9.0);
+    EXPECT_EQ(b[1], -1.0);
+    EXPECT_EQ(b[2], 4.0);
+    const double x[] = {1, 2, 3};
+    EXPECT_EQ(DotProduct(3, x, x), 14.0);
+}
+
+TEST(GeodesyMath, InterpolateBilinear)
+{
+    EXPECT_EQ(InterpolateBilinear(1, 2, 3, 4, 0.5, 0.0, 0.5, 1.0), -999.0);
+    EXPECT_EQ(InterpolateBilinear(1, 2, 3, 4, 0.5, 1.0, 0.5, -1.0), -999.0);
+    EXPECT_DOUBLE_EQ(InterpolateBilinear(1, 2, 3, 4, 0.5, 1.0, 0.5, 1.0), 2.5);
+    EXPECT_DOUBLE_EQ(InterpolateBilinear(1, 2, 3, 4, 2.0, 2.0, 0.0, 1.0), 2.0);
+}
+
+TEST(GeodesyMath, EllipsoidParameters)
+{
+    EXPECT_EQ(SemiMinorAxis(6378137.0, 0.0), 6378137.0);
+    EXPECT_NEAR(SemiMinorAxis(6378137.0, 298.257223563), 6356752.314245179, 1e-8);
+    EXPECT_EQ(InverseFlattening(5.0, 5.0), 0.0);
+    EXPECT_NEAR(InverseFlattening(6378137.0, 6356752.314245179), 298.257223563, 1e-8);
+    EXPECT_EQ(FirstEccentricity(0.0, true), 1.0);
+    EXPECT_NEAR(FirstEccentricity(298.257223563, true), 0.0066943799901413165, 1e-17);
+    EXPECT_NEAR(SecondEccentricity(298.257223563, true), 0.0067394967422764341, 1e-17);
+}
+
+} // namespace
