@@ -41,26 +41,52 @@ struct legacy_case
     unsigned seed;
 };
 
-const legacy_case kUtm{"+proj=utm +zone=31 +ellps=WGS84", 1, 6378137.0, 298.257223563,
-                       {0.0, 3.0 * kLpDegree, 500000.0, 0.0, 0.9996, 0.0, 0.0}, 0.0, 6.0, -80.0, 84.0, 6001};
+const legacy_case kUtm{"+proj=utm +zone=31 +ellps=WGS84",
+                       1,
+                       6378137.0,
+                       298.257223563,
+                       {0.0, 3.0 * kLpDegree, 500000.0, 0.0, 0.9996, 0.0, 0.0},
+                       0.0,
+                       6.0,
+                       -80.0,
+                       84.0,
+                       6001};
 const legacy_case kLcc{"+proj=lcc +lat_0=27.8333333333333 +lon_0=-99 +lat_1=28.3833333333333 "
                        "+lat_2=30.2833333333333 +x_0=600000 +y_0=0 +ellps=clrk66",
-                       6, 6378206.4, 294.9786982,
+                       6,
+                       6378206.4,
+                       294.9786982,
                        {27.8333333333333 * kLpDegree, -99.0 * kLpDegree, 600000.0, 0.0, 1.0,
                         28.3833333333333 * kLpDegree, 30.2833333333333 * kLpDegree},
-                       -104.0, -94.0, 24.0, 34.0, 6002};
-const legacy_case kSterea{"+proj=sterea +lat_0=52.1561605555556 +lon_0=5.38763888888889 +k=0.9999079 "
-                          "+x_0=155000 +y_0=463000 +ellps=bessel",
-                          10, 6377397.155, 299.1528128,
-                          {52.1561605555556 * kLpDegree, 5.38763888888889 * kLpDegree, 155000.0, 463000.0,
-                           0.9999079, 0.0, 0.0},
-                          3.0, 7.5, 50.5, 53.7, 6003};
+                       -104.0,
+                       -94.0,
+                       24.0,
+                       34.0,
+                       6002};
+const legacy_case kSterea{
+    "+proj=sterea +lat_0=52.1561605555556 +lon_0=5.38763888888889 +k=0.9999079 "
+    "+x_0=155000 +y_0=463000 +ellps=bessel",
+    10,
+    6377397.155,
+    299.1528128,
+    {52.1561605555556 * kLpDegree, 5.38763888888889 * kLpDegree, 155000.0, 463000.0, 0.9999079, 0.0, 0.0},
+    3.0,
+    7.5,
+    50.5,
+    53.7,
+    6003};
 const legacy_case kOmerc{"+proj=omerc +lat_0=4 +lonc=115 +alpha=53.3158204722222 +gamma=53.1301023611111 "
                          "+k=0.99984 +x_0=590476.87 +y_0=442857.65 +a=6377298.556 +rf=300.8017",
-                         9, 6377298.556, 300.8017,
+                         9,
+                         6377298.556,
+                         300.8017,
                          {4.0 * kLpDegree, 115.0 * kLpDegree, 590476.87, 442857.65, 0.99984,
                           53.3158204722222 * kLpDegree, 53.1301023611111 * kLpDegree},
-                         109.0, 119.5, 0.5, 7.5, 6004};
+                         109.0,
+                         119.5,
+                         0.5,
+                         7.5,
+                         6004};
 
 struct built
 {
@@ -79,8 +105,8 @@ built Build(const legacy_case& c)
 
 std::vector<geo2::point3> Geographic(const legacy_case& c)
 {
-    return vyk_beside_proj::BoxPoints(c.lon0 * kLpDegree, c.lon1 * kLpDegree, c.lat0 * kLpDegree,
-                                      c.lat1 * kLpDegree, 0.0, c.seed, kLpPoints);
+    return vyk_beside_proj::BoxPoints(c.lon0 * kLpDegree, c.lon1 * kLpDegree, c.lat0 * kLpDegree, c.lat1 * kLpDegree,
+                                      0.0, c.seed, kLpPoints);
 }
 
 void Forward(benchmark::State& state, const legacy_case& c)
@@ -114,8 +140,8 @@ void Inverse(benchmark::State& state, const legacy_case& c)
         const PJ_COORD xy = proj.run(geographic[i].x, geographic[i].y, 0.0, PJ_FWD);
         grid[i] = {xy.xy.x, xy.xy.y, 0.0};
     }
-    vyk_beside_proj::beside side{proj.get(), PJ_INV, false, vyk_beside_proj::kMetresPerRadian,
-                                 vyk_beside_proj::kMillimetre, {}};
+    vyk_beside_proj::beside side{
+        proj.get(), PJ_INV, false, vyk_beside_proj::kMetresPerRadian, vyk_beside_proj::kMillimetre, {}};
     const CProjection& projection = *b.projection;
     const CEllipsoid* ellipsoid = b.ellipsoid.get();
     vyk_beside_proj::RunBeside(state, side, grid,

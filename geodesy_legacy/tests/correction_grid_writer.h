@@ -57,8 +57,8 @@ inline void WriteRawGridFile(const std::string& path, const CorrectionGridHeader
         AppendFloat(bytes, v);
     for (const float v : nodes)
         AppendFloat(bytes, v);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Node values by (column from xmin, row from ymin), in the file order of the grid type.
@@ -71,8 +71,8 @@ inline std::vector<float> NodesInFileOrder(const CorrectionGridHeader& h, int gr
     const bool rowsFromNorth = gridType == 6 || gridType == 15 || gridType == 16;
     for (int c = 0; c < columns; ++c) {
         for (int r = 0; r < rows; ++r) {
-            const std::size_t k = rowsFromNorth ? std::size_t(rows - 1 - r) * columns + c
-                                                : std::size_t(columns - 1 - c) * rows + r;
+            const std::size_t k =
+                rowsFromNorth ? std::size_t(rows - 1 - r) * columns + c : std::size_t(columns - 1 - c) * rows + r;
             nodes[k] = value(c, r);
         }
     }

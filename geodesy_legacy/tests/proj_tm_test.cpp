@@ -20,8 +20,8 @@ CEllipsoid Wgs84()
     return CEllipsoid("WGS 84", 6378137.0, 0.0, 298.257223563, 1.0, 1.0);
 }
 
-std::unique_ptr<CProjection> Make(int type, const CEllipsoid& ellipsoid, double lat0, double lon0, double fe,
-                                  double fn, double k0)
+std::unique_ptr<CProjection> Make(int type, const CEllipsoid& ellipsoid, double lat0, double lon0, double fe, double fn,
+                                  double k0)
 {
     const double p[7] = {lat0, lon0, fe, fn, k0, 0.0, 0.0};
     const double local[12] = {};

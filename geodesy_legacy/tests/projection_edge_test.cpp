@@ -135,8 +135,7 @@ TEST(LambertConicEdges, WestOrientatedOneParallelApexAndNames)
     const CGeographicPoint top = Inverse(*cone, apex.Easting + 0.5, apex.Northing);
     EXPECT_EQ(top.Latitude, kHalfPi);
     EXPECT_EQ(top.Longitude, 7.0 * kDeg);
-    const auto southern =
-        Make<ProjLambert2>(6, wgs84, {-40.0 * kDeg, 7.0 * kDeg, 0, 0, 1, -35.0 * kDeg, -50.0 * kDeg});
+    const auto southern = Make<ProjLambert2>(6, wgs84, {-40.0 * kDeg, 7.0 * kDeg, 0, 0, 1, -35.0 * kDeg, -50.0 * kDeg});
     const CGridPoint southApex = Forward(*southern, At(wgs84, -kHalfPi, 7.0 * kDeg));
     EXPECT_EQ(Inverse(*southern, southApex.Easting, southApex.Northing + 0.5).Latitude, -kHalfPi);
     const CGeographicPoint sp = At(wgs84, -45.0 * kDeg, 9.0 * kDeg);
@@ -185,8 +184,8 @@ TEST(AlbersEdges, EqualParallelsLeaveTheOutputAndSpheresGiveNumbers)
     const CEllipsoid sphere = Sphere();
     const auto albers = Make<ProjAlbers>(19, sphere, {23.0 * kDeg, -96.0 * kDeg, 0, 0, 1, 29.5 * kDeg, 45.5 * kDeg});
     const auto laea = Make<ProjLambert>(18, sphere, {52.0 * kDeg, 10.0 * kDeg, 0, 0, 1, 0, 0});
-    for (const CProjection* projection : {static_cast<const CProjection*>(albers.get()),
-                                          static_cast<const CProjection*>(laea.get())}) {
+    for (const CProjection* projection :
+         {static_cast<const CProjection*>(albers.get()), static_cast<const CProjection*>(laea.get())}) {
         SCOPED_TRACE(projection->GetName());
         const CGeographicPoint p = At(sphere, 35.0 * kDeg, -75.0 * kDeg);
         const CGridPoint g = Forward(*projection, p);
@@ -262,7 +261,9 @@ TEST(RectangularEdges, PlateCarreeEquirectangularAndTheRadius)
     const CEllipsoid wgs84 = Wgs84();
     const auto plate = Make<ProjRectangular>(15, wgs84, {0, 0, 0, 0, 1, 0.0, 0.0});
     ASSERT_TRUE(plate);
-    EXPECT_EQ(std::strcmp(plate->GetName(), "Plate Carr\xE9" "e (Spherical Earth)"), 0);
+    EXPECT_EQ(std::strcmp(plate->GetName(), "Plate Carr\xE9"
+                                            "e (Spherical Earth)"),
+              0);
     EXPECT_EQ(plate->GetRadius(), 6371000.0);
     const auto equi = Make<ProjRectangular>(16, wgs84, {0, 0, 0, 0, 1, 0.5, 0.0});
     EXPECT_STREQ(equi->GetName(), "Equirectangular (Spherical Earth)");
