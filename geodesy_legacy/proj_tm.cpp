@@ -86,6 +86,35 @@ void ProjTM::SeriesForward(double lat, double dLon, double& x, double& y) const
     const double eta = 0.5 * std::log((1.0 + t) / (1.0 - t));
     if (folded)
         xi = FoldLatitude(xi);
+    Krueger(xi, eta, x, y);
+}
+
+double ProjTM::ConformalTangent(double tau) const
+{
+    const double tau1 = std::hypot(1.0, tau);
+    const double sig = std::sinh(m_e * std::atanh(m_e * tau / tau1));
+    return std::hypot(1.0, sig) * tau - sig * tau1;
+}
+
+double ProjTM::TangentFromConformal(double tauPrime) const
+{
+    // Newton's method on tan phi; the step in latitude, dtau / (1 + tau^2),
+    // ends it at the tolerance of the iterative latitudes (at most 50 steps).
+    const double e2m = 1.0 - m_e * m_e;
+    double tau = tauPrime / e2m;
+    for (int step = 0; step < 50; ++step) {
+        const double taupa = ConformalTangent(tau);
+        const double dtau =
+            (tauPrime - taupa) * (1.0 + e2m * tau * tau) / (e2m * std::hypot(1.0, tau) * std::hypot(1.0, taupa));
+        tau += dtau;
+        if (!(std::fabs(dtau) / (1.0 + tau * tau) >= kAngularTolerance))
+            break;
+    }
+    return tau;
+}
+
+void ProjTM::Krueger(double xi, double eta, double& x, double& y) const
+{
     // sin/cos of 2k xi' and sinh/cosh of 2k eta' by the multiple-angle recurrences.
     const double s2 = std::sin(2.0 * xi);
     const double c2 = std::cos(2.0 * xi);
@@ -123,14 +152,25 @@ void ProjTM::SeriesInverse(double x, double y, double& lat, double& dLon) const
     const double ch6 = ch4 * ch2 + sh4 * sh2;
     const double xiP = xi - m_c[4] * s2 * ch2 - m_c[5] * s4 * ch4 - m_c[6] * s6 * ch6;
     const double etaP = eta - m_c[4] * c2 * sh2 - m_c[5] * c4 * sh4 - m_c[6] * c6 * sh6;
-    const double g = 2.0 * std::atan(std::exp(etaP)) - kProjHalfPi;
-    const double tanG = std::tan(g);
+    const double sinXi = std::sin(xiP);
     const double cosXi = std::cos(xiP);
-    dLon = std::atan(tanG / cosXi);
-    const double chi = std::atan(std::sin(xiP) / (std::sin(dLon) * tanG + std::cos(dLon) * cosXi));
-    lat = LatitudeFromConformal(chi, m_e);
-    if (std::fabs(xiP) > kProjHalfPi)
+    if (std::fabs(xiP) > kProjHalfPi) {
+        // Beyond the quarter meridian: the formulas as they stand, then the fold.
+        const double tanG = std::tan(2.0 * std::atan(std::exp(etaP)) - kProjHalfPi);
+        dLon = std::atan(tanG / cosXi);
+        const double chi = std::atan(sinXi / (std::sin(dLon) * tanG + std::cos(dLon) * cosXi));
+        lat = LatitudeFromConformal(chi, m_e);
         dLon = FoldLongitude(dLon);
+        return;
+    }
+    // tan g = sinh eta' (g the Gudermannian of eta'); with cos xi' > 0,
+    // atan(tan g / cos xi') = atan2(sinh eta', cos xi') and the denominator of
+    // tan chi reduces to hypot(sinh eta', cos xi').
+    const double tanG = std::sinh(etaP);
+    const double r = std::hypot(tanG, cosXi);
+    dLon = std::atan2(tanG, cosXi);
+    const double tanChi = sinXi / r;
+    lat = std::fabs(tanChi) < kSmallAngle ? std::atan(tanChi) : std::atan(TangentFromConformal(tanChi));
 }
 
 CGridPoint& ProjTM::ForwardFromSeries(double x, double y, double height, CGridPoint& out) const

@@ -29,6 +29,11 @@ public:
     std::int32_t m_variant;
 
 protected:
+    // x and y of the Krueger series at (xi', eta').
+    void Krueger(double xi, double eta, double& x, double& y) const;
+    // tan chi from tan phi, and back (Newton's method).
+    double ConformalTangent(double tau) const;
+    double TangentFromConformal(double tauPrime) const;
     // Forward and inverse of the variant-free classes.
     CGridPoint& ForwardFromSeries(double x, double y, double height, CGridPoint& out) const;
 
