@@ -40,6 +40,7 @@ private:
 };
 
 class CGeographicPoint;
+class CGridPoint;
 
 class CGeocentricPoint : public CNamedPoint
 {
@@ -71,6 +72,10 @@ public:
     // Through the source's ellipsoid.
     explicit CGeographicPoint(const CGeocentricPoint& point);
     CGeographicPoint& operator=(const CGeocentricPoint& point);
+    // Inverse of the source's projection; takes the source's ellipsoid
+    // (defined with the projections).
+    explicit CGeographicPoint(const CGridPoint& point);
+    CGeographicPoint& operator=(const CGridPoint& point);
 
     void Set(double latitude, double longitude, double height);
     void Set(double latitude, double longitude, double height, const CEllipsoid* ellipsoid);

@@ -1,0 +1,46 @@
+#include "platform/kernel/dynamic_library.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <dlfcn.h>
+
+#include <string>
+
+namespace dynamic_library_test {
+
+// The absolute path of the loaded C library, as the dynamic loader knows it.
+std::string LoadedLibcPath()
+{
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&::strlen), &info) == 0 || !info.dli_fname)
+        return {};
+    return info.dli_fname;
+}
+
+TEST(DynamicLibrary, OnlyAbsolutePathsAreOpened)
+{
+    const vyk::kernel::DynamicLibrary relative("libc.so.6");
+    EXPECT_FALSE(relative.IsOpen());
+    EXPECT_EQ(relative.Symbol("strlen"), nullptr);
+    const vyk::kernel::DynamicLibrary missing("/nonexistent-h60/library.so");
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_FALSE(missing.Error().empty());
+    EXPECT_EQ(vyk::kernel::DynamicLibrary().Symbol("strlen"), nullptr);
+}
+
+TEST(DynamicLibrary, SymbolsOfAnOpenLibraryAndMoves)
+{
+    const std::string path = LoadedLibcPath();
+    ASSERT_FALSE(path.empty());
+    ASSERT_EQ(path.front(), '/');
+    vyk::kernel::DynamicLibrary library(path);
+    ASSERT_TRUE(library.IsOpen()) << library.Error();
+    EXPECT_NE(library.Symbol("strlen"), nullptr);
+    EXPECT_EQ(library.Symbol("no_such_symbol_h60"), nullptr);
+    vyk::kernel::DynamicLibrary moved(std::move(library));
+    EXPECT_FALSE(library.IsOpen());
+    EXPECT_NE(moved.Symbol("strlen"), nullptr);
+}
+
+} // namespace dynamic_library_test
