@@ -8,18 +8,9 @@ namespace epsg_caches_test {
 using namespace Vyk::geo2;
 using namespace Vyk::geo2::epsg_db;
 
-class EpsgCaches : public ::testing::Test
+class EpsgCaches : public epsg_test::shared_manager_test<epsg_test::fixture_dataset>
 {
-protected:
-    static void SetUpTestSuite() { manager = new epsg_manager(epsg_test::fixture_dataset()); }
-    static void TearDownTestSuite()
-    {
-        delete manager;
-        manager = nullptr;
-    }
-    static epsg_manager* manager;
 };
-epsg_manager* EpsgCaches::manager = nullptr;
 
 TEST_F(EpsgCaches, OpensTheFixtureWithoutFailure)
 {

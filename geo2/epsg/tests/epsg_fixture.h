@@ -4,6 +4,8 @@
 // and removed when the process ends.
 #include "geo2/epsg/epsg_manager.h"
 
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -85,5 +87,19 @@ inline const std::string& fixture_dataset()
     }();
     return path;
 }
+
+// One manager over a dataset for the whole suite; Dataset names its file.
+template <const std::string& (*Dataset)()>
+class shared_manager_test : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { manager = new Vyk::geo2::epsg_db::epsg_manager(Dataset()); }
+    static void TearDownTestSuite()
+    {
+        delete manager;
+        manager = nullptr;
+    }
+    static inline Vyk::geo2::epsg_db::epsg_manager* manager = nullptr;
+};
 
 } // namespace epsg_test

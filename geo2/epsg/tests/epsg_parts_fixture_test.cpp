@@ -14,18 +14,9 @@ namespace epsg_parts_fixture_test {
 
 using namespace Vyk::geo2::epsg_db;
 
-class EpsgProjectionNames : public ::testing::Test
+class EpsgProjectionNames : public epsg_test::shared_manager_test<epsg_test::fixture_dataset>
 {
-protected:
-    static void SetUpTestSuite() { manager = new epsg_manager(epsg_test::fixture_dataset()); }
-    static void TearDownTestSuite()
-    {
-        delete manager;
-        manager = nullptr;
-    }
-    static epsg_manager* manager;
 };
-epsg_manager* EpsgProjectionNames::manager = nullptr;
 
 TEST_F(EpsgProjectionNames, TableNamesAndFallback)
 {
@@ -160,18 +151,9 @@ const std::string& search_dataset()
     return path;
 }
 
-class EpsgOperationSearch : public ::testing::Test
+class EpsgOperationSearch : public epsg_test::shared_manager_test<search_dataset>
 {
-protected:
-    static void SetUpTestSuite() { manager = new epsg_manager(search_dataset()); }
-    static void TearDownTestSuite()
-    {
-        delete manager;
-        manager = nullptr;
-    }
-    static epsg_manager* manager;
 };
-epsg_manager* EpsgOperationSearch::manager = nullptr;
 
 TEST_F(EpsgOperationSearch, LowestAccuracyOfTheTypeWins)
 {

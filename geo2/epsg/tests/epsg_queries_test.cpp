@@ -10,18 +10,9 @@ using pair_list = std::vector<std::pair<code_t, code_t>>;
 
 const std::string crs_table = "epsg_coordinatereferencesystem";
 
-class EpsgQueries : public ::testing::Test
+class EpsgQueries : public epsg_test::shared_manager_test<epsg_test::fixture_dataset>
 {
-protected:
-    static void SetUpTestSuite() { manager = new epsg_manager(epsg_test::fixture_dataset()); }
-    static void TearDownTestSuite()
-    {
-        delete manager;
-        manager = nullptr;
-    }
-    static epsg_manager* manager;
 };
-epsg_manager* EpsgQueries::manager = nullptr;
 
 TEST_F(EpsgQueries, KeyValueZeroRunsNothing)
 {
