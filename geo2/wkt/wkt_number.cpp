@@ -37,7 +37,7 @@ int balanced_digits(double m)
 
 } // namespace
 
-precision::spec precision::format_spec(double x) const
+precision::number_format precision::format_for(double x) const
 {
     const double m = std::fabs(x);
     if (m <= 1e-16)
@@ -80,8 +80,8 @@ std::string format_number(double x, const precision& policy)
 {
     if (std::fabs(x) <= 2.220446049250313e-16)
         return "0";
-    const precision::spec spec = policy.format_spec(x);
-    std::string text = ToString(x, spec.digits, static_cast<int>(spec.notation));
+    const precision::number_format format = policy.format_for(x);
+    std::string text = ToString(x, format.digits, static_cast<int>(format.notation));
     if (text.find_first_of("eE") != std::string::npos || text.find('.') == std::string::npos)
         return text;
     const std::size_t last = text.find_last_not_of('0');

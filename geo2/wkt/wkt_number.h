@@ -13,7 +13,7 @@ class unit_of_measure;
 class precision
 {
 public:
-    struct spec
+    struct number_format
     {
         int digits;
         std::ios_base::fmtflags notation; // std::ios_base::fixed or scientific
@@ -25,7 +25,7 @@ public:
 
     // 0 digits fixed for |x| <= 1e-16; otherwise scientific below 1e-5 and
     // above 1e8, fixed between, with digits(|x|).
-    spec format_spec(double x) const;
+    number_format format_for(double x) const;
 };
 
 // Decimals added to what a policy derives; a negative request counts as 0.

@@ -47,11 +47,11 @@ TEST(WktNumber, BalancedWithoutExtraDecimals)
 TEST(WktNumber, FormatSpecByMagnitude)
 {
     const balanced_precision policy(0);
-    EXPECT_EQ(policy.format_spec(1e-16).digits, 0);
-    EXPECT_EQ(policy.format_spec(-1e-6).notation, std::ios_base::scientific);
-    EXPECT_EQ(policy.format_spec(1e-5).notation, std::ios_base::fixed);
-    EXPECT_EQ(policy.format_spec(1e8).notation, std::ios_base::fixed);
-    EXPECT_EQ(policy.format_spec(1e8 + 1).notation, std::ios_base::scientific);
+    EXPECT_EQ(policy.format_for(1e-16).digits, 0);
+    EXPECT_EQ(policy.format_for(-1e-6).notation, std::ios_base::scientific);
+    EXPECT_EQ(policy.format_for(1e-5).notation, std::ios_base::fixed);
+    EXPECT_EQ(policy.format_for(1e8).notation, std::ios_base::fixed);
+    EXPECT_EQ(policy.format_for(1e8 + 1).notation, std::ios_base::scientific);
 }
 
 TEST(WktNumber, FixedPrecision)
