@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -119,28 +118,29 @@ TEST(model_list_test, searches_from_eight_threads_while_a_ninth_clears_and_loads
     item_list list;
     const auto fill = fill_with({{1, "a"}, {2, "b"}, {3, "c"}});
     list.load(fill);
-    std::atomic<bool> stop{false};
-    std::atomic<int> seen{0};
+    const auto kept = list.find_first([](const item& i) { return is_code(i, 3); });
+    // Both sides do a fixed amount of work: a reader-preferring lock may hold
+    // the writer back while readers keep coming, so nobody waits for the other.
     std::vector<std::thread> readers;
     for (int t = 0; t < 8; ++t) {
         readers.emplace_back([&] {
-            while (!stop.load()) {
+            for (int round = 0; round < 500; ++round) {
                 const auto found = list.find_first([](const item& i) { return is_code(i, 2); });
-                if (found && found->tag == "b")
-                    seen.fetch_add(1);
+                if (found)
+                    EXPECT_EQ(found->tag, "b");
                 for (const auto& i : list.find_all([](const item&) { return true; }))
                     EXPECT_FALSE(i->tag.empty());
             }
         });
     }
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 200; ++round) {
         list.clear();
         list.load(fill);
     }
-    stop = true;
     for (auto& reader : readers)
         reader.join();
     EXPECT_EQ(list.snapshot().size(), 3u);
+    EXPECT_EQ(kept->tag, "c");
 }
 
 } // namespace Vyk::geo2::test
