@@ -46,3 +46,43 @@ Md5State* Md5ProcessBlock(Md5State& output, const std::uint8_t (&block)[64], con
     output = {start[0] + a, start[1] + b, start[2] + c, start[3] + d};
     return &output;
 }
+
+#include <cstring>
+
+Md5Digest md5_digest(const std::uint8_t* data, std::size_t size)
+{
+    Md5State state = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
+    std::uint8_t block[64];
+    std::size_t offset = 0;
+    for (; size - offset >= 64; offset += 64) {
+        std::memcpy(block, data + offset, 64);
+        Md5ProcessBlock(state, block, state);
+    }
+    const std::size_t rest = size - offset;
+    std::uint8_t tail[128] = {};
+    if (rest > 0)
+        std::memcpy(tail, data + offset, rest);
+    tail[rest] = 0x80;
+    const std::size_t tail_size = rest < 56 ? 64 : 128;
+    const std::uint64_t bits = static_cast<std::uint64_t>(size) * 8u;
+    for (int i = 0; i < 8; ++i)
+        tail[tail_size - 8 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    for (std::size_t at = 0; at < tail_size; at += 64) {
+        std::memcpy(block, tail + at, 64);
+        Md5ProcessBlock(state, block, state);
+    }
+    Md5Digest digest(16);
+    for (int word = 0; word < 4; ++word)
+        for (int i = 0; i < 4; ++i)
+            digest[word * 4 + i] = static_cast<std::uint8_t>(state[word] >> (8 * i));
+    // The input may be secret: leave no copy of it on the stack.
+    explicit_bzero(block, sizeof block);
+    explicit_bzero(tail, sizeof tail);
+    explicit_bzero(state.data(), sizeof state);
+    return digest;
+}
+
+Md5Digest md5_digest(const std::string& text)
+{
+    return md5_digest(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}

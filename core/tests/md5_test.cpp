@@ -69,3 +69,45 @@ TEST(Md5ProcessBlock, SeparateOutputLeavesInputUntouched)
 }
 
 } // namespace
+
+namespace {
+
+std::string DigestHex(const std::string& message)
+{
+    const Md5Digest digest = md5_digest(message);
+    std::string hex;
+    for (std::uint8_t byte : digest) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>(byte));
+        hex += pair;
+    }
+    return hex;
+}
+
+} // namespace
+
+TEST(Md5DigestTest, AgreesWithTheReferenceSuiteAcrossTheBlockBoundaries)
+{
+    struct Case
+    {
+        std::string message;
+        const char* hex;
+    };
+    std::string eightTimes;
+    for (int i = 0; i < 8; ++i)
+        eightTimes += "1234567890";
+    const Case cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {eightTimes, "57edf4a22be3c955ac49da2e2107b67a"},
+        {std::string(55, 'a'), "ef1772b6dff9a122358552954ad0df65"},
+        {std::string(56, 'a'), "3b0c8ac703f828b04c6c197006d17218"},
+        {std::string(63, 'a'), "b06521f39153d618550606be297466d5"},
+        {std::string(64, 'a'), "014842d480b571495a4a0363793f7367"},
+        {std::string(65, 'a'), "c743a45e0d2e6a95cb859adae0248435"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DigestHex(c.message), c.hex) << c.message.size() << " bytes";
+        EXPECT_EQ(md5_digest(c.message).size(), 16u);
+    }
+}

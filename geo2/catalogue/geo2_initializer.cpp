@@ -1,4 +1,5 @@
 #include "geo2/catalogue/geo2_initializer.h"
+#include "geo2/catalogue/wkt_model_sources.h"
 
 #include "core/os_info.h"
 #include "core/special_folders.h"
@@ -147,6 +148,7 @@ void geo2_initializer::register_resources()
         // Registers only when the TIN table has no "zkf" yet.
         zkf_loader::register_zkf_loader();
     });
+    install_wkt_model_sources(resources());
     resources().load_model_lists();
     initialized_ = true;
 }
