@@ -5,8 +5,11 @@
 #include "ui/desktop_services.h"
 #include "ui/dialog_functions.h"
 #include "ui/dialog_routines.h"
+#include "ui/ip_address_control.h"
+#include "ui/template_message_box.h"
 #include "ui/vdialog.h"
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFormLayout>
@@ -120,6 +123,27 @@ std::unique_ptr<QWidget> MakeFontList()
     dialog->resize(300, 320);
     return dialog;
 }
+std::unique_ptr<QWidget> MakeMessageBox(const char* text, const char* caption, UINT type)
+{
+    CDialogTemplate box(QApplication::font(), LoadButtonCaptions(true));
+    box.Build(text, type);
+    return box.CreateDialog(caption, nullptr, 0);
+}
+std::unique_ptr<QWidget> MakeServerAddressDialog()
+{
+    auto dialog = std::make_unique<VDialog>(0u, nullptr, false);
+    dialog->setWindowTitle(QStringLiteral("Relay Server"));
+    auto* layout = new QVBoxLayout(dialog.get());
+    layout->addWidget(new QLabel(QStringLiteral("Address of the relay server:"), dialog.get()));
+    auto* address = new CIPAddrCtl(dialog.get());
+    gui::SetControlId(address, 1000);
+    address->SetAddress(IpAddressFields{{192, 168, 1, 10}, 0});
+    address->setMinimumSize(180, address->fontMetrics().height() + 10);
+    layout->addWidget(address);
+    AddOkCancel(dialog.get(), layout);
+    dialog->resize(280, dialog->sizeHint().height());
+    return dialog;
+}
 } // namespace
 
 void RegisterScreenshots()
@@ -127,5 +151,18 @@ void RegisterScreenshots()
     gui::RegisterScreenshot("dialog-base", MakeDialogBaseSample);
     gui::RegisterScreenshot("dialog-list-routines", MakeListRoutinesSample);
     gui::RegisterScreenshot("font-list", MakeFontList);
+    gui::RegisterScreenshot("ip-address-dialog", MakeServerAddressDialog);
+    gui::RegisterScreenshot("message-box-ok", [] {
+        return MakeMessageBox("The display set \"Harbour entrance\" was saved.", "Tallyvane",
+                              MB_OK | MB_ICONINFORMATION);
+    });
+    gui::RegisterScreenshot("message-box-yes-to-all", [] {
+        return MakeMessageBox("Shall the display \"Pier 7\" be removed from the set?", "Display Management",
+                              MB_YESNO | MB_ICONQUESTION | MB_EX_YESTOALL | MB_EX_NOTOALL | MB_EX_DONTASKAGAIN);
+    });
+    gui::RegisterScreenshot("message-box-abort-retry", [] {
+        return MakeMessageBox("The relay server at 10.0.0.1 does not answer.", "Tallyvane",
+                              MB_ABORTRETRYIGNORE | MB_ICONERROR | MB_HELP);
+    });
 }
 } // namespace Vyk::UI
