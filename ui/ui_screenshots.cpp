@@ -6,6 +6,7 @@
 #include "ui/dialog_functions.h"
 #include "ui/dialog_routines.h"
 #include "ui/ip_address_control.h"
+#include "ui/notifications_dialog.h"
 #include "ui/template_message_box.h"
 #include "ui/vdialog.h"
 
@@ -152,6 +153,15 @@ void RegisterScreenshots()
     gui::RegisterScreenshot("dialog-list-routines", MakeListRoutinesSample);
     gui::RegisterScreenshot("font-list", MakeFontList);
     gui::RegisterScreenshot("ip-address-dialog", MakeServerAddressDialog);
+    gui::RegisterScreenshot("notifications", [] {
+        auto dialog = std::make_unique<CDiaCustomMessage>(std::vector<CustomMessage>{
+            {"The display \"Pier 7\" does not answer.\nLast answer received at 14:02:17.", 48},
+            {"The grid file \"harbour.statgrid\" cannot be read.", 16},
+            {"A new display set was saved by the relay server.", 64},
+        });
+        dialog->EnsureInitialized();
+        return dialog;
+    });
     gui::RegisterScreenshot("message-box-ok", [] {
         return MakeMessageBox("The display set \"Harbour entrance\" was saved.", "Tallyvane",
                               MB_OK | MB_ICONINFORMATION);
