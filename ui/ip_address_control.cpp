@@ -17,11 +17,11 @@
 
 namespace Vyk::UI {
 namespace {
-std::mutex g_hookMutex;
-CIPAddrCtl::BoxFunction g_box;
-std::function<void()> g_beep;
+std::mutex g_ipHookMutex;
+CIPAddrCtl::BoxFunction g_ipBox;
+std::function<void()> g_ipBeep;
 
-QColor ColorOf(COLORREF color)
+QColor IpColorOf(COLORREF color)
 {
     return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
 }
@@ -288,22 +288,22 @@ int CIPAddrCtl::SetReadOnly(bool readOnly)
 
 void CIPAddrCtl::SetBoxFunction(BoxFunction function)
 {
-    std::lock_guard lock(g_hookMutex);
-    g_box = std::move(function);
+    std::lock_guard lock(g_ipHookMutex);
+    g_ipBox = std::move(function);
 }
 
 void CIPAddrCtl::SetBeepFunction(std::function<void()> function)
 {
-    std::lock_guard lock(g_hookMutex);
-    g_beep = std::move(function);
+    std::lock_guard lock(g_ipHookMutex);
+    g_ipBeep = std::move(function);
 }
 
 void CIPAddrCtl::Beep()
 {
     std::function<void()> beep;
     {
-        std::lock_guard lock(g_hookMutex);
-        beep = g_beep;
+        std::lock_guard lock(g_ipHookMutex);
+        beep = g_ipBeep;
     }
     if (beep)
         beep();
@@ -315,8 +315,8 @@ void CIPAddrCtl::ShowError(const CString& text)
 {
     BoxFunction box;
     {
-        std::lock_guard lock(g_hookMutex);
-        box = g_box;
+        std::lock_guard lock(g_ipHookMutex);
+        box = g_ipBox;
     }
     if (box)
         box(this, text, CString("Error"), MB_OK | MB_ICONWARNING);
@@ -343,8 +343,8 @@ void CIPAddrCtl::paintEvent(QPaintEvent* event)
     {
         QPainter painter(this);
         const bool grey = !isEnabled() || m_readOnly;
-        painter.fillRect(contentsRect(), ColorOf(gui::GetSysColor(grey ? COLOR_BTNFACE : COLOR_WINDOW)));
-        painter.setPen(ColorOf(gui::GetSysColor(isEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT)));
+        painter.fillRect(contentsRect(), IpColorOf(gui::GetSysColor(grey ? COLOR_BTNFACE : COLOR_WINDOW)));
+        painter.setPen(IpColorOf(gui::GetSysColor(isEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT)));
         for (const QRect& dot : m_dotRects)
             painter.drawText(dot, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, QStringLiteral("."));
     }
@@ -370,7 +370,7 @@ void CIPAddrCtl::changeEvent(QEvent* event)
 void CIPAddrCtl::UpdateBackground()
 {
     const bool grey = !isEnabled() || m_readOnly;
-    const QColor base = ColorOf(gui::GetSysColor(grey ? COLOR_BTNFACE : COLOR_WINDOW));
+    const QColor base = IpColorOf(gui::GetSysColor(grey ? COLOR_BTNFACE : COLOR_WINDOW));
     for (CIPAddrEdit* field : m_fields) {
         QPalette palette = field->palette();
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})

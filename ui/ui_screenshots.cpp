@@ -5,11 +5,13 @@
 #include "ui/desktop_services.h"
 #include "ui/dialog_functions.h"
 #include "ui/dialog_routines.h"
+#include "ui/file_dialogs.h"
 #include "ui/ip_address_control.h"
 #include "ui/notifications_dialog.h"
 #include "ui/template_message_box.h"
 #include "ui/vdialog.h"
 
+#include <QtCore/QDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
@@ -153,6 +155,24 @@ void RegisterScreenshots()
     gui::RegisterScreenshot("dialog-list-routines", MakeListRoutinesSample);
     gui::RegisterScreenshot("font-list", MakeFontList);
     gui::RegisterScreenshot("ip-address-dialog", MakeServerAddressDialog);
+    gui::RegisterScreenshot("file-dialog", [] {
+        auto dialog = std::make_unique<QFileDialog>(nullptr, QStringLiteral("Open Grid"), QDir::tempPath());
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setNameFilter(ConvertFileFilter("Grids (*.statgrid)|*.statgrid|All Files (*.*)|*.*|"));
+        return dialog;
+    });
+    gui::RegisterScreenshot("file-dialog-locked", [] {
+        static CVYKFileDialog locked(TRUE, "statgrid", nullptr, OFN_FILEMUSTEXIST, "Grids (*.statgrid)|*.statgrid|");
+        locked.SetInitialFolder(QDir::tempPath().toStdString().c_str(), FALSE);
+        locked.Prepare();
+        // The dialog keeps the static owner for its accept check.
+        std::unique_ptr<QWidget> dialog = locked.ReleaseDialog();
+        return dialog;
+    });
+    gui::RegisterScreenshot("folder-browser", [] {
+        std::unique_ptr<QWidget> dialog = MakeFolderBrowser(CString(), "Choose the folder of the set", nullptr, FALSE);
+        return dialog;
+    });
     gui::RegisterScreenshot("notifications", [] {
         auto dialog = std::make_unique<CDiaCustomMessage>(std::vector<CustomMessage>{
             {"The display \"Pier 7\" does not answer.\nLast answer received at 14:02:17.", 48},
