@@ -2,11 +2,13 @@
 
 #include "platform/gui/qt_text.h"
 #include "platform/gui/screenshot_catalogue.h"
+#include "platform/gui/system_metrics.h"
 #include "ui/desktop_services.h"
 #include "ui/dialog_functions.h"
 #include "ui/dialog_routines.h"
 #include "ui/file_dialogs.h"
 #include "ui/ip_address_control.h"
+#include "ui/label.h"
 #include "ui/notifications_dialog.h"
 #include "ui/template_message_box.h"
 #include "ui/vdialog.h"
@@ -155,6 +157,28 @@ void RegisterScreenshots()
     gui::RegisterScreenshot("dialog-list-routines", MakeListRoutinesSample);
     gui::RegisterScreenshot("font-list", MakeFontList);
     gui::RegisterScreenshot("ip-address-dialog", MakeServerAddressDialog);
+    gui::RegisterScreenshot("labels", [] {
+        auto panel = std::make_unique<QWidget>();
+        panel->setWindowTitle(QStringLiteral("Labels"));
+        auto* layout = new QVBoxLayout(panel.get());
+        auto* gradient = new CLabel(QStringLiteral("Gradient from navy to sky blue"), panel.get(), SS_CENTERIMAGE);
+        gradient->SetBkColor(RGB(0, 0, 128), RGB(135, 206, 235), true).SetTextColor(RGB(255, 255, 255));
+        gradient->setMinimumHeight(36);
+        layout->addWidget(gradient);
+        auto* notice = new CLabel(QStringLiteral("No display sets are defined."), panel.get(), SS_CENTERIMAGE);
+        notice->SetBkColor(gui::GetSysColor(COLOR_BTNSHADOW)).SetFontSize(16).SetText3D(true, false);
+        notice->setMinimumHeight(48);
+        layout->addWidget(notice);
+        auto* rotated = new CLabel(QStringLiteral("Rotated 20 degrees"), panel.get());
+        rotated->SetRotationAngle(20, true).SetSunken(true);
+        rotated->setMinimumHeight(70);
+        layout->addWidget(rotated);
+        auto* link = new CLabel(QStringLiteral("https://example.org/tallyvane"), panel.get());
+        link->SetLink(true, false).SetTextColor(RGB(0, 0, 238)).SetFontUnderline(true);
+        layout->addWidget(link);
+        panel->resize(360, panel->sizeHint().height());
+        return panel;
+    });
     gui::RegisterScreenshot("file-dialog", [] {
         auto dialog = std::make_unique<QFileDialog>(nullptr, QStringLiteral("Open Grid"), QDir::tempPath());
         dialog->setOption(QFileDialog::DontUseNativeDialog);
