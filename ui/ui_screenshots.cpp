@@ -3,6 +3,7 @@
 #include "platform/gui/qt_text.h"
 #include "platform/gui/screenshot_catalogue.h"
 #include "platform/gui/system_metrics.h"
+#include "ui/about_boxes.h"
 #include "ui/desktop_services.h"
 #include "ui/dialog_functions.h"
 #include "ui/dialog_routines.h"
@@ -157,6 +158,20 @@ void RegisterScreenshots()
     gui::RegisterScreenshot("dialog-list-routines", MakeListRoutinesSample);
     gui::RegisterScreenshot("font-list", MakeFontList);
     gui::RegisterScreenshot("ip-address-dialog", MakeServerAddressDialog);
+    const std::pair<const char*, CAboutBoxDlg::Kind> abouts[] = {{"about-box", CAboutBoxDlg::Plain},
+                                                                 {"about-box-credits", CAboutBoxDlg::Credits},
+                                                                 {"about-box-info", CAboutBoxDlg::Info}};
+    for (const auto& [name, kind] : abouts) {
+        gui::RegisterScreenshot(name, [kind = kind] {
+            RegisterAboutTexts();
+            auto dialog = std::make_unique<CAboutBoxDlg>(kind);
+            dialog->m_programName = "Tallyvane";
+            dialog->m_modulePath = GetModuleFullPath();
+            dialog->m_creditFlags = 5;
+            dialog->EnsureInitialized();
+            return dialog;
+        });
+    }
     gui::RegisterScreenshot("labels", [] {
         auto panel = std::make_unique<QWidget>();
         panel->setWindowTitle(QStringLiteral("Labels"));
