@@ -44,7 +44,7 @@ void RegisterAboutTexts()
         {50701, "Qt 6 (The Qt Company and other contributors)"},
         {50704, "SQLite is in the public domain. Boost is used under the Boost Software License 1.0."},
         {50705, "SQLite and Boost C++ Libraries"},
-        {50726, "The documentation of the project is in its README and docs folder."},
+        {50726, "Where the documentation lives:"},
         {50730, "https://example.org/tallyvane/docs"},
         {50727, "Documentation"},
         {50728, "Release notes"},
