@@ -9,6 +9,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -282,4 +283,23 @@ TEST_F(IpAddressControlTest, ReadOnlyAndDisabledAreGreyAndRefuseTyping)
     dialog.control->setEnabled(false);
     EXPECT_EQ(pixelBetweenFields(), face);
     EXPECT_FALSE(Field(1)->isEnabled());
+}
+
+TEST(IpAddressControlInTabs, EscapeInAPageEndsTheDialogWithCancel)
+{
+    CDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* tabs = new QTabWidget(&dialog);
+    auto* page = new QWidget;
+    auto* control = new CIPAddrCtl(page);
+    control->resize(160, 24);
+    tabs->addTab(page, "Server");
+    layout->addWidget(tabs);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    control->GetField(2)->setFocus();
+    QTest::keyClick(control->GetField(2), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), IDCANCEL);
 }
