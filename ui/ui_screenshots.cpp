@@ -2,11 +2,20 @@
 
 #include "platform/gui/qt_text.h"
 #include "platform/gui/screenshot_catalogue.h"
+#include "platform/gui/system_metrics.h"
+#include "ui/about_boxes.h"
 #include "ui/desktop_services.h"
 #include "ui/dialog_functions.h"
 #include "ui/dialog_routines.h"
+#include "ui/file_dialogs.h"
+#include "ui/ip_address_control.h"
+#include "ui/label.h"
+#include "ui/notifications_dialog.h"
+#include "ui/template_message_box.h"
 #include "ui/vdialog.h"
 
+#include <QtCore/QDir>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFormLayout>
@@ -120,6 +129,27 @@ std::unique_ptr<QWidget> MakeFontList()
     dialog->resize(300, 320);
     return dialog;
 }
+std::unique_ptr<QWidget> MakeMessageBox(const char* text, const char* caption, UINT type)
+{
+    CDialogTemplate box(QApplication::font(), LoadButtonCaptions(true));
+    box.Build(text, type);
+    return box.CreateDialog(caption, nullptr, 0);
+}
+std::unique_ptr<QWidget> MakeServerAddressDialog()
+{
+    auto dialog = std::make_unique<VDialog>(0u, nullptr, false);
+    dialog->setWindowTitle(QStringLiteral("Relay Server"));
+    auto* layout = new QVBoxLayout(dialog.get());
+    layout->addWidget(new QLabel(QStringLiteral("Address of the relay server:"), dialog.get()));
+    auto* address = new CIPAddrCtl(dialog.get());
+    gui::SetControlId(address, 1000);
+    address->SetAddress(IpAddressFields{{192, 168, 1, 10}, 0});
+    address->setMinimumSize(180, address->fontMetrics().height() + 10);
+    layout->addWidget(address);
+    AddOkCancel(dialog.get(), layout);
+    dialog->resize(280, dialog->sizeHint().height());
+    return dialog;
+}
 } // namespace
 
 void RegisterScreenshots()
@@ -127,5 +157,81 @@ void RegisterScreenshots()
     gui::RegisterScreenshot("dialog-base", MakeDialogBaseSample);
     gui::RegisterScreenshot("dialog-list-routines", MakeListRoutinesSample);
     gui::RegisterScreenshot("font-list", MakeFontList);
+    gui::RegisterScreenshot("ip-address-dialog", MakeServerAddressDialog);
+    const std::pair<const char*, CAboutBoxDlg::Kind> abouts[] = {{"about-box", CAboutBoxDlg::Plain},
+                                                                 {"about-box-credits", CAboutBoxDlg::Credits},
+                                                                 {"about-box-info", CAboutBoxDlg::Info}};
+    for (const auto& [name, kind] : abouts) {
+        gui::RegisterScreenshot(name, [kind = kind] {
+            RegisterAboutTexts();
+            auto dialog = std::make_unique<CAboutBoxDlg>(kind);
+            dialog->m_programName = "Tallyvane";
+            dialog->m_modulePath = GetModuleFullPath();
+            dialog->m_creditFlags = 5;
+            dialog->EnsureInitialized();
+            return dialog;
+        });
+    }
+    gui::RegisterScreenshot("labels", [] {
+        auto panel = std::make_unique<QWidget>();
+        panel->setWindowTitle(QStringLiteral("Labels"));
+        auto* layout = new QVBoxLayout(panel.get());
+        auto* gradient = new CLabel(QStringLiteral("Gradient from navy to sky blue"), panel.get(), SS_CENTERIMAGE);
+        gradient->SetBkColor(RGB(0, 0, 128), RGB(135, 206, 235), true).SetTextColor(RGB(255, 255, 255));
+        gradient->setMinimumHeight(36);
+        layout->addWidget(gradient);
+        auto* notice = new CLabel(QStringLiteral("No display sets are defined."), panel.get(), SS_CENTERIMAGE);
+        notice->SetBkColor(gui::GetSysColor(COLOR_BTNSHADOW)).SetFontSize(16).SetText3D(true, false);
+        notice->setMinimumHeight(48);
+        layout->addWidget(notice);
+        auto* rotated = new CLabel(QStringLiteral("Rotated 20 degrees"), panel.get());
+        rotated->SetRotationAngle(20, true).SetSunken(true);
+        rotated->setMinimumHeight(70);
+        layout->addWidget(rotated);
+        auto* link = new CLabel(QStringLiteral("https://example.org/tallyvane"), panel.get());
+        link->SetLink(true, false).SetTextColor(RGB(0, 0, 238)).SetFontUnderline(true);
+        layout->addWidget(link);
+        panel->resize(360, panel->sizeHint().height());
+        return panel;
+    });
+    gui::RegisterScreenshot("file-dialog", [] {
+        auto dialog = std::make_unique<QFileDialog>(nullptr, QStringLiteral("Open Grid"), QDir::tempPath());
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setNameFilter(ConvertFileFilter("Grids (*.statgrid)|*.statgrid|All Files (*.*)|*.*|"));
+        return dialog;
+    });
+    gui::RegisterScreenshot("file-dialog-locked", [] {
+        static CVYKFileDialog locked(TRUE, "statgrid", nullptr, OFN_FILEMUSTEXIST, "Grids (*.statgrid)|*.statgrid|");
+        locked.SetInitialFolder(QDir::tempPath().toStdString().c_str(), FALSE);
+        locked.Prepare();
+        // The dialog keeps the static owner for its accept check.
+        std::unique_ptr<QWidget> dialog = locked.ReleaseDialog();
+        return dialog;
+    });
+    gui::RegisterScreenshot("folder-browser", [] {
+        std::unique_ptr<QWidget> dialog = MakeFolderBrowser(CString(), "Choose the folder of the set", nullptr, FALSE);
+        return dialog;
+    });
+    gui::RegisterScreenshot("notifications", [] {
+        auto dialog = std::make_unique<CDiaCustomMessage>(std::vector<CustomMessage>{
+            {"The display \"Pier 7\" does not answer.\nLast answer received at 14:02:17.", 48},
+            {"The grid file \"harbour.statgrid\" cannot be read.", 16},
+            {"A new display set was saved by the relay server.", 64},
+        });
+        dialog->EnsureInitialized();
+        return dialog;
+    });
+    gui::RegisterScreenshot("message-box-ok", [] {
+        return MakeMessageBox("The display set \"Harbour entrance\" was saved.", "Tallyvane",
+                              MB_OK | MB_ICONINFORMATION);
+    });
+    gui::RegisterScreenshot("message-box-yes-to-all", [] {
+        return MakeMessageBox("Shall the display \"Pier 7\" be removed from the set?", "Display Management",
+                              MB_YESNO | MB_ICONQUESTION | MB_EX_YESTOALL | MB_EX_NOTOALL | MB_EX_DONTASKAGAIN);
+    });
+    gui::RegisterScreenshot("message-box-abort-retry", [] {
+        return MakeMessageBox("The relay server at 10.0.0.1 does not answer.", "Tallyvane",
+                              MB_ABORTRETRYIGNORE | MB_ICONERROR | MB_HELP);
+    });
 }
 } // namespace Vyk::UI
