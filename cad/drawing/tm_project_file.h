@@ -226,6 +226,20 @@ public:
     bool MoveSet(std::int32_t set, double dx, double dy);
     bool MovePoint(std::int32_t record, double dx, double dy);
 
+    // Drawing exchange. The export writes the records of the current view;
+    // asDxf false asks for DWG, which the engine refuses. "out" becomes
+    // "out.dxf" (or "out.dwg"); a name ending ".dxf" stays.
+    bool ExportDwg(const char* path, bool asDxf, bool quiet);
+    bool ExportDgn(const char* path, bool quiet);
+    // The engine status, -1 when the library threw.
+    int ImportDgn(const char* path);
+    // Makes the project beside the drawing ("A.DGN" -> "A.pro") and imports
+    // it; returns whether the import succeeded.
+    bool ImportDgnFile(const char* path);
+    // Files above 2,621,440 bytes ask first (OK/Cancel through the drawing
+    // prompt, Cancel without one).
+    static bool CheckFileSize(const char* path);
+
     // SET arcs and chainage (kp in kilometres, lengths in metres).
     bool UpdateArcs(std::int32_t set);
     void UpdateSetArcs();
