@@ -118,3 +118,21 @@ bool CTMProjectFile::CheckFileSize(const char* path)
                 static_cast<long long>(st.st_size));
     return Vyk::drawing::AskOkCancel(text);
 }
+
+bool CTMProjectFile::UndoInit(int n)
+{
+    return Keep(m_engine->UndoInit(n)) == 0;
+}
+
+bool CTMProjectFile::SetUndoCommand()
+{
+    return Keep(m_engine->SetUndoCmd()) == 0;
+}
+
+bool CTMProjectFile::Undo()
+{
+    std::int32_t count = 0;
+    if (Keep(m_engine->SelectUndoRecs(count)) != 0 || count == 0)
+        return false;
+    return Keep(m_engine->UndoCommand()) == 0;
+}

@@ -226,6 +226,13 @@ public:
     bool MoveSet(std::int32_t set, double dx, double dy);
     bool MovePoint(std::int32_t record, double dx, double dy);
 
+    // Undo by snapshots: UndoInit keeps at most n; SetUndoCommand records the
+    // project before a change; Undo restores the last one recorded, false
+    // (and no engine call) with nothing to undo.
+    bool UndoInit(int n);
+    bool SetUndoCommand();
+    bool Undo();
+
     // Drawing exchange. The export writes the records of the current view;
     // asDxf false asks for DWG, which the engine refuses. "out" becomes
     // "out.dxf" (or "out.dwg"); a name ending ".dxf" stays.

@@ -70,6 +70,7 @@ std::int32_t Context::ContextDestroy(std::unique_ptr<Context>& context)
 void Context::Reset(ProjectModel model)
 {
     m_model = std::move(model);
+    m_undo.clear(); // snapshots of another project must not come back
     m_selection.clear();
     m_tracking = false;
     m_created.clear();

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -271,6 +272,15 @@ public:
                               std::int32_t templateRecord, std::int32_t d, std::int32_t type, std::int32_t info7,
                               std::int32_t layer, std::int32_t info3, std::int32_t info4, std::int32_t& record);
 
+    // Undo by snapshots of the project: UndoInit keeps at most n (0 turns
+    // undo off and drops them), SetUndoCmd pushes the project as it is now
+    // (the oldest goes beyond the limit), SelectUndoRecs counts them and
+    // UndoCommand restores the newest and drops it (kNotFound when none).
+    std::int32_t UndoInit(std::int32_t n);
+    std::int32_t SetUndoCmd();
+    std::int32_t SelectUndoRecs(std::int32_t& count) const;
+    std::int32_t UndoCommand();
+
     // One piece of a polysegment; radius 0 for a straight piece, else signed
     // (positive: centre right of the chord) with its centre.
     struct PolyPiece
@@ -314,6 +324,8 @@ private:
     std::int32_t m_live = 0; // records not deleted, for the objects limit
     std::map<std::int32_t, Polyseg> m_polysegs;
     std::int32_t m_nextPolyseg = 0;
+    std::int32_t m_undoLimit = 0;
+    std::deque<ProjectModel> m_undo;
 };
 
 } // namespace Vyk::drawing_engine

@@ -564,3 +564,28 @@ TEST(DrawingPrompt, WithoutACallbackTheAnswerIsCancel)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DrawingUndo, RestoresTheLastChangesWithinItsLimit)
+{
+    CTMProjectFile project(nullptr, false, false, false);
+    EXPECT_FALSE(project.Undo());
+    ASSERT_TRUE(project.UndoInit(2));
+    EXPECT_FALSE(project.Undo());
+
+    std::vector<Vyk::drawing_engine::ProjectModel> states;
+    for (int i = 0; i < 3; ++i) {
+        states.push_back(project.Engine().Model());
+        ASSERT_TRUE(project.SetUndoCommand());
+        ASSERT_TRUE(project.NewPoint(i, i, i, 0.0, false, 0));
+    }
+    ASSERT_TRUE(project.Undo());
+    EXPECT_EQ(project.Engine().Model(), states[2]);
+    ASSERT_TRUE(project.Undo());
+    EXPECT_EQ(project.Engine().Model(), states[1]);
+    EXPECT_FALSE(project.Undo()) << "the limit kept two";
+    EXPECT_EQ(project.Engine().Model(), states[1]);
+}
+
+} // namespace
