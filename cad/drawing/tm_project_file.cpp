@@ -164,6 +164,8 @@ void CTMProjectFile::Open(const char* path, bool loadAttributeDefinitions, bool 
     m_currentLayer = layers >= 2 ? 1 : 0;
     m_dtmLinkedLayers.clear();
     m_layersWithoutDtm.clear();
+    m_dtmLinked.clear();
+    m_dtmFailed.clear();
     Keep(m_engine->SetDirtyFlag(0));
 }
 

@@ -226,6 +226,26 @@ public:
     bool MoveSet(std::int32_t set, double dx, double dy);
     bool MovePoint(std::int32_t record, double dx, double dy);
 
+    // Terrain models, through the engine's terrain provider (none by
+    // default). The linked and failed caches hold the layer arguments as
+    // given (also -1) and empty when a project opens.
+    bool CheckDtm(std::int32_t layer, std::int32_t* value);
+    bool IsDtmLayerValid(std::int32_t layer);
+    bool IsDtmLayerLinked(std::int32_t layer) const { return m_dtmLinked.count(layer) != 0; }
+    // Shows "Could not link DTM layer %s" on failure.
+    bool LinkDtmLayer(std::int32_t layer);
+    bool DtmLink(std::int32_t layer, std::int32_t& dtm);
+    bool ComputeDtmEdge(std::int32_t layer, std::int32_t value, std::int32_t* result);
+    // dtm as DtmLink gives it; z -9.99e29 comes back as 0.
+    bool GetDtmElevation(std::int32_t dtm, double x, double y, double& z, std::int32_t* p1, std::int32_t* p2,
+                         std::int32_t* p3);
+    // Rebuilds the layer "CONT" and generates contours into it.
+    bool GenerateContours(std::int32_t layer, double a, double b, double first, double third);
+    std::int32_t GetLinkSettings(double& a, double& b);
+    void SetLinkExtents(double a, double b, bool keep);
+    std::int32_t GetContourValues(double& first, double& third);
+    std::int32_t SetContourValues(double first, double third);
+
     // Undo by snapshots: UndoInit keeps at most n; SetUndoCommand records the
     // project before a change; Undo restores the last one recorded, false
     // (and no engine call) with nothing to undo.
@@ -343,6 +363,8 @@ private:
     std::int32_t m_currentLayer = 0;
     std::set<std::int32_t> m_dtmLinkedLayers;
     std::set<std::int32_t> m_layersWithoutDtm;
+    std::set<std::int32_t> m_dtmLinked;
+    std::set<std::int32_t> m_dtmFailed;
     std::int32_t m_newLayerValues[2] = {14, 14};
     TMViewWindow m_viewWindow{};
 };

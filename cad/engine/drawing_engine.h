@@ -27,6 +27,30 @@ namespace Vyk::drawing_engine {
 inline constexpr std::int32_t kEngineVersion = 100;
 inline constexpr std::int32_t kLockNotLocked = 1;
 
+class Context;
+
+// Terrain models: what a provider of them answers for a context. The default
+// holds none: CheckDtm status 0 with state 0, the other calls
+// kNoTerrainModels, QuickProfile -1.
+class TerrainProvider
+{
+public:
+    virtual ~TerrainProvider() = default;
+    virtual std::int32_t CheckDtm(const Context& context, std::int32_t layer, std::int32_t& a, std::int32_t& b,
+                                  std::int32_t& c, std::int32_t& state);
+    virtual std::int32_t DtmLink(Context& context, std::int32_t layer, std::int32_t& dtm);
+    virtual std::int32_t DtmEdge(Context& context, std::int32_t layer, std::int32_t value, std::int32_t& result);
+    // found 0 outside the triangulation; t1 .. t3 the triangle's point numbers.
+    virtual std::int32_t GetDtmElevation(const Context& context, std::int32_t dtm, double x, double y, std::int32_t& t1,
+                                         std::int32_t& t2, std::int32_t& t3, std::int32_t& t4, std::int32_t& found,
+                                         double& z);
+    virtual std::int32_t GenerateContours(Context& context, std::int32_t a, std::int32_t layer, std::int32_t c1,
+                                          std::int32_t c2);
+    // Draws profile PLINEs for the line; n their count; negative on failure.
+    virtual std::int32_t QuickProfile(Context& context, std::int32_t a, std::string_view layers, double x1, double y1,
+                                      double x2, double y2, std::int32_t& out1, std::int32_t& n, double& d);
+};
+
 class Context
 {
 public:
@@ -201,10 +225,19 @@ public:
     // Fails for layer 0 and for a layer that holds records; the layers above
     // move down one index and their records follow.
     std::int32_t DeleteLayer(std::int32_t layer);
-    // No terrain models are held: a layer answers as linked to one (linked =
-    // 1) when its link flag (value 6) is set.
+    // linked: 1 when the terrain provider holds a model for the layer.
     std::int32_t CheckDtm(std::int32_t layer, std::int32_t& a, std::int32_t& b, std::int32_t& c,
                           std::int32_t& linked) const;
+    // Terrain calls, answered by the context's provider (see TerrainProvider);
+    // null restores the default.
+    void SetTerrainProvider(std::shared_ptr<TerrainProvider> provider);
+    std::int32_t DtmLink(std::int32_t layer, std::int32_t& dtm);
+    std::int32_t DtmEdge(std::int32_t layer, std::int32_t value, std::int32_t& result);
+    std::int32_t GetDtmElevation(std::int32_t dtm, double x, double y, std::int32_t& t1, std::int32_t& t2,
+                                 std::int32_t& t3, std::int32_t& t4, std::int32_t& found, double& z) const;
+    std::int32_t GenerateContours(std::int32_t a, std::int32_t layer, std::int32_t c1, std::int32_t c2);
+    std::int32_t QuickProfile(std::int32_t a, std::string_view layers, double x1, double y1, double x2, double y2,
+                              std::int32_t& out1, std::int32_t& n, double& d);
 
     // Selection: mode 3 replaces the selection, 0 narrows it to the matches.
     std::int32_t SelectByType(std::int32_t kind, std::int32_t a, std::int32_t mode, std::int32_t b);
@@ -325,6 +358,7 @@ private:
     std::map<std::int32_t, Polyseg> m_polysegs;
     std::int32_t m_nextPolyseg = 0;
     std::int32_t m_undoLimit = 0;
+    std::shared_ptr<TerrainProvider> m_terrain;
     std::deque<ProjectModel> m_undo;
 };
 
