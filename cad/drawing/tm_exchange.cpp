@@ -134,5 +134,7 @@ bool CTMProjectFile::Undo()
     std::int32_t count = 0;
     if (Keep(m_engine->SelectUndoRecs(count)) != 0 || count == 0)
         return false;
-    return Keep(m_engine->UndoCommand()) == 0;
+    Keep(m_engine->UndoCommand());
+    // Whether a further undo is possible.
+    return m_engine->SelectUndoRecs(count) == 0 && count > 0;
 }

@@ -247,8 +247,9 @@ public:
     std::int32_t SetContourValues(double first, double third);
 
     // Undo by snapshots: UndoInit keeps at most n; SetUndoCommand records the
-    // project before a change; Undo restores the last one recorded, false
-    // (and no engine call) with nothing to undo.
+    // project before a change; Undo restores the last one recorded and
+    // returns whether a further undo is possible (false, and no engine call,
+    // with nothing to undo).
     bool UndoInit(int n);
     bool SetUndoCommand();
     bool Undo();

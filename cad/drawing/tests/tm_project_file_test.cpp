@@ -580,11 +580,11 @@ TEST(DrawingUndo, RestoresTheLastChangesWithinItsLimit)
         ASSERT_TRUE(project.SetUndoCommand());
         ASSERT_TRUE(project.NewPoint(i, i, i, 0.0, false, 0));
     }
-    ASSERT_TRUE(project.Undo());
+    EXPECT_TRUE(project.Undo()) << "one more left";
     EXPECT_EQ(project.Engine().Model(), states[2]);
-    ASSERT_TRUE(project.Undo());
+    EXPECT_FALSE(project.Undo()) << "none left: the limit kept two";
     EXPECT_EQ(project.Engine().Model(), states[1]);
-    EXPECT_FALSE(project.Undo()) << "the limit kept two";
+    EXPECT_FALSE(project.Undo());
     EXPECT_EQ(project.Engine().Model(), states[1]);
 }
 
