@@ -7,6 +7,7 @@
 //
 // The project path keeps the older code's text form (ANSI, "\" or "/") and is
 // held whole; files are reached through win::ToSystemPath.
+#include "cad/drawing/drawing_surface.h"
 #include "cad/drawing/tm_attributes.h"
 #include "cad/drawing/tm_records.h"
 #include "cad/engine/drawing_engine.h"
@@ -226,6 +227,34 @@ public:
     bool MoveSet(std::int32_t set, double dx, double dy);
     bool MovePoint(std::int32_t record, double dx, double dy);
 
+    // View and plotting. The view state: the world window, the engine's
+    // aspect, the viewport in pixels (0: not yet set) and its valid value.
+    struct TMViewPort
+    {
+        double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+        double aspect = 1.0;
+        std::int32_t width = 0, height = 0;
+        std::int32_t valid = 0;
+        std::int32_t extra1 = 0, extra2 = 0;
+    };
+    void RegisterGraphicCallbacks();
+    std::int32_t SetPointSymbolSize(int size);
+    int GetPointSymbolSize();
+    // Draws the view's records on the surface; rect null: its paint rectangle.
+    void PlotToDC(Vyk::drawing::DrawingSurface& surface, const RECT* rect, bool keepAspect);
+    void PlotToDCScaled(Vyk::drawing::DrawingSurface& surface, const RECT* rect, bool keepAspect, double scale);
+    void ZoomView(double factor);
+    void PanView(int direction, double fraction);
+    void CentreView(double x, double y);
+    void SetViewWindow(double x1, double y1, double x2, double y2);
+    void PushView() { m_viewStack.push_back(m_view); }
+    bool PopView();
+    bool IsViewportEmpty() const { return m_view.width == 0 || m_view.height == 0; }
+    double GetViewAspect() const;
+    void PixelToWorld(double px, double py, double& x, double& y) const;
+    void WorldToPixel(double x, double y, int pixel[2]) const;
+    const TMViewPort& GetViewPort() const { return m_view; }
+
     // Terrain models, through the engine's terrain provider (none by
     // default). The linked and failed caches hold the layer arguments as
     // given (also -1) and empty when a project opens.
@@ -368,4 +397,6 @@ private:
     std::set<std::int32_t> m_dtmFailed;
     std::int32_t m_newLayerValues[2] = {14, 14};
     TMViewWindow m_viewWindow{};
+    TMViewPort m_view{};
+    std::vector<TMViewPort> m_viewStack;
 };

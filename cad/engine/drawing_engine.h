@@ -29,6 +29,13 @@ inline constexpr std::int32_t kLockNotLocked = 1;
 
 class Context;
 
+// Graphic callbacks, process-wide: pen (colour index), move to, line to and
+// point, in viewport pixels. PlotWindow draws through them.
+using PenCallback = void (*)(std::int32_t colourIndex);
+using PixelCallback = void (*)(std::int32_t x, std::int32_t y);
+std::int32_t P3RegisterCallbacksGraphic(PenCallback pen, PixelCallback moveTo, PixelCallback lineTo,
+                                        PixelCallback point, std::int32_t reserved);
+
 // Terrain models: what a provider of them answers for a context. The default
 // holds none: CheckDtm status 0 with state 0, the other calls
 // kNoTerrainModels, QuickProfile -1.
@@ -305,6 +312,22 @@ public:
                               std::int32_t templateRecord, std::int32_t d, std::int32_t type, std::int32_t info7,
                               std::int32_t layer, std::int32_t info3, std::int32_t info4, std::int32_t& record);
 
+    // View and plotting. GetViewExtents: the extents of the view's live
+    // records (valid 0 for an empty view, aspect 1.0). SetViewport and
+    // SetWorld pair viewport corners with world corners; PlotWindow draws the
+    // visible records of the view through the graphic callbacks, clipped to
+    // SetClip: pens from the layers' colours, points through the point
+    // callback, PLINEs and SETs as lines (arcs as chords of at most 5
+    // degrees), TEXTs and BLOCK inserts as a point.
+    std::int32_t GetViewExtents(std::int32_t view, double& xmin, double& ymin, double& xmax, double& ymax,
+                                double& aspect, std::int32_t& valid) const;
+    std::int32_t SetClip(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+    std::int32_t SetViewport(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+    std::int32_t SetWorld(double x0, double y0, double x1, double y1);
+    std::int32_t PlotWindow(double x1, double y1, double x2, double y2, std::int32_t a, std::int32_t view,
+                            std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e, std::int32_t f,
+                            std::int32_t g, std::int32_t h, std::int32_t i, std::int32_t j) const;
+
     // Undo by snapshots of the project: UndoInit keeps at most n (0 turns
     // undo off and drops them), SetUndoCmd pushes the project as it is now
     // (the oldest goes beyond the limit), SelectUndoRecs counts them and
@@ -359,6 +382,9 @@ private:
     std::int32_t m_nextPolyseg = 0;
     std::int32_t m_undoLimit = 0;
     std::shared_ptr<TerrainProvider> m_terrain;
+    std::array<std::int32_t, 4> m_clip{-100000, -100000, 100000, 100000};
+    std::array<double, 4> m_viewport{0, 0, 1, 1};
+    std::array<double, 4> m_world{0, 1, 1, 0};
     std::deque<ProjectModel> m_undo;
 };
 
