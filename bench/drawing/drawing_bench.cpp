@@ -211,10 +211,18 @@ BENCHMARK(BM_ImportDxf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RawDxflibRead(benchmark::State& state)
 {
+    {
+        de::Context writer = BenchProject();
+        writer.SelectByView(0, de::kEveryKindMask, 0, 3, 0);
+        std::int32_t value = 0;
+        Vyk::cad_exchange::DwgOut(writer, 1, 0, 0, DxfFile(), value);
+    }
     for (auto _ : state) {
+        // As the importer reads: the file through a stream.
         DL_CreationAdapter empty;
         DL_Dxf dxf;
-        if (!dxf.in(DxfFile(), &empty))
+        std::ifstream in(DxfFile(), std::ios::binary);
+        if (!dxf.in(in, &empty))
             state.SkipWithError("read failed");
     }
     std::remove(DxfFile().c_str());
