@@ -235,6 +235,11 @@ public:
     // linked: 1 when the terrain provider holds a model for the layer.
     std::int32_t CheckDtm(std::int32_t layer, std::int32_t& a, std::int32_t& b, std::int32_t& c,
                           std::int32_t& linked) const;
+    // A slot the exchange library keeps its per-context DWG and DGN library
+    // in; it lives and dies with the context.
+    void SetExchangeSlot(std::shared_ptr<void> slot) { m_exchangeSlot = std::move(slot); }
+    const std::shared_ptr<void>& ExchangeSlot() const { return m_exchangeSlot; }
+
     // Terrain calls, answered by the context's provider (see TerrainProvider);
     // null restores the default.
     void SetTerrainProvider(std::shared_ptr<TerrainProvider> provider);
@@ -382,6 +387,7 @@ private:
     std::int32_t m_nextPolyseg = 0;
     std::int32_t m_undoLimit = 0;
     std::shared_ptr<TerrainProvider> m_terrain;
+    std::shared_ptr<void> m_exchangeSlot;
     std::array<std::int32_t, 4> m_clip{-100000, -100000, 100000, 100000};
     std::array<double, 4> m_viewport{0, 0, 1, 1};
     std::array<double, 4> m_world{0, 1, 1, 0};

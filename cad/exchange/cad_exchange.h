@@ -32,7 +32,7 @@ public:
 
 // The foreign-format library of a context; the refusing default when none was
 // set. Setting null restores the default.
-void SetForeignFormats(const de::Context& context, std::shared_ptr<ForeignFormats> formats);
+void SetForeignFormats(de::Context& context, std::shared_ptr<ForeignFormats> formats);
 ForeignFormats& GetForeignFormats(const de::Context& context);
 
 // Log lines of the exchange ("[W] DXF import skipped 3 SPLINE entities").

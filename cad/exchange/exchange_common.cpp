@@ -20,7 +20,6 @@ constexpr std::array<std::uint32_t, 16> kExchangePalette = {
 };
 
 std::mutex g_exchangeMutex;
-std::map<const de::Context*, std::shared_ptr<ForeignFormats>> g_foreignFormats;
 LogLine g_exchangeLog;
 
 long ExchangeColourDistance(std::uint32_t a, std::uint32_t b)
@@ -57,21 +56,16 @@ std::int32_t ForeignFormats::DgnOut(de::Context&, std::int32_t, std::string_view
     return de::kDgnNotSupported;
 }
 
-void SetForeignFormats(const de::Context& context, std::shared_ptr<ForeignFormats> formats)
+void SetForeignFormats(de::Context& context, std::shared_ptr<ForeignFormats> formats)
 {
-    std::lock_guard lock(g_exchangeMutex);
-    if (formats)
-        g_foreignFormats[&context] = std::move(formats);
-    else
-        g_foreignFormats.erase(&context);
+    context.SetExchangeSlot(std::move(formats));
 }
 
 ForeignFormats& GetForeignFormats(const de::Context& context)
 {
     static ForeignFormats refusing;
-    std::lock_guard lock(g_exchangeMutex);
-    const auto it = g_foreignFormats.find(&context);
-    return it == g_foreignFormats.end() ? refusing : *it->second;
+    const auto& slot = context.ExchangeSlot();
+    return slot ? *static_cast<ForeignFormats*>(slot.get()) : refusing;
 }
 
 void SetExchangeLog(LogLine log)
