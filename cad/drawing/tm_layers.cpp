@@ -85,6 +85,8 @@ void CTMProjectFile::ResetLayerState(std::int32_t layer)
     SetCurrentLayerIndex(layer);
     m_dtmLinkedLayers.clear();
     m_layersWithoutDtm.clear();
+    m_dtmLinked.clear();
+    m_dtmFailed.clear();
 }
 
 // ---- Properties ------------------------------------------------------------------------

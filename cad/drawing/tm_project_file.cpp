@@ -1,4 +1,5 @@
 #include "cad/drawing/tm_project_file.h"
+#include "cad/exchange/cad_exchange.h"
 
 #include "cad/drawing/ansi_text.h"
 #include "cad/drawing/drawing_messages.h"
@@ -163,16 +164,28 @@ void CTMProjectFile::Open(const char* path, bool loadAttributeDefinitions, bool 
     m_currentLayer = layers >= 2 ? 1 : 0;
     m_dtmLinkedLayers.clear();
     m_layersWithoutDtm.clear();
+    m_dtmLinked.clear();
+    m_dtmFailed.clear();
     Keep(m_engine->SetDirtyFlag(0));
 }
 
 bool CTMProjectFile::OpenExchangeFile()
 {
-    if (!EndsWithNoCase(m_projectPath, ".dxf") && !EndsWithNoCase(m_projectPath, ".dwg") &&
-        !EndsWithNoCase(m_projectPath, ".dgn"))
+    const bool dxf = EndsWithNoCase(m_projectPath, ".dxf");
+    const bool dgn = EndsWithNoCase(m_projectPath, ".dgn");
+    if (!dxf && !dgn && !EndsWithNoCase(m_projectPath, ".dwg"))
         return false;
-    // Drawing exchange is not part of this engine.
-    Keep(engine::kNotSupported);
+    // Case matters on Linux: lower case serves only the extension test, and
+    // the project lands beside the drawing under the drawing's own name.
+    const CString drawing = m_projectPath;
+    m_projectPath = drawing.Left(drawing.GetLength() - 3) + "pro";
+    if (dgn) {
+        ImportDgnFile(drawing);
+        return true;
+    }
+    if (Keep(m_engine->NewProject(m_projectPath.View(), m_lockStatus)) != 0)
+        return true;
+    Keep(Vyk::cad_exchange::DwgIn(*m_engine, dxf ? 1 : 0, m_viewIndex, drawing.View()));
     m_lockStatus = engine::kLockNotLocked;
     return true;
 }

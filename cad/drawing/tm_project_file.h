@@ -7,6 +7,7 @@
 //
 // The project path keeps the older code's text form (ANSI, "\" or "/") and is
 // held whole; files are reached through win::ToSystemPath.
+#include "cad/drawing/drawing_surface.h"
 #include "cad/drawing/tm_attributes.h"
 #include "cad/drawing/tm_records.h"
 #include "cad/engine/drawing_engine.h"
@@ -226,6 +227,76 @@ public:
     bool MoveSet(std::int32_t set, double dx, double dy);
     bool MovePoint(std::int32_t record, double dx, double dy);
 
+    // View and plotting. The view state: the world window, the engine's
+    // aspect, the viewport in pixels (0: not yet set) and its valid value.
+    struct TMViewPort
+    {
+        double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+        double aspect = 1.0;
+        std::int32_t width = 0, height = 0;
+        std::int32_t valid = 0;
+        std::int32_t extra1 = 0, extra2 = 0;
+    };
+    void RegisterGraphicCallbacks();
+    std::int32_t SetPointSymbolSize(int size);
+    int GetPointSymbolSize();
+    // Draws the view's records on the surface; rect null: its paint rectangle.
+    void PlotToDC(Vyk::drawing::DrawingSurface& surface, const RECT* rect, bool keepAspect);
+    void PlotToDCScaled(Vyk::drawing::DrawingSurface& surface, const RECT* rect, bool keepAspect, double scale);
+    void ZoomView(double factor);
+    void PanView(int direction, double fraction);
+    void CentreView(double x, double y);
+    void SetViewWindow(double x1, double y1, double x2, double y2);
+    void PushView() { m_viewStack.push_back(m_view); }
+    bool PopView();
+    bool IsViewportEmpty() const { return m_view.width == 0 || m_view.height == 0; }
+    double GetViewAspect() const;
+    void PixelToWorld(double px, double py, double& x, double& y) const;
+    void WorldToPixel(double x, double y, int pixel[2]) const;
+    const TMViewPort& GetViewPort() const { return m_view; }
+
+    // Terrain models, through the engine's terrain provider (none by
+    // default). The linked and failed caches hold the layer arguments as
+    // given (also -1) and empty when a project opens.
+    bool CheckDtm(std::int32_t layer, std::int32_t* value);
+    bool IsDtmLayerValid(std::int32_t layer);
+    bool IsDtmLayerLinked(std::int32_t layer) const { return m_dtmLinked.count(layer) != 0; }
+    // Shows "Could not link DTM layer %s" on failure.
+    bool LinkDtmLayer(std::int32_t layer);
+    bool DtmLink(std::int32_t layer, std::int32_t& dtm);
+    bool ComputeDtmEdge(std::int32_t layer, std::int32_t value, std::int32_t* result);
+    // dtm as DtmLink gives it; z -9.99e29 comes back as 0.
+    bool GetDtmElevation(std::int32_t dtm, double x, double y, double& z, std::int32_t* p1, std::int32_t* p2,
+                         std::int32_t* p3);
+    // Rebuilds the layer "CONT" and generates contours into it.
+    bool GenerateContours(std::int32_t layer, double a, double b, double first, double third);
+    std::int32_t GetLinkSettings(double& a, double& b);
+    void SetLinkExtents(double a, double b, bool keep);
+    std::int32_t GetContourValues(double& first, double& third);
+    std::int32_t SetContourValues(double first, double third);
+
+    // Undo by snapshots: UndoInit keeps at most n; SetUndoCommand records the
+    // project before a change; Undo restores the last one recorded and
+    // returns whether a further undo is possible (false, and no engine call,
+    // with nothing to undo).
+    bool UndoInit(int n);
+    bool SetUndoCommand();
+    bool Undo();
+
+    // Drawing exchange. The export writes the records of the current view;
+    // asDxf false asks for DWG, which the engine refuses. "out" becomes
+    // "out.dxf" (or "out.dwg"); a name ending ".dxf" stays.
+    bool ExportDwg(const char* path, bool asDxf, bool quiet);
+    bool ExportDgn(const char* path, bool quiet);
+    // The engine status, -1 when the library threw.
+    int ImportDgn(const char* path);
+    // Makes the project beside the drawing ("A.DGN" -> "A.pro") and imports
+    // it; returns whether the import succeeded.
+    bool ImportDgnFile(const char* path);
+    // Files above 2,621,440 bytes ask first (OK/Cancel through the drawing
+    // prompt, Cancel without one).
+    static bool CheckFileSize(const char* path);
+
     // SET arcs and chainage (kp in kilometres, lengths in metres).
     bool UpdateArcs(std::int32_t set);
     void UpdateSetArcs();
@@ -322,6 +393,10 @@ private:
     std::int32_t m_currentLayer = 0;
     std::set<std::int32_t> m_dtmLinkedLayers;
     std::set<std::int32_t> m_layersWithoutDtm;
+    std::set<std::int32_t> m_dtmLinked;
+    std::set<std::int32_t> m_dtmFailed;
     std::int32_t m_newLayerValues[2] = {14, 14};
     TMViewWindow m_viewWindow{};
+    TMViewPort m_view{};
+    std::vector<TMViewPort> m_viewStack;
 };

@@ -70,6 +70,7 @@ std::int32_t Context::ContextDestroy(std::unique_ptr<Context>& context)
 void Context::Reset(ProjectModel model)
 {
     m_model = std::move(model);
+    m_undo.clear(); // snapshots of another project must not come back
     m_selection.clear();
     m_tracking = false;
     m_created.clear();
@@ -1290,8 +1291,9 @@ std::int32_t Context::CheckDtm(std::int32_t layer, std::int32_t& a, std::int32_t
     if (!ValidLayer(layer))
         return kInvalidLayer;
     a = b = c = 0;
-    linked = m_model.layers[static_cast<std::size_t>(layer)].values[3] == 1 ? 1 : 0;
-    return kOk;
+    linked = 0;
+    static TerrainProvider none;
+    return (m_terrain ? *m_terrain : none).CheckDtm(*this, layer, a, b, c, linked);
 }
 
 // ---- Selection ----------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,37 @@ namespace Vyk::drawing_engine {
 
 inline constexpr std::int32_t kEngineVersion = 100;
 inline constexpr std::int32_t kLockNotLocked = 1;
+
+class Context;
+
+// Graphic callbacks, process-wide: pen (colour index), move to, line to and
+// point, in viewport pixels. PlotWindow draws through them.
+using PenCallback = void (*)(std::int32_t colourIndex);
+using PixelCallback = void (*)(std::int32_t x, std::int32_t y);
+std::int32_t P3RegisterCallbacksGraphic(PenCallback pen, PixelCallback moveTo, PixelCallback lineTo,
+                                        PixelCallback point, std::int32_t reserved);
+
+// Terrain models: what a provider of them answers for a context. The default
+// holds none: CheckDtm status 0 with state 0, the other calls
+// kNoTerrainModels, QuickProfile -1.
+class TerrainProvider
+{
+public:
+    virtual ~TerrainProvider() = default;
+    virtual std::int32_t CheckDtm(const Context& context, std::int32_t layer, std::int32_t& a, std::int32_t& b,
+                                  std::int32_t& c, std::int32_t& state);
+    virtual std::int32_t DtmLink(Context& context, std::int32_t layer, std::int32_t& dtm);
+    virtual std::int32_t DtmEdge(Context& context, std::int32_t layer, std::int32_t value, std::int32_t& result);
+    // found 0 outside the triangulation; t1 .. t3 the triangle's point numbers.
+    virtual std::int32_t GetDtmElevation(const Context& context, std::int32_t dtm, double x, double y, std::int32_t& t1,
+                                         std::int32_t& t2, std::int32_t& t3, std::int32_t& t4, std::int32_t& found,
+                                         double& z);
+    virtual std::int32_t GenerateContours(Context& context, std::int32_t a, std::int32_t layer, std::int32_t c1,
+                                          std::int32_t c2);
+    // Draws profile PLINEs for the line; n their count; negative on failure.
+    virtual std::int32_t QuickProfile(Context& context, std::int32_t a, std::string_view layers, double x1, double y1,
+                                      double x2, double y2, std::int32_t& out1, std::int32_t& n, double& d);
+};
 
 class Context
 {
@@ -200,10 +232,24 @@ public:
     // Fails for layer 0 and for a layer that holds records; the layers above
     // move down one index and their records follow.
     std::int32_t DeleteLayer(std::int32_t layer);
-    // No terrain models are held: a layer answers as linked to one (linked =
-    // 1) when its link flag (value 6) is set.
+    // linked: 1 when the terrain provider holds a model for the layer.
     std::int32_t CheckDtm(std::int32_t layer, std::int32_t& a, std::int32_t& b, std::int32_t& c,
                           std::int32_t& linked) const;
+    // A slot the exchange library keeps its per-context DWG and DGN library
+    // in; it lives and dies with the context.
+    void SetExchangeSlot(std::shared_ptr<void> slot) { m_exchangeSlot = std::move(slot); }
+    const std::shared_ptr<void>& ExchangeSlot() const { return m_exchangeSlot; }
+
+    // Terrain calls, answered by the context's provider (see TerrainProvider);
+    // null restores the default.
+    void SetTerrainProvider(std::shared_ptr<TerrainProvider> provider);
+    std::int32_t DtmLink(std::int32_t layer, std::int32_t& dtm);
+    std::int32_t DtmEdge(std::int32_t layer, std::int32_t value, std::int32_t& result);
+    std::int32_t GetDtmElevation(std::int32_t dtm, double x, double y, std::int32_t& t1, std::int32_t& t2,
+                                 std::int32_t& t3, std::int32_t& t4, std::int32_t& found, double& z) const;
+    std::int32_t GenerateContours(std::int32_t a, std::int32_t layer, std::int32_t c1, std::int32_t c2);
+    std::int32_t QuickProfile(std::int32_t a, std::string_view layers, double x1, double y1, double x2, double y2,
+                              std::int32_t& out1, std::int32_t& n, double& d);
 
     // Selection: mode 3 replaces the selection, 0 narrows it to the matches.
     std::int32_t SelectByType(std::int32_t kind, std::int32_t a, std::int32_t mode, std::int32_t b);
@@ -271,6 +317,31 @@ public:
                               std::int32_t templateRecord, std::int32_t d, std::int32_t type, std::int32_t info7,
                               std::int32_t layer, std::int32_t info3, std::int32_t info4, std::int32_t& record);
 
+    // View and plotting. GetViewExtents: the extents of the view's live
+    // records (valid 0 for an empty view, aspect 1.0). SetViewport and
+    // SetWorld pair viewport corners with world corners; PlotWindow draws the
+    // visible records of the view through the graphic callbacks, clipped to
+    // SetClip: pens from the layers' colours, points through the point
+    // callback, PLINEs and SETs as lines (arcs as chords of at most 5
+    // degrees), TEXTs and BLOCK inserts as a point.
+    std::int32_t GetViewExtents(std::int32_t view, double& xmin, double& ymin, double& xmax, double& ymax,
+                                double& aspect, std::int32_t& valid) const;
+    std::int32_t SetClip(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+    std::int32_t SetViewport(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+    std::int32_t SetWorld(double x0, double y0, double x1, double y1);
+    std::int32_t PlotWindow(double x1, double y1, double x2, double y2, std::int32_t a, std::int32_t view,
+                            std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e, std::int32_t f,
+                            std::int32_t g, std::int32_t h, std::int32_t i, std::int32_t j) const;
+
+    // Undo by snapshots of the project: UndoInit keeps at most n (0 turns
+    // undo off and drops them), SetUndoCmd pushes the project as it is now
+    // (the oldest goes beyond the limit), SelectUndoRecs counts them and
+    // UndoCommand restores the newest and drops it (kNotFound when none).
+    std::int32_t UndoInit(std::int32_t n);
+    std::int32_t SetUndoCmd();
+    std::int32_t SelectUndoRecs(std::int32_t& count) const;
+    std::int32_t UndoCommand();
+
     // One piece of a polysegment; radius 0 for a straight piece, else signed
     // (positive: centre right of the chord) with its centre.
     struct PolyPiece
@@ -314,6 +385,13 @@ private:
     std::int32_t m_live = 0; // records not deleted, for the objects limit
     std::map<std::int32_t, Polyseg> m_polysegs;
     std::int32_t m_nextPolyseg = 0;
+    std::int32_t m_undoLimit = 0;
+    std::shared_ptr<TerrainProvider> m_terrain;
+    std::shared_ptr<void> m_exchangeSlot;
+    std::array<std::int32_t, 4> m_clip{-100000, -100000, 100000, 100000};
+    std::array<double, 4> m_viewport{0, 0, 1, 1};
+    std::array<double, 4> m_world{0, 1, 1, 0};
+    std::deque<ProjectModel> m_undo;
 };
 
 } // namespace Vyk::drawing_engine

@@ -28,6 +28,11 @@ const char* StatusText(std::int32_t status)
     case kBadDefinitionFile: return "Attribute definition file cannot be used";
     case kFileCannotBeWritten: return "File cannot be written";
     case kNotFound: return "Not found";
+    case kDwgNotSupported: return "DWG is not supported";
+    case kDgnNotSupported: return "DGN is not supported";
+    case kNoTerrainModels: return "terrain models are not supported";
+    case kBinaryDxf: return "binary DXF is not supported";
+    case kDxfDamaged: return "DXF file damaged";
     default: return "Unknown status";
     }
 }

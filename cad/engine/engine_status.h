@@ -29,6 +29,11 @@ enum Status : std::int32_t {
     kBadDefinitionFile = 20,     // the attribute-definition file cannot be used
     kFileCannotBeWritten = 21,   // the project file could not be written
     kNotFound = 22,              // nothing (more) selected or found
+    kDwgNotSupported = 23,       // no DWG reader or writer on this system
+    kDgnNotSupported = 24,       // no DGN reader or writer on this system
+    kNoTerrainModels = 25,       // terrain models are not held
+    kBinaryDxf = 26,             // binary DXF is not read
+    kDxfDamaged = 27,            // a DXF file that cannot be read whole
 };
 
 // The English text of a status; "Unknown status" for any other value.

@@ -1,12 +1,15 @@
 #include "cad/drawing/drawing_messages.h"
 #include "cad/drawing/tm_project_file.h"
+#include "cad/exchange/cad_exchange.h"
 #include "core/vlog.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -272,13 +275,115 @@ TEST_F(DrawingProjectTest, AForeignProjectFailsToOpenWithItsStatusShown)
     EXPECT_EQ(m_boxes.size(), 1u);
 }
 
-TEST_F(DrawingProjectTest, ExchangeFormatsAreNotSupportedYet)
+// A DXF of one LINE and one LWPOLYLINE whose first piece bulges 0.5.
+const char* const kSmallDxf = "  0\nSECTION\n  2\nENTITIES\n"
+                              "  0\nLINE\n  8\nSURVEYLINES\n 10\n0\n 20\n0\n 30\n0\n 11\n5\n 21\n5\n 31\n0\n"
+                              "  0\nLWPOLYLINE\n  8\nSURVEYLINES\n 90\n3\n 70\n0\n"
+                              " 10\n0\n 20\n0\n 42\n0.5\n 10\n10\n 20\n0\n 10\n10\n 20\n10\n"
+                              "  0\nENDSEC\n  0\nEOF\n";
+
+TEST_F(DrawingProjectTest, DrawingFilesOpenAsAProjectBesideThem)
 {
-    for (const char* name : {"chart.dxf", "chart.DWG", "chart.dgn"}) {
-        WriteText(File(name), "0\nSECTION\n");
-        CTMProjectFile project(File(name).string().c_str(), false, false, false);
-        EXPECT_EQ(project.GetLastStatus(), de::kNotSupported) << name;
+    WriteText(File("Site.DXF"), kSmallDxf);
+    CTMProjectFile site(File("Site.DXF").string().c_str(), true, false, false);
+    EXPECT_EQ(site.GetLastStatus(), 0);
+    EXPECT_EQ(site.GetProjectPath(false), CString(File("Site.pro").string().c_str()));
+    EXPECT_EQ(site.GetLayerIndex("SURVEYLINES") > 0, true);
+    // The imported arc becomes a SET radius.
+    std::int32_t set = 0;
+    for (std::int32_t r = 1; r <= site.GetObjectCount(); ++r) {
+        TMRecordInfo info{};
+        if (site.GetRecordInfo(r, info) && info.type == de::kSet)
+            set = r;
     }
+    ASSERT_NE(set, 0);
+    site.UpdateAllRadii();
+    TMPointRecord first{};
+    ASSERT_TRUE(site.GetSetVertex(set, first, 1));
+    const double radius = 10.0 / (2.0 * std::sin(2.0 * std::atan(0.5)));
+    EXPECT_NEAR(std::abs(first.radius1), radius, 1e-9);
+
+    const struct
+    {
+        const char* name;
+        const char* contents;
+        std::int32_t status;
+    } refused[] = {
+        {"cut.dxf", "  0\nSECTION\n  2\nENTITIES\n  0\nPOINT\n 10\n", de::kDxfDamaged},
+        {"chart.DWG", "AC1015", de::kDwgNotSupported},
+        {"chart.dgn", "x", de::kDgnNotSupported},
+    };
+    for (const auto& c : refused) {
+        WriteText(File(c.name), c.contents);
+        CTMProjectFile project(File(c.name).string().c_str(), false, false, false);
+        EXPECT_EQ(project.GetLastStatus(), c.status) << c.name;
+    }
+}
+
+TEST_F(DrawingProjectTest, ExportsNameTheirFilesAndReportFailures)
+{
+    CTMProjectFile project(nullptr, false, true, true);
+    ASSERT_TRUE(project.NewTwoPointPline(0, 0, 1, 1, -1));
+    const std::string out = File("out").string();
+
+    ASSERT_TRUE(project.ExportDwg(out.c_str(), true, false));
+    EXPECT_TRUE(fs::exists(out + ".dxf"));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes.back(), "Successfully exported to DXF File " + out + ".dxf");
+    ASSERT_TRUE(project.ExportDwg((out + ".dxf").c_str(), true, true));
+    EXPECT_FALSE(fs::exists(out + ".dxf.dxf"));
+    EXPECT_EQ(m_boxes.size(), 1u) << "quiet";
+
+    EXPECT_FALSE(project.ExportDwg(out.c_str(), false, true));
+    EXPECT_FALSE(fs::exists(out + ".dwg"));
+    EXPECT_EQ(m_boxes.back(),
+              "Could not write DXF file " + out + ".dwg\n(Status " + std::to_string(de::kDwgNotSupported) + ")");
+
+    EXPECT_FALSE(project.ExportDgn((out + ".dgn").c_str(), false));
+    EXPECT_EQ(m_boxes.back(),
+              "Could not write DGN file " + out + ".dgn\n(Status " + std::to_string(de::kDgnNotSupported) + ")");
+
+    // A library that fails through its out value alone, and one that throws.
+    struct OutValueOnly : Vyk::cad_exchange::ForeignFormats
+    {
+        std::int32_t DgnOut(de::Context&, std::int32_t, std::string_view, std::int32_t& v) override
+        {
+            v = 3;
+            return 0;
+        }
+        std::int32_t DgnIn(de::Context&, std::int32_t, std::string_view, std::int32_t&) override
+        {
+            throw std::runtime_error("library fault");
+        }
+    };
+    Vyk::cad_exchange::SetForeignFormats(project.Engine(), std::make_shared<OutValueOnly>());
+    EXPECT_FALSE(project.ExportDgn((out + ".dgn").c_str(), true));
+    EXPECT_EQ(project.GetLastStatus(), 3);
+    EXPECT_EQ(project.ImportDgn((out + ".dgn").c_str()), -1);
+    Vyk::cad_exchange::SetForeignFormats(project.Engine(), nullptr);
+}
+
+TEST_F(DrawingProjectTest, DgnImportReportsItsFailureAndLargeDrawingsAsk)
+{
+    CTMProjectFile project(nullptr, false, false, false);
+    WriteText(File("A.DGN"), "x");
+    EXPECT_FALSE(project.ImportDgnFile(File("A.DGN").string().c_str()));
+    EXPECT_EQ(project.GetProjectPath(false), CString(File("A.pro").string().c_str()));
+
+    WriteText(File("exact.dxf"), std::string(2621440, 'x'));
+    WriteText(File("over.dxf"), std::string(2621441, 'x'));
+    int asked = 0;
+    EXPECT_TRUE(CTMProjectFile::CheckFileSize(File("exact.dxf").string().c_str()));
+    EXPECT_FALSE(CTMProjectFile::CheckFileSize(File("over.dxf").string().c_str()));
+    Vyk::drawing::SetDrawingPrompt([&](const CString&) {
+        ++asked;
+        return true;
+    });
+    EXPECT_TRUE(CTMProjectFile::CheckFileSize(File("exact.dxf").string().c_str()));
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(CTMProjectFile::CheckFileSize(File("over.dxf").string().c_str()));
+    EXPECT_EQ(asked, 1);
+    Vyk::drawing::SetDrawingPrompt(nullptr);
 }
 
 // ---- Attributes -------------------------------------------------------------------
@@ -456,6 +561,31 @@ TEST(DrawingPrompt, WithoutACallbackTheAnswerIsCancel)
     EXPECT_EQ(asked, "question");
     Vyk::drawing::SetDrawingPrompt(nullptr);
     EXPECT_FALSE(Vyk::drawing::AskOkCancel("question"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DrawingUndo, RestoresTheLastChangesWithinItsLimit)
+{
+    CTMProjectFile project(nullptr, false, false, false);
+    EXPECT_FALSE(project.Undo());
+    ASSERT_TRUE(project.UndoInit(2));
+    EXPECT_FALSE(project.Undo());
+
+    std::vector<Vyk::drawing_engine::ProjectModel> states;
+    for (int i = 0; i < 3; ++i) {
+        states.push_back(project.Engine().Model());
+        ASSERT_TRUE(project.SetUndoCommand());
+        ASSERT_TRUE(project.NewPoint(i, i, i, 0.0, false, 0));
+    }
+    EXPECT_TRUE(project.Undo()) << "one more left";
+    EXPECT_EQ(project.Engine().Model(), states[2]);
+    EXPECT_FALSE(project.Undo()) << "none left: the limit kept two";
+    EXPECT_EQ(project.Engine().Model(), states[1]);
+    EXPECT_FALSE(project.Undo());
+    EXPECT_EQ(project.Engine().Model(), states[1]);
 }
 
 } // namespace

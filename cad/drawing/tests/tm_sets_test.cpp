@@ -377,7 +377,20 @@ TEST_F(DrawingSetsTest, ClosedSetGetsItsOwnClosingPoint)
 TEST_F(DrawingSetsTest, ClosedSetOnADtmLayerIsLeftAlone)
 {
     const int dtm = project.AddLayer("DTM");
-    project.SetLayerLinkFlag(dtm, true);
+    // A provider holding a terrain model for that layer.
+    struct OneModel : de::TerrainProvider
+    {
+        std::int32_t layer = 0;
+        std::int32_t CheckDtm(const de::Context&, std::int32_t l, std::int32_t&, std::int32_t&, std::int32_t&,
+                              std::int32_t& state) override
+        {
+            state = l == layer ? 1 : 0;
+            return 0;
+        }
+    };
+    auto provider = std::make_shared<OneModel>();
+    provider->layer = dtm;
+    engine().SetTerrainProvider(provider);
     const double x[3] = {0, 100, 100}, y[3] = {0, 0, 100}, z[3] = {0, 0, 0};
     const int set = project.NewSetRecord(x, y, z, 3, "EDGE", dtm, -1);
     ASSERT_GT(set, 0);

@@ -1,0 +1,319 @@
+// The selected records as R2000 ASCII DXF through dxflib's writer, in the
+// section order its documentation gives. Written to a temporary file that is
+// renamed over the target, so a failed export leaves the old file.
+#include "cad/exchange/cad_exchange.h"
+#include "cad/exchange/exchange_internal.h"
+#include "platform/win/codepage.h"
+
+#include <dl_dxf.h>
+#include <dl_writer_ascii.h>
+
+#include <boost/filesystem.hpp>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <set>
+
+namespace Vyk::cad_exchange {
+
+namespace {
+
+// ANSI text to DXF text: Windows-1252, other characters as "\U+XXXX".
+std::string AnsiToDxfText(const std::string& ansi)
+{
+    const std::string utf8 = win::AnsiToUtf8(ansi);
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const auto cp = win::NextUtf8CodePoint(utf8, pos);
+        if (!cp) {
+            out += '?';
+            continue;
+        }
+        const int byte = win::UnicodeToCp1252(*cp);
+        if (byte >= 0 && *cp != '\n' && *cp != '\r') {
+            out += static_cast<char>(byte);
+        } else {
+            char escaped[16];
+            std::snprintf(escaped, sizeof escaped, "\\U+%04X", static_cast<unsigned>(*cp) & 0xFFFFu);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+std::string DxfLayerName(const std::string& name)
+{
+    std::string out = AnsiToDxfText(name);
+    for (char& c : out) {
+        if (std::string_view("<>/\\\":;?*|=`").find(c) != std::string_view::npos)
+            c = '_';
+    }
+    return out.empty() ? "0" : out;
+}
+
+struct ExportVertex
+{
+    double x, y, z;
+    double bulge;
+};
+
+// The vertices of a SET with the bulge of each arc (the shorter arc from the
+// radius point, as the engine reads it).
+bool SetVertices(const de::Context& c, const de::Record& r, std::vector<ExportVertex>& out)
+{
+    const auto point = [&](std::int32_t number, ExportVertex& v) {
+        std::int32_t record = 0;
+        if (c.PtNum2PtRec(std::abs(number), record) != de::kOk)
+            return false;
+        double x = 0, y = 0, z = 0;
+        if (c.GetPtXyz(std::abs(number), x, y, z) != de::kOk)
+            return false;
+        v = {x, y, z == de::kNoElevation ? 0.0 : z, 0.0};
+        return true;
+    };
+    const auto& e = r.elements;
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        ExportVertex v{};
+        if (!point(e[i], v))
+            return false;
+        if (e[i] >= 0) {
+            out.push_back(v);
+            continue;
+        }
+        ExportVertex end{};
+        if (out.empty() || i + 1 >= e.size() || e[i + 1] < 0 || !point(e[i + 1], end))
+            continue;
+        ExportVertex& start = out.back();
+        const double radius = std::hypot(start.x - v.x, start.y - v.y);
+        const double chord = std::hypot(end.x - start.x, end.y - start.y);
+        if (radius == 0.0 || chord == 0.0)
+            continue;
+        const double theta = 2.0 * std::asin(std::min(1.0, chord / (2.0 * radius)));
+        const double cross = (end.x - start.x) * (v.y - start.y) - (end.y - start.y) * (v.x - start.x);
+        start.bulge = (cross > 0 ? 1.0 : -1.0) * std::tan(theta / 4.0);
+    }
+    return true;
+}
+
+class DxfExporter
+{
+public:
+    DxfExporter(const de::Context& c, DL_WriterA& w) : m_c(c), m_w(w) {}
+
+    void Write(const std::vector<std::int32_t>& records)
+    {
+        const de::ProjectModel& m = m_c.Model();
+        std::set<std::string> blocks;
+        for (const std::int32_t n : records) {
+            const de::Record& r = m.records[static_cast<std::size_t>(n) - 1];
+            if (r.kind == de::kBlock)
+                blocks.insert(AnsiToDxfText(r.text));
+        }
+
+        // A SET's points travel in its polyline, not as POINT entities too.
+        for (const std::int32_t n : records) {
+            const de::Record& r = m.records[static_cast<std::size_t>(n) - 1];
+            if (r.kind == de::kSet) {
+                for (const std::int32_t e : r.elements)
+                    m_setPoints.insert(std::abs(e));
+            }
+        }
+
+        m_dxf.writeHeader(m_w);
+        m_w.dxfString(9, "$DWGCODEPAGE");
+        m_w.dxfString(3, "ANSI_1252");
+        m_w.sectionEnd();
+
+        m_w.sectionTables();
+        m_dxf.writeVPort(m_w);
+        m_w.tableLinetypes(3);
+        m_dxf.writeLinetype(m_w, DL_LinetypeData("BYBLOCK", "BYBLOCK", 0, 0, 0.0));
+        m_dxf.writeLinetype(m_w, DL_LinetypeData("BYLAYER", "BYLAYER", 0, 0, 0.0));
+        m_dxf.writeLinetype(m_w, DL_LinetypeData("CONTINUOUS", "Continuous", 0, 0, 0.0));
+        m_w.tableEnd();
+        m_w.tableLayers(static_cast<int>(m.layers.size()));
+        for (const de::Layer& layer : m.layers) {
+            const int aci = NearestAci(PaletteRgb(layer.values[de::kLayerColour]));
+            const bool visible = layer.values[de::kLayerVisible] != 0;
+            m_dxf.writeLayer(m_w, DL_LayerData(DxfLayerName(layer.name), 0, !visible),
+                             DL_Attributes(std::string(), visible ? aci : -aci, 100, "CONTINUOUS", 1.0));
+        }
+        m_w.tableEnd();
+        m_w.tableStyle(1);
+        m_dxf.writeStyle(m_w, DL_StyleData("standard", 0, 2.5, 1.0, 0.0, 0, 2.5, "txt", ""));
+        m_w.tableEnd();
+        m_dxf.writeView(m_w);
+        m_dxf.writeUcs(m_w);
+        m_w.tableAppid(2);
+        m_dxf.writeAppid(m_w, "ACAD");
+        m_dxf.writeAppid(m_w, kXdataApplication);
+        m_w.tableEnd();
+        m_dxf.writeDimStyle(m_w, 1, 1, 1, 1, 1);
+        m_dxf.writeBlockRecord(m_w);
+        for (const std::string& name : blocks)
+            m_dxf.writeBlockRecord(m_w, name);
+        m_w.tableEnd();
+        m_w.sectionEnd();
+
+        m_w.sectionBlocks();
+        m_dxf.writeBlock(m_w, DL_BlockData("*Model_Space", 0, 0.0, 0.0, 0.0));
+        m_dxf.writeEndBlock(m_w, "*Model_Space");
+        m_dxf.writeBlock(m_w, DL_BlockData("*Paper_Space", 0, 0.0, 0.0, 0.0));
+        m_dxf.writeEndBlock(m_w, "*Paper_Space");
+        m_dxf.writeBlock(m_w, DL_BlockData("*Paper_Space0", 0, 0.0, 0.0, 0.0));
+        m_dxf.writeEndBlock(m_w, "*Paper_Space0");
+        for (const std::string& name : blocks) {
+            m_dxf.writeBlock(m_w, DL_BlockData(name, 0, 0.0, 0.0, 0.0));
+            m_dxf.writeEndBlock(m_w, name);
+        }
+        m_w.sectionEnd();
+
+        m_w.sectionEntities();
+        for (const std::int32_t n : records)
+            WriteRecord(m.records[static_cast<std::size_t>(n) - 1]);
+        m_w.sectionEnd();
+        m_dxf.writeObjects(m_w);
+        m_dxf.writeObjectsEnd(m_w);
+        m_w.dxfEOF();
+    }
+
+private:
+    DL_Attributes Attributes(const de::Record& r) const
+    {
+        const de::Layer& layer = m_c.Model().layers[static_cast<std::size_t>(r.layer)];
+        // A record of its layer's colour is BYLAYER.
+        const int colour = r.colour == layer.values[de::kLayerColour] ? 256 : NearestAci(PaletteRgb(r.colour));
+        return DL_Attributes(DxfLayerName(layer.name), colour, -1, "BYLAYER", 1.0);
+    }
+
+    void Xdata(const std::string& name, const std::vector<double>& heights)
+    {
+        if (name.empty() && heights.empty())
+            return;
+        m_w.dxfString(1001, kXdataApplication);
+        m_w.dxfString(1000, AnsiToDxfText(name));
+        for (const double h : heights)
+            m_w.dxfReal(1040, h);
+    }
+
+    void WriteRecord(const de::Record& r)
+    {
+        const DL_Attributes a = Attributes(r);
+        switch (r.kind) {
+        case de::kPoint: {
+            if (m_setPoints.count(r.pointNumber))
+                break;
+            const double z = r.coords[2] == de::kNoElevation ? 0.0 : r.coords[2];
+            m_dxf.writePoint(m_w, DL_PointData(r.coords[0], r.coords[1], z), a);
+            Xdata(r.name, {});
+            break;
+        }
+        case de::kPline: {
+            const auto number = static_cast<std::int32_t>(&r - m_c.Model().records.data()) + 1;
+            if (double radius = 0.0; m_c.PlineGetRadius(number, radius) == de::kOk && r.coords.size() >= 2) {
+                m_dxf.writeCircle(m_w, DL_CircleData(r.coords[0], r.coords[1], 0.0, radius), a);
+                Xdata(r.name, {});
+                break;
+            }
+            const double z = r.reals[1] == de::kNoElevation ? 0.0 : r.reals[1];
+            const auto count = static_cast<int>(r.coords.size() / 2);
+            m_dxf.writePolyline(m_w, DL_PolylineData(count, 0, 0, 0, z), a);
+            for (int i = 0; i < count; ++i)
+                m_dxf.writeVertex(m_w, DL_VertexData(r.coords[2 * i], r.coords[2 * i + 1], z, 0.0));
+            m_dxf.writePolylineEnd(m_w);
+            Xdata(r.name, {});
+            break;
+        }
+        case de::kSet: {
+            std::vector<ExportVertex> v;
+            if (!SetVertices(m_c, r, v) || v.empty())
+                break;
+            std::vector<double> heights;
+            bool differ = false;
+            for (const ExportVertex& e : v) {
+                heights.push_back(e.z);
+                differ = differ || e.z != v.front().z;
+            }
+            m_dxf.writePolyline(m_w, DL_PolylineData(static_cast<int>(v.size()), 0, 0, 0, v.front().z), a);
+            for (const ExportVertex& e : v)
+                m_dxf.writeVertex(m_w, DL_VertexData(e.x, e.y, v.front().z, e.bulge));
+            m_dxf.writePolylineEnd(m_w);
+            Xdata(r.name, differ ? heights : std::vector<double>{});
+            break;
+        }
+        case de::kText: {
+            std::string text = AnsiToDxfText(r.text);
+            const double height = r.reals[3] > 0 ? r.reals[3] : 1.0;
+            m_dxf.writeText(m_w,
+                            DL_TextData(r.reals[0], r.reals[1], r.reals[2], r.reals[0], r.reals[1], r.reals[2], height,
+                                        1.0, 0, 0, 0, text, "standard", r.reals[4] * std::numbers::pi / 180.0),
+                            a);
+            Xdata(r.name, {});
+            break;
+        }
+        case de::kBlock:
+            m_dxf.writeInsert(m_w,
+                              DL_InsertData(AnsiToDxfText(r.text), r.reals[0], r.reals[1], r.reals[2],
+                                            r.reals[3] != 0 ? r.reals[3] : 1.0, r.reals[4] != 0 ? r.reals[4] : 1.0,
+                                            r.reals[5] != 0 ? r.reals[5] : 1.0, r.reals[6] * std::numbers::pi / 180.0,
+                                            1, 1, 0.0, 0.0),
+                              a);
+            Xdata(r.name, {});
+            break;
+        default: break;
+        }
+    }
+
+    const de::Context& m_c;
+    DL_WriterA& m_w;
+    DL_Dxf m_dxf;
+    std::set<std::int32_t> m_setPoints;
+};
+
+} // namespace
+
+std::int32_t DwgOut(de::Context& context, std::int32_t asDxf, std::int32_t view, std::int32_t, std::string_view path,
+                    std::int32_t& value)
+{
+    value = 0;
+    if (asDxf != 1) {
+        const std::int32_t status = GetForeignFormats(context).DwgOut(context, view, path, value);
+        return status != de::kOk ? status : value;
+    }
+    std::vector<std::int32_t> records;
+    for (std::int32_t from = 1, record = 0; context.Search4SelectRec(0, 0, from, 0, record) == de::kOk;
+         from = record + 1) {
+        if (context.ValidRec(record, 0) == de::kOk)
+            records.push_back(record);
+    }
+    const boost::filesystem::path target(win::ToSystemPath(path));
+    boost::filesystem::path temporary = target;
+    temporary += ".vyk-tmp";
+    try {
+        DL_Dxf dxf;
+        std::unique_ptr<DL_WriterA> writer(dxf.out(temporary.string().c_str(), DL_Codes::AC1015));
+        if (!writer || writer->openFailed()) {
+            value = de::kFileCannotBeWritten;
+            return de::kFileCannotBeWritten;
+        }
+        DxfExporter(context, *writer).Write(records);
+        writer->close();
+    } catch (const std::exception&) {
+        boost::system::error_code ignored;
+        boost::filesystem::remove(temporary, ignored);
+        value = de::kFileCannotBeWritten;
+        return de::kFileCannotBeWritten;
+    }
+    boost::system::error_code error;
+    boost::filesystem::rename(temporary, target, error);
+    if (error) {
+        boost::filesystem::remove(temporary, error);
+        value = de::kFileCannotBeWritten;
+        return de::kFileCannotBeWritten;
+    }
+    return de::kOk;
+}
+
+} // namespace Vyk::cad_exchange

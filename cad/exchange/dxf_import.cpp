@@ -1,0 +1,449 @@
+// DXF into a copy of the project through dxflib's callbacks. dxflib reports
+// success for binary files and for files cut short, and throws standard
+// exceptions on damaged numbers: all three are refused here.
+#include "cad/exchange/cad_exchange.h"
+#include "cad/exchange/exchange_internal.h"
+#include "platform/win/codepage.h"
+
+#include <dl_creationadapter.h>
+#include <dl_dxf.h>
+
+#include <boost/filesystem.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <sstream>
+#include <stdexcept>
+
+namespace Vyk::cad_exchange {
+
+namespace {
+
+constexpr std::string_view kBinaryDxfSentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22};
+
+// DXF text (Windows-1252 with "\U+XXXX" escapes) to the ANSI code page.
+std::string DxfTextToAnsi(const std::string& text)
+{
+    std::string utf8;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 6 < text.size() && (text[i + 1] == 'U' || text[i + 1] == 'u') &&
+            text[i + 2] == '+') {
+            const std::string hex = text.substr(i + 3, 4);
+            if (hex.size() == 4 && hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+                win::AppendUtf8(utf8, static_cast<char32_t>(std::stoul(hex, nullptr, 16)));
+                i += 6;
+                continue;
+            }
+        }
+        win::AppendUtf8(utf8, win::Cp1252ToUnicode(static_cast<unsigned char>(text[i])));
+    }
+    return win::Utf8ToAnsi(utf8);
+}
+
+std::string CutBytes(const std::string& text, std::size_t size)
+{
+    return text.size() <= size ? text : text.substr(0, size);
+}
+
+class DxfImporter : public DL_CreationAdapter
+{
+public:
+    DxfImporter(de::Context& context, std::int32_t view) : m_c(context), m_view(view) {}
+
+    std::int32_t status = de::kOk;
+    std::map<std::string, int> skipped;
+
+    void addLayer(const DL_LayerData& data) override
+    {
+        const std::string name = CutBytes(DxfTextToAnsi(data.name), de::kMaxLayerName);
+        std::int32_t layer = 0;
+        if (m_cutNames.count(name)) {
+            ExchangeLog("[W] DXF import: layer " + DxfTextToAnsi(data.name) + " shares layer " + name);
+            return;
+        }
+        m_cutNames[name] = 1;
+        if (name != "0" && m_c.GetLayerIndex(name, layer) == de::kOk)
+            return;
+        const int aci = attributes.getColor();
+        const std::int32_t colour = NearestPaletteIndex(AciRgb(std::abs(aci) == 0 ? 7 : std::abs(aci)));
+        const bool visible = !(data.off || aci < 0 || (data.flags & 1));
+        if (name == "0") {
+            double v1 = 0, v2 = 0;
+            std::array<std::int32_t, 9> values{};
+            m_c.GetLayerInfo(0, v1, v2, values);
+            values[de::kLayerColour] = colour;
+            values[de::kLayerVisible] = visible ? 1 : 0;
+            Check(m_c.SetLayerInfo(v1, v2, 0, values));
+            return;
+        }
+        Check(m_c.NewLayer(colour, colour, 0, visible ? 1 : 0, 0, 0, 0, name, layer));
+    }
+
+    void addBlock(const DL_BlockData&) override { ++m_inBlock; }
+    void endBlock() override
+    {
+        if (m_inBlock > 0)
+            --m_inBlock;
+    }
+
+    void addXDataApp(const std::string& app) override { m_inOurXdata = app == kXdataApplication; }
+    void addXDataString(int code, const std::string& value) override
+    {
+        if (m_inOurXdata && code == 1000)
+            m_xName = DxfTextToAnsi(value);
+    }
+    void addXDataReal(int code, double value) override
+    {
+        if (m_inOurXdata && code == 1040)
+            m_xHeights.push_back(value);
+    }
+
+    void addPoint(const DL_PointData& d) override
+    {
+        if (m_inBlock)
+            return;
+        std::int32_t number = 0, record = 0;
+        if (Check(m_c.NewPtRec(d.x, d.y, d.z, Layer(), m_view, 0, number, record)))
+            Finish(record);
+    }
+
+    void addLine(const DL_LineData& d) override
+    {
+        if (m_inBlock)
+            return;
+        const double pairs[4] = {d.x1, d.y1, d.x2, d.y2};
+        std::int32_t record = 0;
+        if (Check(m_c.NewPlineRec(Layer(), m_view, 2, pairs, record))) {
+            m_c.PlineSetHeader(record, 0, 0.0, d.z1);
+            Finish(record);
+        }
+    }
+
+    void addArc(const DL_ArcData& d) override
+    {
+        if (m_inBlock)
+            return;
+        const double a0 = d.angle1 * std::numbers::pi / 180.0;
+        double sweep = (d.angle2 - d.angle1) * std::numbers::pi / 180.0;
+        while (sweep <= 0)
+            sweep += 2 * std::numbers::pi;
+        std::vector<Vertex> vertices;
+        vertices.push_back({d.cx + d.radius * std::cos(a0), d.cy + d.radius * std::sin(a0), d.cz, 0.0, false});
+        const Vertex end{d.cx + d.radius * std::cos(a0 + sweep), d.cy + d.radius * std::sin(a0 + sweep), d.cz, 0.0,
+                         false};
+        const Vertex centre{d.cx, d.cy, d.cz, 0.0, true};
+        vertices.push_back(centre);
+        // A SET arc is the shorter one: a longer arc gets a middle vertex.
+        if (sweep >= std::numbers::pi - 1e-12) {
+            const double am = a0 + sweep / 2;
+            vertices.push_back({d.cx + d.radius * std::cos(am), d.cy + d.radius * std::sin(am), d.cz, 0.0, false});
+            vertices.push_back(centre);
+        }
+        vertices.push_back(end);
+        MakeSet(vertices);
+    }
+
+    void addCircle(const DL_CircleData& d) override
+    {
+        if (m_inBlock)
+            return;
+        std::int32_t record = 0;
+        if (Check(m_c.CreatePlineCircle(d.cx, d.cy, d.radius, m_view, Layer(), record)))
+            Finish(record);
+    }
+
+    void addPolyline(const DL_PolylineData& d) override
+    {
+        m_polyline = !m_inBlock && d.m == 0 && d.n == 0 && !(d.flags & (8 | 16 | 64));
+        if (!m_inBlock && !m_polyline)
+            ++skipped["POLYLINE"];
+        m_polyClosed = d.flags & 1;
+        m_polyElevation = d.elevation;
+        m_polyVertices.clear();
+        m_polyAttributes = attributes;
+    }
+
+    void addVertex(const DL_VertexData& d) override
+    {
+        if (m_polyline)
+            m_polyVertices.push_back(d);
+    }
+
+    void endEntity() override
+    {
+        if (m_polyline) {
+            m_polyline = false;
+            FinishPolyline();
+        }
+    }
+
+    void addText(const DL_TextData& d) override
+    {
+        if (!m_inBlock)
+            MakeText(d.ipx, d.ipy, d.ipz, d.height, d.angle * 180.0 / std::numbers::pi, DxfTextToAnsi(d.text));
+    }
+
+    void addMText(const DL_MTextData& d) override
+    {
+        if (m_inBlock)
+            return;
+        std::string text = m_mtextChunks + d.text;
+        m_mtextChunks.clear();
+        for (std::size_t at = text.find("\\P"); at != std::string::npos; at = text.find("\\P", at + 1))
+            text.replace(at, 2, "\n");
+        MakeText(d.ipx, d.ipy, d.ipz, d.height, d.angle * 180.0 / std::numbers::pi, DxfTextToAnsi(text));
+    }
+    void addMTextChunk(const std::string& chunk) override { m_mtextChunks += chunk; }
+
+    void addInsert(const DL_InsertData& d) override
+    {
+        if (m_inBlock)
+            return;
+        std::array<std::int32_t, 5> ints{};
+        std::array<double, 9> reals{d.ipx, d.ipy, d.ipz, d.sx, d.sy, d.sz, d.angle * 180.0 / std::numbers::pi,
+                                    0.0,   0.0};
+        std::int32_t record = 0;
+        if (Check(m_c.NewBlockInsert(0, CutBytes(DxfTextToAnsi(d.name), 59), Layer(), EntityColour(), ints, reals,
+                                     record)))
+            Finish(record);
+    }
+
+    void addSpline(const DL_SplineData&) override { Skip("SPLINE"); }
+    void addEllipse(const DL_EllipseData&) override { Skip("ELLIPSE"); }
+    void addXLine(const DL_XLineData&) override { Skip("XLINE"); }
+    void addRay(const DL_RayData&) override { Skip("RAY"); }
+    void addHatch(const DL_HatchData&) override { Skip("HATCH"); }
+    void addSolid(const DL_SolidData&) override { Skip("SOLID"); }
+    void addTrace(const DL_TraceData&) override { Skip("TRACE"); }
+    void add3dFace(const DL_3dFaceData&) override { Skip("3DFACE"); }
+    void addImage(const DL_ImageData&) override { Skip("IMAGE"); }
+    void addLeader(const DL_LeaderData&) override { Skip("LEADER"); }
+    void addAttribute(const DL_AttributeData&) override { Skip("ATTRIB"); }
+    void addArcAlignedText(const DL_ArcAlignedTextData&) override { Skip("ARCALIGNEDTEXT"); }
+    void addDimAlign(const DL_DimensionData&, const DL_DimAlignedData&) override { Skip("DIMENSION"); }
+    void addDimLinear(const DL_DimensionData&, const DL_DimLinearData&) override { Skip("DIMENSION"); }
+    void addDimRadial(const DL_DimensionData&, const DL_DimRadialData&) override { Skip("DIMENSION"); }
+    void addDimDiametric(const DL_DimensionData&, const DL_DimDiametricData&) override { Skip("DIMENSION"); }
+    void addDimAngular(const DL_DimensionData&, const DL_DimAngular2LData&) override { Skip("DIMENSION"); }
+    void addDimAngular3P(const DL_DimensionData&, const DL_DimAngular3PData&) override { Skip("DIMENSION"); }
+    void addDimOrdinate(const DL_DimensionData&, const DL_DimOrdinateData&) override { Skip("DIMENSION"); }
+
+private:
+    struct Vertex
+    {
+        double x, y, z;
+        double bulge;
+        bool centre;
+    };
+
+    bool Check(std::int32_t s)
+    {
+        if (s != de::kOk && status == de::kOk)
+            status = s;
+        return s == de::kOk;
+    }
+
+    void Skip(const char* kind)
+    {
+        if (!m_inBlock)
+            ++skipped[kind];
+        ClearXdata();
+    }
+
+    void ClearXdata()
+    {
+        m_inOurXdata = false;
+        m_xName.clear();
+        m_xHeights.clear();
+    }
+
+    std::int32_t Layer()
+    {
+        const std::string name = CutBytes(DxfTextToAnsi(attributes.getLayer()), de::kMaxLayerName);
+        std::int32_t layer = 0;
+        if (m_c.GetLayerIndex(name, layer) == de::kOk)
+            return layer;
+        // An entity on a layer the table lacks: the layer is made.
+        if (m_c.NewLayer(7, 7, 0, 1, 0, 0, 0, name, layer) == de::kOk)
+            return layer;
+        return 0;
+    }
+
+    // -1: BYLAYER or BYBLOCK.
+    std::int32_t EntityColour() const
+    {
+        const int aci = attributes.getColor();
+        return aci >= 1 && aci <= 255 ? NearestPaletteIndex(AciRgb(aci)) : -1;
+    }
+
+    void Finish(std::int32_t record)
+    {
+        if (const std::int32_t colour = EntityColour(); colour >= 0)
+            m_c.SetRecInfo(record, 1, colour);
+        if (!m_xName.empty())
+            m_c.PutRecName(record, static_cast<std::int32_t>(m_xName.size()), m_xName);
+        ClearXdata();
+    }
+
+    void MakeText(double x, double y, double z, double height, double angle, const std::string& text)
+    {
+        std::int32_t record = 0;
+        const std::string cut = CutBytes(text, de::kMaxText);
+        if (Check(m_c.NewTextRec(x, y, z, height, angle, 0, 0, 0, Layer(), 0, m_view, 0, 0, 0, 0,
+                                 static_cast<std::int32_t>(cut.size()), cut, record)))
+            Finish(record);
+    }
+
+    void FinishPolyline()
+    {
+        std::vector<DL_VertexData> v = std::move(m_polyVertices);
+        m_polyVertices.clear();
+        if (v.empty()) {
+            ClearXdata();
+            return;
+        }
+        if (m_polyClosed)
+            v.push_back(DL_VertexData(v.front().x, v.front().y, v.front().z, 0.0));
+        std::vector<Vertex> out;
+        std::size_t height = 0;
+        const auto z = [&](const DL_VertexData& d) {
+            if (height < m_xHeights.size())
+                return m_xHeights[height++];
+            return d.z != 0.0 ? d.z : m_polyElevation;
+        };
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            out.push_back({v[i].x, v[i].y, z(v[i]), 0.0, false});
+            const double b = v[i].bulge;
+            if (i + 1 >= v.size() || b == 0.0 || !std::isfinite(b))
+                continue;
+            const double dx = v[i + 1].x - v[i].x, dy = v[i + 1].y - v[i].y;
+            const double chord = std::hypot(dx, dy);
+            if (chord == 0.0)
+                continue;
+            const double mx = (v[i].x + v[i + 1].x) / 2, my = (v[i].y + v[i + 1].y) / 2;
+            const double nx = -dy / chord, ny = dx / chord; // left of travel
+            const double offset = chord / 2 * (1 - b * b) / (2 * b);
+            const Vertex centre{mx + nx * offset, my + ny * offset, out.back().z, 0.0, true};
+            out.push_back(centre);
+            // A SET arc is the shorter one, a half circle clockwise: longer
+            // arcs and counter-clockwise half circles get a middle vertex.
+            if (b > 1.0 - 1e-12 || b < -1.0 - 1e-12) {
+                out.push_back({mx - nx * b * chord / 2, my - ny * b * chord / 2, out.back().z, 0.0, false});
+                out.push_back(centre);
+            }
+        }
+        MakeSet(out);
+    }
+
+    void MakeSet(const std::vector<Vertex>& vertices)
+    {
+        std::vector<std::int32_t> numbers;
+        const std::int32_t layer = Layer();
+        for (const Vertex& v : vertices) {
+            std::int32_t number = 0, record = 0;
+            if (!Check(m_c.NewPtRec(v.x, v.y, v.z, layer, m_view, 0, number, record)))
+                return;
+            if (v.centre) {
+                m_c.PutRecName(record, 2, "RP");
+                m_c.SetRecInfo(record, 32, 0);
+            }
+            numbers.push_back(v.centre ? -number : number);
+        }
+        std::int32_t record = 0;
+        if (Check(m_c.NewSetRec(layer, m_view, static_cast<std::int32_t>(numbers.size()), numbers.data(), record)))
+            Finish(record);
+    }
+
+    de::Context& m_c;
+    std::int32_t m_view;
+    int m_inBlock = 0;
+    std::map<std::string, int> m_cutNames;
+    bool m_inOurXdata = false;
+    std::string m_xName;
+    std::vector<double> m_xHeights;
+    bool m_polyline = false;
+    bool m_polyClosed = false;
+    double m_polyElevation = 0.0;
+    std::vector<DL_VertexData> m_polyVertices;
+    DL_Attributes m_polyAttributes;
+    std::string m_mtextChunks;
+};
+
+// The last group of a whole file is "0" / "EOF".
+bool EndsWithEof(std::string_view bytes)
+{
+    std::size_t end = bytes.size();
+    const auto previousLine = [&](std::string_view& line) {
+        while (end > 0 &&
+               (bytes[end - 1] == '\n' || bytes[end - 1] == '\r' || bytes[end - 1] == ' ' || bytes[end - 1] == '\t'))
+            --end;
+        if (end == 0)
+            return false;
+        std::size_t start = bytes.rfind('\n', end - 1);
+        start = start == std::string_view::npos ? 0 : start + 1;
+        line = bytes.substr(start, end - start);
+        end = start;
+        return true;
+    };
+    const auto trim = [](std::string_view s) {
+        while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+            s.remove_prefix(1);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+            s.remove_suffix(1);
+        return s;
+    };
+    std::string_view value, code;
+    return previousLine(value) && previousLine(code) && trim(value) == "EOF" && trim(code) == "0";
+}
+
+} // namespace
+
+std::int32_t ImportDxfBytes(de::Context& context, std::int32_t view, std::string_view bytes)
+{
+    if (view < 0 || view >= de::kViewCount)
+        return de::kInvalidArgument;
+    if (bytes.substr(0, kBinaryDxfSentinel.size()) == kBinaryDxfSentinel)
+        return de::kBinaryDxf;
+    if (!EndsWithEof(bytes))
+        return de::kDxfDamaged;
+    de::Context copy = context;
+    DxfImporter importer(copy, view);
+    try {
+        std::stringstream stream{std::string(bytes)};
+        DL_Dxf dxf;
+        if (!dxf.in(stream, &importer))
+            return de::kDxfDamaged;
+    } catch (const std::exception&) {
+        return de::kDxfDamaged;
+    }
+    if (importer.status != de::kOk)
+        return importer.status;
+    for (const auto& [kind, count] : importer.skipped)
+        ExchangeLog("[W] DXF import skipped " + std::to_string(count) + " " + kind + " entities");
+    copy.SetDirtyFlag(1);
+    context = std::move(copy);
+    return de::kOk;
+}
+
+std::int32_t DwgIn(de::Context& context, std::int32_t asDxf, std::int32_t view, std::string_view path)
+{
+    if (asDxf != 1) {
+        std::int32_t value = 0;
+        const std::int32_t status = GetForeignFormats(context).DwgIn(context, view, path, value);
+        return status != de::kOk ? status : value;
+    }
+    const boost::filesystem::path file(win::ToSystemPath(path));
+    boost::system::error_code error;
+    if (!boost::filesystem::is_regular_file(file, error))
+        return de::kFileCannotBeOpened;
+    std::ifstream in(file.string(), std::ios::binary);
+    if (!in)
+        return de::kFileCannotBeOpened;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return ImportDxfBytes(context, view, bytes.str());
+}
+
+} // namespace Vyk::cad_exchange

@@ -1,0 +1,395 @@
+#include "cad/exchange/cad_exchange.h"
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+namespace de = Vyk::drawing_engine;
+namespace cx = Vyk::cad_exchange;
+
+std::string ExchangeData(const std::string& name)
+{
+    const char* folder = std::getenv("VYK_TEST_DATA");
+    return std::string(folder ? folder : "") + "/" + name;
+}
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ExchangeFolder
+{
+public:
+    ExchangeFolder()
+        : m_path(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("vyk-exchange-%%%%-%%%%"))
+    {
+        boost::filesystem::create_directories(m_path);
+    }
+    ~ExchangeFolder()
+    {
+        boost::system::error_code ignored;
+        boost::filesystem::remove_all(m_path, ignored);
+    }
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    boost::filesystem::path m_path;
+};
+
+struct LogCapture
+{
+    LogCapture()
+    {
+        cx::SetExchangeLog([this](const std::string& line) { lines.push_back(line); });
+    }
+    ~LogCapture() { cx::SetExchangeLog(nullptr); }
+    std::vector<std::string> lines;
+};
+
+std::vector<std::int32_t> RecordsOfKind(const de::Context& c, std::int32_t kind)
+{
+    std::vector<std::int32_t> out;
+    const auto& records = c.Model().records;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].kind == kind)
+            out.push_back(static_cast<std::int32_t>(i) + 1);
+    }
+    return out;
+}
+
+// SET records that are not radius points' or vertices' points.
+const de::Record& RecordOf(const de::Context& c, std::int32_t n)
+{
+    return c.Model().records[static_cast<std::size_t>(n) - 1];
+}
+
+std::array<double, 3> PointOf(const de::Context& c, std::int32_t number)
+{
+    std::array<double, 3> p{};
+    c.GetPtXyz(std::abs(number), p[0], p[1], p[2]);
+    return p;
+}
+
+// Signed radius as the drawing project derives it: chord / (2 sin(2 atan|b|)),
+// positive when the centre lies right of travel (clockwise).
+double RadiusFromBulge(double chord, double bulge)
+{
+    const double r = chord / (2.0 * std::sin(2.0 * std::atan(std::abs(bulge))));
+    return bulge < 0 ? r : -r;
+}
+
+TEST(DxfImport, EveryKindOfTheR2000Fixture)
+{
+    LogCapture log;
+    de::Context c;
+    ASSERT_EQ(cx::DwgIn(c, 1, 0, ExchangeData("every_kind_r2000.dxf")), de::kOk);
+
+    std::int32_t layer = 0;
+    EXPECT_EQ(c.GetLayerIndex("SURVEYLINES", layer), de::kOk);
+    EXPECT_EQ(c.GetLayerIndex("A_VERY_LONG_LAYE", layer), de::kOk);
+    EXPECT_EQ(c.Model().layers[static_cast<std::size_t>(layer)].values[de::kLayerColour], 1); // ACI 5 blue
+
+    // POINTs: the one point, plus the vertices and radius points of the SETs.
+    bool foundPoint = false;
+    for (const std::int32_t n : RecordsOfKind(c, de::kPoint)) {
+        const auto& r = RecordOf(c, n);
+        if (r.coords == std::vector<double>{1, 2, 3} && r.name.empty())
+            foundPoint = true;
+    }
+    EXPECT_TRUE(foundPoint);
+
+    const auto plines = RecordsOfKind(c, de::kPline);
+    ASSERT_EQ(plines.size(), 2u);
+    std::int32_t circles = 0;
+    for (const std::int32_t n : plines) {
+        const auto& r = RecordOf(c, n);
+        if (double radius = 0; c.PlineGetRadius(n, radius) == de::kOk) {
+            ++circles;
+            EXPECT_DOUBLE_EQ(radius, 2.0);
+        } else {
+            EXPECT_EQ(r.coords, (std::vector<double>{0, 0, 5, 5}));
+            EXPECT_EQ(r.colour, 2); // own ACI 3 (green), not the layer's
+        }
+    }
+    EXPECT_EQ(circles, 1);
+
+    const auto sets = RecordsOfKind(c, de::kSet);
+    ASSERT_EQ(sets.size(), 2u);
+    const auto& poly = RecordOf(c, sets[0]).elements;
+    ASSERT_EQ(poly.size(), 6u);
+    EXPECT_LT(poly[1], 0);
+    EXPECT_LT(poly[3], 0);
+    EXPECT_EQ(RecordOf(c,
+                       [&] {
+                           std::int32_t r = 0;
+                           c.PtNum2PtRec(-poly[1], r);
+                           return r;
+                       }())
+                  .name,
+              "RP");
+    // Radii of the radius points match the bulges.
+    const struct
+    {
+        std::size_t from, centre, to;
+        double bulge;
+    } arcs[] = {{0, 1, 2, 0.5}, {2, 3, 4, -1.0}};
+    for (const auto& arc : arcs) {
+        const auto a = PointOf(c, poly[arc.from]), m = PointOf(c, poly[arc.centre]), b = PointOf(c, poly[arc.to]);
+        const double chord = std::hypot(b[0] - a[0], b[1] - a[1]);
+        const double radius = std::hypot(m[0] - a[0], m[1] - a[1]);
+        EXPECT_NEAR(radius, std::abs(RadiusFromBulge(chord, arc.bulge)), 1e-9);
+        EXPECT_NEAR(std::hypot(m[0] - b[0], m[1] - b[1]), radius, 1e-9);
+        const double cross = (b[0] - a[0]) * (m[1] - a[1]) - (b[1] - a[1]) * (m[0] - a[0]);
+        if (arc.bulge > 0) {
+            EXPECT_GT(cross, 0) << "counter-clockwise: centre left of travel";
+        }
+    }
+    // The arc: start, centre, end.
+    const auto& arc = RecordOf(c, sets[1]).elements;
+    ASSERT_EQ(arc.size(), 3u);
+    EXPECT_EQ(PointOf(c, arc[1]), (std::array<double, 3>{20, 20, 0}));
+    EXPECT_NEAR(PointOf(c, arc[0])[0], 25, 1e-9);
+    EXPECT_NEAR(PointOf(c, arc[2])[1], 25, 1e-9);
+
+    const auto texts = RecordsOfKind(c, de::kText);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(RecordOf(c, texts[0]).text, "Hello");
+    EXPECT_EQ(RecordOf(c, texts[1]).text, "Line one\nLine two");
+
+    const auto blocks = RecordsOfKind(c, de::kBlock);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(RecordOf(c, blocks[0]).text, "MARK");
+    EXPECT_EQ(RecordOf(c, blocks[0]).reals[0], 7.0);
+
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "[W] DXF import skipped 1 SPLINE entities");
+}
+
+TEST(DxfImport, R12PolylineGivesTheSameSetAsTheLwpolyline)
+{
+    de::Context a, b;
+    ASSERT_EQ(cx::DwgIn(a, 1, 0, ExchangeData("every_kind_r2000.dxf")), de::kOk);
+    ASSERT_EQ(cx::DwgIn(b, 1, 0, ExchangeData("polyline_r12.dxf")), de::kOk);
+    const auto setsA = RecordsOfKind(a, de::kSet);
+    const auto setsB = RecordsOfKind(b, de::kSet);
+    ASSERT_EQ(setsB.size(), 1u);
+    const auto& ea = RecordOf(a, setsA[0]).elements;
+    const auto& eb = RecordOf(b, setsB[0]).elements;
+    ASSERT_EQ(ea.size(), eb.size());
+    for (std::size_t i = 0; i < ea.size(); ++i) {
+        EXPECT_EQ(ea[i] < 0, eb[i] < 0);
+        const auto pa = PointOf(a, ea[i]), pb = PointOf(b, eb[i]);
+        EXPECT_NEAR(pa[0], pb[0], 1e-9);
+        EXPECT_NEAR(pa[1], pb[1], 1e-9);
+    }
+}
+
+TEST(DxfImport, RefusedFilesLeaveTheProjectAsItWas)
+{
+    const std::string whole = ReadWhole(ExchangeData("every_kind_r2000.dxf"));
+    const std::size_t entity = whole.find("LWPOLYLINE");
+    ASSERT_NE(entity, std::string::npos);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        std::int32_t status;
+    } cases[] = {
+        {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + "rest", de::kBinaryDxf},
+        {"cut inside an entity", whole.substr(0, entity + 40), de::kDxfDamaged},
+        {"empty", "", de::kDxfDamaged},
+        {"damaged number", "  0\nSECTION\n  2\nENTITIES\n  0\nPOINT\n 10\n1e999999\n  0\nENDSEC\n  0\nEOF\n", de::kOk},
+    };
+    for (const auto& c : cases) {
+        de::Context context;
+        std::int32_t layer = 0, number = 0, record = 0;
+        ASSERT_EQ(context.NewLayer(4, 4, 0, 1, 0, 0, 0, "KEEP", layer), de::kOk);
+        ASSERT_EQ(context.NewPtRec(1, 1, 1, layer, 0, 0, number, record), de::kOk);
+        const de::ProjectModel before = context.Model();
+        const std::int32_t status = cx::ImportDxfBytes(context, 0, c.bytes);
+        if (c.status != de::kOk) {
+            EXPECT_EQ(status, c.status) << c.name;
+            EXPECT_EQ(context.Model(), before) << c.name;
+        } else if (status != de::kOk) {
+            EXPECT_EQ(context.Model(), before) << c.name;
+        }
+    }
+    de::Context context;
+    EXPECT_EQ(cx::DwgIn(context, 1, 0, "/nonexistent/vyk/site.dxf"), de::kFileCannotBeOpened);
+    EXPECT_EQ(cx::DwgIn(context, 1, 0, boost::filesystem::temp_directory_path().string()), de::kFileCannotBeOpened);
+}
+
+// A project with the fixture's records, everything selected.
+void ImportEveryKind(de::Context& c)
+{
+    ASSERT_EQ(cx::DwgIn(c, 1, 0, ExchangeData("every_kind_r2000.dxf")), de::kOk);
+    ASSERT_EQ(c.SelectByView(0, de::kEveryKindMask, 0, 3, 0), de::kOk);
+}
+
+std::string PythonWithEzdxf()
+{
+    for (const char* python : {"/usr/bin/python3", "python3"}) {
+        const std::string command = std::string(python) + " -c 'import ezdxf' >/dev/null 2>&1";
+        if (std::system(command.c_str()) == 0)
+            return python;
+    }
+    return {};
+}
+
+// Runs a Python script over a DXF file and returns its standard output.
+std::string RunEzdxf(const std::string& python, const ExchangeFolder& folder, const std::string& script,
+                     const std::string& dxf)
+{
+    const std::string scriptPath = folder.File("check.py");
+    const std::string outPath = folder.File("check.out");
+    std::ofstream(scriptPath) << script;
+    const std::string command = python + " " + scriptPath + " " + dxf + " > " + outPath + " 2>&1";
+    const int rc = std::system(command.c_str());
+    std::string out = ReadWhole(outPath);
+    if (rc != 0)
+        out = "FAILED " + out;
+    return out;
+}
+
+TEST(DxfExport, EzdxfReadsWhatWeWrite)
+{
+    const std::string python = PythonWithEzdxf();
+    if (python.empty())
+        GTEST_SKIP() << "python3 with ezdxf not found: exported DXF files not checked by an independent reader";
+    ExchangeFolder folder;
+    de::Context c;
+    ImportEveryKind(c);
+    // A SET with differing heights and a name, and a named point.
+    const auto sets = RecordsOfKind(c, de::kSet);
+    ASSERT_EQ(c.PutRecName(sets[0], 6, "LINE-1"), de::kOk);
+    const std::int32_t first = RecordOf(c, sets[0]).elements[0];
+    ASSERT_EQ(c.PutPtXyz(first, 0, 0, 4.5), de::kOk);
+    ASSERT_EQ(c.SelectByView(0, de::kEveryKindMask, 0, 3, 0), de::kOk);
+
+    const std::string out = folder.File("out.dxf");
+    std::int32_t value = -1;
+    ASSERT_EQ(cx::DwgOut(c, 1, 0, 0, out, value), de::kOk);
+    EXPECT_EQ(value, 0);
+    EXPECT_FALSE(boost::filesystem::exists(out + ".vyk-tmp"));
+
+    const std::string script = R"(import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+auditor = doc.audit()
+print("errors", len(auditor.errors))
+print("layers", " ".join(sorted(l.dxf.name for l in doc.layers if l.dxf.name != "Defpoints")))
+msp = doc.modelspace()
+print("points", len(msp.query("POINT")))
+for p in msp.query("LWPOLYLINE"):
+    xd = p.get_xdata("VYK") if p.has_xdata("VYK") else []
+    print("lwpolyline", len(p), " ".join("%.12f" % b for b in p.get_points("b")), " ".join(str(v.value) for v in xd))
+print("circles", len(msp.query("CIRCLE")), "texts", len(msp.query("TEXT")), "inserts", len(msp.query("INSERT")))
+)";
+    const std::string report = RunEzdxf(python, folder, script, out);
+    EXPECT_NE(report.find("errors 0\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("layers 0 A_VERY_LONG_LAYE SURVEYLINES\n"), std::string::npos) << report;
+    // The fixture's point; the SETs' vertices and radius points travel in their polylines.
+    EXPECT_NE(report.find("points 1\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("lwpolyline 4 0.500000000000 -1.000000000000 0.000000000000 0.000000000000 LINE-1 4.5 "),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("lwpolyline 2 0.000000000000 0.000000000000 \n"), std::string::npos) << report;
+    EXPECT_NE(report.find("circles 1 texts 2 inserts 1"), std::string::npos) << report;
+}
+
+TEST(DxfExport, ExportImportExportKeepsTheEntities)
+{
+    ExchangeFolder folder;
+    de::Context c;
+    ImportEveryKind(c);
+    const auto sets = RecordsOfKind(c, de::kSet);
+    ASSERT_EQ(c.PutRecName(sets[0], 6, "LINE-1"), de::kOk);
+    std::int32_t value = 0;
+    const std::string first = folder.File("first.dxf"), second = folder.File("second.dxf");
+    ASSERT_EQ(cx::DwgOut(c, 1, 0, 0, first, value), de::kOk);
+
+    de::Context d;
+    ASSERT_EQ(cx::DwgIn(d, 1, 0, first), de::kOk);
+    ASSERT_EQ(d.SelectByView(0, de::kEveryKindMask, 0, 3, 0), de::kOk);
+    ASSERT_EQ(cx::DwgOut(d, 1, 0, 0, second, value), de::kOk);
+    const auto setsD = RecordsOfKind(d, de::kSet);
+    // The LINE's PLINE came out as a polyline and comes back as a SET.
+    ASSERT_EQ(setsD.size(), sets.size() + 1);
+    EXPECT_EQ(RecordOf(d, setsD[1]).name, "LINE-1"); // XDATA brought the name back
+    EXPECT_EQ(RecordOf(d, setsD[0]).name, "");
+    // Same entities: the ENTITIES sections are equal byte for byte (handles
+    // follow the same order in both files).
+    const auto entities = [](const std::string& text) {
+        const std::size_t from = text.find("ENTITIES");
+        return text.substr(from, text.find("ENDSEC", from) - from);
+    };
+    EXPECT_EQ(entities(ReadWhole(first)), entities(ReadWhole(second)));
+}
+
+TEST(DxfExport, DwgAndDgnAreRefused)
+{
+    ExchangeFolder folder;
+    de::Context c;
+    std::int32_t value = 0;
+    EXPECT_EQ(cx::DwgOut(c, 0, 0, 0, folder.File("out.dwg"), value), de::kDwgNotSupported);
+    EXPECT_FALSE(boost::filesystem::exists(folder.File("out.dwg")));
+    EXPECT_EQ(cx::DwgIn(c, 0, 0, folder.File("in.dwg")), de::kDwgNotSupported);
+    EXPECT_EQ(cx::DgnOut(c, 0, folder.File("out.dgn"), value), de::kDgnNotSupported);
+    EXPECT_EQ(cx::DgnIn(c, 0, folder.File("in.dgn"), value), de::kDgnNotSupported);
+    EXPECT_STREQ(de::StatusText(de::kDwgNotSupported), "DWG is not supported");
+    EXPECT_STREQ(de::StatusText(de::kDgnNotSupported), "DGN is not supported");
+
+    // A library that reports through its out value alone.
+    struct OutValueOnly : cx::ForeignFormats
+    {
+        std::int32_t DgnOut(de::Context&, std::int32_t, std::string_view, std::int32_t& v) override
+        {
+            v = 3;
+            return de::kOk;
+        }
+    };
+    cx::SetForeignFormats(c, std::make_shared<OutValueOnly>());
+    EXPECT_EQ(cx::DgnOut(c, 0, folder.File("out.dgn"), value), de::kOk);
+    EXPECT_EQ(value, 3);
+    cx::SetForeignFormats(c, nullptr);
+    EXPECT_EQ(cx::DgnOut(c, 0, folder.File("out.dgn"), value), de::kDgnNotSupported);
+}
+
+TEST(DxfExport, ColoursAndLayerNames)
+{
+    const struct
+    {
+        std::uint32_t rgb;
+        std::int32_t palette;
+    } cases[] = {{0xFF0000, 4}, {0xAA0000, 4},  {0xFF5555, 12}, {0x0000FF, 1},
+                 {0x5555FF, 9}, {0xFFFFFF, 15}, {0x010101, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(cx::NearestPaletteIndex(c.rgb), c.palette) << std::hex << c.rgb;
+    EXPECT_EQ(cx::NearestAci(0xFF0000), 1);
+    EXPECT_EQ(cx::AciRgb(1), 0xFF0000u);
+
+    ExchangeFolder folder;
+    de::Context c;
+    std::int32_t layer = 0, number = 0, record = 0, value = 0;
+    ASSERT_EQ(c.NewLayer(4, 4, 0, 1, 0, 0, 0, "A<B>C/D=E", layer), de::kOk);
+    ASSERT_EQ(c.NewPtRec(1, 2, 3, layer, 0, 0, number, record), de::kOk);
+    ASSERT_EQ(c.SelectByView(0, de::kEveryKindMask, 0, 3, 0), de::kOk);
+    ASSERT_EQ(cx::DwgOut(c, 1, 0, 0, folder.File("names.dxf"), value), de::kOk);
+    de::Context d;
+    ASSERT_EQ(cx::DwgIn(d, 1, 0, folder.File("names.dxf")), de::kOk);
+    EXPECT_EQ(d.GetLayerIndex("A_B_C_D_E", layer), de::kOk);
+    EXPECT_EQ(d.Model().layers[static_cast<std::size_t>(layer)].values[de::kLayerColour], 4);
+}
+
+} // namespace
