@@ -588,3 +588,223 @@ void CMolodensky::GeocentricToGeocentric(const CGeocentricPoint& in, CGeocentric
     if (result.GetEllipsoid() != nullptr)
         result.GetEllipsoid()->GeographicToGeocentric(result, out);
 }
+
+// --- North Sea ---------------------------------------------------------------
+
+namespace {
+
+constexpr double kLat62 = 1.0821041362364843;
+constexpr double kLat65 = 1.1344640137963142;
+constexpr double kDegree = 3.14159265358979323846 / 180.0;
+
+} // namespace
+
+CED50WGS84Sea::CED50WGS84Sea() : m_ed87("International 1924", 6378388.0, 6356911.946, 1.0) {}
+
+int CED50WGS84Sea::SetModel(int shiftModelId)
+{
+    m_variant = shiftModelId <= 1 ? 1 : shiftModelId == 101 ? 2 : 3;
+    return 1;
+}
+
+int CED50WGS84Sea::Prepare()
+{
+    m_wgs = m_ed50 = nullptr;
+    for (const CEllipsoid* e : {m_from, m_to}) {
+        if (e == nullptr)
+            continue;
+        if (e->IsInternational1924() == 4)
+            m_ed50 = e;
+        else if (e->IsWgs84() >= 3)
+            m_wgs = e;
+    }
+    // Without both the shift stays the record's Helmert transformation.
+    if (m_wgs == nullptr || m_ed50 == nullptr)
+        return 0;
+    m_convention = 0;
+    if (m_wgs == m_to) {
+        m_from = &m_ed87;
+        SetTranslation(-82.981, -99.719, -110.709);
+        BuildRotation(1.0, -5.076e-7, 1.503e-7, 3.898e-7);
+        SetScale(0.9999996857);
+    } else {
+        m_from = m_wgs;
+        m_to = &m_ed87;
+        SetTranslation(82.981048, 99.718943, 110.709098);
+        BuildRotation(1.0, 5.076e-7, -1.503e-7, -3.898e-7);
+        SetScale(1.0000003143);
+    }
+    m_north.SetEllipsoids(m_ed50, &m_ed87);
+    m_north.SetRotations(0, 0, 0, 0.0, 0.0, 0.0);
+    m_north.SetTranslation(-1.51, -0.84, -3.50);
+    m_north.SetRotations(0, -1.893e-6, -6.87e-7, -2.764e-6);
+    m_north.SetScale(1.000000609);
+    m_ogp.SetEllipsoids(m_ed50, &m_ed87);
+    m_ogp.SetRotations(0, 0, 0, 0.0, 0.0, 0.0);
+    m_ogp.SetTranslation(-33.66, 42.788, 0.15);
+    m_ogp.SetRotations(0, 4.837e-6, 4.3148e-6, -4.8355e-6);
+    m_ogp.SetScale(0.9999967943);
+    m_prepared = true;
+    return 1;
+}
+
+void CED50WGS84Sea::Polynomial(double latitudeDeg, double longitudeDeg, double& dLatDeg, double& dLonDeg)
+{
+    const double u = latitudeDeg - 55.0, v = longitudeDeg;
+    const double u2 = u * u, v2 = v * v, u3 = u2 * u, v3 = v2 * v;
+    dLatDeg = 5.56098e-6 + 1.55391e-6 * u + 4.0262e-7 * v + 5.09693e-7 * u2 + 8.19775e-7 * u * v + 2.47592e-7 * v2 -
+              1.36682e-7 * u3 - 1.86198e-7 * u2 * v - 1.2335e-7 * u * v2 - 5.68797e-8 * v3 + 2.32217e-9 * u2 * u2 +
+              7.69931e-9 * u3 * v + 7.86953e-9 * u2 * v2 + 6.12216e-9 * u * v3 + 4.01382e-9 * v2 * v2;
+    dLonDeg = -1.48944e-5 - 2.68191e-6 * u - 2.4529e-6 * v - 2.944e-7 * u2 - 1.5226e-6 * u * v - 9.10592e-7 * v2 +
+              3.68241e-7 * u3 + 8.51732e-7 * u2 * v + 5.66713e-7 * u * v2 + 1.85188e-7 * v3 - 2.84312e-8 * u2 * u2 -
+              6.84853e-8 * u3 * v - 5.00828e-8 * u2 * v2 - 4.15937e-8 * u * v3 - 7.62236e-9 * v2 * v2;
+}
+
+bool CED50WGS84Sea::OnEd50(const CNamedPoint& point) const
+{
+    return point.GetEllipsoid() != nullptr && point.GetEllipsoid()->IsWgs84() < 3;
+}
+
+void CED50WGS84Sea::ReverseInner(CDatumShift& shift, double lat, double lon, double h, CGeographicPoint& out)
+{
+    CGeographicPoint p(&m_ed87);
+    p.Latitude = lat;
+    p.Longitude = lon;
+    p.Height = h;
+    CGeocentricPoint g;
+    m_ed87.GeographicToGeocentric(p, g);
+    shift.GeocentricToGeocentric(g, g);
+    m_ed50->GeocentricToGeographic(g, out);
+}
+
+void CED50WGS84Sea::ForwardInner(CDatumShift& shift, double lat, double lon, double h, CGeographicPoint& out)
+{
+    CGeographicPoint p(m_ed50);
+    p.Latitude = lat;
+    p.Longitude = lon;
+    p.Height = h;
+    CGeocentricPoint g;
+    m_ed50->GeographicToGeocentric(p, g);
+    shift.GeocentricToGeocentric(g, g);
+    m_ed87.GeocentricToGeographic(g, out);
+}
+
+void CED50WGS84Sea::Ed87ToEd50(const CGeographicPoint& ed87, CGeographicPoint& ed50)
+{
+    const double lat = ed87.Latitude, lon = ed87.Longitude, h = ed87.Height;
+    double dLat, dLon;
+    if (lat <= kLat62 || m_variant == 2) {
+        Polynomial(lat / kDegree, lon / kDegree, dLat, dLon);
+        ed50.Latitude = lat + dLat * kDegree;
+        ed50.SetLongitude(lon + dLon * kDegree);
+        ed50.Height = h;
+    } else if (m_variant == 1 && lat >= kLat65) {
+        ReverseInner(m_north, lat, lon, h, ed50);
+    } else if (m_variant == 3) {
+        ReverseInner(m_ogp, lat, lon, h, ed50);
+    } else {
+        const double w = (lat - kLat62) / (kLat65 - kLat62);
+        Polynomial(62.0, lon / kDegree, dLat, dLon);
+        CGeographicPoint b;
+        ReverseInner(m_north, kLat65, lon, h, b);
+        ed50.Latitude = (1.0 - w) * (kLat62 + dLat * kDegree) + w * b.Latitude;
+        ed50.SetLongitude((1.0 - w) * (lon + dLon * kDegree) + w * b.Longitude);
+        ed50.Height = (1.0 - w) * h + w * b.Height;
+    }
+    ed50.SetEllipsoid(m_ed50);
+}
+
+void CED50WGS84Sea::Ed50ToEd87(const CGeographicPoint& ed50, CGeographicPoint& ed87)
+{
+    const double lat = ed50.Latitude, lon = ed50.Longitude, h = ed50.Height;
+    double dLat, dLon;
+    if (lat <= kLat62 || m_variant == 2) {
+        Polynomial(lat / kDegree, lon / kDegree, dLat, dLon);
+        ed87.Latitude = lat - dLat * kDegree;
+        ed87.SetLongitude(lon - dLon * kDegree);
+        ed87.Height = h;
+    } else if (m_variant == 1 && lat >= kLat65) {
+        ForwardInner(m_north, lat, lon, h, ed87);
+    } else if (m_variant == 3) {
+        ForwardInner(m_ogp, lat, lon, h, ed87);
+    } else {
+        const double w = (lat - kLat62) / (kLat65 - kLat62);
+        Polynomial(62.0, lon / kDegree, dLat, dLon);
+        CGeographicPoint b;
+        ForwardInner(m_north, kLat65, lon, h, b);
+        ed87.Latitude = (1.0 - w) * (kLat62 - dLat * kDegree) + w * b.Latitude;
+        ed87.SetLongitude((1.0 - w) * (lon - dLon * kDegree) + w * b.Longitude);
+        ed87.Height = (1.0 - w) * h + w * b.Height;
+    }
+    ed87.SetEllipsoid(&m_ed87);
+}
+
+void CED50WGS84Sea::GeocentricToGeographic(const CGeocentricPoint& in, CGeographicPoint& out)
+{
+    if (!m_prepared) {
+        CDatumShift::GeocentricToGeographic(in, out);
+        return;
+    }
+    if (in.GetEllipsoid() != m_wgs)
+        return;
+    CGeocentricPoint g;
+    CDatumShift::GeocentricToGeocentric(in, g);
+    CGeographicPoint ed87;
+    m_ed87.GeocentricToGeographic(g, ed87);
+    Ed87ToEd50(ed87, out);
+}
+
+void CED50WGS84Sea::GeographicToGeocentric(const CGeographicPoint& in, CGeocentricPoint& out)
+{
+    if (!m_prepared) {
+        CDatumShift::GeographicToGeocentric(in, out);
+        return;
+    }
+    if (in.GetEllipsoid() != m_ed50)
+        return;
+    CGeographicPoint ed87;
+    Ed50ToEd87(in, ed87);
+    CGeocentricPoint g;
+    m_ed87.GeographicToGeocentric(ed87, g);
+    CDatumShift::GeocentricToGeocentric(g, out);
+}
+
+void CED50WGS84Sea::GeocentricToGeocentric(const CGeocentricPoint& in, CGeocentricPoint& out)
+{
+    if (!m_prepared) {
+        CDatumShift::GeocentricToGeocentric(in, out);
+        return;
+    }
+    if (in.GetEllipsoid() == nullptr)
+        return;
+    if (OnEd50(in)) {
+        CGeographicPoint p;
+        in.GetEllipsoid()->GeocentricToGeographic(in, p);
+        GeographicToGeocentric(p, out);
+    } else {
+        CGeographicPoint p;
+        GeocentricToGeographic(in, p);
+        if (p.GetEllipsoid() != nullptr)
+            p.GetEllipsoid()->GeographicToGeocentric(p, out);
+    }
+}
+
+void CED50WGS84Sea::GeographicToGeographic(const CGeographicPoint& in, CGeographicPoint& out)
+{
+    if (!m_prepared) {
+        CDatumShift::GeographicToGeographic(in, out);
+        return;
+    }
+    if (in.GetEllipsoid() == nullptr)
+        return;
+    if (OnEd50(in)) {
+        CGeocentricPoint g;
+        GeographicToGeocentric(in, g);
+        if (g.GetEllipsoid() != nullptr)
+            g.GetEllipsoid()->GeocentricToGeographic(g, out);
+    } else {
+        CGeocentricPoint g;
+        in.GetEllipsoid()->GeographicToGeocentric(in, g);
+        GeocentricToGeographic(g, out);
+    }
+}

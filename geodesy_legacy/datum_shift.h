@@ -172,3 +172,45 @@ private:
     double m_k = 0.0;
     double m_sFrom = 0.0, m_sTo = 0.0;
 };
+
+// WGS 84 to ED50 in the North Sea by way of ED87: a fixed Helmert step
+// between WGS 84 and ED87, then by latitude and variant the ED87-ED50
+// polynomial, a Helmert step north of 62 N, or a blend of the two.
+// Variant 1 interpolation, 2 south of 62 N, 3 OGP S&P 10.
+class CED50WGS84Sea : public CDatumShift
+{
+public:
+    CED50WGS84Sea();
+    CED50WGS84Sea(const CED50WGS84Sea&) = delete;
+    CED50WGS84Sea& operator=(const CED50WGS84Sea&) = delete;
+
+    int SetModel(int shiftModelId) override;
+    int Prepare() override;
+    void GeographicToGeographic(const CGeographicPoint& in, CGeographicPoint& out) override;
+    void GeographicToGeocentric(const CGeographicPoint& in, CGeocentricPoint& out) override;
+    void GeocentricToGeographic(const CGeocentricPoint& in, CGeographicPoint& out) override;
+    void GeocentricToGeocentric(const CGeocentricPoint& in, CGeocentricPoint& out) override;
+
+    // The ED87 to ED50 shifts in degrees at a position in degrees.
+    static void Polynomial(double latitudeDeg, double longitudeDeg, double& dLatDeg, double& dLonDeg);
+    // The ED87 <-> ED50 step of the variant (geographic, radians).
+    void Ed87ToEd50(const CGeographicPoint& ed87, CGeographicPoint& ed50);
+    void Ed50ToEd87(const CGeographicPoint& ed50, CGeographicPoint& ed87);
+
+    bool IsPrepared() const { return m_prepared; }
+    const CEllipsoid& Ed87() const { return m_ed87; }
+    CDatumShift& NorthShift() { return m_north; }
+    CDatumShift& OgpShift() { return m_ogp; }
+
+private:
+    bool OnEd50(const CNamedPoint& point) const;
+    void ReverseInner(CDatumShift& shift, double lat, double lon, double h, CGeographicPoint& out);
+    void ForwardInner(CDatumShift& shift, double lat, double lon, double h, CGeographicPoint& out);
+
+    CEllipsoid m_ed87;
+    const CEllipsoid* m_wgs = nullptr;
+    const CEllipsoid* m_ed50 = nullptr;
+    CDatumShift m_north;
+    CDatumShift m_ogp;
+    bool m_prepared = false;
+};

@@ -365,4 +365,153 @@ TEST_F(MolodenskyExample, PointOnNeitherPassesUnchanged)
     EXPECT_DOUBLE_EQ(out.Height, 10.0);
 }
 
+class NorthSea : public ::testing::Test
+{
+protected:
+    CEllipsoid wgs = Wgs84();
+    CEllipsoid ed50 = Ellipsoid("International 1924", 6378388.0, 297.0);
+
+    void Make(CED50WGS84Sea& shift, int model)
+    {
+        shift.SetModel(model);
+        shift.SetEllipsoids(&wgs, &ed50);
+        shift.SetParameters(DatumTransformationRecord{});
+        EXPECT_EQ(shift.Prepare(), 1);
+    }
+    CGeographicPoint Ed87(CED50WGS84Sea& shift, double latDeg, double lonDeg, double h)
+    {
+        CGeographicPoint p(&shift.Ed87());
+        p.Set(latDeg * kDeg, lonDeg * kDeg, h);
+        return p;
+    }
+    // The inner shift in reverse, ED87 to ED50.
+    CGeographicPoint Reverse(CED50WGS84Sea& shift, CDatumShift& inner, const CGeographicPoint& p)
+    {
+        CGeocentricPoint g;
+        shift.Ed87().GeographicToGeocentric(p, g);
+        inner.GeocentricToGeocentric(g, g);
+        CGeographicPoint out;
+        ed50.GeocentricToGeographic(g, out);
+        return out;
+    }
+    CGeographicPoint Polynomial(double latDeg, double lonDeg, double h)
+    {
+        double dLat, dLon;
+        CED50WGS84Sea::Polynomial(latDeg, lonDeg, dLat, dLon);
+        CGeographicPoint p(&ed50);
+        p.Set((latDeg + dLat) * kDeg, (lonDeg + dLon) * kDeg, h);
+        return p;
+    }
+};
+
+void ExpectSame(const CGeographicPoint& a, const CGeographicPoint& b)
+{
+    EXPECT_NEAR(a.Latitude, b.Latitude, 1e-14);
+    EXPECT_NEAR(a.Longitude, b.Longitude, 1e-14);
+    EXPECT_NEAR(a.Height, b.Height, 1e-7);
+}
+
+TEST_F(NorthSea, PolynomialAtItsOrigin)
+{
+    double dLat, dLon;
+    CED50WGS84Sea::Polynomial(55.0, 0.0, dLat, dLon);
+    EXPECT_DOUBLE_EQ(dLat, 5.56098e-6);
+    EXPECT_DOUBLE_EQ(dLon, -1.48944e-5);
+}
+
+TEST_F(NorthSea, ModelIdsGiveVariants)
+{
+    struct Case
+    {
+        int model, variant;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{101, 2}, Case{201, 3}, Case{5, 3}}) {
+        CED50WGS84Sea shift;
+        shift.SetModel(c.model);
+        EXPECT_EQ(shift.GetVariant(), c.variant) << c.model;
+    }
+}
+
+TEST_F(NorthSea, VariantOneSwitchesAndBlendsBetween62And65)
+{
+    CED50WGS84Sea shift;
+    Make(shift, 1);
+    CGeographicPoint out;
+    shift.Ed87ToEd50(Ed87(shift, 62.0, 3.0, 20.0), out);
+    ExpectSame(out, Polynomial(62.0, 3.0, 20.0));
+    EXPECT_EQ(out.GetEllipsoid(), &ed50);
+
+    shift.Ed87ToEd50(Ed87(shift, 65.0, 3.0, 20.0), out);
+    ExpectSame(out, Reverse(shift, shift.NorthShift(), Ed87(shift, 65.0, 3.0, 20.0)));
+
+    shift.Ed87ToEd50(Ed87(shift, 63.5, 3.0, 20.0), out);
+    const CGeographicPoint a = Polynomial(62.0, 3.0, 20.0);
+    const CGeographicPoint b = Reverse(shift, shift.NorthShift(), Ed87(shift, 65.0, 3.0, 20.0));
+    CGeographicPoint half(&ed50);
+    half.Set(0.5 * (a.Latitude + b.Latitude), 0.5 * (a.Longitude + b.Longitude), 0.5 * (a.Height + b.Height));
+    ExpectSame(out, half);
+}
+
+TEST_F(NorthSea, VariantTwoPolynomialEverywhereVariantThreeOgpAbove62)
+{
+    CED50WGS84Sea south;
+    Make(south, 101);
+    CGeographicPoint out;
+    south.Ed87ToEd50(Ed87(south, 70.0, 3.0, 0.0), out);
+    ExpectSame(out, Polynomial(70.0, 3.0, 0.0));
+
+    CED50WGS84Sea ogp;
+    Make(ogp, 201);
+    ogp.Ed87ToEd50(Ed87(ogp, 62.5, 3.0, 0.0), out);
+    ExpectSame(out, Reverse(ogp, ogp.OgpShift(), Ed87(ogp, 62.5, 3.0, 0.0)));
+    ogp.Ed87ToEd50(Ed87(ogp, 61.0, 3.0, 0.0), out);
+    ExpectSame(out, Polynomial(61.0, 3.0, 0.0));
+}
+
+TEST_F(NorthSea, WgsToEd50AndBack)
+{
+    for (int model : {1, 101, 201}) {
+        SCOPED_TRACE(model);
+        CED50WGS84Sea shift;
+        Make(shift, model);
+        for (double lat : {55.0, 63.5, 66.0}) {
+            CGeographicPoint in(&wgs);
+            in.Set(lat * kDeg, 3.0 * kDeg, 10.0);
+            CGeographicPoint ed;
+            shift.GeographicToGeographic(in, ed);
+            EXPECT_EQ(ed.GetEllipsoid(), &ed50);
+            // ED50 lies roughly 100 m to the south-west here.
+            EXPECT_GT(std::fabs(ed.Latitude - in.Latitude), 1e-6);
+            CGeographicPoint back;
+            shift.GeographicToGeographic(ed, back);
+            EXPECT_EQ(back.GetEllipsoid(), &wgs);
+            // The polynomial is evaluated without iteration: a few millimetres.
+            EXPECT_NEAR(back.Latitude, in.Latitude, 1e-8);
+            EXPECT_NEAR(back.Longitude, in.Longitude, 1e-8);
+        }
+    }
+}
+
+TEST_F(NorthSea, WithoutInternational1924ItIsTheRecordsHelmert)
+{
+    const CEllipsoid other = Ellipsoid("Clarke 1866", 6378206.4, 294.9786982139);
+    DatumTransformationRecord record;
+    record.dX = 87.0;
+    CED50WGS84Sea shift;
+    shift.SetModel(1);
+    shift.SetEllipsoids(&wgs, &other);
+    shift.SetParameters(record);
+    EXPECT_EQ(shift.Prepare(), 0);
+    CDatumShift plain;
+    plain.SetEllipsoids(&wgs, &other);
+    plain.SetParameters(record);
+    CGeographicPoint in(&wgs);
+    in.Set(55.0 * kDeg, 3.0 * kDeg, 0.0);
+    CGeographicPoint out, expected;
+    shift.GeographicToGeographic(in, out);
+    plain.GeographicToGeographic(in, expected);
+    EXPECT_EQ(out.GetEllipsoid(), &other);
+    ExpectSame(out, expected);
+}
+
 } // namespace
