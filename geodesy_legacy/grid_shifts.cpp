@@ -1,0 +1,448 @@
+#include "geodesy_legacy/grid_shifts.h"
+
+#include "geodesy_legacy/shift_list.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kShiftPi = 3.14159265358979323846;
+
+void CopyGeographic(const CGeographicPoint& in, CGeographicPoint& out)
+{
+    out.Latitude = in.Latitude;
+    out.Longitude = in.Longitude;
+    out.Height = in.Height;
+    out.SetEllipsoid(in.GetEllipsoid());
+}
+
+} // namespace
+
+// --- NADCON ----------------------------------------------------------------
+
+int CNadConShift::Prepare()
+{
+    return m_grid != nullptr;
+}
+
+void CNadConShift::Shift(const CGeographicPoint& in, CGeographicPoint& out) const
+{
+    const int side = Side(in);
+    if (side == 0)
+        return;
+    const CEllipsoid* input = in.GetEllipsoid();
+    const CEllipsoid* output = side > 0 ? m_to : m_from;
+    CGeographicPoint p(input);
+    p.Latitude = in.Latitude;
+    p.Longitude = in.Longitude;
+    p.Height = in.Height;
+    p.ApplyEllipsoidGrid(false);
+    double lat = p.Latitude, lon = p.Longitude;
+    if (input->IsClarke1866() == 4)
+        m_grid->Forward(lat, lon);
+    else if (output->IsClarke1866() == 4)
+        m_grid->Inverse(lat, lon);
+    else if (output->IsWgs84() == 1)
+        m_grid->Forward(lat, lon);
+    else
+        m_grid->Inverse(lat, lon);
+    out.SetEllipsoid(output);
+    out.Latitude = lat;
+    out.SetLongitude(lon);
+    out.Height = in.Height;
+    out.ApplyEllipsoidGrid(true);
+}
+
+void CNadConShift::GeographicToGeographic(const CGeographicPoint& in, CGeographicPoint& out)
+{
+    if (!m_grid)
+        return CDatumShift::GeographicToGeographic(in, out);
+    Shift(in, out);
+}
+
+void CNadConShift::GeographicToGeocentric(const CGeographicPoint& in, CGeocentricPoint& out)
+{
+    if (!m_grid)
+        return CDatumShift::GeographicToGeocentric(in, out);
+    CGeographicPoint result;
+    Shift(in, result);
+    if (result.GetEllipsoid() != nullptr)
+        result.GetEllipsoid()->GeographicToGeocentric(result, out);
+}
+
+void CNadConShift::GeocentricToGeographic(const CGeocentricPoint& in, CGeographicPoint& out)
+{
+    if (!m_grid)
+        return CDatumShift::GeocentricToGeographic(in, out);
+    if (Side(in) == 0)
+        return;
+    CGeographicPoint p;
+    in.GetEllipsoid()->GeocentricToGeographic(in, p);
+    Shift(p, out);
+}
+
+void CNadConShift::GeocentricToGeocentric(const CGeocentricPoint& in, CGeocentricPoint& out)
+{
+    if (!m_grid)
+        return CDatumShift::GeocentricToGeocentric(in, out);
+    if (Side(in) == 0)
+        return;
+    CGeographicPoint p, result;
+    in.GetEllipsoid()->GeocentricToGeographic(in, p);
+    Shift(p, result);
+    if (result.GetEllipsoid() != nullptr)
+        result.GetEllipsoid()->GeographicToGeocentric(result, out);
+}
+
+// --- NTv2 ------------------------------------------------------------------
+
+int CNTv2Shift::Prepare()
+{
+    if (m_grid) {
+        if (m_from != nullptr && m_grid->SourceEllipsoidIs(*m_from)) {
+            m_source = m_from;
+            m_target = m_to;
+        } else if ((m_from != nullptr && m_grid->TargetEllipsoidIs(*m_from)) ||
+                   (m_to != nullptr && m_grid->SourceEllipsoidIs(*m_to))) {
+            m_source = m_to;
+            m_target = m_from;
+        } else {
+            m_source = m_from;
+            m_target = m_to;
+        }
+    }
+    return m_grid && m_source && m_target;
+}
+
+void CNTv2Shift::ShiftThroughGrid(const CGeographicPoint& in, CGeographicPoint& out)
+{
+    double lat = in.Latitude, lon = in.Longitude;
+    if (in.GetEllipsoid() == m_source)
+        m_grid->Forward(lat, lon);
+    else if (in.GetEllipsoid() == m_target)
+        m_grid->Inverse(lat, lon);
+    else
+        return;
+    out.Latitude = lat;
+    out.SetLongitude(lon);
+}
+
+bool CNTv2Shift::Through(const CGeographicPoint& in, CGeographicPoint& out)
+{
+    const int side = Side(in);
+    if (side == 0)
+        return false;
+    out.SetEllipsoid(side > 0 ? m_to : m_from);
+    out.Latitude = in.Latitude;
+    out.SetLongitude(in.Longitude);
+    out.Height = in.Height;
+    ShiftThroughGrid(in, out);
+    return true;
+}
+
+void CNTv2Shift::GeographicToGeographic(const CGeographicPoint& in, CGeographicPoint& out)
+{
+    if (!m_grid)
+        return CDatumShift::GeographicToGeographic(in, out);
+    Through(in, out);
+}
+
+void CNTv2Shift::GeographicToGeocentric(const CGeographicPoint& in, CGeocentricPoint& out)
+{
+    if (!m_grid)
+        return CDatumShift::GeographicToGeocentric(in, out);
+    CGeographicPoint result;
+    if (Through(in, result))
+        result.GetEllipsoid()->GeographicToGeocentric(result, out);
+}
+
+void CNTv2Shift::GeocentricToGeographic(const CGeocentricPoint& in, CGeographicPoint& out)
+{
+    if (!m_grid)
+        return CDatumShift::GeocentricToGeographic(in, out);
+    if (Side(in) == 0)
+        return;
+    CGeographicPoint p;
+    in.GetEllipsoid()->GeocentricToGeographic(in, p);
+    Through(p, out);
+}
+
+void CNTv2Shift::GeocentricToGeocentric(const CGeocentricPoint& in, CGeocentricPoint& out)
+{
+    if (!m_grid)
+        return CDatumShift::GeocentricToGeocentric(in, out);
+    if (Side(in) == 0)
+        return;
+    CGeographicPoint p, result;
+    in.GetEllipsoid()->GeocentricToGeographic(in, p);
+    if (Through(p, result))
+        result.GetEllipsoid()->GeographicToGeocentric(result, out);
+}
+
+// --- RDNAPTRANS 2018 -------------------------------------------------------
+
+int CRDNAPTRANS::SetModel(int shiftModelId)
+{
+    if (shiftModelId == 59 || shiftModelId == 9282) {
+        m_variant = 1;
+        AttachNTv2Grid(259, this);
+    }
+    return m_variant != 0;
+}
+
+int CRDNAPTRANS::Prepare()
+{
+    CNTv2Shift::Prepare();
+    if (m_variant == 1) {
+        // Bessel 1841 at level 4, "to" first.
+        if (m_to != nullptr && m_to->IsBessel1841() == 4) {
+            m_fromHeight = 43.0;
+            m_toHeight = 0.0;
+        } else if (m_from != nullptr && m_from->IsBessel1841() == 4) {
+            m_fromHeight = 0.0;
+            m_toHeight = 43.0;
+        }
+        m_active = true;
+    }
+    return 1;
+}
+
+void CRDNAPTRANS::ShiftThroughGrid(const CGeographicPoint& in, CGeographicPoint& out)
+{
+    double lat = in.Latitude, lon = in.Longitude;
+    bool shifted;
+    if (in.GetEllipsoid() == m_source)
+        shifted = m_grid->Forward(lat, lon);
+    else if (in.GetEllipsoid() == m_target)
+        shifted = m_grid->Inverse(lat, lon);
+    else
+        return;
+    const int side = Side(in);
+    CGeographicPoint p(in.GetEllipsoid());
+    p.Latitude = in.Latitude;
+    p.Longitude = in.Longitude;
+    p.Height = in.Height;
+    double offset = 0.0;
+    if (m_active && side != 0) {
+        const double fixed = side > 0 ? m_fromHeight : m_toHeight;
+        offset = in.Height - fixed;
+        p.Height = fixed;
+    }
+    HelmertGeographic(p, out);
+    out.Height += offset;
+    if (shifted) {
+        out.Latitude = lat;
+        out.SetLongitude(lon);
+    }
+}
+
+// --- Irish Grid --------------------------------------------------------------
+
+int COSIOSNIShift::Prepare()
+{
+    m_irish = m_grs = nullptr;
+    for (const CEllipsoid* e : {m_from, m_to}) {
+        if (e == nullptr)
+            continue;
+        if (e->IsAiryModified1849() == 4)
+            m_irish = e;
+        else if (e->IsGrs80() == 4)
+            m_grs = e;
+    }
+    if (!IsIdentity())
+        m_variant = 1;
+    return m_irish != nullptr && m_grs != nullptr;
+}
+
+void COSIOSNIShift::Polynomial(double latitudeDeg, double longitudeDeg, double& dLatSec, double& dLonSec)
+{
+    const double phi = std::fmin(std::fmax(latitudeDeg, 51.38333333333333), 55.416666666666664);
+    const double lam = std::fmin(std::fmax(longitudeDeg, -10.55), -5.333333333333333);
+    const double u = (phi - 53.5) * 0.1, v = (lam + 7.7) * 0.1;
+    const double v2 = v * v, v3 = v2 * v, u2 = u * u, u3 = u2 * u;
+    dLatSec = (0.763 + 0.123 * v + 0.183 * v2 - 0.374 * v3) + (-4.487 - 0.515 * v + 0.414 * v2 + 13.11 * v3) * u +
+              (0.215 - 0.57 * v + 5.703 * v2 + 113.743 * v3) * u2 +
+              (-0.265 + 2.852 * v - 61.678 * v2 - 265.898 * v3) * u3;
+    dLonSec = (-2.81 - 4.68 * v + 0.17 * v2 + 2.163 * v3) + (-0.341 - 0.119 * v + 3.913 * v2 + 18.867 * v3) * u +
+              (1.196 + 4.877 * v - 27.795 * v2 - 284.294 * v3) * u2 +
+              (-0.887 - 46.666 * v - 95.377 * v2 - 853.95 * v3) * u3;
+}
+
+void COSIOSNIShift::Forward(double& latitude, double& longitude)
+{
+    double dLat, dLon;
+    Polynomial(latitude * 180.0 / kShiftPi, longitude * 180.0 / kShiftPi, dLat, dLon);
+    latitude += dLat / 3600.0 * kShiftPi / 180.0;
+    longitude += dLon / 3600.0 * kShiftPi / 180.0;
+}
+
+void COSIOSNIShift::Inverse(double& latitude, double& longitude)
+{
+    double gLat = latitude, gLon = longitude;
+    for (int round = 0; round < 20; ++round) {
+        double fLat = gLat, fLon = gLon;
+        Forward(fLat, fLon);
+        const double eLat = fLat - latitude, eLon = fLon - longitude;
+        if (std::fabs(eLat) <= 1e-10 && std::fabs(eLon) <= 1e-10)
+            break;
+        gLat -= eLat;
+        gLon -= eLon;
+    }
+    latitude = gLat;
+    longitude = gLon;
+}
+
+void COSIOSNIShift::Shift(const CGeographicPoint& in, CGeographicPoint& out)
+{
+    if (m_irish == nullptr || m_grs == nullptr) {
+        CDatumShift::GeographicToGeographic(in, out);
+        return;
+    }
+    if (in.GetEllipsoid() != m_irish && in.GetEllipsoid() != m_grs)
+        return;
+    CGeographicPoint result;
+    if (m_variant == 1)
+        HelmertGeographic(in, result);
+    else
+        result.Height = in.Height;
+    double lat = in.Latitude, lon = in.Longitude;
+    if (in.GetEllipsoid() == m_grs) {
+        Inverse(lat, lon);
+        result.SetEllipsoid(m_irish);
+    } else {
+        Forward(lat, lon);
+        result.SetEllipsoid(m_grs);
+    }
+    result.Latitude = lat;
+    result.SetLongitude(lon);
+    if (m_variant == 1) {
+        CGeographicPoint back;
+        HelmertGeographic(result, back);
+        result.Height += (in.Height - back.Height) / 2.0;
+    }
+    CopyGeographic(result, out);
+}
+
+void COSIOSNIShift::GeographicToGeographic(const CGeographicPoint& in, CGeographicPoint& out)
+{
+    Shift(in, out);
+}
+
+void COSIOSNIShift::GeographicToGeocentric(const CGeographicPoint& in, CGeocentricPoint& out)
+{
+    CGeographicPoint result;
+    Shift(in, result);
+    if (result.GetEllipsoid() != nullptr)
+        result.GetEllipsoid()->GeographicToGeocentric(result, out);
+}
+
+void COSIOSNIShift::GeocentricToGeographic(const CGeocentricPoint& in, CGeographicPoint& out)
+{
+    if (in.GetEllipsoid() == nullptr)
+        return;
+    CGeographicPoint p;
+    in.GetEllipsoid()->GeocentricToGeographic(in, p);
+    Shift(p, out);
+}
+
+void COSIOSNIShift::GeocentricToGeocentric(const CGeocentricPoint& in, CGeocentricPoint& out)
+{
+    if (in.GetEllipsoid() == nullptr)
+        return;
+    CGeographicPoint p, result;
+    in.GetEllipsoid()->GeocentricToGeographic(in, p);
+    Shift(p, result);
+    if (result.GetEllipsoid() != nullptr)
+        result.GetEllipsoid()->GeographicToGeocentric(result, out);
+}
+
+// --- attaching and the factory ---------------------------------------------
+
+bool AttachNTv2Grid(int modelId, CNTv2Shift* shift)
+{
+    if (shift == nullptr)
+        return false;
+    CShiftList list;
+    list.Load();
+    const CShiftInfo* info = list.Find(modelId);
+    if (info == nullptr || info->m_nType != 12)
+        return false;
+    shift->SetGrid(std::make_unique<CNTv2Grid>(info->m_strFile));
+    return true;
+}
+
+int PrepareShiftParameters(DatumTransformationRecord& outTransformation, RotationCentreRecord& outCentre,
+                           const DatumTransformationRecord& transformation, const RotationCentreRecord& centre,
+                           const DatumTransformationRecord& rates, const TransformationEpochRecord& epochs)
+{
+    outTransformation = transformation;
+    outCentre = centre;
+    if (epochs.kind != 1 && epochs.kind != 2)
+        return epochs.kind;
+    const double t0 = epochs.referenceEpoch;
+    double t = 0.0;
+    if (epochs.kind == 1) {
+        if (epochs.fixedEpoch > 1900.0)
+            t = epochs.fixedEpoch;
+    } else if (epochs.dynamicEpoch > 1900.0)
+        t = epochs.dynamicEpoch;
+    else if (epochs.fixedEpoch > 1900.0)
+        t = epochs.fixedEpoch;
+    if (t0 < 1900.0 || t == 0.0 || t - t0 == 0.0)
+        return 4;
+    const double years = t - t0;
+    outTransformation.dX += years * rates.dX;
+    outTransformation.dY += years * rates.dY;
+    outTransformation.dZ += years * rates.dZ;
+    outTransformation.rX += years * rates.rX;
+    outTransformation.rY += years * rates.rY;
+    outTransformation.rZ += years * rates.rZ;
+    outTransformation.ppm += years * rates.ppm;
+    return epochs.kind;
+}
+
+std::unique_ptr<CDatumShift> CreateDatumShift(const DatumTransformationRecord& transformation,
+                                              const RotationCentreRecord& centre,
+                                              const DatumTransformationRecord& rates,
+                                              const TransformationEpochRecord& epochs, const DatumRecord& datumFrom,
+                                              const DatumRecord& datumTo, const CEllipsoid* from, const CEllipsoid* to,
+                                              const ProjectionParameters* projection)
+{
+    DatumTransformationRecord record;
+    RotationCentreRecord rotationCentre;
+    PrepareShiftParameters(record, rotationCentre, transformation, centre, rates, epochs);
+    std::unique_ptr<CDatumShift> shift;
+    switch (record.shiftType) {
+    case 0:
+    case 20:
+    case 4:
+    case 5:
+    case 8:
+    case 10:
+    case 30:
+    case 8900: shift = std::make_unique<CDatumShift>(); break;
+    case 1: shift = std::make_unique<CED50WGS84Sea>(); break;
+    case 2:
+    case 3: shift = std::make_unique<CNadConShift>(); break;
+    case 7: shift = std::make_unique<COSIOSNIShift>(); break;
+    case 9: shift = std::make_unique<CRDNAPTRANS>(); break;
+    case 11: shift = std::make_unique<CMolodensky>(); break;
+    case 12: {
+        auto ntv2 = std::make_unique<CNTv2Shift>();
+        AttachNTv2Grid(record.shiftModelId, ntv2.get());
+        shift = std::move(ntv2);
+        break;
+    }
+    case 19: shift = std::make_unique<CFixedHeightShift>(); break;
+    default: return nullptr;
+    }
+    shift->SetEllipsoids(from, to);
+    shift->UseGeographicForGridDatum(datumFrom);
+    shift->UseGeographicForGridDatum(datumTo);
+    shift->SetModel(record.shiftModelId);
+    shift->SetParameters(record);
+    shift->SetCentre(rotationCentre);
+    shift->Initialize(projection);
+    shift->Prepare();
+    return shift;
+}

@@ -1,0 +1,122 @@
+#pragma once
+// Datum shifts through grids and the Irish polynomial, the operations that
+// attach grids and meridians to shifts and ellipsoid records, and the
+// factory that builds the shift a datum transformation asks for.
+#include "geodesy_legacy/datum_shift.h"
+#include "geodesy_legacy/grid_files.h"
+
+#include <memory>
+
+// NADCON: forward from a Clarke 1866 input, the iterative inverse towards a
+// Clarke 1866 output. Without a grid, the base Helmert transformation.
+class CNadConShift : public CDatumShift
+{
+public:
+    int Prepare() override;
+    void GeographicToGeographic(const CGeographicPoint& in, CGeographicPoint& out) override;
+    void GeographicToGeocentric(const CGeographicPoint& in, CGeocentricPoint& out) override;
+    void GeocentricToGeographic(const CGeocentricPoint& in, CGeographicPoint& out) override;
+    void GeocentricToGeocentric(const CGeocentricPoint& in, CGeocentricPoint& out) override;
+
+    void SetGrid(std::unique_ptr<CNadConGrid> grid) { m_grid = std::move(grid); }
+    const CNadConGrid* GetGrid() const { return m_grid.get(); }
+
+private:
+    void Shift(const CGeographicPoint& in, CGeographicPoint& out) const;
+
+    std::unique_ptr<CNadConGrid> m_grid;
+};
+
+// NTv2: forward from the grid's source ellipsoid, inverse from its target.
+class CNTv2Shift : public CDatumShift
+{
+public:
+    int Prepare() override;
+    void GeographicToGeographic(const CGeographicPoint& in, CGeographicPoint& out) override;
+    void GeographicToGeocentric(const CGeographicPoint& in, CGeocentricPoint& out) override;
+    void GeocentricToGeographic(const CGeocentricPoint& in, CGeographicPoint& out) override;
+    void GeocentricToGeocentric(const CGeocentricPoint& in, CGeocentricPoint& out) override;
+    virtual void ShiftThroughGrid(const CGeographicPoint& in, CGeographicPoint& out);
+
+    void SetGrid(std::unique_ptr<CNTv2Grid> grid) { m_grid = std::move(grid); }
+    const CNTv2Grid* GetGrid() const { return m_grid.get(); }
+    const CEllipsoid* GetSource() const { return m_source; }
+    const CEllipsoid* GetTarget() const { return m_target; }
+
+protected:
+    // The grid step with the output on the other datum; false on neither.
+    bool Through(const CGeographicPoint& in, CGeographicPoint& out);
+
+    const CEllipsoid* m_source = nullptr;
+    const CEllipsoid* m_target = nullptr;
+    std::unique_ptr<CNTv2Grid> m_grid;
+};
+
+// RDNAPTRANS 2018 (models 59, 9282): the grid of model 259 for the position,
+// the fixed-height Helmert step for the height, and the Helmert position
+// wherever the grid cannot shift.
+class CRDNAPTRANS : public CNTv2Shift
+{
+public:
+    int SetModel(int shiftModelId) override;
+    int Prepare() override;
+    void ShiftThroughGrid(const CGeographicPoint& in, CGeographicPoint& out) override;
+
+private:
+    bool m_active = false;
+    double m_fromHeight = 0.0;
+    double m_toHeight = 0.0;
+};
+
+// Irish Grid (OSi/OSNI): a cubic polynomial between Irish 1965 and ETRS89,
+// with the Helmert height when the parameters are not the identity.
+class COSIOSNIShift : public CDatumShift
+{
+public:
+    int Prepare() override;
+    void GeographicToGeographic(const CGeographicPoint& in, CGeographicPoint& out) override;
+    void GeographicToGeocentric(const CGeographicPoint& in, CGeocentricPoint& out) override;
+    void GeocentricToGeographic(const CGeocentricPoint& in, CGeographicPoint& out) override;
+    void GeocentricToGeocentric(const CGeocentricPoint& in, CGeocentricPoint& out) override;
+
+    // Irish 1965 to ETRS89 shifts in arc-seconds at a position in degrees.
+    static void Polynomial(double latitudeDeg, double longitudeDeg, double& dLatSec, double& dLonSec);
+    // In place, radians; Inverse stops after 20 rounds with its last guess.
+    static void Forward(double& latitude, double& longitude);
+    static void Inverse(double& latitude, double& longitude);
+
+private:
+    void Shift(const CGeographicPoint& in, CGeographicPoint& out);
+
+    const CEllipsoid* m_irish = nullptr;
+    const CEllipsoid* m_grs = nullptr;
+};
+
+bool AttachNTv2Grid(int modelId, CNTv2Shift* shift);
+
+// Moves the parameters to the epoch of the epoch record. Returns the epoch
+// kind, or 4 when the epochs are unusable.
+struct TransformationEpochRecord
+{
+    std::int32_t fromDatum = 0;
+    std::int32_t toDatum = 0;
+    std::int32_t kind = 0; // 0 none, 1 fixed, 2 dynamic
+    std::int32_t reserved = 0;
+    double referenceEpoch = 0.0;
+    double fixedEpoch = 0.0;
+    double dynamicEpoch = 0.0;
+};
+static_assert(sizeof(TransformationEpochRecord) == 40);
+
+int PrepareShiftParameters(DatumTransformationRecord& outTransformation, RotationCentreRecord& outCentre,
+                           const DatumTransformationRecord& transformation, const RotationCentreRecord& centre,
+                           const DatumTransformationRecord& rates, const TransformationEpochRecord& epochs);
+
+// The shift the transformation's type asks for, set up; null for a type
+// without a class.
+std::unique_ptr<CDatumShift> CreateDatumShift(const DatumTransformationRecord& transformation,
+                                              const RotationCentreRecord& centre,
+                                              const DatumTransformationRecord& rates,
+                                              const TransformationEpochRecord& epochs, const DatumRecord& datumFrom,
+                                              const DatumRecord& datumTo, const CEllipsoid* from, const CEllipsoid* to,
+                                              const ProjectionParameters* projection);

@@ -1,0 +1,333 @@
+#include "geo2/items/datum_ellipsoid.h"
+#include "geodesy_legacy/grid_shifts.h"
+#include "geodesy_legacy/shift_list.h"
+#include "geodesy_legacy/tests/grid_folder_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+using legacy_test::kDeg;
+using legacy_test::Wgs84;
+using Vyk::geo2::test::grid_lattice;
+using Vyk::geo2::test::nadcon_file;
+
+using GridShifts = legacy_test::grid_folder_fixture;
+
+CEllipsoid ShiftEllipsoid(const char* name, double a, double invFlattening)
+{
+    return CEllipsoid(name, a, 0.0, invFlattening, 1.0, 1.0);
+}
+
+std::unique_ptr<CDatumShift> CreateOfType(int shiftType, int modelId, const CEllipsoid* from, const CEllipsoid* to,
+                                          const DatumRecord& datumFrom = {}, const DatumRecord& datumTo = {})
+{
+    DatumTransformationRecord record;
+    record.shiftType = shiftType;
+    record.shiftModelId = modelId;
+    return CreateDatumShift(record, {}, {}, {}, datumFrom, datumTo, from, to, nullptr);
+}
+
+TEST_F(GridShifts, FactoryClassByShiftType)
+{
+    const CEllipsoid a = Wgs84();
+    const CEllipsoid b = ShiftEllipsoid("International 1924", 6378388.0, 297.0);
+    struct Case
+    {
+        int type;
+        const std::type_info* expected; // null: no shift
+    };
+    const Case cases[] = {
+        {0, &typeid(CDatumShift)},
+        {20, &typeid(CDatumShift)},
+        {4, &typeid(CDatumShift)},
+        {5, &typeid(CDatumShift)},
+        {8, &typeid(CDatumShift)},
+        {10, &typeid(CDatumShift)},
+        {30, &typeid(CDatumShift)},
+        {8900, &typeid(CDatumShift)},
+        {1, &typeid(CED50WGS84Sea)},
+        {2, &typeid(CNadConShift)},
+        {3, &typeid(CNadConShift)},
+        {7, &typeid(COSIOSNIShift)},
+        {9, &typeid(CRDNAPTRANS)},
+        {11, &typeid(CMolodensky)},
+        {12, &typeid(CNTv2Shift)},
+        {19, &typeid(CFixedHeightShift)},
+        {13, nullptr},
+        {14, nullptr},
+        {15, nullptr},
+        {17, nullptr},
+        {21, nullptr},
+        {-1, nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto shift = CreateOfType(c.type, 0, &a, &b);
+        if (c.expected == nullptr) {
+            EXPECT_EQ(shift, nullptr) << c.type;
+            continue;
+        }
+        ASSERT_NE(shift, nullptr) << c.type;
+        EXPECT_EQ(typeid(*shift), *c.expected) << c.type;
+        EXPECT_EQ(shift->GetFrom(), c.type == 1 ? shift->GetFrom() : &a) << c.type;
+    }
+}
+
+TEST_F(GridShifts, FactoryMovesParametersToTheEpoch)
+{
+    DatumTransformationRecord record, rates, out;
+    record.dX = 1.0;
+    record.rZ = 0.5;
+    record.ppm = 0.1;
+    rates.dX = 0.01;
+    rates.dY = 0.02;
+    rates.dZ = 0.03;
+    rates.rX = 0.001;
+    rates.rY = 0.002;
+    rates.rZ = 0.003;
+    rates.ppm = 0.0004;
+    RotationCentreRecord centre, outCentre;
+    TransformationEpochRecord epochs;
+    epochs.kind = 2;
+    epochs.dynamicEpoch = 0.0;
+    epochs.fixedEpoch = 2010.0;
+    epochs.referenceEpoch = 2005.0;
+    EXPECT_EQ(PrepareShiftParameters(out, outCentre, record, centre, rates, epochs), 2);
+    EXPECT_DOUBLE_EQ(out.dX, 1.05);
+    EXPECT_DOUBLE_EQ(out.dY, 0.1);
+    EXPECT_DOUBLE_EQ(out.dZ, 0.15);
+    EXPECT_DOUBLE_EQ(out.rX, 0.005);
+    EXPECT_DOUBLE_EQ(out.rY, 0.01);
+    EXPECT_DOUBLE_EQ(out.rZ, 0.515);
+    EXPECT_DOUBLE_EQ(out.ppm, 0.102);
+
+    epochs.referenceEpoch = 1899.0;
+    EXPECT_EQ(PrepareShiftParameters(out, outCentre, record, centre, rates, epochs), 4);
+    EXPECT_DOUBLE_EQ(out.dX, 1.0);
+    EXPECT_DOUBLE_EQ(out.ppm, 0.1);
+
+    // Through the factory: the translation is the moved one.
+    epochs.referenceEpoch = 2005.0;
+    const CEllipsoid a = Wgs84(), b = Wgs84();
+    const auto shift = CreateDatumShift(record, centre, rates, epochs, {}, {}, &a, &b, nullptr);
+    ASSERT_NE(shift, nullptr);
+    EXPECT_DOUBLE_EQ(shift->GetTranslation()[0], 1.05);
+}
+
+TEST_F(GridShifts, FactoryGridDatumMakesTheBaseGeographic)
+{
+    const CEllipsoid a = Wgs84(), b = Wgs84();
+    DatumRecord harn;
+    harn.SetOptionType(3);
+    EXPECT_EQ(CreateOfType(0, 0, &a, &b)->GetCoordinateKind(), 0);
+    EXPECT_EQ(CreateOfType(0, 0, &a, &b, {}, harn)->GetCoordinateKind(), 1);
+    EXPECT_EQ(CreateOfType(0, 0, &a, &b, harn, {})->GetCoordinateKind(), 1);
+}
+
+TEST_F(GridShifts, NTv2ShiftNtfToRgf93)
+{
+    LinkProjGrid("ntf_r93.gsb");
+    const CEllipsoid ntf("Clarke 1880 (IGN)", 6378249.2, 6356515.0, 1.0);
+    const CEllipsoid rgf = ShiftEllipsoid("GRS 1980", 6378137.0, 298.257222101);
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        CNTv2Shift shift;
+        shift.SetGrid(std::make_unique<CNTv2Grid>("ntf_r93"));
+        if (reversed)
+            shift.SetEllipsoids(&rgf, &ntf);
+        else
+            shift.SetEllipsoids(&ntf, &rgf);
+        EXPECT_EQ(shift.Prepare(), 1);
+        EXPECT_EQ(shift.GetSource(), &ntf);
+        EXPECT_EQ(shift.GetTarget(), &rgf);
+        CGeographicPoint in(&ntf);
+        in.Set(48.0 * kDeg, 2.0 * kDeg, 50.0);
+        CGeographicPoint out;
+        shift.GeographicToGeographic(in, out);
+        EXPECT_EQ(out.GetEllipsoid(), &rgf);
+        // PROJ 9.1 cct +proj=hgridshift +grids=ntf_r93.gsb
+        EXPECT_NEAR(out.Latitude / kDeg, 47.9999360764, 5e-10);
+        EXPECT_NEAR(out.Longitude / kDeg, 1.9992829987, 5e-10);
+        EXPECT_DOUBLE_EQ(out.Height, 50.0);
+        CGeographicPoint back;
+        shift.GeographicToGeographic(out, back);
+        EXPECT_EQ(back.GetEllipsoid(), &ntf);
+        EXPECT_NEAR(back.Latitude / kDeg, 48.0, 5e-10);
+        EXPECT_NEAR(back.Longitude / kDeg, 2.0, 5e-10);
+        // Outside the grid: unshifted.
+        in.Set(10.0 * kDeg, 10.0 * kDeg, 0.0);
+        shift.GeographicToGeographic(in, out);
+        EXPECT_EQ(out.Latitude, 10.0 * kDeg);
+        EXPECT_EQ(out.Longitude, 10.0 * kDeg);
+    }
+}
+
+TEST_F(GridShifts, NTv2ShiftWithoutGridIsTheHelmert)
+{
+    const CEllipsoid a = Wgs84();
+    const CEllipsoid b = ShiftEllipsoid("International 1924", 6378388.0, 297.0);
+    DatumTransformationRecord record;
+    record.dX = 87.0;
+    CNTv2Shift shift;
+    shift.SetEllipsoids(&a, &b);
+    shift.SetParameters(record);
+    EXPECT_EQ(shift.Prepare(), 0);
+    CDatumShift plain;
+    plain.SetEllipsoids(&a, &b);
+    plain.SetParameters(record);
+    CGeographicPoint in(&a);
+    in.Set(52.0 * kDeg, 4.0 * kDeg, 0.0);
+    CGeographicPoint out, expected;
+    shift.GeographicToGeographic(in, out);
+    plain.GeographicToGeographic(in, expected);
+    EXPECT_DOUBLE_EQ(out.Latitude, expected.Latitude);
+    EXPECT_DOUBLE_EQ(out.Height, expected.Height);
+}
+
+TEST_F(GridShifts, FactoryAttachesTheNTv2GridOfTheModel)
+{
+    LinkProjGrid("ntf_r93.gsb");
+    Vyk::geo2::grid_model_parameters model;
+    model.set_vyk_id(7001, false);
+    model.method().set_authority("EPSG", 9615);
+    model.set_file_name("ntf_r93.gsb", false);
+    Vyk::geo2::install_model_sources(
+        nullptr, std::make_shared<Vyk::geo2::in_memory_model_source>(Vyk::geo2::model_snapshot{{7001, model}}, false));
+    const CEllipsoid ntf("Clarke 1880 (IGN)", 6378249.2, 6356515.0, 1.0);
+    const CEllipsoid rgf = ShiftEllipsoid("GRS 1980", 6378137.0, 298.257222101);
+    const auto shift = CreateOfType(12, 7001, &ntf, &rgf);
+    ASSERT_NE(shift, nullptr);
+    auto* ntv2 = dynamic_cast<CNTv2Shift*>(shift.get());
+    ASSERT_NE(ntv2, nullptr);
+    ASSERT_NE(ntv2->GetGrid(), nullptr);
+    EXPECT_TRUE(ntv2->GetGrid()->IsLoaded());
+    CGeographicPoint in(&ntf);
+    in.Set(48.0 * kDeg, 2.0 * kDeg, 0.0);
+    CGeographicPoint out;
+    shift->GeographicToGeographic(in, out);
+    EXPECT_NEAR(out.Latitude / kDeg, 47.9999360764, 5e-10);
+    EXPECT_NEAR(out.Longitude / kDeg, 1.9992829987, 5e-10);
+
+    // An unknown model attaches nothing.
+    CNTv2Shift bare;
+    EXPECT_FALSE(AttachNTv2Grid(4711, &bare));
+    EXPECT_EQ(bare.GetGrid(), nullptr);
+}
+
+TEST_F(GridShifts, NadConShiftFromAndTowardsClarke1866)
+{
+    grid_lattice g;
+    g.columns = 24;
+    g.rows = 5;
+    g.x_min = -100.0;
+    g.y_min = 35.0;
+    g.x_step = 1.0;
+    g.y_step = 1.0;
+    g.null_nodes.clear();
+    Write("NadCon", "lin.las", nadcon_file(g));
+    Write("NadCon", "lin.los", nadcon_file(g));
+    const CEllipsoid nad27 = ShiftEllipsoid("Clarke 1866", 6378206.4, 294.9786982139);
+    const CEllipsoid nad83 = ShiftEllipsoid("GRS 1980", 6378137.0, 298.257222101);
+    for (bool clarkeFirst : {true, false}) {
+        SCOPED_TRACE(clarkeFirst);
+        CNadConShift shift;
+        shift.SetGrid(std::make_unique<CNadConGrid>("lin", 2));
+        if (clarkeFirst)
+            shift.SetEllipsoids(&nad27, &nad83);
+        else
+            shift.SetEllipsoids(&nad83, &nad27);
+        EXPECT_EQ(shift.Prepare(), 1);
+        CGeographicPoint in(&nad27);
+        in.Set(36.5 * kDeg, -97.25 * kDeg, 12.0);
+        CGeographicPoint out;
+        shift.GeographicToGeographic(in, out);
+        EXPECT_EQ(out.GetEllipsoid(), &nad83);
+        const double v = 0.25 + (-97.25 + 100.0) + 100.0 * (36.5 - 35.0);
+        EXPECT_NEAR(out.Latitude / kDeg, 36.5 + v / 3600.0, 1e-10);
+        EXPECT_NEAR(out.Longitude / kDeg, -97.25 - v / 3600.0, 1e-10);
+        EXPECT_DOUBLE_EQ(out.Height, 12.0);
+        CGeographicPoint back;
+        shift.GeographicToGeographic(out, back);
+        EXPECT_EQ(back.GetEllipsoid(), &nad27);
+        EXPECT_NEAR(back.Latitude / kDeg, 36.5, 1e-10);
+        EXPECT_NEAR(back.Longitude / kDeg, -97.25, 1e-10);
+    }
+}
+
+class IrishGrid : public ::testing::Test
+{
+protected:
+    CEllipsoid irish = ShiftEllipsoid("Airy Modified 1849", 6377340.189, 299.3249646);
+    CEllipsoid grs = ShiftEllipsoid("GRS 1980", 6378137.0, 298.257222101);
+};
+
+TEST_F(IrishGrid, PolynomialAtItsOriginAndInverse)
+{
+    double dLat, dLon;
+    COSIOSNIShift::Polynomial(53.5, -7.7, dLat, dLon);
+    EXPECT_DOUBLE_EQ(dLat, 0.763);
+    EXPECT_DOUBLE_EQ(dLon, -2.81);
+    for (double lat : {51.0, 53.5, 55.3, 56.0}) {
+        for (double lon : {-11.0, -7.7, -5.5}) {
+            double la = lat * kDeg, lo = lon * kDeg;
+            COSIOSNIShift::Forward(la, lo);
+            COSIOSNIShift::Inverse(la, lo);
+            EXPECT_NEAR(la, lat * kDeg, 1e-10) << lat << " " << lon;
+            EXPECT_NEAR(lo, lon * kDeg, 1e-10) << lat << " " << lon;
+        }
+    }
+}
+
+TEST_F(IrishGrid, HeightsWithAndWithoutHelmert)
+{
+    COSIOSNIShift plain;
+    plain.SetEllipsoids(&irish, &grs);
+    plain.SetParameters({});
+    EXPECT_EQ(plain.Prepare(), 1);
+    EXPECT_EQ(plain.GetVariant(), 0);
+    CGeographicPoint in(&irish);
+    in.Set(53.5 * kDeg, -7.7 * kDeg, 80.0);
+    CGeographicPoint out;
+    plain.GeographicToGeographic(in, out);
+    EXPECT_EQ(out.GetEllipsoid(), &grs);
+    EXPECT_NEAR((out.Latitude / kDeg - 53.5) * 3600.0, 0.763, 1e-9);
+    EXPECT_NEAR((out.Longitude / kDeg + 7.7) * 3600.0, -2.81, 1e-9);
+    EXPECT_DOUBLE_EQ(out.Height, 80.0);
+    CGeographicPoint back;
+    plain.GeographicToGeographic(out, back);
+    EXPECT_EQ(back.GetEllipsoid(), &irish);
+    EXPECT_NEAR(back.Latitude, in.Latitude, 1e-10);
+    EXPECT_NEAR(back.Longitude, in.Longitude, 1e-10);
+
+    DatumTransformationRecord record;
+    record.dX = 482.53;
+    record.dY = -130.596;
+    record.dZ = 564.557;
+    record.rX = -1.042;
+    record.rY = -0.214;
+    record.rZ = -0.631;
+    record.ppm = 8.15;
+    COSIOSNIShift helmert;
+    helmert.SetEllipsoids(&irish, &grs);
+    helmert.SetParameters(record);
+    helmert.Prepare();
+    EXPECT_EQ(helmert.GetVariant(), 1);
+    CDatumShift base;
+    base.SetEllipsoids(&irish, &grs);
+    base.SetParameters(record);
+    CGeographicPoint h1;
+    base.GeographicToGeographic(in, h1);
+    CGeographicPoint at(&grs);
+    at.Set(out.Latitude, out.Longitude, h1.Height);
+    CGeographicPoint h2;
+    base.GeographicToGeographic(at, h2);
+    helmert.GeographicToGeographic(in, out);
+    EXPECT_NEAR(out.Height, h1.Height + (80.0 - h2.Height) / 2.0, 1e-9);
+    EXPECT_NEAR((out.Latitude / kDeg - 53.5) * 3600.0, 0.763, 1e-9);
+}
+
+} // namespace
