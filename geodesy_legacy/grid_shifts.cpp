@@ -1,6 +1,11 @@
 #include "geodesy_legacy/grid_shifts.h"
 
 #include "geodesy_legacy/shift_list.h"
+#include "geodesy_legacy/spheroid_list.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
 
 #include <cmath>
 
@@ -371,6 +376,133 @@ bool AttachNTv2Grid(int modelId, CNTv2Shift* shift)
     return true;
 }
 
+namespace {
+
+bool HasGsb(const CString& name)
+{
+    std::string lower(name.View());
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.find(".gsb") != std::string::npos;
+}
+
+} // namespace
+
+int FixedShiftFiles(int type, CString& file1, CString& file2)
+{
+    switch (type) {
+    case 4:
+    case 5:
+    case 8:
+        file1 = "RDNAPTRANSX2C.grd";
+        file2 = "RDNAPTRANSY2C.grd";
+        return 2;
+    case 6:
+        file1 = "OSTN02E.BIN";
+        file2 = "OSTN02N.BIN";
+        return 2;
+    case 16:
+        file1 = "OSTN15E.BIN";
+        file2 = "OSTN15N.BIN";
+        return 2;
+    default: return 0;
+    }
+}
+
+int ShiftFilesForType(int type, const CString& name, CString& file1, CString& file2)
+{
+    switch (type) {
+    case 2:
+    case 3:
+        file1 = name + ".las";
+        file2 = name + ".los";
+        return 2;
+    case 12: file1 = HasGsb(name) ? name : name + ".gsb"; return 1;
+    case 13:
+    case 15:
+        file1 = name + "E.bin";
+        file2 = name + "N.bin";
+        return 2;
+    default: return 0;
+    }
+}
+
+int GetShiftGridFileNames(int modelId, int& type, CString& file1, CString& file2)
+{
+    type = -1;
+    file1.Empty();
+    file2.Empty();
+    CShiftList list;
+    list.Load();
+    const CShiftInfo* info = list.Find(modelId);
+    if (info == nullptr)
+        return -1;
+    type = info->m_nType;
+    if (type == 8900)
+        return 0;
+    if (const int fixed = FixedShiftFiles(type, file1, file2); fixed != 0)
+        return fixed;
+    if (info->m_strFile.IsEmpty())
+        return 0;
+    if (const int count = ShiftFilesForType(type, info->m_strFile, file1, file2); count != 0)
+        return count;
+    file1 = info->m_strFile;
+    return 1;
+}
+
+bool AttachShiftGrid(int modelId, double a, double invFlattening, CNadConShift* shift, CEllipsoid* ellipsoid)
+{
+    CShiftList list;
+    list.Load();
+    const CShiftInfo* info = list.Find(modelId);
+    if (info == nullptr)
+        return false;
+    if (!((info->m_nType == 2 && shift != nullptr) || (info->m_nType == 3 && ellipsoid != nullptr)))
+        return false;
+    CSpheroidList spheroids;
+    spheroids.Load();
+    const CSpheroidInfo* spheroid = spheroids.FindByAxes(a, invFlattening);
+    if (spheroid == nullptr)
+        return false;
+    if (info->m_nFromSpheroid == spheroid->m_nCode) {
+        auto grid = std::make_unique<CNadConGrid>(info->m_strFile, info->m_nType);
+        if (info->m_nType == 2)
+            shift->SetGrid(std::move(grid));
+        else
+            ellipsoid->SetGrid(std::shared_ptr<const CDatumGrid>(std::move(grid)));
+    }
+    return true;
+}
+
+bool AttachDatumGrid(const DatumRecord& datum, CEllipsoid* ellipsoid)
+{
+    return AttachShiftGrid(datum.GetOptionId(), datum.GetAxis() * datum.GetAxisUnit(), datum.GetInvFlattening(),
+                           nullptr, ellipsoid);
+}
+
+bool AttachNadConGrid(int modelId, const DatumRecord& datum, CNadConShift* shift)
+{
+    return AttachShiftGrid(modelId, datum.GetAxis() * datum.GetAxisUnit(), datum.GetInvFlattening(), shift, nullptr);
+}
+
+bool AttachHarnGrid(int modelId, const DatumRecord& datum, CEllipsoid* ellipsoid)
+{
+    return AttachShiftGrid(modelId, datum.GetAxis() * datum.GetAxisUnit(), datum.GetInvFlattening(), nullptr,
+                           ellipsoid);
+}
+
+bool AttachPrimeMeridian(const DatumRecord& datum, CEllipsoid* ellipsoid)
+{
+    if (ellipsoid == nullptr)
+        return false;
+    CShiftList list;
+    list.Load();
+    const CShiftInfo* info = list.Find(datum.GetOptionId());
+    if (info == nullptr || info->m_nType != 8900)
+        return false;
+    ellipsoid->SetMeridian(std::make_shared<CMeridian>(info->m_strDescription, info->m_dAccuracy, 8900));
+    return true;
+}
+
 int PrepareShiftParameters(DatumTransformationRecord& outTransformation, RotationCentreRecord& outCentre,
                            const DatumTransformationRecord& transformation, const RotationCentreRecord& centre,
                            const DatumTransformationRecord& rates, const TransformationEpochRecord& epochs)
@@ -405,7 +537,7 @@ std::unique_ptr<CDatumShift> CreateDatumShift(const DatumTransformationRecord& t
                                               const RotationCentreRecord& centre,
                                               const DatumTransformationRecord& rates,
                                               const TransformationEpochRecord& epochs, const DatumRecord& datumFrom,
-                                              const DatumRecord& datumTo, const CEllipsoid* from, const CEllipsoid* to,
+                                              const DatumRecord& datumTo, CEllipsoid* from, CEllipsoid* to,
                                               const ProjectionParameters* projection)
 {
     DatumTransformationRecord record;

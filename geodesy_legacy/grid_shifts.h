@@ -118,5 +118,21 @@ std::unique_ptr<CDatumShift> CreateDatumShift(const DatumTransformationRecord& t
                                               const RotationCentreRecord& centre,
                                               const DatumTransformationRecord& rates,
                                               const TransformationEpochRecord& epochs, const DatumRecord& datumFrom,
-                                              const DatumRecord& datumTo, const CEllipsoid* from, const CEllipsoid* to,
+                                              const DatumRecord& datumTo, CEllipsoid* from, CEllipsoid* to,
                                               const ProjectionParameters* projection);
+
+// The files of a shift model: -1 for an unknown id (type -1), else the count
+// of names given (0 to 2) and the model's shift type.
+int GetShiftGridFileNames(int modelId, int& type, CString& file1, CString& file2);
+int ShiftFilesForType(int type, const CString& name, CString& file1, CString& file2);
+int FixedShiftFiles(int type, CString& file1, CString& file2);
+
+// NADCON (type 2, to the shift) or HARN (type 3, to the ellipsoid) grid of a
+// model whose source spheroid is the one of (a, 1/f): true whenever that
+// spheroid is in the spheroid list, even when nothing was attached.
+bool AttachShiftGrid(int modelId, double a, double invFlattening, CNadConShift* shift, CEllipsoid* ellipsoid);
+bool AttachDatumGrid(const DatumRecord& datum, CEllipsoid* ellipsoid);
+bool AttachNadConGrid(int modelId, const DatumRecord& datum, CNadConShift* shift);
+bool AttachHarnGrid(int modelId, const DatumRecord& datum, CEllipsoid* ellipsoid);
+// The meridian of the datum's option (a model of type 8900).
+bool AttachPrimeMeridian(const DatumRecord& datum, CEllipsoid* ellipsoid);

@@ -23,7 +23,7 @@ CEllipsoid ShiftEllipsoid(const char* name, double a, double invFlattening)
     return CEllipsoid(name, a, 0.0, invFlattening, 1.0, 1.0);
 }
 
-std::unique_ptr<CDatumShift> CreateOfType(int shiftType, int modelId, const CEllipsoid* from, const CEllipsoid* to,
+std::unique_ptr<CDatumShift> CreateOfType(int shiftType, int modelId, CEllipsoid* from, CEllipsoid* to,
                                           const DatumRecord& datumFrom = {}, const DatumRecord& datumTo = {})
 {
     DatumTransformationRecord record;
@@ -34,8 +34,8 @@ std::unique_ptr<CDatumShift> CreateOfType(int shiftType, int modelId, const CEll
 
 TEST_F(GridShifts, FactoryClassByShiftType)
 {
-    const CEllipsoid a = Wgs84();
-    const CEllipsoid b = ShiftEllipsoid("International 1924", 6378388.0, 297.0);
+    CEllipsoid a = Wgs84();
+    CEllipsoid b = ShiftEllipsoid("International 1924", 6378388.0, 297.0);
     struct Case
     {
         int type;
@@ -112,7 +112,7 @@ TEST_F(GridShifts, FactoryMovesParametersToTheEpoch)
 
     // Through the factory: the translation is the moved one.
     epochs.referenceEpoch = 2005.0;
-    const CEllipsoid a = Wgs84(), b = Wgs84();
+    CEllipsoid a = Wgs84(), b = Wgs84();
     const auto shift = CreateDatumShift(record, centre, rates, epochs, {}, {}, &a, &b, nullptr);
     ASSERT_NE(shift, nullptr);
     EXPECT_DOUBLE_EQ(shift->GetTranslation()[0], 1.05);
@@ -120,7 +120,7 @@ TEST_F(GridShifts, FactoryMovesParametersToTheEpoch)
 
 TEST_F(GridShifts, FactoryGridDatumMakesTheBaseGeographic)
 {
-    const CEllipsoid a = Wgs84(), b = Wgs84();
+    CEllipsoid a = Wgs84(), b = Wgs84();
     DatumRecord harn;
     harn.SetOptionType(3);
     EXPECT_EQ(CreateOfType(0, 0, &a, &b)->GetCoordinateKind(), 0);
@@ -131,8 +131,8 @@ TEST_F(GridShifts, FactoryGridDatumMakesTheBaseGeographic)
 TEST_F(GridShifts, NTv2ShiftNtfToRgf93)
 {
     LinkProjGrid("ntf_r93.gsb");
-    const CEllipsoid ntf("Clarke 1880 (IGN)", 6378249.2, 6356515.0, 1.0);
-    const CEllipsoid rgf = ShiftEllipsoid("GRS 1980", 6378137.0, 298.257222101);
+    CEllipsoid ntf("Clarke 1880 (IGN)", 6378249.2, 6356515.0, 1.0);
+    CEllipsoid rgf = ShiftEllipsoid("GRS 1980", 6378137.0, 298.257222101);
     for (bool reversed : {false, true}) {
         SCOPED_TRACE(reversed);
         CNTv2Shift shift;
@@ -168,8 +168,8 @@ TEST_F(GridShifts, NTv2ShiftNtfToRgf93)
 
 TEST_F(GridShifts, NTv2ShiftWithoutGridIsTheHelmert)
 {
-    const CEllipsoid a = Wgs84();
-    const CEllipsoid b = ShiftEllipsoid("International 1924", 6378388.0, 297.0);
+    CEllipsoid a = Wgs84();
+    CEllipsoid b = ShiftEllipsoid("International 1924", 6378388.0, 297.0);
     DatumTransformationRecord record;
     record.dX = 87.0;
     CNTv2Shift shift;
@@ -197,8 +197,8 @@ TEST_F(GridShifts, FactoryAttachesTheNTv2GridOfTheModel)
     model.set_file_name("ntf_r93.gsb", false);
     Vyk::geo2::install_model_sources(
         nullptr, std::make_shared<Vyk::geo2::in_memory_model_source>(Vyk::geo2::model_snapshot{{7001, model}}, false));
-    const CEllipsoid ntf("Clarke 1880 (IGN)", 6378249.2, 6356515.0, 1.0);
-    const CEllipsoid rgf = ShiftEllipsoid("GRS 1980", 6378137.0, 298.257222101);
+    CEllipsoid ntf("Clarke 1880 (IGN)", 6378249.2, 6356515.0, 1.0);
+    CEllipsoid rgf = ShiftEllipsoid("GRS 1980", 6378137.0, 298.257222101);
     const auto shift = CreateOfType(12, 7001, &ntf, &rgf);
     ASSERT_NE(shift, nullptr);
     auto* ntv2 = dynamic_cast<CNTv2Shift*>(shift.get());
@@ -230,8 +230,8 @@ TEST_F(GridShifts, NadConShiftFromAndTowardsClarke1866)
     g.null_nodes.clear();
     Write("NadCon", "lin.las", nadcon_file(g));
     Write("NadCon", "lin.los", nadcon_file(g));
-    const CEllipsoid nad27 = ShiftEllipsoid("Clarke 1866", 6378206.4, 294.9786982139);
-    const CEllipsoid nad83 = ShiftEllipsoid("GRS 1980", 6378137.0, 298.257222101);
+    CEllipsoid nad27 = ShiftEllipsoid("Clarke 1866", 6378206.4, 294.9786982139);
+    CEllipsoid nad83 = ShiftEllipsoid("GRS 1980", 6378137.0, 298.257222101);
     for (bool clarkeFirst : {true, false}) {
         SCOPED_TRACE(clarkeFirst);
         CNadConShift shift;
@@ -328,6 +328,75 @@ TEST_F(IrishGrid, HeightsWithAndWithoutHelmert)
     helmert.GeographicToGeographic(in, out);
     EXPECT_NEAR(out.Height, h1.Height + (80.0 - h2.Height) / 2.0, 1e-9);
     EXPECT_NEAR((out.Latitude / kDeg - 53.5) * 3600.0, 0.763, 1e-9);
+}
+
+Vyk::geo2::grid_model_parameters Ntv2Model(int id, const char* file)
+{
+    Vyk::geo2::grid_model_parameters model;
+    model.set_vyk_id(id, false);
+    model.method().set_authority("EPSG", 9615);
+    model.set_file_name(file, false);
+    return model;
+}
+
+TEST_F(GridShifts, ShiftGridFileNames)
+{
+    Vyk::geo2::install_model_sources(nullptr, std::make_shared<Vyk::geo2::in_memory_model_source>(
+                                                  Vyk::geo2::model_snapshot{{7001, Ntv2Model(7001, "ntf_r93.gsb")},
+                                                                            {7002, Ntv2Model(7002, "model_x")}},
+                                                  false));
+    int type = 0;
+    CString f1, f2;
+    EXPECT_EQ(GetShiftGridFileNames(53, type, f1, f2), 2);
+    EXPECT_EQ(type, 6);
+    EXPECT_STREQ(f1, "OSTN02E.BIN");
+    EXPECT_STREQ(f2, "OSTN02N.BIN");
+    EXPECT_EQ(GetShiftGridFileNames(55, type, f1, f2), 2);
+    EXPECT_EQ(type, 16);
+    EXPECT_STREQ(f1, "OSTN15E.BIN");
+    EXPECT_EQ(GetShiftGridFileNames(8903, type, f1, f2), 0);
+    EXPECT_EQ(type, 8900);
+    EXPECT_EQ(GetShiftGridFileNames(4711, type, f1, f2), -1);
+    EXPECT_EQ(type, -1);
+    EXPECT_STREQ(f1, "");
+    EXPECT_EQ(GetShiftGridFileNames(7001, type, f1, f2), 1);
+    EXPECT_EQ(type, 12);
+    EXPECT_STREQ(f1, "ntf_r93.gsb");
+    EXPECT_STREQ(f2, "");
+    EXPECT_EQ(GetShiftGridFileNames(7002, type, f1, f2), 1);
+    EXPECT_STREQ(f1, "model_x.gsb");
+
+    for (int fixedType : {4, 5, 8}) {
+        EXPECT_EQ(FixedShiftFiles(fixedType, f1, f2), 2);
+        EXPECT_STREQ(f1, "RDNAPTRANSX2C.grd");
+        EXPECT_STREQ(f2, "RDNAPTRANSY2C.grd");
+    }
+    EXPECT_EQ(FixedShiftFiles(12, f1, f2), 0);
+    EXPECT_EQ(ShiftFilesForType(2, "conus", f1, f2), 2);
+    EXPECT_STREQ(f1, "conus.las");
+    EXPECT_STREQ(f2, "conus.los");
+    EXPECT_EQ(ShiftFilesForType(13, "grid", f1, f2), 2);
+    EXPECT_STREQ(f1, "gridE.bin");
+    EXPECT_STREQ(f2, "gridN.bin");
+    EXPECT_EQ(ShiftFilesForType(12, "A.GSB", f1, f2), 1);
+    EXPECT_STREQ(f1, "A.GSB");
+    EXPECT_EQ(ShiftFilesForType(9, "x", f1, f2), 0);
+}
+
+TEST_F(GridShifts, PrimeMeridianOfTheDatumOption)
+{
+    CEllipsoid e = Wgs84();
+    DatumRecord datum;
+    datum.SetOptionType(8900);
+    datum.SetOptionId(8903); // Paris
+    ASSERT_TRUE(AttachPrimeMeridian(datum, &e));
+    ASSERT_NE(e.GetMeridian(), nullptr);
+    EXPECT_EQ(e.GetMeridian()->GetId(), 8900);
+    EXPECT_NEAR(e.GetMeridian()->GetLongitude() / kDeg, 2.33722917, 1e-8);
+    datum.SetOptionId(53);
+    CEllipsoid other = Wgs84();
+    EXPECT_FALSE(AttachPrimeMeridian(datum, &other));
+    EXPECT_EQ(other.GetMeridian(), nullptr);
 }
 
 } // namespace
