@@ -1,7 +1,11 @@
 #include "geodesy_legacy/grid_shifts.h"
 
+#include "core/vlog.h"
+#include "geodesy_legacy/geo_file_search.h"
+#include "geodesy_legacy/geodetic_messages.h"
 #include "geodesy_legacy/shift_list.h"
 #include "geodesy_legacy/spheroid_list.h"
+#include "settings/project_settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -577,4 +581,62 @@ std::unique_ptr<CDatumShift> CreateDatumShift(const DatumTransformationRecord& t
     shift->Initialize(projection);
     shift->Prepare();
     return shift;
+}
+
+int FindShiftAndGeoidFiles(int, int type, const CString& file1, const CString& file2, const CProjectSettings* project,
+                           CString& message, int verbosity)
+{
+    int result = 0;
+    if (type == -1) {
+        if (verbosity != 0)
+            message += GetGeodeticMessage(43024) + "\n";
+        result = 0x20;
+    } else if (!file1.IsEmpty() || !file2.IsEmpty()) {
+        // The search does not depend on the project; one of the current
+        // project stands in while searching when none was given.
+        std::unique_ptr<CProjectSettings> own;
+        if (project == nullptr) {
+            own = std::make_unique<CProjectSettings>(FALSE);
+            project = own.get();
+        }
+        if (!file2.IsEmpty()) {
+            const bool found =
+                !FindShiftFileOrEmpty(file1, project).IsEmpty() && !FindShiftFileOrEmpty(file2, project).IsEmpty();
+            if (!found) {
+                if (verbosity != 0) {
+                    CString text;
+                    text.Format(GetGeodeticMessage(43005).GetString(), GetShiftTypeName(type).GetString(),
+                                FileTitleFromPath(file1, false).GetString(),
+                                FileTitleFromPath(file2, false).GetString());
+                    message += text + "\n";
+                }
+                result = 0x200;
+            }
+        } else if (FindShiftFileOrEmpty(file1, project).IsEmpty()) {
+            if (verbosity != 0) {
+                CString text;
+                text.Format(GetGeodeticMessage(43004).GetString(), FileTitleFromPath(file1, false).GetString());
+                message += text + "\n";
+            }
+            result = 0x200;
+        }
+    }
+    if (!message.IsEmpty()) {
+        message += "\n" + GetGeodeticMessage(43000);
+        // File names may hold '%': the text is an argument, never the format.
+        if (verbosity == 1)
+            VLog::PrintEx(VLog::AllowMessageBox, VLog::Warning, "%s", message.GetString());
+    }
+    return result;
+}
+
+int CheckShiftAndGeoidFiles(int modelId, const CProjectSettings* project, int verbosity)
+{
+    if (modelId <= 0)
+        return 0;
+    int type = -1;
+    CString file1, file2;
+    GetShiftGridFileNames(modelId, type, file1, file2);
+    CString message;
+    return FindShiftAndGeoidFiles(modelId, type, file1, file2, project, message, verbosity);
 }

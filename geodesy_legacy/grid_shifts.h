@@ -136,3 +136,12 @@ bool AttachNadConGrid(int modelId, const DatumRecord& datum, CNadConShift* shift
 bool AttachHarnGrid(int modelId, const DatumRecord& datum, CEllipsoid* ellipsoid);
 // The meridian of the datum's option (a model of type 8900).
 bool AttachPrimeMeridian(const DatumRecord& datum, CEllipsoid* ellipsoid);
+
+class CProjectSettings;
+
+// Whether the files of a shift model are found: 0, 0x20 for an unknown
+// model, 0x200 for a missing file. With a non-zero verbosity the message text
+// is built; with verbosity 1 it is logged once as a warning.
+int CheckShiftAndGeoidFiles(int modelId, const CProjectSettings* project, int verbosity);
+int FindShiftAndGeoidFiles(int modelId, int type, const CString& file1, const CString& file2,
+                           const CProjectSettings* project, CString& message, int verbosity);

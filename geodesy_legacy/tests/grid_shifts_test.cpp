@@ -3,11 +3,16 @@
 #include "geodesy_legacy/shift_list.h"
 #include "geodesy_legacy/tests/grid_folder_fixture.h"
 
+#include "core/vlog_signal.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -397,6 +402,96 @@ TEST_F(GridShifts, PrimeMeridianOfTheDatumOption)
     CEllipsoid other = Wgs84();
     EXPECT_FALSE(AttachPrimeMeridian(datum, &other));
     EXPECT_EQ(other.GetMeridian(), nullptr);
+}
+
+// The logger's warnings while it lives.
+class ShiftFileLog
+{
+public:
+    ShiftFileLog()
+    {
+        m_level = VLog::SetLevel(4);
+        m_flags = VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
+        m_connection =
+            VLog::OnMessage().connect([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
+                std::lock_guard lock(m_mutex);
+                if (severity == VLog::Warning)
+                    m_warnings.push_back(text);
+            });
+    }
+    ~ShiftFileLog()
+    {
+        m_connection.disconnect();
+        VLog::SetFlags(m_flags);
+        VLog::SetLevel(m_level);
+    }
+    std::vector<std::string> Warnings()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_warnings;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_warnings;
+    boost::signals2::connection m_connection;
+    int m_level = 0;
+    int m_flags = 0;
+};
+
+TEST_F(GridShifts, CheckShiftFilesReportsMissingFiles)
+{
+    Vyk::geo2::grid_model_parameters nadcon;
+    nadcon.set_vyk_id(7003, false);
+    nadcon.method().set_authority("EPSG", 9613);
+    nadcon.set_file_name("conus", false);
+    Vyk::geo2::install_model_sources(nullptr, std::make_shared<Vyk::geo2::in_memory_model_source>(
+                                                  Vyk::geo2::model_snapshot{{7001, Ntv2Model(7001, "ntf_r93.gsb")},
+                                                                            {7002, Ntv2Model(7002, "grid%d.gsb")},
+                                                                            {7003, nadcon}},
+                                                  false));
+    EXPECT_EQ(CheckShiftAndGeoidFiles(0, nullptr, 1), 0);
+    EXPECT_EQ(CheckShiftAndGeoidFiles(8903, nullptr, 1), 0);
+
+    CString message;
+    EXPECT_EQ(FindShiftAndGeoidFiles(4711, -1, "", "", nullptr, message, 2), 0x20);
+    EXPECT_EQ(message.Find("Invalid shift model defined"), 0);
+
+    int type = 0;
+    CString f1, f2;
+    ASSERT_EQ(GetShiftGridFileNames(7003, type, f1, f2), 2);
+    EXPECT_EQ(type, 2);
+    message.Empty();
+    EXPECT_EQ(FindShiftAndGeoidFiles(7003, type, f1, f2, nullptr, message, 2), 0x200);
+    const std::string expected = "NADCON Files conus.las and conus.los were not found in the Zelvo search paths.\n\n" +
+                                 std::string(GetGeodeticMessage(43000).View());
+    EXPECT_EQ(std::string(message.View()), expected);
+
+    for (int verbosity : {0, 1, 2}) {
+        SCOPED_TRACE(verbosity);
+        ShiftFileLog log;
+        EXPECT_EQ(CheckShiftAndGeoidFiles(4711, nullptr, verbosity), 0x20);
+        EXPECT_EQ(CheckShiftAndGeoidFiles(7003, nullptr, verbosity), 0x200);
+        EXPECT_EQ(CheckShiftAndGeoidFiles(7002, nullptr, verbosity), 0x200);
+        const auto warnings = log.Warnings();
+        if (verbosity != 1) {
+            EXPECT_TRUE(warnings.empty());
+            continue;
+        }
+        const auto count = [&](const std::string& part) {
+            return std::count_if(warnings.begin(), warnings.end(),
+                                 [&](const std::string& w) { return w.find(part) != std::string::npos; });
+        };
+        EXPECT_EQ(count("Invalid shift model defined"), 1);
+        EXPECT_EQ(count("conus.las and conus.los"), 1);
+        EXPECT_EQ(count("grid%d.gsb"), 1);
+    }
+
+    // Found: nothing to report.
+    LinkProjGrid("ntf_r93.gsb");
+    ShiftFileLog log;
+    EXPECT_EQ(CheckShiftAndGeoidFiles(7001, nullptr, 1), 0);
+    EXPECT_TRUE(log.Warnings().empty());
 }
 
 } // namespace
