@@ -494,4 +494,81 @@ TEST_F(GridShifts, CheckShiftFilesReportsMissingFiles)
     EXPECT_TRUE(log.Warnings().empty());
 }
 
+TEST_F(GridShifts, RdnaptransUsesTheGridOfModel259AndFixedHeights)
+{
+    grid_lattice g;
+    g.columns = 24;
+    g.rows = 5;
+    g.x_min = 3.0;
+    g.y_min = 50.5;
+    g.x_step = 0.5;
+    g.y_step = 0.5;
+    g.null_nodes.clear();
+    Vyk::geo2::test::ntv2_subgrid sub;
+    sub.grid = g;
+    Write("Shift", "rdtest.gsb", Vyk::geo2::test::ntv2_file({sub}));
+    Vyk::geo2::install_model_sources(nullptr,
+                                     std::make_shared<Vyk::geo2::in_memory_model_source>(
+                                         Vyk::geo2::model_snapshot{{259, Ntv2Model(259, "rdtest.gsb")}}, false));
+    CEllipsoid grs = ShiftEllipsoid("GRS 1980", 6378137.0, 298.257222101);
+    CEllipsoid bessel = ShiftEllipsoid("Bessel 1841", 6377397.155, 299.1528128);
+    DatumTransformationRecord record;
+    record.shiftType = 9;
+    record.shiftModelId = 59;
+    record.dX = -565.7346;
+    record.dY = -50.4058;
+    record.dZ = -465.2895;
+    record.rX = -0.395023;
+    record.rY = 0.330776;
+    record.rZ = -1.876073;
+    record.ppm = -4.07242;
+    const auto shift = CreateDatumShift(record, {}, {}, {}, {}, {}, &grs, &bessel, nullptr);
+    auto* rd = dynamic_cast<CRDNAPTRANS*>(shift.get());
+    ASSERT_NE(rd, nullptr);
+    ASSERT_NE(rd->GetGrid(), nullptr);
+    ASSERT_TRUE(rd->GetGrid()->IsLoaded());
+    EXPECT_EQ(rd->GetVariant(), 1);
+    EXPECT_EQ(rd->GetSource(), &grs);
+
+    // The fixed-height Helmert step alone, for comparison.
+    CFixedHeightShift helmert;
+    helmert.SetModel(159);
+    helmert.SetEllipsoids(&grs, &bessel);
+    helmert.SetParameters(record);
+    helmert.Prepare();
+
+    CGeographicPoint in(&grs);
+    in.Set(52.0 * kDeg, 5.0 * kDeg, 100.0);
+    CGeographicPoint out, expected;
+    shift->GeographicToGeographic(in, out);
+    helmert.GeographicToGeographic(in, expected);
+    double lat = in.Latitude, lon = in.Longitude;
+    ASSERT_TRUE(rd->GetGrid()->Forward(lat, lon));
+    EXPECT_EQ(out.GetEllipsoid(), &bessel);
+    EXPECT_DOUBLE_EQ(out.Latitude, lat);
+    EXPECT_DOUBLE_EQ(out.Longitude, lon);
+    EXPECT_NEAR(out.Height, expected.Height, 1e-9);
+
+    // Outside the grid the Helmert result stands whole.
+    in.Set(45.0 * kDeg, 5.0 * kDeg, 100.0);
+    shift->GeographicToGeographic(in, out);
+    helmert.GeographicToGeographic(in, expected);
+    EXPECT_DOUBLE_EQ(out.Latitude, expected.Latitude);
+    EXPECT_DOUBLE_EQ(out.Longitude, expected.Longitude);
+    EXPECT_NEAR(out.Height, expected.Height, 1e-9);
+
+    // Another model id: no grid, no fixed heights, the base Helmert.
+    record.shiftModelId = 60;
+    const auto plain = CreateDatumShift(record, {}, {}, {}, {}, {}, &grs, &bessel, nullptr);
+    EXPECT_EQ(dynamic_cast<CRDNAPTRANS*>(plain.get())->GetGrid(), nullptr);
+    CDatumShift base;
+    base.SetEllipsoids(&grs, &bessel);
+    base.SetParameters(record);
+    in.Set(52.0 * kDeg, 5.0 * kDeg, 100.0);
+    plain->GeographicToGeographic(in, out);
+    base.GeographicToGeographic(in, expected);
+    EXPECT_DOUBLE_EQ(out.Latitude, expected.Latitude);
+    EXPECT_DOUBLE_EQ(out.Height, expected.Height);
+}
+
 } // namespace
