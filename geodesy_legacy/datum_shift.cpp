@@ -56,7 +56,7 @@ CDatumShift::CDatumShift()
         m_r[i] = m_rInv[i] = (i % 4 == 0) ? 1.0 : 0.0;
 }
 
-int CDatumShift::Initialize(const ProjectionParameters*)
+int CDatumShift::Initialize(const double*)
 {
     return 0;
 }

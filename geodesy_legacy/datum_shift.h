@@ -44,8 +44,6 @@ struct RotationCentreRecord
 static_assert(sizeof(RotationCentreRecord) == 40);
 static_assert(offsetof(RotationCentreRecord, x) == 16);
 
-struct ProjectionParameters;
-
 class CDatumShift
 {
 public:
@@ -54,7 +52,8 @@ public:
     CDatumShift& operator=(const CDatumShift&) = default;
     virtual ~CDatumShift() = default;
 
-    virtual int Initialize(const ProjectionParameters* parameters);
+    // The projection parameters of the system definition (seven values).
+    virtual int Initialize(const double* projectionParameters);
     virtual int SetModel(int shiftModelId);
     virtual int Prepare();
     // Kept for the slot order; nothing calls it.

@@ -3,6 +3,7 @@
 #include "core/vlog.h"
 #include "geodesy_legacy/geo_file_search.h"
 #include "geodesy_legacy/geodetic_messages.h"
+#include "geodesy_legacy/projection_factory.h"
 #include "geodesy_legacy/shift_list.h"
 #include "geodesy_legacy/spheroid_list.h"
 #include "settings/project_settings.h"
@@ -365,6 +366,164 @@ void COSIOSNIShift::GeocentricToGeocentric(const CGeocentricPoint& in, CGeocentr
         result.GetEllipsoid()->GeographicToGeocentric(result, out);
 }
 
+// --- OSTN ------------------------------------------------------------------
+
+COSTNShift::COSTNShift()
+{
+    m_coordinateKind = 2;
+}
+
+COSTNShift::~COSTNShift() = default;
+
+int COSTNShift::SetModel(int shiftModelId)
+{
+    if (shiftModelId == 53 || shiftModelId == 1039) {
+        m_variant = 1;
+        FixedShiftFiles(6, m_eFile, m_nFile);
+    } else if (shiftModelId == 55 || shiftModelId == 7708) {
+        m_variant = 2;
+        FixedShiftFiles(16, m_eFile, m_nFile);
+    }
+    return m_variant == 1 || m_variant == 2;
+}
+
+int COSTNShift::Initialize(const double* projectionParameters)
+{
+    m_airyProjection.reset();
+    m_grsProjection.reset();
+    m_grid.reset();
+    if (projectionParameters != nullptr) {
+        for (const CEllipsoid* e : {m_from, m_to}) {
+            if (e == nullptr)
+                continue;
+            if (e->IsAiry1830() == 4)
+                m_airyProjection.reset(CreateProjectionNoGrid(3, 0, projectionParameters, nullptr, e));
+            else if (e->IsGrs80() == 4)
+                m_grsProjection.reset(CreateProjectionNoGrid(3, 0, projectionParameters, nullptr, e));
+        }
+    }
+    if (m_variant == 2)
+        m_grid = std::make_unique<CCorrectionGrid>(m_eFile, m_nFile, -999.0, 16);
+    else if (m_variant == 1)
+        m_grid = std::make_unique<CCorrectionGrid>(m_eFile, m_nFile, -999.0, 6);
+    return m_airyProjection && m_grsProjection && m_grid;
+}
+
+int COSTNShift::Prepare()
+{
+    m_airy = m_grs = nullptr;
+    for (const CEllipsoid* e : {m_from, m_to}) {
+        if (e == nullptr)
+            continue;
+        if (e->IsAiry1830() == 4)
+            m_airy = e;
+        else if (e->IsGrs80() == 4)
+            m_grs = e;
+    }
+    return m_airy != nullptr && m_grs != nullptr;
+}
+
+bool COSTNShift::Ready() const
+{
+    return m_grid && m_airyProjection && m_grsProjection && m_airy && m_grs;
+}
+
+void COSTNShift::GeographicToGrid(const CGeographicPoint& in, CGridPoint& out)
+{
+    if (!m_grid || !m_grsProjection)
+        return;
+    CGridPoint projected(m_grsProjection.get());
+    m_grsProjection->Forward(in, projected);
+    double e = projected.Easting, n = projected.Northing;
+    if (!m_grid->Apply(e, n)) {
+        e = projected.Easting;
+        n = projected.Northing;
+    }
+    out.Easting = e;
+    out.Northing = n;
+    out.Height = in.Height;
+    out.SetEllipsoid(m_airy);
+}
+
+void COSTNShift::GridToGeographic(const CGridPoint& in, CGeographicPoint& out)
+{
+    if (!m_grid || !m_grsProjection)
+        return;
+    double e = in.Easting, n = in.Northing;
+    if (!m_grid->Remove(e, n)) {
+        e = in.Easting;
+        n = in.Northing;
+    }
+    CGridPoint p(m_grsProjection.get());
+    p.Easting = e;
+    p.Northing = n;
+    p.Height = in.Height;
+    p.SetEllipsoid(m_grs);
+    m_grsProjection->Inverse(p, out);
+    out.Height = in.Height;
+    out.SetEllipsoid(m_grs);
+}
+
+void COSTNShift::Shift(const CGeographicPoint& in, CGeographicPoint& out)
+{
+    if (!Ready()) {
+        CDatumShift::GeographicToGeographic(in, out);
+        return;
+    }
+    if (in.GetEllipsoid() == m_grs) {
+        CGridPoint grid(m_airyProjection.get());
+        GeographicToGrid(in, grid);
+        grid.SetProjection(m_airyProjection.get());
+        m_airyProjection->Inverse(grid, out);
+        out.Height = in.Height;
+        out.SetEllipsoid(m_airy);
+    } else if (in.GetEllipsoid() == m_airy) {
+        CGridPoint grid(m_airyProjection.get());
+        m_airyProjection->Forward(in, grid);
+        grid.Height = in.Height;
+        GridToGeographic(grid, out);
+    }
+}
+
+void COSTNShift::GeographicToGeographic(const CGeographicPoint& in, CGeographicPoint& out)
+{
+    Shift(in, out);
+}
+
+void COSTNShift::GeographicToGeocentric(const CGeographicPoint& in, CGeocentricPoint& out)
+{
+    if (!Ready())
+        return CDatumShift::GeographicToGeocentric(in, out);
+    CGeographicPoint result;
+    Shift(in, result);
+    if (result.GetEllipsoid() != nullptr)
+        result.GetEllipsoid()->GeographicToGeocentric(result, out);
+}
+
+void COSTNShift::GeocentricToGeographic(const CGeocentricPoint& in, CGeographicPoint& out)
+{
+    if (!Ready())
+        return CDatumShift::GeocentricToGeographic(in, out);
+    if (in.GetEllipsoid() == nullptr)
+        return;
+    CGeographicPoint p;
+    in.GetEllipsoid()->GeocentricToGeographic(in, p);
+    Shift(p, out);
+}
+
+void COSTNShift::GeocentricToGeocentric(const CGeocentricPoint& in, CGeocentricPoint& out)
+{
+    if (!Ready())
+        return CDatumShift::GeocentricToGeocentric(in, out);
+    if (in.GetEllipsoid() == nullptr)
+        return;
+    CGeographicPoint p, result;
+    in.GetEllipsoid()->GeocentricToGeographic(in, p);
+    Shift(p, result);
+    if (result.GetEllipsoid() != nullptr)
+        result.GetEllipsoid()->GeographicToGeocentric(result, out);
+}
+
 // --- attaching and the factory ---------------------------------------------
 
 bool AttachNTv2Grid(int modelId, CNTv2Shift* shift)
@@ -542,7 +701,7 @@ std::unique_ptr<CDatumShift> CreateDatumShift(const DatumTransformationRecord& t
                                               const DatumTransformationRecord& rates,
                                               const TransformationEpochRecord& epochs, const DatumRecord& datumFrom,
                                               const DatumRecord& datumTo, CEllipsoid* from, CEllipsoid* to,
-                                              const ProjectionParameters* projection)
+                                              const double* projectionParameters)
 {
     DatumTransformationRecord record;
     RotationCentreRecord rotationCentre;
@@ -558,8 +717,21 @@ std::unique_ptr<CDatumShift> CreateDatumShift(const DatumTransformationRecord& t
     case 30:
     case 8900: shift = std::make_unique<CDatumShift>(); break;
     case 1: shift = std::make_unique<CED50WGS84Sea>(); break;
-    case 2:
-    case 3: shift = std::make_unique<CNadConShift>(); break;
+    case 2: {
+        auto nadcon = std::make_unique<CNadConShift>();
+        AttachNadConGrid(record.shiftModelId, datumFrom, nadcon.get());
+        AttachNadConGrid(record.shiftModelId, datumTo, nadcon.get());
+        shift = std::move(nadcon);
+        break;
+    }
+    case 3:
+        // HARN grids belong to the ellipsoid records, not to the shift.
+        AttachHarnGrid(record.shiftModelId, datumFrom, from);
+        AttachHarnGrid(record.shiftModelId, datumTo, to);
+        shift = std::make_unique<CNadConShift>();
+        break;
+    case 6:
+    case 16: shift = std::make_unique<COSTNShift>(); break;
     case 7: shift = std::make_unique<COSIOSNIShift>(); break;
     case 9: shift = std::make_unique<CRDNAPTRANS>(); break;
     case 11: shift = std::make_unique<CMolodensky>(); break;
@@ -578,7 +750,7 @@ std::unique_ptr<CDatumShift> CreateDatumShift(const DatumTransformationRecord& t
     shift->SetModel(record.shiftModelId);
     shift->SetParameters(record);
     shift->SetCentre(rotationCentre);
-    shift->Initialize(projection);
+    shift->Initialize(projectionParameters);
     shift->Prepare();
     return shift;
 }

@@ -2,8 +2,10 @@
 // Datum shifts through grids and the Irish polynomial, the operations that
 // attach grids and meridians to shifts and ellipsoid records, and the
 // factory that builds the shift a datum transformation asks for.
+#include "geodesy_legacy/correction_grid.h"
 #include "geodesy_legacy/datum_shift.h"
 #include "geodesy_legacy/grid_files.h"
+#include "geodesy_legacy/projection.h"
 
 #include <memory>
 
@@ -92,6 +94,43 @@ private:
     const CEllipsoid* m_grs = nullptr;
 };
 
+// OSTN02 (models 53, 1039) and OSTN15 (55, 7708): ETRS89 projected with
+// the GRS 80 transverse Mercator, corrected by the grid pair, read back with
+// the Airy one. Without its grid or a projection, the base Helmert.
+class COSTNShift : public CDatumShift
+{
+public:
+    COSTNShift();
+    ~COSTNShift() override;
+    int Initialize(const double* projectionParameters) override;
+    int SetModel(int shiftModelId) override;
+    int Prepare() override;
+    void GridToGeographic(const CGridPoint& in, CGeographicPoint& out) override;
+    void GeographicToGrid(const CGeographicPoint& in, CGridPoint& out) override;
+    void GeographicToGeographic(const CGeographicPoint& in, CGeographicPoint& out) override;
+    void GeographicToGeocentric(const CGeographicPoint& in, CGeocentricPoint& out) override;
+    void GeocentricToGeographic(const CGeocentricPoint& in, CGeographicPoint& out) override;
+    void GeocentricToGeocentric(const CGeocentricPoint& in, CGeocentricPoint& out) override;
+
+    const CString& EastFile() const { return m_eFile; }
+    const CString& NorthFile() const { return m_nFile; }
+    const CCorrectionGrid* GetGrid() const { return m_grid.get(); }
+    const CProjection* AiryProjection() const { return m_airyProjection.get(); }
+    const CProjection* GrsProjection() const { return m_grsProjection.get(); }
+
+private:
+    bool Ready() const;
+    void Shift(const CGeographicPoint& in, CGeographicPoint& out);
+
+    const CEllipsoid* m_airy = nullptr;
+    const CEllipsoid* m_grs = nullptr;
+    std::unique_ptr<CProjection> m_airyProjection;
+    std::unique_ptr<CProjection> m_grsProjection;
+    std::unique_ptr<CCorrectionGrid> m_grid;
+    CString m_eFile;
+    CString m_nFile;
+};
+
 bool AttachNTv2Grid(int modelId, CNTv2Shift* shift);
 
 // Moves the parameters to the epoch of the epoch record. Returns the epoch
@@ -119,7 +158,7 @@ std::unique_ptr<CDatumShift> CreateDatumShift(const DatumTransformationRecord& t
                                               const DatumTransformationRecord& rates,
                                               const TransformationEpochRecord& epochs, const DatumRecord& datumFrom,
                                               const DatumRecord& datumTo, CEllipsoid* from, CEllipsoid* to,
-                                              const ProjectionParameters* projection);
+                                              const double* projectionParameters);
 
 // The files of a shift model: -1 for an unknown id (type -1), else the count
 // of names given (0 to 2) and the model's shift type.

@@ -1,6 +1,7 @@
 #include "geo2/items/datum_ellipsoid.h"
 #include "geodesy_legacy/grid_shifts.h"
 #include "geodesy_legacy/shift_list.h"
+#include "geodesy_legacy/tests/correction_grid_writer.h"
 #include "geodesy_legacy/tests/grid_folder_fixture.h"
 
 #include "core/vlog_signal.h"
@@ -59,6 +60,8 @@ TEST_F(GridShifts, FactoryClassByShiftType)
         {2, &typeid(CNadConShift)},
         {3, &typeid(CNadConShift)},
         {7, &typeid(COSIOSNIShift)},
+        {6, &typeid(COSTNShift)},
+        {16, &typeid(COSTNShift)},
         {9, &typeid(CRDNAPTRANS)},
         {11, &typeid(CMolodensky)},
         {12, &typeid(CNTv2Shift)},
@@ -569,6 +572,54 @@ TEST_F(GridShifts, RdnaptransUsesTheGridOfModel259AndFixedHeights)
     base.GeographicToGeographic(in, expected);
     EXPECT_DOUBLE_EQ(out.Latitude, expected.Latitude);
     EXPECT_DOUBLE_EQ(out.Height, expected.Height);
+}
+
+TEST_F(GridShifts, OstnCorrectsTheGrs80GridPosition)
+{
+    legacy_test::CorrectionGridHeader header{0.0f, 700000.0f, 100000.0f, 0.0f, 1250000.0f, 50000.0f};
+    // The names as the shift asks for them (file names are case-sensitive here).
+    const std::string folder = legacy_test::ShiftTestFolder();
+    legacy_test::WriteRawGridFile(folder + "/OSTN15E.BIN", header,
+                                  legacy_test::NodesInFileOrder(header, 16, [](int, int) { return 100.0f; }));
+    legacy_test::WriteRawGridFile(folder + "/OSTN15N.BIN", header,
+                                  legacy_test::NodesInFileOrder(header, 16, [](int, int) { return -80.0f; }));
+    CEllipsoid etrs = ShiftEllipsoid("GRS 1980", 6378137.0, 298.257222101);
+    CEllipsoid airy = ShiftEllipsoid("Airy 1830", 6377563.396, 299.3249646);
+    const double osgb[7] = {49.0 * kDeg, -2.0 * kDeg, 400000.0, -100000.0, 0.9996012717, 0.0, 0.0};
+    DatumTransformationRecord record;
+    record.shiftType = 16;
+    record.shiftModelId = 55;
+    const auto shift = CreateDatumShift(record, {}, {}, {}, {}, {}, &etrs, &airy, osgb);
+    auto* ostn = dynamic_cast<COSTNShift*>(shift.get());
+    ASSERT_NE(ostn, nullptr);
+    EXPECT_EQ(ostn->GetCoordinateKind(), 2);
+    EXPECT_STREQ(ostn->EastFile(), "OSTN15E.BIN");
+    EXPECT_STREQ(ostn->NorthFile(), "OSTN15N.BIN");
+    ASSERT_NE(ostn->GetGrid(), nullptr);
+    ASSERT_NE(ostn->AiryProjection(), nullptr);
+    ASSERT_NE(ostn->GrsProjection(), nullptr);
+
+    for (double lat : {52.0, 40.0}) {
+        SCOPED_TRACE(lat);
+        const bool inside = lat > 49.0;
+        CGeographicPoint in(&etrs);
+        in.Set(lat * kDeg, -1.5 * kDeg, 30.0);
+        CGeographicPoint out;
+        shift->GeographicToGeographic(in, out);
+        EXPECT_EQ(out.GetEllipsoid(), &airy);
+        EXPECT_DOUBLE_EQ(out.Height, 30.0);
+        CGridPoint grs(ostn->GrsProjection()), onAiry(ostn->AiryProjection());
+        ostn->GrsProjection()->Forward(in, grs);
+        ostn->AiryProjection()->Forward(out, onAiry);
+        // Outside the grid the uncorrected projection stands.
+        EXPECT_NEAR(onAiry.Easting, grs.Easting + (inside ? 100.0 : 0.0), 1e-3);
+        EXPECT_NEAR(onAiry.Northing, grs.Northing + (inside ? -80.0 : 0.0), 1e-3);
+        CGeographicPoint back;
+        shift->GeographicToGeographic(out, back);
+        EXPECT_EQ(back.GetEllipsoid(), &etrs);
+        EXPECT_NEAR(back.Latitude, in.Latitude, 1.5e-10);
+        EXPECT_NEAR(back.Longitude, in.Longitude, 1.5e-10);
+    }
 }
 
 } // namespace
