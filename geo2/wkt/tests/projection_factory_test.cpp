@@ -147,8 +147,9 @@ TEST(ProjectionFactory, NamesAndParametersChooseTheClass)
         }
         ASSERT_NE(projection, nullptr);
         EXPECT_EQ(std::type_index(typeid(*projection)), *c.type);
-        if (c.epsg_code != 0)
+        if (c.epsg_code != 0) {
             EXPECT_EQ(projection->epsg_code(), c.epsg_code);
+        }
     }
 }
 
