@@ -4,7 +4,7 @@
 // centre and beyond the edges of the header's extents. Nothing may throw,
 // read out of bounds or convert a value that is not a number.
 #include "geodesy_legacy/correction_grid.h"
-#include "settings/data_folders.h"
+#include "geodesy_legacy/tests/fuzz/fuzz_data_folder.h"
 
 #include <boost/filesystem.hpp>
 
@@ -22,23 +22,13 @@ namespace correction_grid_pair_fuzz {
 // The "Shift" folder of a data folder below a private data root.
 const std::string& shift_folder()
 {
-    static const std::string folder = [] {
-        const auto root =
-            boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("vyk-cgrid-fuzz-%%%%-%%%%");
-        setenv("VYK_DATA_ROOT", (root / "data").c_str(), 1);
-        std::string data;
-        GetDataFolderPath(25, data, true, false);
-        std::replace(data.begin(), data.end(), '\\', '/');
-        boost::filesystem::create_directories(data + "/Shift");
-        return data + "/Shift";
-    }();
+    static const std::string folder = legacy_fuzz::make_data_subfolder("vyk-cgrid-fuzz", "Shift");
     return folder;
 }
 
 void write(const std::string& name, const std::uint8_t* data, std::size_t size)
 {
-    std::ofstream(shift_folder() + "/" + name, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    legacy_fuzz::write_file(shift_folder(), name, data, size);
 }
 
 float header_value(const std::uint8_t* e, std::size_t size, int index)

@@ -4,7 +4,7 @@
 // centre and the margins of the header's extents. Nothing may throw, read out
 // of bounds or allocate beyond the files' size.
 #include "geodesy_legacy/grid_files.h"
-#include "settings/data_folders.h"
+#include "geodesy_legacy/tests/fuzz/fuzz_data_folder.h"
 
 #include <boost/filesystem.hpp>
 
@@ -22,23 +22,13 @@ namespace nadcon_pair_fuzz {
 // The "NadCon" folder of a data folder below a private data root.
 const std::string& nadcon_folder()
 {
-    static const std::string folder = [] {
-        const auto root =
-            boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("vyk-nadcon-fuzz-%%%%-%%%%");
-        setenv("VYK_DATA_ROOT", (root / "data").c_str(), 1);
-        std::string data;
-        GetDataFolderPath(25, data, true, false);
-        std::replace(data.begin(), data.end(), '\\', '/');
-        boost::filesystem::create_directories(data + "/NadCon");
-        return data + "/NadCon";
-    }();
+    static const std::string folder = legacy_fuzz::make_data_subfolder("vyk-nadcon-fuzz", "NadCon");
     return folder;
 }
 
 void write(const std::string& name, const std::uint8_t* data, std::size_t size)
 {
-    std::ofstream(nadcon_folder() + "/" + name, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    legacy_fuzz::write_file(nadcon_folder(), name, data, size);
 }
 
 template <class T>
