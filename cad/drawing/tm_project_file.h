@@ -274,6 +274,24 @@ public:
     void SetLinkExtents(double a, double b, bool keep);
     std::int32_t GetContourValues(double& first, double& third);
     std::int32_t SetContourValues(double first, double third);
+    // The three SETs (setrec attributes) of the triangle under (x, y); z the
+    // height there. True at once without sets, false unless all three are set.
+    bool GetDtmTriangleSets(double x, double y, double& z, std::int32_t layer, std::int32_t* sets);
+    // The point's setrec attribute, -1 when it has none or does not exist.
+    int GetPointSetRecord(std::int32_t pointNumber);
+    // Profiles: the engine draws profile PLINEs for the request's line; their
+    // control points become the request's entries and the PLINEs are deleted.
+    // A failed profile leaves the entries as they were.
+    bool AppendProfileAttributes(std::int32_t record, TMProfileRequest& request, bool clearFirst);
+    bool GetQuickProfile(TMProfileRequest& request);
+    bool GetQuickProfileSelected(TMProfileRequest& request);
+    bool GetQuickProfilePoints(TMProfileRequest& request);
+    std::vector<TMProfileRequest> GetQuickProfiles(double x1, double y1, double x2, double y2);
+    // True when the polysegment was made, measured and freed; area optional.
+    bool GetPolylineArea(std::int32_t record, double a, double b, double* area = nullptr);
+    // The current view's grid.
+    void GetGridSettings(bool& on, double& a, double& b, double& c, double& d);
+    std::int32_t SetGridSettings(bool on, double a, double b, double c, double d);
 
     // Undo by snapshots: UndoInit keeps at most n; SetUndoCommand records the
     // project before a change; Undo restores the last one recorded and

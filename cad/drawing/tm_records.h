@@ -4,6 +4,7 @@
 // and segment views, so field order and sizes must not change.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct TMRecordInfo
 {
@@ -104,4 +105,19 @@ static_assert(offsetof(TMRecordSummary, info3) == 448);
 struct TMViewWindow
 {
     double xmin, ymin, xmax, ymax;
+};
+
+// One control point of a profile line.
+struct sProfileAttr
+{
+    std::int32_t record; // the profile PLINE
+    std::int32_t index;  // its control point, from 1
+    double x, y;
+};
+
+// A profile along (startX, startY)-(endX, endY) and the points it gave.
+struct TMProfileRequest
+{
+    double startX = 0, startY = 0, endX = 0, endY = 0;
+    std::vector<sProfileAttr> points;
 };

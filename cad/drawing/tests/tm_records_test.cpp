@@ -31,8 +31,9 @@ protected:
     {
         std::int32_t n = 0, r = 0;
         EXPECT_EQ(engine().NewPtRec(x, y, 0.0, layer, 0, 0, n, r), 0);
-        if (name[0] != '\0')
+        if (name[0] != '\0') {
             EXPECT_TRUE(project.SetRecordName(r, name));
+        }
         return r;
     }
     std::int32_t Pline(std::vector<double> pairs, std::int32_t layer = 0)
@@ -563,7 +564,7 @@ TEST_F(DrawingRecordsTest, RecordsListedBySearchKind)
     CTMProjectFile other(nullptr, true, false, true);
     std::int32_t numbers[2] = {};
     for (int i = 0; i < 6; ++i) {
-        std::int32_t n = 0, r = 0;
+        std::int32_t r = 0;
         ASSERT_EQ(other.Engine().NewPtRec(i, 0, 0, 1, 0, 0, numbers[i % 2], r), 0);
     }
     std::int32_t set = 0;

@@ -399,6 +399,73 @@ TEST_F(DrawingSetsTest, ClosedSetOnADtmLayerIsLeftAlone)
     EXPECT_EQ(project.GetSetPointNumber(set, 4), project.GetSetPointNumber(set, 1));
 }
 
+// The triangle under a position names three points; their SETs come back
+// only when all three belong to one.
+TEST_F(DrawingSetsTest, TriangleSetsFromThePointsSetRecords)
+{
+    struct Triangle : de::TerrainProvider
+    {
+        std::int32_t points[3] = {0, 0, 0};
+        std::int32_t DtmLink(de::Context&, std::int32_t, std::int32_t& dtm) override
+        {
+            dtm = 7;
+            return 0;
+        }
+        std::int32_t GetDtmElevation(const de::Context&, std::int32_t, double x, double, std::int32_t& t1,
+                                     std::int32_t& t2, std::int32_t& t3, std::int32_t&, std::int32_t& found,
+                                     double& z) override
+        {
+            t1 = points[0], t2 = points[1], t3 = points[2];
+            found = x < 100 ? 1 : 0;
+            z = 4.5;
+            return 0;
+        }
+    };
+    auto triangle = std::make_shared<Triangle>();
+    engine().SetTerrainProvider(triangle);
+    const std::int32_t a = Set({{0, 0}, {10, 0}}, "A");
+    const std::int32_t b = Set({{0, 10}, {10, 10}}, "B");
+    triangle->points[0] = project.GetSetPointNumber(a, 1);
+    triangle->points[1] = project.GetSetPointNumber(a, 2);
+    triangle->points[2] = project.GetSetPointNumber(b, 1);
+    EXPECT_EQ(project.GetPointSetRecord(triangle->points[2]), b);
+
+    std::int32_t sets[3] = {0, 0, 0};
+    double z = 0;
+    ASSERT_TRUE(project.GetDtmTriangleSets(5, 5, z, 0, sets));
+    EXPECT_EQ(z, 4.5);
+    EXPECT_EQ((std::array<std::int32_t, 3>{sets[0], sets[1], sets[2]}), (std::array<std::int32_t, 3>{a, a, b}));
+    EXPECT_TRUE(project.GetDtmTriangleSets(500, 5, z, 0, nullptr)) << "true at once without an output";
+    EXPECT_FALSE(project.GetDtmTriangleSets(500, 5, z, 0, sets)) << "outside the triangulation";
+
+    // A loose point (no SET) spoils the answer and leaves the output alone.
+    TMRecordInfo info{};
+    info.layer = 0;
+    TMPointRecord loose{};
+    loose.x = 3;
+    const int record = project.NewPointRecord(info, loose);
+    ASSERT_GT(record, 0);
+    std::int32_t looseNumber = 0;
+    ASSERT_EQ(engine().PtRec2PtNum(record, looseNumber), 0);
+    EXPECT_EQ(project.GetPointSetRecord(looseNumber), -1);
+    EXPECT_EQ(project.GetPointSetRecord(999999), -1) << "no such point";
+    triangle->points[2] = looseNumber;
+    sets[0] = sets[1] = sets[2] = -7;
+    EXPECT_FALSE(project.GetDtmTriangleSets(5, 5, z, 0, sets));
+    EXPECT_EQ(sets[0], -7);
+}
+
+TEST_F(DrawingSetsTest, PolylineAreaOfAClosedSquare)
+{
+    const std::int32_t square = Set({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, "SQ");
+    ASSERT_TRUE(project.CloseSet(square));
+    double area = 0;
+    EXPECT_TRUE(project.GetPolylineArea(square, 0, 0, &area));
+    EXPECT_NEAR(std::abs(area), 100.0, 1e-9);
+    EXPECT_TRUE(project.GetPolylineArea(square, 0, 0));
+    EXPECT_FALSE(project.GetPolylineArea(999999, 0, 0, &area)) << "no such record";
+}
+
 TEST_F(DrawingSetsTest, ConvertPlineToTheConvertedLayerKeepsNameAndLock)
 {
     std::vector<double> pairs{0, 0, 10, 0, 10, 10};

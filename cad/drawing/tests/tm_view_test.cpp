@@ -77,6 +77,24 @@ TEST_F(DrawingViewTest, PlotSelectsTheLayerPenAndDrawsInsideTheClip)
     }
 }
 
+// The scaled plot maps the world point (3s, 4s) to the pixel (-xmin, ymin)
+// and the origin to (-xmax, ymax) of the view window, without its extents.
+TEST_F(DrawingViewTest, ScaledPlotPairsTheFixedWorldWindowWithTheViewWindow)
+{
+    ASSERT_TRUE(project.NewTwoPointPline(0, 0, 6, 8, 0));
+    project.SetViewWindow(0, 0, 10, 10);
+    RecordingSurface surface;
+    const RECT rect{-50, -50, 50, 50};
+    project.PlotToDCScaled(surface, &rect, false, 2.0);
+    EXPECT_EQ(project.GetViewPort().width, 100);
+    EXPECT_EQ(project.GetViewPort().height, 100);
+    ASSERT_EQ(surface.moves.size(), 1u);
+    ASSERT_EQ(surface.lines.size(), 1u);
+    EXPECT_EQ(surface.moves[0], (std::array<int, 2>{-10, 10}));
+    EXPECT_EQ(surface.lines[0], (std::array<int, 2>{0, 0}));
+    EXPECT_EQ(surface.calls.front(), "pen 0") << "the pen is chosen before the plot";
+}
+
 TEST_F(DrawingViewTest, PointSymbolsAndTheirSize)
 {
     EXPECT_EQ(project.SetPointSymbolSize(7), 0);
