@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -390,6 +391,115 @@ TEST(DxfExport, ColoursAndLayerNames)
     ASSERT_EQ(cx::DwgIn(d, 1, 0, folder.File("names.dxf")), de::kOk);
     EXPECT_EQ(d.GetLayerIndex("A_B_C_D_E", layer), de::kOk);
     EXPECT_EQ(d.Model().layers[static_cast<std::size_t>(layer)].values[de::kLayerColour], 4);
+}
+
+
+// A hand-made R12 file: three layers (shown, off by a negative colour, frozen)
+// and a TEXT in Windows-1252 with "\U+XXXX" escapes.
+std::string SmallR12(const std::string& text)
+{
+    std::string dxf;
+    const auto pair = [&dxf](int code, const std::string& value) {
+        dxf += std::to_string(code) + "\n" + value + "\n";
+    };
+    pair(0, "SECTION"), pair(2, "TABLES"), pair(0, "TABLE"), pair(2, "LAYER"), pair(70, "3");
+    for (const auto& [name, flags, colour] : {std::tuple{"SHOWN", "0", "1"}, std::tuple{"OFF", "0", "-3"},
+                                               std::tuple{"FROZEN", "1", "5"}}) {
+        pair(0, "LAYER"), pair(2, name), pair(70, flags), pair(62, colour), pair(6, "CONTINUOUS");
+    }
+    pair(0, "ENDTAB"), pair(0, "ENDSEC");
+    pair(0, "SECTION"), pair(2, "ENTITIES");
+    pair(0, "TEXT"), pair(8, "SHOWN"), pair(10, "1.0"), pair(20, "2.0"), pair(30, "0.0"), pair(40, "1.0");
+    pair(1, text);
+    pair(0, "ENDSEC"), pair(0, "EOF");
+    return dxf;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class AnsiCodePage
+{
+public:
+    explicit AnsiCodePage(const char* page) { setenv("VYK_ANSI_CODEPAGE", page, 1); }
+    ~AnsiCodePage() { unsetenv("VYK_ANSI_CODEPAGE"); }
+};
+
+TEST(DxfImport, OffAndFrozenLayersComeInHidden)
+{
+    ExchangeFolder folder;
+    WriteFile(folder.File("layers.dxf"), SmallR12("x"));
+    de::Context c;
+    ASSERT_EQ(cx::DwgIn(c, 1, 0, folder.File("layers.dxf")), de::kOk);
+    for (const auto& [name, visible] : {std::pair{"SHOWN", 1}, std::pair{"OFF", 0}, std::pair{"FROZEN", 0}}) {
+        std::int32_t layer = 0;
+        ASSERT_EQ(c.GetLayerIndex(name, layer), de::kOk) << name;
+        EXPECT_EQ(c.Model().layers[static_cast<std::size_t>(layer)].values[de::kLayerVisible], visible) << name;
+    }
+}
+
+// Texts travel as Windows-1252 bytes with "\U+XXXX" for what the page lacks,
+// whatever the ANSI code page of this side.
+TEST(DxfExchange, TextsInWindows1252AndUnicodeEscapes)
+{
+    const struct
+    {
+        const char* page;
+        std::string dxfText;
+        std::string ansi;     // the TEXT record after import
+        std::string exported; // the TEXT's bytes when that record is written again
+    } cases[] = {
+        {"1252", "Caf\xE9 \\U+20AC \\u+0141", "Caf\xE9 \x80 ?", "Caf\xE9 \x80 ?"},
+        {"65001", "Caf\xE9 \\U+20AC \\U+0141", "Caf\xC3\xA9 \xE2\x82\xAC \xC5\x81", "Caf\xE9 \x80 \\U+0141"},
+        {"1252", "\\U+00", "\\U+00", "\\U+00"}, // cut short: kept as written
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.dxfText);
+        AnsiCodePage page(c.page);
+        ExchangeFolder folder;
+        WriteFile(folder.File("in.dxf"), SmallR12(c.dxfText));
+        de::Context context;
+        ASSERT_EQ(cx::DwgIn(context, 1, 0, folder.File("in.dxf")), de::kOk);
+        const auto texts = RecordsOfKind(context, de::kText);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(RecordOf(context, texts[0]).text, c.ansi);
+
+        ASSERT_EQ(context.SelectByView(0, de::kEveryKindMask, 0, 3, 0), de::kOk);
+        std::int32_t value = 0;
+        ASSERT_EQ(cx::DwgOut(context, 1, 0, 0, folder.File("out.dxf"), value), de::kOk);
+        const std::string written = ReadWhole(folder.File("out.dxf"));
+        EXPECT_NE(written.find("\n" + c.exported + "\n"), std::string::npos);
+    }
+}
+
+// A SET whose heights differ leaves them in our XDATA and gets them back.
+TEST(DxfExchange, SetHeightsTravelInXdata)
+{
+    ExchangeFolder folder;
+    de::Context c;
+    const double heights[3] = {1.5, -2.25, 7.0};
+    std::int32_t numbers[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        std::int32_t record = 0;
+        ASSERT_EQ(c.NewPtRec(10.0 * i, 5.0 * i, heights[i], 0, 0, 0, numbers[i], record), de::kOk);
+    }
+    std::int32_t set = 0;
+    ASSERT_EQ(c.NewSetRec(0, 0, 3, numbers, set), de::kOk);
+    ASSERT_EQ(c.SelectByView(0, de::kEveryKindMask, 0, 3, 0), de::kOk);
+    std::int32_t value = 0;
+    ASSERT_EQ(cx::DwgOut(c, 1, 0, 0, folder.File("heights.dxf"), value), de::kOk);
+    EXPECT_NE(ReadWhole(folder.File("heights.dxf")).find("\n1001\nVYK\n"), std::string::npos);
+
+    de::Context d;
+    ASSERT_EQ(cx::DwgIn(d, 1, 0, folder.File("heights.dxf")), de::kOk);
+    const auto sets = RecordsOfKind(d, de::kSet);
+    ASSERT_EQ(sets.size(), 1u);
+    const auto& elements = RecordOf(d, sets[0]).elements;
+    ASSERT_EQ(elements.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(PointOf(d, elements[static_cast<std::size_t>(i)])[2], heights[i]) << "vertex " << i;
 }
 
 } // namespace
