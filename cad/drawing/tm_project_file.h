@@ -397,6 +397,7 @@ private:
     CString DisplayName(const TMRecordInfo& info, bool includeUnnamed);
     // Every SET in record order, from the engine's sorted selection.
     std::vector<std::int32_t> AllSets();
+    void StoreRadiusPointCount(std::int32_t set, std::int32_t count);
     void ShowCorruptedSet(std::int32_t set, std::int32_t i, std::int32_t count);
     std::int32_t PutTextAttribute(AttributeSetIndex set, const char* name, std::int32_t record, const char* text);
 

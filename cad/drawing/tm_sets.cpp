@@ -303,12 +303,7 @@ bool CTMProjectFile::RemoveRadiusPoints(std::int32_t set)
         if (found)
             Keep(m_engine->DeleteRecs(record));
     }
-    TMSetAttributes attributes{};
-    if (GetSetAttributes(set, attributes)) {
-        attributes.radiuspoints = 0;
-        PutSetAttributes(set, attributes);
-    }
-    Keep(0);
+    StoreRadiusPointCount(set, 0);
     return true;
 }
 
@@ -476,13 +471,20 @@ bool CTMProjectFile::UpdateArcs(std::int32_t set)
         PutSetVertex(set, centre, m);
         ++inserted;
     }
+    StoreRadiusPointCount(set, inserted);
+    return true;
+}
+
+// The SET's count of radius points; the status is cleared whatever the
+// attribute write gave.
+void CTMProjectFile::StoreRadiusPointCount(std::int32_t set, std::int32_t count)
+{
     TMSetAttributes attributes{};
     if (GetSetAttributes(set, attributes)) {
-        attributes.radiuspoints = inserted;
+        attributes.radiuspoints = count;
         PutSetAttributes(set, attributes);
     }
     Keep(0);
-    return true;
 }
 
 void CTMProjectFile::UpdateSetArcs()
@@ -537,12 +539,7 @@ bool CTMProjectFile::UpdateRadii(std::int32_t set)
         ++counter;
         ++i;
     }
-    TMSetAttributes attributes{};
-    if (GetSetAttributes(set, attributes)) {
-        attributes.radiuspoints = counter;
-        PutSetAttributes(set, attributes);
-    }
-    Keep(0);
+    StoreRadiusPointCount(set, counter);
     return true;
 }
 

@@ -53,6 +53,22 @@ bool KindInGroup(std::int32_t kind, std::int32_t group)
 constexpr std::size_t kPlineCircleFlag = 1;
 constexpr std::size_t kPlineRadius = 2;
 
+// Settings written whole as doubles, integers and texts; a text longer than a
+// path refuses the write.
+template <class Reals, class Ints, class Texts>
+std::int32_t StoreSettings(Reals& reals, Ints& ints, Texts& texts, const Reals& newReals, const Ints& newInts,
+                           const Texts& newTexts)
+{
+    for (const std::string& t : newTexts) {
+        if (t.size() > kMaxPath)
+            return kNameTooLong;
+    }
+    reals = newReals;
+    ints = newInts;
+    texts = newTexts;
+    return kOk;
+}
+
 } // namespace
 
 std::int32_t Context::ContextCreate(std::unique_ptr<Context>& context)
@@ -199,15 +215,11 @@ std::int32_t Context::GetUnitSettings(std::array<double, 3>& reals, std::array<s
 std::int32_t Context::SetUnitSettings(const std::array<double, 3>& reals, const std::array<std::int32_t, 3>& ints,
                                       const std::array<std::string, 6>& texts)
 {
-    for (const std::string& t : texts) {
-        if (t.size() > kMaxPath)
-            return kNameTooLong;
-    }
-    m_model.settings.unitReals = reals;
-    m_model.settings.unitInts = ints;
-    m_model.settings.unitTexts = texts;
-    Touch();
-    return kOk;
+    Settings& s = m_model.settings;
+    const std::int32_t status = StoreSettings(s.unitReals, s.unitInts, s.unitTexts, reals, ints, texts);
+    if (status == kOk)
+        Touch();
+    return status;
 }
 
 std::int32_t Context::GetLinkSettings(std::array<double, 3>& reals, std::array<std::int32_t, 10>& ints,
@@ -222,15 +234,11 @@ std::int32_t Context::GetLinkSettings(std::array<double, 3>& reals, std::array<s
 std::int32_t Context::SetLinkSettings(const std::array<double, 3>& reals, const std::array<std::int32_t, 10>& ints,
                                       const std::array<std::string, 4>& texts)
 {
-    for (const std::string& t : texts) {
-        if (t.size() > kMaxPath)
-            return kNameTooLong;
-    }
-    m_model.settings.linkReals = reals;
-    m_model.settings.linkInts = ints;
-    m_model.settings.linkTexts = texts;
-    Touch();
-    return kOk;
+    Settings& s = m_model.settings;
+    const std::int32_t status = StoreSettings(s.linkReals, s.linkInts, s.linkTexts, reals, ints, texts);
+    if (status == kOk)
+        Touch();
+    return status;
 }
 
 std::int32_t Context::GetContourSettings(std::array<double, 3>& reals, std::array<std::int32_t, 13>& ints,
@@ -245,15 +253,11 @@ std::int32_t Context::GetContourSettings(std::array<double, 3>& reals, std::arra
 std::int32_t Context::SetContourSettings(const std::array<double, 3>& reals, const std::array<std::int32_t, 13>& ints,
                                          const std::array<std::string, 3>& texts)
 {
-    for (const std::string& t : texts) {
-        if (t.size() > kMaxPath)
-            return kNameTooLong;
-    }
-    m_model.settings.contourReals = reals;
-    m_model.settings.contourInts = ints;
-    m_model.settings.contourTexts = texts;
-    Touch();
-    return kOk;
+    Settings& s = m_model.settings;
+    const std::int32_t status = StoreSettings(s.contourReals, s.contourInts, s.contourTexts, reals, ints, texts);
+    if (status == kOk)
+        Touch();
+    return status;
 }
 
 std::int32_t Context::GetDisplaySettings(double& real, std::array<std::int32_t, 14>& ints) const
