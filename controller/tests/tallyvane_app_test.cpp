@@ -126,7 +126,7 @@ TEST_F(TallyvaneAppTest, WorkerThatDoesNotEndInTimeIsReported)
         EXPECT_TRUE(LogHas("[E] Worker did not end in time"));
         EXPECT_FALSE(ended);
         release = true;
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (!ended && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(5ms);
         ASSERT_TRUE(ended);

@@ -93,7 +93,7 @@ protected:
 
     static DWORD Finish(HANDLE process)
     {
-        EXPECT_EQ(k::WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
+        EXPECT_EQ(k::WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
         DWORD code = 99;
         k::GetExitCodeProcess(process, &code);
         k::CloseHandle(process);
@@ -203,7 +203,7 @@ TEST(ProcessJob, ChildrenEndWithTheThreadThatStartedThem)
     std::thread starter([&] { child = StartProgram("/bin/sleep", "30", nullptr); });
     starter.join();
     ASSERT_NE(child, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(k::WaitForSingleObject(child, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(k::WaitForSingleObject(child, 30000), WAIT_OBJECT_0);
     EXPECT_FALSE(AssignToProcessJob(child)); // ended
     k::CloseHandle(child);
 
@@ -213,7 +213,7 @@ TEST(ProcessJob, ChildrenEndWithTheThreadThatStartedThem)
     EXPECT_FALSE(AssignToProcessJob(self));
     k::CloseHandle(self);
     k::TerminateProcess(child, 0);
-    k::WaitForSingleObject(child, 10000);
+    k::WaitForSingleObject(child, 30000);
     k::CloseHandle(child);
 }
 

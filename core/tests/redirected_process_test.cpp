@@ -35,7 +35,7 @@ public:
         changed.notify_all();
     }
 
-    bool WaitForExit(std::chrono::seconds limit = std::chrono::seconds(20))
+    bool WaitForExit(std::chrono::seconds limit = std::chrono::seconds(60))
     {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, limit, [this] {

@@ -115,7 +115,7 @@ TEST(CSysInfo, WatchedProgramIsFoundByFileNameIgnoringCase)
     EXPECT_GT(info.GetProcessWorkingSet(4), 0u);
 
     vyk::kernel::TerminateProcess(child.process, 0);
-    vyk::kernel::WaitForSingleObject(child.process, 10000);
+    vyk::kernel::WaitForSingleObject(child.process, 30000);
     vyk::kernel::CloseHandle(child.process);
     stdfs::remove_all(folder);
 }

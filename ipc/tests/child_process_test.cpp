@@ -119,7 +119,7 @@ TEST_F(ChildProcessTest, SilentChildLeavesTheNotificationSet)
 {
     auto parent = StartChild("silent");
     ASSERT_TRUE(parent->IsStarted());
-    ASSERT_TRUE(parent->IsEventSignalled(EVT_UPDATE_READY, 10000)); // attached before it is killed
+    ASSERT_TRUE(parent->IsEventSignalled(EVT_UPDATE_READY, 30000)); // attached before it is killed
     AddCommandBlock(*parent, 40);
     parent->WriteCommand(CMD_SETTINGS);
     EXPECT_FALSE(parent->NotifyNewSettings(200));

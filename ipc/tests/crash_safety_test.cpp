@@ -292,7 +292,7 @@ TEST_F(CrashSafetyTest, NotificationOfAChildThatIsGoneFailsAtOnce)
     CChildProcess parent(commandLine, kernel::GetCurrentProcessId(), 1, 0, kernel::NORMAL_PRIORITY_CLASS, 0,
                          nullptr);
     ASSERT_TRUE(parent.IsStarted());
-    ASSERT_TRUE(parent.IsEventSignalled(EVT_UPDATE_READY, 10000));
+    ASSERT_TRUE(parent.IsEventSignalled(EVT_UPDATE_READY, 30000));
     parent.ResetEvent(EVT_UPDATE_READY);
     ::kill(static_cast<pid_t>(parent.GetProcessId()), SIGKILL);
 

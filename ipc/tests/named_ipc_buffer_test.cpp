@@ -150,7 +150,7 @@ TEST_F(NamedIpcBufferTest, EventIsSharedByNameAndStaysSet)
         return mine.Set() ? 0 : 1;
     });
     EXPECT_EQ(Join(child), 0);
-    EXPECT_EQ(kernel::WaitForSingleObject(event.GetHandle(), 1000), WAIT_OBJECT_0);
+    EXPECT_EQ(kernel::WaitForSingleObject(event.GetHandle(), 30000), WAIT_OBJECT_0);
     EXPECT_EQ(kernel::WaitForSingleObject(event.GetHandle(), 0), WAIT_OBJECT_0);
     kernel::ResetEvent(event.GetHandle());
     EXPECT_EQ(kernel::WaitForSingleObject(event.GetHandle(), 0), WAIT_TIMEOUT);

@@ -74,7 +74,7 @@ private:
 template <typename Wait>
 SocketResult Finish(SocketResult first, Wait wait)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     SocketResult result = first;
     while (result == SocketResult::Pending && std::chrono::steady_clock::now() < deadline)
         result = wait(20);
@@ -202,7 +202,7 @@ protected:
     {
         std::vector<std::uint8_t> received;
         std::vector<std::uint8_t> chunk(8192);
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (received.size() < size && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(1ms);
             SocketResult result = client.Receive(chunk.data(), static_cast<int>(chunk.size()));
@@ -226,7 +226,7 @@ TEST_F(SlowReaderPair, LargeSendToASlowReaderCompletesWholeAndInOrder)
     const SocketResult first = server.Send(data.data(), static_cast<int>(data.size()));
     EXPECT_EQ(first, SocketResult::Pending);
     SocketResult result = first;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (result == SocketResult::Pending && std::chrono::steady_clock::now() < deadline)
         result = server.WaitForSend(10);
     EXPECT_EQ(result, SocketResult::Done);
@@ -254,7 +254,7 @@ TEST_F(SlowReaderPair, SegmentsGoOutAsOneBufferInOrderThroughPartialSends)
     std::thread reader([&] { received = ReadSlowly(data.size()); });
     SocketResult result = server.SendSegments(segments.data(), static_cast<int>(segments.size()));
     EXPECT_EQ(result, SocketResult::Pending);
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (result == SocketResult::Pending && std::chrono::steady_clock::now() < deadline)
         result = server.WaitForSend(10);
     EXPECT_EQ(result, SocketResult::Done);

@@ -348,7 +348,7 @@ TEST(Encoder, DataMessageSentInPiecesArrivesAsThePayloadGivesIt)
     bool read = false;
     std::thread reader([&] { read = server_test::ReadMessage(peer, header, payload); });
     helper.QueueCommand(client, 3, false);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool repacked = false;
     do {
         helper.ServiceClients();

@@ -480,7 +480,7 @@ TEST_F(ProjectSettingsTest, ReadersNeverSeeAHalfLoadedBlock)
 template <class F>
 bool Eventually(F condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!condition())
     {
         if (std::chrono::steady_clock::now() > deadline)

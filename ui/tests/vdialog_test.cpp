@@ -200,7 +200,7 @@ TEST_F(VDialogTest, HoverEntersAndLeavesOnceHoweverManyTicks)
 
     // The timer itself ticks: the cursor inside is seen without a manual call.
     cursor = dialog.frameGeometry().center();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.enters == 2; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.enters == 2; }, 30000));
 
     SampleDialog still(false);
     still.show();

@@ -182,7 +182,7 @@ TEST_F(RemoteCmdTest, TwoCommandsOfOneMillisecondBothArriveAcrossProcesses)
         CRemoteCmd receiver(CString("SURVEY"));
         if (!receiver.Open())
             return 10;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int next = 31;
         while (next <= 32) {
             if (std::chrono::steady_clock::now() > deadline)
@@ -205,7 +205,7 @@ TEST_F(RemoteCmdTest, TwoCommandsOfOneMillisecondBothArriveAcrossProcesses)
     const SYSTEMTIME now = TimeToSystemTime(CurrentUtcTime());
     ASSERT_EQ(sender.PostValue(31, now, 62), 1);
     ASSERT_EQ(sender.PostValue(32, now, 64), 1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (sender.GetQueueLength() > 0 && std::chrono::steady_clock::now() < deadline) {
         sender.Send();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

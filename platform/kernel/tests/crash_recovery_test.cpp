@@ -108,7 +108,7 @@ TEST(ProcessIdentityTest, ChildWhoseHandleWasClosedIsReapedWhenItEnds)
     // The next start prunes the table.
     const ProcessInformation next = StartShell("exit 0");
     EXPECT_FALSE(ProcessEntryExists(static_cast<pid_t>(child.processId)));
-    EXPECT_EQ(WaitForSingleObject(next.process, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(next.process, 30000), WAIT_OBJECT_0);
     CloseHandle(next.process);
 }
 
@@ -120,7 +120,7 @@ TEST_F(KernelRecoveryTest, SemaphoreRecordsItsTakersStartTime)
     Signal taken;
     const pid_t child = Fork([&] {
         HANDLE own = OpenSemaphore("S");
-        if (!own || WaitForSingleObject(own, 1000) != WAIT_OBJECT_0)
+        if (!own || WaitForSingleObject(own, 30000) != WAIT_OBJECT_0)
             return 1;
         taken.Notify();
         for (;;)

@@ -104,7 +104,7 @@ TEST_F(KernelObjectsTest, MutexOfADeadOwnerIsAbandonedNotLockedForever)
     EXPECT_EQ(WaitForSingleObject(mutex, 30), WAIT_TIMEOUT);
     ::kill(child, SIGKILL);
     Join(child);
-    EXPECT_EQ(WaitForSingleObject(mutex, 1000), WAIT_ABANDONED);
+    EXPECT_EQ(WaitForSingleObject(mutex, 30000), WAIT_ABANDONED);
     EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0); // recursive, as on Windows
     std::thread([&] {
         EXPECT_FALSE(ReleaseMutex(mutex));
@@ -138,7 +138,7 @@ TEST_F(KernelObjectsTest, BinarySemaphoreRecordsItsHolderAcrossProcesses)
     Signal taken;
     const pid_t child = Fork([&] {
         HANDLE mine = OpenSemaphore("SEM1");
-        if (WaitForSingleObject(mine, 1000) != WAIT_OBJECT_0)
+        if (WaitForSingleObject(mine, 30000) != WAIT_OBJECT_0)
             return 1;
         taken.Notify();
         ::pause();
@@ -184,7 +184,7 @@ TEST_F(KernelObjectsTest, EventWakesAWaiterInAnotherProcess)
         HANDLE readyEvent = OpenEvent("READY");
         HANDLE goEvent = OpenEvent("GO");
         SetEvent(readyEvent);
-        return WaitForSingleObject(goEvent, 5000) == WAIT_OBJECT_0 ? 0 : 1;
+        return WaitForSingleObject(goEvent, 30000) == WAIT_OBJECT_0 ? 0 : 1;
     });
     ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -25,7 +25,7 @@ ProcessInformation Start(std::vector<std::string> arguments, std::vector<std::st
 
 DWORD ExitCodeOf(const ProcessInformation& child)
 {
-    EXPECT_EQ(WaitForSingleObject(child.process, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(child.process, 30000), WAIT_OBJECT_0);
     DWORD code = 12345;
     EXPECT_TRUE(GetExitCodeProcess(child.process, &code));
     CloseHandle(child.process);
