@@ -39,11 +39,12 @@ UINT TemplateOf(CAboutBoxDlg::Kind kind)
 
 void RegisterAboutTexts()
 {
+    // A name line ends in a line break: the box appends its notice right after it.
     const std::pair<UINT, const char*> texts[] = {
         {50700, "Qt 6 is used under the GNU Lesser General Public License version 3."},
-        {50701, "Qt 6 (The Qt Company and other contributors)"},
+        {50701, "Qt 6 (The Qt Company and other contributors)\r\n"},
         {50704, "SQLite is in the public domain. Boost is used under the Boost Software License 1.0."},
-        {50705, "SQLite and Boost C++ Libraries"},
+        {50705, "SQLite and Boost C++ Libraries\r\n"},
         {50726, "Where the documentation lives:"},
         {50730, "https://example.org/tallyvane/docs"},
         {50727, "Documentation"},

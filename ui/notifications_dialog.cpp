@@ -118,10 +118,10 @@ void CDiaCustomMessage::AutoSizeColumns()
 int CDiaCustomMessage::IconForKind(int kind)
 {
     switch (kind) {
-    case 16: return 7019;
-    case 48: return 7080;
-    case 64: return 7027;
-    default: return 7009;
+    case 16: return gui::IconNotifyError;
+    case 48: return gui::IconNotifyWarning;
+    case 64: return gui::IconNotifyInformation;
+    default: return gui::IconNotifyMessage;
     }
 }
 

@@ -448,10 +448,15 @@ int TemplateMessageBox(QWidget* owner, const CString& text, const CString& capti
             QApplication::beep();
         return tmpl.Run(title, owner, helpContext);
     } catch (const std::bad_alloc&) {
-        QMessageBox::warning(owner, QStringLiteral("Allocation Failure"),
-                             QStringLiteral("Memory allocation for dialog template failed."));
-        return IDCANCEL;
+        return AllocationFailureBox(owner);
     }
+}
+
+int AllocationFailureBox(QWidget* owner)
+{
+    QMessageBox::warning(owner, QStringLiteral("Allocation Failure"),
+                         QStringLiteral("Memory allocation for dialog template failed."));
+    return IDCANCEL;
 }
 
 void SetTemplateMessageBoxHelp(std::function<void(DWORD)> hook)

@@ -105,6 +105,9 @@ private:
 // or MB_EX_DONTTELLAGAIN when its check box was ticked; IDCANCEL when the
 // box could not be built. owner may be null.
 int TemplateMessageBox(QWidget* owner, const CString& text, const CString& caption, UINT type, DWORD helpContext = 0);
+// What TemplateMessageBox shows when building the box ran out of memory: a
+// plain warning box "Memory allocation for dialog template failed."; IDCANCEL.
+int AllocationFailureBox(QWidget* owner);
 
 // What the Help button does (typically the help launcher's ShowTopic with the
 // context); without a hook it does nothing. The box stays open.

@@ -15,6 +15,8 @@
 #include "ui/vdialog.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QtMath>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
@@ -26,6 +28,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
+
+#include <cmath>
 
 namespace Vyk::UI {
 namespace {
@@ -186,7 +190,12 @@ void RegisterScreenshots()
         layout->addWidget(notice);
         auto* rotated = new CLabel(QStringLiteral("Rotated 20 degrees"), panel.get());
         rotated->SetRotationAngle(20, true).SetSunken(true);
-        rotated->setMinimumHeight(70);
+        // The text starts at the centre and climbs to the right: the strip
+        // holds its whole climb above the centre, and as much below.
+        const QFontMetrics metrics(rotated->font());
+        const double climb = metrics.horizontalAdvance(rotated->text()) * std::sin(qDegreesToRadians(20.0)) +
+                             metrics.height() * std::cos(qDegreesToRadians(20.0));
+        rotated->setMinimumHeight(2 * static_cast<int>(std::ceil(climb)) + 2 * rotated->frameWidth() + 4);
         layout->addWidget(rotated);
         auto* link = new CLabel(QStringLiteral("https://example.org/tallyvane"), panel.get());
         link->SetLink(true, false).SetTextColor(RGB(0, 0, 238)).SetFontUnderline(true);

@@ -30,9 +30,9 @@ enum PaletteMode : int {
 };
 // Icon ids of the suite; later libraries register theirs.
 using RegisteredIcons = int;
-inline constexpr RegisteredIcons IconNotifyInformation = 7019;
+inline constexpr RegisteredIcons IconNotifyError = 7019;
 inline constexpr RegisteredIcons IconNotifyWarning = 7080;
-inline constexpr RegisteredIcons IconNotifyError = 7027;
+inline constexpr RegisteredIcons IconNotifyInformation = 7027;
 inline constexpr RegisteredIcons IconNotifyMessage = 7009;
 
 class CVykResourceBitmaps

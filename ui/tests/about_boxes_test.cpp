@@ -117,6 +117,40 @@ TEST_F(AboutBoxTest, CreditsInFlagOrder)
     EXPECT_STREQ(credits(5, ""), expected5);
     EXPECT_STREQ(credits(8, "Extra"), "Copyright (C) 2026 Vyk\r\n\r\nExtra\r\n");
     EXPECT_STREQ(credits(8, ""), "Copyright (C) 2026 Vyk\r\n\r\n");
+
+    // Our credit texts put each library's name on a line of its own, above its notice.
+    CAboutBoxDlg shown(CAboutBoxDlg::Credits);
+    shown.m_programName = "Tallyvane";
+    shown.m_modulePath = kModule;
+    shown.m_creditFlags = 5;
+    shown.EnsureInitialized();
+    const QStringList lines = Text(&shown, 50711).split('\n');
+    ASSERT_EQ(lines.size(), 7) << Text(&shown, 50711).toStdString();
+    EXPECT_EQ(lines[0], "Copyright (C) 2026 Vyk");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_TRUE(lines[2].startsWith("Qt 6 (")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("Qt 6 is used")) << lines[3].toStdString();
+    EXPECT_TRUE(lines[4].startsWith("SQLite and Boost")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[5].startsWith("SQLite is in")) << lines[5].toStdString();
+    EXPECT_EQ(lines[6], "");
+}
+
+TEST_F(AboutBoxTest, ExtraCreditsThroughTheModalCall)
+{
+    Register(nullptr);
+    QString title;
+    QString credits;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        credits = Text(dialog, 50711);
+        QTest::mouseClick(gui::FindControl(dialog, IDOK), Qt::LeftButton);
+    });
+    EXPECT_EQ(Vyk::UI::ShowAboutBoxEx("Tallyvane", kModule, "Charts (C) 2026 Harbour Office"), IDOK);
+    EXPECT_EQ(title, "About Tallyvane");
+    // Flags 8 alone: no credit group of ours, only the extra text.
+    EXPECT_EQ(credits, "Copyright (C) 2026 Vyk\n\nCharts (C) 2026 Harbour Office\n");
 }
 
 TEST_F(AboutBoxTest, ControlsSitWhereTheTemplatesPutThem)

@@ -202,3 +202,88 @@ TEST_F(LabelTest, TransparentLabelLeavesTheParentVisible)
     label->SetTransparent(true);
     EXPECT_EQ(parent.grab().toImage().pixelColor(20, 20), QColor(10, 200, 30));
 }
+
+TEST_F(LabelTest, BackgroundFlashFillsWithTheTextColour)
+{
+    auto label = MakeLabel("", {60, 20});
+    label->SetTextColor(RGB(200, 0, 0));
+    label->FlashBackground(true);
+    EXPECT_TRUE(label->IsFlashing());
+    EXPECT_EQ(label->grab().toImage().pixelColor(30, 10), QColor(200, 0, 0)); // off phase first
+    label->OnFlashTimer();
+    EXPECT_EQ(label->grab().toImage().pixelColor(30, 10), QColor(128, 128, 128));
+    label->OnFlashTimer();
+    EXPECT_EQ(label->grab().toImage().pixelColor(30, 10), QColor(200, 0, 0));
+    label->FlashBackground(false);
+    EXPECT_FALSE(label->IsFlashing());
+    EXPECT_EQ(label->grab().toImage().pixelColor(30, 10), QColor(128, 128, 128));
+}
+
+TEST_F(LabelTest, SystemColourChangeRebuildsTheDefaultBackground)
+{
+    const QPalette original = QApplication::palette();
+    CLabel label;
+    label.resize(40, 20);
+    EXPECT_EQ(label.grab().toImage().pixelColor(20, 10), original.color(QPalette::Active, QPalette::Button));
+    QPalette changed = original;
+    changed.setColor(QPalette::Button, QColor(12, 34, 56));
+    // Qt posts the palette change to the widgets.
+    QApplication::setPalette(changed);
+    QApplication::processEvents();
+    const QColor after = label.grab().toImage().pixelColor(20, 10);
+    QApplication::setPalette(original);
+    QApplication::processEvents();
+    EXPECT_EQ(after, QColor(12, 34, 56));
+    EXPECT_EQ(label.grab().toImage().pixelColor(20, 10), original.color(QPalette::Active, QPalette::Button));
+}
+
+TEST_F(LabelTest, SunkenAndBorderFramesAroundTheBackground)
+{
+    struct Case
+    {
+        bool sunken;
+        bool border;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(c.sunken * 10 + c.border);
+        auto label = MakeLabel("", {40, 20});
+        label->SetSunken(c.sunken).SetBorder(c.border);
+        const QImage image = label->grab().toImage();
+        const QColor grey(128, 128, 128);
+        EXPECT_EQ(image.pixelColor(20, 10), grey);
+        const bool framed = c.sunken || c.border;
+        // Every edge is drawn over when framed, none when not.
+        for (const QPoint edge : {QPoint(20, 0), QPoint(20, 19), QPoint(0, 10), QPoint(39, 10)})
+            EXPECT_EQ(image.pixelColor(edge) != grey, framed) << edge.x() << "," << edge.y();
+        EXPECT_EQ(label->contentsRect() != label->rect(), framed);
+    }
+}
+
+TEST_F(LabelTest, RotatedTextStartsAtTheCentreAndRises)
+{
+    auto label = MakeLabel("Rotated text", {240, 160});
+    const PixelBox flat = PixelsOf(label->grab().toImage(), Qt::black);
+    ASSERT_FALSE(flat.Empty());
+    EXPECT_LT(flat.minY, 20); // at the top, not rotated yet
+    label->SetRotationAngle(30, true);
+    const QImage image = label->grab().toImage();
+    const PixelBox box = PixelsOf(image, Qt::black);
+    ASSERT_FALSE(box.Empty());
+    // The baseline starts at the centre (120, 80) and climbs to the right.
+    EXPECT_GE(box.minX, 120 - 6);
+    EXPECT_LT(box.minY, 80 - 30);
+    EXPECT_LE(box.maxY, 84);
+    // The topmost text pixel in a band of columns.
+    const auto top = [&image](int from, int to) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = from; x <= to; ++x)
+                if (image.pixelColor(x, y) == Qt::black)
+                    return y;
+        return image.height();
+    };
+    const int leftTop = top(box.minX, box.minX + 20);
+    const int rightTop = top(box.maxX - 20, box.maxX);
+    EXPECT_LT(rightTop, leftTop - 20);
+    label->SetRotationAngle(30, false);
+    EXPECT_LT(PixelsOf(label->grab().toImage(), Qt::black).minY, 20);
+}

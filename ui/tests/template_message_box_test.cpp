@@ -14,6 +14,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
@@ -336,4 +337,76 @@ TEST_F(TemplateMessageBoxTest, InstalledBoxesShowTemplateBoxes)
     });
     ReportError(std::bad_alloc());
     EXPECT_EQ(text, "Out of memory.");
+}
+
+TEST_F(TemplateMessageBoxTest, ContinueBoxEndsOnlyWithItsButtons)
+{
+    for (const int pressed : {IDCONTINUE, IDABORT}) {
+        WhenBoxShown([pressed](QDialog* box) {
+            EXPECT_EQ(Button(box, IDCONTINUE)->text(), "&Continue");
+            EXPECT_TRUE(Button(box, IDCONTINUE)->isDefault());
+            EXPECT_FALSE(box->windowFlags() & Qt::WindowCloseButtonHint);
+            QTest::keyClick(box, Qt::Key_Escape); // neither Cancel nor OK-only: ignored
+            EXPECT_TRUE(box->isVisible());
+            QTest::mouseClick(Button(box, pressed), Qt::LeftButton);
+        });
+        EXPECT_EQ(TemplateMessageBox(nullptr, "The line is not closed.", "Survey", 8 | MB_ICONWARNING), pressed);
+    }
+}
+
+TEST_F(TemplateMessageBoxTest, SystemModalErrorUsesThePlainBox)
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool onTop = false;
+    WhenBoxShown([&](QDialog* shown) {
+        auto* box = qobject_cast<QMessageBox*>(shown);
+        ASSERT_NE(box, nullptr) << "not the plain box";
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        onTop = box->windowFlags() & Qt::WindowStaysOnTopHint;
+        ASSERT_NE(box->button(QMessageBox::No), nullptr);
+        QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+    });
+    EXPECT_EQ(
+        TemplateMessageBox(nullptr, "The log cannot be written.", "Recorder", MB_YESNO | MB_ICONERROR | MB_SYSTEMMODAL),
+        IDNO);
+    EXPECT_EQ(title, "Recorder");
+    EXPECT_EQ(text, "The log cannot be written.");
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_TRUE(onTop);
+
+    // Other icons keep the template box, on top of every window.
+    WhenBoxShown([&](QDialog* box) {
+        EXPECT_EQ(qobject_cast<QMessageBox*>(box), nullptr);
+        EXPECT_NE(gui::FindControl(box, kBoxMessageId), nullptr);
+        onTop = box->windowFlags() & Qt::WindowStaysOnTopHint;
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(TemplateMessageBox(nullptr, "Disk almost full.", "", MB_OK | MB_ICONWARNING | MB_SYSTEMMODAL), IDOK);
+    EXPECT_TRUE(onTop);
+    CDialogTemplate tmpl(QApplication::font());
+    tmpl.Build("x", MB_OK | MB_SYSTEMMODAL);
+    EXPECT_EQ(tmpl.Style(), 0x90C80880u | 0x2u); // DS_SYSMODAL
+}
+
+TEST_F(TemplateMessageBoxTest, AllocationFailureBoxEndsWithCancel)
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    WhenBoxShown([&](QDialog* shown) {
+        auto* box = qobject_cast<QMessageBox*>(shown);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(AllocationFailureBox(nullptr), IDCANCEL);
+    EXPECT_EQ(title, "Allocation Failure");
+    EXPECT_EQ(text, "Memory allocation for dialog template failed.");
+    EXPECT_EQ(icon, QMessageBox::Warning);
 }

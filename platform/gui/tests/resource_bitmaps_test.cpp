@@ -21,6 +21,27 @@ double Coverage(const QPixmap& picture)
             opaque += qAlpha(image.pixel(x, y)) > 0;
     return static_cast<double>(opaque) / (image.width() * image.height());
 }
+
+// The mean colour of the opaque pixels.
+QColor MeanColour(const QPixmap& picture)
+{
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    long sum[3] = {};
+    long count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) < 255)
+                continue;
+            sum[0] += qRed(pixel);
+            sum[1] += qGreen(pixel);
+            sum[2] += qBlue(pixel);
+            ++count;
+        }
+    if (count == 0)
+        return {};
+    return QColor(static_cast<int>(sum[0] / count), static_cast<int>(sum[1] / count), static_cast<int>(sum[2] / count));
+}
 } // namespace
 
 TEST(ResourceBitmapsTest, OneImagePerIdAtTheSizeOfTheClass)
@@ -70,4 +91,20 @@ TEST(ResourceBitmapsTest, DisabledImagesAreGreyAndHotOnesAsDrawn)
     const QColor grey = disabled->GetImage(0).toImage().pixelColor(6, 16);
     EXPECT_GT(red.saturation(), 100);
     EXPECT_LT(grey.saturation(), red.saturation());
+}
+
+// The notifications list and the programs' command tables name these ids:
+// 7019 marks errors, 7027 information (also the About command), 7080 warnings.
+TEST(ResourceBitmapsTest, NotificationIconsShowTheirKind)
+{
+    EXPECT_EQ(gui::IconNotifyError, 7019);
+    EXPECT_EQ(gui::IconNotifyInformation, 7027);
+    EXPECT_EQ(gui::IconNotifyWarning, 7080);
+    const QSize size(32, 32);
+    const QColor error = MeanColour(gui::CVykResourceBitmaps::RenderIcon(7019, size));
+    EXPECT_GT(error.red(), 2 * error.blue()) << "7019 is not red";
+    const QColor information = MeanColour(gui::CVykResourceBitmaps::RenderIcon(7027, size));
+    EXPECT_GT(information.blue(), 2 * information.red()) << "7027 is not blue";
+    const QColor warning = MeanColour(gui::CVykResourceBitmaps::RenderIcon(7080, size));
+    EXPECT_GT(warning.green(), 2 * warning.blue()) << "7080 is not yellow";
 }
