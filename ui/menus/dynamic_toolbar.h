@@ -31,12 +31,6 @@ inline constexpr int kButtonSeparator = 4;
 // The command of "Customize this toolbar".
 inline constexpr UINT kCustomizeToolBarCommand = 5684;
 
-// Dock-bar ids of the frame framework.
-inline constexpr UINT AFX_IDW_DOCKBAR_TOP = 59419;
-inline constexpr UINT AFX_IDW_DOCKBAR_LEFT = 59420;
-inline constexpr UINT AFX_IDW_DOCKBAR_RIGHT = 59421;
-inline constexpr UINT AFX_IDW_DOCKBAR_BOTTOM = 59422;
-
 // Button and image size of a size class; an unknown class is class 0.
 QSize ToolBarButtonSize(gui::ButtonSize size);
 QSize ToolBarImageSize(gui::ButtonSize size);
