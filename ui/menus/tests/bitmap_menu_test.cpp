@@ -3,6 +3,7 @@
 #include "platform/gui/system_metrics.h"
 #include "ui/menus/command_sets.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleOptionMenuItem>
@@ -470,5 +471,50 @@ TEST_F(BitmapMenuTest, FlatStylePaintsHighlightAndGreyedItems)
     EXPECT_EQ(check.pixelColor(layout.checkBox.bottomRight()), hi);
     const QPoint tick = layout.markPoint + QPoint(0, 2);
     EXPECT_EQ(check.pixelColor(tick), ToQColor(gui::GetSysColor(COLOR_MENUTEXT)));
+}
+// Sets VYK_CLASSIC_THEME for one scope.
+class ClassicTheme
+{
+public:
+    ClassicTheme() { setenv("VYK_CLASSIC_THEME", "1", 1); }
+    ~ClassicTheme() { unsetenv("VYK_CLASSIC_THEME"); }
+};
+
+TEST_F(BitmapMenuTest, ClassicThemeSwitchChangesTheColoursOnly)
+{
+    EXPECT_TRUE(CBitmapMenu::UsesVisualTheme());
+    EXPECT_FALSE(CBitmapMenu::IsClassicThemeSelected());
+    EXPECT_TRUE(CBitmapMenu::HasModernShell());
+    CBitmapMenu menu;
+    menu.AppendItem("Enabled", 0, 1);
+    const QRect item = menu.actionGeometry(menu.actions()[0]);
+    const COLORREF hi = gui::GetSysColor(COLOR_HIGHLIGHT);
+    const COLORREF face = gui::GetSysColor(COLOR_BTNFACE);
+    {
+        ClassicTheme classic;
+        EXPECT_FALSE(CBitmapMenu::UsesVisualTheme());
+        EXPECT_TRUE(CBitmapMenu::IsClassicThemeSelected());
+        EXPECT_TRUE(CBitmapMenu::IsFlatStyle());
+        const QImage hot = PaintItem(menu, 0, true);
+        EXPECT_EQ(hot.pixelColor(item.topLeft()), ToQColor(hi));
+        EXPECT_EQ(hot.pixelColor(item.left() + 40, item.top() + 1), ToQColor(TintColor(hi, 0.4)));
+        // The image column of an unhighlighted item: button face tinted by 0.25.
+        const QImage plain = PaintItem(menu, 0, false);
+        EXPECT_EQ(plain.pixelColor(item.left() + 2, item.top() + 2), ToQColor(TintColor(face, 0.25)));
+    }
+    const QImage plain = PaintItem(menu, 0, false);
+    EXPECT_EQ(plain.pixelColor(item.left() + 2, item.top() + 2), ToQColor(face));
+}
+
+TEST_F(BitmapMenuTest, MnemonicKeyTriggersTheItem)
+{
+    CBitmapMenu menu;
+    menu.AppendItem("&Open", 0, 1);
+    menu.AppendItem("&Save", 0, 2);
+    int triggered = 0;
+    QObject::connect(menu.actions()[1], &QAction::triggered, [&] { ++triggered; });
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
+    QCoreApplication::sendEvent(&menu, &key);
+    EXPECT_EQ(triggered, 1);
 }
 } // namespace

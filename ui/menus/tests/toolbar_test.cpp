@@ -322,6 +322,45 @@ TEST(DynamicToolBar, GripperFaceAndCloseRequests)
     EXPECT_FALSE(close.isAccepted());
 }
 
+// A frame that records the messages posted to it.
+class FrameSink : public QMainWindow
+{
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == gui::MessageEvent::EventType()) {
+            const auto* m = static_cast<gui::MessageEvent*>(e);
+            received.push_back({m->Message(), m->LParam()});
+            return true;
+        }
+        return QMainWindow::event(e);
+    }
+    std::vector<std::pair<UINT, LPARAM>> received;
+};
+
+TEST(DynamicToolBar, HiddenFloatingToolbarTellsItsParent)
+{
+    FrameSink frame;
+    auto* bar = new CDynamicToolBar(&frame);
+    bar->CreateEx(&frame, 130);
+    bar->SetClosedMessage(0x8200);
+    frame.addToolBar(Qt::TopToolBarArea, bar);
+    frame.show();
+    bar->hide();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.received.empty()); // docked: no message
+    bar->show();
+    bar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    bar->show();
+    ASSERT_TRUE(bar->isFloating());
+    bar->hide();
+    QDeadlineTimer deadline(10000);
+    while (frame.received.empty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(frame.received.size(), 1u);
+    EXPECT_EQ(frame.received[0], (std::pair<UINT, LPARAM>{0x8200, 130}));
+}
+
 TEST(DynamicToolBar, LockDockingAndDocking)
 {
     QMainWindow frame;
