@@ -530,8 +530,9 @@ void DockToolBarAfter(QMainWindow* frame, QToolBar* bar, QToolBar* other)
 {
     if (!frame || !bar || !other)
         return;
-    const int otherRight = other->geometry().x() + other->geometry().width();
-    if (frame->width() < otherRight + bar->width())
+    // A bar's own extent: the last bar of a line is stretched over the rest of it.
+    const int otherRight = other->x() + other->sizeHint().width();
+    if (frame->width() < otherRight + std::max(bar->width(), bar->sizeHint().width()))
         return;
     PlaceToolBarAfter(frame, bar, other, false);
 }

@@ -183,6 +183,7 @@ void DockToolBarRightOf(QMainWindow* frame, QToolBar* bar, QToolBar* leftNeighbo
 // Places bar at the start of a new line after neighbour's.
 void DockToolBarBelow(QMainWindow* frame, QToolBar* bar, QToolBar* upperNeighbour);
 // As DockToolBarRightOf, but nothing when the frame is narrower than the
-// other bar's right edge plus the bar's width.
+// other bar's right edge plus the bar's width (a bar's own extent, not the
+// stretch Qt gives the last bar of a line).
 void DockToolBarAfter(QMainWindow* frame, QToolBar* bar, QToolBar* other);
 } // namespace Vyk::UI::Customizable

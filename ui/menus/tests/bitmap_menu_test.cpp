@@ -472,6 +472,34 @@ TEST_F(BitmapMenuTest, FlatStylePaintsHighlightAndGreyedItems)
     const QPoint tick = layout.markPoint + QPoint(0, 2);
     EXPECT_EQ(check.pixelColor(tick), ToQColor(gui::GetSysColor(COLOR_MENUTEXT)));
 }
+TEST_F(BitmapMenuTest, ColouredRectangleAndBitmapByText)
+{
+    CBitmapMenu menu;
+    menu.AppendItem("Red", 0, 1);
+    menu.AppendItem("Strip", 0, 2);
+    EXPECT_TRUE(menu.ModifyItem(nullptr, 1, 0x0000FF, 0x000000, -1, QSize(10, 10)));
+    const CBitmapMenuData* red = menu.GetRecord(0);
+    ASSERT_TRUE(red->m_images);
+    EXPECT_EQ(red->m_images->GetImageSize(), QSize(16, 15));
+    EXPECT_EQ(MiddleOf(*red->m_images, 0), QColor(Qt::red));
+    EXPECT_EQ(red->m_images->GetImage(0).toImage().pixelColor(3, 2), QColor(Qt::black));
+
+    RegisterStrip(9241, 3, 16, 15);
+    EXPECT_FALSE(menu.ModifyItemByText("New", "Missing", 9241));
+    EXPECT_TRUE(menu.ModifyItemByText("Strip 2", "Strip", 9241));
+    const CBitmapMenuData* strip = menu.GetRecord(1);
+    EXPECT_EQ(strip->GetAnsiText(), "Strip 2");
+    EXPECT_EQ(strip->m_imageSource, 9241);
+    EXPECT_EQ(strip->m_imageIndex, 0);
+    // The whole strip, then the faded and shadow copies of the item's image.
+    ASSERT_TRUE(strip->m_images);
+    EXPECT_EQ(strip->m_images->GetImageCount(), 5);
+    EXPECT_TRUE(strip->m_hasRaisedCopies);
+    EXPECT_TRUE(menu.ModifyItemByText(nullptr, "Strip 2", 4711));
+    EXPECT_EQ(menu.GetRecord(1)->m_imageSource, -1);
+    EXPECT_EQ(menu.GetRecord(1)->m_images, nullptr);
+}
+
 // Sets VYK_CLASSIC_THEME for one scope.
 class ClassicTheme
 {

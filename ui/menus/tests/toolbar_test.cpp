@@ -402,6 +402,40 @@ TEST(DynamicToolBar, LockDockingAndDocking)
     EXPECT_EQ(DockBarIdFromStyle(0), 0u);
 }
 
+TEST(DynamicToolBar, DockBelowAndAfter)
+{
+    QMainWindow frame;
+    frame.resize(300, 200);
+    auto* first = new CDynamicToolBar(&frame);
+    first->CreateEx(&frame, 100);
+    first->AddButton(1, 0, kButtonPlain);
+    auto* wide = new CDynamicToolBar(&frame);
+    wide->CreateEx(&frame, 101);
+    wide->setFixedWidth(400);
+    auto* below = new CDynamicToolBar(&frame);
+    below->CreateEx(&frame, 102);
+    frame.addToolBar(Qt::TopToolBarArea, first);
+    frame.addToolBar(Qt::LeftToolBarArea, below);
+    wide->hide(); // not docked yet
+    frame.show();
+    QCoreApplication::processEvents();
+
+    // Too narrow: nothing happens.
+    DockToolBarAfter(&frame, wide, first);
+    EXPECT_EQ(frame.toolBarArea(wide), Qt::NoToolBarArea);
+    frame.resize(1200, 200);
+    QCoreApplication::processEvents();
+    DockToolBarAfter(&frame, wide, first);
+    EXPECT_EQ(frame.toolBarArea(wide), Qt::TopToolBarArea);
+    EXPECT_FALSE(frame.toolBarBreak(wide));
+
+    DockToolBarBelow(&frame, below, first);
+    EXPECT_EQ(frame.toolBarArea(below), Qt::TopToolBarArea);
+    EXPECT_TRUE(frame.toolBarBreak(below));
+    QCoreApplication::processEvents();
+    EXPECT_GT(below->y(), first->y());
+}
+
 class SampleCombo : public CDynamicComboBox
 {
 public:
