@@ -6,6 +6,7 @@
 #include "platform/gui/system_metrics.h"
 
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QProxyStyle>

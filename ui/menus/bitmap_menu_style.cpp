@@ -6,6 +6,7 @@
 #include "platform/gui/system_metrics.h"
 #include "ui/menus/bitmap_menu.h"
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleOptionMenuItem>
 
