@@ -292,7 +292,9 @@ public:
         QString text = item->text;
         text.replace(QLatin1Char('\t'), QLatin1Char(' '));
         const int width = item->fontMetrics.horizontalAdvance(text);
-        return MeasureMenuItem(metrics, item->menuItemType == QStyleOptionMenuItem::Separator, width);
+        const QSize measured = MeasureMenuItem(metrics, item->menuItemType == QStyleOptionMenuItem::Separator, width);
+        // QMenu gives an item of no width no place at all.
+        return measured.expandedTo(QSize(1, 1));
     }
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -319,6 +321,14 @@ public:
         else
             PaintClassicItem(*painter, *menu, record, item->rect, state);
         painter->restore();
+        if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
+            // The system's submenu arrow, as beside an owner-drawn popup item.
+            QStyleOption arrow(*item);
+            const int size = item->rect.height() / 2;
+            arrow.rect = QRect(item->rect.right() - size - 2, item->rect.center().y() - size / 2, size, size);
+            arrow.palette.setColor(QPalette::ButtonText, ToQColor(gui::GetSysColor(COLOR_MENUTEXT)));
+            QProxyStyle::drawPrimitive(PE_IndicatorArrowRight, &arrow, painter, widget);
+        }
     }
 };
 } // namespace

@@ -536,6 +536,19 @@ TEST_F(BitmapMenuTest, ClassicThemeSwitchChangesTheColoursOnly)
     EXPECT_EQ(plain.pixelColor(item.left() + 2, item.top() + 2), ToQColor(face));
 }
 
+TEST_F(BitmapMenuTest, ItemsAndSeparatorsGetTheirHeights)
+{
+    CBitmapMenu menu;
+    menu.AppendItem("One", 0, 1);
+    menu.AppendItem(nullptr, 0, 0);
+    menu.AppendItem("Two", 0, 2);
+    menu.ensurePolished();
+    menu.adjustSize();
+    EXPECT_GE(menu.actionGeometry(menu.actions()[0]).height(), 22);
+    EXPECT_GE(menu.actionGeometry(menu.actions()[1]).height(), 11);
+    EXPECT_GT(menu.actionGeometry(menu.actions()[2]).top(), menu.actionGeometry(menu.actions()[1]).top());
+}
+
 TEST_F(BitmapMenuTest, MnemonicKeyTriggersTheItem)
 {
     CBitmapMenu menu;
