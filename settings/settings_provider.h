@@ -6,6 +6,7 @@
 #include "platform/mfc/carray.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/win_types.h"
+#include "settings/bar_layout.h"
 
 #include <cstdint>
 #include <string>
@@ -41,6 +42,9 @@ public:
     virtual int WriteInt(const CString& name, int value) = 0;
     virtual int WriteChar(const CString& name, char value) = 0;
     virtual int WriteByte(const CString& name, BYTE value) = 0;
+    // Stores a frame's tool-bar layout under a name made of name ("BarState"
+    // when empty); where is the provider's.
+    virtual int WriteBarState(const BarLayout& layout, const CString& name) = 0;
     // The length member is stored as 44 whatever the caller put there.
     virtual int WriteWindowPlacement(WINDOWPLACEMENT placement) = 0;
     virtual int WriteDisplaySettings(DisplayRegistrySettings settings) = 0;
@@ -78,6 +82,10 @@ public:
     virtual int ReadInt(const CString& name, int& value) = 0;
     virtual int ReadChar(const CString& name, char& value) = 0;
     virtual int ReadByte(const CString& name, BYTE& value) = 0;
+    // Reads the layout WriteBarState stored under the same name and applies it
+    // when IsDockStateValid accepts it; 1 only then. Otherwise the target's
+    // bars stay as they are.
+    virtual int ReadBarState(IBarLayoutTarget& target, const CString& name) = 0;
     virtual int ReadWindowPlacement(WINDOWPLACEMENT& placement) = 0;
     virtual int ReadDisplaySettings(DisplayRegistrySettings& settings) = 0;
 

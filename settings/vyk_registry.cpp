@@ -323,3 +323,44 @@ int CVYKRegistry::GetProductVersion(const CString& productName, const CString& v
     if (result) *result = text;
     return text.IsEmpty() ? 0 : 1;
 }
+
+CString CVYKRegistry::GetBarStateKeyPath(const CString& name) const
+{
+    CString profile = m_section;
+    if (!profile.IsEmpty()) profile += "\\";
+    profile += name.IsEmpty() ? CString("BarState") : name;
+    return "Software\\" + GetProductRegistryPath(m_product, m_component) + "\\" + profile;
+}
+
+int CVYKRegistry::WriteBarState(const BarLayout& layout, const CString& name)
+{
+    const std::vector<std::uint8_t> bytes = SerializeBarLayout(layout);
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, GetBarStateKeyPath(name), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                       nullptr) == ERROR_SUCCESS) {
+        RegSetValueEx(key, "BarState", 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
+        RegCloseKey(key);
+    }
+    return 1;
+}
+
+int CVYKRegistry::ReadBarState(IBarLayoutTarget& target, const CString& name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, GetBarStateKeyPath(name), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return 0;
+    DWORD type = REG_NONE, size = 0;
+    std::vector<std::uint8_t> bytes;
+    bool read = RegQueryValueEx(key, "BarState", nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+                type == REG_BINARY;
+    if (read) {
+        bytes.resize(size);
+        read = RegQueryValueEx(key, "BarState", nullptr, &type, bytes.data(), &size) == ERROR_SUCCESS;
+        bytes.resize(size);
+    }
+    RegCloseKey(key);
+    if (!read) return 0;
+    const std::optional<BarLayout> layout = DeserializeBarLayout(bytes.data(), bytes.size());
+    if (!layout || !IsDockStateValid(target, *layout)) return 0;
+    return target.Apply(*layout) ? 1 : 0;
+}

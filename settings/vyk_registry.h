@@ -38,6 +38,9 @@ public:
 
     virtual int DeleteValue(const CString& name);
     CString GetSubKeyPath() const;
+    // "Software\" + GetProductRegistryPath + "\" + the profile name: the
+    // section and "\" when there is one, then name ("BarState" when empty).
+    CString GetBarStateKeyPath(const CString& name) const;
     int WriteValue(const char* name, DWORD type, const void* data, DWORD size);
     // size: in, the buffer's size; out, the value's size.
     int ReadValue(const char* name, DWORD& type, void* data, DWORD& size);
@@ -64,6 +67,10 @@ public:
     int WriteInt(const CString& name, int value) override;
     int WriteChar(const CString& name, char value) override;
     int WriteByte(const CString& name, BYTE value) override;
+    // The layout goes, as the binary value "BarState", to the application's
+    // profile key GetBarStateKeyPath gives (below HKEY_CURRENT_USER, not below
+    // this provider's key). Always 1, as the frame's own profile write was.
+    int WriteBarState(const BarLayout& layout, const CString& name) override;
     int WriteWindowPlacement(WINDOWPLACEMENT placement) override;
     int WriteDisplaySettings(DisplayRegistrySettings settings) override;
 
@@ -80,6 +87,7 @@ public:
     int ReadInt(const CString& name, int& value) override;
     int ReadChar(const CString& name, char& value) override;
     int ReadByte(const CString& name, BYTE& value) override;
+    int ReadBarState(IBarLayoutTarget& target, const CString& name) override;
     int ReadWindowPlacement(WINDOWPLACEMENT& placement) override;
     int ReadDisplaySettings(DisplayRegistrySettings& settings) override;
 

@@ -260,3 +260,24 @@ int CVYKSettings::DeleteSection(const CString& name)
     m_document.DeleteSection(name);
     return 1;
 }
+
+namespace {
+CString BarStateValueName(const CString& name) { return name + "BarState"; }
+} // namespace
+
+int CVYKSettings::WriteBarState(const BarLayout& layout, const CString& name)
+{
+    const std::vector<std::uint8_t> bytes = SerializeBarLayout(layout);
+    return WriteBinary(BarStateValueName(name), bytes.data(), static_cast<int>(bytes.size()));
+}
+
+int CVYKSettings::ReadBarState(IBarLayoutTarget& target, const CString& name)
+{
+    DWORD size = 0;
+    if (!GetBinarySize(BarStateValueName(name), size)) return 0;
+    std::vector<std::uint8_t> bytes(size);
+    if (size > 0 && !ReadBinary(BarStateValueName(name), bytes.data(), static_cast<int>(size))) return 0;
+    const std::optional<BarLayout> layout = DeserializeBarLayout(bytes.data(), bytes.size());
+    if (!layout || !IsDockStateValid(target, *layout)) return 0;
+    return target.Apply(*layout) ? 1 : 0;
+}

@@ -36,6 +36,7 @@ public:
     int WriteInt(const CString& name, int value) override;
     int WriteChar(const CString& name, char value) override;
     int WriteByte(const CString& name, BYTE value) override;
+    int WriteBarState(const BarLayout& layout, const CString& name) override;
     int WriteWindowPlacement(WINDOWPLACEMENT placement) override;
     int WriteDisplaySettings(DisplayRegistrySettings settings) override;
 
@@ -52,6 +53,7 @@ public:
     int ReadInt(const CString& name, int& value) override;
     int ReadChar(const CString& name, char& value) override;
     int ReadByte(const CString& name, BYTE& value) override;
+    int ReadBarState(IBarLayoutTarget& target, const CString& name) override;
     int ReadWindowPlacement(WINDOWPLACEMENT& placement) override;
     int ReadDisplaySettings(DisplayRegistrySettings& settings) override;
 

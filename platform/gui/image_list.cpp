@@ -144,6 +144,13 @@ bool HasBitmapResource(UINT id)
     return BitmapResources().count(id) != 0;
 }
 
+QString BitmapResourcePath(UINT id)
+{
+    const std::lock_guard lock(g_bitmapResourceLock);
+    const auto found = BitmapResources().find(id);
+    return found == BitmapResources().end() ? QString() : found->second;
+}
+
 QPixmap LoadBitmapResource(UINT id, QSize size)
 {
     QString path;

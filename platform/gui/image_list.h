@@ -69,4 +69,6 @@ void RegisterBitmapResource(UINT id, const QString& path);
 QPixmap LoadBitmapResource(UINT id, QSize size = QSize());
 // True when the id has a registered picture.
 bool HasBitmapResource(UINT id);
+// The registered file of a resource id; empty when the id has none.
+QString BitmapResourcePath(UINT id);
 } // namespace gui
