@@ -9,6 +9,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateTimeEdit>
 #include <QtWidgets/QHeaderView>
@@ -584,6 +585,8 @@ CGridCtrl::CGridCtrl(QWidget* parent) : QTableView(parent), m_model(std::make_un
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setTabKeyNavigation(false);
     setWordWrap(false);
+    m_paletteKey = QApplication::palette().cacheKey();
+    qApp->installEventFilter(this);
 }
 
 CGridCtrl::~CGridCtrl()
@@ -999,12 +1002,27 @@ void CGridCtrl::keyPressEvent(QKeyEvent* event)
 void CGridCtrl::changeEvent(QEvent* event)
 {
     QTableView::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange && !m_inColorChange)
-    {
-        m_inColorChange = true;
-        OnSysColorChange();
-        m_inColorChange = false;
-    }
+    if (event->type() == QEvent::PaletteChange)
+        PaletteMayHaveChanged();
+}
+
+bool CGridCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+        PaletteMayHaveChanged();
+    return QTableView::eventFilter(watched, event);
+}
+
+void CGridCtrl::PaletteMayHaveChanged()
+{
+    // The application tells of a new palette, and a widget without one of
+    // its own may hear of it too: one rebuild per palette.
+    if (m_inColorChange || QApplication::palette().cacheKey() == m_paletteKey)
+        return;
+    m_paletteKey = QApplication::palette().cacheKey();
+    m_inColorChange = true;
+    OnSysColorChange();
+    m_inColorChange = false;
 }
 
 } // namespace Vyk::UI

@@ -369,6 +369,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The palette changed (WM_SYSCOLORCHANGE).
     virtual void OnSysColorChange() {}
 
@@ -376,6 +377,7 @@ private:
     friend class GridModel;
     void Resize(int rows, int cols);
     void MarkFixed();
+    void PaletteMayHaveChanged();
 
     std::unique_ptr<GridModel> m_model;
     std::vector<std::vector<std::unique_ptr<CGridCellBase>>> m_cells;
@@ -392,6 +394,7 @@ private:
     int m_defHeight = 20;
     const std::vector<QPixmap>* m_images = nullptr;
     bool m_inColorChange = false;
+    qint64 m_paletteKey = 0;
 };
 
 } // namespace Vyk::UI
