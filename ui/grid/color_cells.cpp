@@ -2,6 +2,7 @@
 
 #include "platform/gui/qt_text.h"
 #include "platform/gui/system_metrics.h"
+#include "core/text_file.h"
 #include "settings/data_folders.h"
 #include "ui/colors/color_tables.h"
 
@@ -485,7 +486,8 @@ int RgbColumnNumber(const std::string& line, std::size_t at)
 
 int CGridCellComboColorRGB::LoadColorFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    // The data folders answer with backslash separators.
+    std::ifstream in(Vyk::to_generic_slashes(path), std::ios::binary);
     std::string line;
     while (in && std::getline(in, line))
     {
