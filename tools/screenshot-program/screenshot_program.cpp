@@ -3,6 +3,7 @@
 // what it shows as <name>.png in the folder, plus index.txt (one line per
 // file: name, width, height). Exit code 0 only when every window was written.
 #include "platform/gui/screenshot_catalogue.h"
+#include "ui/grid/grid_screenshots.h"
 #include "ui/ui_screenshots.h"
 
 #include <QtCore/QDir>
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     QApplication::setFont(font);
 
     Vyk::UI::RegisterScreenshots();
+    Vyk::UI::RegisterGridScreenshots();
 
     const QString out = QString::fromStdString(folder);
     if (!QDir().mkpath(out)) {
