@@ -1,5 +1,6 @@
 #include "ui/grid/grid_ctrl.h"
 
+#include "core/locale_info.h"
 #include "platform/gui/cdialog.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/system_metrics.h"
@@ -14,6 +15,7 @@
 #include <QtWidgets/QDateTimeEdit>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyleOption>
 
 namespace Vyk::UI {
@@ -403,7 +405,11 @@ bool CGridCellCombo::Edit(int row, int col, const QRect& rect, const QPoint&, UI
 
 QString CGridCellDateTime::Picture(Kind kind)
 {
-    return kind == Time ? QStringLiteral("h:mm:ss AP") : QStringLiteral("M/d/yyyy");
+    // The locale layer's pictures; Qt writes the AM/PM designator as "AP".
+    const Vyk::LocaleInfo locale = Vyk::CurrentLocale();
+    QString picture = QString::fromStdString(kind == Time ? locale.timeFormat : locale.shortDate);
+    picture.replace(QStringLiteral("tt"), QStringLiteral("AP"));
+    return picture;
 }
 
 void CGridCellDateTime::Init(Kind kind, const QDateTime& time)
@@ -587,6 +593,118 @@ CGridCtrl::CGridCtrl(QWidget* parent) : QTableView(parent), m_model(std::make_un
     setWordWrap(false);
     m_paletteKey = QApplication::palette().cacheKey();
     qApp->installEventFilter(this);
+    m_frozenTop = new QTableView(this);
+    m_frozenLeft = new QTableView(this);
+    m_frozenCorner = new QTableView(this);
+    for (QTableView* view : {m_frozenTop, m_frozenLeft, m_frozenCorner})
+        SetUpFrozenView(view);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_frozenTop->horizontalScrollBar(),
+            &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozenLeft->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int size) {
+        m_frozenTop->setColumnWidth(col, size);
+        m_frozenLeft->setColumnWidth(col, size);
+        m_frozenCorner->setColumnWidth(col, size);
+        UpdateFrozenViews();
+    });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int row, int, int size) {
+        m_frozenTop->setRowHeight(row, size);
+        m_frozenLeft->setRowHeight(row, size);
+        m_frozenCorner->setRowHeight(row, size);
+        UpdateFrozenViews();
+    });
+}
+
+void CGridCtrl::SetUpFrozenView(QTableView* view)
+{
+    view->setModel(m_model.get());
+    view->setItemDelegate(itemDelegate());
+    view->setSelectionModel(selectionModel());
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setMinimumSectionSize(0);
+    view->verticalHeader()->setMinimumSectionSize(1);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setFrameStyle(QFrame::NoFrame);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Clicks go to the grid, which finds the cell under them itself.
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    view->hide();
+}
+
+void CGridCtrl::SyncFrozenSizes()
+{
+    for (QTableView* view : {m_frozenTop, m_frozenLeft, m_frozenCorner})
+    {
+        view->setShowGrid(showGrid());
+        for (int c = 0; c < m_cols; ++c)
+            view->setColumnWidth(c, columnWidth(c));
+        for (int r = 0; r < m_rows; ++r)
+            view->setRowHeight(r, rowHeight(r));
+    }
+}
+
+void CGridCtrl::UpdateFrozenViews()
+{
+    if (!m_frozenTop)
+        return;
+    int fixedHeight = 0, fixedWidth = 0;
+    for (int r = 0; r < m_fixedRows; ++r)
+        fixedHeight += rowHeight(r);
+    for (int c = 0; c < m_fixedCols; ++c)
+        fixedWidth += columnWidth(c);
+    const QRect area = viewport()->geometry();
+    // Nothing scrolls under the fixed cells while the view is at its start.
+    const bool top = m_fixedRows > 0 && m_fixedRows < m_rows + 1;
+    const bool left = m_fixedCols > 0;
+    m_frozenTop->setGeometry(area.left(), area.top(), area.width(), std::min(fixedHeight, area.height()));
+    m_frozenLeft->setGeometry(area.left(), area.top(), std::min(fixedWidth, area.width()), area.height());
+    m_frozenCorner->setGeometry(area.left(), area.top(), std::min(fixedWidth, area.width()),
+                                std::min(fixedHeight, area.height()));
+    m_frozenTop->setVisible(top && fixedHeight > 0);
+    m_frozenLeft->setVisible(left && fixedWidth > 0);
+    m_frozenCorner->setVisible(top && left && fixedHeight > 0 && fixedWidth > 0);
+    m_frozenTop->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    m_frozenLeft->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    m_frozenLeft->raise();
+    m_frozenTop->raise();
+    m_frozenCorner->raise();
+}
+
+void CGridCtrl::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    UpdateFrozenViews();
+}
+
+void CGridCtrl::updateGeometries()
+{
+    QTableView::updateGeometries();
+    UpdateFrozenViews();
+}
+
+const QTableView* CGridCtrl::ViewAt(const QPoint& point) const
+{
+    for (const QTableView* view : {m_frozenCorner, m_frozenTop, m_frozenLeft})
+        if (view && view->isVisible() && view->geometry().translated(-viewport()->pos()).contains(point))
+            return view;
+    return this;
+}
+
+const QTableView* CGridCtrl::ViewOf(int row, int col) const
+{
+    const bool fixedRow = row < m_fixedRows && m_frozenTop && m_frozenTop->isVisible();
+    const bool fixedCol = col < m_fixedCols && m_frozenLeft && m_frozenLeft->isVisible();
+    if (fixedRow && fixedCol)
+        return m_frozenCorner;
+    if (fixedRow)
+        return m_frozenTop;
+    if (fixedCol)
+        return m_frozenLeft;
+    return this;
 }
 
 CGridCtrl::~CGridCtrl()
@@ -629,6 +747,8 @@ void CGridCtrl::Resize(int rows, int cols)
     for (int r = oldRows; r < rows; ++r)
         setRowHeight(r, m_defHeight);
     MarkFixed();
+    SyncFrozenSizes();
+    UpdateFrozenViews();
 }
 
 void CGridCtrl::MarkFixed()
@@ -670,6 +790,7 @@ bool CGridCtrl::SetFixedRowCount(int rows)
         Resize(rows, m_cols);
     m_fixedRows = rows;
     MarkFixed();
+    UpdateFrozenViews();
     return true;
 }
 
@@ -681,6 +802,7 @@ bool CGridCtrl::SetFixedColumnCount(int cols)
         Resize(m_rows, cols);
     m_fixedCols = cols;
     MarkFixed();
+    UpdateFrozenViews();
     return true;
 }
 
@@ -770,6 +892,8 @@ void CGridCtrl::SetGridLines(int lines)
 {
     m_gridLines = lines;
     setShowGrid(lines != GVL_NONE);
+    for (QTableView* view : {m_frozenTop, m_frozenLeft, m_frozenCorner})
+        view->setShowGrid(lines != GVL_NONE);
 }
 
 void CGridCtrl::SetRowResize(bool on)
@@ -807,7 +931,9 @@ void CGridCtrl::SetFocusCell(int row, int col)
 
 CCellID CGridCtrl::GetCellFromPt(const QPoint& point) const
 {
-    const QModelIndex i = indexAt(point);
+    // The frozen views lie over the viewport at its own coordinates.
+    const QTableView* view = ViewAt(point);
+    const QModelIndex i = view->indexAt(point);
     if (!i.isValid())
         return {};
     return {i.row(), i.column()};
@@ -881,7 +1007,10 @@ bool CGridCtrl::GetCellRect(int row, int col, QRect& rect) const
 {
     if (!IsValid(row, col))
         return false;
-    rect = visualRect(m_model->index(row, col));
+    const QTableView* view = ViewOf(row, col);
+    rect = view->visualRect(m_model->index(row, col));
+    if (view != this)
+        rect = rect.intersected(QRect(QPoint(0, 0), view->size()));
     return rect.isValid();
 }
 
@@ -938,13 +1067,17 @@ void CGridCtrl::EndEditing()
 
 void CGridCtrl::RedrawCell(int row, int col)
 {
-    if (IsValid(row, col))
-        viewport()->update(visualRect(m_model->index(row, col)));
+    if (!IsValid(row, col))
+        return;
+    const QTableView* view = ViewOf(row, col);
+    const_cast<QTableView*>(view)->viewport()->update(view->visualRect(m_model->index(row, col)));
 }
 
 void CGridCtrl::RedrawAll()
 {
     viewport()->update();
+    for (QTableView* view : {m_frozenTop, m_frozenLeft, m_frozenCorner})
+        view->viewport()->update();
 }
 
 void CGridCtrl::SendNotify(const NM_GRIDVIEW& nm)

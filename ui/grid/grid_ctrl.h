@@ -124,7 +124,7 @@ public:
     // A click on the cell when it is not edited (check boxes, buttons, links).
     virtual bool OnClick(int row, int col, const QPoint& pointInCell, const QRect& rect);
     // Space on the focused cell; true when used.
-    virtual bool OnSpace(int row, int col) { return false; }
+    virtual bool OnSpace(int /*row*/, int /*col*/) { return false; }
 
 protected:
     CGridCellBase() = default;
@@ -213,7 +213,7 @@ public:
     void SetTime(const QDateTime& time);
     QDateTime GetTime() const { return m_time; }
     Kind GetDateKind() const { return m_kind; }
-    // The locale layer's pictures: "M/d/yyyy" and "h:mm:ss tt".
+    // The locale layer's short date and time pictures in Qt's words.
     static QString Picture(Kind kind);
     bool Edit(int row, int col, const QRect& rect, const QPoint& point, UINT id, UINT nChar) override;
 
@@ -369,6 +369,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The palette changed (WM_SYSCOLORCHANGE).
     virtual void OnSysColorChange() {}
@@ -378,8 +380,19 @@ private:
     void Resize(int rows, int cols);
     void MarkFixed();
     void PaletteMayHaveChanged();
+    // The views over the fixed rows, the fixed columns and their corner, kept
+    // in place while the rest scrolls.
+    void SetUpFrozenView(QTableView* view);
+    void UpdateFrozenViews();
+    void SyncFrozenSizes();
+    // The view that shows the point (viewport coordinates).
+    const QTableView* ViewAt(const QPoint& point) const;
+    const QTableView* ViewOf(int row, int col) const;
 
     std::unique_ptr<GridModel> m_model;
+    QTableView* m_frozenTop = nullptr;
+    QTableView* m_frozenLeft = nullptr;
+    QTableView* m_frozenCorner = nullptr;
     std::vector<std::vector<std::unique_ptr<CGridCellBase>>> m_cells;
     int m_rows = 0, m_cols = 0, m_fixedRows = 0, m_fixedCols = 0;
     bool m_editable = true;

@@ -8,6 +8,7 @@
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -399,4 +400,33 @@ TEST_F(VGridTest, ReadOnlyRuleForTheFirstRowAndColumn)
     EXPECT_FALSE(grid.AccCellReadOnly(3, 2));
     grid.SetEditable(true);
     EXPECT_FALSE(grid.AccCellReadOnly(0, 2));
+}
+
+TEST_F(VGridTest, FixedRowsAndColumnsStayInView)
+{
+    grid.InitGrid(200, 30, 1, 1, nullptr, false);
+    for (int c = 0; c < 30; ++c)
+        grid.SetColumnWidth(c, 60);
+    grid.SetCellKind(0, 5, GK_HEADER, CString("Head"), 0);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    grid.scrollTo(grid.model()->index(150, 20));
+    ASSERT_GT(grid.verticalScrollBar()->value(), 0);
+    ASSERT_GT(grid.horizontalScrollBar()->value(), 0);
+
+    QRect header, side, corner;
+    ASSERT_TRUE(grid.GetCellRect(0, 0, corner));
+    EXPECT_EQ(corner.topLeft(), QPoint(0, 0));
+    EXPECT_FALSE(grid.GetCellRect(100, 0, side)); // scrolled out of view
+    ASSERT_TRUE(grid.GetCellRect(150, 0, side));
+    EXPECT_EQ(side.left(), 0);
+    QRect data;
+    ASSERT_TRUE(grid.GetCellRect(150, 20, data));
+    EXPECT_EQ(side.top(), data.top());
+    const CCellID underData = grid.GetCellFromPt(data.center());
+    EXPECT_EQ(underData, (CCellID{150, 20}));
+    // The fixed row over the scrolled column 20 and the fixed column beside row 150.
+    EXPECT_EQ(grid.GetCellFromPt(QPoint(data.center().x(), 3)), (CCellID{0, 20}));
+    EXPECT_EQ(grid.GetCellFromPt(QPoint(3, data.center().y())), (CCellID{150, 0}));
+    EXPECT_EQ(grid.GetCellFromPt(QPoint(3, 3)), (CCellID{0, 0}));
 }
