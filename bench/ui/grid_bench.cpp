@@ -29,8 +29,7 @@ struct BenchTexts
     BenchTexts()
     {
         for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < kCols; ++c)
-            {
+            for (int c = 0; c < kCols; ++c) {
                 const std::string text = "r" + std::to_string(r) + " c" + std::to_string(c);
                 texts.emplace_back(text.c_str());
                 qtexts.push_back(QString::fromStdString(text));
@@ -68,8 +67,7 @@ void FillGrid(Vyk::UI::VGridCtrl& grid)
 {
     grid.InitGrid(kRows + 1, kCols, 1, 0, nullptr, false);
     for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kCols; ++c)
-        {
+        for (int c = 0; c < kCols; ++c) {
             const std::uint32_t kind = kKinds[(r + c) % std::size(kKinds)];
             grid.SetCellKind(r + 1, c, kind, Texts().texts[static_cast<std::size_t>(r * kCols + c)], DT_LEFT, 0, -1,
                              &kBenchOptions, &kBenchData);
@@ -79,8 +77,7 @@ void FillGrid(Vyk::UI::VGridCtrl& grid)
 void ColourTable(QTableWidget& table)
 {
     for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kCols; ++c)
-        {
+        for (int c = 0; c < kCols; ++c) {
             QTableWidgetItem* item = table.item(r + 1, c);
             const std::uint32_t kind = kKinds[(r + c) % std::size(kKinds)];
             item->setBackground(BenchColor(gui::GetSysColor(BenchBackground(kind))));
@@ -94,8 +91,7 @@ void FillTable(QTableWidget& table)
     table.setRowCount(kRows + 1);
     table.setColumnCount(kCols);
     for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kCols; ++c)
-        {
+        for (int c = 0; c < kCols; ++c) {
             const std::uint32_t kind = kKinds[(r + c) % std::size(kKinds)];
             auto* item = new QTableWidgetItem(Texts().qtexts[static_cast<std::size_t>(r * kCols + c)]);
             if (kind & 0x0004)
@@ -110,8 +106,7 @@ void FillTable(QTableWidget& table)
 QPalette BenchPalette(bool dark)
 {
     QPalette p = QApplication::style()->standardPalette();
-    if (dark)
-    {
+    if (dark) {
         p.setColor(QPalette::All, QPalette::Button, QColor(0x353535));
         p.setColor(QPalette::All, QPalette::ButtonText, QColor(0xF0F0F0));
         p.setColor(QPalette::All, QPalette::Light, QColor(0x4A4A4A));
@@ -123,8 +118,7 @@ QPalette BenchPalette(bool dark)
 void BM_GridFill(benchmark::State& state)
 {
     Texts();
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         Vyk::UI::VGridCtrl grid;
         FillGrid(grid);
         benchmark::DoNotOptimize(grid.GetCell(kRows, kCols - 1));
@@ -136,8 +130,7 @@ BENCHMARK(BM_GridFill)->Unit(benchmark::kMillisecond);
 void BM_TableWidgetFill(benchmark::State& state)
 {
     Texts();
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         QTableWidget table;
         FillTable(table);
         benchmark::DoNotOptimize(table.item(kRows, kCols - 1));
@@ -151,8 +144,7 @@ void BM_GridPaletteChange(benchmark::State& state)
     Vyk::UI::VGridCtrl grid;
     FillGrid(grid);
     bool dark = false;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         dark = !dark;
         QApplication::setPalette(BenchPalette(dark));
     }
@@ -165,8 +157,7 @@ void BM_TableWidgetPaletteChange(benchmark::State& state)
     QTableWidget table;
     FillTable(table);
     bool dark = false;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         dark = !dark;
         QApplication::setPalette(BenchPalette(dark));
         ColourTable(table);

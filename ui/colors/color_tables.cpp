@@ -218,10 +218,9 @@ COLORREF GetVgaColorRef(int index)
 
 std::string GetVgaColorName(int index)
 {
-    static const char* const names[16] = {"Black",      "Dark blue",   "Green",      "Light blue",
-                                          "Dark red",   "Magenta",     "Brown",      "Light gray",
-                                          "Gray",       "Blue",        "Light green", "Light cyan",
-                                          "Red",        "Light Magenta", "Yellow",   "White"};
+    static const char* const names[16] = {"Black", "Dark blue",     "Green",  "Light blue", "Dark red",    "Magenta",
+                                          "Brown", "Light gray",    "Gray",   "Blue",       "Light green", "Light cyan",
+                                          "Red",   "Light Magenta", "Yellow", "White"};
     if (index < 0 || index > 15)
         return {};
     return names[index];

@@ -1,8 +1,8 @@
 #include "ui/grid/color_cells.h"
 
+#include "core/text_file.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/system_metrics.h"
-#include "core/text_file.h"
 #include "settings/data_folders.h"
 #include "ui/colors/color_tables.h"
 
@@ -21,8 +21,7 @@ namespace Vyk::UI {
 
 bool ColorsNearlyEqual(COLORREF a, COLORREF b, int tolerance)
 {
-    for (int shift = 0; shift < 24; shift += 8)
-    {
+    for (int shift = 0; shift < 24; shift += 8) {
         const int x = static_cast<int>((a >> shift) & 0xFF);
         const int y = static_cast<int>((b >> shift) & 0xFF);
         if (x != y && std::abs(x - y) >= tolerance)
@@ -35,7 +34,10 @@ namespace {
 
 constexpr int kColorValueRole = Qt::UserRole + 1;
 
-bool IsExtraValue(int value) { return value >= -10 && value <= -1; }
+bool IsExtraValue(int value)
+{
+    return value >= -10 && value <= -1;
+}
 
 // Draws the entries of the colour list: swatch, text, the hatch of extra
 // entries and the dotted line under extra entry -1.
@@ -57,8 +59,7 @@ public:
         const QRect rect = option.rect;
         painter->save();
         painter->fillRect(rect, back);
-        if (option.state & QStyle::State_HasFocus)
-        {
+        if (option.state & QStyle::State_HasFocus) {
             painter->setPen(QPen(textColor, 1, Qt::DotLine));
             painter->drawRect(rect.adjusted(0, 0, -1, -1));
         }
@@ -66,20 +67,16 @@ public:
             textColor = ColorFromRef(gui::GetSysColor(COLOR_INACTIVECAPTIONTEXT));
         const QRect swatch = CGridCellComboColor::SwatchRect(rect);
         int textLeft = rect.left() + rect.width() / 4 + 2;
-        if (IsExtraValue(value))
-        {
+        if (IsExtraValue(value)) {
             if (cell && cell->GetPlainExtraEntries())
                 textLeft = rect.left() + 4;
             else
                 CGridCellComboColor::DrawSwatch(*painter, swatch, nullptr);
-            if (value == -1)
-            {
+            if (value == -1) {
                 painter->setPen(QPen(QColor(0x1E, 0x90, 0xFF), 1, Qt::DotLine));
                 painter->drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
             }
-        }
-        else
-        {
+        } else {
             const QColor fill = disabled ? textColor : ColorFromRef(cell ? cell->ColorOfValue(value) : 0);
             CGridCellComboColor::DrawSwatch(*painter, swatch, &fill);
         }
@@ -127,8 +124,7 @@ void CComboBoxColor::hidePopup()
     // included.
     const int highlighted = view() ? view()->currentIndex().row() : -1;
     QComboBox::hidePopup();
-    if (highlighted >= 0 && highlighted != currentIndex())
-    {
+    if (highlighted >= 0 && highlighted != currentIndex()) {
         const QSignalBlocker block(this);
         setCurrentIndex(highlighted);
     }
@@ -149,8 +145,7 @@ void CComboBoxColor::keyPressEvent(QKeyEvent* event)
     const int key = event->key();
     if ((event->modifiers() & Qt::ControlModifier) &&
         (key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Left || key == Qt::Key_Right ||
-         key == Qt::Key_Up || key == Qt::Key_Down))
-    {
+         key == Qt::Key_Up || key == Qt::Key_Down)) {
         Commit();
         return;
     }
@@ -160,8 +155,7 @@ void CComboBoxColor::keyPressEvent(QKeyEvent* event)
 void CComboBoxColor::keyReleaseEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    if (key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
-    {
+    if (key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
         Commit();
         return;
     }
@@ -184,8 +178,7 @@ CGridCellComboColor::CGridCellComboColor()
 
 CGridCellComboColor::~CGridCellComboColor()
 {
-    if (CComboBoxColor* editor = GetEditor())
-    {
+    if (CComboBoxColor* editor = GetEditor()) {
         editor->ForgetCell();
         editor->hide();
     }
@@ -259,8 +252,7 @@ void CGridCellComboColor::DrawSwatch(QPainter& painter, const QRect& swatch, con
 {
     if (fill)
         painter.fillRect(swatch, *fill);
-    else
-    {
+    else {
         painter.fillRect(swatch, Qt::white);
         painter.fillRect(swatch, QBrush(QColor(0x80, 0x80, 0x80), Qt::FDiagPattern));
     }
@@ -278,8 +270,7 @@ bool CGridCellComboColor::Draw(QPainter& painter, int, int, const QRect& cellRec
     QWidget* widget = m_grid;
     QStyle* style = widget ? widget->style() : QApplication::style();
     if ((m_showDropButton || (!IsFixed() && focused)) && !m_editing && rect.width() > scrollHeight &&
-        rect.height() >= scrollHeight)
-    {
+        rect.height() >= scrollHeight) {
         const int buttonLeft = rect.right() + 1 - gui::GetSystemMetrics(SM_CXVSCROLL) - 2;
         const QRect button(buttonLeft, rect.top(), rect.right() + 1 - buttonLeft, scrollHeight);
         rect.setRight(buttonLeft - 1);
@@ -294,30 +285,25 @@ bool CGridCellComboColor::Draw(QPainter& painter, int, int, const QRect& cellRec
     const COLORREF windowText = gui::GetSysColor(COLOR_WINDOWTEXT);
     QColor back = ColorFromRef(gui::GetSysColor(COLOR_WINDOW));
     QColor text = ColorFromRef(windowText);
-    if (!IsFixed() && (focused || selected))
-    {
+    if (!IsFixed() && (focused || selected)) {
         back = ColorFromRef(gui::GetSysColor(COLOR_HIGHLIGHT));
         text = ColorFromRef(~windowText & 0xFFFFFF);
     }
     painter.fillRect(rect, back);
-    if (focused)
-    {
+    if (focused) {
         painter.setPen(QPen(text, 1, Qt::DotLine));
         painter.drawRect(rect.adjusted(0, 0, -1, -1));
     }
     const QRect swatch = SwatchRect(rect);
     int textLeft = rect.left() + rect.width() / 4 + 2;
     CString caption;
-    if (m_value < 0)
-    {
+    if (m_value < 0) {
         caption = ExtraText(m_value);
         if (m_plainExtra)
             textLeft = rect.left() + 4;
         else
             DrawSwatch(painter, swatch, nullptr);
-    }
-    else
-    {
+    } else {
         caption = TextOfValue(m_value);
         const QColor fill = ColorFromRef(ColorOfValue(m_value));
         DrawSwatch(painter, swatch, &fill);
@@ -345,19 +331,17 @@ bool CGridCellComboColor::Edit(int row, int col, const QRect& rect, const QPoint
     m_editor = editor;
     const QSignalBlocker block(editor);
     const int matched = FillList();
-    for (const ExtraItem& item : m_extraItems)
-    {
+    for (const ExtraItem& item : m_extraItems) {
         const int at = std::clamp(item.position, 0, editor->count());
         editor->insertItem(at, gui::ToQString(item.text));
         editor->setItemData(at, item.value, kColorValueRole);
     }
     int selection = -1;
-    for (int i = 0; i < editor->count() && selection < 0; ++i)
-    {
+    for (int i = 0; i < editor->count() && selection < 0; ++i) {
         const int data = editor->itemData(i, kColorValueRole).toInt();
         if (m_exact ? data == m_value
-                    : (!IsExtraValue(data) && ColorsNearlyEqual(static_cast<COLORREF>(data),
-                                                                 static_cast<COLORREF>(m_value), 2)))
+                    : (!IsExtraValue(data) &&
+                       ColorsNearlyEqual(static_cast<COLORREF>(data), static_cast<COLORREF>(m_value), 2)))
             selection = i;
     }
     if (selection < 0)
@@ -377,8 +361,7 @@ void CGridCellComboColor::EndEdit()
     CComboBoxColor* editor = GetEditor();
     const CString text = editor ? gui::FromQString(editor->currentText()) : CString();
     SetText(text);
-    if (m_grid)
-    {
+    if (m_grid) {
         NM_GRIDVIEW nm;
         nm.code = GVN_ENDLABELEDIT;
         nm.controlId = m_grid->ControlId();
@@ -388,8 +371,7 @@ void CGridCellComboColor::EndEdit()
         m_grid->SendNotify(nm);
         m_grid->RedrawCell(m_editRow, m_editCol);
     }
-    if (editor)
-    {
+    if (editor) {
         editor->ForgetCell();
         editor->hide();
         editor->deleteLater();
@@ -420,8 +402,7 @@ int CGridCellComboColorS52::FillList()
 {
     CGridCellComboColor::FillList();
     int match = 0;
-    for (int token = 0; token < 24; ++token)
-    {
+    for (int token = 0; token < 24; ++token) {
         AddEntry(TextOfValue(token), token);
         if (token == m_value)
             match = token;
@@ -450,8 +431,7 @@ int CGridCellComboColorVGA::FillList()
 {
     CGridCellComboColor::FillList();
     int match = 0;
-    for (int index = 0; index < 16; ++index)
-    {
+    for (int index = 0; index < 16; ++index) {
         AddEntry(TextOfValue(index), index);
         if (index == m_value)
             match = index;
@@ -489,8 +469,7 @@ int CGridCellComboColorRGB::LoadColorFile(const std::string& path)
     // The data folders answer with backslash separators.
     std::ifstream in(Vyk::to_generic_slashes(path), std::ios::binary);
     std::string line;
-    while (in && std::getline(in, line))
-    {
+    while (in && std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty() || line[0] == '!')
@@ -518,8 +497,7 @@ int CGridCellComboColorRGB::LoadColorFile(const std::string& path)
 bool CGridCellComboColorRGB::FindColor(const CString& name, COLORREF& color) const
 {
     for (const RgbInfo& info : m_colors)
-        if (std::strcmp(info.name.GetString(), name.GetString()) == 0)
-        {
+        if (std::strcmp(info.name.GetString(), name.GetString()) == 0) {
             color = info.color;
             return true;
         }
@@ -529,8 +507,7 @@ bool CGridCellComboColorRGB::FindColor(const CString& name, COLORREF& color) con
 bool CGridCellComboColorRGB::SetColorName(COLORREF color, const CString& name)
 {
     for (RgbInfo& info : m_colors)
-        if (info.color == color)
-        {
+        if (info.color == color) {
             info.name = name;
             return false;
         }
@@ -541,8 +518,7 @@ bool CGridCellComboColorRGB::SetColorName(COLORREF color, const CString& name)
 bool CGridCellComboColorRGB::RemoveColor(COLORREF color)
 {
     for (auto it = m_colors.begin(); it != m_colors.end(); ++it)
-        if (it->color == color)
-        {
+        if (it->color == color) {
             m_colors.erase(it);
             return true;
         }
@@ -573,8 +549,7 @@ int CGridCellComboColorRGB::FillList()
 {
     CGridCellComboColor::FillList();
     int match = 0;
-    for (std::size_t i = 0; i < m_colors.size(); ++i)
-    {
+    for (std::size_t i = 0; i < m_colors.size(); ++i) {
         AddEntry(m_colors[i].name, static_cast<int>(m_colors[i].color));
         if (ColorsNearlyEqual(m_colors[i].color, static_cast<COLORREF>(m_value), 2))
             match = static_cast<int>(i);

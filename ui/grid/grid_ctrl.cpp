@@ -136,8 +136,7 @@ public:
         nm.column = m_col;
         nm.text = gui::FromQString(text());
         nm.lastKey = m_lastKey;
-        if (m_grid->GetCell(m_row, m_col) == m_cell)
-        {
+        if (m_grid->GetCell(m_row, m_col) == m_cell) {
             m_cell->SetText(nm.text);
             m_cell->EndEdit();
         }
@@ -155,8 +154,7 @@ protected:
         const int key = e->key();
         if (key == Qt::Key_Escape)
             setText(m_start);
-        if (key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter)
-        {
+        if (key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter) {
             m_lastKey = key == Qt::Key_Escape ? 0x1B : key == Qt::Key_Tab ? 0x09 : 0x0D;
             Finish();
             return;
@@ -255,15 +253,13 @@ bool CGridCellBase::Draw(QPainter& painter, int row, int col, const QRect& rect,
     const int margin = m_margin == static_cast<UINT>(-1) ? 2 : static_cast<int>(m_margin);
     QRect r = rect.adjusted(margin, 0, -margin, 0);
     if (m_image >= 0 && m_grid && m_grid->GetImageList() &&
-        m_image < static_cast<int>(m_grid->GetImageList()->size()))
-    {
+        m_image < static_cast<int>(m_grid->GetImageList()->size())) {
         const QPixmap& pm = (*m_grid->GetImageList())[static_cast<std::size_t>(m_image)];
         painter.drawPixmap(r.left(), r.top() + (r.height() - pm.height()) / 2, pm);
         r.setLeft(r.left() + pm.width() + margin);
     }
     DrawText(painter, r, gui::ToQString(GetText()), TextColorFor(focused, selected));
-    if (focused && !IsFixed())
-    {
+    if (focused && !IsFixed()) {
         painter.setPen(QPen(ColorFromRef(gui::GetSysColor(COLOR_WINDOWTEXT)), 1, Qt::DotLine));
         painter.drawRect(rect.adjusted(0, 0, -1, -1));
     }
@@ -321,8 +317,8 @@ bool CGridCellCheck::Draw(QPainter& painter, int row, int col, const QRect& rect
     const QRect box(rect.left() + 2, rect.top() + (rect.height() - size) / 2, size, size);
     QStyleOptionButton option;
     option.rect = box;
-    option.state = (m_checked ? QStyle::State_On : QStyle::State_Off) |
-                   (m_enabled ? QStyle::State_Enabled : QStyle::State_None);
+    option.state =
+        (m_checked ? QStyle::State_On : QStyle::State_Off) | (m_enabled ? QStyle::State_Enabled : QStyle::State_None);
     QWidget* w = m_grid;
     (w ? w->style() : QApplication::style())->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, w);
     DrawText(painter, rect.adjusted(size + 6, 0, -2, 0), gui::ToQString(GetText()), TextColorFor(focused, selected));
@@ -347,8 +343,7 @@ bool CGridCellCheck::OnSpace(int row, int col)
 bool CGridCellCombo::Draw(QPainter& painter, int row, int col, const QRect& rect, bool focused, bool selected)
 {
     QRect r = rect;
-    if (m_showDropButton && !m_editing && rect.height() >= 3)
-    {
+    if (m_showDropButton && !m_editing && rect.height() >= 3) {
         const int w = gui::GetSystemMetrics(SM_CXVSCROLL);
         const QRect button(rect.right() - w, rect.top(), w, rect.height());
         CGridCellBase::Draw(painter, row, col, r.adjusted(0, 0, -w, 0), focused, selected);
@@ -491,8 +486,7 @@ std::vector<QRect> CGridBtnCell::ButtonRects(const QRect& cell) const
     // reversed, so the first stays left of the second.
     int right = cell.right() + 1;
     std::vector<QRect> rightAligned(m_buttons.size());
-    for (std::size_t i = m_buttons.size(); i-- > 0;)
-    {
+    for (std::size_t i = m_buttons.size(); i-- > 0;) {
         const Button& b = m_buttons[i];
         if (b.width <= 0 || !b.alignRight)
             continue;
@@ -500,15 +494,13 @@ std::vector<QRect> CGridBtnCell::ButtonRects(const QRect& cell) const
         rightAligned[i] = QRect(right, cell.top(), b.width, cell.height());
     }
     int left = cell.left();
-    for (std::size_t i = 0; i < m_buttons.size(); ++i)
-    {
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         const Button& b = m_buttons[i];
         if (b.width <= 0)
             rects.push_back(cell);
         else if (b.alignRight)
             rects.push_back(rightAligned[i]);
-        else
-        {
+        else {
             rects.emplace_back(left, cell.top(), b.width, cell.height());
             left += b.width;
         }
@@ -526,12 +518,10 @@ bool CGridBtnCell::Draw(QPainter& painter, int row, int col, const QRect& rect, 
         CGridCellBase::Draw(painter, row, col, rect, focused, selected);
     QWidget* widget = m_grid;
     QStyle* style = widget ? widget->style() : QApplication::style();
-    for (std::size_t i = 0; i < m_buttons.size(); ++i)
-    {
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         const Button& b = m_buttons[i];
         const bool inactive = (b.state & DFCS_INACTIVE) != 0;
-        if (b.type == DFC_SCROLL)
-        {
+        if (b.type == DFC_SCROLL) {
             QStyleOption option;
             option.rect = rects[i];
             option.state = inactive ? QStyle::State_None : QStyle::State_Enabled;
@@ -555,12 +545,10 @@ bool CGridBtnCell::Draw(QPainter& painter, int row, int col, const QRect& rect, 
 bool CGridBtnCell::OnClick(int row, int col, const QPoint& pointInCell, const QRect& rect)
 {
     const std::vector<QRect> rects = ButtonRects(rect);
-    for (std::size_t i = 0; i < rects.size(); ++i)
-    {
+    for (std::size_t i = 0; i < rects.size(); ++i) {
         if (!rects[i].contains(pointInCell) || (m_buttons[i].state & DFCS_INACTIVE))
             continue;
-        if (m_grid)
-        {
+        if (m_grid) {
             NM_GRIDVIEW nm;
             nm.code = GVN_BUTTONCLICK;
             nm.controlId = m_grid->ControlId();
@@ -600,8 +588,7 @@ CGridCtrl::CGridCtrl(QWidget* parent) : QTableView(parent), m_model(std::make_un
         SetUpFrozenView(view);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_frozenTop->horizontalScrollBar(),
             &QScrollBar::setValue);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozenLeft->verticalScrollBar(),
-            &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozenLeft->verticalScrollBar(), &QScrollBar::setValue);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int size) {
         m_frozenTop->setColumnWidth(col, size);
         m_frozenLeft->setColumnWidth(col, size);
@@ -637,8 +624,7 @@ void CGridCtrl::SetUpFrozenView(QTableView* view)
 
 void CGridCtrl::SyncFrozenSizes()
 {
-    for (QTableView* view : {m_frozenTop, m_frozenLeft, m_frozenCorner})
-    {
+    for (QTableView* view : {m_frozenTop, m_frozenLeft, m_frozenCorner}) {
         view->setShowGrid(showGrid());
         for (int c = 0; c < m_cols; ++c)
             view->setColumnWidth(c, columnWidth(c));
@@ -721,20 +707,17 @@ void CGridCtrl::Resize(int rows, int cols)
 {
     EndEditing();
     m_cells.resize(static_cast<std::size_t>(rows));
-    for (auto& row : m_cells)
-    {
+    for (auto& row : m_cells) {
         const std::size_t old = row.size();
         row.resize(static_cast<std::size_t>(cols));
-        for (std::size_t c = old; c < row.size(); ++c)
-        {
+        for (std::size_t c = old; c < row.size(); ++c) {
             row[c] = std::make_unique<CGridCell>();
             row[c]->SetGrid(this);
         }
     }
     for (auto& row : m_cells)
         for (auto& cell : row)
-            if (!cell)
-            {
+            if (!cell) {
                 cell = std::make_unique<CGridCell>();
                 cell->SetGrid(this);
             }
@@ -754,8 +737,7 @@ void CGridCtrl::Resize(int rows, int cols)
 void CGridCtrl::MarkFixed()
 {
     for (int r = 0; r < m_rows; ++r)
-        for (int c = 0; c < m_cols; ++c)
-        {
+        for (int c = 0; c < m_cols; ++c) {
             CGridCellBase* cell = m_cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].get();
             DWORD state = cell->GetState() & ~(GVIS_FIXED | GVIS_FIXEDROW | GVIS_FIXEDCOL);
             if (r < m_fixedRows)
@@ -826,8 +808,7 @@ bool CGridCtrl::SetCellType(int row, int col, CRuntimeClass* cls)
         return false;
     CObject* object = cls->CreateObject();
     auto* fresh = dynamic_cast<CGridCellBase*>(object);
-    if (!fresh)
-    {
+    if (!fresh) {
         delete object;
         return false;
     }
@@ -921,8 +902,7 @@ CCellID CGridCtrl::GetFocusCell() const
 
 void CGridCtrl::SetFocusCell(int row, int col)
 {
-    if (!IsValid(row, col))
-    {
+    if (!IsValid(row, col)) {
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         return;
     }
@@ -943,8 +923,7 @@ CCellRange CGridCtrl::GetSelectedCellRange() const
 {
     CCellRange range;
     const QModelIndexList list = selectionModel()->selectedIndexes();
-    for (const QModelIndex& i : list)
-    {
+    for (const QModelIndex& i : list) {
         if (!range.IsValid())
             range = {i.row(), i.column(), i.row(), i.column()};
         range.minRow = std::min(range.minRow, i.row());
@@ -957,8 +936,7 @@ CCellRange CGridCtrl::GetSelectedCellRange() const
 
 void CGridCtrl::SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol)
 {
-    if (minRow < 0 || minCol < 0 || !IsValid(maxRow, maxCol))
-    {
+    if (minRow < 0 || minCol < 0 || !IsValid(maxRow, maxCol)) {
         selectionModel()->clearSelection();
         return;
     }
@@ -1090,8 +1068,7 @@ void CGridCtrl::mousePressEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     const CCellID id = GetCellFromPt(point);
     CGridCellBase* cell = GetCell(id.row, id.col);
-    if (event->button() != Qt::LeftButton || !cell)
-    {
+    if (event->button() != Qt::LeftButton || !cell) {
         QTableView::mousePressEvent(event);
         return;
     }
@@ -1114,17 +1091,13 @@ void CGridCtrl::keyPressEvent(QKeyEvent* event)
     const CCellID focus = GetFocusCell();
     CGridCellBase* cell = GetCell(focus.row, focus.col);
     const QString text = event->text();
-    if (cell && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-    {
+    if (cell && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         if (event->key() == Qt::Key_Space && cell->OnSpace(focus.row, focus.col))
             return;
-        if (!text.isEmpty() && text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F)
-        {
+        if (!text.isEmpty() && text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F) {
             if (EditCell(focus.row, focus.col, text[0].unicode()))
                 return;
-        }
-        else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_F2)
-        {
+        } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_F2) {
             if (EditCell(focus.row, focus.col, 0x0D))
                 return;
         }

@@ -204,8 +204,7 @@ class CGridCellDateTime : public CGridCell
     DECLARE_DYNCREATE(CGridCellDateTime)
 
 public:
-    enum Kind
-    {
+    enum Kind {
         ShortDate,
         Time,
     };

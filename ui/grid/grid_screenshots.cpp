@@ -29,15 +29,24 @@ std::unique_ptr<VGridCtrl> MakeKindsGrid()
         const char* text;
         const char* what;
     } const rows[] = {
-        {0x0001, "Face", "face"},          {0x0002, "Editable text", "edit"},
-        {0x0004, "Check box", "check"},    {0x0008, "Beta", "combo"},
-        {0x0010, "-21", "image"},          {0x0020, "C:\\Data", "browse"},
-        {0x0040, "5", "spin"},             {0x0080, "", "time"},
-        {0x0100, "", "date"},              {0x0200, "", "masked"},
-        {0x0400, "Read-only", "read-only"}, {0x0800, "Disabled", "disabled"},
-        {0x1000, "Caption", "caption"},    {0x2000, "Header kind", "header"},
-        {0x4000, "https://example.org", "link"}, {0x8000, "Apply", "text button"},
-        {0x0022, "C:\\Data\\file.txt", "edit + button"}, {0x0408, "Alpha", "read-only combo"},
+        {0x0001, "Face", "face"},
+        {0x0002, "Editable text", "edit"},
+        {0x0004, "Check box", "check"},
+        {0x0008, "Beta", "combo"},
+        {0x0010, "-21", "image"},
+        {0x0020, "C:\\Data", "browse"},
+        {0x0040, "5", "spin"},
+        {0x0080, "", "time"},
+        {0x0100, "", "date"},
+        {0x0200, "", "masked"},
+        {0x0400, "Read-only", "read-only"},
+        {0x0800, "Disabled", "disabled"},
+        {0x1000, "Caption", "caption"},
+        {0x2000, "Header kind", "header"},
+        {0x4000, "https://example.org", "link"},
+        {0x8000, "Apply", "text button"},
+        {0x0022, "C:\\Data\\file.txt", "edit + button"},
+        {0x0408, "Alpha", "read-only combo"},
     };
     const int count = static_cast<int>(std::size(rows));
     auto grid = std::make_unique<VGridCtrl>();
@@ -46,8 +55,7 @@ std::unique_ptr<VGridCtrl> MakeKindsGrid()
     grid->SetCellKind(0, 1, 0x2000, CString("Cell"), DT_CENTER);
     grid->SetCellKind(0, 2, 0x2000, CString("Meaning"), DT_CENTER);
     const QDateTime sample(QDate(2026, 12, 14), QTime(9, 41, 5));
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         const int row = i + 1;
         char kind[16];
         std::snprintf(kind, sizeof kind, "0x%04X", static_cast<unsigned>(rows[i].kind));
@@ -143,13 +151,11 @@ std::unique_ptr<QWidget> MakeColourSample(bool listOpen)
     grid->SetColumnWidth(1, 220);
     grid->setMinimumSize(320, 5 * grid->GetRowHeight(1) + 6);
     layout->addWidget(grid);
-    if (list)
-    {
+    if (list) {
         panel->show();
         // The list stays open in its own window; a view of its entries shows it.
         grid->EditCell(1, 1, VK_LBUTTON_CHAR);
-        if (CComboBoxColor* editor = s52->GetEditor())
-        {
+        if (CComboBoxColor* editor = s52->GetEditor()) {
             list->setModel(editor->model());
             list->setItemDelegate(editor->itemDelegate());
             list->setCurrentIndex(editor->model()->index(editor->currentIndex(), 0));
@@ -166,15 +172,16 @@ std::unique_ptr<QWidget> MakeMaskedSample()
     auto panel = std::make_unique<QWidget>();
     auto* form = new QFormLayout(panel.get());
     for (int type = MASK_DMS; type <= MASK_DEG; ++type)
-        for (bool high : {false, true})
-        {
+        for (bool high : {false, true}) {
             auto* edit = new CMaskedEdt(panel.get());
             edit->SetType(type);
             const bool latitude = !high;
             edit->SetMask(CString(latitude ? "N" : "W"), high);
             edit->SetValueText(edit->FormatAngle(latitude ? 52 : 4, 30, 15.25f, latitude ? 'N' : 'W'));
             edit->setMinimumWidth(180);
-            form->addRow(QStringLiteral("Type %1, %2, %3").arg(type).arg(latitude ? "latitude" : "longitude")
+            form->addRow(QStringLiteral("Type %1, %2, %3")
+                             .arg(type)
+                             .arg(latitude ? "latitude" : "longitude")
                              .arg(high ? "high precision" : "normal"),
                          edit);
         }

@@ -27,13 +27,10 @@ void CMaskedEdt::Show()
 
 void CMaskedEdt::Caret(int& caret, int& selEnd) const
 {
-    if (hasSelectedText())
-    {
+    if (hasSelectedText()) {
         caret = selectionStart();
         selEnd = selectionEnd();
-    }
-    else
-    {
+    } else {
         caret = cursorPosition();
         selEnd = caret;
     }
@@ -104,25 +101,21 @@ void CMaskedEdt::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     const QString text = event->text();
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-    {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
         QLineEdit::keyPressEvent(event);
         return;
     }
-    if (key == Qt::Key_Backspace)
-    {
+    if (key == Qt::Key_Backspace) {
         TypeChar('\b');
         return;
     }
-    if (!text.isEmpty() && text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F)
-    {
+    if (!text.isEmpty() && text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F) {
         TypeChar(static_cast<char>(text[0].unicode()));
         return;
     }
     int caret = 0, selEnd = 0;
     Caret(caret, selEnd);
-    if (key == Qt::Key_Delete)
-    {
+    if (key == Qt::Key_Delete) {
         m_engine.OnKeyDown(MaskedEditEngine::KEY_DELETE, caret, selEnd);
         Show();
         Place(caret, selEnd);
@@ -147,8 +140,7 @@ void CMaskedEdt::keyPressEvent(QKeyEvent* event)
 
 CInPlaceMaskedEdit::CInPlaceMaskedEdit(CGridCtrl* grid, CGridCellMaskedEdit* cell, int row, int col, UINT id,
                                        const QRect& rect, const CString& text)
-    : CMaskedEdt(grid->viewport()), m_grid(grid), m_cell(cell), m_row(row), m_col(col), m_id(id),
-      m_startText(text)
+    : CMaskedEdt(grid->viewport()), m_grid(grid), m_cell(cell), m_row(row), m_col(col), m_id(id), m_startText(text)
 {
     setGeometry(rect);
     setFont(grid->font());
@@ -157,11 +149,8 @@ CInPlaceMaskedEdit::CInPlaceMaskedEdit(CGridCtrl* grid, CGridCellMaskedEdit* cel
 
 void CInPlaceMaskedEdit::Start(UINT nChar)
 {
-    switch (nChar)
-    {
-    case VK_LBUTTON_CHAR:
-        setCursorPosition(0);
-        break;
+    switch (nChar) {
+    case VK_LBUTTON_CHAR: setCursorPosition(0); break;
     case VK_BACK_CODE:
         setCursorPosition(static_cast<int>(text().size()));
         TypeChar('\b');
@@ -173,15 +162,10 @@ void CInPlaceMaskedEdit::Start(UINT nChar)
     case VK_END_CODE:
     case VK_HOME_CODE:
     case VK_UP_CODE:
-    case VK_DOWN_CODE:
-        selectAll();
-        break;
-    case VK_RETURN_CODE:
-        setCursorPosition(static_cast<int>(text().size()));
-        break;
+    case VK_DOWN_CODE: selectAll(); break;
+    case VK_RETURN_CODE: setCursorPosition(static_cast<int>(text().size())); break;
     case VK_LEFT_CODE:
-    case VK_RIGHT_CODE:
-        break;
+    case VK_RIGHT_CODE: break;
     default:
         selectAll();
         if (nChar < 0x80)
@@ -207,8 +191,7 @@ void CInPlaceMaskedEdit::keyPressEvent(QKeyEvent* event)
     const bool ctrlMove = (event->modifiers() & Qt::ControlModifier) &&
                           (key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Left ||
                            key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down);
-    if (key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter || ctrlMove)
-    {
+    if (key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter || ctrlMove) {
         if (key == Qt::Key_Escape)
             setText(gui::ToQString(m_startText));
         m_lastKey = key == Qt::Key_Escape ? VK_ESCAPE_CODE
@@ -249,8 +232,7 @@ void CInPlaceMaskedEdit::EndEdit()
     nm.text = gui::FromQString(text());
     nm.lastKey = m_lastKey;
     CGridCtrl* grid = m_grid;
-    if (grid->GetCell(m_row, m_col) == m_cell)
-    {
+    if (grid->GetCell(m_row, m_col) == m_cell) {
         m_cell->SetText(nm.text);
         m_cell->EditorGone();
     }

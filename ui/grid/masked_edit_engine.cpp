@@ -72,7 +72,10 @@ const AngleRow kAngleRows[3][4] = {
      {"###.####### E", "%011.7f %c"}},
 };
 
-bool IsAngleType(int type) { return type >= MASK_DMS && type <= MASK_DEG; }
+bool IsAngleType(int type)
+{
+    return type >= MASK_DMS && type <= MASK_DEG;
+}
 
 } // namespace
 
@@ -80,8 +83,7 @@ void MaskedEditEngine::SetMask(const std::string& mask, bool highPrecision)
 {
     if (m_type == MASK_NONE)
         return;
-    if (IsAngleType(m_type))
-    {
+    if (IsAngleType(m_type)) {
         const char last = mask.empty() ? 0 : mask.back();
         m_latitude = last == 'N' || last == 'S';
         const int group = m_type == MASK_DM ? 1 : (m_type == MASK_DEG ? 2 : 0);
@@ -91,14 +93,12 @@ void MaskedEditEngine::SetMask(const std::string& mask, bool highPrecision)
         m_text = FormatAngle(0, 0, 0.0f, m_latitude ? 'N' : 'E');
         return;
     }
-    if (m_type == MASK_DATE)
-    {
+    if (m_type == MASK_DATE) {
         m_mask = "##-##-####";
         m_format = "%2.2d-%2.2d-%4.4d";
         return;
     }
-    if (m_type == MASK_TIME)
-    {
+    if (m_type == MASK_TIME) {
         m_mask = "##:##";
         m_format = "%02d:%02d";
         return;
@@ -107,8 +107,7 @@ void MaskedEditEngine::SetMask(const std::string& mask, bool highPrecision)
     int points = 0;
     int decimals = 0;
     bool isSigned = false;
-    for (char c : mask)
-    {
+    for (char c : mask) {
         if (c == '.')
             ++points;
         else if ((c == '#' || c == '0' || c == 's') && points == 1)
@@ -123,8 +122,7 @@ void MaskedEditEngine::SetMask(const std::string& mask, bool highPrecision)
     m_format = buffer;
     if (m_type == MASK_INT)
         m_format += "d";
-    else if (m_type == MASK_FLOAT || m_type == MASK_DOUBLE)
-    {
+    else if (m_type == MASK_FLOAT || m_type == MASK_DOUBLE) {
         if (decimals > 0)
             std::snprintf(buffer, sizeof buffer, ".%df", decimals);
         else
@@ -222,17 +220,14 @@ bool MaskedEditEngine::IsCharAllowedAt(int pos, char ch) const
         return false;
     const char m = m_mask[static_cast<std::size_t>(pos)];
     const bool digit = std::isdigit(static_cast<unsigned char>(ch)) != 0;
-    switch (m)
-    {
+    switch (m) {
     case '#':
     case '0':
     case 'd':
     case 'm':
-    case 's':
-        return digit || ch == '-' || ch == '+';
+    case 's': return digit || ch == '-' || ch == '+';
     case '+':
-    case '-':
-        return ch == '-' || ch == '+';
+    case '-': return ch == '-' || ch == '+';
     case '?':
     case 'E':
     case 'N':
@@ -241,8 +236,7 @@ bool MaskedEditEngine::IsCharAllowedAt(int pos, char ch) const
         if (m_latitude)
             return ch == 'N' || ch == 'n' || ch == 'S' || ch == 's';
         return ch == 'E' || ch == 'e' || ch == 'W' || ch == 'w';
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -254,8 +248,7 @@ void MaskedEditEngine::ParseAngle(sDmsValue& value) const
     const std::string& t = m_text;
     const std::size_t space = t.find(' ', t.find_first_not_of(' '));
     const char hemi = (space != std::string::npos && space + 1 < t.size()) ? t[space + 1] : 0;
-    if (m_type == MASK_DEG)
-    {
+    if (m_type == MASK_DEG) {
         const double degrees = MaskedReadDouble(t.substr(0, space));
         const double whole = std::floor(degrees);
         const double minutes = (degrees - whole) * 60.0;
@@ -268,14 +261,13 @@ void MaskedEditEngine::ParseAngle(sDmsValue& value) const
     }
     const std::size_t semi1 = t.find(';');
     value.deg = MaskedReadInt(t.substr(0, semi1));
-    if (semi1 == std::string::npos)
-    {
+    if (semi1 == std::string::npos) {
         value.hemi = hemi;
         return;
     }
-    if (m_type == MASK_DM)
-    {
-        const double minutes = MaskedReadDouble(t.substr(semi1 + 1, space == std::string::npos ? std::string::npos : space - semi1 - 1));
+    if (m_type == MASK_DM) {
+        const double minutes =
+            MaskedReadDouble(t.substr(semi1 + 1, space == std::string::npos ? std::string::npos : space - semi1 - 1));
         const double wholeMin = std::floor(minutes);
         value.min = static_cast<int>(wholeMin);
         value.sec = static_cast<float>((minutes - wholeMin) * 60.0);
@@ -284,13 +276,12 @@ void MaskedEditEngine::ParseAngle(sDmsValue& value) const
     }
     const std::size_t semi2 = t.find(';', semi1 + 1);
     value.min = MaskedReadInt(t.substr(semi1 + 1, semi2 == std::string::npos ? std::string::npos : semi2 - semi1 - 1));
-    if (semi2 != std::string::npos)
-    {
+    if (semi2 != std::string::npos) {
         const std::size_t end = t.find(' ', semi2 + 1);
-        value.sec = static_cast<float>(MaskedReadDouble(t.substr(semi2 + 1, end == std::string::npos ? std::string::npos : end - semi2 - 1)));
+        value.sec = static_cast<float>(
+            MaskedReadDouble(t.substr(semi2 + 1, end == std::string::npos ? std::string::npos : end - semi2 - 1)));
         value.hemi = (end != std::string::npos && end + 1 < t.size()) ? t[end + 1] : 0;
-    }
-    else
+    } else
         value.hemi = hemi;
 }
 
@@ -322,38 +313,28 @@ void MaskedEditEngine::ParseTime(sTimeValue& value) const
 
 const std::string& MaskedEditEngine::SetValueText(const std::string& text)
 {
-    switch (m_type)
-    {
-    case MASK_INT:
-        FormatInt(MaskedReadInt(text));
-        break;
-    case MASK_FLOAT:
-        FormatFloat(static_cast<float>(MaskedReadDouble(text)));
-        break;
-    case MASK_DOUBLE:
-        FormatDouble(MaskedReadDouble(text));
-        break;
+    switch (m_type) {
+    case MASK_INT: FormatInt(MaskedReadInt(text)); break;
+    case MASK_FLOAT: FormatFloat(static_cast<float>(MaskedReadDouble(text))); break;
+    case MASK_DOUBLE: FormatDouble(MaskedReadDouble(text)); break;
     case MASK_DMS:
     case MASK_DMS2:
     case MASK_DM:
-    case MASK_DEG:
-    {
+    case MASK_DEG: {
         m_text = text;
         sDmsValue v;
         ParseAngle(v);
         m_text = FormatAngle(v.deg, v.min, v.sec, v.hemi);
         break;
     }
-    case MASK_DATE:
-    {
+    case MASK_DATE: {
         m_text = text;
         sDateValue v;
         ParseDate(v);
         m_text = FormatDate(v.third, v.second, v.first);
         break;
     }
-    case MASK_TIME:
-    {
+    case MASK_TIME: {
         m_text = text;
         sTimeValue v;
         ParseTime(v);
@@ -378,10 +359,9 @@ bool MaskedEditEngine::OnChar(char ch, int& caret, int& selEnd)
     if (ch == 'n')
         ch = 'N';
     const auto at = [](int p) { return static_cast<std::size_t>(p); };
-    if (ch == '.')
-    {
-        const bool hadMinus = m_text.substr(0, at(caret)).find('-') != std::string::npos ||
-                              m_text.find('-') != std::string::npos;
+    if (ch == '.') {
+        const bool hadMinus =
+            m_text.substr(0, at(caret)).find('-') != std::string::npos || m_text.find('-') != std::string::npos;
         std::string rest = m_text.substr(at(caret));
         rest.erase(0, rest.find_first_not_of(' ') == std::string::npos ? rest.size() : rest.find_first_not_of(' '));
         SetValueText(m_text.substr(0, at(caret)) + "." + rest);
@@ -394,13 +374,11 @@ bool MaskedEditEngine::OnChar(char ch, int& caret, int& selEnd)
         selEnd = caret;
         return true;
     }
-    if (ch == '\b')
-    {
+    if (ch == '\b') {
         caret = std::max(caret - 1, 0);
         while (caret > 0 && SeparatorAt(caret))
             --caret;
-        if (caret < LastPos())
-        {
+        if (caret < LastPos()) {
             m_text[at(caret)] = '0';
             SetValueText(std::string(m_text));
         }
@@ -408,12 +386,10 @@ bool MaskedEditEngine::OnChar(char ch, int& caret, int& selEnd)
         selEnd = caret;
         return true;
     }
-    if (ch == ' ')
-    {
+    if (ch == ' ') {
         while (caret < LastPos() && SeparatorAt(caret))
             ++caret;
-        if (caret < LastPos())
-        {
+        if (caret < LastPos()) {
             m_text[at(caret)] = '0';
             SetValueText(std::string(m_text));
         }
@@ -421,22 +397,18 @@ bool MaskedEditEngine::OnChar(char ch, int& caret, int& selEnd)
         selEnd = caret;
         return true;
     }
-    if (ch == ';' && (m_type == MASK_DMS || m_type == MASK_DMS2 || m_type == MASK_DM))
-    {
+    if (ch == ';' && (m_type == MASK_DMS || m_type == MASK_DMS2 || m_type == MASK_DM)) {
         std::size_t p = m_text.find(';', at(caret));
         if (p == std::string::npos)
             p = m_text.find(';');
-        if (p != std::string::npos && p != 0)
-        {
+        if (p != std::string::npos && p != 0) {
             caret = static_cast<int>(p) + 1;
             selEnd = caret;
         }
         return true;
     }
-    if ((m_type == MASK_INT || m_type == MASK_FLOAT || m_type == MASK_DOUBLE) && selEnd > caret)
-    {
-        for (int p = caret; p < selEnd; ++p)
-        {
+    if ((m_type == MASK_INT || m_type == MASK_FLOAT || m_type == MASK_DOUBLE) && selEnd > caret) {
+        for (int p = caret; p < selEnd; ++p) {
             m_text[at(p)] = ' ';
             if (p < static_cast<int>(m_mask.size()))
                 m_mask[at(p)] = '#';
@@ -462,12 +434,10 @@ bool MaskedEditEngine::OnKeyDown(Key key, int& caret, int& selEnd)
     selEnd = std::clamp(selEnd, 0, last);
     if (m_text.empty())
         return true;
-    if (key == KEY_DELETE)
-    {
+    if (key == KEY_DELETE) {
         while (caret < LastPos() && SeparatorAt(caret))
             ++caret;
-        if (caret < LastPos())
-        {
+        if (caret < LastPos()) {
             const int end = std::max(selEnd, caret + 1);
             std::string text = m_text;
             text.erase(static_cast<std::size_t>(caret), static_cast<std::size_t>(std::min(end, LastPos()) - caret));
@@ -483,8 +453,7 @@ bool MaskedEditEngine::OnKeyDown(Key key, int& caret, int& selEnd)
         caret = std::max(caret - 1, 0);
     if (!m_mask.empty())
         caret = std::min(caret, static_cast<int>(m_mask.size()) - 1);
-    if (SeparatorAt(caret) && caret < LastPos())
-    {
+    if (SeparatorAt(caret) && caret < LastPos()) {
         m_text[static_cast<std::size_t>(caret)] = m_mask[static_cast<std::size_t>(caret)];
         ++caret;
     }

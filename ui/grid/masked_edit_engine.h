@@ -7,8 +7,7 @@
 
 namespace Vyk::UI {
 
-enum MaskType
-{
+enum MaskType {
     MASK_NONE = 0,
     MASK_TEXT = 1,
     MASK_INT = 2,
@@ -76,8 +75,7 @@ public:
     // Keys. caret and selEnd are in/out; the selection is caret..selEnd.
     // OnChar: true when the engine used or dropped the character (the edit
     // control does nothing more with it).
-    enum Key
-    {
+    enum Key {
         KEY_DELETE,
         KEY_LEFT,
         KEY_OTHER,

@@ -69,16 +69,11 @@ public:
         int r = 0, c = 0;
         if (!m_grid || !GridAccess::ChildToCell(m_id, m_grid->GetRowCount(), m_grid->GetColumnCount(), r, c))
             return {};
-        switch (t)
-        {
-        case QAccessible::Name:
-            return QStringLiteral("Row%1Col%2").arg(r).arg(c);
-        case QAccessible::Description:
-            return QStringLiteral("Grid Control Cell");
-        case QAccessible::Value:
-            return gui::ToQString(m_grid->GetItemText(r, c));
-        default:
-            return {};
+        switch (t) {
+        case QAccessible::Name: return QStringLiteral("Row%1Col%2").arg(r).arg(c);
+        case QAccessible::Description: return QStringLiteral("Grid Control Cell");
+        case QAccessible::Value: return gui::ToQString(m_grid->GetItemText(r, c));
+        default: return {};
         }
     }
     void setText(QAccessible::Text, const QString&) override {}
@@ -185,8 +180,7 @@ QAccessibleInterface* GridAccessibleFactory(const QString&, QObject* object)
 std::string GridStripped(const CString& text, bool commas)
 {
     std::string out;
-    for (const char* p = text.GetString(); *p; ++p)
-    {
+    for (const char* p = text.GetString(); *p; ++p) {
         if (*p == ' ')
             continue;
         out += (commas && *p == ',') ? '.' : *p;
@@ -251,23 +245,19 @@ void VGridCtrl::InitGrid(int rows, int cols, int fixedRows, int fixedCols, const
     SetDefCellHeight(gui::GetSystemMetrics(SM_CYVSCROLL) + 1);
     SetRowResize(false);
     SetGridBkColor(gui::GetSysColor(COLOR_BTNFACE));
-    if (listMode)
-    {
+    if (listMode) {
         SetListMode(true);
         SetSingleRowSelection(true);
     }
     if (images)
         SetImageList(images);
     DeleteAllItems();
-    try
-    {
+    try {
         SetFixedColumnCount(fixedCols);
         SetColumnCount(cols);
         SetFixedRowCount(fixedRows);
         SetRowCount(rows);
-    }
-    catch (const std::bad_alloc& e)
-    {
+    } catch (const std::bad_alloc& e) {
         ReportError(e);
     }
 }
@@ -280,11 +270,16 @@ CGridCellBase* VGridCtrl::SetCellKind(int row, int col, std::uint32_t kind, cons
     // kept (each new object would only replace the one before).
     CRuntimeClass* cls = nullptr;
     const std::pair<std::uint32_t, CRuntimeClass*> order[] = {
-        {GK_EDIT, RUNTIME_CLASS(CGridCell)},           {GK_FACE, RUNTIME_CLASS(CGridCell)},
-        {GK_CHECK, RUNTIME_CLASS(CGridCellCheck)},     {GK_COMBO, RUNTIME_CLASS(CGridCellCombo)},
-        {GK_MASKED, RUNTIME_CLASS(CGridCellMaskedEdit)}, {GK_TIME, RUNTIME_CLASS(CGridCellDateTime)},
-        {GK_DATE, RUNTIME_CLASS(CGridCellDateTime)},   {GK_BUTTON, RUNTIME_CLASS(CGridBtnCell)},
-        {GK_SPIN, RUNTIME_CLASS(CGridBtnCell)},        {GK_TEXTBUTTON, RUNTIME_CLASS(CGridBtnCell)},
+        {GK_EDIT, RUNTIME_CLASS(CGridCell)},
+        {GK_FACE, RUNTIME_CLASS(CGridCell)},
+        {GK_CHECK, RUNTIME_CLASS(CGridCellCheck)},
+        {GK_COMBO, RUNTIME_CLASS(CGridCellCombo)},
+        {GK_MASKED, RUNTIME_CLASS(CGridCellMaskedEdit)},
+        {GK_TIME, RUNTIME_CLASS(CGridCellDateTime)},
+        {GK_DATE, RUNTIME_CLASS(CGridCellDateTime)},
+        {GK_BUTTON, RUNTIME_CLASS(CGridBtnCell)},
+        {GK_SPIN, RUNTIME_CLASS(CGridBtnCell)},
+        {GK_TEXTBUTTON, RUNTIME_CLASS(CGridBtnCell)},
         {GK_LINK, RUNTIME_CLASS(CGridURLCell)},
     };
     for (const auto& [bit, c] : order)
@@ -293,16 +288,14 @@ CGridCellBase* VGridCtrl::SetCellKind(int row, int col, std::uint32_t kind, cons
     CGridCellBase* cell = GetCell(row, col);
     if (!cell)
         return nullptr;
-    if (cls && cell->GetRuntimeClass() != cls)
-    {
+    if (cls && cell->GetRuntimeClass() != cls) {
         SetCellType(row, col, cls);
         cell = GetCell(row, col);
     }
     cell->SetFormat(format | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     cell->SetKind(kind);
 
-    if (row < GetFixedRowCount() || col < GetFixedColumnCount())
-    {
+    if (row < GetFixedRowCount() || col < GetFixedColumnCount()) {
         const bool header = (kind & GK_HEADER) && row >= GetFixedRowCount();
         cell->SetBackClr(gui::GetSysColor(header ? COLOR_INFOBK : COLOR_INACTIVEBORDER));
         cell->SetState(GVIS_FIXED);
@@ -317,35 +310,29 @@ CGridCellBase* VGridCtrl::SetCellKind(int row, int col, std::uint32_t kind, cons
         cell->SetMargin(margin);
     if (auto* check = dynamic_cast<CGridCellCheck*>(cell))
         check->SetEnabled((kind & GK_DISABLED) == 0);
-    if (auto* combo = dynamic_cast<CGridCellCombo*>(cell))
-    {
+    if (auto* combo = dynamic_cast<CGridCellCombo*>(cell)) {
         combo->SetStyle(CBS_DROPDOWNLIST | (sorted ? CBS_SORT : 0));
         combo->SetShowDropButton(true);
-        if (options && !options->empty())
-        {
+        if (options && !options->empty()) {
             combo->SetOptions(*options);
             combo->SetItemData(itemData ? *itemData : std::vector<DWORD>());
         }
     }
-    if (auto* button = dynamic_cast<CGridBtnCell*>(cell))
-    {
+    if (auto* button = dynamic_cast<CGridBtnCell*>(cell)) {
         m_btnData.push_back(std::make_unique<CBtnDataBase>(this));
         button->SetBtnDataBase(m_btnData.back().get());
         if (kind & GK_TEXTBUTTON)
             button->SetupBtns(0, DFC_BUTTON, DFCS_BUTTONPUSH, 0, true, text);
-        else if (kind & GK_SPIN)
-        {
+        else if (kind & GK_SPIN) {
             button->SetupBtns(0, DFC_SCROLL, DFCS_SCROLLUP, 16, true, CString());
             button->SetupBtns(1, DFC_SCROLL, DFCS_SCROLLDOWN, 16, true, CString());
-        }
-        else if (kind & (GK_READONLY | GK_EDIT))
+        } else if (kind & (GK_READONLY | GK_EDIT))
             button->SetupBtns(0, DFC_BUTTON, DFCS_BUTTONPUSH, gui::GetSystemMetrics(SM_CXVSCROLL) + 1, true,
                               CString("..."));
         else
             button->SetupBtns(0, DFC_BUTTON, DFCS_BUTTONPUSH, 0, true, CString("Browse..."));
     }
-    if (auto* dateTime = dynamic_cast<CGridCellDateTime*>(cell))
-    {
+    if (auto* dateTime = dynamic_cast<CGridCellDateTime*>(cell)) {
         dateTime->Init((kind & GK_DATE) ? CGridCellDateTime::ShortDate : CGridCellDateTime::Time,
                        QDateTime::currentDateTime());
         cell->SetFormat(format | DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
@@ -363,8 +350,7 @@ void VGridCtrl::ApplyCellLook(CGridCellBase* cell, std::uint32_t kind, const CSt
     if (!cell)
         return;
     cell->SetText(text);
-    if ((kind & GK_IMAGE) && !text.IsEmpty())
-    {
+    if ((kind & GK_IMAGE) && !text.IsEmpty()) {
         const long long value = std::strtoll(text.GetString(), nullptr, 10);
         cell->SetImage(static_cast<int>(std::llabs(value) % 16));
     }
@@ -402,8 +388,7 @@ void VGridCtrl::ApplyCellLook(CGridCellBase* cell, std::uint32_t kind, const CSt
         cell->SetState(cell->GetState() & ~GVIS_READONLY);
 
     if (auto* button = dynamic_cast<CGridBtnCell*>(cell);
-        button && (kind & (GK_BUTTON | GK_TEXTBUTTON)) && button->GetButtonCount() > 0)
-    {
+        button && (kind & (GK_BUTTON | GK_TEXTBUTTON)) && button->GetButtonCount() > 0) {
         CGridBtnCell::Button& first = button->GetButton(0);
         first.type = DFC_BUTTON;
         first.state = DFCS_BUTTONPUSH | ((kind & GK_DISABLED) ? DFCS_INACTIVE : 0);
@@ -413,10 +398,8 @@ void VGridCtrl::ApplyCellLook(CGridCellBase* cell, std::uint32_t kind, const CSt
 void VGridCtrl::OnSysColorChange()
 {
     SetRedraw(false);
-    for (int r = 0; r < GetRowCount(); ++r)
-    {
-        for (int c = 0; c < GetColumnCount(); ++c)
-        {
+    for (int r = 0; r < GetRowCount(); ++r) {
+        for (int c = 0; c < GetColumnCount(); ++c) {
             CGridCellBase* cell = GetCell(r, c);
             const std::uint32_t kind = cell->GetKind();
             const CString text = cell->GetText();
@@ -432,8 +415,7 @@ void VGridCtrl::OnSysColorChange()
                 check = box->GetCheck() ? 1 : 0;
             if (auto* dateTime = dynamic_cast<CGridCellDateTime*>(cell))
                 time = dateTime->GetTime();
-            if (auto* combo = dynamic_cast<CGridCellCombo*>(cell))
-            {
+            if (auto* combo = dynamic_cast<CGridCellCombo*>(cell)) {
                 options = combo->GetOptions();
                 itemData = combo->GetItemData();
                 sorted = (combo->GetStyle() & CBS_SORT) != 0;
@@ -465,15 +447,13 @@ bool VGridCtrl::GetCellInt(int row, int col, int& value, bool allowNegative)
         return false;
     const std::string text = GridStripped(cell->GetText(), false);
     bool accepted = GridTextShaped(text, "0123456789");
-    if (accepted)
-    {
+    if (accepted) {
         errno = 0;
         const long long read = std::strtoll(text.c_str(), nullptr, 10);
         // Values beyond an int are refused like any other bad text.
         if (errno == ERANGE || read > INT_MAX || read < INT_MIN)
             accepted = false;
-        else
-        {
+        else {
             value = static_cast<int>(read);
             if (value >= 0 || allowNegative)
                 return true;
@@ -492,11 +472,9 @@ bool VGridCtrl::GetCellFloat(int row, int col, float& value)
     if (!cell)
         return false;
     const std::string text = GridStripped(cell->GetText(), false);
-    if (GridTextShaped(text, "0123456789."))
-    {
+    if (GridTextShaped(text, "0123456789.")) {
         const double read = std::strtod(text.c_str(), nullptr);
-        if (std::isfinite(read) && std::fabs(read) <= FLT_MAX)
-        {
+        if (std::isfinite(read) && std::fabs(read) <= FLT_MAX) {
             value = static_cast<float>(read);
             return true;
         }
@@ -512,11 +490,9 @@ bool VGridCtrl::GetCellDouble(int row, int col, double& value)
     if (!cell)
         return false;
     const std::string text = GridStripped(cell->GetText(), true);
-    if (GridTextShaped(text, "0123456789."))
-    {
+    if (GridTextShaped(text, "0123456789.")) {
         const double read = std::strtod(text.c_str(), nullptr);
-        if (std::isfinite(read))
-        {
+        if (std::isfinite(read)) {
             value = read;
             return true;
         }
@@ -557,8 +533,7 @@ int VGridCtrl::SetComboItemData(int row, int col, DWORD data)
     const auto& options = combo->GetOptions();
     const auto& items = combo->GetItemData();
     for (std::size_t i = 0; i < items.size() && i < options.size(); ++i)
-        if (items[i] == data)
-        {
+        if (items[i] == data) {
             SetItemText(row, col, options[i]);
             return static_cast<int>(i);
         }
@@ -590,8 +565,7 @@ void VGridCtrl::SyncColumnWidth(const std::vector<VGridCtrl*>& grids, int col)
     if (widest <= 0)
         return;
     for (VGridCtrl* grid : grids)
-        if (grid)
-        {
+        if (grid) {
             grid->SetColumnWidth(col, widest);
             grid->RedrawAll();
         }
@@ -599,8 +573,7 @@ void VGridCtrl::SyncColumnWidth(const std::vector<VGridCtrl*>& grids, int col)
 
 void VGridCtrl::SpreadColumnWidths(const std::vector<VGridCtrl*>& grids, int firstCol)
 {
-    for (VGridCtrl* grid : grids)
-    {
+    for (VGridCtrl* grid : grids) {
         if (!grid || firstCol < 0 || firstCol >= grid->GetColumnCount())
             continue;
         int used = 0;
@@ -619,8 +592,7 @@ void VGridCtrl::SetFontHeight(int height)
     for (int r = 0; r < GetRowCount(); ++r)
         SetRowHeight(r, rowHeight);
     for (int r = 0; r < GetRowCount(); ++r)
-        for (int c = 0; c < GetColumnCount(); ++c)
-        {
+        for (int c = 0; c < GetColumnCount(); ++c) {
             CGridCellBase* cell = GetCell(r, c);
             QFont f = cell->GetFont() ? *cell->GetFont() : font();
             f.setPixelSize(std::max(height, 1));
@@ -638,17 +610,14 @@ bool VGridCtrl::FitRowHeights()
     double height = static_cast<double>(client.height()) / GetRowCount();
     height = std::min(height, static_cast<double>(client.width()) / GetColumnCount() / 4.0);
     bool changed = false;
-    if (height > 1.0)
-    {
+    if (height > 1.0) {
         const int rowHeight = static_cast<int>(height);
         const int fontHeight = rowHeight * 3 / 4;
-        for (int r = 0; r < GetRowCount() && !changed; ++r)
-        {
+        for (int r = 0; r < GetRowCount() && !changed; ++r) {
             SetRowHeight(r, rowHeight);
             CGridCellBase* cell = GetCell(r, 0);
             QFont f = cell->GetFont() ? *cell->GetFont() : font();
-            if (QFontInfo(f).pixelSize() != fontHeight)
-            {
+            if (QFontInfo(f).pixelSize() != fontHeight) {
                 f.setPixelSize(std::max(fontHeight, 1));
                 cell->SetFont(&f);
                 changed = true;

@@ -50,10 +50,9 @@ public:
     explicit VGridCtrl(QWidget* parent = nullptr);
     ~VGridCtrl() override;
 
-    void InitGrid(int rows, int cols, int fixedRows, int fixedCols, const std::vector<QPixmap>* images,
-                  bool listMode);
-    CGridCellBase* SetCellKind(int row, int col, std::uint32_t kind, const CString& text, DWORD format,
-                               UINT margin = 0, int image = -1, const std::vector<CString>* options = nullptr,
+    void InitGrid(int rows, int cols, int fixedRows, int fixedCols, const std::vector<QPixmap>* images, bool listMode);
+    CGridCellBase* SetCellKind(int row, int col, std::uint32_t kind, const CString& text, DWORD format, UINT margin = 0,
+                               int image = -1, const std::vector<CString>* options = nullptr,
                                const std::vector<DWORD>* itemData = nullptr, const QDateTime* time = nullptr,
                                bool sorted = false);
     void ApplyCellLook(CGridCellBase* cell, std::uint32_t kind, const CString& text, int checkState,

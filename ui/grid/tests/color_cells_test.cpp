@@ -29,8 +29,7 @@ protected:
     {
         GridPaletteTest::SetUp();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = std::filesystem::temp_directory_path() /
-                ("vyk-grid-" + std::to_string(getpid()) + "-" + info->name());
+        m_dir = std::filesystem::temp_directory_path() / ("vyk-grid-" + std::to_string(getpid()) + "-" + info->name());
         std::filesystem::create_directories(m_dir / "Settings");
         std::filesystem::create_directories(m_dir / "root");
         m_oldCwd = std::filesystem::current_path();
@@ -48,10 +47,7 @@ protected:
         std::filesystem::remove_all(m_dir, ec);
         GridPaletteTest::TearDown();
     }
-    void WriteRgb(const std::string& text)
-    {
-        std::ofstream(m_dir / "Settings" / "Rgb.txt", std::ios::binary) << text;
-    }
+    void WriteRgb(const std::string& text) { std::ofstream(m_dir / "Settings" / "Rgb.txt", std::ios::binary) << text; }
     template <typename Cell>
     Cell* Make(int row = 1, int col = 1)
     {

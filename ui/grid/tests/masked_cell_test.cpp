@@ -58,8 +58,7 @@ TEST_F(MaskedCellTest, FirstCharacterSetsTheSelection)
     EXPECT_EQ(editor->cursorPosition(), 3);
     QTest::keyClick(editor, Qt::Key_Escape);
 
-    for (UINT key : {VK_TAB_CODE, VK_SPACE_CODE, VK_HOME_CODE, VK_UP_CODE, VK_DOWN_CODE, VK_PRIOR_CODE})
-    {
+    for (UINT key : {VK_TAB_CODE, VK_SPACE_CODE, VK_HOME_CODE, VK_UP_CODE, VK_DOWN_CODE, VK_PRIOR_CODE}) {
         SCOPED_TRACE(key);
         editor = Start(key);
         ASSERT_NE(editor, nullptr);

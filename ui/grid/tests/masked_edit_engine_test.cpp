@@ -40,11 +40,7 @@ TEST(MaskedEditEngine, FormatsDerivedFromNumberMasks)
         const char* mask;
         const char* format;
     } const cases[] = {
-        {3, "###.##", "%3.2f"},
-        {2, "+####", "%+4d"},
-        {4, "####", "%3.1lf"},
-        {2, "###", "%2d"},
-        {1, "#####", "%4"},
+        {3, "###.##", "%3.2f"}, {2, "+####", "%+4d"}, {4, "####", "%3.1lf"}, {2, "###", "%2d"}, {1, "#####", "%4"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MaskedEngine(c.type, c.mask).GetFormat(), c.format) << c.mask << " type " << c.type;
@@ -93,8 +89,7 @@ TEST(MaskedEditEngine, EveryAngleRowFormatsAndParsesBack)
     };
     const int deg = 12, min = 34;
     const float sec = 56.789f;
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.mask);
         const char hemi = row.latitude ? 'S' : 'W';
         MaskedEditEngine engine = MaskedEngine(row.type, row.latitude ? "N" : "E", row.high);
@@ -203,7 +198,7 @@ TEST(MaskedEditEngine, KeyRulesMoveTheCaretAndChangeTheText)
         const char* mask;
         const char* start;
         int caret, selEnd;
-        char ch;   // 0: key down
+        char ch; // 0: key down
         MaskedEditEngine::Key key;
         const char* text;
         int caretAfter;
@@ -218,8 +213,7 @@ TEST(MaskedEditEngine, KeyRulesMoveTheCaretAndChangeTheText)
         {"separator written back", 10, "", "12x34", 2, 2, 0, MaskedEditEngine::KEY_OTHER, "12:34", 3},
         {"left", 10, "", "12:34", 1, 1, 0, MaskedEditEngine::KEY_LEFT, "12:34", 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MaskedEditEngine engine = MaskedEngine(c.type, c.mask);
         if (c.type == 10 && std::string(c.start).find('x') != std::string::npos)

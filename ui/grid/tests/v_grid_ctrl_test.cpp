@@ -65,8 +65,7 @@ TEST_F(VGridTest, KindsMakeTheirClassesAndButtons)
               nullptr);
     EXPECT_NE(dynamic_cast<CGridCellCheck*>(grid.SetCellKind(1, 2, GK_CHECK, CString("c"), 0)), nullptr);
     EXPECT_NE(dynamic_cast<CGridCellDateTime*>(grid.SetCellKind(1, 3, GK_DATE, CString(), 0)), nullptr);
-    EXPECT_NE(dynamic_cast<CGridURLCell*>(grid.SetCellKind(2, 1, GK_LINK, CString("https://x.example"), 0)),
-              nullptr);
+    EXPECT_NE(dynamic_cast<CGridURLCell*>(grid.SetCellKind(2, 1, GK_LINK, CString("https://x.example"), 0)), nullptr);
     EXPECT_EQ(grid.SetCellKind(8, 1, GK_EDIT, CString(), 0), nullptr);
     EXPECT_EQ(grid.SetCellKind(1, -1, GK_EDIT, CString(), 0), nullptr);
 
@@ -140,8 +139,7 @@ TEST_F(VGridTest, BackgroundRulesApplyInOrder)
         {GK_READONLY | GK_TEXTBUTTON, COLOR_BTNHIGHLIGHT, true},
         {GK_READONLY | GK_MASKED, COLOR_BTNFACE, true},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.kind);
         CGridCellBase* cell = grid.SetCellKind(2, 2, c.kind, CString("t"), 0);
         ASSERT_NE(cell, nullptr);
@@ -198,16 +196,11 @@ TEST_F(VGridTest, TypedReading)
         int value;
         const char* after;
     } const ints[] = {
-        {" 1 2 ", true, true, 12, " 1 2 "},
-        {"-", true, false, 7, "7"},
-        {"-5", false, false, -5, "-5"},
-        {"-5", true, true, -5, "-5"},
-        {"99999999999", true, false, 7, "7"},
-        {"1a", true, false, 7, "7"},
+        {" 1 2 ", true, true, 12, " 1 2 "}, {"-", true, false, 7, "7"},           {"-5", false, false, -5, "-5"},
+        {"-5", true, true, -5, "-5"},       {"99999999999", true, false, 7, "7"}, {"1a", true, false, 7, "7"},
         {"", true, false, 7, "7"},
     };
-    for (const IntCase& c : ints)
-    {
+    for (const IntCase& c : ints) {
         SCOPED_TRACE(c.text);
         grid.SetItemText(2, 2, CString(c.text));
         int value = 7;
