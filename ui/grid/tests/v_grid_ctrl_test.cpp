@@ -3,6 +3,7 @@
 #include "platform/gui/qt_text.h"
 #include "platform/gui/system_metrics.h"
 #include "ui/grid/masked_edit.h"
+#include "ui/label.h"
 
 #include "grid_test_support.h"
 
@@ -422,4 +423,54 @@ TEST_F(VGridTest, FixedRowsAndColumnsStayInView)
     EXPECT_EQ(grid.GetCellFromPt(QPoint(data.center().x(), 3)), (CCellID{0, 20}));
     EXPECT_EQ(grid.GetCellFromPt(QPoint(3, data.center().y())), (CCellID{150, 0}));
     EXPECT_EQ(grid.GetCellFromPt(QPoint(3, 3)), (CCellID{0, 0}));
+}
+
+TEST_F(VGridTest, ClicksOnChecksButtonsAndLinks)
+{
+    auto* check = dynamic_cast<CGridCellCheck*>(grid.SetCellKind(1, 1, GK_CHECK, CString("c"), 0));
+    auto* disabled = dynamic_cast<CGridCellCheck*>(grid.SetCellKind(1, 2, GK_CHECK | GK_DISABLED, CString("d"), 0));
+    grid.SetCellKind(2, 1, GK_SPIN, CString("5"), 0);
+    grid.SetCellKind(2, 2, GK_BUTTON | GK_DISABLED, CString("x"), 0);
+    grid.SetCellKind(3, 1, GK_LINK, CString("https://example.org/a"), 0);
+    grid.SetCellKind(3, 2, GK_LINK, CString("file:///etc/passwd"), 0);
+    std::vector<NM_GRIDVIEW> notes;
+    QObject::connect(&grid, &CGridCtrl::gridNotify, [&notes](const NM_GRIDVIEW& nm) { notes.push_back(nm); });
+    std::vector<QUrl> opened;
+    CLabel::SetOpener([&opened](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const auto click = [this](int row, int col, QPoint offset = {}) {
+        QRect rect;
+        ASSERT_TRUE(grid.GetCellRect(row, col, rect));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, offset.isNull() ? rect.center() : rect.topLeft() + offset);
+    };
+
+    click(1, 1);
+    EXPECT_TRUE(check->GetCheck());
+    grid.SetFocusCell(1, 1);
+    QTest::keyClick(&grid, Qt::Key_Space);
+    EXPECT_FALSE(check->GetCheck());
+    click(1, 2);
+    EXPECT_FALSE(disabled->GetCheck());
+
+    QRect spin;
+    ASSERT_TRUE(grid.GetCellRect(2, 1, spin));
+    click(2, 1, QPoint(spin.width() - 8, spin.height() / 2));
+    click(2, 1, QPoint(spin.width() - 24, spin.height() / 2));
+    click(2, 2);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].code, GVN_BUTTONCLICK);
+    EXPECT_EQ(notes[0].row, 2);
+    EXPECT_EQ(notes[0].column, 1);
+    EXPECT_EQ(notes[0].button, 1);
+    EXPECT_EQ(notes[1].button, 0);
+
+    click(3, 1);
+    click(3, 2);
+    CLabel::SetOpener(nullptr);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toString(), "https://example.org/a");
 }
