@@ -149,6 +149,20 @@ public:
     }
 
 protected:
+    bool event(QEvent* e) override
+    {
+        // Tab ends the edit instead of moving the focus on.
+        if (e->type() == QEvent::KeyPress)
+        {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            {
+                keyPressEvent(key);
+                return true;
+            }
+        }
+        return QLineEdit::event(e);
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
         const int key = e->key();
@@ -695,6 +709,13 @@ const QTableView* CGridCtrl::ViewOf(int row, int col) const
 
 CGridCtrl::~CGridCtrl()
 {
+    // An open editor ends here, quietly: the owner may be gone already, and
+    // the editor must not call back into a grid being torn down.
+    blockSignals(true);
+    qApp->removeEventFilter(this);
+    EndEditing();
+    for (QTableView* view : {m_frozenTop, m_frozenLeft, m_frozenCorner})
+        view->setModel(nullptr);
     setModel(nullptr);
 }
 

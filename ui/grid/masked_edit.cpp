@@ -212,6 +212,20 @@ void CInPlaceMaskedEdit::keyPressEvent(QKeyEvent* event)
     Widen();
 }
 
+bool CInPlaceMaskedEdit::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress)
+    {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return CMaskedEdt::event(event);
+}
+
 void CInPlaceMaskedEdit::focusOutEvent(QFocusEvent* event)
 {
     CMaskedEdt::focusOutEvent(event);

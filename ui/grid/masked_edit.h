@@ -67,6 +67,8 @@ public:
     UINT LastKey() const { return m_lastKey; }
 
 protected:
+    // The editor asks for all keys: Tab ends the edit instead of moving on.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

@@ -109,6 +109,16 @@ TEST_F(MaskedCellTest, EscapeRestoresAndEnterTakesTheTypedText)
     EXPECT_EQ(value, 42);
 }
 
+TEST_F(MaskedCellTest, TabEndsTheEditWithItsKey)
+{
+    CInPlaceMaskedEdit* editor = Start('7');
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].lastKey, VK_TAB_CODE);
+    EXPECT_EQ(gui::ToQString(notes[0].text), "7   ");
+}
+
 TEST_F(MaskedCellTest, ControlArrowEndsTheEditOnce)
 {
     CInPlaceMaskedEdit* editor = Start(VK_TAB_CODE);

@@ -474,3 +474,27 @@ TEST_F(VGridTest, ClicksOnChecksButtonsAndLinks)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].toString(), "https://example.org/a");
 }
+
+TEST_F(VGridTest, PlainCellEditEndsWithNotification)
+{
+    grid.SetCellKind(2, 2, GK_EDIT, CString("old"), 0);
+    std::vector<NM_GRIDVIEW> notes;
+    QObject::connect(&grid, &CGridCtrl::gridNotify, [&notes](const NM_GRIDVIEW& nm) { notes.push_back(nm); });
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    ASSERT_TRUE(grid.EditCell(2, 2, 'n'));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "ew");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].code, GVN_ENDLABELEDIT);
+    EXPECT_EQ(notes[0].row, 2);
+    EXPECT_EQ(notes[0].column, 2);
+    EXPECT_EQ(gui::ToQString(notes[0].text), "new");
+    EXPECT_EQ(notes[0].lastKey, 0x09u);
+    EXPECT_EQ(gui::ToQString(grid.GetItemText(2, 2)), "new");
+    grid.SetCellKind(2, 3, GK_READONLY, CString("fixed text"), 0);
+    EXPECT_FALSE(grid.EditCell(2, 3, 'x')) << "a read-only cell is not edited";
+    ASSERT_TRUE(grid.EditCell(3, 3, 'x')); // left open: the grid's end closes it quietly
+}
