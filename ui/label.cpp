@@ -372,4 +372,14 @@ void CLabel::paintEvent(QPaintEvent*)
         drawFrame(&framePainter);
     }
 }
+
+bool OpenLinkTarget(const QString& target)
+{
+    const QUrl url(target, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == "http" || scheme == "https" || scheme == "mailto"))
+        return Open(url);
+    VLog::Print(VLog::Error, "Link not opened: %s", gui::FromQString(target).GetString());
+    return false;
+}
 } // namespace Vyk::UI

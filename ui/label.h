@@ -121,4 +121,8 @@ private:
     bool m_border = false;
     DWORD m_style;
 };
+
+// Opens an http:, https: or mailto: address through the labels' opener;
+// anything else is logged and refused (false).
+bool OpenLinkTarget(const QString& target);
 } // namespace Vyk::UI

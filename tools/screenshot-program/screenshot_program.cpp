@@ -4,6 +4,7 @@
 // file: name, width, height). Exit code 0 only when every window was written.
 #include "platform/gui/screenshot_catalogue.h"
 #include "ui/menus/menu_screenshots.h"
+#include "ui/grid/grid_screenshots.h"
 #include "ui/ui_screenshots.h"
 
 #include <QtCore/QDir>
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
 
     Vyk::UI::RegisterScreenshots();
     Vyk::UI::RegisterMenuScreenshots();
+    Vyk::UI::RegisterGridScreenshots();
 
     const QString out = QString::fromStdString(folder);
     if (!QDir().mkpath(out)) {

@@ -215,3 +215,13 @@ COLORREF GetVgaColorRef(int index)
         return 0;
     return ToColorRef(kWindowColours[static_cast<unsigned>(index) % 16]);
 }
+
+std::string GetVgaColorName(int index)
+{
+    static const char* const names[16] = {"Black", "Dark blue",     "Green",  "Light blue", "Dark red",    "Magenta",
+                                          "Brown", "Light gray",    "Gray",   "Blue",       "Light green", "Light cyan",
+                                          "Red",   "Light Magenta", "Yellow", "White"};
+    if (index < 0 || index > 15)
+        return {};
+    return names[index];
+}

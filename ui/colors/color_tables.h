@@ -48,3 +48,5 @@ color color_from_code(std::uint32_t code);
 COLORREF GetS52Color(unsigned token, unsigned palette);
 std::string GetS52ColorName(unsigned token);
 COLORREF GetVgaColorRef(int index);
+// The name of window colour 0 to 15 ("Black" ... "White"); empty otherwise.
+std::string GetVgaColorName(int index);

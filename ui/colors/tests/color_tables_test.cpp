@@ -42,6 +42,11 @@ TEST(WindowColors, IndexWrapsAndNegativeIsBlack)
     EXPECT_EQ(GetVgaColorRef(17), GetVgaColorRef(1));
     EXPECT_EQ(GetVgaColorRef(-1), 0u);
     EXPECT_EQ(ColorRefToRgb(GetVgaColorRef(6)), 0x808000u);
+    EXPECT_EQ(GetVgaColorName(0), "Black");
+    EXPECT_EQ(GetVgaColorName(13), "Light Magenta");
+    EXPECT_EQ(GetVgaColorName(15), "White");
+    EXPECT_EQ(GetVgaColorName(16), "");
+    EXPECT_EQ(GetVgaColorName(-1), "");
 }
 
 TEST(Palettes, LookupsAndRangeErrors)
