@@ -254,7 +254,8 @@ bool IsUserLevelModelId(int id)
 // failed write never leaves a truncated list behind.
 bool ReplaceGeoidModelsFile(const std::string& target, const CString& text)
 {
-    const std::string temporary = target + ".tmp-" + std::to_string(::getpid());
+    // One name per thread: no two writers of this process share it.
+    const std::string temporary = target + ".tmp-" + std::to_string(::gettid());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;

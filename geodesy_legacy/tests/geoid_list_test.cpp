@@ -257,7 +257,7 @@ TEST_F(GeoidModelList, FailedWritesKeepTheOldFile)
 {
     WriteModelsFile(kGeoidModelsSample);
     // The new text goes to a temporary file beside the list first: make that impossible.
-    const auto blocker = geoid_ / (std::string(CGeoidList::kFileName) + ".tmp-" + std::to_string(::getpid()));
+    const auto blocker = geoid_ / (std::string(CGeoidList::kFileName) + ".tmp-" + std::to_string(::gettid()));
     boost::filesystem::create_directories(blocker / "x");
     Forget(blocker);
     CGeoidInfo model;
