@@ -237,6 +237,122 @@ TEST_F(EpsgCrsWkt, VerticalDatumTypeFromTheScope)
         << feet;
 }
 
+class EpsgTransformationWkt : public epsg_test::shared_manager_test<epsg_test::fixture_dataset>
+{
+};
+
+struct text_failure_case
+{
+    const char* what;
+    code_t code;
+    std::int32_t style;
+    const char* message;
+    const char* part; // a part of the result, or "" for an empty result
+};
+
+// Runs each case once with fresh messages and once appending to one text.
+template <class Build>
+void check_failures(const std::vector<text_failure_case>& cases, Build build)
+{
+    std::string accumulated;
+    for (const auto& c : cases) {
+        std::string call_messages;
+        const std::string text = build(c, call_messages);
+        EXPECT_EQ(call_messages, c.message) << c.what;
+        if (*c.part == '\0')
+            EXPECT_EQ(text, "") << c.what;
+        else
+            EXPECT_NE(text.find(c.part), std::string::npos) << c.what << ": " << text;
+        const std::string before = accumulated;
+        build(c, accumulated);
+        EXPECT_EQ(accumulated, before + c.message) << c.what;
+    }
+}
+
+TEST_F(EpsgTransformationWkt, FailureTable)
+{
+    const std::vector<text_failure_case> cases = {
+        {"no operation row", 424242, 0, "No transform found. ", ""},
+        {"a conversion is no transformation", 16031, 0, "No transform found. ", ""},
+        {"file without identifier, unknown suffix; numeric parameter without identifier", 990604, 0,
+         "Parameter not found. ",
+         R"(PARAM_MT["ntv2",PARAMETER["transformation_accuracy",1],AUTHORITY["EPSG","9615"]])"},
+        {"geocentric-domain operation without parameters", 990605, 0, "No parameters. ",
+         R"(PARAM_MT["geocentric_translation",PARAMETER["transformation_accuracy",1],AUTHORITY["EPSG","1031"]],AUTHORITY["EPSG","990605"]])"},
+        {"messages of the CRS builders", 990606, 0, "Geographic system not found.",
+         R"(TRANSFORM["Fixture from a CRS without its base",,GEOGCS["WGS 84",)"},
+    };
+    check_failures(cases, [this](const text_failure_case& c, std::string& notes) {
+        return manager->transformation_wkt(c.code, c.style, 0, notes, 0);
+    });
+    EXPECT_EQ(manager->last_error(), "");
+
+    // No connection: the statement fails and is recorded.
+    epsg_manager none("");
+    std::string notes;
+    EXPECT_EQ(none.transformation_wkt(1133, 0, 0, notes, 0), "");
+    EXPECT_EQ(notes, "No transform found. ");
+    EXPECT_NE(none.last_error(), "");
+}
+
+TEST_F(EpsgTransformationWkt, FixtureOperations)
+{
+    std::string notes;
+    // 1133 in both directions; the reverse negates the translations.
+    const std::string forward = manager->transformation_wkt(1133, 0, 0, notes, 0);
+    EXPECT_NE(
+        forward.find(
+            R"(PARAM_MT["geocentric_translation",PARAMETER["dx",-87],PARAMETER["dy",-98],PARAMETER["dz",-121],PARAMETER["transformation_accuracy",10],AUTHORITY["EPSG","9603"]],AUTHORITY["EPSG","1133"]])"),
+        std::string::npos)
+        << forward;
+    const std::string reverse = manager->transformation_wkt(-1133, 0, 0, notes, 0);
+    EXPECT_EQ(reverse.rfind(R"w(TRANSFORM["ED50 to WGS 84 (1)",GEOGCS["WGS 84",)w", 0), 0U) << reverse;
+    EXPECT_NE(reverse.find(R"(PARAMETER["dx",87],PARAMETER["dy",98],PARAMETER["dz",121],)"), std::string::npos);
+    // Coordinate Frame rotations in radians are written in arc-seconds, the
+    // unity scale in ppm; the transformation keeps the Coordinate Frame sign.
+    const std::string frame = manager->transformation_wkt(990601, 0, 0, notes, 0);
+    EXPECT_NE(
+        frame.find(
+            R"(PARAM_MT["coordinate_frame",PARAMETER["dx",1],PARAMETER["dy",2],PARAMETER["dz",3],PARAMETER["ex",1],PARAMETER["ey",-2],PARAMETER["ez",0],PARAMETER["ppm",1.5],)"),
+        std::string::npos)
+        << frame;
+    // Style 1: a file name holding "file" is written with an empty quoted value.
+    const std::string grid = manager->transformation_wkt(990603, 1, 0, notes, 0);
+    EXPECT_NE(grid.find(R"(METHOD["ntv2"],PARAMETER["fixture_file.gsb",""],AUTHORITY["EPSG","990603"]])"),
+              std::string::npos)
+        << grid;
+    EXPECT_EQ(notes, "");
+    EXPECT_EQ(epsg_manager::method_keyword(9606), "position_vector");
+    EXPECT_EQ(epsg_manager::method_keyword(1066), "time_specific_coordinate_frame");
+    EXPECT_EQ(epsg_manager::method_keyword(9601), "");
+}
+
+TEST_F(EpsgTransformationWkt, OperationFailureTable)
+{
+    const std::vector<text_failure_case> cases = {
+        {"no operation row", 424242, 0, "No transform found. ", ""},
+        {"no geographic 2D CRS based on the source", 1133, 1, "No corresponding geographic 2d CRS was found. ",
+         R"(PARAM_MT["Geocentric_translations_geog2D_domain",PARAMETER["dx",-87],)"},
+        {"negative code of a method other than 9616", -1133, 0, "Not Reversible. Original order used. ",
+         R"(AUTHORITY["EPSG","9603"]],GEOGCS["ED50",)"},
+        {"grid file of a suffix outside the table, no parameters", 990603, 0, "File format unknown. No parameters. ",
+         R"(PARAM_MT["NTv2",PARAMETER["geoid_model_file","fixture_file.gsb"],PARAMETER["transformation_accuracy",1],)"},
+    };
+    // The style field carries the 2D-source flag here.
+    check_failures(cases, [this](const text_failure_case& c, std::string& notes) {
+        return manager->operation_wkt(c.code, 0, c.style == 1, 0, notes);
+    });
+    std::string notes;
+    EXPECT_EQ(manager->geogtran_wkt(0, 4230, 4230, 0, notes), "");
+    EXPECT_EQ(notes, "");
+    EXPECT_EQ(manager->last_error(), "");
+
+    epsg_manager none("");
+    EXPECT_EQ(none.operation_wkt(1133, 0, false, 0, notes), "");
+    EXPECT_NE(none.last_error(), "");
+    EXPECT_EQ(none.crs_name(4326), "");
+}
+
 class EpsgProjectedMatching : public epsg_test::shared_manager_test<epsg_test::fixture_dataset>
 {
 };

@@ -417,3 +417,25 @@ INSERT INTO epsg_usage (usage_code, object_table_name, object_code, extent_code,
     (990635, 'epsg_coordoperation', 990615, 1262, 1142),
     (990636, 'epsg_coordoperation', 990616, 1262, 1142),
     (990637, 'epsg_coordoperation', 990617, 1262, 1142);
+
+-- Operations of the transformation builders' failure tables: a file of an
+-- unknown suffix under a parameter code without a row, a numeric parameter
+-- without a row, a geocentric-domain operation without parameters, a source
+-- CRS whose text fails.
+INSERT INTO epsg_coordoperation (coord_op_code, coord_op_name, coord_op_type, source_crs_code, target_crs_code, coord_op_accuracy, coord_op_method_code, deprecated, show_operation) VALUES
+    (990604, 'Fixture unknown parameters', 'transformation', 990652, 4326, 1.0, 9615, 0, 1),
+    (990605, 'Fixture geocentric without parameters', 'transformation', 4978, 990010, 1.0, 1031, 0, 1),
+    (990606, 'Fixture from a CRS without its base', 'transformation', 990668, 4326, 1.0, 9603, 0, 1);
+
+INSERT INTO epsg_coordoperationmethod (coord_op_method_code, coord_op_method_name, reverse_op) VALUES
+    (1031, 'Geocentric translations (geocentric domain)', 1);
+
+INSERT INTO epsg_coordoperationparamvalue (coord_op_code, coord_op_method_code, parameter_code, parameter_value, param_value_file_ref, uom_code) VALUES
+    (990604, 9615, 990699, NULL, 'fixture.xyz', NULL),
+    (990604, 9615, 990698, 5.0, NULL, 9001),
+    (990606, 9603, 8605, 1.0, NULL, 9001);
+
+INSERT INTO epsg_usage (usage_code, object_table_name, object_code, extent_code, scope_code) VALUES
+    (990623, 'epsg_coordoperation', 990604, 1262, 1027),
+    (990624, 'epsg_coordoperation', 990605, 1262, 1027),
+    (990625, 'epsg_coordoperation', 990606, 1262, 1027);
