@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -231,6 +232,68 @@ TEST_F(EpsgDatasetWkt, NullShifts)
     EXPECT_EQ(manager->crs_name(4326), "WGS 84");
     EXPECT_EQ(manager->crs_name(424242), "");
     EXPECT_EQ(messages, "");
+}
+
+// The TOWGS84 clause converts units and turns Coordinate Frame rotations
+// round for every Coordinate Frame method. Eight geographic CRSs of this
+// dataset choose an operation stored otherwise (rotations in radians,
+// microradians, milliarc-seconds or centesimal seconds): their clauses are
+// the ones that differ from the values as stored.
+TEST_F(EpsgDatasetWkt, Towgs84OperationsStoredInOtherUnits)
+{
+    // Sources of operations to WGS 84 that are stored otherwise: only a CRS
+    // (or its longitude-rotation target) among them can choose one.
+    std::set<code_t> sources;
+    statement stored(*manager, "SELECT DISTINCT o.source_crs_code,o.coord_op_method_code FROM epsg_coordoperation o "
+                               "JOIN epsg_coordoperationparamvalue v ON v.coord_op_code=o.coord_op_code "
+                               "WHERE o.target_crs_code=4326 AND o.coord_op_type='transformation' AND ("
+                               "o.coord_op_method_code IN (1032,1038) OR "
+                               "(v.parameter_code BETWEEN 8605 AND 8607 AND v.uom_code<>9001) OR "
+                               "(v.parameter_code BETWEEN 8608 AND 8610 AND v.uom_code<>9104) OR "
+                               "(v.parameter_code=8611 AND v.uom_code<>9202));");
+    while (stored.step()) {
+        if (has_method(towgs84_methods, stored.code(1)))
+            sources.insert(stored.code(0));
+    }
+    statement_rows rows(*manager, "SELECT coord_ref_sys_code,coord_ref_sys_code FROM epsg_coordinatereferencesystem "
+                                  "WHERE coord_ref_sys_kind='geographic 2D' AND coord_ref_sys_code<32767;");
+    std::vector<code_t> converted;
+    int chosen = 0;
+    for (const auto& [code, same] : rows.pairs) {
+        const auto rotation = manager->rotation_targets().find(code);
+        const code_t source = rotation != manager->rotation_targets().end() ? rotation->second : code;
+        if (sources.count(source) == 0)
+            continue;
+        const code_t operation = manager->find_operation(source, 4326, 0, 2);
+        if (operation == 0)
+            continue;
+        ++chosen;
+        std::string name;
+        const code_t method = manager->method_of_operation(operation, name);
+        bool stored_otherwise = method == 1032 || method == 1038;
+        statement values(*manager, "SELECT parameter_code,uom_code FROM epsg_coordoperationparamvalue "
+                                   "WHERE coord_op_code=?1;");
+        values.bind(1, operation);
+        while (values.step()) {
+            const code_t parameter = values.code(0);
+            const code_t unit = values.code(1);
+            if ((parameter >= 8605 && parameter <= 8607 && unit != 9001) ||
+                (parameter >= 8608 && parameter <= 8610 && unit != 9104) || (parameter == 8611 && unit != 9202))
+                stored_otherwise = true;
+        }
+        if (stored_otherwise)
+            converted.push_back(code);
+    }
+    EXPECT_GT(chosen, 8);
+    EXPECT_EQ(converted, (std::vector<code_t>{4149, 4231, 4289, 4617, 4660, 4801, 5451, 9333}));
+    // Operation 9383 stores its rotations in milliarc-seconds. PROJ 9.1.1:
+    // projinfo -o WKT1_GDAL --single-line --boundcrs-to-wgs84 EPSG:9333
+    //   -> TOWGS84[0,0,0,-0.008393,0.000749,-0.010276,0]
+    EXPECT_EQ(manager->towgs84(9333, 0, messages), "TOWGS84[0,0,0,-0.008393,0.000749,-0.010276,0]");
+    // Operation 1753 (Coordinate Frame) stores them in centesimal seconds:
+    // 2.484 cc is 0.80482 arc-seconds, negated for the position-vector form.
+    EXPECT_EQ(manager->towgs84(4149, 0, messages),
+              "TOWGS84[660.077,13.551,369.344,-0.804816,-0.577692,-0.952236,5.66]");
 }
 
 // Every live projected CRS below 32767 on a method with a PROJECTION name
