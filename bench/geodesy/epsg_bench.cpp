@@ -1,16 +1,21 @@
 // The EPSG dataset generated from proj.db: making it, opening it with every
-// cache loaded, the extents, a cached lookup, and the operation search beside
-// PROJ's own search for the same pair in the same run.
+// cache loaded, the extents, a cached lookup, the operation search beside
+// PROJ's own search for the same pair in the same run, and the WKT of CRS
+// codes beside PROJ's proj_create and proj_as_wkt (WKT1_GDAL).
 #include "geo2/epsg/epsg_manager.h"
+#include "geo2/epsg/epsg_statement.h"
 #include "geo2/epsg/projdb_import.h"
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
+#include <proj_experimental.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +113,130 @@ void BM_FindOperationBesideProj(benchmark::State& state)
     proj_context_destroy(context);
 }
 BENCHMARK(BM_FindOperationBesideProj)->Unit(benchmark::kMillisecond);
+
+// One CRS text per call, ours and PROJ's (a context kept for the run, so
+// PROJ's own object cache takes part), timed call by call in one loop.
+struct wkt_times
+{
+    std::vector<double> ours_ms;
+    std::vector<double> proj_ms;
+};
+
+void time_crs_wkt(epsg_manager& manager, PJ_CONTEXT* context, code_t code, bool with_towgs84, wkt_times& times)
+{
+    std::string messages;
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string text = manager.crs_wkt(code, with_towgs84, 0, messages);
+    const auto t1 = std::chrono::steady_clock::now();
+    PJ* crs = proj_create(context, ("EPSG:" + std::to_string(code)).c_str());
+    // PROJ's TOWGS84: the CRS bound to WGS 84 by its own operation choice.
+    PJ* bound = crs && with_towgs84 ? proj_crs_create_bound_crs_to_WGS84(context, crs, nullptr) : nullptr;
+    PJ* written = bound ? bound : crs;
+    const char* theirs = written ? proj_as_wkt(context, written, PJ_WKT1_GDAL, nullptr) : nullptr;
+    benchmark::DoNotOptimize(theirs);
+    proj_destroy(bound);
+    proj_destroy(crs);
+    const auto t2 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(text.size());
+    times.ours_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    times.proj_ms.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+}
+
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
+    return values[index];
+}
+
+void report(benchmark::State& state, const wkt_times& times)
+{
+    double ours = 0.0;
+    double theirs = 0.0;
+    for (const double t : times.ours_ms)
+        ours += t;
+    for (const double t : times.proj_ms)
+        theirs += t;
+    const double n = static_cast<double>(times.ours_ms.size());
+    state.counters["ours_ms"] = ours / n;
+    state.counters["proj_ms"] = theirs / n;
+    state.counters["ours_p95_ms"] = percentile(times.ours_ms, 0.95);
+    state.counters["proj_p95_ms"] = percentile(times.proj_ms, 0.95);
+    state.counters["ratio_to_proj"] = theirs > 0.0 ? ours / theirs : 0.0;
+}
+
+// Arguments: the CRS code, TOWGS84 (0 or 1).
+void BM_CrsWktBesideProj(benchmark::State& state)
+{
+    epsg_manager manager(dataset);
+    PJ_CONTEXT* context = proj_context_create();
+    const code_t code = state.range(0);
+    const bool with_towgs84 = state.range(1) != 0;
+    wkt_times times;
+    for (auto _ : state)
+        time_crs_wkt(manager, context, code, with_towgs84, times);
+    report(state, times);
+    proj_context_destroy(context);
+}
+BENCHMARK(BM_CrsWktBesideProj)
+    ->ArgsProduct({{4326, 27700, 7405}, {0, 1}})
+    ->ArgNames({"code", "towgs84"})
+    ->Unit(benchmark::kMillisecond);
+
+// Every n-th live projected CRS below 32767 on a method with a PROJECTION
+// name, 1000 codes; one iteration writes them all.
+std::vector<code_t> projected_sample(epsg_manager& manager)
+{
+    std::vector<code_t> codes;
+    statement rows(manager, "SELECT coord_ref_sys_code,projection_conv_code FROM epsg_coordinatereferencesystem "
+                            "WHERE coord_ref_sys_kind='projected' AND deprecated=0 AND coord_ref_sys_code<32767 "
+                            "ORDER BY coord_ref_sys_code;");
+    while (rows.step()) {
+        const auto method = manager.conversion_methods().find(rows.code(1));
+        if (method != manager.conversion_methods().end() &&
+            has_method(get_supported_projection_methods(), method->second))
+            codes.push_back(rows.code(0));
+    }
+    std::vector<code_t> sample;
+    const std::size_t step = std::max<std::size_t>(1, codes.size() / 1000);
+    for (std::size_t i = 0; i < codes.size() && sample.size() < 1000; i += step)
+        sample.push_back(codes[i]);
+    return sample;
+}
+
+void BM_ProjectedSampleBesideProj(benchmark::State& state)
+{
+    epsg_manager manager(dataset);
+    PJ_CONTEXT* context = proj_context_create();
+    const bool with_towgs84 = state.range(0) != 0;
+    const std::vector<code_t> sample = projected_sample(manager);
+    wkt_times times;
+    for (auto _ : state) {
+        for (const code_t code : sample)
+            time_crs_wkt(manager, context, code, with_towgs84, times);
+    }
+    report(state, times);
+    state.counters["codes"] = static_cast<double>(sample.size());
+    proj_context_destroy(context);
+}
+BENCHMARK(BM_ProjectedSampleBesideProj)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("towgs84")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+void BM_TransformationWkt1314(benchmark::State& state)
+{
+    epsg_manager manager(dataset);
+    for (auto _ : state) {
+        std::string messages;
+        benchmark::DoNotOptimize(manager.transformation_wkt(1314, 0, 0, messages, 0));
+    }
+}
+BENCHMARK(BM_TransformationWkt1314)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -34,6 +34,7 @@ std::string column_text(sqlite3_stmt* statement, int column)
 
 epsg_manager::epsg_manager(std::string path) : database_file_(std::move(path))
 {
+    writer_.set_precision(2);
     init_datum_aliases();
     set_naming_style(0);
     rebuild_method_groups();

@@ -16,6 +16,7 @@
 #include "geo2/items/datum_ellipsoid.h"
 #include "geo2/items/datum_meridian.h"
 #include "geo2/items/unit_of_measure.h"
+#include "geo2/wkt/wkt_writer.h"
 
 #include <array>
 #include <cstdint>
@@ -37,6 +38,11 @@ using code_t = std::int64_t;
 using code_map = std::map<code_t, code_t>;
 using name_code_map = std::map<std::string, code_t>;
 using code_name_map = std::map<code_t, std::string>;
+// PARAMETER keyword to value, in ascending byte order of the keywords; the
+// key "UNIT" holds the code of a linear unit, no parameter.
+using parameter_map = std::map<std::string, double>;
+// (projected CRS code, conversion code).
+using crs_candidate = std::pair<code_t, code_t>;
 
 // Result code of a script file that cannot be opened.
 inline constexpr int file_error = 1000;
@@ -330,6 +336,83 @@ public:
     std::optional<statement> crs_row(code_t crs_code);
     std::optional<statement> datum_row(code_t datum_code);
 
+    // WKT of CRS codes, in the library's WKT 1 dialect. Every builder appends
+    // its diagnostics, unchanged, to the caller's message text and never
+    // removes any; an empty result means nothing could be built. Names are
+    // written as stored, or as identifiers with name_case() and the kind's
+    // prefix when identifier_names is 1; nothing is escaped. No builder
+    // throws for missing data; failed statements are recorded in last_error.
+    //
+    // The CRS of a geographic 2D or 3D, geocentric, projected, vertical or
+    // compound code; "" for any other kind or an unknown code.
+    std::string crs_wkt(code_t code, bool with_towgs84, std::int32_t identifier_names, std::string& messages);
+    std::string geographic_2d_crs_wkt(code_t code, code_t area_code, bool with_towgs84, std::int32_t identifier_names,
+                                      statement& row, std::string& messages);
+    // Also a geocentric CRS, written as GEOGCS with its axes.
+    std::string geographic_3d_crs_wkt(code_t code, code_t area_code, bool with_towgs84, std::int32_t identifier_names,
+                                      statement& row, std::string& messages);
+    std::string projected_crs_wkt(code_t code, bool with_towgs84, std::int32_t identifier_names, statement& row,
+                                  std::string& messages);
+    std::string compound_crs_wkt(code_t code, bool with_towgs84, std::int32_t identifier_names, statement& row,
+                                 std::string& messages);
+    std::string vertical_crs_wkt(code_t code, std::int32_t identifier_names, std::string& messages);
+    std::string vertical_datum_wkt(code_t datum_code, std::int32_t identifier_names, std::string& messages);
+    std::string datum_wkt(code_t datum_code, code_t crs_code, code_t area_code, bool with_towgs84,
+                          std::int32_t identifier_names, statement& datum, std::string& messages);
+    // TOWGS84[dx,dy,dz,rx,ry,rz,ds] of the best Helmert-type operation from
+    // the CRS to WGS 84, in metres, arc-seconds and parts per million of the
+    // position-vector convention; "" when there is none.
+    std::string towgs84(code_t crs_code, code_t area_code, std::string& messages);
+    // The AXIS nodes, each followed by a comma; unit receives the unit of the
+    // first axis and stays as it was when there is none.
+    std::string axes_wkt(code_t coordinate_system_code, code_t& unit, std::string& messages);
+    std::string unit_wkt(code_t unit_code, std::string& messages);
+    // The PARAMETER nodes in the map's order, each followed by a comma, and
+    // with_unit the UNIT of the map's "UNIT" entry.
+    std::string parameters_wkt(const parameter_map& parameters, std::string& messages, bool with_unit);
+    static std::string authority_wkt(code_t code);
+    static std::string quoted(const std::string& text);
+
+    // Projected CRS matching.
+    //
+    // The EPSG methods a PROJECTION name may stand for, in order of preference.
+    std::vector<code_t> projection_method_codes(const std::string& projection_name) const;
+    // The live projected CRSs (codes below 32767) on the base CRS whose
+    // conversion uses one of the methods.
+    std::vector<crs_candidate> projected_crs_candidates(code_t base_crs_code, const std::vector<code_t>& methods);
+    // The conversion's parameters under their PARAMETER keywords, angles in
+    // degrees; "UNIT" the last linear unit among them.
+    parameter_map operation_parameters(code_t operation_code);
+    // Brings the map into the normal form in which two maps compare.
+    void conversion_parameters(const std::vector<code_t>& methods, parameter_map& parameters) const;
+    // Appends PROJCS[<the parameters and their UNIT>] to the node; false for a null node.
+    bool parameters_node(const parameter_map& parameters, wkt_object* node);
+
+    // Transformation WKT. A negative code asks for the reverse direction;
+    // keyword_style 0 writes TRANSFORM with PARAM_MT, 1 GEOGTRAN with METHOD.
+    // Where the source or target equals rotated_crs it is replaced by the
+    // source of the longitude rotation that leads to it.
+    std::string transformation_wkt(code_t operation_code, std::int32_t keyword_style, std::int32_t identifier_names,
+                                   std::string& messages, code_t rotated_crs);
+    std::string geocentric_domain_wkt(code_t operation_code, std::int32_t keyword_style, std::int32_t identifier_names,
+                                      std::string& messages);
+    // The library's transformation keyword of a method; "" when it has none.
+    static std::string method_keyword(code_t method_code);
+    // An operation under its EPSG method name, grid files as a geoid model
+    // file; only a vertical offset is reversible.
+    std::string operation_wkt(code_t operation_code, std::int32_t keyword_style, bool use_geographic_2d_source,
+                              std::int32_t identifier_names, std::string& messages);
+    // The null shift (a geocentric translation of zero) between two CRSs; ""
+    // for equal codes.
+    std::string geogtran_wkt(std::int32_t keyword_style, code_t source_crs_code, code_t target_crs_code,
+                             std::int32_t identifier_names, std::string& messages);
+    // The stored name; "" when there is none.
+    std::string crs_name(code_t crs_code);
+
+    // The writer of the SPHEROID, PRIMEM and UNIT nodes and the numbers of
+    // these texts (option 0, precision 2).
+    const wkt_writer& writer() const { return writer_; }
+
 private:
     bool open_connection();
     void clear_dataset_caches();
@@ -350,6 +433,7 @@ private:
 
     std::string database_file_;
     std::map<code_t, degree_area_of_use> extent_cache_;
+    wkt_writer writer_{0};
 
     std::map<code_t, unit_of_measure> unit_cache_;
     std::map<code_t, datum_ellipsoid> ellipsoid_cache_;

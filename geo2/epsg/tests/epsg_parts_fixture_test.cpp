@@ -302,7 +302,9 @@ TEST_F(EpsgCodeQueries, CrsAndDatumRows)
     const auto ensemble = manager->datum_row(6326);
     ASSERT_TRUE(ensemble.has_value());
     EXPECT_EQ(ensemble->text(0), "World Geodetic System 1984 ensemble");
-    EXPECT_EQ(ensemble->code(1), 0); // the fixture holds no member datum rows
+    // The ellipsoid and meridian of the first member, 1166.
+    EXPECT_EQ(ensemble->code(1), 7030);
+    EXPECT_EQ(ensemble->code(2), 8901);
     const auto paris = manager->datum_row(6807);
     ASSERT_TRUE(paris.has_value());
     EXPECT_EQ(paris->code(1), 7011);

@@ -238,3 +238,204 @@ INSERT INTO epsg_usage (usage_code, object_table_name, object_code, extent_code,
 
 INSERT INTO epsg_versionhistory (version_history_code, version_date, version_number, version_remarks) VALUES
     (1, '2022-08-31', '10.076', 'Fixture: the release whose values the rows above hold.');
+
+-- Rows of the WKT builders: real rows where the dataset has the case, Fixture
+-- rows (codes from 990600, and 30001 for a deprecated CRS below 32767) where
+-- it has not.
+-- projinfo EPSG:1133: "ED50 to WGS 84 (1)", Geocentric translations, -87 -98 -121 m.
+-- projinfo EPSG:5714: "MSL height", datum "Mean Sea Level", axis H up, metre.
+INSERT INTO epsg_datum (datum_code, datum_name, datum_type, ellipsoid_code, prime_meridian_code) VALUES
+    (1166, 'World Geodetic System 1984 (Transit)', 'dynamic geodetic', 7030, 8901),
+    (5100, 'Mean Sea Level', 'vertical', NULL, NULL);
+
+INSERT INTO epsg_coordinateaxisname (coord_axis_name_code, coord_axis_name) VALUES
+    (4, 'Depth'),
+    (5, 'Easting'),
+    (6, 'Ellipsoidal height'),
+    (9, 'Geocentric X'),
+    (10, 'Geocentric Y'),
+    (11, 'Geocentric Z'),
+    (13, 'Geodetic latitude'),
+    (14, 'Geodetic longitude'),
+    (15, 'Gravity-related height'),
+    (21, 'Northing');
+
+INSERT INTO epsg_coordinateaxis (coord_axis_code, coord_sys_code, coord_axis_name_code, coord_axis_orientation, coord_axis_abbreviation, uom_code, coord_axis_order) VALUES
+    (1, 4400, 5, 'east', 'E', 9001, 1),
+    (2, 4400, 21, 'north', 'N', 9001, 2),
+    (58, 6403, 13, 'north', 'Lat', 9105, 1),
+    (59, 6403, 14, 'east', 'Lon', 9105, 2),
+    (106, 6422, 13, 'north', 'Lat', 9122, 1),
+    (107, 6422, 14, 'east', 'Lon', 9122, 2),
+    (108, 6423, 13, 'north', 'Lat', 9122, 1),
+    (109, 6423, 14, 'east', 'Lon', 9122, 2),
+    (110, 6423, 6, 'up', 'h', 9001, 3),
+    (112, 6497, 15, 'up', 'H', 9003, 1),
+    (113, 6498, 4, 'down', 'D', 9001, 1),
+    (114, 6499, 15, 'up', 'H', 9001, 1),
+    (115, 6500, 9, 'geocentricX', 'X', 9001, 1),
+    (116, 6500, 10, 'geocentricY', 'Y', 9001, 2),
+    (117, 6500, 11, 'geocentricZ', 'Z', 9001, 3);
+
+INSERT INTO epsg_coordinatereferencesystem (coord_ref_sys_code, coord_ref_sys_name, coord_ref_sys_kind, coord_sys_code, datum_code, base_crs_code, projection_conv_code, cmpd_horizcrs_code, cmpd_vertcrs_code, deprecated, show_crs) VALUES
+    (5714, 'MSL height', 'vertical', 6499, 5100, NULL, NULL, NULL, NULL, 0, 1),
+    (990650, 'Fixture CRS of a Coordinate Frame shift in radians', 'geographic 2D', 6422, 990020, NULL, NULL, NULL, NULL, 0, 1),
+    (990651, 'Fixture CRS of a small scale difference', 'geographic 2D', 6422, 990020, NULL, NULL, NULL, NULL, 0, 1),
+    (990652, 'Fixture CRS of a grid file', 'geographic 2D', 6422, 990020, NULL, NULL, NULL, NULL, 0, 1),
+    (990653, 'Fixture CRS whose datum has no row', 'geographic 2D', 6422, 990699, NULL, NULL, NULL, NULL, 0, 1),
+    (990654, 'Fixture compound on a geographic 3D CRS', 'compound', NULL, NULL, NULL, NULL, 4979, 5701, 0, 1),
+    (990655, 'Fixture compound without its vertical part', 'compound', NULL, NULL, NULL, NULL, 4326, 990698, 0, 1),
+    (990660, 'Fixture / sexagesimal parameters', 'projected', 4400, NULL, 4326, 990610, NULL, NULL, 0, 1),
+    (990661, 'Fixture / two standard parallels', 'projected', 4400, NULL, 4326, 990611, NULL, NULL, 0, 1),
+    (990662, 'Fixture / Mercator all zero', 'projected', 4400, NULL, 4326, 990612, NULL, NULL, 0, 1),
+    (990663, 'Fixture / Mercator scale 1', 'projected', 4400, NULL, 4326, 990613, NULL, NULL, 0, 1),
+    (990664, 'Fixture / Polar Stereographic', 'projected', 4400, NULL, 4326, 990614, NULL, NULL, 0, 1),
+    (990665, 'Fixture / Swiss oblique', 'projected', 4400, NULL, 4326, 990615, NULL, NULL, 0, 1),
+    (990666, 'Fixture / method without a projection name', 'projected', 4400, NULL, 4326, 990616, NULL, NULL, 0, 1),
+    (990667, 'Fixture / method not in the method table', 'projected', 4400, NULL, 4326, 990617, NULL, NULL, 0, 1),
+    (990668, 'Fixture / base without a row', 'projected', 4400, NULL, 990697, 16031, NULL, NULL, 0, 1),
+    (990669, 'Fixture / conversion without a method', 'projected', 4400, NULL, 4326, 990696, NULL, NULL, 0, 1),
+    (990670, 'Fixture / ED50 TM above the dataset range', 'projected', 4400, NULL, 4230, 16031, NULL, NULL, 0, 1),
+    (30001, 'Fixture / deprecated ED50 TM', 'projected', 4400, NULL, 4230, 16031, NULL, NULL, 1, 1);
+
+INSERT INTO epsg_coordoperation (coord_op_code, coord_op_name, coord_op_type, source_crs_code, target_crs_code, coord_op_accuracy, coord_op_method_code, deprecated, show_operation) VALUES
+    (1133, 'ED50 to WGS 84 (1)', 'transformation', 4230, 4326, 10.0, 9603, 0, 1),
+    (990601, 'Fixture Coordinate Frame in radians', 'transformation', 990650, 4326, 1.0, 9607, 0, 1),
+    (990602, 'Fixture small scale difference', 'transformation', 990651, 4326, 1.0, 9606, 0, 1),
+    (990603, 'Fixture grid file', 'transformation', 990652, 4326, 1.0, 9615, 0, 1),
+    (990610, 'Fixture sexagesimal conversion', 'conversion', NULL, NULL, NULL, 9807, 0, 1),
+    (990611, 'Fixture two standard parallels', 'conversion', NULL, NULL, NULL, 9802, 0, 1),
+    (990612, 'Fixture Mercator all zero', 'conversion', NULL, NULL, NULL, 9805, 0, 1),
+    (990613, 'Fixture Mercator scale 1', 'conversion', NULL, NULL, NULL, 9804, 0, 1),
+    (990614, 'Fixture polar stereographic', 'conversion', NULL, NULL, NULL, 9810, 0, 1),
+    (990615, 'Fixture Swiss oblique', 'conversion', NULL, NULL, NULL, 9814, 0, 1),
+    (990616, 'Fixture method without a name', 'conversion', NULL, NULL, NULL, 990690, 0, 1),
+    (990617, 'Fixture method not in the table', 'conversion', NULL, NULL, NULL, 990691, 0, 1);
+
+INSERT INTO epsg_coordoperationmethod (coord_op_method_code, coord_op_method_name, reverse_op) VALUES
+    (9606, 'Position Vector transformation (geog2D domain)', 1),
+    (9607, 'Coordinate Frame rotation (geog2D domain)', 1),
+    (9615, 'NTv2', 1),
+    (9802, 'Lambert Conic Conformal (2SP)', 1),
+    (9804, 'Mercator (variant A)', 1),
+    (9805, 'Mercator (variant B)', 1),
+    (9810, 'Polar Stereographic (variant A)', 1),
+    (9814, 'Fixture Swiss Oblique Cylindrical', 1),
+    (990690, '', 1);
+
+INSERT INTO epsg_coordoperationparam (parameter_code, parameter_name) VALUES
+    (8606, 'Y-axis translation'),
+    (8607, 'Z-axis translation'),
+    (8608, 'X-axis rotation'),
+    (8609, 'Y-axis rotation'),
+    (8610, 'Z-axis rotation'),
+    (8611, 'Scale difference'),
+    (8656, 'Latitude and longitude difference file'),
+    (8821, 'Latitude of false origin'),
+    (8822, 'Longitude of false origin'),
+    (8823, 'Latitude of 1st standard parallel'),
+    (8824, 'Latitude of 2nd standard parallel'),
+    (8826, 'Easting at false origin'),
+    (8827, 'Northing at false origin');
+
+-- The sexagesimal latitude 52.3 is 52 degrees 30 minutes; the parallels come
+-- in the order 60, 30; the Coordinate Frame rotations are stored in radians
+-- and its scale as a unity ratio.
+INSERT INTO epsg_coordoperationparamvalue (coord_op_code, coord_op_method_code, parameter_code, parameter_value, param_value_file_ref, uom_code) VALUES
+    (1133, 9603, 8605, -87.0, NULL, 9001),
+    (1133, 9603, 8606, -98.0, NULL, 9001),
+    (1133, 9603, 8607, -121.0, NULL, 9001),
+    (990601, 9607, 8605, 1.0, NULL, 9001),
+    (990601, 9607, 8606, 2.0, NULL, 9001),
+    (990601, 9607, 8607, 3.0, NULL, 9001),
+    (990601, 9607, 8608, 4.84813681109536e-06, NULL, 9101),
+    (990601, 9607, 8609, -9.69627362219072e-06, NULL, 9101),
+    (990601, 9607, 8610, 0.0, NULL, 9101),
+    (990601, 9607, 8611, 1.5e-06, NULL, 9201),
+    (990602, 9606, 8605, 10.0, NULL, 9001),
+    (990602, 9606, 8606, 20.0, NULL, 9001),
+    (990602, 9606, 8607, 30.0, NULL, 9001),
+    (990602, 9606, 8611, 0.0000012, NULL, 9202),
+    (990603, 9615, 8656, NULL, 'fixture_file.gsb', NULL),
+    (990610, 9807, 8801, 52.3, NULL, 9110),
+    (990610, 9807, 8802, 5.3030, NULL, 9110),
+    (990610, 9807, 8805, 0.9996, NULL, 9201),
+    (990610, 9807, 8806, 500000.0, NULL, 9001),
+    (990610, 9807, 8807, 0.0, NULL, 9001),
+    (990611, 9802, 8821, 45.0, NULL, 9102),
+    (990611, 9802, 8822, 10.0, NULL, 9102),
+    (990611, 9802, 8823, 60.0, NULL, 9102),
+    (990611, 9802, 8824, 30.0, NULL, 9102),
+    (990611, 9802, 8826, 100000.0, NULL, 9001),
+    (990611, 9802, 8827, 200000.0, NULL, 9001),
+    (990612, 9805, 8823, 0.0, NULL, 9102),
+    (990612, 9805, 8802, 0.0, NULL, 9102),
+    (990612, 9805, 8806, 0.0, NULL, 9001),
+    (990612, 9805, 8807, 0.0, NULL, 9001),
+    (990613, 9804, 8801, 0.0, NULL, 9102),
+    (990613, 9804, 8802, 0.0, NULL, 9102),
+    (990613, 9804, 8805, 1.0, NULL, 9201),
+    (990613, 9804, 8806, 0.0, NULL, 9001),
+    (990613, 9804, 8807, 0.0, NULL, 9001),
+    (990614, 9810, 8801, 90.0, NULL, 9102),
+    (990614, 9810, 8802, 0.0, NULL, 9102),
+    (990614, 9810, 8805, 0.994, NULL, 9201),
+    (990614, 9810, 8806, 2000000.0, NULL, 9001),
+    (990614, 9810, 8807, 2000000.0, NULL, 9001),
+    (990615, 9814, 8811, 46.952405555556, NULL, 9102),
+    (990615, 9814, 8812, 7.439583333333, NULL, 9102),
+    (990615, 9814, 8806, 600000.0, NULL, 9001),
+    (990615, 9814, 8807, 200000.0, NULL, 9001),
+    (990616, 990690, 8806, 0.0, NULL, 9001),
+    (990617, 990691, 8806, 0.0, NULL, 9001);
+
+INSERT INTO epsg_extent (extent_code, extent_name, bbox_south_bound_lat, bbox_north_bound_lat, bbox_west_bound_lon, bbox_east_bound_lon) VALUES
+    (2420, 'Europe - west (DMA ED50 mean)', 34.88, 71.21, -9.56, 31.59);
+
+INSERT INTO epsg_scope (scope_code, scope) VALUES
+    (1160, 'Military survey.'),
+    (1199, 'Hydrography, drilling.');
+
+INSERT INTO epsg_usage (usage_code, object_table_name, object_code, extent_code, scope_code) VALUES
+    (990601, 'epsg_datum', 5100, 1262, 1199),
+    (990602, 'epsg_coordinatereferencesystem', 5714, 1262, 1199),
+    (990603, 'epsg_coordoperation', 1133, 2420, 1160),
+    (990610, 'epsg_coordinatereferencesystem', 990650, 1262, 1027),
+    (990611, 'epsg_coordinatereferencesystem', 990651, 1262, 1027),
+    (990612, 'epsg_coordinatereferencesystem', 990652, 1262, 1027),
+    (990613, 'epsg_coordinatereferencesystem', 990653, 1262, 1027),
+    (990614, 'epsg_coordinatereferencesystem', 990654, 1262, 1027),
+    (990615, 'epsg_coordinatereferencesystem', 990655, 1262, 1027),
+    (990620, 'epsg_coordoperation', 990601, 1262, 1027),
+    (990621, 'epsg_coordoperation', 990602, 1262, 1027),
+    (990622, 'epsg_coordoperation', 990603, 1262, 1027),
+    (990630, 'epsg_coordoperation', 990610, 1262, 1142),
+    (990631, 'epsg_coordoperation', 990611, 1262, 1142),
+    (990632, 'epsg_coordoperation', 990612, 1262, 1142),
+    (990633, 'epsg_coordoperation', 990613, 1262, 1142),
+    (990634, 'epsg_coordoperation', 990614, 1262, 1142),
+    (990635, 'epsg_coordoperation', 990615, 1262, 1142),
+    (990636, 'epsg_coordoperation', 990616, 1262, 1142),
+    (990637, 'epsg_coordoperation', 990617, 1262, 1142);
+
+-- Operations of the transformation builders' failure tables: a file of an
+-- unknown suffix under a parameter code without a row, a numeric parameter
+-- without a row, a geocentric-domain operation without parameters, a source
+-- CRS whose text fails.
+INSERT INTO epsg_coordoperation (coord_op_code, coord_op_name, coord_op_type, source_crs_code, target_crs_code, coord_op_accuracy, coord_op_method_code, deprecated, show_operation) VALUES
+    (990604, 'Fixture unknown parameters', 'transformation', 990652, 4326, 1.0, 9615, 0, 1),
+    (990605, 'Fixture geocentric without parameters', 'transformation', 4978, 990010, 1.0, 1031, 0, 1),
+    (990606, 'Fixture from a CRS without its base', 'transformation', 990668, 4326, 1.0, 9603, 0, 1);
+
+INSERT INTO epsg_coordoperationmethod (coord_op_method_code, coord_op_method_name, reverse_op) VALUES
+    (1031, 'Geocentric translations (geocentric domain)', 1);
+
+INSERT INTO epsg_coordoperationparamvalue (coord_op_code, coord_op_method_code, parameter_code, parameter_value, param_value_file_ref, uom_code) VALUES
+    (990604, 9615, 990699, NULL, 'fixture.xyz', NULL),
+    (990604, 9615, 990698, 5.0, NULL, 9001),
+    (990606, 9603, 8605, 1.0, NULL, 9001);
+
+INSERT INTO epsg_usage (usage_code, object_table_name, object_code, extent_code, scope_code) VALUES
+    (990623, 'epsg_coordoperation', 990604, 1262, 1027),
+    (990624, 'epsg_coordoperation', 990605, 1262, 1027),
+    (990625, 'epsg_coordoperation', 990606, 1262, 1027);
