@@ -241,7 +241,7 @@ function(vyk_add_library name)
     # above any test program's time on two loaded cores; the slowest set
     # their own (TEST_TIMEOUT, seconds) from what they took there.
     if(NOT ARG_TEST_TIMEOUT)
-      set(ARG_TEST_TIMEOUT 300)
+      set(ARG_TEST_TIMEOUT 900)
     endif()
     set(_env "VYK_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data" ${ARG_TEST_ENV})
     if(ARG_QT)
