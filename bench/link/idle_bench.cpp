@@ -180,7 +180,8 @@ public:
                                  {"Prefix", ""}};
         acq = std::make_unique<StandInProcess>(
             "acq-sim",
-            std::vector<std::string>{Program(VYK_ACQ_SIM, "acq-sim"), "--init", Program(VYK_BRIMLODE, "brimlode"), "0"},
+            std::vector<std::string>{Program(VYK_ACQ_SIM, "acq-sim"), "--init", "--server-arg", "--headless",
+                                     Program(VYK_BRIMLODE, "brimlode"), "0"},
             survey);
         const int ready = acq->WaitFor("ready ");
         if (ready >= 0) {

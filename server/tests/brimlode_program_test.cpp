@@ -45,7 +45,7 @@ public:
             ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
             ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
             ::setenv("VYK_SHARE_SERVICE", "none", 1);
-            ::execl(VYK_BRIMLODE_PROGRAM, VYK_BRIMLODE_PROGRAM, static_cast<char*>(nullptr));
+            ::execl(VYK_BRIMLODE_PROGRAM, VYK_BRIMLODE_PROGRAM, "--headless", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(pipeEnds[1]);
@@ -207,7 +207,7 @@ TEST_F(BrimlodeProgramTest, ExitCommandOfTheParentEndsItWithExitCodeZero)
     const std::string savedHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
     ::setenv("HOME", home.c_str(), 1);
     {
-        const CString commandLine = CString("\"") + VYK_BRIMLODE_PROGRAM + "\"";
+        const CString commandLine = CString("\"") + VYK_BRIMLODE_PROGRAM + "\" --headless";
         CChildProcess parent(commandLine, kernel::GetCurrentProcessId(), 1, 0, kernel::NORMAL_PRIORITY_CLASS, 0,
                              nullptr);
         ASSERT_TRUE(parent.IsStarted());

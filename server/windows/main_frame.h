@@ -4,6 +4,7 @@
 // the one-second refresh, and every setting loaded at creation and saved on
 // close.
 #include "controller/frame/bmp_status_bar.h"
+#include "server/server_messages.h"
 #include "server/server_settings.h"
 #include "server/windows/doc_commands.h"
 #include "server/windows/frame_settings.h"
