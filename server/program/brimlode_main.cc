@@ -167,18 +167,21 @@ int main(int argc, char** argv)
     } else {
         AddServerMessage("[E] The project settings could not be loaded");
     }
-    CVYKRegistry registry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
+    // The window keeps the settings key open to save it on close.
+    std::unique_ptr<CVYKRegistry> registry;
     std::unique_ptr<QApplication> application;
     std::unique_ptr<brimlode::CMainFrame> frame;
     if (headless) {
-        LoadServerSettings(registry, document, state, context);
+        CVYKRegistry headlessRegistry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
+        LoadServerSettings(headlessRegistry, document, state, context);
     } else {
+        registry = std::make_unique<CVYKRegistry>(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
         // A named display that cannot be opened ends here with code 2.
         gui::InstallQtFatalHandler("brimlode");
         application = std::make_unique<QApplication>(argc, argv);
         Vyk::UI::InstallMessageBoxes();
         // The frame loads every setting before the worker starts.
-        frame = std::make_unique<brimlode::CMainFrame>(app, document, state, registry, context);
+        frame = std::make_unique<brimlode::CMainFrame>(app, document, state, *registry, context);
         gui::SetMainWindow(frame.get());
         SetServerWindowSink(frame->MakeWindowSink());
         QObject::connect(frame.get(), &brimlode::CMainFrame::closed, application.get(),
@@ -233,6 +236,7 @@ int main(int argc, char** argv)
     gui::SetMainWindow(nullptr);
     frame.reset();
     application.reset();
+    registry.reset();
     SetServerMessageListener(nullptr);
     std::fflush(stdout);
     return exitCode;
