@@ -532,6 +532,11 @@ bool CMainFrame::OnCommand(UINT id)
     case kCmdServerSettings:
         OnServerSettings(m_app, m_doc, m_modalRun, this);
         return true;
+    case kCmdOutputSettings:
+        OnOutputSettings(m_app, m_doc, m_state,
+                         CollectOutputSources(m_doc, m_context.projectFolder, m_context.canMakeShares), m_modalRun,
+                         this);
+        return true;
     case kCmdResetSockets:
         OnResetSockets(m_app);
         return true;
