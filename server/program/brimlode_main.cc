@@ -15,6 +15,7 @@
 #include "settings/project_services.h"
 #include "platform/gui/cdialog.h"
 #include "platform/gui/gui_start.h"
+#include "server/windows/brimlode_help.h"
 #include "server/windows/main_frame.h"
 #include "settings/vyk_registry.h"
 #include "ui/colors/color_tables.h"
@@ -183,6 +184,9 @@ int main(int argc, char** argv)
         // The frame loads every setting before the worker starts.
         frame = std::make_unique<brimlode::CMainFrame>(app, document, state, *registry, context);
         gui::SetMainWindow(frame.get());
+        auto help = std::make_shared<Vyk::html_help::HelpLauncherMFC>(brimlode::MakeBrimlodeHelpMap());
+        Vyk::html_help::InstallHelpLauncher(help);
+        frame->SetHelpLauncher(help);
         SetServerWindowSink(frame->MakeWindowSink());
         QObject::connect(frame.get(), &brimlode::CMainFrame::closed, application.get(),
                          [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
@@ -233,6 +237,8 @@ int main(int argc, char** argv)
     app.DeleteUiEvent();
     SetServerWindowSink(nullptr);
     MainWindowToClose() = nullptr;
+    if (application)
+        Vyk::html_help::InstallHelpLauncher(nullptr);
     gui::SetMainWindow(nullptr);
     frame.reset();
     application.reset();

@@ -13,6 +13,7 @@
 #include "server/server_document.h"
 #include "server/server_messages.h"
 #include "server/server_state.h"
+#include "server/windows/brimlode_help.h"
 #include "server/windows/brimlode_view.h"
 #include "server/windows/command_socket_view.h"
 #include "server/windows/window_texts.h"
@@ -20,6 +21,7 @@
 #include "ui/about_boxes.h"
 
 #include <QtGui/QCloseEvent>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -427,6 +429,15 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
+void CMainFrame::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        OnCommand(57670);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
 void CMainFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -545,6 +556,13 @@ bool CMainFrame::OnCommand(UINT id)
         return true;
     case kCmdExit:
         close();
+        return true;
+    case 57667: // help topics
+    case 57670: // help
+    case 57669: // context help
+    case 57671: // default help
+        if (m_help)
+            m_help->ShowTopic(kMainWindowHelpId);
         return true;
     default:
         break;

@@ -26,6 +26,9 @@ class QToolBar;
 namespace frame {
 class QueuedWindowPoster;
 }
+namespace Vyk::html_help {
+class HelpLauncher;
+}
 
 namespace brimlode {
 
@@ -81,6 +84,8 @@ public:
     // The sink the worker posts lamp ids and the close through (no Qt call
     // on the worker's thread). Connect it with SetServerWindowSink.
     std::shared_ptr<IServerWindowSink> MakeWindowSink();
+    // Where F1 and the help commands go; none: they do nothing.
+    void SetHelpLauncher(std::shared_ptr<Vyk::html_help::HelpLauncher> launcher) { m_help = std::move(launcher); }
     // How dialogs run; tests replace it.
     void SetModalRun(ModalRun run) { m_modalRun = std::move(run); }
 
@@ -102,6 +107,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
 
@@ -138,6 +144,7 @@ private:
     std::uint64_t m_previousReceived = 0;
     int m_ticks = 0;
     std::shared_ptr<frame::QueuedWindowPoster> m_poster;
+    std::shared_ptr<Vyk::html_help::HelpLauncher> m_help;
 };
 
 } // namespace brimlode

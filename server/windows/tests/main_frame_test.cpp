@@ -1,3 +1,4 @@
+#include "server/windows/brimlode_help.h"
 #include "server/windows/brimlode_view.h"
 #include "server/windows/command_socket_view.h"
 #include "server/windows/doc_commands.h"
@@ -519,6 +520,36 @@ TEST_F(BrimlodeFrameTest, DocumentCommandsAskOnlyWithClients)
     EXPECT_TRUE(brimlode::OnResetSockets(app));
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(app.GetPendingUiCommand(), kUiCommandResetSockets);
+}
+
+} // namespace
+
+namespace {
+
+class RecordingLauncher : public Vyk::html_help::HelpLauncher
+{
+public:
+    using HelpLauncher::HelpLauncher;
+    int OpenPage(const std::string& address) override
+    {
+        opened.push_back(address);
+        return 0;
+    }
+    std::vector<std::string> opened;
+};
+
+TEST_F(BrimlodeFrameTest, HelpTopicsOfTheWindowAndTheSettingsDialogs)
+{
+    const std::shared_ptr<Vyk::html_help::HelpMap> map = brimlode::MakeBrimlodeHelpMap();
+    auto launcher = std::make_shared<RecordingLauncher>(map);
+    EXPECT_EQ(map->FindPage(0x20000 | 138), "Brimlode Settings");
+    EXPECT_EQ(map->FindPage(0x20000 | 139), "Brimlode Settings");
+    EXPECT_EQ(map->FindPage(0x10000 | 2), "Brimlode Settings");
+    auto frame = MakeFrame();
+    frame->SetHelpLauncher(launcher);
+    frame->OnCommand(57667);
+    ASSERT_EQ(launcher->opened.size(), 1u);
+    EXPECT_EQ(launcher->opened[0], "Zelvo Help/Page/EN/Brimlode View");
 }
 
 } // namespace
