@@ -151,10 +151,11 @@ void RegisterBrimlodeStringResources()
                                   "continue, or Cancel to stay connected");
     RegisterStringResource(20004, "Please notice that this will disconnect %d connected remote clients\n\nSelect OK "
                                   "to continue, or Cancel to stay connected");
-    RegisterStringResource(20005,
-                           "Are you sure that you want to apply the new settings?\nAll current connections will be reset.");
-    RegisterStringResource(20007, "This will temporarily disconnect all connected remote clients\nAre you sure you want "
-                                  "to continue?");
+    RegisterStringResource(
+        20005, "Are you sure that you want to apply the new settings?\nAll current connections will be reset.");
+    RegisterStringResource(20007,
+                           "This will temporarily disconnect all connected remote clients\nAre you sure you want "
+                           "to continue?");
     RegisterStringResource(20008, "Dynamic Shares");
     RegisterStringResource(59144, "Tx:      0.00 KB/s Rx:      0.00 KB/s ");
     RegisterStringResource(59145, "Tx: %7.2f KB/s Rx: %7.2f KB/s");

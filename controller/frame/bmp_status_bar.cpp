@@ -37,8 +37,8 @@ bool CBMPStatusBar::SetIndicators(const std::vector<UINT>& ids)
             const CString text = LoadStringResource(id);
             if (!text.IsEmpty()) {
                 pane.label->setText(gui::ToQString(text));
-                const int width = pane.label->fontMetrics().horizontalAdvance(pane.label->text()) +
-                                  2 * pane.label->frameWidth() + 4;
+                const int width =
+                    pane.label->fontMetrics().horizontalAdvance(pane.label->text()) + 2 * pane.label->frameWidth() + 4;
                 pane.label->setMinimumWidth(width);
             }
         }

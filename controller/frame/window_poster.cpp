@@ -18,7 +18,8 @@ void QueuedWindowPoster::PostId(int id)
         return;
     ++m_queuedIdCalls;
     IdHandler handler = m_handler;
-    QMetaObject::invokeMethod(m_receiver.data(), [handler, id] { handler(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_receiver.data(), [handler, id] { handler(id); }, Qt::QueuedConnection);
 }
 
 void QueuedWindowPoster::PostCall(std::function<void()> call)

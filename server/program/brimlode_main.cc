@@ -5,18 +5,18 @@
 // in both modes.
 #include "core/crash_handler.h"
 #include "core/vlog.h"
+#include "platform/gui/cdialog.h"
+#include "platform/gui/gui_start.h"
 #include "platform/net/share_service.h"
 #include "server/server_app.h"
 #include "server/server_document.h"
 #include "server/server_messages.h"
 #include "server/server_settings.h"
 #include "server/server_state.h"
-#include "server/worker_thread.h"
-#include "settings/project_services.h"
-#include "platform/gui/cdialog.h"
-#include "platform/gui/gui_start.h"
 #include "server/windows/brimlode_help.h"
 #include "server/windows/main_frame.h"
+#include "server/worker_thread.h"
+#include "settings/project_services.h"
 #include "settings/vyk_registry.h"
 #include "ui/colors/color_tables.h"
 #include "ui/template_message_box.h"
@@ -188,8 +188,9 @@ int main(int argc, char** argv)
         Vyk::html_help::InstallHelpLauncher(help);
         frame->SetHelpLauncher(help);
         SetServerWindowSink(frame->MakeWindowSink());
-        QObject::connect(frame.get(), &brimlode::CMainFrame::closed, application.get(),
-                         [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        QObject::connect(
+            frame.get(), &brimlode::CMainFrame::closed, application.get(), [] { QCoreApplication::quit(); },
+            Qt::QueuedConnection);
         MainWindowToClose() = frame.get();
         frame->show();
         // A signal that came before the window was there.

@@ -271,7 +271,8 @@ TEST_F(BrimlodeProgramTest, ArgumentsAndDisplayDecideTheWindow)
     }
     {
         // A display named but not there: Qt's reason and code 2, no crash.
-        BrimlodeProcess broken(folder, {}, {{"DISPLAY", ":99"}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, true);
+        BrimlodeProcess broken(folder, {}, {{"DISPLAY", ":99"}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}},
+                               true);
         EXPECT_EQ(broken.Wait(), 2);
         broken.WaitForOutput("brimlode: ", std::chrono::seconds(10));
         EXPECT_NE(broken.output.find("brimlode: "), std::string::npos) << broken.output;
@@ -282,10 +283,10 @@ TEST_F(BrimlodeProgramTest, ArgumentsAndDisplayDecideTheWindow)
 // settings and ends the program with 0.
 TEST_F(BrimlodeProgramTest, WindowClosesOnSigtermAndSavesTheSettings)
 {
-    BrimlodeProcess windowed(folder, {},
-                             {{"QT_QPA_PLATFORM", "offscreen"},
-                              {"LSAN_OPTIONS", std::string("suppressions=") + VYK_QT_LSAN_SUPPRESSIONS +
-                                                   ":print_suppressions=0"}});
+    BrimlodeProcess windowed(
+        folder, {},
+        {{"QT_QPA_PLATFORM", "offscreen"},
+         {"LSAN_OPTIONS", std::string("suppressions=") + VYK_QT_LSAN_SUPPRESSIONS + ":print_suppressions=0"}});
     ASSERT_TRUE(windowed.WaitForOutput(kNoParentLine)) << windowed.output;
     ::kill(windowed.Pid(), SIGTERM);
     EXPECT_EQ(windowed.Wait(), 0) << windowed.output;

@@ -11,8 +11,8 @@
 namespace brimlode {
 
 namespace {
-const char* const kClientTitles[kClientColumns] = {"Connected clients", "Connected for", "Bytes send", "Bytes received",
-                                                    "Zelvo version",     "Assigned ports", "Timings"};
+const char* const kClientTitles[kClientColumns] = {
+    "Connected clients", "Connected for", "Bytes send", "Bytes received", "Zelvo version", "Assigned ports", "Timings"};
 constexpr int kTimingsColumn = 6;
 } // namespace
 

@@ -17,7 +17,7 @@ struct FramePaneSettings
 {
     SIZE mainPane{0, 0};
     SIZE commandPane{0, 0};
-    int byteFormat = 2;         // "FmtBytes"
+    int byteFormat = 2;          // "FmtBytes"
     bool autoSizeColumns = true; // "AutoSizeColumns"
 };
 

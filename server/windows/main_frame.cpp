@@ -42,16 +42,11 @@ constexpr const char* kBarStateName = "BarState";
 UINT LampBitmapOf(int id)
 {
     switch (id) {
-    case 100:
-        return 134;
-    case 101:
-        return 135;
-    case 102:
-        return 136;
-    case 103:
-        return 131;
-    default:
-        return 0;
+    case 100: return 134;
+    case 101: return 135;
+    case 102: return 136;
+    case 103: return 131;
+    default: return 0;
     }
 }
 
@@ -81,8 +76,8 @@ private:
 
 CMainFrame::CMainFrame(CBrimlodeApp& app, CBrimlodeDoc& doc, CServerState& state, ISettingsProvider& provider,
                        sServerSettingsContext context, QWidget* parent)
-    : QMainWindow(parent), m_app(app), m_doc(doc), m_state(state), m_provider(provider),
-      m_context(std::move(context)), m_modalRun(DefaultModalRun())
+    : QMainWindow(parent), m_app(app), m_doc(doc), m_state(state), m_provider(provider), m_context(std::move(context)),
+      m_modalRun(DefaultModalRun())
 {
     setObjectName(QStringLiteral("Brimlode"));
     setWindowIcon(QIcon(gui::CVykResourceBitmaps::RenderIcon(kMainWindowIcon, QSize(32, 32))));
@@ -216,8 +211,8 @@ void CMainFrame::BuildToolbars()
                 toolbar->addSeparator();
                 continue;
             }
-            QAction* action = toolbar->addAction(
-                QIcon(gui::CVykResourceBitmaps::RenderIcon(button.icon, iconSize)), CommandText(button.id, button.text));
+            QAction* action = toolbar->addAction(QIcon(gui::CVykResourceBitmaps::RenderIcon(button.icon, iconSize)),
+                                                 CommandText(button.id, button.text));
             action->setData(static_cast<uint>(button.id));
             gui::SetControlId(toolbar->widgetForAction(action), static_cast<int>(button.id));
             connect(action, &QAction::triggered, this, [this, id = button.id] { OnCommand(id); });
@@ -251,20 +246,13 @@ void CMainFrame::SetToolbarButtonSize(int size)
                 continue;
             const int icon = [&] {
                 switch (action->data().toUInt()) {
-                case kCmdServerSettings:
-                    return 7050;
-                case kCmdOutputSettings:
-                    return 7026;
-                case kCmdResetSockets:
-                    return 3013;
-                case kCmdAbout:
-                    return 7027;
-                case kCmdErrorMessages:
-                    return 8404;
-                case kCmdInfoMessages:
-                    return 8408;
-                default:
-                    return 8403;
+                case kCmdServerSettings: return 7050;
+                case kCmdOutputSettings: return 7026;
+                case kCmdResetSockets: return 3013;
+                case kCmdAbout: return 7027;
+                case kCmdErrorMessages: return 8404;
+                case kCmdInfoMessages: return 8408;
+                default: return 8403;
                 }
             }();
             action->setIcon(QIcon(gui::CVykResourceBitmaps::RenderIcon(icon, iconSize)));
@@ -338,14 +326,14 @@ void CMainFrame::ApplyPaneHeights()
     const int total = rows[0] + rows[1];
     const int main = std::max(kLeastPaneHeight, static_cast<int>(m_panes.mainPane.cy));
     // The last row takes what is left, as a static splitter lays it out.
-    m_splitter->setSizes({main, std::max(kLeastPaneHeight, std::max(total - main, static_cast<int>(m_panes.commandPane.cy)))});
+    m_splitter->setSizes(
+        {main, std::max(kLeastPaneHeight, std::max(total - main, static_cast<int>(m_panes.commandPane.cy)))});
     m_panesApplied = true;
 }
 
 void CMainFrame::SaveSettings()
 {
-    const DisplayRegistrySettings record =
-        frame::CaptureDisplayRecord(*this, !m_status->isHidden(), m_alwaysOnTop);
+    const DisplayRegistrySettings record = frame::CaptureDisplayRecord(*this, !m_status->isHidden(), m_alwaysOnTop);
     m_provider.WriteInt("Toolbar Button Size", m_buttonSize);
     SaveBarState();
     m_provider.WriteDisplaySettings(record);
@@ -388,8 +376,8 @@ void CMainFrame::OnTimer(int id)
         if (++m_ticks % 5 == 0) {
             const std::uint64_t sent = GetServerBytesSent();
             const std::uint64_t received = GetServerBytesReceived();
-            m_status->SetPaneText(1, gui::ToQString(FormatThroughput(sent - m_previousSent,
-                                                                     received - m_previousReceived, 5.0)));
+            m_status->SetPaneText(
+                1, gui::ToQString(FormatThroughput(sent - m_previousSent, received - m_previousReceived, 5.0)));
             m_previousSent = sent;
             m_previousReceived = received;
         }
@@ -424,8 +412,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (OnClose()) {
         event->accept();
         emit closed();
-    }
-    else
+    } else
         event->ignore();
 }
 
@@ -537,26 +524,16 @@ bool CMainFrame::OnCommand(UINT id)
         SaveBarState();
         return true;
     }
-    case kCmdStatusBar:
-        m_status->setVisible(m_status->isHidden());
-        return true;
-    case kCmdServerSettings:
-        OnServerSettings(m_app, m_doc, m_modalRun, this);
-        return true;
+    case kCmdStatusBar: m_status->setVisible(m_status->isHidden()); return true;
+    case kCmdServerSettings: OnServerSettings(m_app, m_doc, m_modalRun, this); return true;
     case kCmdOutputSettings:
         OnOutputSettings(m_app, m_doc, m_state,
                          CollectOutputSources(m_doc, m_context.projectFolder, m_context.canMakeShares), m_modalRun,
                          this);
         return true;
-    case kCmdResetSockets:
-        OnResetSockets(m_app);
-        return true;
-    case kCmdAbout:
-        Vyk::UI::ShowAboutBox("Brimlode", Vyk::UI::GetModuleFullPath().GetString());
-        return true;
-    case kCmdExit:
-        close();
-        return true;
+    case kCmdResetSockets: OnResetSockets(m_app); return true;
+    case kCmdAbout: Vyk::UI::ShowAboutBox("Brimlode", Vyk::UI::GetModuleFullPath().GetString()); return true;
+    case kCmdExit: close(); return true;
     case 57667: // help topics
     case 57670: // help
     case 57669: // context help
@@ -564,8 +541,7 @@ bool CMainFrame::OnCommand(UINT id)
         if (m_help)
             m_help->ShowTopic(kMainWindowHelpId);
         return true;
-    default:
-        break;
+    default: break;
     }
     if (id >= kCmdButtonSmall && id <= kCmdButtonExtraLarge) {
         const int size = static_cast<int>(id - kCmdButtonSmall);

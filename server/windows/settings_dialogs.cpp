@@ -89,7 +89,6 @@ void CDiaSockets::DoDataExchange(CDataExchange* dx)
 
 } // namespace brimlode
 
-
 namespace brimlode {
 
 namespace {
@@ -229,9 +228,8 @@ BOOL CDiaUpdateRates::OnInitDialog()
     AddCheckItem(m_resultList, QStringLiteral("DTM footprint results"), kMbeItem, m_mbeOn != 0);
     for (std::size_t i = 0; i < m_sources.bufferNames.size(); ++i) {
         const CString name(m_sources.bufferNames[i].c_str());
-        const bool disabled =
-            std::find(m_disabledResultBuffers.begin(), m_disabledResultBuffers.end(), name) !=
-            m_disabledResultBuffers.end();
+        const bool disabled = std::find(m_disabledResultBuffers.begin(), m_disabledResultBuffers.end(), name) !=
+                              m_disabledResultBuffers.end();
         const std::string description =
             i < m_sources.bufferDescriptions.size() ? m_sources.bufferDescriptions[i] : m_sources.bufferNames[i];
         AddCheckItem(m_resultList, QString::fromStdString(description), static_cast<int>(i), !disabled);
@@ -262,8 +260,9 @@ BOOL CDiaUpdateRates::OnInitDialog()
     if (shares->count() == 0)
         m_shareFolder = 0;
     UpdateData(FALSE);
-    Combo(kHostCombo)->setToolTip(QStringLiteral("Using the computer name is preferred.\r\nOnly select the IP address "
-                                                 "when finding the host machine by name fails."));
+    Combo(kHostCombo)
+        ->setToolTip(QStringLiteral("Using the computer name is preferred.\r\nOnly select the IP address "
+                                    "when finding the host machine by name fails."));
     ApplyEnableRule();
     return TRUE;
 }

@@ -106,8 +106,8 @@ LogLineParts SplitLogLine(const CString& line)
 bool LogLinePasses(const CString& line, bool showInfo, bool showError, bool showDebug)
 {
     const std::string& text = line.Str();
-    return (showInfo || text.find("[I]") == std::string::npos) && (showError || text.find("[E]") == std::string::npos) &&
-           (showDebug || text.find("[D]") == std::string::npos);
+    return (showInfo || text.find("[I]") == std::string::npos) &&
+           (showError || text.find("[E]") == std::string::npos) && (showDebug || text.find("[D]") == std::string::npos);
 }
 
 SYSTEMTIME UtcNow()

@@ -481,8 +481,9 @@ bool ParseOptions(int argc, char** argv, Options& options)
         }
     }
     if (i >= argc) {
-        std::fprintf(stderr, "usage: acq-sim [options] [--server-arg ARG]... <server program> [data interval in seconds]\n"
-                             "       acq-sim --dump NAME\n");
+        std::fprintf(stderr,
+                     "usage: acq-sim [options] [--server-arg ARG]... <server program> [data interval in seconds]\n"
+                     "       acq-sim --dump NAME\n");
         return false;
     }
     options.server = argv[i];
@@ -501,15 +502,15 @@ public:
     bool Start()
     {
         if (m_options.serverArgs.empty()) {
-            m_child = std::make_unique<CChildProcess>(CString(m_options.server.c_str()),
-                                                      vyk::kernel::GetCurrentProcessId(), ++m_startIndex, 0,
-                                                      vyk::kernel::NORMAL_PRIORITY_CLASS, 0, nullptr);
+            m_child =
+                std::make_unique<CChildProcess>(CString(m_options.server.c_str()), vyk::kernel::GetCurrentProcessId(),
+                                                ++m_startIndex, 0, vyk::kernel::NORMAL_PRIORITY_CLASS, 0, nullptr);
         } else {
             std::vector<CString> arguments{CString(m_options.server.c_str())};
             for (const std::string& argument : m_options.serverArgs)
                 arguments.emplace_back(argument.c_str());
-            m_child = std::make_unique<CChildProcess>(arguments, vyk::kernel::GetCurrentProcessId(), ++m_startIndex,
-                                                      0, vyk::kernel::NORMAL_PRIORITY_CLASS, 0, nullptr);
+            m_child = std::make_unique<CChildProcess>(arguments, vyk::kernel::GetCurrentProcessId(), ++m_startIndex, 0,
+                                                      vyk::kernel::NORMAL_PRIORITY_CLASS, 0, nullptr);
         }
         if (!m_child->IsStarted()) {
             m_child.reset();

@@ -100,7 +100,8 @@ protected:
         if (window) {
             environment["QT_QPA_PLATFORM"] = "offscreen";
             // Qt's, fontconfig's and GLib's own leaks stay quiet, so the exit code tells.
-            environment["LSAN_OPTIONS"] = std::string("suppressions=") + VYK_QT_LSAN_SUPPRESSIONS + ":print_suppressions=0";
+            environment["LSAN_OPTIONS"] =
+                std::string("suppressions=") + VYK_QT_LSAN_SUPPRESSIONS + ":print_suppressions=0";
         }
         for (const auto& [name, value] : extra)
             environment[name] = value;

@@ -25,7 +25,8 @@ TEST(RelayFrameStatusBar, LampPicturesAreTwoLampsSideBySide)
         QColor left, right;
     };
     const QColor green("#20b020"), red("#d02020"), blue("#2050d0");
-    for (const Case& c : {Case{131, green, red}, Case{134, blue, blue}, Case{135, green, green}, Case{136, red, green}}) {
+    for (const Case& c :
+         {Case{131, green, red}, Case{134, blue, blue}, Case{135, green, green}, Case{136, red, green}}) {
         const QImage image = gui::LoadBitmapResource(c.id).toImage();
         ASSERT_EQ(image.size(), QSize(24, 6)) << c.id;
         EXPECT_EQ(image.pixelColor(5, 3).rgb(), c.left.rgb()) << c.id;

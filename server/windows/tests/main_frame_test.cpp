@@ -465,7 +465,8 @@ brimlode::ModalRun EnterPort(const char* text)
 {
     return [text](CDialog& dialog) -> INT_PTR {
         dialog.EnsureInitialized();
-        static_cast<QLineEdit*>(dialog.GetDlgItem(brimlode::CDiaSockets::kPortEdit))->setText(QString::fromLatin1(text));
+        static_cast<QLineEdit*>(dialog.GetDlgItem(brimlode::CDiaSockets::kPortEdit))
+            ->setText(QString::fromLatin1(text));
         dialog.OnOK();
         return dialog.result();
     };
@@ -478,8 +479,8 @@ TEST_F(BrimlodeFrameTest, PortDialogAcceptsOnlyItsRange)
         const char* text;
         bool accepted;
     };
-    for (const Case& c : {Case{"1999", false}, Case{"64001", false}, Case{"2000", true}, Case{"64000", true},
-                          Case{"port", false}}) {
+    for (const Case& c :
+         {Case{"1999", false}, Case{"64001", false}, Case{"2000", true}, Case{"64000", true}, Case{"port", false}}) {
         questions.clear();
         brimlode::CDiaSockets dialog;
         dialog.m_port = 2010;

@@ -26,8 +26,8 @@ protected:
             messages.push_back(text);
             return IDOK;
         });
-        sources.systems = {{1, "Gyro", 5, 3},   {2, "Unused", 0, 3},  {3, "Camera", 7, 15},
-                           {4, "Beam", 9, 30},  {5, "Heave", 2, 47}, {6, "Position", 4, 1}};
+        sources.systems = {{1, "Gyro", 5, 3},  {2, "Unused", 0, 3}, {3, "Camera", 7, 15},
+                           {4, "Beam", 9, 30}, {5, "Heave", 2, 47}, {6, "Position", 4, 1}};
         sources.hasComputations = true;
         sources.computations = {{12, "Fix"}, {14, "Smoothed"}};
         sources.bufferNames = {"RES_A", "RES_B"};
@@ -128,9 +128,10 @@ TEST_F(OutputDialogTest, ComputationComboAndTheEnableRule)
     EXPECT_FALSE(second.GetDlgItem(brimlode::CDiaUpdateRates::kHostCombo)->isEnabled());
     static_cast<QCheckBox*>(second.GetDlgItem(brimlode::CDiaUpdateRates::kShareFolder))->click();
     EXPECT_TRUE(second.GetDlgItem(brimlode::CDiaUpdateRates::kHostCombo)->isEnabled());
-    EXPECT_EQ(second.GetDlgItem(brimlode::CDiaUpdateRates::kHostCombo)->toolTip(),
-              QStringLiteral("Using the computer name is preferred.\r\nOnly select the IP address when finding the host "
-                             "machine by name fails."));
+    EXPECT_EQ(
+        second.GetDlgItem(brimlode::CDiaUpdateRates::kHostCombo)->toolTip(),
+        QStringLiteral("Using the computer name is preferred.\r\nOnly select the IP address when finding the host "
+                       "machine by name fails."));
 }
 
 TEST_F(OutputDialogTest, SharesOfTheProjectFolderAndDynamicShares)
@@ -162,8 +163,8 @@ TEST_F(OutputDialogTest, AnAddressHostNameKeepsItsExactItem)
         const char* member;
         const char* handedBack;
     };
-    for (const Case& c : {Case{"10.0.0.1", "10.0.0.1"}, Case{"10.0.0", "10.0.0.12"}, Case{"SURVEY1", "survey1"},
-                          Case{"other", ""}}) {
+    for (const Case& c :
+         {Case{"10.0.0.1", "10.0.0.1"}, Case{"10.0.0", "10.0.0.12"}, Case{"SURVEY1", "survey1"}, Case{"other", ""}}) {
         brimlode::CDiaUpdateRates dialog(sources);
         dialog.m_hostName = c.member;
         dialog.EnsureInitialized();
