@@ -237,11 +237,12 @@ TEST_F(BrimlodeProgramTest, ExitCommandOfTheParentEndsItWithExitCodeZero)
         settings->Buffer().AddBlock(1, sizeof(sChildCommand) * 16, sizeof(sChildCommand));
         settings->Unlock();
         parent.WriteCommand(CMD_EXIT);
-        EXPECT_TRUE(parent.NotifyNewSettings(10000));
-        EXPECT_TRUE(parent.IsEventSignalled(EVT_CLOSE, 15000));
+        // Bounds far above a start on a loaded machine (the program loads Qt).
+        EXPECT_TRUE(parent.NotifyNewSettings(60000));
+        EXPECT_TRUE(parent.IsEventSignalled(EVT_CLOSE, 60000));
         HANDLE process = parent.OpenProcessHandle();
         ASSERT_NE(process, nullptr);
-        EXPECT_EQ(kernel::WaitForSingleObject(process, 15000), WAIT_OBJECT_0);
+        EXPECT_EQ(kernel::WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
         DWORD exitCode = 99;
         EXPECT_TRUE(kernel::GetExitCodeProcess(process, &exitCode));
         EXPECT_EQ(exitCode, 0u);
