@@ -143,4 +143,28 @@ void RegisterBrimlodeStringResources()
                            "Detected a different installed Zelvo version on new connected client computer, which may "
                            "result in unpredicted behavior\n\nClient %s %s\nClient version %s\n\nLocal version "
                            "%s\n\nIt is recommended to use the same Zelvo version");
+    // The windows' texts.
+    RegisterStringResource(57344, "Brimlode");
+    RegisterStringResource(20000, "All computations");
+    RegisterStringResource(20001, "Primary computation");
+    RegisterStringResource(20003, "Please notice that this will disconnect one connected remote client\n\nSelect OK to "
+                                  "continue, or Cancel to stay connected");
+    RegisterStringResource(20004, "Please notice that this will disconnect %d connected remote clients\n\nSelect OK "
+                                  "to continue, or Cancel to stay connected");
+    RegisterStringResource(
+        20005, "Are you sure that you want to apply the new settings?\nAll current connections will be reset.");
+    RegisterStringResource(20007,
+                           "This will temporarily disconnect all connected remote clients\nAre you sure you want "
+                           "to continue?");
+    RegisterStringResource(20008, "Dynamic Shares");
+    RegisterStringResource(59144, "Tx:      0.00 KB/s Rx:      0.00 KB/s ");
+    RegisterStringResource(59145, "Tx: %7.2f KB/s Rx: %7.2f KB/s");
+    // Commands: the status-bar prompt, a line break, the tooltip.
+    RegisterStringResource(32776, "Change the listening port\nBrimlode Settings");
+    RegisterStringResource(32777, "Change what is sent to the clients and how often\nOutput Update rates");
+    RegisterStringResource(32779, "Disconnect every client and listen again\nReset Sockets");
+    RegisterStringResource(57664, "Show the program's version and credits\nAbout");
+    RegisterStringResource(32793, "List error messages\nShow Error Messages");
+    RegisterStringResource(32794, "List information messages\nShow Information Messages");
+    RegisterStringResource(32795, "List debug messages\nShow Debug Messages");
 }

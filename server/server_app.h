@@ -122,7 +122,8 @@ private:
 };
 
 // Registers the program's string resources: 20002, the "%s_%s" of share
-// names, and 20006, the version warning. Never fails beyond std::bad_alloc.
+// names, 20006, the version warning, and the texts of the windows. Never
+// fails beyond std::bad_alloc.
 void RegisterBrimlodeStringResources();
 
 // The one application object of the process, made on first use (thread-safe).

@@ -178,10 +178,11 @@ public:
                                  {"VYK_REGISTRY_FILE", road.serverRegistry.string()},
                                  {"VYK_SHARE_SERVICE", "none"},
                                  {"Prefix", ""}};
-        acq = std::make_unique<StandInProcess>(
-            "acq-sim",
-            std::vector<std::string>{Program(VYK_ACQ_SIM, "acq-sim"), "--init", Program(VYK_BRIMLODE, "brimlode"), "0"},
-            survey);
+        acq = std::make_unique<StandInProcess>("acq-sim",
+                                               std::vector<std::string>{Program(VYK_ACQ_SIM, "acq-sim"), "--init",
+                                                                        "--server-arg", "--headless",
+                                                                        Program(VYK_BRIMLODE, "brimlode"), "0"},
+                                               survey);
         const int ready = acq->WaitFor("ready ");
         if (ready >= 0) {
             const std::string line = acq->Lines()[ready];

@@ -89,6 +89,7 @@ private:
     {
         std::vector<std::string> arguments{Program(VYK_ACQ_SIM, "acq-sim")};
         arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"--server-arg", "--headless"});
         arguments.push_back(Program(VYK_BRIMLODE, "brimlode"));
         arguments.push_back(interval);
         return arguments;

@@ -160,6 +160,7 @@ public:
                                  {"Prefix", ""}};
         std::vector<std::string> arguments{Program(VYK_ACQ_SIM, "acq-sim"), "--init"};
         arguments.insert(arguments.end(), acqOptions.begin(), acqOptions.end());
+        arguments.insert(arguments.end(), {"--server-arg", "--headless"});
         arguments.push_back(Program(VYK_BRIMLODE, "brimlode"));
         arguments.push_back(interval);
         acq = std::make_unique<StandInProcess>("acq-sim", arguments, survey);

@@ -1,18 +1,27 @@
-// brimlode: the relay server without windows. The acquisition program starts
-// it through the handshake; it serves the display controllers until the
-// acquisition program's exit command, SIGTERM or SIGINT.
+// brimlode: the relay server. The acquisition program starts it through the
+// handshake; it serves the display controllers until the acquisition
+// program's exit command, SIGTERM or SIGINT. With a display and without
+// --headless it shows its main window; its log lines go to standard output
+// in both modes.
 #include "core/crash_handler.h"
 #include "core/vlog.h"
+#include "platform/gui/cdialog.h"
+#include "platform/gui/gui_start.h"
 #include "platform/net/share_service.h"
 #include "server/server_app.h"
 #include "server/server_document.h"
 #include "server/server_messages.h"
 #include "server/server_settings.h"
 #include "server/server_state.h"
+#include "server/windows/brimlode_help.h"
+#include "server/windows/main_frame.h"
 #include "server/worker_thread.h"
 #include "settings/project_services.h"
 #include "settings/vyk_registry.h"
 #include "ui/colors/color_tables.h"
+#include "ui/template_message_box.h"
+
+#include <QtWidgets/QApplication>
 
 #include <pthread.h>
 #include <signal.h>
@@ -82,13 +91,42 @@ void PrintLogLine(const CString& line)
     std::fflush(stdout);
 }
 
+// The window's end of a close: the main window, once it is there.
+std::atomic<QWidget*>& MainWindowToClose()
+{
+    static std::atomic<QWidget*> window{nullptr};
+    return window;
+}
+
+// A close nobody can answer (a signal, a failed worker): no question, then
+// the window closes on its own thread.
+void RequestWindowClose()
+{
+    GetBrimlodeApp().exitConfirmation = false;
+    if (QWidget* window = MainWindowToClose().load())
+        QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
+    else
+        TheCloseRequest().Request();
+}
+
 } // namespace brimlode_main_detail
 
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
     using namespace brimlode_main_detail;
+    bool headless = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--headless") {
+            headless = true;
+        } else {
+            std::fputs("usage: brimlode [--headless]\n", stderr);
+            return 2;
+        }
+    }
+    if (!headless && !gui::HasDisplay()) {
+        std::fputs("brimlode: no display, running without windows\n", stderr);
+        headless = true;
+    }
     CCrashHandler::Install();
     RegisterBrimlodeStringResources();
     Vyk::ProjectServices::SetS52ColorFunction([](int token, int palette) {
@@ -111,7 +149,7 @@ int main(int argc, char** argv)
         while (sigwait(&closeSignals, &signal) != 0) {
         }
         if (!stopSignalWait.load())
-            TheCloseRequest().Request();
+            RequestWindowClose();
     });
 
     CBrimlodeApp& app = GetBrimlodeApp();
@@ -130,9 +168,34 @@ int main(int argc, char** argv)
     } else {
         AddServerMessage("[E] The project settings could not be loaded");
     }
-    {
-        CVYKRegistry registry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
-        LoadServerSettings(registry, document, state, context);
+    // The window keeps the settings key open to save it on close.
+    std::unique_ptr<CVYKRegistry> registry;
+    std::unique_ptr<QApplication> application;
+    std::unique_ptr<brimlode::CMainFrame> frame;
+    if (headless) {
+        CVYKRegistry headlessRegistry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
+        LoadServerSettings(headlessRegistry, document, state, context);
+    } else {
+        registry = std::make_unique<CVYKRegistry>(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
+        // A named display that cannot be opened ends here with code 2.
+        gui::InstallQtFatalHandler("brimlode");
+        application = std::make_unique<QApplication>(argc, argv);
+        Vyk::UI::InstallMessageBoxes();
+        // The frame loads every setting before the worker starts.
+        frame = std::make_unique<brimlode::CMainFrame>(app, document, state, *registry, context);
+        gui::SetMainWindow(frame.get());
+        auto help = std::make_shared<Vyk::html_help::HelpLauncherMFC>(brimlode::MakeBrimlodeHelpMap());
+        Vyk::html_help::InstallHelpLauncher(help);
+        frame->SetHelpLauncher(help);
+        SetServerWindowSink(frame->MakeWindowSink());
+        QObject::connect(
+            frame.get(), &brimlode::CMainFrame::closed, application.get(), [] { QCoreApplication::quit(); },
+            Qt::QueuedConnection);
+        MainWindowToClose() = frame.get();
+        frame->show();
+        // A signal that came before the window was there.
+        if (TheCloseRequest().IsRequested())
+            RequestWindowClose();
     }
 
     app.CreateUiEvent();
@@ -150,11 +213,14 @@ int main(int argc, char** argv)
             workerFailed = true;
         }
         if (workerFailed)
-            TheCloseRequest().Request();
+            RequestWindowClose();
     });
     int exitCode = 0;
     if (started) {
-        TheCloseRequest().Wait();
+        if (application)
+            application->exec();
+        else
+            TheCloseRequest().Wait();
         if (!app.StopWorker(std::chrono::milliseconds(10000))) {
             AddServerMessage("[E] Workerthread timeout while shutting down");
             std::fflush(stdout);
@@ -171,6 +237,13 @@ int main(int argc, char** argv)
     signalWaiter.join();
     app.DeleteUiEvent();
     SetServerWindowSink(nullptr);
+    MainWindowToClose() = nullptr;
+    if (application)
+        Vyk::html_help::InstallHelpLauncher(nullptr);
+    gui::SetMainWindow(nullptr);
+    frame.reset();
+    application.reset();
+    registry.reset();
     SetServerMessageListener(nullptr);
     std::fflush(stdout);
     return exitCode;

@@ -2,6 +2,8 @@
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/tests/kernel_test_support.h"
+#include "server/server_settings.h"
+#include "settings/vyk_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +28,19 @@ namespace {
 class BrimlodeProcess
 {
 public:
-    explicit BrimlodeProcess(const std::filesystem::path& folder)
+    // arguments follow the program's name; each environment pair is set in
+    // the child (an empty value unsets it); withErrors reads standard error too.
+    using Variables = std::vector<std::pair<std::string, std::string>>;
+    explicit BrimlodeProcess(const std::filesystem::path& folder,
+                             const std::vector<std::string>& arguments = {"--headless"},
+                             const Variables& environment = {}, bool withErrors = false)
     {
+        std::vector<std::string> argumentTexts{VYK_BRIMLODE_PROGRAM};
+        argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : argumentTexts)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
         int pipeEnds[2];
         if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
             return;
@@ -45,7 +58,15 @@ public:
             ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
             ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
             ::setenv("VYK_SHARE_SERVICE", "none", 1);
-            ::execl(VYK_BRIMLODE_PROGRAM, VYK_BRIMLODE_PROGRAM, static_cast<char*>(nullptr));
+            for (const auto& [name, value] : environment) {
+                if (value.empty())
+                    ::unsetenv(name.c_str());
+                else
+                    ::setenv(name.c_str(), value.c_str(), 1);
+            }
+            if (withErrors)
+                ::dup2(pipeEnds[1], 2);
+            ::execv(VYK_BRIMLODE_PROGRAM, argv.data());
             ::_exit(127);
         }
         ::close(pipeEnds[1]);
@@ -207,7 +228,7 @@ TEST_F(BrimlodeProgramTest, ExitCommandOfTheParentEndsItWithExitCodeZero)
     const std::string savedHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
     ::setenv("HOME", home.c_str(), 1);
     {
-        const CString commandLine = CString("\"") + VYK_BRIMLODE_PROGRAM + "\"";
+        const CString commandLine = CString("\"") + VYK_BRIMLODE_PROGRAM + "\" --headless";
         CChildProcess parent(commandLine, kernel::GetCurrentProcessId(), 1, 0, kernel::NORMAL_PRIORITY_CLASS, 0,
                              nullptr);
         ASSERT_TRUE(parent.IsStarted());
@@ -216,6 +237,7 @@ TEST_F(BrimlodeProgramTest, ExitCommandOfTheParentEndsItWithExitCodeZero)
         settings->Buffer().AddBlock(1, sizeof(sChildCommand) * 16, sizeof(sChildCommand));
         settings->Unlock();
         parent.WriteCommand(CMD_EXIT);
+        // Bounds far above a start on a loaded machine (the program loads Qt).
         EXPECT_TRUE(parent.NotifyNewSettings(60000));
         EXPECT_TRUE(parent.IsEventSignalled(EVT_CLOSE, 60000));
         HANDLE process = parent.OpenProcessHandle();
@@ -228,6 +250,56 @@ TEST_F(BrimlodeProgramTest, ExitCommandOfTheParentEndsItWithExitCodeZero)
     }
     ::setenv("HOME", savedHome.c_str(), 1);
     ::unsetenv("VYK_SHARE_SERVICE");
+}
+
+// The window or not: a bad argument, no display, a display that cannot be
+// opened.
+TEST_F(BrimlodeProgramTest, ArgumentsAndDisplayDecideTheWindow)
+{
+    const BrimlodeProcess::Variables noDisplay{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}};
+    {
+        BrimlodeProcess usage(folder, {"--window"}, noDisplay, true);
+        EXPECT_EQ(usage.Wait(), 2);
+        usage.WaitForOutput("\n", std::chrono::seconds(10));
+        EXPECT_EQ(usage.output, "usage: brimlode [--headless]\n");
+    }
+    {
+        BrimlodeProcess headless(folder, {}, noDisplay, true);
+        ASSERT_TRUE(headless.WaitForOutput(kNoParentLine)) << headless.output;
+        EXPECT_TRUE(headless.output.starts_with("brimlode: no display, running without windows\n")) << headless.output;
+        ::kill(headless.Pid(), SIGTERM);
+        EXPECT_EQ(headless.Wait(), 0) << headless.output;
+    }
+    {
+        // A display named but not there: Qt's reason and code 2, no crash.
+        BrimlodeProcess broken(folder, {}, {{"DISPLAY", ":99"}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}},
+                               true);
+        EXPECT_EQ(broken.Wait(), 2);
+        broken.WaitForOutput("brimlode: ", std::chrono::seconds(10));
+        EXPECT_NE(broken.output.find("brimlode: "), std::string::npos) << broken.output;
+    }
+}
+
+// With its window (offscreen): SIGTERM closes it without a question, saves the
+// settings and ends the program with 0.
+TEST_F(BrimlodeProgramTest, WindowClosesOnSigtermAndSavesTheSettings)
+{
+    BrimlodeProcess windowed(
+        folder, {},
+        {{"QT_QPA_PLATFORM", "offscreen"},
+         {"LSAN_OPTIONS", std::string("suppressions=") + VYK_QT_LSAN_SUPPRESSIONS + ":print_suppressions=0"}});
+    ASSERT_TRUE(windowed.WaitForOutput(kNoParentLine)) << windowed.output;
+    ::kill(windowed.Pid(), SIGTERM);
+    EXPECT_EQ(windowed.Wait(), 0) << windowed.output;
+    ::setenv("VYK_REGISTRY_FILE", (folder / "registry.sqlite3").c_str(), 1);
+    CVYKRegistry registry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
+    int version = 0;
+    EXPECT_NE(registry.ReadInt("Registry Version", version), 0);
+    EXPECT_EQ(version, 1);
+    DWORD size = 0;
+    EXPECT_NE(registry.GetValueSize("Display Registry Settings", size), 0);
+    EXPECT_EQ(size, 64u);
+    ::unsetenv("VYK_REGISTRY_FILE");
 }
 
 } // namespace

@@ -66,7 +66,8 @@ protected:
     // The stand-in with the server as its child; the server's pid.
     std::unique_ptr<StandInProgram> StartStandIn(const char* interval = "0.2")
     {
-        auto standIn = std::make_unique<StandInProgram>(std::vector<std::string>{VYK_ACQ_SIM, VYK_BRIMLODE, interval});
+        auto standIn = std::make_unique<StandInProgram>(
+            std::vector<std::string>{VYK_ACQ_SIM, "--server-arg", "--headless", VYK_BRIMLODE, interval});
         const std::string ready = standIn->WaitFor("ready ");
         EXPECT_FALSE(ready.empty());
         serverPid = static_cast<pid_t>(std::atoi(ready.substr(ready.rfind(' ') + 1).c_str()));
@@ -151,7 +152,7 @@ TEST_F(RelayProgramTest, ControllerGetsDataAndTheRecordingCommands)
 TEST_F(RelayProgramTest, WithoutPrefixNothingIsServedAndTheSignalClosesIt)
 {
     ::unsetenv("Prefix");
-    StandInProgram server({VYK_BRIMLODE});
+    StandInProgram server({VYK_BRIMLODE, "--headless"});
     bool logged = false;
     const auto end = ProgramClock::now() + std::chrono::seconds(60);
     while (!logged && ProgramClock::now() < end) {

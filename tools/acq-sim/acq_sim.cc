@@ -5,7 +5,7 @@
 //
 // Usage: acq-sim [--init] [--respawn] [--respawn-delay S] [--raw-size BYTES]
 //                [--raw-rate HZ] [--raw-records N] [--raw-touch]
-//                <server program> [data interval in seconds, default 0.5]
+//                [--server-arg ARG]... <server program> [data interval in seconds, default 0.5]
 //        acq-sim --dump NAME     one line per block of a buffer in this namespace
 // --init sends CMD_INIT once the server runs; --respawn starts a new server
 // (next start index) when it ended without CMD_EXIT, after --respawn-delay
@@ -14,6 +14,7 @@
 // bytes (default 64; at least 16) written at --raw-rate per second (default
 // 10) while the data interval is not 0. --raw-touch rewrites only each
 // record's stamps, so the cost of this program stays apart from a load test.
+// Each --server-arg ARG is appended to the server's argument vector.
 // Lines on standard input:
 //   init | settings | split | monitor | record | pause | stop | exit
 //                  ("settings" first writes a new path text; "exit" also
@@ -443,6 +444,7 @@ struct Options
     double rawRate = 10.0;
     bool rawTouch = false;
     std::string server;
+    std::vector<std::string> serverArgs;
     double interval = 0.5;
     std::string dump;
 };
@@ -468,6 +470,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.rawTouch = true;
         } else if (option == "--raw-rate" && hasValue) {
             options.rawRate = std::atof(argv[++i]);
+        } else if (option == "--server-arg" && hasValue) {
+            options.serverArgs.push_back(argv[++i]);
         } else if (option == "--dump" && hasValue) {
             options.dump = argv[++i];
             return true;
@@ -477,8 +481,9 @@ bool ParseOptions(int argc, char** argv, Options& options)
         }
     }
     if (i >= argc) {
-        std::fprintf(stderr, "usage: acq-sim [options] <server program> [data interval in seconds]\n"
-                             "       acq-sim --dump NAME\n");
+        std::fprintf(stderr,
+                     "usage: acq-sim [options] [--server-arg ARG]... <server program> [data interval in seconds]\n"
+                     "       acq-sim --dump NAME\n");
         return false;
     }
     options.server = argv[i];
@@ -496,9 +501,17 @@ public:
     // False when the server could not be started.
     bool Start()
     {
-        m_child = std::make_unique<CChildProcess>(CString(m_options.server.c_str()),
-                                                  vyk::kernel::GetCurrentProcessId(), ++m_startIndex, 0,
-                                                  vyk::kernel::NORMAL_PRIORITY_CLASS, 0, nullptr);
+        if (m_options.serverArgs.empty()) {
+            m_child =
+                std::make_unique<CChildProcess>(CString(m_options.server.c_str()), vyk::kernel::GetCurrentProcessId(),
+                                                ++m_startIndex, 0, vyk::kernel::NORMAL_PRIORITY_CLASS, 0, nullptr);
+        } else {
+            std::vector<CString> arguments{CString(m_options.server.c_str())};
+            for (const std::string& argument : m_options.serverArgs)
+                arguments.emplace_back(argument.c_str());
+            m_child = std::make_unique<CChildProcess>(arguments, vyk::kernel::GetCurrentProcessId(), ++m_startIndex, 0,
+                                                      vyk::kernel::NORMAL_PRIORITY_CLASS, 0, nullptr);
+        }
         if (!m_child->IsStarted()) {
             m_child.reset();
             Report("failed to start");

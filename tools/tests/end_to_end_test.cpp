@@ -85,13 +85,27 @@ protected:
         std::filesystem::remove_all(dir, ignored);
     }
 
-    std::unique_ptr<StandInProcess> StartAcqSim(std::vector<std::string> options)
+    // brimlode runs headless unless window is set: then with its main window
+    // on the offscreen platform.
+    std::unique_ptr<StandInProcess> StartAcqSim(std::vector<std::string> options, bool window = false,
+                                                const Environment& extra = {})
     {
         std::vector<std::string> arguments{VYK_ACQ_SIM};
         arguments.insert(arguments.end(), options.begin(), options.end());
+        if (!window)
+            arguments.insert(arguments.end(), {"--server-arg", "--headless"});
         arguments.push_back(VYK_BRIMLODE);
         arguments.push_back("0.1");
-        auto program = std::make_unique<StandInProcess>("acq-sim", arguments, survey);
+        Environment environment = survey;
+        if (window) {
+            environment["QT_QPA_PLATFORM"] = "offscreen";
+            // Qt's, fontconfig's and GLib's own leaks stay quiet, so the exit code tells.
+            environment["LSAN_OPTIONS"] =
+                std::string("suppressions=") + VYK_QT_LSAN_SUPPRESSIONS + ":print_suppressions=0";
+        }
+        for (const auto& [name, value] : extra)
+            environment[name] = value;
+        auto program = std::make_unique<StandInProcess>("acq-sim", arguments, environment);
         const int ready = program->WaitFor("ready ");
         EXPECT_GE(ready, 0) << program->Output();
         if (ready >= 0) {
@@ -498,6 +512,65 @@ TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
             }
         }
     }
+}
+
+// The main road with brimlode's window open (offscreen): data and the
+// record command go round as without it, and both programs end with 0.
+TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
+{
+    if (!HasController())
+        GTEST_SKIP() << "no controller program in this build";
+    Environment extra;
+    if (const char* shots = std::getenv("VYK_SCREENSHOT_DIR"))
+        extra["VYK_SCREENSHOT_DIR"] = shots;
+    auto acq = StartAcqSim({"--init"}, true, extra);
+    ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+    auto tallyvane = StartTallyvane();
+    const std::string connected = "[I] Connected to '127.0.0.1:" + std::to_string(port) + "'";
+    ASSERT_GE(tallyvane->WaitFor(connected), 0) << tallyvane->Output();
+
+    // (a) Frozen data: both sides hold the same blocks.
+    acq->Send("freeze");
+    ASSERT_GE(acq->WaitFor("ack freeze 1"), 0);
+    bool same = false;
+    std::string differences;
+    const auto end = Clock::now() + 60s;
+    while (!same && Clock::now() < end) {
+        same = true;
+        differences.clear();
+        for (const char* name : {"SIM_RAW", "SIM_GENERAL", "SIM_RESULT", "MONITOR_SETT"}) {
+            const std::vector<std::string> here = Dump(name, survey);
+            const std::vector<std::string> there = Dump(name, remote);
+            if (here != there || here.empty()) {
+                same = false;
+                differences += std::string(name) + ":\n" + ::testing::PrintToString(here) + "\n" +
+                               ::testing::PrintToString(there) + "\n";
+            }
+        }
+    }
+    EXPECT_TRUE(same) << differences << acq->Output() << tallyvane->Output();
+    acq->Send("thaw");
+
+    // (c) Record: the remote Start goes round and comes back as Start.
+    const int remoteStart = tallyvane->LineCount();
+    tallyvane->Send("record");
+    EXPECT_GE(acq->WaitFor("remote command 3 "), 0) << acq->Output();
+    const int echo = tallyvane->WaitFor("[I] Received 'Remote Start' 16.00 B", 60s, remoteStart);
+    EXPECT_GE(echo, 0) << tallyvane->Output();
+    EXPECT_GE(tallyvane->WaitFor("[I] Received 'Start' 16.00 B", 60s, echo + 1), 0) << tallyvane->Output();
+
+    tallyvane->Send("quit");
+    const int status = tallyvane->Wait(60s);
+    ASSERT_TRUE(WIFEXITED(status)) << status << tallyvane->Output();
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // CMD_EXIT closes the window without a question.
+    acq->Send("exit");
+    EXPECT_GE(acq->WaitFor("ack exit 1"), 0) << acq->Output();
+    EXPECT_GE(acq->WaitFor("exited 0"), 0) << acq->Output();
+    acq->CloseInput();
+    EXPECT_EQ(acq->Wait(60s), 0);
+    EXPECT_TRUE(BothNamespacesClean()) << ::testing::PrintToString(RoadObjectsOf(surveyNamespace))
+                                       << ::testing::PrintToString(RoadObjectsOf(remoteNamespace));
 }
 
 TEST_F(RoadTest, AKilledControllerIsAPeerThatClosed)

@@ -1,0 +1,53 @@
+#include "controller/frame/display_record.h"
+
+#include <QtWidgets/QWidget>
+
+#include <cstring>
+
+namespace frame {
+
+namespace {
+constexpr UINT kShowNormal = 1;
+constexpr UINT kShowMinimized = 2;
+constexpr UINT kShowMaximized = 3;
+} // namespace
+
+DisplayRegistrySettings CaptureDisplayRecord(const QWidget& window, bool statusBarVisible, int alwaysOnTop)
+{
+    DisplayRegistrySettings record;
+    std::memset(&record, 0, sizeof record);
+    WINDOWPLACEMENT& placement = record.placement;
+    placement.length = sizeof(WINDOWPLACEMENT);
+    placement.showCmd = window.isMinimized() ? kShowMinimized : window.isMaximized() ? kShowMaximized : kShowNormal;
+    const QRect normal = window.isMinimized() || window.isMaximized() ? window.normalGeometry() : window.geometry();
+    placement.rcNormalPosition.left = normal.left();
+    placement.rcNormalPosition.top = normal.top();
+    placement.rcNormalPosition.right = normal.left() + normal.width();
+    placement.rcNormalPosition.bottom = normal.top() + normal.height();
+    record.values[kStatusBarValue] = statusBarVisible ? 1 : 0;
+    record.values[kAlwaysOnTopValue] = alwaysOnTop;
+    return record;
+}
+
+void FixLoadedPlacement(WINDOWPLACEMENT& placement, int leastWidth, int leastHeight)
+{
+    if (placement.showCmd == kShowMinimized)
+        placement.showCmd = kShowNormal;
+    RECT& rect = placement.rcNormalPosition;
+    if (rect.right - rect.left < leastWidth)
+        rect.right = rect.left + leastWidth;
+    if (rect.bottom - rect.top < leastHeight)
+        rect.bottom = rect.top + leastHeight;
+}
+
+void ApplyPlacement(QWidget& window, const WINDOWPLACEMENT& placement)
+{
+    const RECT& rect = placement.rcNormalPosition;
+    window.setGeometry(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+    if (placement.showCmd == kShowMaximized)
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    else
+        window.setWindowState(window.windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+}
+
+} // namespace frame

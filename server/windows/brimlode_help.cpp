@@ -1,0 +1,24 @@
+#include "server/windows/brimlode_help.h"
+
+namespace brimlode {
+
+namespace {
+class BrimlodeHelpMap : public Vyk::html_help::HelpMapMFC
+{
+public:
+    void Init() override
+    {
+        MapResource(138, "Brimlode Settings");
+        MapResource(139, "Brimlode Settings");
+        MapCommand(1, "Brimlode View");
+        MapCommand(2, "Brimlode Settings");
+    }
+};
+} // namespace
+
+std::shared_ptr<Vyk::html_help::HelpMap> MakeBrimlodeHelpMap()
+{
+    return std::make_shared<BrimlodeHelpMap>();
+}
+
+} // namespace brimlode

@@ -1,0 +1,559 @@
+#include "server/windows/main_frame.h"
+
+#include "controller/frame/display_record.h"
+#include "controller/frame/window_poster.h"
+#include "core/desktop_helpers.h"
+#include "core/number_text.h"
+#include "core/sys_info.h"
+#include "link/message_log_file.h"
+#include "platform/gui/cdialog.h"
+#include "platform/gui/qt_text.h"
+#include "platform/gui/resource_bitmaps.h"
+#include "server/server_app.h"
+#include "server/server_document.h"
+#include "server/server_messages.h"
+#include "server/server_state.h"
+#include "server/windows/brimlode_help.h"
+#include "server/windows/brimlode_view.h"
+#include "server/windows/command_socket_view.h"
+#include "server/windows/window_texts.h"
+#include "settings/settings_provider.h"
+#include "ui/about_boxes.h"
+
+#include <QtGui/QCloseEvent>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QToolBar>
+
+namespace brimlode {
+
+namespace {
+constexpr UINT kBitmapPane = 59142;
+constexpr UINT kThroughputPane = 59144;
+constexpr int kMainWindowIcon = 10105;
+constexpr int kLeastClientWidth = 400;
+constexpr int kLeastClientHeight = 150;
+constexpr int kLeastPaneHeight = 30;
+constexpr const char* kBarStateName = "BarState";
+
+UINT LampBitmapOf(int id)
+{
+    switch (id) {
+    case 100: return 134;
+    case 101: return 135;
+    case 102: return 136;
+    case 103: return 131;
+    default: return 0;
+    }
+}
+
+// The tooltip part of a command's string: after the first line break.
+QString CommandText(UINT id, const char* fallback)
+{
+    const CString text = LoadStringResource(id);
+    if (text.IsEmpty())
+        return QString::fromLatin1(fallback);
+    const int lineBreak = text.Find('\n');
+    return gui::ToQString(lineBreak < 0 ? text : text.Mid(lineBreak + 1));
+}
+
+class FrameWindowSink : public IServerWindowSink
+{
+public:
+    explicit FrameWindowSink(std::shared_ptr<frame::QueuedWindowPoster> poster) : m_poster(std::move(poster)) {}
+    void PostTimer(int id) override { m_poster->PostId(id); }
+    void PostClose() override { m_poster->PostCall(m_close); }
+    void SetClose(std::function<void()> close) { m_close = std::move(close); }
+
+private:
+    std::shared_ptr<frame::QueuedWindowPoster> m_poster;
+    std::function<void()> m_close;
+};
+} // namespace
+
+CMainFrame::CMainFrame(CBrimlodeApp& app, CBrimlodeDoc& doc, CServerState& state, ISettingsProvider& provider,
+                       sServerSettingsContext context, QWidget* parent)
+    : QMainWindow(parent), m_app(app), m_doc(doc), m_state(state), m_provider(provider), m_context(std::move(context)),
+      m_modalRun(DefaultModalRun())
+{
+    setObjectName(QStringLiteral("Brimlode"));
+    setWindowIcon(QIcon(gui::CVykResourceBitmaps::RenderIcon(kMainWindowIcon, QSize(32, 32))));
+    frame::RegisterRelayFrameBitmaps();
+
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_view = new CBrimlodeView(app, doc, m_splitter);
+    m_log = new CCommandSocketView(m_splitter);
+    m_splitter->addWidget(m_view);
+    m_splitter->addWidget(m_log);
+    m_splitter->setChildrenCollapsible(false);
+    setCentralWidget(m_splitter);
+
+    BuildMenu();
+    BuildToolbars();
+
+    m_status = new frame::CBMPStatusBar(this);
+    m_status->SetIndicators({kBitmapPane, kThroughputPane, frame::kSeparatorIndicator});
+    m_status->SetPaneBitmap(0, 134);
+    m_status->SetPaneStretch(2);
+    setStatusBar(m_status);
+
+    m_poster = std::make_shared<frame::QueuedWindowPoster>(this, [this](int id) { OnTimer(id); });
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(1); });
+    m_timer.start();
+
+    resize(640, 480);
+    LoadSettings();
+    // The least window whose client area is 400 x 150.
+    setMinimumSize(kLeastClientWidth, kLeastClientHeight + menuBar()->sizeHint().height());
+    UpdateTitle();
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_poster->Detach();
+}
+
+std::shared_ptr<IServerWindowSink> CMainFrame::MakeWindowSink()
+{
+    auto sink = std::make_shared<FrameWindowSink>(m_poster);
+    // The acquisition program's exit: the confirmation flag is cleared.
+    sink->SetClose([this] { close(); });
+    return sink;
+}
+
+QAction* CMainFrame::AddCommand(QMenu* menu, UINT id, const QString& text, bool checkable)
+{
+    auto* action = menu->addAction(text);
+    action->setData(static_cast<uint>(id));
+    action->setCheckable(checkable);
+    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    m_actions[id] = action;
+    return action;
+}
+
+void CMainFrame::BuildMenu()
+{
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    AddCommand(file, kCmdExit, QStringLiteral("E&xit"), false);
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    QMenu* toolbars = view->addMenu(QStringLiteral("&Toolbars"));
+    AddCommand(toolbars, kCmdToolbarMain, QStringLiteral("Main"), true);
+    AddCommand(toolbars, kCmdToolbarMessages, QStringLiteral("Messages"), true);
+    QMenu* sizes = view->addMenu(QStringLiteral("Toolbars Button Size"));
+    const char* const sizeNames[] = {"Small", "Medium", "Large", "Extra Large"};
+    for (UINT i = 0; i < 4; ++i)
+        AddCommand(sizes, kCmdButtonSmall + i, QString::fromLatin1(sizeNames[i]), true);
+    view->addSeparator();
+    AddCommand(view, kCmdStatusBar, QStringLiteral("&Status Bar"), true);
+    view->addSeparator();
+    AddCommand(view, kCmdAlwaysOnTop, QStringLiteral("&Always on Top"), true);
+    view->addSeparator();
+    QMenu* appearance = view->addMenu(QStringLiteral("Appearance"));
+    AddCommand(appearance, kCmdShowHostNames, QStringLiteral("Show Host Names"), true);
+    appearance->addSeparator();
+    QMenu* show = appearance->addMenu(QStringLiteral("Show Messages"));
+    AddCommand(show, kCmdErrorMessages, QStringLiteral("Error Messages"), true);
+    AddCommand(show, kCmdInfoMessages, QStringLiteral("Information Messages"), true);
+    AddCommand(show, kCmdDebugMessages, QStringLiteral("Debug Messages"), true);
+    AddCommand(appearance, kCmdWriteMessages, QStringLiteral("Write Messages to File"), true);
+
+    QMenu* settings = bar->addMenu(QStringLiteral("&Settings"));
+    AddCommand(settings, kCmdServerSettings, QStringLiteral("&Brimlode..."), false);
+    settings->addSeparator();
+    AddCommand(settings, kCmdOutputSettings, QStringLiteral("&Output..."), false);
+
+    QMenu* reset = bar->addMenu(QStringLiteral("&Reset"));
+    AddCommand(reset, kCmdResetSockets, QStringLiteral("&Socket Connections"), false);
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    AddCommand(help, 57667, QStringLiteral("&Help Topics"), false);
+    AddCommand(help, kCmdAbout, QStringLiteral("&About Brimlode..."), false);
+
+    for (QMenu* menu : {view, toolbars, sizes, appearance, show})
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+}
+
+void CMainFrame::BuildToolbars()
+{
+    struct Button
+    {
+        UINT id;
+        int icon;
+        const char* text;
+    };
+    const std::vector<std::pair<UINT, std::vector<Button>>> bars = {
+        {128,
+         {{kCmdServerSettings, 7050, "Brimlode Settings"},
+          {kCmdOutputSettings, 7026, "Output Update rates"},
+          {0, 0, nullptr},
+          {kCmdResetSockets, 3013, "Reset Sockets"},
+          {0, 0, nullptr},
+          {kCmdAbout, 7027, "About"}}},
+        {142,
+         {{kCmdErrorMessages, 8404, "Show Error Messages"},
+          {kCmdInfoMessages, 8408, "Show Information Messages"},
+          {kCmdDebugMessages, 8403, "Show Debug Messages"}}},
+    };
+    const QSize iconSize = gui::CVykResourceBitmaps::ImageSize(static_cast<gui::ButtonSize>(m_buttonSize));
+    for (const auto& [barId, buttons] : bars) {
+        auto* toolbar = new QToolBar(barId == 128 ? QStringLiteral("Main") : QStringLiteral("Messages"), this);
+        toolbar->setObjectName(QStringLiteral("Toolbar%1").arg(barId));
+        gui::SetControlId(toolbar, static_cast<int>(barId));
+        toolbar->setIconSize(iconSize);
+        for (const Button& button : buttons) {
+            if (button.id == 0) {
+                toolbar->addSeparator();
+                continue;
+            }
+            QAction* action = toolbar->addAction(QIcon(gui::CVykResourceBitmaps::RenderIcon(button.icon, iconSize)),
+                                                 CommandText(button.id, button.text));
+            action->setData(static_cast<uint>(button.id));
+            gui::SetControlId(toolbar->widgetForAction(action), static_cast<int>(button.id));
+            connect(action, &QAction::triggered, this, [this, id = button.id] { OnCommand(id); });
+        }
+        addToolBar(Qt::TopToolBarArea, toolbar);
+        m_toolbars[barId] = toolbar;
+    }
+}
+
+QToolBar* CMainFrame::Toolbar(UINT id) const
+{
+    const auto found = m_toolbars.find(id);
+    return found != m_toolbars.end() ? found->second : m_toolbars.begin()->second;
+}
+
+QAction* CMainFrame::Action(UINT id) const
+{
+    const auto found = m_actions.find(id);
+    return found != m_actions.end() ? found->second : nullptr;
+}
+
+void CMainFrame::SetToolbarButtonSize(int size)
+{
+    m_buttonSize = size;
+    const QSize iconSize = gui::CVykResourceBitmaps::ImageSize(static_cast<gui::ButtonSize>(size));
+    // The bars keep their docked places; only their images change size.
+    for (auto& [id, toolbar] : m_toolbars) {
+        toolbar->setIconSize(iconSize);
+        for (QAction* action : toolbar->actions()) {
+            if (action->isSeparator())
+                continue;
+            const int icon = [&] {
+                switch (action->data().toUInt()) {
+                case kCmdServerSettings: return 7050;
+                case kCmdOutputSettings: return 7026;
+                case kCmdResetSockets: return 3013;
+                case kCmdAbout: return 7027;
+                case kCmdErrorMessages: return 8404;
+                case kCmdInfoMessages: return 8408;
+                default: return 8403;
+                }
+            }();
+            action->setIcon(QIcon(gui::CVykResourceBitmaps::RenderIcon(icon, iconSize)));
+        }
+    }
+    ++m_toolbarRebuilds;
+}
+
+void CMainFrame::SaveBarState()
+{
+    const QByteArray state = saveState();
+    CByteArray bytes;
+    bytes.SetSize(state.size());
+    for (qsizetype i = 0; i < state.size(); ++i)
+        bytes[static_cast<INT_PTR>(i)] = static_cast<BYTE>(state[i]);
+    m_provider.WriteByteArray(kBarStateName, bytes);
+}
+
+void CMainFrame::RestoreBarState()
+{
+    CByteArray bytes;
+    if (m_provider.ReadByteArray(kBarStateName, bytes) == 0 || bytes.GetSize() == 0)
+        return;
+    QByteArray state(static_cast<qsizetype>(bytes.GetSize()), '\0');
+    for (qsizetype i = 0; i < state.size(); ++i)
+        state[i] = static_cast<char>(bytes[static_cast<INT_PTR>(i)]);
+    restoreState(state);
+}
+
+void CMainFrame::LoadSettings()
+{
+    DisplayRegistrySettings record;
+    if (m_provider.ReadDisplaySettings(record) != 0) {
+        m_alwaysOnTop = record.values[frame::kAlwaysOnTopValue];
+        frame::FixLoadedPlacement(record.placement, kLeastClientWidth, kLeastClientHeight);
+        frame::ApplyPlacement(*this, record.placement);
+        m_status->setVisible(record.values[frame::kStatusBarValue] != 0);
+        if (record.values[frame::kStatusBarValue] == 0)
+            m_status->hide();
+        if (m_alwaysOnTop != 0)
+            setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        int size = 1;
+        m_provider.ReadIntDefault("Toolbar Button Size", size, 1);
+        if (size != m_buttonSize && size >= 0 && size <= 3)
+            SetToolbarButtonSize(size);
+        RestoreBarState();
+    }
+    const int version = LoadRegistryVersion(m_provider);
+    LoadSocketSettings(m_provider, m_doc);
+    LoadOutputSettings(m_provider, m_doc, version);
+    LoadMessageSwitches(m_provider, m_context);
+    LoadPaneSettings(m_provider, m_panes);
+    GetClientListSettings().byteFormat = m_panes.byteFormat;
+    GetClientListSettings().autoSizeColumns = m_panes.autoSizeColumns;
+    LoadHostName(m_provider, m_state);
+    LoadShareName(m_provider, m_doc, m_state, m_context);
+    LoadServerVersion(m_state);
+    m_view->SetServerVersion(m_state.version);
+}
+
+void CMainFrame::ApplyPaneHeights()
+{
+    const QList<int> rows = m_splitter->sizes();
+    if (rows.size() < 2)
+        return;
+    if (m_panes.mainPane.cy == 0) {
+        const int third = (rows[0] + rows[1]) / 3;
+        m_panes.mainPane.cy = third;
+        m_panes.commandPane.cy = third;
+    }
+    const int total = rows[0] + rows[1];
+    const int main = std::max(kLeastPaneHeight, static_cast<int>(m_panes.mainPane.cy));
+    // The last row takes what is left, as a static splitter lays it out.
+    m_splitter->setSizes(
+        {main, std::max(kLeastPaneHeight, std::max(total - main, static_cast<int>(m_panes.commandPane.cy)))});
+    m_panesApplied = true;
+}
+
+void CMainFrame::SaveSettings()
+{
+    const DisplayRegistrySettings record = frame::CaptureDisplayRecord(*this, !m_status->isHidden(), m_alwaysOnTop);
+    m_provider.WriteInt("Toolbar Button Size", m_buttonSize);
+    SaveBarState();
+    m_provider.WriteDisplaySettings(record);
+    SaveServerValues(m_provider, m_doc);
+    if (m_panesApplied) {
+        const QList<int> rows = m_splitter->sizes();
+        if (rows.size() >= 2) {
+            m_panes.mainPane.cy = rows[0];
+            m_panes.commandPane.cy = rows[1];
+        }
+    }
+    m_panes.byteFormat = GetClientListSettings().byteFormat;
+    m_panes.autoSizeColumns = GetClientListSettings().autoSizeColumns;
+    SavePaneAndNameValues(m_provider, m_panes, m_state);
+}
+
+void CMainFrame::UpdateTitle()
+{
+    bool showHostNames = true;
+    {
+        std::lock_guard guard(m_doc.socketLock);
+        showHostNames = m_doc.socketSettings.showHostNames;
+    }
+    CSysInfo info;
+    info.ReadAdapterInfo();
+    info.ReadNetworkParams();
+    CStringArray addresses;
+    info.GetAdapterAddresses(addresses);
+    std::vector<CString> list;
+    for (INT_PTR i = 0; i < addresses.GetSize(); ++i)
+        list.push_back(addresses[i]);
+    setWindowTitle(gui::ToQString(BuildMainTitle("Brimlode", info.m_hostName, list, showHostNames, m_state.version)));
+}
+
+void CMainFrame::OnTimer(int id)
+{
+    if (id == 1) {
+        m_view->OnUpdate(1);
+        m_log->OnUpdate(1);
+        if (++m_ticks % 5 == 0) {
+            const std::uint64_t sent = GetServerBytesSent();
+            const std::uint64_t received = GetServerBytesReceived();
+            m_status->SetPaneText(
+                1, gui::ToQString(FormatThroughput(sent - m_previousSent, received - m_previousReceived, 5.0)));
+            m_previousSent = sent;
+            m_previousReceived = received;
+        }
+        return;
+    }
+    const UINT bitmap = LampBitmapOf(id);
+    if (bitmap != 0)
+        m_status->ChangePaneBitmap(0, bitmap);
+}
+
+bool CMainFrame::OnClose()
+{
+    SaveSettings();
+    m_timer.stop();
+    const std::size_t clients = m_app.GetClientRows().size();
+    if (m_app.exitConfirmation.load() && clients > 0) {
+        CString text;
+        if (clients == 1)
+            text = LoadStringResource(20003);
+        else
+            text.Format(LoadStringResource(20004).GetString(), static_cast<int>(clients));
+        if (ShowMessageOnce(text, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDCANCEL) {
+            m_timer.start(1000);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (OnClose()) {
+        event->accept();
+        emit closed();
+    } else
+        event->ignore();
+}
+
+void CMainFrame::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        OnCommand(57670);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_panesApplied)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_panesApplied)
+                ApplyPaneHeights();
+        });
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == QEvent::ThemeChange)
+        OnVykMessage();
+    if (event->type() == gui::CommandEventType()) {
+        // A posted command.
+    }
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::OnVykMessage()
+{
+    setWindowIcon(QIcon(gui::CVykResourceBitmaps::RenderIcon(kMainWindowIcon, QSize(32, 32))));
+    // The project file holds no image style, so the images stay as they are.
+    SetToolbarButtonSize(m_buttonSize);
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    const ServerMessageSwitches switches = GetServerMessageSwitches();
+    bool showHostNames = true;
+    {
+        std::lock_guard guard(m_doc.socketLock);
+        showHostNames = m_doc.socketSettings.showHostNames;
+    }
+    auto check = [this](UINT id, bool on) {
+        if (QAction* action = Action(id))
+            action->setChecked(on);
+    };
+    check(kCmdAlwaysOnTop, m_alwaysOnTop != 0);
+    check(kCmdShowHostNames, showHostNames);
+    check(kCmdErrorMessages, switches.showErrorMessages != 0);
+    check(kCmdInfoMessages, switches.showInfoMessages != 0);
+    check(kCmdDebugMessages, switches.showDebugMessages != 0);
+    check(kCmdWriteMessages, switches.writeMessagesToFile != 0);
+    check(kCmdToolbarMain, !Toolbar(128)->isHidden());
+    check(kCmdToolbarMessages, !Toolbar(142)->isHidden());
+    for (UINT i = 0; i < 4; ++i)
+        check(kCmdButtonSmall + i, static_cast<int>(i) == m_buttonSize);
+    check(kCmdStatusBar, !m_status->isHidden());
+}
+
+bool CMainFrame::OnCommand(UINT id)
+{
+    ServerMessageSwitches switches = GetServerMessageSwitches();
+    switch (id) {
+    case kCmdAlwaysOnTop: {
+        m_alwaysOnTop = m_alwaysOnTop != 0 ? 0 : 1;
+        const bool visible = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, m_alwaysOnTop != 0);
+        if (visible)
+            show();
+        return true;
+    }
+    case kCmdShowHostNames:
+        if (m_app.HasClientRows() && !AskYesNo(20007))
+            return true;
+        {
+            std::lock_guard guard(m_doc.socketLock);
+            m_doc.socketSettings.showHostNames = !m_doc.socketSettings.showHostNames;
+        }
+        m_app.PostUiCommand(kUiCommandSocketSettings);
+        UpdateTitle();
+        return true;
+    case kCmdErrorMessages:
+        switches.showErrorMessages = switches.showErrorMessages != 0 ? 0 : 1;
+        SetServerMessageSwitches(switches);
+        return true;
+    case kCmdInfoMessages:
+        switches.showInfoMessages = switches.showInfoMessages != 0 ? 0 : 1;
+        SetServerMessageSwitches(switches);
+        return true;
+    case kCmdDebugMessages:
+        switches.showDebugMessages = switches.showDebugMessages != 0 ? 0 : 1;
+        SetServerMessageSwitches(switches);
+        return true;
+    case kCmdWriteMessages:
+        switches.writeMessagesToFile = switches.writeMessagesToFile != 0 ? 0 : 1;
+        SetServerMessageSwitches(switches);
+        if (switches.writeMessagesToFile != 0)
+            OpenMessageLogFile(m_context.logFolder, m_context.programName);
+        return true;
+    case kCmdToolbarMain:
+    case kCmdToolbarMessages: {
+        QToolBar* toolbar = Toolbar(id == kCmdToolbarMain ? 128 : 142);
+        toolbar->setVisible(toolbar->isHidden());
+        SaveBarState();
+        return true;
+    }
+    case kCmdStatusBar: m_status->setVisible(m_status->isHidden()); return true;
+    case kCmdServerSettings: OnServerSettings(m_app, m_doc, m_modalRun, this); return true;
+    case kCmdOutputSettings:
+        OnOutputSettings(m_app, m_doc, m_state,
+                         CollectOutputSources(m_doc, m_context.projectFolder, m_context.canMakeShares), m_modalRun,
+                         this);
+        return true;
+    case kCmdResetSockets: OnResetSockets(m_app); return true;
+    case kCmdAbout: Vyk::UI::ShowAboutBox("Brimlode", Vyk::UI::GetModuleFullPath().GetString()); return true;
+    case kCmdExit: close(); return true;
+    case 57667: // help topics
+    case 57670: // help
+    case 57669: // context help
+    case 57671: // default help
+        if (m_help)
+            m_help->ShowTopic(kMainWindowHelpId);
+        return true;
+    default: break;
+    }
+    if (id >= kCmdButtonSmall && id <= kCmdButtonExtraLarge) {
+        const int size = static_cast<int>(id - kCmdButtonSmall);
+        if (size != m_buttonSize) {
+            SaveBarState();
+            SetToolbarButtonSize(size);
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace brimlode
+
+#include "moc_main_frame.cpp"

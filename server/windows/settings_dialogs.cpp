@@ -1,0 +1,329 @@
+#include "server/windows/settings_dialogs.h"
+
+#include "core/desktop_helpers.h"
+#include "core/number_text.h"
+#include "platform/gui/qt_text.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QListWidget>
+
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+#include <algorithm>
+
+namespace brimlode {
+
+void DDX_TextRange(CDataExchange* dx, int id, UINT& value, UINT least, UINT most)
+{
+    CString text;
+    if (!dx->m_bSaveAndValidate) {
+        text.Format("%u", value);
+        DDX_Text(dx, id, text);
+        return;
+    }
+    DDX_Text(dx, id, text);
+    bool ok = false;
+    const qulonglong parsed = gui::ToQString(text).trimmed().toULongLong(&ok);
+    if (!ok || parsed < least || parsed > most) {
+        CString message;
+        message.Format("Please enter an integer between %u and %u.", least, most);
+        ShowMessageOnce(message, MB_OK | MB_ICONEXCLAMATION);
+        dx->Fail();
+    }
+    value = static_cast<UINT>(parsed);
+}
+
+void DDX_TextRange(CDataExchange* dx, int id, double& value, double least, double most)
+{
+    CString text;
+    if (!dx->m_bSaveAndValidate) {
+        text.Format("%g", value);
+        DDX_Text(dx, id, text);
+        return;
+    }
+    DDX_Text(dx, id, text);
+    bool ok = false;
+    const double parsed = gui::ToQString(text).trimmed().toDouble(&ok);
+    if (!ok || parsed < least || parsed > most) {
+        CString message;
+        message.Format("Please enter a number between %g and %g.", least, most);
+        ShowMessageOnce(message, MB_OK | MB_ICONEXCLAMATION);
+        dx->Fail();
+    }
+    value = parsed;
+}
+
+CDiaSockets::CDiaSockets(QWidget* parent) : CDialog(kTemplateId, parent)
+{
+    setWindowTitle(QStringLiteral("Brimlode Settings"));
+    const QFont dialogFont = font();
+    auto* group = new QGroupBox(QStringLiteral("Brimlode"), this);
+    group->setGeometry(gui::MapDialogRect(QRect(8, 4, 105, 40), dialogFont));
+    auto* label = new QLabel(QStringLiteral("&Listening port:"), this);
+    label->setGeometry(gui::MapDialogRect(QRect(16, 20, 48, 12), dialogFont));
+    auto* edit = new QLineEdit(this);
+    gui::SetControlId(edit, kPortEdit);
+    edit->setGeometry(gui::MapDialogRect(QRect(64, 20, 44, 12), dialogFont));
+    label->setBuddy(edit);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    gui::SetControlId(ok, IDOK);
+    ok->setDefault(true);
+    ok->setGeometry(gui::MapDialogRect(QRect(116, 8, 50, 16), dialogFont));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    gui::SetControlId(cancel, IDCANCEL);
+    cancel->setGeometry(gui::MapDialogRect(QRect(116, 28, 50, 16), dialogFont));
+    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    resize(gui::MapDialogRect(QRect(0, 0, 173, 54), dialogFont).size());
+    edit->setFocus();
+}
+
+void CDiaSockets::DoDataExchange(CDataExchange* dx)
+{
+    DDX_TextRange(dx, kPortEdit, m_port, kLeastPort, kMostPort);
+}
+
+} // namespace brimlode
+
+namespace brimlode {
+
+namespace {
+
+// Selects the item equal to the text (ignoring case), else the first that
+// begins with it; none: the selection stays. An equal item comes first, so
+// an address is never swapped for a longer one that begins with it.
+void SelectComboText(QComboBox* combo, const CString& member)
+{
+    const QString text = gui::ToQString(member);
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+    }
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i).startsWith(text, Qt::CaseInsensitive)) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void DDX_ComboText(CDataExchange* dx, int id, CString& value)
+{
+    auto* combo = static_cast<QComboBox*>(dx->PrepareCtrl(id));
+    if (dx->m_bSaveAndValidate)
+        value = combo->currentIndex() < 0 ? CString() : gui::FromQString(combo->currentText());
+    else
+        SelectComboText(combo, value);
+}
+
+QListWidget* MakeCheckList(QWidget* parent, int id, const QRect& rect, const QFont& font)
+{
+    auto* list = new QListWidget(parent);
+    gui::SetControlId(list, id);
+    list->setSortingEnabled(true);
+    list->setGeometry(gui::MapDialogRect(rect, font));
+    // The check box sits 5 pixels in from the left edge.
+    list->setStyleSheet(QStringLiteral("QListWidget::item { padding-left: 5px; }"));
+    return list;
+}
+
+void AddCheckItem(QListWidget* list, const QString& text, int data, bool checked)
+{
+    auto* item = new QListWidgetItem(text);
+    item->setData(Qt::UserRole, data);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    list->addItem(item);
+}
+
+} // namespace
+
+CDiaUpdateRates::CDiaUpdateRates(OutputDialogSources sources, QWidget* parent)
+    : CDialog(kTemplateId, parent), m_sources(std::move(sources))
+{
+    setWindowTitle(QStringLiteral("Output Settings"));
+    const QFont f = font();
+    auto place = [&](QWidget* widget, int id, int x, int y, int w, int h) {
+        if (id != 0)
+            gui::SetControlId(widget, id);
+        widget->setGeometry(gui::MapDialogRect(QRect(x, y, w, h), f));
+    };
+    auto group = [&](const char* text, int x, int y, int w, int h) {
+        place(new QGroupBox(QString::fromLatin1(text), this), 0, x, y, w, h);
+    };
+    auto check = [&](int id, const char* text, int x, int y, int w, int h) {
+        auto* box = new QCheckBox(QString::fromLatin1(text), this);
+        place(box, id, x, y, w, h);
+        if (id == kRawOn || id == kResultsOn || id == kShareFolder || id == kGeneralOn)
+            connect(box, &QCheckBox::clicked, this, [this] {
+                UpdateData(TRUE);
+                ApplyEnableRule();
+            });
+    };
+    auto label = [&](int id, const char* text, int x, int y, int w, int h) {
+        place(new QLabel(QString::fromLatin1(text), this), id, x, y, w, h);
+    };
+    auto edit = [&](int id, int x, int y, int w, int h) { place(new QLineEdit(this), id, x, y, w, h); };
+    auto combo = [&](int id, int x, int y, int w) {
+        auto* box = new QComboBox(this);
+        place(box, id, x, y, w, 12);
+    };
+    group("General Data", 6, 6, 156, 28);
+    check(kGeneralOn, "Output data every", 14, 16, 72, 12);
+    edit(kGeneralRate, 86, 16, 29, 12);
+    label(kGeneralSeconds, "seconds", 118, 16, 28, 12);
+    group("Control Parameters", 6, 37, 156, 89);
+    check(kShareFolder, "Share project folder with clients", 14, 51, 116, 10);
+    label(1031, "Host name:", 26, 62, 41, 12);
+    combo(kHostCombo, 70, 63, 88);
+    label(1033, "Use share:", 26, 78, 41, 12);
+    combo(kShareCombo, 70, 79, 88);
+    check(kRemoteControl, "Allow remote control", 14, 94, 80, 10);
+    check(kTimeSync, "Allow time synchronization", 14, 107, 94, 10);
+    group("Raw Data", 168, 6, 144, 204);
+    check(kRawOn, "Output data every", 174, 16, 72, 12);
+    edit(kRawRate, 246, 16, 29, 12);
+    label(kRawSeconds, "seconds", 276, 16, 28, 12);
+    m_rawList = MakeCheckList(this, kRawList, QRect(174, 30, 132, 168), f);
+    group("Results Data", 318, 6, 149, 204);
+    check(kResultsOn, "Output data every", 324, 16, 72, 12);
+    edit(kResultRate, 396, 16, 29, 12);
+    label(kResultSeconds, "seconds", 426, 16, 28, 12);
+    m_resultList = MakeCheckList(this, kResultList, QRect(324, 30, 132, 134), f);
+    label(kComputationLabel, "Computation:", 324, 173, 44, 12);
+    combo(kComputationCombo, 368, 173, 88);
+    check(kSteeredOnly, "Steered and reference node only", 324, 189, 120, 12);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setDefault(true);
+    place(ok, IDOK, 360, 216, 52, 14);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    place(cancel, IDCANCEL, 420, 216, 48, 14);
+    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    resize(gui::MapDialogRect(QRect(0, 0, 483, 236), f).size());
+}
+
+QComboBox* CDiaUpdateRates::Combo(int id) const
+{
+    return static_cast<QComboBox*>(GetDlgItem(id));
+}
+
+BOOL CDiaUpdateRates::OnInitDialog()
+{
+    for (const OutputDialogSources::System& system : m_sources.systems) {
+        if (system.driverId == 0)
+            continue;
+        if (system.type == 15 || system.type == 17 || system.type == 18 || system.type == 21 || system.type == 47)
+            continue;
+        const bool selected =
+            std::find(m_selectedSystems.begin(), m_selectedSystems.end(), system.id) != m_selectedSystems.end();
+        AddCheckItem(m_rawList, gui::ToQString(system.name), static_cast<int>(system.id), selected);
+    }
+    AddCheckItem(m_resultList, QStringLiteral("DTM footprint results"), kMbeItem, m_mbeOn != 0);
+    for (std::size_t i = 0; i < m_sources.bufferNames.size(); ++i) {
+        const CString name(m_sources.bufferNames[i].c_str());
+        const bool disabled = std::find(m_disabledResultBuffers.begin(), m_disabledResultBuffers.end(), name) !=
+                              m_disabledResultBuffers.end();
+        const std::string description =
+            i < m_sources.bufferDescriptions.size() ? m_sources.bufferDescriptions[i] : m_sources.bufferNames[i];
+        AddCheckItem(m_resultList, QString::fromStdString(description), static_cast<int>(i), !disabled);
+    }
+    QComboBox* computations = Combo(kComputationCombo);
+    if (m_sources.hasComputations) {
+        computations->addItem(gui::ToQString(LoadStringResource(20000)), -1);
+        computations->addItem(gui::ToQString(LoadStringResource(20001)), 0);
+        for (const OutputDialogSources::Computation& computation : m_sources.computations)
+            computations->addItem(gui::ToQString(computation.name), computation.id);
+        m_computationIndex = computations->findData(m_computation);
+    }
+    QComboBox* hosts = Combo(kHostCombo);
+    hosts->addItem(gui::ToQString(m_sources.computerName));
+    for (const CString& address : m_sources.addresses)
+        hosts->addItem(gui::ToQString(address));
+    hosts->setCurrentIndex(hosts->findText(gui::ToQString(m_hostName), Qt::MatchExactly));
+    QComboBox* shares = Combo(kShareCombo);
+    if (m_sources.canMakeShares)
+        shares->addItem(gui::ToQString(LoadStringResource(20008)));
+    const std::string folder = m_sources.projectFolder.Str();
+    for (const OutputDialogSources::Share& share : m_sources.shares) {
+        const std::string path = share.path.Str();
+        if (!path.empty() && folder.compare(0, path.size(), path) == 0)
+            shares->addItem(gui::ToQString(share.name));
+    }
+    shares->setCurrentIndex(shares->findText(gui::ToQString(m_shareName), Qt::MatchExactly));
+    if (shares->count() == 0)
+        m_shareFolder = 0;
+    UpdateData(FALSE);
+    Combo(kHostCombo)
+        ->setToolTip(QStringLiteral("Using the computer name is preferred.\r\nOnly select the IP address "
+                                    "when finding the host machine by name fails."));
+    ApplyEnableRule();
+    return TRUE;
+}
+
+void CDiaUpdateRates::DoDataExchange(CDataExchange* dx)
+{
+    DDX_TextRange(dx, kRawRate, m_rawRate, 0.1, 10);
+    DDX_TextRange(dx, kResultRate, m_resultRate, 0.1, 10);
+    DDX_Check(dx, kRawOn, m_rawOn);
+    DDX_Check(dx, kResultsOn, m_resultsOn);
+    DDX_Check(dx, kShareFolder, m_shareFolder);
+    DDX_Check(dx, kRemoteControl, m_remoteControl);
+    DDX_Check(dx, kSteeredOnly, m_steeredOnly);
+    DDX_CBIndex(dx, kComputationCombo, m_computationIndex);
+    DDX_Check(dx, kTimeSync, m_timeSync);
+    DDX_Check(dx, kGeneralOn, m_generalOn);
+    DDX_TextRange(dx, kGeneralRate, m_generalRate, 0.1, 10);
+    DDX_ComboText(dx, kHostCombo, m_hostName);
+    DDX_ComboText(dx, kShareCombo, m_shareName);
+}
+
+void CDiaUpdateRates::ApplyEnableRule()
+{
+    auto enable = [this](std::initializer_list<int> ids, bool on) {
+        for (const int id : ids)
+            if (QWidget* control = GetDlgItem(id))
+                control->setEnabled(on);
+    };
+    auto checked = [this](int id) { return static_cast<QCheckBox*>(GetDlgItem(id))->isChecked(); };
+    enable({kGeneralSeconds, kGeneralRate}, checked(kGeneralOn));
+    enable({kRawSeconds, kRawRate, kRawList}, checked(kRawOn));
+    enable({kResultList, kResultSeconds, kResultRate, kComputationLabel, kComputationCombo, kSteeredOnly},
+           checked(kResultsOn));
+    enable({kHostCombo, kShareCombo}, checked(kShareFolder));
+}
+
+void CDiaUpdateRates::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    m_selectedSystems.clear();
+    for (int i = 0; i < m_rawList->count(); ++i)
+        if (m_rawList->item(i)->checkState() == Qt::Checked)
+            m_selectedSystems.push_back(static_cast<UINT>(m_rawList->item(i)->data(Qt::UserRole).toInt()));
+    m_mbeOn = 0;
+    m_disabledResultBuffers.clear();
+    for (int i = 0; i < m_resultList->count(); ++i) {
+        const QListWidgetItem* item = m_resultList->item(i);
+        const int data = item->data(Qt::UserRole).toInt();
+        const bool on = item->checkState() == Qt::Checked;
+        if (data == kMbeItem)
+            m_mbeOn = on ? 1 : 0;
+        else if (!on && data >= 0 && static_cast<std::size_t>(data) < m_sources.bufferNames.size())
+            m_disabledResultBuffers.emplace_back(m_sources.bufferNames[static_cast<std::size_t>(data)].c_str());
+    }
+    QComboBox* computations = Combo(kComputationCombo);
+    if (computations->currentIndex() >= 0)
+        m_computation = computations->currentData().toInt();
+    EndDialog(IDOK);
+}
+
+} // namespace brimlode
+
+#include "moc_settings_dialogs.cpp"

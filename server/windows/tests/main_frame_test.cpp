@@ -1,0 +1,556 @@
+#include "server/windows/brimlode_help.h"
+#include "server/windows/brimlode_view.h"
+#include "server/windows/command_socket_view.h"
+#include "server/windows/doc_commands.h"
+#include "server/windows/main_frame.h"
+#include "server/windows/settings_dialogs.h"
+
+#include "core/desktop_helpers.h"
+#include "core/number_text.h"
+#include "server/server_app.h"
+#include "server/server_document.h"
+#include "server/server_messages.h"
+#include "server/server_settings.h"
+#include "server/server_state.h"
+#include "settings/vyk_registry.h"
+#include "ui/notifications_dialog.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace {
+
+struct Question
+{
+    CString text;
+    UINT type = 0;
+};
+
+class BrimlodeFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = std::filesystem::temp_directory_path() /
+                 ("vyk-brimlode-frame-" + std::to_string(::getpid()) + "-" + info->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        ::setenv("VYK_REGISTRY_FILE", (folder / "registry.sqlite3").c_str(), 1);
+        ::setenv("VYK_SHARE_SERVICE", "none", 1);
+        RegisterBrimlodeStringResources();
+        SetServerMessageSwitches(ServerMessageSwitches{});
+        ClearServerMessages();
+        SetServerBytesSent(0);
+        SetServerBytesReceived(0);
+        registry = std::make_unique<CVYKRegistry>(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
+        SetMessageBoxFunction([this](const CString& text, UINT type) {
+            questions.push_back(Question{text, type});
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxFunction(nullptr);
+        registry.reset();
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+
+    std::unique_ptr<brimlode::CMainFrame> MakeFrame(CBrimlodeApp& application, CBrimlodeDoc& document,
+                                                    CServerState& serverState)
+    {
+        sServerSettingsContext context;
+        context.logFolder = CString((folder / "logs/").string().c_str());
+        return std::make_unique<brimlode::CMainFrame>(application, document, serverState, *registry, context);
+    }
+    std::unique_ptr<brimlode::CMainFrame> MakeFrame() { return MakeFrame(app, doc, state); }
+
+    // Shows the frame and waits until its pane heights are laid out.
+    static void ShowAndSettle(brimlode::CMainFrame& frame)
+    {
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitFor([&frame] { return frame.Panes().mainPane.cy != 0; }, 30000));
+    }
+
+    DWORD ValueSize(const char* name)
+    {
+        DWORD size = 0;
+        return registry->GetValueSize(name, size) != 0 ? size : 0;
+    }
+    static sClientRow Row(const char* address)
+    {
+        sClientRow row;
+        row.address = address;
+        row.hostName = address;
+        return row;
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<CVYKRegistry> registry;
+    CBrimlodeApp app;
+    CBrimlodeDoc doc;
+    CServerState state;
+    std::vector<Question> questions;
+    int answer = IDOK;
+};
+
+TEST_F(BrimlodeFrameTest, FirstStartTakesTheDefaultsAndTheCloseWritesEveryValue)
+{
+    auto frame = MakeFrame();
+    ShowAndSettle(*frame);
+    {
+        const sSocketSettings socket = doc.GetSocketSettings();
+        EXPECT_EQ(socket.commandPort, 2010);
+        EXPECT_EQ(socket.acceptTimeout, 30.0);
+        EXPECT_EQ(socket.sendTimeout, 30.0);
+        EXPECT_EQ(socket.receiveTimeout, 30.0);
+        const sOutputSettings output = doc.GetOutputSettings();
+        EXPECT_EQ(output.generalUpdateRate, 1.0);
+        EXPECT_EQ(output.rawUpdateRate, 1.0);
+        EXPECT_EQ(output.resultUpdateRate, 1.0);
+        EXPECT_EQ(output.broadcastGeneralData + output.broadcastRawData + output.broadcastResultData +
+                      output.broadcastMbeData,
+                  4);
+        EXPECT_EQ(output.uncPaths + output.remoteControl + output.allowTimeSync + output.broadcastSteeredOnly, 0);
+        EXPECT_EQ(output.broadcastComputation, -1);
+        EXPECT_EQ(doc.allSystems, 1);
+        EXPECT_TRUE(output.disabledResultBuffers.empty());
+        const ServerMessageSwitches switches = GetServerMessageSwitches();
+        EXPECT_EQ(switches.showErrorMessages, 1);
+        EXPECT_EQ(switches.showInfoMessages, 1);
+        EXPECT_EQ(switches.showDebugMessages, 0);
+        EXPECT_EQ(switches.writeMessagesToFile, 0);
+    }
+    EXPECT_EQ(frame->ButtonSize(), 1);
+    const QList<int> rows = frame->Splitter()->sizes();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(frame->Panes().mainPane.cy, frame->Panes().commandPane.cy);
+    EXPECT_EQ(frame->Panes().mainPane.cy, (rows[0] + rows[1]) / 3);
+    EXPECT_EQ(rows[0], std::max(30, static_cast<int>(frame->Panes().mainPane.cy)));
+    EXPECT_GE(rows[1], 30);
+
+    ASSERT_TRUE(frame->close());
+    EXPECT_TRUE(questions.empty());
+    int version = 0;
+    EXPECT_NE(registry->ReadInt("Registry Version", version), 0);
+    EXPECT_EQ(version, 1);
+    for (const char* rate : {"General Update Rate", "Raw Update Rate", "Result Update Rate"})
+        EXPECT_EQ(ValueSize(rate), 8u) << rate;
+    EXPECT_EQ(ValueSize("Display Registry Settings"), 64u);
+    DisplayRegistrySettings record{};
+    ASSERT_NE(registry->ReadDisplaySettings(record), 0);
+    EXPECT_EQ(record.values[0], 0);
+    EXPECT_EQ(record.values[1], 1); // status bar shown
+    EXPECT_EQ(record.values[2], 0);
+    EXPECT_EQ(record.values[3], 0); // not on top
+    EXPECT_EQ(record.values[4], 0);
+    EXPECT_EQ(ValueSize("Main Pane"), 8u);
+    EXPECT_EQ(ValueSize("Command Pane"), 8u);
+    SIZE main{};
+    ASSERT_NE(registry->ReadBinary("Main Pane", &main, sizeof main), 0);
+    EXPECT_EQ(main.cy, frame->Splitter()->sizes()[0]);
+    int fmtBytes = 0;
+    registry->ReadInt("FmtBytes", fmtBytes);
+    EXPECT_EQ(fmtBytes, 2);
+    EXPECT_EQ(ValueSize("AutoSizeColumns"), 1u);
+    bool autoSize = false;
+    registry->ReadBool("AutoSizeColumns", autoSize);
+    EXPECT_TRUE(autoSize);
+    int showTimings = -1;
+    registry->ReadInt("ShowTimings", showTimings);
+    EXPECT_EQ(showTimings, 0);
+    int count = 0;
+    registry->ReadInt("Selected System Count", count);
+    EXPECT_EQ(count, 0);
+
+    // Loading what was written gives the same values.
+    CBrimlodeDoc again;
+    CServerState againState;
+    auto reloaded = MakeFrame(app, again, againState);
+    const sSocketSettings a = doc.GetSocketSettings(), b = again.GetSocketSettings();
+    EXPECT_EQ(a.commandPort, b.commandPort);
+    EXPECT_EQ(a.showHostNames, b.showHostNames);
+    EXPECT_EQ(a.acceptTimeout, b.acceptTimeout);
+    EXPECT_EQ(a.allowedClients, b.allowedClients);
+    EXPECT_EQ(a.maxRequestLength, b.maxRequestLength);
+    const sOutputSettings x = doc.GetOutputSettings(), y = again.GetOutputSettings();
+    EXPECT_EQ(x.rawUpdateRate, y.rawUpdateRate);
+    EXPECT_EQ(x.broadcastComputation, y.broadcastComputation);
+    EXPECT_EQ(x.selectedSystems, y.selectedSystems);
+    EXPECT_EQ(againState.GetHostName(), state.GetHostName());
+    EXPECT_EQ(reloaded->Panes().mainPane.cy, main.cy);
+    EXPECT_EQ(reloaded->ButtonSize(), 1);
+}
+
+TEST_F(BrimlodeFrameTest, OlderAndOddValuesAreMendedAndSavedAnew)
+{
+    registry->WriteInt("Raw Update Rate", 2);
+    registry->WriteInt("Selected System Count", 3);
+    registry->WriteUInt("System 0", 5);
+    registry->WriteUInt("System 2", 7);
+    registry->WriteCString("Host Name", "10.213.99.98");
+    registry->WriteInt("Toolbar Button Size", 3); // without a display record: ignored
+    auto frame = MakeFrame();
+    const sOutputSettings output = doc.GetOutputSettings();
+    EXPECT_EQ(output.rawUpdateRate, 2.0);
+    EXPECT_EQ(output.generalUpdateRate, 1.0);
+    EXPECT_EQ(output.selectedSystems, (std::vector<UINT>{5, 7}));
+    EXPECT_EQ(doc.allSystems, 0);
+    EXPECT_NE(state.GetHostName(), CString("10.213.99.98"));
+    EXPECT_EQ(frame->ButtonSize(), 1);
+
+    ASSERT_TRUE(frame->close());
+    EXPECT_EQ(ValueSize("Raw Update Rate"), 8u);
+    double raw = 0;
+    registry->ReadDouble("Raw Update Rate", raw);
+    EXPECT_EQ(raw, 2.0);
+    int value = 0;
+    registry->ReadInt("Registry Version", value);
+    EXPECT_EQ(value, 1);
+    registry->ReadInt("Selected System Count", value);
+    EXPECT_EQ(value, 2);
+    CString host;
+    registry->ReadCString("Host Name", host);
+    EXPECT_EQ(host, state.GetHostName());
+}
+
+TEST_F(BrimlodeFrameTest, AStoredPlacementIsWidenedAndNeverMinimised)
+{
+    DisplayRegistrySettings record{};
+    record.placement.length = sizeof(WINDOWPLACEMENT);
+    record.placement.showCmd = 2;
+    record.placement.rcNormalPosition = RECT{20, 30, 320, 130};
+    record.values[1] = 0; // status bar hidden
+    registry->WriteDisplaySettings(record);
+    registry->WriteInt("Toolbar Button Size", 2);
+    auto frame = MakeFrame();
+    frame->show();
+    EXPECT_FALSE(frame->isMinimized());
+    EXPECT_EQ(frame->geometry().topLeft(), QPoint(20, 30));
+    EXPECT_GE(frame->geometry().width(), 400);
+    EXPECT_GE(frame->geometry().height(), 150);
+    EXPECT_TRUE(frame->StatusBar()->isHidden());
+    EXPECT_EQ(frame->ButtonSize(), 2);
+}
+
+TEST_F(BrimlodeFrameTest, ToolbarVisibilityIsSavedAtOnceAndButtonSizesRebuildOnlyOnChange)
+{
+    {
+        auto frame = MakeFrame();
+        EXPECT_EQ(frame->Toolbar(128)->actions().size(), 6);
+        EXPECT_EQ(frame->Toolbar(142)->actions().size(), 3);
+        EXPECT_FALSE(frame->Toolbar(142)->isHidden());
+        frame->OnCommand(brimlode::kCmdToolbarMessages);
+        EXPECT_TRUE(frame->Toolbar(142)->isHidden());
+        frame->UpdateCommandStates();
+        EXPECT_FALSE(frame->Action(brimlode::kCmdToolbarMessages)->isChecked());
+        EXPECT_TRUE(frame->Action(brimlode::kCmdToolbarMain)->isChecked());
+
+        const int rebuilds = frame->ToolbarRebuilds();
+        frame->OnCommand(32807); // Medium, the current size
+        EXPECT_EQ(frame->ToolbarRebuilds(), rebuilds);
+        frame->OnCommand(32808);
+        EXPECT_EQ(frame->ToolbarRebuilds(), rebuilds + 1);
+        EXPECT_EQ(frame->ButtonSize(), 2);
+        EXPECT_EQ(frame->Toolbar(128)->iconSize(), QSize(32, 32));
+        frame->UpdateCommandStates();
+        EXPECT_TRUE(frame->Action(32808)->isChecked());
+        EXPECT_FALSE(frame->Action(32807)->isChecked());
+        ASSERT_TRUE(frame->close());
+    }
+    auto restarted = MakeFrame();
+    EXPECT_TRUE(restarted->Toolbar(142)->isHidden());
+    EXPECT_EQ(restarted->ButtonSize(), 2);
+}
+
+TEST_F(BrimlodeFrameTest, LampIdsReachTheStatusBarAndRepeatsCostNothing)
+{
+    auto frame = MakeFrame();
+    frame::CBMPStatusBar* bar = frame->StatusBar();
+    EXPECT_EQ(bar->GetPaneBitmap(0), 134u);
+    const std::shared_ptr<IServerWindowSink> sink = frame->MakeWindowSink();
+    struct Case
+    {
+        int id;
+        UINT bitmap;
+    };
+    for (const Case& c : {Case{101, 135}, Case{102, 136}, Case{103, 131}, Case{100, 134}}) {
+        sink->PostTimer(c.id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->GetPaneBitmap(0) == c.bitmap; }, 30000)) << c.id;
+    }
+    const int changes = bar->BitmapChanges(0);
+    std::thread worker([&sink] {
+        for (int i = 0; i < 10000; ++i)
+            sink->PostTimer(100);
+    });
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_LE(bar->BitmapChanges(0), changes + 1);
+    EXPECT_EQ(bar->GetPaneBitmap(0), 134u);
+}
+
+TEST_F(BrimlodeFrameTest, EveryFifthTickShowsTheThroughput)
+{
+    auto frame = MakeFrame();
+    EXPECT_EQ(frame->StatusBar()->GetPaneText(1), QStringLiteral("Tx:      0.00 KB/s Rx:      0.00 KB/s "));
+    SetServerBytesSent(10240);
+    for (int tick = 0; tick < 4; ++tick)
+        frame->OnTimer(1);
+    EXPECT_EQ(frame->StatusBar()->GetPaneText(1), QStringLiteral("Tx:      0.00 KB/s Rx:      0.00 KB/s "));
+    frame->OnTimer(1);
+    EXPECT_EQ(frame->StatusBar()->GetPaneText(1), QStringLiteral("Tx:    2.00 KB/s Rx:    0.00 KB/s"));
+}
+
+TEST_F(BrimlodeFrameTest, CloseAsksOnlyWhenClientsWouldBeCutOff)
+{
+    auto frame = MakeFrame();
+    frame->show();
+    app.SetClientRows({Row("10.0.0.9"), Row("10.0.0.10")});
+    answer = IDCANCEL;
+    EXPECT_FALSE(frame->close());
+    ASSERT_EQ(questions.size(), 1u);
+    CString expected;
+    expected.Format(LoadStringResource(20004).GetString(), 2);
+    EXPECT_EQ(questions[0].text, expected);
+    EXPECT_EQ(questions[0].type, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->IsTimerRunning());
+    EXPECT_NE(ValueSize("Registry Version"), 0u); // saved before the question
+
+    app.SetClientRows({Row("10.0.0.9")});
+    EXPECT_FALSE(frame->close());
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[1].text, LoadStringResource(20003));
+
+    // The acquisition program's exit asks nobody.
+    app.exitConfirmation = false;
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_FALSE(frame->IsTimerRunning());
+}
+
+TEST_F(BrimlodeFrameTest, CloseWithoutClientsDoesNotAsk)
+{
+    auto frame = MakeFrame();
+    frame->show();
+    EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(BrimlodeFrameTest, ShowHostNamesAsksWithAClientAndTogglesOnYes)
+{
+    auto frame = MakeFrame();
+    app.SetClientRows({Row("10.0.0.9")});
+    answer = IDNO;
+    frame->OnCommand(brimlode::kCmdShowHostNames);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, LoadStringResource(20007));
+    EXPECT_TRUE(doc.GetSocketSettings().showHostNames);
+    EXPECT_EQ(app.GetPendingUiCommand(), 0);
+    answer = IDYES;
+    frame->OnCommand(brimlode::kCmdShowHostNames);
+    EXPECT_FALSE(doc.GetSocketSettings().showHostNames);
+    EXPECT_EQ(app.GetPendingUiCommand(), kUiCommandSocketSettings);
+    EXPECT_NE(frame->windowTitle().indexOf(QStringLiteral(" - Zelvo version ")), -1);
+}
+
+TEST_F(BrimlodeFrameTest, MessageSwitchesFilterTheLogAtTheNextTick)
+{
+    auto frame = MakeFrame();
+    AddServerMessage("[I] first");
+    AddServerMessage("[D] a detail");
+    AddServerMessage("[E] Unknown command 14 received from Controller");
+    frame->OnTimer(1);
+    QTreeWidget* log = frame->LogView();
+    ASSERT_EQ(log->topLevelItemCount(), 2);
+    EXPECT_EQ(log->topLevelItem(1)->text(0), QStringLiteral("Error"));
+    EXPECT_EQ(log->topLevelItem(1)->text(2), QStringLiteral("Unknown command 14 received from Controller"));
+    EXPECT_EQ(log->currentItem(), log->topLevelItem(1));
+
+    frame->OnCommand(brimlode::kCmdDebugMessages);
+    EXPECT_EQ(GetServerMessageSwitches().showDebugMessages, 1);
+    frame->OnTimer(1);
+    ASSERT_EQ(log->topLevelItemCount(), 3);
+    EXPECT_EQ(log->topLevelItem(1)->text(0), QStringLiteral("Debug"));
+    EXPECT_EQ(log->topLevelItem(1)->text(2), QStringLiteral("a detail"));
+
+    frame->OnCommand(brimlode::kCmdErrorMessages);
+    frame->OnCommand(brimlode::kCmdInfoMessages);
+    frame->OnTimer(1);
+    ASSERT_EQ(log->topLevelItemCount(), 1);
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(frame->Action(brimlode::kCmdErrorMessages)->isChecked());
+    EXPECT_TRUE(frame->Action(brimlode::kCmdDebugMessages)->isChecked());
+}
+
+TEST_F(BrimlodeFrameTest, LogViewColumnsShareTheWidth)
+{
+    brimlode::CCommandSocketView view;
+    ASSERT_EQ(view.columnCount(), 3);
+    EXPECT_EQ(view.headerItem()->text(0), QStringLiteral("Type"));
+    EXPECT_EQ(view.headerItem()->text(1), QStringLiteral("Time"));
+    EXPECT_EQ(view.headerItem()->text(2), QStringLiteral("Socket Messages"));
+    view.SizeColumns(999);
+    EXPECT_EQ(view.columnWidth(0), 49);
+    EXPECT_EQ(view.columnWidth(1), 99);
+    EXPECT_EQ(view.columnWidth(2), 849);
+    view.OnUpdate(1);
+    EXPECT_EQ(view.topLevelItemCount(), 0);
+    EXPECT_EQ(view.currentItem(), nullptr);
+}
+
+TEST_F(BrimlodeFrameTest, ClientListShowsTheListeningRowAndSizesItsColumns)
+{
+    brimlode::CBrimlodeView view(app, doc);
+    view.resize(700, 200);
+    view.OnUpdate(1);
+    ASSERT_EQ(view.topLevelItemCount(), 1);
+    EXPECT_EQ(view.topLevelItem(0)->text(0), QStringLiteral("No clients connected"));
+    EXPECT_EQ(view.topLevelItem(0)->text(5), QStringLiteral("Listening:2010"));
+    EXPECT_EQ(view.columnWidth(6), 0);
+
+    sClientRow row = Row("10.0.0.9");
+    row.hostName = "survey1";
+    row.transmitPort = 50123;
+    row.receivePort = 50124;
+    row.connectTime = brimlode::UtcNow();
+    app.SetClientRows({row});
+    view.OnUpdate(1);
+    ASSERT_EQ(view.topLevelItemCount(), 1);
+    EXPECT_EQ(view.topLevelItem(0)->text(0), QStringLiteral("survey1 (10.0.0.9)"));
+    EXPECT_EQ(view.topLevelItem(0)->text(5), QStringLiteral("Tx:50123, Rx:50124, Listening:2010"));
+    const QFontMetrics metrics(view.font());
+    const int widest = std::max(metrics.horizontalAdvance(QStringLiteral("survey1 (10.0.0.9)")),
+                                metrics.horizontalAdvance(QStringLiteral("Connected clients")));
+    EXPECT_EQ(view.columnWidth(0), widest * 4 / 3);
+    EXPECT_EQ(view.columnWidth(6), 0);
+}
+
+TEST_F(BrimlodeFrameTest, VersionWarningsBetweenTwoTicksShareOneNotificationsWindow)
+{
+    brimlode::CBrimlodeView view(app, doc);
+    app.AddNotification("first warning");
+    app.AddNotification("second warning");
+    view.OnUpdate(1);
+    QPointer<Vyk::UI::CDiaCustomMessage> window = view.NotificationWindow();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Notifications"));
+    EXPECT_EQ(window->List()->topLevelItemCount(), 2);
+    view.OnUpdate(1);
+    EXPECT_EQ(view.NotificationWindow(), window.data());
+
+    window->hide();
+    app.AddNotification("third warning");
+    view.OnUpdate(1);
+    EXPECT_TRUE(window.isNull());
+    ASSERT_NE(view.NotificationWindow(), nullptr);
+    EXPECT_EQ(view.NotificationWindow()->List()->topLevelItemCount(), 1);
+}
+
+// Fills the port dialog and presses OK, as a user would.
+brimlode::ModalRun EnterPort(const char* text)
+{
+    return [text](CDialog& dialog) -> INT_PTR {
+        dialog.EnsureInitialized();
+        static_cast<QLineEdit*>(dialog.GetDlgItem(brimlode::CDiaSockets::kPortEdit))
+            ->setText(QString::fromLatin1(text));
+        dialog.OnOK();
+        return dialog.result();
+    };
+}
+
+TEST_F(BrimlodeFrameTest, PortDialogAcceptsOnlyItsRange)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    };
+    for (const Case& c :
+         {Case{"1999", false}, Case{"64001", false}, Case{"2000", true}, Case{"64000", true}, Case{"port", false}}) {
+        questions.clear();
+        brimlode::CDiaSockets dialog;
+        dialog.m_port = 2010;
+        EXPECT_EQ(EnterPort(c.text)(dialog) == IDOK, c.accepted) << c.text;
+        if (c.accepted) {
+            EXPECT_EQ(dialog.m_port, static_cast<UINT>(std::atoi(c.text)));
+            EXPECT_TRUE(questions.empty());
+        } else {
+            ASSERT_EQ(questions.size(), 1u) << c.text;
+            EXPECT_EQ(questions[0].text, CString("Please enter an integer between 2000 and 64000."));
+        }
+    }
+}
+
+TEST_F(BrimlodeFrameTest, DocumentCommandsAskOnlyWithClients)
+{
+    EXPECT_TRUE(brimlode::OnServerSettings(app, doc, EnterPort("2500")));
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(doc.GetSocketSettings().commandPort, 2500);
+    EXPECT_EQ(app.GetPendingUiCommand(), kUiCommandSocketSettings);
+
+    app.SetPendingUiCommand(0);
+    EXPECT_FALSE(brimlode::OnServerSettings(app, doc, EnterPort("2500"))); // unchanged
+    EXPECT_EQ(app.GetPendingUiCommand(), 0);
+
+    app.SetClientRows({Row("10.0.0.9")});
+    answer = IDNO;
+    EXPECT_FALSE(brimlode::OnServerSettings(app, doc, EnterPort("2600")));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, LoadStringResource(20005));
+    EXPECT_EQ(doc.GetSocketSettings().commandPort, 2500);
+    EXPECT_FALSE(brimlode::OnResetSockets(app));
+    EXPECT_EQ(questions.back().text, LoadStringResource(20007));
+    EXPECT_EQ(app.GetPendingUiCommand(), 0);
+
+    app.SetClientRows({});
+    questions.clear();
+    EXPECT_TRUE(brimlode::OnResetSockets(app));
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(app.GetPendingUiCommand(), kUiCommandResetSockets);
+}
+
+} // namespace
+
+namespace {
+
+class RecordingLauncher : public Vyk::html_help::HelpLauncher
+{
+public:
+    using HelpLauncher::HelpLauncher;
+    int OpenPage(const std::string& address) override
+    {
+        opened.push_back(address);
+        return 0;
+    }
+    std::vector<std::string> opened;
+};
+
+TEST_F(BrimlodeFrameTest, HelpTopicsOfTheWindowAndTheSettingsDialogs)
+{
+    const std::shared_ptr<Vyk::html_help::HelpMap> map = brimlode::MakeBrimlodeHelpMap();
+    auto launcher = std::make_shared<RecordingLauncher>(map);
+    EXPECT_EQ(map->FindPage(0x20000 | 138), "Brimlode Settings");
+    EXPECT_EQ(map->FindPage(0x20000 | 139), "Brimlode Settings");
+    EXPECT_EQ(map->FindPage(0x10000 | 2), "Brimlode Settings");
+    auto frame = MakeFrame();
+    frame->SetHelpLauncher(launcher);
+    frame->OnCommand(57667);
+    ASSERT_EQ(launcher->opened.size(), 1u);
+    EXPECT_EQ(launcher->opened[0], "Zelvo Help/Page/EN/Brimlode View");
+}
+
+} // namespace
