@@ -188,7 +188,7 @@ void BM_WindowedEgm96Random(benchmark::State& state) { Windowed(state, false); }
 BENCHMARK(BM_WindowedEgm96Track);
 BENCHMARK(BM_WindowedEgm96Random);
 
-// Copying an operation (its grid read anew) and its first point, beside PROJ
+// Copying an operation (its grid, already read, shared) and its first point, beside PROJ
 // creating vgridshift on the same grid and answering the same point, in turn
 // in one timed loop after both answers agree within 1 mm.
 void BM_CopyOperationFirstPointBesideProjCreateFirstPoint(benchmark::State& state)
