@@ -188,13 +188,17 @@ void BM_WindowedEgm96Random(benchmark::State& state) { Windowed(state, false); }
 BENCHMARK(BM_WindowedEgm96Track);
 BENCHMARK(BM_WindowedEgm96Random);
 
-// Copying an operation (its grid read anew) and its first point, beside PROJ
-// creating vgridshift on the same grid and answering the same point, in turn
-// in one timed loop after both answers agree within 1 mm.
+// Copying an operation and its first point, beside PROJ creating vgridshift
+// on the same grid and answering the same point, in turn in one timed loop
+// after both answers agree within 1 mm. Argument 1: the original has answered
+// a point, so its grid is read and the copy shares it; 0: the original has
+// read nothing, so each copy reads the grid itself.
 void BM_CopyOperationFirstPointBesideProjCreateFirstPoint(benchmark::State& state)
 {
     geo2::grid_height_operation op(kModelKind, 0, -1, "gtx", {}, 0.0, Grid("egm96_15.gtx"));
     const auto p = Radians({10.0, 50.0, 100.0});
+    if (state.range(0) == 1)
+        benchmark::DoNotOptimize(op.forward(p).z);
     const auto theirs = [&] {
         const proj_pipeline proj(kVgridshiftEgm96);
         return proj.run(p.x, p.y, p.z, PJ_FWD).xyzt.z;
@@ -216,6 +220,6 @@ void BM_CopyOperationFirstPointBesideProjCreateFirstPoint(benchmark::State& stat
     tally.largest = difference;
     tally.report(state);
 }
-BENCHMARK(BM_CopyOperationFirstPointBesideProjCreateFirstPoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyOperationFirstPointBesideProjCreateFirstPoint)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace vyk_grid_shift_bench

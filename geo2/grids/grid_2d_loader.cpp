@@ -116,6 +116,14 @@ void grid_2d_loader::set_window_edge(std::uint32_t cells)
         second_->set_window_edge(cells);
 }
 
+void grid_2d_loader::take_loaded_state(const grid_2d_loader& other)
+{
+    if (first_ && other.first_)
+        first_->take_loaded_state(*other.first_);
+    if (second_ && other.second_)
+        second_->take_loaded_state(*other.second_);
+}
+
 bool grid_2d_loader::is_loaded() const
 {
     if (!first_)

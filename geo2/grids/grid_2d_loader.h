@@ -33,6 +33,8 @@ public:
     void create(const std::string& format, const std::string& first_name, const std::string& second_name);
     // Deletes both loaders. Never fails.
     void reset();
+    // grid_loader::take_loaded_state for each loader both facades hold. Never fails.
+    void take_loaded_state(const grid_2d_loader& other);
     // init of both loaders. Never fails.
     void init();
     // Unit settings, then the headers; the result of the last prepare. Throws

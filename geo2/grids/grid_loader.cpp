@@ -152,6 +152,15 @@ grid_loader::grid_loader(const grid_loader& other)
     set_window_edge(grid_loader_detail::window_edge_setting());
 }
 
+void grid_loader::take_loaded_state(const grid_loader& other)
+{
+    loaded = other.loaded;
+    loaded_x_axis = other.loaded_x_axis;
+    loaded_y_axis = other.loaded_y_axis;
+    window_origin = other.window_origin;
+    window_size = other.window_size;
+}
+
 grid_loader& grid_loader::operator=(const grid_loader& other)
 {
     if (this == &other)

@@ -80,6 +80,10 @@ public:
 
     // Closes, zeroes the geometry and window, re-reads the window edge. Never fails.
     void init() override;
+    // Takes what other has read into its shift (loaded, the window's place and
+    // axes) without reading, for a copy of a shift that keeps the values
+    // already read. Never fails.
+    void take_loaded_state(const grid_loader& other);
     // Closes the stream and unloads when the resolved name changes. Throws as loader::set_file_name.
     void set_file_name(const std::string& name) override;
 

@@ -171,6 +171,14 @@ grid_height_shift::grid_height_shift(const grid_loader& source) : file_loader(so
 grid_height_shift::grid_height_shift(const grid_height_shift& other)
     : grid_shift(other), file_loader(other.file_loader ? other.file_loader->clone() : nullptr)
 {
+    const bool read = file_loader && other.file_loader->loaded;
+    if (read) {
+        if (other.is_windowed())
+            own_interpolator(other, true);
+        file_loader->take_loaded_state(*other.file_loader);
+        return;
+    }
+    own_interpolator(other, false);
     if (null_value.value != 0.0)
         offset.grid().set_check(grid_mask_check(null_value.value));
     setup();
@@ -287,6 +295,13 @@ grid_position_shift::grid_position_shift(const grid_2d_loader& source) : loader_
 grid_position_shift::grid_position_shift(const grid_position_shift& other)
     : grid_shift(other), loader_2d(other.loader_2d)
 {
+    if (loader_2d.has_loader() && other.loader_2d.is_loaded()) {
+        if (other.is_windowed())
+            own_interpolator(other, true);
+        loader_2d.take_loaded_state(other.loader_2d);
+        return;
+    }
+    own_interpolator(other, false);
     if (null_value.x != 0.0 || null_value.y != 0.0)
         offset.grid().set_check(grid_mask_check(null_value.x));
     setup();

@@ -3,8 +3,11 @@
 // child shifts inside it, and (for grids) load their node values from a grid
 // file on demand: the whole grid once, or a window of nodes around the point
 // when the grid is larger than the memory budget. Containment always tests
-// the bounds of the file header, never the loaded window. Copies of a grid
-// shift share one interpolator and own their loaders.
+// the bounds of the file header, never the loaded window. A copy of a grid
+// shift owns its loader and reads no file for what the original has read: a
+// whole grid already read is shared (it is never written again, so copies
+// read it side by side); a window already read is copied, and each copy then
+// moves its own window; a grid not yet read is read by each copy on its own.
 #include "geo2/grids/grid.h"
 #include "geo2/grids/grid_2d_loader.h"
 #include "geo2/grids/grid_loader.h"
@@ -257,9 +260,24 @@ protected:
             return a.max;
         return v;
     }
+    // An interpolator of this shift's own in place of the shared one: a copy
+    // of the other's values and settings when keep_values, else only its
+    // method, fallback and check. Throws std::bad_alloc.
+    void own_interpolator(const grid_shift& other, bool keep_values)
+    {
+        const interpolator& theirs = other.offset.grid();
+        if (keep_values) {
+            offset.share(std::make_shared<interpolator>(theirs));
+            return;
+        }
+        auto mine = std::make_shared<interpolator>();
+        mine->method = theirs.method;
+        mine->fallback = theirs.fallback;
+        mine->set_check(theirs.check());
+        offset.share(std::move(mine));
+    }
     // Whether the loaded window can interpolate at the point: inside its nodes,
-    // two nodes clear of a window edge that is not the grid's edge. Reads the
-    // shared grid, so a window loaded by a copy counts too.
+    // two nodes clear of a window edge that is not the grid's edge.
     bool window_covers(const point3& p, const grid_axis& xa, const grid_axis& ya) const
     {
         const auto& g = offset.grid();
@@ -304,7 +322,8 @@ public:
     // Takes a clone of the loader and reads its header. Throws what the
     // loader's prepare throws (file_not_found when not quiet).
     explicit grid_height_shift(const grid_loader& source);
-    // Shares the interpolator, clones the loader, reads its header. Throws as above.
+    // Clones the loader; keeps what other has read (see the top of the file),
+    // else reads the header. Throws as above.
     grid_height_shift(const grid_height_shift& other);
     ~grid_height_shift() override;
 
@@ -337,6 +356,8 @@ public:
     // Takes a copy of the facade (loaders cloned) and reads the headers. Throws
     // what the loaders' prepare throws.
     explicit grid_position_shift(const grid_2d_loader& source);
+    // Copies the facade; keeps what other has read (see the top of the file),
+    // else reads the headers. Throws as above.
     grid_position_shift(const grid_position_shift& other);
     ~grid_position_shift() override;
 

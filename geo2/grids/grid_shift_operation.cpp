@@ -71,6 +71,17 @@ grid_shift_operation::grid_shift_operation(const grid_shift_operation& other)
 {
 }
 
+void grid_shift_operation::copy_shifts(const grid_shift_operation& other)
+{
+    shifts.clear();
+    for (std::size_t i = 0; i < other.shifts.size(); ++i) {
+        if (const auto* shift = other.shifts.at(i))
+            shifts.add_clone(*shift);
+        else
+            shifts.add_null();
+    }
+}
+
 grid_shift_operation::~grid_shift_operation()
 {
     shifts.clear();
@@ -284,8 +295,7 @@ grid_height_operation::grid_height_operation(std::uint16_t kind_word, std::int32
 
 grid_height_operation::grid_height_operation(const grid_height_operation& other) : grid_shift_operation(other)
 {
-    if (auto* first = dynamic_cast<grid_height_shift*>(other.shifts.at(0)))
-        add_shifts(first->loader());
+    copy_shifts(other);
 }
 
 void grid_height_operation::add_shifts(const grid_loader* loader)
@@ -366,8 +376,7 @@ grid_position_operation::grid_position_operation(std::uint16_t kind_word, std::i
 grid_position_operation::grid_position_operation(const grid_position_operation& other)
     : grid_shift_operation(other)
 {
-    if (auto* first = dynamic_cast<grid_position_shift*>(other.shifts.at(0)))
-        add_shifts(first->facade());
+    copy_shifts(other);
 }
 
 void grid_position_operation::add_shifts(const grid_2d_loader& facade)

@@ -65,6 +65,9 @@ public:
 
 protected:
     grid_shift_operation(const grid_shift_operation& other);
+    // Clones of the other's shifts, which keep the node values already read
+    // (grid_shift.h), so a copy reads no file for them. Throws std::bad_alloc.
+    void copy_shifts(const grid_shift_operation& other);
     bool is_position_grid() const { return (grid_flags & 0x000F) != 0; }
     // The shift applied to the work position; false (and the grid policy's
     // value, marked failed) when no shift serves the point.
@@ -84,7 +87,7 @@ public:
     grid_height_operation(std::uint16_t kind_word, std::int32_t interpolation, std::int32_t fallback,
                           const std::string& format_name, const scale3& unit_scale, double null_value,
                           const std::string& file_name);
-    // Rebuilds the shifts from the first shift's loader. Throws as the constructor.
+    // Clones the shifts, keeping the values already read. Throws std::bad_alloc.
     grid_height_operation(const grid_height_operation& other);
     std::unique_ptr<operation> clone() const override { return std::make_unique<grid_height_operation>(*this); }
 
@@ -106,6 +109,7 @@ public:
     grid_position_operation(std::uint16_t kind_word, std::int32_t interpolation, std::int32_t fallback,
                             const std::string& format_name, const scale3& unit_scale, double null_value,
                             const std::string& first_file, const std::string& second_file = {});
+    // Clones the shifts, keeping the values already read. Throws std::bad_alloc.
     grid_position_operation(const grid_position_operation& other);
     std::unique_ptr<operation> clone() const override { return std::make_unique<grid_position_operation>(*this); }
 

@@ -26,6 +26,8 @@ public:
     bounded_shift* at(std::size_t index) const { return index < items_.size() ? items_[index].get() : nullptr; }
     // Appends a clone, or null when the clone is no bounded shift. Throws std::bad_alloc.
     void add_clone(const transform& shift);
+    // Appends a null element (a copy of a list that holds one). Throws std::bad_alloc.
+    void add_null() { items_.push_back(nullptr); }
     // Files the shift as a child of the named parent when some element holds
     // it, else appends a clone. Throws std::bad_alloc.
     void add_under(const bounded_shift& shift, const std::string& parent_name);

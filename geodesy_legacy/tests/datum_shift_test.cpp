@@ -312,8 +312,18 @@ TEST_F(MolodenskyExample, AgreesWithPROJAbridgedWithinACentimetre)
     EXPECT_NEAR(out.Longitude / kDeg, 4.0013351065, 9e-8);
     EXPECT_NEAR(out.Latitude / kDeg, 52.0008031896, 9e-8);
     EXPECT_NEAR(out.Height, -41.2761, 0.01);
-    // The averaged formulas are not PROJ's: pinned at the millimetre level.
-    EXPECT_GT(std::fabs(out.Latitude / kDeg - 52.0008031896) + std::fabs(out.Height + 41.27606), 1e-10);
+    // The averaged formulas are not PROJ's abridged ones (the plain variant
+    // is, StandardAndPlainAbridgedVariants). Against PROJ 9.1.1 at twelve
+    // decimals (cct -d 12 of unitconvert, +proj=molodensky +ellps=WGS84
+    // +dx=87 +dy=98 +dz=121 +da=251 +df=1.4192702255886366e-05 +abridged,
+    // unitconvert: 4.001335106471 52.000803189716 -41.276060944849) the
+    // differences are -0.442 mm north, -2.479 mm east and +3.496 mm up,
+    // pinned to 0.02 mm. Metres per degree of WGS 84 at 52 degrees north.
+    const double northPerDegree = 111267.3533;
+    const double eastPerDegree = 68678.0161;
+    EXPECT_NEAR((out.Latitude / kDeg - 52.000803189716) * northPerDegree, -0.000442, 2e-5);
+    EXPECT_NEAR((out.Longitude / kDeg - 4.001335106471) * eastPerDegree, -0.002479, 2e-5);
+    EXPECT_NEAR(out.Height - -41.276060944849, 0.003496, 2e-5);
 
     CGeographicPoint back;
     shift.GeographicToGeographic(out, back);

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,6 +23,7 @@ using legacy_test::kDeg;
 using legacy_test::Wgs84;
 using Vyk::geo2::test::grid_lattice;
 using Vyk::geo2::test::nadcon_file;
+using Vyk::geo2::test::write_grid_file;
 
 using GridShifts = legacy_test::grid_folder_fixture;
 
@@ -266,6 +269,99 @@ TEST_F(GridShifts, NadConShiftFromAndTowardsClarke1866)
     }
 }
 
+// The spheroid list of the data root: NADCON and HARN models attach by the
+// spheroid code of the datum's axes.
+Vyk::geo2::grid_model_parameters NadConModel(int id, const char* file, const Vyk::geo2::datum_ellipsoid& source)
+{
+    Vyk::geo2::grid_model_parameters model;
+    model.set_vyk_id(id, false);
+    model.method().set_authority("EPSG", 9613);
+    model.set_file_name(file, false);
+    model.set_source_ellipsoid(source, false);
+    return model;
+}
+
+DatumRecord DatumOfAxes(double a, double invFlattening, int optionId = 0)
+{
+    DatumRecord datum;
+    datum.SetAxis(a);
+    datum.SetAxisUnit(1.0);
+    datum.SetInvFlattening(invFlattening);
+    datum.SetOptionId(static_cast<std::int16_t>(optionId));
+    return datum;
+}
+
+TEST_F(GridShifts, NadConAndHarnGridsAttachBySpheroid)
+{
+    std::string folder;
+    ASSERT_TRUE(GetDataFolderPath(23, folder, true, false));
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    const auto spheroids = boost::filesystem::path(folder) / "SPHEROID.DAT";
+    write_grid_file(spheroids.string(), "V1\r\n4*Clarke 1866*6378206.4*294.9786982139*7008\r\n"
+                                        "24*GRS 1980*6378137*298.257222101*7019\r\n");
+    created_.push_back(spheroids);
+    const grid_lattice g = Linear();
+    for (const char* name : {"lin.las", "lin.los", "hpgnlin.las", "hpgnlin.los"})
+        Write("NadCon", name, nadcon_file(g));
+    // 9613 with "hpgn" in the file name is a HARN model (type 3).
+    Vyk::geo2::install_model_sources(
+        nullptr, std::make_shared<Vyk::geo2::in_memory_model_source>(
+                     Vyk::geo2::model_snapshot{
+                         {7101, NadConModel(7101, "lin", Vyk::geo2::datum_ellipsoid::clarke_1866())},
+                         {7102, NadConModel(7102, "lin", Vyk::geo2::datum_ellipsoid::international_1924())},
+                         {7103, NadConModel(7103, "hpgnlin", Vyk::geo2::datum_ellipsoid::grs_1980())}},
+                     false));
+    const DatumRecord clarke = DatumOfAxes(6378206.4, 294.9786982139);
+    const DatumRecord grs80 = DatumOfAxes(6378137.0, 298.257222101, 7103);
+    const DatumRecord unlisted = DatumOfAxes(6378000.0, 300.0);
+
+    CNadConShift same;
+    EXPECT_TRUE(AttachNadConGrid(7101, clarke, &same));
+    ASSERT_NE(same.GetGrid(), nullptr);
+    EXPECT_EQ(same.GetGrid()->GetGridType(), 2);
+    // The model's source spheroid differs from the datum's: true, nothing attached.
+    CNadConShift other;
+    EXPECT_TRUE(AttachNadConGrid(7102, clarke, &other));
+    EXPECT_EQ(other.GetGrid(), nullptr);
+    // No spheroid of the list has the datum's axes.
+    EXPECT_FALSE(AttachNadConGrid(7101, unlisted, &other));
+    // A HARN model needs an ellipsoid, a NADCON model a shift.
+    EXPECT_FALSE(AttachNadConGrid(7103, grs80, &other));
+    EXPECT_EQ(other.GetGrid(), nullptr);
+    CEllipsoid notHarn = ShiftEllipsoid("Clarke 1866", 6378206.4, 294.9786982139);
+    EXPECT_FALSE(AttachHarnGrid(7101, clarke, &notHarn));
+    EXPECT_EQ(notHarn.GetGrid(), nullptr);
+
+    // The HARN grid on a GRS 80 record, through the datum's option id, is
+    // applied by the record.
+    CEllipsoid harn = ShiftEllipsoid("GRS 1980", 6378137.0, 298.257222101);
+    EXPECT_TRUE(AttachDatumGrid(grs80, &harn));
+    ASSERT_NE(harn.GetGrid(), nullptr);
+    EXPECT_EQ(harn.GetGrid()->GetGridType(), 3);
+    CGeographicPoint p(&harn);
+    p.Set(36.5 * kDeg, -97.25 * kDeg, 5.0);
+    harn.ApplyGrid(p, true);
+    const double v = Field(g, -97.25, 36.5);
+    EXPECT_NEAR(p.Latitude / kDeg, 36.5 + v / 3600.0, 1e-10);
+    EXPECT_NEAR(p.Longitude / kDeg, -97.25 - v / 3600.0, 1e-10);
+    harn.ApplyGrid(p, false);
+    EXPECT_NEAR(p.Latitude / kDeg, 36.5, 1e-10);
+    EXPECT_NEAR(p.Longitude / kDeg, -97.25, 1e-10);
+
+    // The factory offers the NADCON model with each datum record: the Clarke one takes it.
+    CEllipsoid nad27 = ShiftEllipsoid("Clarke 1866", 6378206.4, 294.9786982139);
+    CEllipsoid nad83 = ShiftEllipsoid("GRS 1980", 6378137.0, 298.257222101);
+    auto shift = CreateOfType(2, 7101, &nad27, &nad83, clarke, DatumOfAxes(6378137.0, 298.257222101));
+    auto* nadcon = dynamic_cast<CNadConShift*>(shift.get());
+    ASSERT_NE(nadcon, nullptr);
+    ASSERT_NE(nadcon->GetGrid(), nullptr);
+    CGeographicPoint in(&nad27);
+    in.Set(36.5 * kDeg, -97.25 * kDeg, 12.0);
+    CGeographicPoint out;
+    nadcon->GeographicToGeographic(in, out);
+    EXPECT_NEAR(out.Latitude / kDeg, 36.5 + v / 3600.0, 1e-10);
+}
+
 class IrishGrid : public ::testing::Test
 {
 protected:
@@ -379,6 +475,19 @@ TEST_F(GridShifts, ShiftGridFileNames)
         EXPECT_STREQ(f1, "RDNAPTRANSX2C.grd");
         EXPECT_STREQ(f2, "RDNAPTRANSY2C.grd");
     }
+    // RDNAPTRANS 2000, 2004 and 2008 models.
+    for (const auto& [model, modelType] : {std::pair{51, 4}, std::pair{52, 5}, std::pair{58, 8}}) {
+        EXPECT_EQ(GetShiftGridFileNames(model, type, f1, f2), 2);
+        EXPECT_EQ(type, modelType);
+        EXPECT_STREQ(f1, "RDNAPTRANSX2C.grd");
+        EXPECT_STREQ(f2, "RDNAPTRANSY2C.grd");
+    }
+    EXPECT_EQ(FixedShiftFiles(6, f1, f2), 2);
+    EXPECT_STREQ(f1, "OSTN02E.BIN");
+    EXPECT_STREQ(f2, "OSTN02N.BIN");
+    EXPECT_EQ(FixedShiftFiles(16, f1, f2), 2);
+    EXPECT_STREQ(f1, "OSTN15E.BIN");
+    EXPECT_STREQ(f2, "OSTN15N.BIN");
     EXPECT_EQ(FixedShiftFiles(12, f1, f2), 0);
     EXPECT_EQ(ShiftFilesForType(2, "conus", f1, f2), 2);
     EXPECT_STREQ(f1, "conus.las");
@@ -576,49 +685,66 @@ TEST_F(GridShifts, RdnaptransUsesTheGridOfModel259AndFixedHeights)
 
 TEST_F(GridShifts, OstnCorrectsTheGrs80GridPosition)
 {
+    // Both pairs are read row by row from the north.
+    struct Case
+    {
+        int model;
+        int shiftType;
+        const char* east;
+        const char* north;
+        int variant;
+    };
+    const Case cases[] = {{55, 16, "OSTN15E.BIN", "OSTN15N.BIN", 2}, {53, 6, "OSTN02E.BIN", "OSTN02N.BIN", 1}};
     legacy_test::CorrectionGridHeader header{0.0f, 700000.0f, 100000.0f, 0.0f, 1250000.0f, 50000.0f};
     // The names as the shift asks for them (file names are case-sensitive here).
     const std::string folder = legacy_test::ShiftTestFolder();
-    legacy_test::WriteRawGridFile(folder + "/OSTN15E.BIN", header,
-                                  legacy_test::NodesInFileOrder(header, 16, [](int, int) { return 100.0f; }));
-    legacy_test::WriteRawGridFile(folder + "/OSTN15N.BIN", header,
-                                  legacy_test::NodesInFileOrder(header, 16, [](int, int) { return -80.0f; }));
-    CEllipsoid etrs = ShiftEllipsoid("GRS 1980", 6378137.0, 298.257222101);
-    CEllipsoid airy = ShiftEllipsoid("Airy 1830", 6377563.396, 299.3249646);
-    const double osgb[7] = {49.0 * kDeg, -2.0 * kDeg, 400000.0, -100000.0, 0.9996012717, 0.0, 0.0};
-    DatumTransformationRecord record;
-    record.shiftType = 16;
-    record.shiftModelId = 55;
-    const auto shift = CreateDatumShift(record, {}, {}, {}, {}, {}, &etrs, &airy, osgb);
-    auto* ostn = dynamic_cast<COSTNShift*>(shift.get());
-    ASSERT_NE(ostn, nullptr);
-    EXPECT_EQ(ostn->GetCoordinateKind(), 2);
-    EXPECT_STREQ(ostn->EastFile(), "OSTN15E.BIN");
-    EXPECT_STREQ(ostn->NorthFile(), "OSTN15N.BIN");
-    ASSERT_NE(ostn->GetGrid(), nullptr);
-    ASSERT_NE(ostn->AiryProjection(), nullptr);
-    ASSERT_NE(ostn->GrsProjection(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        legacy_test::WriteRawGridFile(
+            folder + "/" + c.east, header,
+            legacy_test::NodesInFileOrder(header, c.shiftType, [](int, int) { return 100.0f; }));
+        legacy_test::WriteRawGridFile(
+            folder + "/" + c.north, header,
+            legacy_test::NodesInFileOrder(header, c.shiftType, [](int, int) { return -80.0f; }));
+        CEllipsoid etrs = ShiftEllipsoid("GRS 1980", 6378137.0, 298.257222101);
+        CEllipsoid airy = ShiftEllipsoid("Airy 1830", 6377563.396, 299.3249646);
+        const double osgb[7] = {49.0 * kDeg, -2.0 * kDeg, 400000.0, -100000.0, 0.9996012717, 0.0, 0.0};
+        DatumTransformationRecord record;
+        record.shiftType = c.shiftType;
+        record.shiftModelId = c.model;
+        const auto shift = CreateDatumShift(record, {}, {}, {}, {}, {}, &etrs, &airy, osgb);
+        auto* ostn = dynamic_cast<COSTNShift*>(shift.get());
+        ASSERT_NE(ostn, nullptr);
+        EXPECT_EQ(ostn->GetCoordinateKind(), 2);
+        EXPECT_EQ(ostn->GetVariant(), c.variant);
+        EXPECT_STREQ(ostn->EastFile(), c.east);
+        EXPECT_STREQ(ostn->NorthFile(), c.north);
+        ASSERT_NE(ostn->GetGrid(), nullptr);
+        EXPECT_EQ(ostn->GetGrid()->GetGridType(), c.shiftType);
+        ASSERT_NE(ostn->AiryProjection(), nullptr);
+        ASSERT_NE(ostn->GrsProjection(), nullptr);
 
-    for (double lat : {52.0, 40.0}) {
-        SCOPED_TRACE(lat);
-        const bool inside = lat > 49.0;
-        CGeographicPoint in(&etrs);
-        in.Set(lat * kDeg, -1.5 * kDeg, 30.0);
-        CGeographicPoint out;
-        shift->GeographicToGeographic(in, out);
-        EXPECT_EQ(out.GetEllipsoid(), &airy);
-        EXPECT_DOUBLE_EQ(out.Height, 30.0);
-        CGridPoint grs(ostn->GrsProjection()), onAiry(ostn->AiryProjection());
-        ostn->GrsProjection()->Forward(in, grs);
-        ostn->AiryProjection()->Forward(out, onAiry);
-        // Outside the grid the uncorrected projection stands.
-        EXPECT_NEAR(onAiry.Easting, grs.Easting + (inside ? 100.0 : 0.0), 1e-3);
-        EXPECT_NEAR(onAiry.Northing, grs.Northing + (inside ? -80.0 : 0.0), 1e-3);
-        CGeographicPoint back;
-        shift->GeographicToGeographic(out, back);
-        EXPECT_EQ(back.GetEllipsoid(), &etrs);
-        EXPECT_NEAR(back.Latitude, in.Latitude, 1.5e-10);
-        EXPECT_NEAR(back.Longitude, in.Longitude, 1.5e-10);
+        for (double lat : {52.0, 40.0}) {
+            SCOPED_TRACE(lat);
+            const bool inside = lat > 49.0;
+            CGeographicPoint in(&etrs);
+            in.Set(lat * kDeg, -1.5 * kDeg, 30.0);
+            CGeographicPoint out;
+            shift->GeographicToGeographic(in, out);
+            EXPECT_EQ(out.GetEllipsoid(), &airy);
+            EXPECT_DOUBLE_EQ(out.Height, 30.0);
+            CGridPoint grs(ostn->GrsProjection()), onAiry(ostn->AiryProjection());
+            ostn->GrsProjection()->Forward(in, grs);
+            ostn->AiryProjection()->Forward(out, onAiry);
+            // Outside the grid the uncorrected projection stands.
+            EXPECT_NEAR(onAiry.Easting, grs.Easting + (inside ? 100.0 : 0.0), 1e-3);
+            EXPECT_NEAR(onAiry.Northing, grs.Northing + (inside ? -80.0 : 0.0), 1e-3);
+            CGeographicPoint back;
+            shift->GeographicToGeographic(out, back);
+            EXPECT_EQ(back.GetEllipsoid(), &etrs);
+            EXPECT_NEAR(back.Latitude, in.Latitude, 1.5e-10);
+            EXPECT_NEAR(back.Longitude, in.Longitude, 1.5e-10);
+        }
     }
 }
 

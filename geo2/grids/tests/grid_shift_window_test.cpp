@@ -1,5 +1,6 @@
 #include "geo2/grids/grid_shift_operation.h"
 #include "geo2/grids/tests/grid_loader_fixture.h"
+#include "geo2/grids/tests/grid_shift_test_support.h"
 #include "geo2/grids/tests/proj_data_folder.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,78 @@ TEST_F(grid_shift_window_test, WindowedSubGridsKeepTheirBounds)
         ASSERT_NEAR(a.y, b.y, 1e-12) << x << ", " << y;
         ASSERT_NE(a.x, p.x) << x << ", " << y;
     }
+}
+
+// A copy keeps the node values its original has read: each file below is
+// rewritten with other values after the original's first point, so a copy
+// that read the file would answer with those.
+TEST_F(grid_shift_window_test, CopiesKeepTheGridAlreadyReadAndReadNoFile)
+{
+    using namespace grid_shift_window_test_detail;
+    grid_lattice g;
+    g.columns = 8;
+    g.rows = 6;
+    g.null_nodes.clear();
+    const auto constant = [&](float value) { return gtx_of(g, [value](int, int) { return value; }); };
+    const auto p = at_radians(3.0 / deg, 50.5 / deg, 100.0);
+
+    const auto heights = grid_file("heights.gtx", constant(30.0f));
+    grid_height_operation read(model_kind, 0, -1, "gtx", {}, 0.0, heights);
+    const grid_height_operation unread(model_kind, 0, -1, "gtx", {}, 0.0, heights);
+    ASSERT_NEAR(read.forward(p).z, 70.0, 1e-9);
+    grid_file("heights.gtx", constant(40.0f));
+    EXPECT_NEAR(read.clone()->forward(p).z, 70.0, 1e-9);
+    EXPECT_NEAR(read.forward(p).z, 70.0, 1e-9);
+    // What the original has not read, its copy reads for itself.
+    EXPECT_NEAR(unread.clone()->forward(p).z, 60.0, 1e-9);
+
+    ntv2_subgrid sub;
+    sub.grid = g;
+    ntv2_options options;
+    options.shift_factor = 0.001;
+    const auto shifts = grid_file("shifts.gsb", ntv2_file({sub}, options));
+    grid_position_operation moved(model_kind, 0, -1, "ntv2", {}, 0.0, shifts);
+    const position_item before = moved.forward(p);
+    ASSERT_TRUE(before.has_value());
+    options.shift_factor = 0.002;
+    grid_file("shifts.gsb", ntv2_file({sub}, options));
+    const position_item copied = moved.clone()->forward(p);
+    EXPECT_EQ(copied.x, before.x);
+    EXPECT_EQ(copied.y, before.y);
+    const grid_position_operation fresh(model_kind, 0, -1, "ntv2", {}, 0.0, shifts);
+    EXPECT_NE(fresh.clone()->forward(p).x, before.x);
+}
+
+// A windowed copy starts with its original's window and moves its own window
+// afterwards; the original's moves leave it alone.
+TEST_F(grid_shift_window_test, WindowedCopyKeepsItsOwnWindow)
+{
+    using namespace grid_shift_window_test_detail;
+    grid_lattice g;
+    g.columns = g.rows = 600;
+    g.x_min = 0.0;
+    g.y_min = 40.0;
+    g.x_step = g.y_step = 0.01;
+    g.null_nodes.clear();
+    // Linear in both axes, so bilinear values at nodes are exact.
+    const auto field = [&](float plus) {
+        return gtx_of(g, [plus](int i, int j) { return static_cast<float>(i + 1000 * j) + plus; });
+    };
+    const auto file = grid_file("big.gtx", field(0.0f));
+    use_budget_mb(u"1");
+    grid_height_operation op(model_kind, 0, -1, "gtx", {}, 0.0, file);
+    ASSERT_TRUE(op.shift_at(0)->is_windowed());
+    const auto near = at_radians(1.0 / deg, 41.0 / deg, 0.0);
+    const auto far = at_radians(5.0 / deg, 45.0 / deg, 0.0);
+    ASSERT_NEAR(op.forward(near).z, -100100.0, 1e-6);
+
+    grid_file("big.gtx", field(5.0f));
+    auto copy = op.clone();
+    EXPECT_NEAR(copy->forward(near).z, -100100.0, 1e-6);
+    EXPECT_NEAR(op.forward(far).z, -500505.0, 1e-6);
+    EXPECT_NEAR(copy->forward(near).z, -100100.0, 1e-6);
+    EXPECT_NEAR(copy->forward(far).z, -500505.0, 1e-6);
+    EXPECT_NEAR(op.forward(near).z, -100105.0, 1e-6);
 }
 
 } // namespace Vyk::geo2::test
