@@ -272,6 +272,57 @@ TEST_F(DatumTrafo, EdgeCasesWithinOneSystem)
     EXPECT_NEAR(geo[0], kE, 1e-3);
 }
 
+// A point-and-azimuth local grid over UTM 31N: type 1 is the local grid,
+// type 9 the projection underneath it.
+TEST_F(DatumTrafo, ProjectionTypeUnderALocalGrid)
+{
+    GeodeticSetup s = HelmertSetup();
+    s.SetLocalGridType(1001);
+    const double local[12] = {1000.0, 2000.0, 0.0, 0.1, 1.0, 1.0, 568000.0, 5761000.0, 0.0, 0.0, 1.0, 1.0};
+    for (int i = 0; i < 12; ++i)
+        s.SetLocalGridParameter(i, local[i]);
+    CDatumTrafo trafo(&s, -1, -1);
+    ASSERT_EQ(trafo.GetState(), 2);
+
+    double projection[3] = {52.0, 4.0, 0.0};
+    EXPECT_NEAR(trafo.Convert(projection, 0, 9, -2, 0, false), kH, 1e-3);
+    EXPECT_NEAR(projection[0], kE, 1e-3);
+    EXPECT_NEAR(projection[1], kN, 1e-3);
+
+    double grid[3] = {52.0, 4.0, 0.0};
+    trafo.Convert(grid, 0, 1, -2, 0, false);
+    EXPECT_GT(std::hypot(grid[0] - kE, grid[1] - kN), 1000.0);
+
+    double gridToProjection[3] = {grid[0], grid[1], grid[2]};
+    trafo.Convert(gridToProjection, 1, 9, 0, 0, false);
+    EXPECT_NEAR(gridToProjection[0], projection[0], 1e-3);
+    EXPECT_NEAR(gridToProjection[1], projection[1], 1e-3);
+
+    double projectionToGrid[3] = {projection[0], projection[1], projection[2]};
+    trafo.Convert(projectionToGrid, 9, 1, 0, 0, false);
+    EXPECT_NEAR(projectionToGrid[0], grid[0], 1e-3);
+    EXPECT_NEAR(projectionToGrid[1], grid[1], 1e-3);
+
+    double back[3] = {projection[0], projection[1], projection[2]};
+    trafo.Convert(back, 9, 0, 0, -2, false);
+    EXPECT_NEAR(back[0], 52.0, 1e-9);
+    EXPECT_NEAR(back[1], 4.0, 1e-9);
+    EXPECT_NEAR(back[2], 0.0, 1e-3);
+
+    // 9 -> 9 across the datums and back (round trips within 1 mm: the
+    // projection's inverse and the geocentric conversions iterate).
+    double across[3] = {projection[0], projection[1], projection[2]};
+    trafo.Convert(across, 9, 9, 0, 1, false);
+    EXPECT_FALSE(trafo.LastConvertRefused());
+    EXPECT_GT(std::hypot(across[0] - kE, across[1] - kN), 50.0);
+    trafo.Convert(across, 9, 9, 1, 0, false);
+    EXPECT_NEAR(across[0], projection[0], 1e-3);
+    EXPECT_NEAR(across[1], projection[1], 1e-3);
+    // The local grid is in use again afterwards.
+    EXPECT_TRUE(trafo.GetProjectionA()->IsLocalGrid());
+    EXPECT_TRUE(trafo.GetProjectionB()->IsLocalGrid());
+}
+
 TEST_F(DatumTrafo, GeographicGridAndMissingProjection)
 {
     GeodeticSetup s = HelmertSetup();
