@@ -305,7 +305,8 @@ void COSIOSNIShift::Inverse(double& latitude, double& longitude)
 void COSIOSNIShift::Shift(const CGeographicPoint& in, CGeographicPoint& out)
 {
     if (m_irish == nullptr || m_grs == nullptr) {
-        CDatumShift::GeographicToGeographic(in, out);
+        // The base step without its virtual geocentric call, which would come back here.
+        HelmertGeographic(in, out);
         return;
     }
     if (in.GetEllipsoid() != m_irish && in.GetEllipsoid() != m_grs)
