@@ -121,7 +121,7 @@ int CNTv2Shift::Prepare()
             m_target = m_to;
         }
     }
-    return m_grid && m_source && m_target;
+    return HasLoadedGrid() && m_source && m_target;
 }
 
 void CNTv2Shift::ShiftThroughGrid(const CGeographicPoint& in, CGeographicPoint& out)
@@ -152,14 +152,14 @@ bool CNTv2Shift::Through(const CGeographicPoint& in, CGeographicPoint& out)
 
 void CNTv2Shift::GeographicToGeographic(const CGeographicPoint& in, CGeographicPoint& out)
 {
-    if (!m_grid)
+    if (!HasLoadedGrid())
         return CDatumShift::GeographicToGeographic(in, out);
     Through(in, out);
 }
 
 void CNTv2Shift::GeographicToGeocentric(const CGeographicPoint& in, CGeocentricPoint& out)
 {
-    if (!m_grid)
+    if (!HasLoadedGrid())
         return CDatumShift::GeographicToGeocentric(in, out);
     CGeographicPoint result;
     if (Through(in, result))
@@ -168,7 +168,7 @@ void CNTv2Shift::GeographicToGeocentric(const CGeographicPoint& in, CGeocentricP
 
 void CNTv2Shift::GeocentricToGeographic(const CGeocentricPoint& in, CGeographicPoint& out)
 {
-    if (!m_grid)
+    if (!HasLoadedGrid())
         return CDatumShift::GeocentricToGeographic(in, out);
     if (Side(in) == 0)
         return;
@@ -179,7 +179,7 @@ void CNTv2Shift::GeocentricToGeographic(const CGeocentricPoint& in, CGeographicP
 
 void CNTv2Shift::GeocentricToGeocentric(const CGeocentricPoint& in, CGeocentricPoint& out)
 {
-    if (!m_grid)
+    if (!HasLoadedGrid())
         return CDatumShift::GeocentricToGeocentric(in, out);
     if (Side(in) == 0)
         return;
@@ -305,7 +305,8 @@ void COSIOSNIShift::Inverse(double& latitude, double& longitude)
 void COSIOSNIShift::Shift(const CGeographicPoint& in, CGeographicPoint& out)
 {
     if (m_irish == nullptr || m_grs == nullptr) {
-        CDatumShift::GeographicToGeographic(in, out);
+        // The base step without its virtual geocentric call, which would come back here.
+        HelmertGeographic(in, out);
         return;
     }
     if (in.GetEllipsoid() != m_irish && in.GetEllipsoid() != m_grs)

@@ -46,6 +46,8 @@ public:
     const CEllipsoid* GetTarget() const { return m_target; }
 
 protected:
+    // A grid whose file was not found shifts nothing: the Helmert step runs.
+    bool HasLoadedGrid() const { return m_grid && m_grid->IsLoaded(); }
     // The grid step with the output on the other datum; false on neither.
     bool Through(const CGeographicPoint& in, CGeographicPoint& out);
 

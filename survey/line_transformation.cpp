@@ -1,5 +1,6 @@
 #include "survey/line_transformation.h"
 
+#include "settings/project_settings.h"
 #include "survey/navigation.h"
 #include "survey/survey_line_queries.h"
 
@@ -23,6 +24,13 @@ bool ModeChanged(int current, int& last, bool store)
 }
 
 }  // namespace
+
+CProjectMeasureModes::CProjectMeasureModes() : m_settings(std::make_unique<CProjectSettings>(TRUE, 0))
+{
+    m_loaded = m_settings->LoadSettingsFile(nullptr) != 0;
+}
+
+CProjectMeasureModes::~CProjectMeasureModes() = default;
 
 bool CSurveyLineTransformation::SetHelper(std::unique_ptr<ITransformationHelper> helper)
 {

@@ -32,6 +32,31 @@ public:
     virtual int GetBearingMode() const = 0;
 };
 
+class CProjectSettings;
+
+// The measure modes of a project's settings: a CProjectSettings of its own,
+// constructed with (1, 0) and loaded from the stored settings file. The
+// project settings do not carry the two modes yet, so both answer 2 (grid
+// lengths, grid bearings), the values the line transformation starts from.
+class CProjectMeasureModes : public IProjectMeasureModes
+{
+public:
+    // Never fails: a load that fails leaves the settings' defaults.
+    CProjectMeasureModes();
+    ~CProjectMeasureModes() override;
+    CProjectMeasureModes(const CProjectMeasureModes&) = delete;
+    CProjectMeasureModes& operator=(const CProjectMeasureModes&) = delete;
+
+    int GetDistanceMode() const override { return 2; }
+    int GetBearingMode() const override { return 2; }
+    const CProjectSettings& GetSettings() const { return *m_settings; }
+    bool IsLoaded() const { return m_loaded; }
+
+private:
+    std::unique_ptr<CProjectSettings> m_settings;
+    bool m_loaded = false;
+};
+
 class CSurveyLineTransformation {
 public:
     enum eSelector : int { FIRST = 0, CURRENT = 1, LAST = 2, WHOLE_LINE = 3 };

@@ -8,6 +8,8 @@
 #include "controller/tallyvane_app.h"
 #include "core/crash_handler.h"
 #include "core/vlog.h"
+#include "geodesy_legacy/chart_datum_factory.h"
+#include "geodesy_legacy/chart_datum_helper.h"
 #include "settings/project_services.h"
 #include "ui/colors/color_tables.h"
 
@@ -209,6 +211,7 @@ int main(int argc, char** argv)
     Vyk::ProjectServices::SetS52ColorFunction([](int token, int palette) {
         return GetS52Color(static_cast<unsigned>(token), static_cast<unsigned>(palette));
     });
+    Vyk::ChartDatum::SetFactory(&InstallChartDatumHelper);
 
     std::atomic<bool> stopSignalWait{false};
     // Blocks until a close signal; the program's own end sends one to it.

@@ -2,14 +2,16 @@
 
 #include "controller/controller_state.h"
 #include "controller/main_window_sink.h"
+#include "core/byte_vector_archive.h"
 #include "geodesy_legacy/chart_datum_factory.h"
+#include "geodesy_legacy/chart_datum_helper.h"
+#include "geodesy_legacy/tests/setup_fixtures.h"
 #include "ipc/child_process.h"
 #include "ipc/suite/session_buffer_io.h"
 #include "ipc/tests/ipc_test_support.h"
 #include "platform/mfc/carchive.h"
 #include "platform/mfc/cmemfile.h"
 #include "projdb/record_catalogue.h"
-#include "core/byte_vector_archive.h"
 #include "survey/event_settings.h"
 #include "survey/real_rect.h"
 
@@ -394,7 +396,7 @@ TEST_F(RxDecoderTest, EntryListGivesClassificationText)
     EXPECT_EQ(m_decoder->GetHdrList().CountRecords(3), 1);
 }
 
-TEST_F(RxDecoderTest, SystemDefinitionAndGeodesyStandIn)
+TEST_F(RxDecoderTest, SystemDefinitionIsCopied)
 {
     const Bytes setup = Pattern(3080, 17);
     Settings({Block{.name = "SETT", .id = 28, .recordSize = 3080, .blockSize = 3080, .data = setup}});
@@ -402,7 +404,6 @@ TEST_F(RxDecoderTest, SystemDefinitionAndGeodesyStandIn)
         std::lock_guard lock(State().m_setupMutex);
         EXPECT_TRUE(std::equal(setup.begin(), setup.end(), State().m_systemDefinition.bytes.begin()));
     }
-    EXPECT_TRUE(Logged("[E] Unable to initialize geodetic transformations"));
 
     // A short block fills what it has and zeroes the rest.
     Settings({Block{.name = "SETT", .id = 28, .recordSize = 100, .blockSize = 100, .data = Pattern(100, 3)}});
@@ -428,6 +429,30 @@ TEST_F(RxDecoderTest, RegisteredChartDatumFactoryGetsTheStateObjects)
     // The default installs nothing: the line transformation stays not ready.
     std::lock_guard lock(State().m_setupMutex);
     EXPECT_FALSE(State().m_lineTransformation.IsReady());
+}
+
+TEST_F(RxDecoderTest, GeodeticSetupGivesTheSessionAReadyLineTransformation)
+{
+    Vyk::ChartDatum::SetFactory(&InstallChartDatumHelper);
+    const GeodeticSetup setup = legacy_test::HelmertSetup();
+    Settings({Block{.name = "SETT",
+                    .id = 28,
+                    .recordSize = 3080,
+                    .blockSize = 3080,
+                    .data = Bytes(setup.bytes.begin(), setup.bytes.end())}});
+    Vyk::ChartDatum::SetFactory({});
+    EXPECT_FALSE(Logged("[E] Unable to initialize geodetic transformations"));
+    std::lock_guard lock(State().m_setupMutex);
+    EXPECT_EQ(State().m_datumTrafo.GetState(), 2);
+    EXPECT_TRUE(State().m_lineTransformation.IsReady());
+    // The helper converts WGS 84 (longitude, latitude) to the project grid.
+    SectionPoint q{4.0, 52.0, 0.0, 0.0};
+    State().m_lineTransformation.TransformPoint(q);
+    EXPECT_NEAR(q.x, 568743.435, 1e-3);
+    EXPECT_NEAR(q.y, 5761720.773, 1e-3);
+    // The owned project settings hold a named event of the test's namespace.
+    State().m_lineTransformation.SetSettings(static_cast<IProjectMeasureModes*>(nullptr));
+    State().m_lineTransformation.SetHelper(nullptr);
 }
 
 TEST_F(RxDecoderTest, ChildSettingsBufferGetsBlocksInServerOrder)
