@@ -215,7 +215,9 @@ bool wkt_reader::read_vertical_model(const wkt_object& given, const std::string&
     std::int32_t model_kind = model_kind_geoid_height;
     std::string reference_name;
     read_geoid_model(node, model_parameters, model_kind, reference_name);
-    if (!model_parameters.has_vyk_id())
+    // The grid layer's has_vyk_id also counts the default 0; a model's own
+    // identifier is positive.
+    if (!model_parameters.has_vyk_id() || model_parameters.vyk_id() <= 0)
         return wkt::append_message(messages, "Could not construct vertical model - invalid model id.");
     if (reference_name.empty())
         reference_name = horizontal_name;
