@@ -2,6 +2,8 @@
 #include "geo2/manager/coordinate_manager.h"
 #include "geo2/manager/coordinate_transform.h"
 #include "geo2/manager/transform_manager.h"
+#include "geo2/transforms/engineering_datum.h"
+#include "geo2/transforms/local_grid.h"
 #include "geo2/transforms/projections/map_projection.h"
 #include "geo2/wkt/wkt_reader.h"
 
@@ -223,6 +225,41 @@ TEST(WktReaderEntry, BadScaleFactorIsAMessageNotAnException)
     EXPECT_FALSE(result);
     EXPECT_NE(reader.messages.find("Parameter value is not a number."), std::string::npos) << reader.messages;
     EXPECT_EQ(list.count(), 0);
+}
+
+TEST(WktReaderEntry, FittedCsTwoPointGrid)
+{
+    const std::string text =
+        R"(FITTED_CS["Site",PARAM_MT["engineering",PARAMETER["x_local",0],PARAMETER["y_local",0],PARAMETER["z_local",0],)"
+        R"(PARAMETER["x_global",1000],PARAMETER["y_global",2000],PARAMETER["z_global",0],PARAMETER["x_local_to",0],)"
+        R"(PARAMETER["y_local_to",100],PARAMETER["x_global_to",1100],PARAMETER["y_global_to",2000]],)" +
+        crs_fixture("32631") + R"(,DATUM["Site datum",AUTHORITY["VYK","4"]],AUTHORITY["VYK","3"]])";
+    crs_read r(text);
+    ASSERT_TRUE(r.result) << r.reader.messages;
+    const engineering_datum& site = r.manager.engineering_datum_item();
+    EXPECT_EQ(site.datum_identity.name(), "Site datum");
+    EXPECT_EQ(site.datum_identity.authority().code(), 4);
+    ASSERT_NE(site.local_grid(), nullptr);
+    const point3 local = const_cast<engineering_grid*>(site.local_grid())->apply(point3{1100.0, 2000.0, 0.0});
+    EXPECT_NEAR(local.x, 0.0, 1e-9);
+    EXPECT_NEAR(local.y, 100.0, 1e-9);
+    EXPECT_NEAR(local.z, 0.0, 1e-9);
+    EXPECT_EQ(r.manager.crs_name(8, false), "Site");
+    ASSERT_NE(r.manager.current_geodetic_datum(), nullptr);
+    EXPECT_EQ(r.manager.current_geodetic_datum()->name(), "WGS 84");
+}
+
+TEST(WktReaderEntry, TransformSelectsDatumsAndAddsThemOnce)
+{
+    crs_read r(std::string(kCrsGeog4326) +
+               R"(,TRANSFORM["T",GEOGCS["ED50",DATUM["E",SPHEROID["International 1924",6378388,297]]],)"
+               R"(GEOGCS["WGS 84"],PARAM_MT["geocentric_translation",PARAMETER["dx",-87]]])");
+    ASSERT_TRUE(r.result) << r.reader.messages;
+    ASSERT_EQ(r.manager.geodetic_datums.size(), 2u);
+    EXPECT_EQ(r.manager.geodetic_datums[1].name(), "ED50");
+    EXPECT_EQ(r.manager.current_geodetic_datum()->name(), "WGS 84");
+    EXPECT_TRUE(r.manager.has_second_datum(false));
+    EXPECT_EQ(r.manager.transformation_definitions.size(), 1u);
 }
 
 // ------------------------------------------------------------ GDAL texts
