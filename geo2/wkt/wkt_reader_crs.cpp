@@ -135,10 +135,8 @@ bool wkt_reader::read(const wkt_object& root, coordinate_manager& manager, bool 
                 if (vertical) {
                     vertical_datum datum;
                     if (read_vertical_transformation(child, datum, manager)) {
-                        const unit_of_measure unit = unit_of_measure::combine(datum.unit(), unit_kind_length);
-                        manager.linear_unit.set_factor(unit.factor());
-                        if (unit.kind() != 0)
-                            manager.linear_unit.set_kind(unit.kind());
+                        // Assignment takes the kind only when it is not zero.
+                        manager.linear_unit = unit_of_measure::combine(datum.unit(), unit_kind_length);
                         datum.set_crs_name(manager.geographic_crs_name());
                         datum.set_crs_id(manager.current_datum_index_peek());
                         manager.add_vertical_datum(datum);

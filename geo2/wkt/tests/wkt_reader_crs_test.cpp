@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace Vyk::geo2 {
 namespace {
@@ -456,6 +457,25 @@ TEST(WktReaderGeographic, BodyEdgeCases)
                    R"(UNIT["degree",0.0174532925199433]])"),
         two_units, first, link));
     EXPECT_NEAR(first.factor(), 0.015707963267949, 1e-15);
+}
+
+TEST(WktReaderGeographic, DefinitionsByAuthority)
+{
+    const std::vector<std::string> texts = {
+        R"(PRIMEM["Paris",2.5969213,UNIT["grad",0.015707963267949],AUTHORITY["EPSG","8903"]])",
+        R"(SPHEROID["Airy 1830",6377563.396,299.3249646,AUTHORITY["EPSG","7001"]])",
+        R"(SPHEROID["GRS 1980",6378137,298.257222101,AUTHORITY["EPSG","7019"]])",
+    };
+    wkt_reader reader;
+    datum_ellipsoid shape;
+    ASSERT_TRUE(reader.read_ellipsoid_by_authority(texts, "EPSG", 7019, shape));
+    EXPECT_EQ(shape.name(), "GRS 1980");
+    datum_meridian meridian;
+    ASSERT_TRUE(reader.read_prime_meridian_by_authority(texts, "EPSG", 8903, meridian));
+    EXPECT_NEAR(meridian.longitude(), 2.5969213 * 0.015707963267949, 1e-12);
+    EXPECT_EQ(reader.item_units_seen, 1);
+    EXPECT_FALSE(reader.read_ellipsoid_by_authority(texts, "epsg", 7019, shape));
+    EXPECT_EQ(reader.messages, "Not enough parameters in authorized definition.");
 }
 
 // PROJ 9.1 cct: +proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad

@@ -181,6 +181,19 @@ TEST(WktReaderTransformation, DatumsOfTheDefinition)
     EXPECT_EQ(known.geodetic_datums[1].name(), "WGS 84");
 }
 
+TEST(WktReaderTransformation, UnreadableFirstGeogcsMakesTheSecondTheSource)
+{
+    wkt_reader reader;
+    transformation_definition definition;
+    EXPECT_FALSE(reader.read_transformation(
+        wkt_object(std::string(R"(TRANSFORM["T",GEOGCS["Bad",DATUM["D",SPHEROID["S",1]]],)") + kTrWgs84 +
+                   R"(,PARAM_MT["null"]])"),
+        definition, nullptr));
+    const std::string tail = "Transformation definition does not have both from and to datum (geog_cs).";
+    ASSERT_GE(reader.messages.size(), tail.size());
+    EXPECT_EQ(reader.messages.substr(reader.messages.size() - tail.size()), tail);
+}
+
 TEST(WktReaderTransformation, NorwayOffshoreVariants)
 {
     tr_read option(tr_transform(R"(PARAM_MT["norway_offshore_interpolation",PARAMETER["option",1]])"));
@@ -364,6 +377,25 @@ TEST(WktReaderVertical, VerticalCrsAndTransformEdges)
             EXPECT_EQ(height.related_identities[2].name(), "V");
         }
     }
+}
+
+TEST(WktReaderVertical, WithoutHorizontalCrsUsesDatumZero)
+{
+    coordinate_manager manager;
+    const std::string text =
+        R"(TRANSFORM["V",PARAM_MT["fixed_height_offset",PARAMETER["vertical_offset",2]],VERT_CS["H",VERT_DATUM["D",2005]]])";
+    wkt_reader empty_reader;
+    vertical_datum unused;
+    EXPECT_FALSE(empty_reader.read_vertical_transformation(wkt_object(text), unused, manager));
+    EXPECT_EQ(empty_reader.messages,
+              "No geographic CRS found - Vertical to vertical transformations are not currently supported. ");
+
+    wkt_reader geographic;
+    ASSERT_TRUE(geographic.read_text(kTrEd50, manager, false));
+    wkt_reader reader;
+    vertical_datum datum;
+    ASSERT_TRUE(reader.read_vertical_transformation(text, datum, manager)) << reader.messages;
+    ASSERT_EQ(datum.model_items().size(), 1u);
 }
 
 TEST(WktReaderVertical, KnownGeogcsIsNotReadAgain)
