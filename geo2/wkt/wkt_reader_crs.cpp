@@ -424,12 +424,10 @@ std::unique_ptr<map_projection> wkt_reader::read_projection(const datum_ellipsoi
     return projection;
 }
 
-std::unique_ptr<map_projection> wkt_reader::read_map_projection(const datum_ellipsoid& ellipsoid,
-                                                                const std::string& name,
-                                                                const wkt_parameter_list& parameters,
-                                                                const unit_of_measure& angular_unit,
-                                                                const unit_of_measure& linear_unit,
-                                                                const unit_of_measure& scale_unit)
+std::unique_ptr<map_projection>
+wkt_reader::read_map_projection(const datum_ellipsoid& ellipsoid, const std::string& name,
+                                const wkt_parameter_list& parameters, const unit_of_measure& angular_unit,
+                                const unit_of_measure& linear_unit, const unit_of_measure& scale_unit)
 {
     projection_factory factory;
     auto projection = factory.create(ellipsoid, name, parameters, angular_unit, linear_unit, scale_unit);

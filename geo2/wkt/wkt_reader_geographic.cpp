@@ -46,8 +46,7 @@ bool wkt_reader::read_geographic_cs(const wkt_object& given, geodetic_datum& dat
     return result;
 }
 
-bool wkt_reader::read_datum(const wkt_object& given, geodetic_datum& datum,
-                            std::unique_ptr<transformation>& wgs84_link)
+bool wkt_reader::read_datum(const wkt_object& given, geodetic_datum& datum, std::unique_ptr<transformation>& wgs84_link)
 {
     wgs84_link.reset();
     const wkt_object& node = unwrap(given);
@@ -145,15 +144,14 @@ bool wkt_reader::read_towgs84(const wkt_object& given, std::unique_ptr<transform
     for (unsigned i = 0; i < 7; ++i)
         v[i] = node.value_as_double(i);
     // Form 1: the Helmert form, written back as "helmert_ra".
-    matrix = std::make_unique<transformation_matrix>(v[0], v[1], v[2], v[3], v[4], v[5], v[6],
-                                                     unit_of_measure::meter(), unit_of_measure::arcsecond(),
-                                                     unit_of_measure::part_per_million(), towgs84_position_vector, 1);
+    matrix = std::make_unique<transformation_matrix>(v[0], v[1], v[2], v[3], v[4], v[5], v[6], unit_of_measure::meter(),
+                                                     unit_of_measure::arcsecond(), unit_of_measure::part_per_million(),
+                                                     towgs84_position_vector, 1);
     return true;
 }
 
 bool wkt_reader::read_authorized_definition(const std::string& keyword, const std::string& authority_name,
-                                            std::int32_t code, const std::vector<std::string>& texts,
-                                            wkt_object& found)
+                                            std::int32_t code, const std::vector<std::string>& texts, wkt_object& found)
 {
     for (const auto& text : texts) {
         const wkt_object root(text);

@@ -224,8 +224,8 @@ bool wkt_reader::read_engineering_grid(const wkt_object& given, engineering_grid
     } else {
         const point3 local_to{grid_number(parameters, "x_local_to", 0.0), grid_number(parameters, "y_local_to", 0.0),
                               0.0};
-        const point3 global_to{grid_number(parameters, "x_global_to", 0.0),
-                               grid_number(parameters, "y_global_to", 0.0), 0.0};
+        const point3 global_to{grid_number(parameters, "x_global_to", 0.0), grid_number(parameters, "y_global_to", 0.0),
+                               0.0};
         grid.define_two_points(local, local_to, global, global_to);
     }
     const authority citation = child_authority(node);

@@ -49,8 +49,8 @@ bool transformation_name_in(const std::string& name, std::initializer_list<const
 
 transformation_row recognise_transformation(const std::string& name, std::int64_t code)
 {
-    using wkt::is_code_in;
     using wkt::icontains;
+    using wkt::is_code_in;
     if (name == "nadcon" || code == 9613)
         return transformation_row::nadcon;
     if (name == "ntv2" || code == 9615)
@@ -162,9 +162,9 @@ bool wkt_reader::read_datum_transformation(const wkt_object& given, std::unique_
         return wkt::append_message(messages, "Transformation is not of param_mt type.");
     std::int32_t code = 0;
     authority method_citation;
-    if (const auto* authority_node = node.child("AUTHORITY");
-        authority_node != nullptr && wkt::read_authority(*authority_node, method_citation) &&
-        ToLower(method_citation.name()) == "epsg")
+    if (const auto* authority_node = node.child("AUTHORITY"); authority_node != nullptr &&
+                                                              wkt::read_authority(*authority_node, method_citation) &&
+                                                              ToLower(method_citation.name()) == "epsg")
         code = method_citation.code();
     const std::string name = ToLower(node.first_value());
     const wkt_parameter_list parameters(node);
@@ -180,12 +180,8 @@ bool wkt_reader::read_datum_transformation(const wkt_object& given, std::unique_
     result.reset();
     bool built = false;
     switch (recognise_transformation(name, code)) {
-    case transformation_row::nadcon:
-        built = read_nadcon_shift(parameters, result, citation);
-        break;
-    case transformation_row::ntv2:
-        built = read_ntv2_shift(parameters, result, citation);
-        break;
+    case transformation_row::nadcon: built = read_nadcon_shift(parameters, result, citation); break;
+    case transformation_row::ntv2: built = read_ntv2_shift(parameters, result, citation); break;
     case transformation_row::molodensky_badekas: {
         const bool pv = wkt::icontains(name, "position_vector") || wkt::icontains(name, "pv") ||
                         wkt::is_code_in(code, {1061, 1063, 1062});
@@ -222,9 +218,7 @@ bool wkt_reader::read_datum_transformation(const wkt_object& given, std::unique_
         built = result != nullptr;
         break;
     }
-    case transformation_row::polynomial:
-        built = read_polynomial_transformation(node, result, citation);
-        break;
+    case transformation_row::polynomial: built = read_polynomial_transformation(node, result, citation); break;
     case transformation_row::geographic: {
         matrix_values values;
         values.linear_unit = unit_of_measure::meter();
@@ -240,8 +234,7 @@ bool wkt_reader::read_datum_transformation(const wkt_object& given, std::unique_
             result = std::move(offset);
         } else {
             // A method known only by the Molodensky code keeps the full form.
-            const bool standard =
-                name == "standard_molodensky" || (code == 9604 && !is_geographic_family_name(name));
+            const bool standard = name == "standard_molodensky" || (code == 9604 && !is_geographic_family_name(name));
             const bool two_pass = name == "iterative" || name == "iterative_molodensky";
             auto molodensky = std::make_unique<transformation_geographic>(
                 source.reference_ellipsoid, target.reference_ellipsoid, values.translation[0], values.translation[1],
@@ -253,14 +246,12 @@ bool wkt_reader::read_datum_transformation(const wkt_object& given, std::unique_
         break;
     }
     case transformation_row::norway_offshore: {
-        const std::int32_t variant =
-            parameters.front().name == "option" ? wkt::to_int(parameters.front().value) : 2;
+        const std::int32_t variant = parameters.front().name == "option" ? wkt::to_int(parameters.front().value) : 2;
         result = std::make_unique<norway_offshore_transformation>(variant);
         built = true;
         break;
     }
-    case transformation_row::unsupported:
-        return wkt::append_message(messages, "Transformation is not supported.");
+    case transformation_row::unsupported: return wkt::append_message(messages, "Transformation is not supported.");
     }
 
     if (result && built) {
@@ -275,8 +266,9 @@ bool wkt_reader::read_datum_transformation(const wkt_object& given, std::unique_
     return wkt::append_message(messages, "Transformation is not constructed.");
 }
 
-std::unique_ptr<transformation_matrix> wkt_reader::read_parameterized_transformation(
-    const wkt_parameter_list& parameters, const std::string& method, const authority& citation)
+std::unique_ptr<transformation_matrix>
+wkt_reader::read_parameterized_transformation(const wkt_parameter_list& parameters, const std::string& method,
+                                              const authority& citation)
 {
     if (parameters.empty()) {
         messages += "Not enough parameters for parameterized transformation.";
@@ -340,8 +332,8 @@ std::unique_ptr<transformation_matrix> wkt_reader::read_parameterized_transforma
     return read_parameterized_transformation(wkt_parameter_list(node), method, citation);
 }
 
-std::unique_ptr<transformation_matrix_epoch> wkt_reader::read_time_dependent_transformation(
-    const wkt_parameter_list& parameters, const std::string& method)
+std::unique_ptr<transformation_matrix_epoch>
+wkt_reader::read_time_dependent_transformation(const wkt_parameter_list& parameters, const std::string& method)
 {
     constexpr const char* not_enough = "Not enough parameters for time-dependent transformation.";
     if (parameters.empty()) {
@@ -412,8 +404,8 @@ bool wkt_reader::read_time_dependent_transformation(const wkt_object& given, con
     return result != nullptr;
 }
 
-std::unique_ptr<transformation_matrix_epoch> wkt_reader::read_time_specific_transformation(
-    const wkt_parameter_list& parameters, const std::string& method)
+std::unique_ptr<transformation_matrix_epoch>
+wkt_reader::read_time_specific_transformation(const wkt_parameter_list& parameters, const std::string& method)
 {
     constexpr const char* not_enough = "Not enough parameters for time-specific transformation.";
     if (parameters.empty()) {
@@ -474,8 +466,7 @@ bool wkt_reader::read_polynomial_transformation(const wkt_object& given, std::un
         if (!values.a_coefficients.empty())
             result = std::make_unique<transformation_polynomial>(
                 method_code, values.a_coefficients, values.b_coefficients, values.offset[0], values.offset[1],
-                values.offset[2], values.source_factor, values.target_factor, area.to_double(1.0),
-                std::move(helmert));
+                values.offset[2], values.source_factor, values.target_factor, area.to_double(1.0), std::move(helmert));
     }
     if (!result)
         return wkt::append_message(messages, "Failed to create polynomial transformation.");

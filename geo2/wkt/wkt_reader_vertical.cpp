@@ -189,8 +189,7 @@ bool wkt_reader::read_vertical_transformation(const std::string& text, vertical_
 }
 
 bool wkt_reader::read_vertical_model(const wkt_object& given, const std::string& horizontal_name,
-                                     std::int32_t horizontal_index, vertical_datum& datum,
-                                     coordinate_manager& manager)
+                                     std::int32_t horizontal_index, vertical_datum& datum, coordinate_manager& manager)
 {
     const wkt_object& node = unwrap(given);
     if (!is(node, "PARAM_MT"))
@@ -244,8 +243,8 @@ bool wkt_reader::read_vertical_model(const wkt_object& given, const std::string&
     return true;
 }
 
-void wkt_reader::read_geoid_model(const wkt_object& given, grid_model_parameters& parameters,
-                                  std::int32_t& model_kind, std::string& datum_name)
+void wkt_reader::read_geoid_model(const wkt_object& given, grid_model_parameters& parameters, std::int32_t& model_kind,
+                                  std::string& datum_name)
 {
     const wkt_object& node = unwrap(given);
     parameters = grid_model_parameters();
@@ -274,32 +273,23 @@ void wkt_reader::read_geoid_model(const wkt_object& given, grid_model_parameters
         const wkt_parameter record(child, true);
         const std::int32_t id = wkt::grid_model_parameter_id(record.name);
         switch (id) {
-        case -1:
-            break;
+        case -1: break;
         case grid_param_name:
             model_name = record.value;
             named = true;
             break;
-        case grid_param_source_ellipsoid:
-            datum_name = record.value;
-            break;
+        case grid_param_source_ellipsoid: datum_name = record.value; break;
         case grid_param_interpolation:
             interpolation_text = record.value;
             parameters.set_interpolation_by_name(record.value);
             break;
-        case grid_param_mask_value:
-            parameters.set_mask_value(strict_number(record.value));
-            break;
-        case grid_param_model_unit_name:
-            parameters.set_file_unit(record.unit);
-            break;
+        case grid_param_mask_value: parameters.set_mask_value(strict_number(record.value)); break;
+        case grid_param_model_unit_name: parameters.set_file_unit(record.unit); break;
         case grid_param_file_name:
             file_name = record.value;
             parameters.set_file_name(record.value);
             break;
-        default:
-            parameters.set_parameter_text(static_cast<grid_model_parameter_id_t>(id), record.value, true);
-            break;
+        default: parameters.set_parameter_text(static_cast<grid_model_parameter_id_t>(id), record.value, true); break;
         }
     }
     if (!named) {

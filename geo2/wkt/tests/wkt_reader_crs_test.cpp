@@ -151,8 +151,9 @@ TEST(WktReaderEntry, CompoundWithFailingProjcsKeepsItsVerticalDatum)
 
 TEST(WktReaderEntry, GeogcsAfterProjcsLeavesTheProjectedDatumCurrent)
 {
-    crs_read r(crs_fixture("32631") + "," +
-               R"(GEOGCS["ED50",DATUM["European_Datum_1950",SPHEROID["International 1924",6378388,297]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])");
+    crs_read r(
+        crs_fixture("32631") + "," +
+        R"(GEOGCS["ED50",DATUM["European_Datum_1950",SPHEROID["International 1924",6378388,297]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])");
     ASSERT_TRUE(r.result) << r.reader.messages;
     ASSERT_EQ(r.manager.geodetic_datums.size(), 2u);
     ASSERT_NE(r.manager.current_geodetic_datum(), nullptr);
@@ -332,8 +333,7 @@ TEST(WktReaderGdal, GeographicAndCompoundFixtures)
     crs_read compound(crs_fixture("7405"));
     ASSERT_TRUE(compound.result) << compound.reader.messages;
     ASSERT_NE(compound.manager.projection_transform(), nullptr);
-    const point3 grid =
-        compound.manager.projection_transform()->apply(point3{0.5 * kCrsRad, 50.5 * kCrsRad, 0.0});
+    const point3 grid = compound.manager.projection_transform()->apply(point3{0.5 * kCrsRad, 50.5 * kCrsRad, 0.0});
     EXPECT_NEAR(grid.x, 577274.9838, 1e-3);
     EXPECT_NEAR(grid.y, 69740.4923, 1e-3);
     ASSERT_EQ(compound.manager.vertical_datums.size(), 1u);
@@ -348,8 +348,7 @@ TEST(WktReaderGdal, PseudoMercatorFixture)
     crs_read r(crs_fixture("3857"));
     ASSERT_TRUE(r.result) << r.reader.messages;
     ASSERT_NE(r.manager.projection_transform(), nullptr);
-    EXPECT_NE(std::string(typeid(*r.manager.projection_transform()).name()).find("pseudo_mercator"),
-              std::string::npos);
+    EXPECT_NE(std::string(typeid(*r.manager.projection_transform()).name()).find("pseudo_mercator"), std::string::npos);
 }
 
 // The user-facing path: read into a transform manager with building, then a
@@ -446,8 +445,8 @@ TEST(WktReaderGeographic, BodyEdgeCases)
 
     unit_of_measure unit(1.0, unit_kind_none);
     geodetic_datum plain;
-    ASSERT_TRUE(reader.read_geographic_cs(wkt_object(R"(GEOGCS["G",DATUM["D",SPHEROID["S",6378137,298.257]]])"),
-                                          plain, unit, link));
+    ASSERT_TRUE(reader.read_geographic_cs(wkt_object(R"(GEOGCS["G",DATUM["D",SPHEROID["S",6378137,298.257]]])"), plain,
+                                          unit, link));
     EXPECT_EQ(unit.name(), unit_of_measure::degree().name());
 
     geodetic_datum two_units;

@@ -58,10 +58,11 @@ TEST_F(WktReaderProjData, GeoidModelGivesGravityRelatedHeight)
     const std::string geogcs =
         R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9122"]],AUTHORITY["EPSG","4326"]])";
     const std::string text =
-        geogcs + R"(,TRANSFORM["WGS 84 to EGM96 height",PARAM_MT["Geoid_Height_Model",PARAMETER["geoid_model_name","EGM96"],)"
-                 R"(PARAMETER["geoid_model_file","egm96_15.gtx"],PARAMETER["file_format","GTX"],)"
-                 R"(PARAMETER["file_unit",UNIT["degree",0.0174532925199433]],PARAMETER["interpolation_method","bilinear"],)"
-                 R"(PARAMETER["vyk_id","15"]],)" +
+        geogcs +
+        R"(,TRANSFORM["WGS 84 to EGM96 height",PARAM_MT["Geoid_Height_Model",PARAMETER["geoid_model_name","EGM96"],)"
+        R"(PARAMETER["geoid_model_file","egm96_15.gtx"],PARAMETER["file_format","GTX"],)"
+        R"(PARAMETER["file_unit",UNIT["degree",0.0174532925199433]],PARAMETER["interpolation_method","bilinear"],)"
+        R"(PARAMETER["vyk_id","15"]],)" +
         geogcs + R"(,VERT_CS["EGM96 height",VERT_DATUM["EGM96 geoid",2005],UNIT["metre",1]]])";
     transform_manager list;
     wkt_reader reader;

@@ -35,7 +35,10 @@ std::string tr_transform(const std::string& param_mt, const std::string& tail = 
 // The definition a TRANSFORM text gives, read on its own.
 struct tr_read
 {
-    explicit tr_read(const std::string& text) { result = reader.read_transformation(wkt_object(text), definition, &manager); }
+    explicit tr_read(const std::string& text)
+    {
+        result = reader.read_transformation(wkt_object(text), definition, &manager);
+    }
     wkt_reader reader;
     transformation_definition definition;
     coordinate_manager manager;
@@ -145,11 +148,11 @@ TEST(WktReaderTransformation, TimeDependentEpochModes)
     {
         wkt_reader reader;
         coordinate_manager manager;
-        ASSERT_TRUE(reader.read_text(tr_transform(param_mt) + R"(,METADATA["m",PARAMETER["t","2020.5"]])", manager,
-                                     false))
+        ASSERT_TRUE(
+            reader.read_text(tr_transform(param_mt) + R"(,METADATA["m",PARAMETER["t","2020.5"]])", manager, false))
             << reader.messages;
-        const auto* epoch =
-            dynamic_cast<const transformation_matrix_epoch*>(manager.transformation_definitions.front().held_transformation());
+        const auto* epoch = dynamic_cast<const transformation_matrix_epoch*>(
+            manager.transformation_definitions.front().held_transformation());
         ASSERT_NE(epoch, nullptr);
         EXPECT_EQ(epoch->epoch_mode, 2);
         EXPECT_EQ(epoch->observation_epoch, 2020.5);
@@ -255,11 +258,13 @@ TEST(WktReaderGrids, NadconFiles)
 
 std::string tr_ostn(bool two_projections)
 {
-    const std::string tm = R"(PARAM_MT["Transverse_Mercator",PARAMETER["semi_major",6378137],PARAMETER["semi_minor",6356752.314140356],)"
-                           R"(PARAMETER["latitude_of_origin",49],PARAMETER["central_meridian",-2],PARAMETER["scale_factor",0.9996012717],)"
-                           R"(PARAMETER["false_easting",400000],PARAMETER["false_northing",-100000]])";
-    const std::string shift = R"(PARAM_MT["grid_shift",PARAMETER["coordinates","topocentric"],)"
-                              R"(PARAMETER["easting_difference_file","OSTN15E.BIN"],PARAMETER["northing_difference_file","OSTN15N.BIN"]])";
+    const std::string tm =
+        R"(PARAM_MT["Transverse_Mercator",PARAMETER["semi_major",6378137],PARAMETER["semi_minor",6356752.314140356],)"
+        R"(PARAMETER["latitude_of_origin",49],PARAMETER["central_meridian",-2],PARAMETER["scale_factor",0.9996012717],)"
+        R"(PARAMETER["false_easting",400000],PARAMETER["false_northing",-100000]])";
+    const std::string shift =
+        R"(PARAM_MT["grid_shift",PARAMETER["coordinates","topocentric"],)"
+        R"(PARAMETER["easting_difference_file","OSTN15E.BIN"],PARAMETER["northing_difference_file","OSTN15N.BIN"]])";
     return "CONCAT_MT[" + tm + "," + shift + (two_projections ? "," + tm : std::string()) + "]";
 }
 
@@ -311,14 +316,17 @@ TEST(WktReaderGrids, CorrectionGridNamesAndRefusal)
     {
         const char* name;
         bool passes;
-    } const cases[] = {{"grid_shift_2", true}, {"horizontal_offset_model", true}, {" Horizontal_Offset_Model ", true},
+    } const cases[] = {{"grid_shift_2", true},
+                       {"horizontal_offset_model", true},
+                       {" Horizontal_Offset_Model ", true},
                        {"Grid_Shift", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         wkt_reader reader;
         shift_grid grid;
-        const std::string text = std::string(R"(PARAM_MT[")") + c.name +
-                                 R"(",PARAMETER["coordinates","geographic"],PARAMETER["latitude_and_longitude_difference_file","a.gsb"]])";
+        const std::string text =
+            std::string(R"(PARAM_MT[")") + c.name +
+            R"(",PARAMETER["coordinates","geographic"],PARAMETER["latitude_and_longitude_difference_file","a.gsb"]])";
         EXPECT_EQ(reader.read_correction_grid(wkt_object(text).child_nodes().front(), grid), c.passes);
         if (c.passes) {
             EXPECT_EQ(grid.kind_flags, 530);
@@ -369,8 +377,7 @@ TEST(WktReaderVertical, VerticalCrsAndTransformEdges)
         vertical_datum height;
         const std::string text =
             std::string(R"(TRANSFORM["V",)") + c.models + R"(,VERT_CS["H",VERT_DATUM["D",2005],UNIT["metre",1]]])";
-        EXPECT_EQ(vertical.read_vertical_transformation(wkt_object(text), height, manager), c.ok)
-            << vertical.messages;
+        EXPECT_EQ(vertical.read_vertical_transformation(wkt_object(text), height, manager), c.ok) << vertical.messages;
         EXPECT_NE(vertical.messages.find(c.message), std::string::npos) << vertical.messages;
         if (c.ok) {
             EXPECT_NEAR(height.fixed_offset(-1), 1.5, 1e-12);
@@ -420,7 +427,8 @@ TEST(WktReaderVertical, LocalTinModel)
     std::int32_t kind = 0;
     std::string datum_name;
     reader.read_geoid_model(
-        wkt_object(R"(PARAM_MT["site.zkf",PARAMETER["geoid_model_file","site.zkf"],PARAMETER["interpolation_method","tin"]])"),
+        wkt_object(
+            R"(PARAM_MT["site.zkf",PARAMETER["geoid_model_file","site.zkf"],PARAMETER["interpolation_method","tin"]])"),
         parameters, kind, datum_name);
     EXPECT_EQ(kind, 11);
     EXPECT_EQ(datum_name, "Local Geoid Height Model");

@@ -2,8 +2,8 @@
 // opens the files a text names; the grid loaders have their own targets),
 // and through the METADATA reader. The reader turns every failure into a
 // message: nothing but std::bad_alloc may leave.
-#include "geo2/manager/coordinate_manager.h"
 #include "geo2/wkt/wkt_reader.h"
+#include "geo2/manager/coordinate_manager.h"
 
 #include <cstddef>
 #include <cstdint>
