@@ -128,8 +128,8 @@ public:
     bool read_ellipsoid(const wkt_object& node, datum_ellipsoid& ellipsoid);
     bool read_prime_meridian(const wkt_object& node, datum_meridian& meridian);
     bool read_towgs84(const wkt_object& node, std::unique_ptr<transformation>& matrix);
-    bool read_authorized_definition(const std::string& keyword, const std::string& authority_name,
-                                    std::int32_t code, const std::vector<std::string>& texts, wkt_object& found);
+    bool read_authorized_definition(const std::string& keyword, const std::string& authority_name, std::int32_t code,
+                                    const std::vector<std::string>& texts, wkt_object& found);
     bool read_ellipsoid_by_authority(const std::vector<std::string>& texts, const std::string& authority_name,
                                      std::int32_t code, datum_ellipsoid& ellipsoid);
     bool read_prime_meridian_by_authority(const std::vector<std::string>& texts, const std::string& authority_name,
@@ -144,15 +144,14 @@ public:
     std::unique_ptr<transformation_matrix> read_parameterized_transformation(const wkt_parameter_list& parameters,
                                                                              const std::string& method,
                                                                              const authority& citation);
-    std::unique_ptr<transformation_matrix> read_parameterized_transformation(const wkt_object& node,
-                                                                             const std::string& method,
-                                                                             const authority& citation);
-    std::unique_ptr<transformation_matrix_epoch> read_time_dependent_transformation(
-        const wkt_parameter_list& parameters, const std::string& method);
+    std::unique_ptr<transformation_matrix>
+    read_parameterized_transformation(const wkt_object& node, const std::string& method, const authority& citation);
+    std::unique_ptr<transformation_matrix_epoch>
+    read_time_dependent_transformation(const wkt_parameter_list& parameters, const std::string& method);
     bool read_time_dependent_transformation(const wkt_object& node, const std::string& method,
                                             std::unique_ptr<transformation>& result);
-    std::unique_ptr<transformation_matrix_epoch> read_time_specific_transformation(
-        const wkt_parameter_list& parameters, const std::string& method);
+    std::unique_ptr<transformation_matrix_epoch> read_time_specific_transformation(const wkt_parameter_list& parameters,
+                                                                                   const std::string& method);
     bool read_time_specific_transformation(const wkt_object& node, const std::string& method,
                                            std::unique_ptr<transformation>& result);
     bool read_polynomial_transformation(const wkt_object& node, std::unique_ptr<transformation>& result,
@@ -162,8 +161,8 @@ public:
     bool read_vertical_cs(const wkt_object& node, vertical_datum& datum);
     bool read_vertical_transformation(const wkt_object& node, vertical_datum& datum, coordinate_manager& manager);
     bool read_vertical_transformation(const std::string& text, vertical_datum& datum, coordinate_manager& manager);
-    bool read_vertical_model(const wkt_object& node, const std::string& horizontal_name,
-                             std::int32_t horizontal_index, vertical_datum& datum, coordinate_manager& manager);
+    bool read_vertical_model(const wkt_object& node, const std::string& horizontal_name, std::int32_t horizontal_index,
+                             vertical_datum& datum, coordinate_manager& manager);
     // The parameters, model kind (11 or 12) and reference datum name. A
     // "data_mask" that is no number throws std::invalid_argument or
     // std::out_of_range (read catches them).
