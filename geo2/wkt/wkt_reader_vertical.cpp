@@ -1,5 +1,6 @@
 // The reader of VERT_CS, vertical transformations and vertical models.
 #include "core/string_utils.h"
+#include "core/unicode.h"
 #include "geo2/grids/geo_settings.h"
 #include "geo2/grids/grid_model_parameters.h"
 #include "geo2/grids/vertical_datum.h"
@@ -309,7 +310,8 @@ void wkt_reader::read_geoid_model(const wkt_object& given, grid_model_parameters
     if (const auto* unit_node = node.child("UNIT"))
         wkt::read_unit(*unit_node, unit);
     parameters.set_linear_unit(unit);
-    if (!file_name.empty()) {
+    // A name that is not UTF-8 names no file of the folders; it is kept as written.
+    if (!file_name.empty() && IsValidUtf8(file_name)) {
         const std::u16string folder = settings::find_file_in(FromUtf8(file_name), 1);
         if (!folder.empty())
             parameters.set_folder(ToUtf8(folder));
