@@ -197,7 +197,16 @@ bool wkt::read_metadata(const const_wkt_object_interface& node, wkt_metadata& me
         return false;
     metadata.name = found->name();
     wkt::read_area(*found, metadata.area);
-    const wkt_parameter_list list(*found);
+    // Built by hand: METADATA has no scale factor to normalise, and the
+    // list's normalisation may throw.
+    wkt_parameter_list list;
+    for (const auto* child : wkt::child_list(*found)) {
+        if (!child->has_keyword("PARAMETER"))
+            continue;
+        wkt_parameter record(*child, true);
+        if (!record.name.empty() && (!record.value.empty() || wkt::unit_is_set(record.unit)))
+            list.push_back(std::move(record));
+    }
     metadata.comment = crs_reader_parameter(list, "comment");
     metadata.timestamp = crs_reader_parameter(list, "timestamp");
     metadata.version = crs_reader_number(crs_reader_parameter(list, "version"));
