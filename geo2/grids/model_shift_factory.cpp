@@ -2,6 +2,7 @@
 
 #include "core/string_utils.h"
 #include "core/text_file.h"
+#include "core/unicode.h"
 #include "geo2/grids/geo_settings.h"
 
 #include <boost/filesystem/path.hpp>
@@ -33,6 +34,9 @@ std::string resolve_model_file(grid_model_item& item)
 {
     if (item.file_name().empty())
         return {};
+    // A name that is not UTF-8 is searched nowhere; opening it reports it.
+    if (!IsValidUtf8(item.file_name()))
+        return item.file_name();
     std::u16string w = Vyk::from_utf8(item.file_name());
     bool search = item.folder().empty();
     if (Vyk::has_extension(boost::filesystem::path(item.file_name()), u".pro")) {

@@ -2,6 +2,7 @@
 
 #include "core/string_utils.h"
 #include "core/text_file.h"
+#include "core/unicode.h"
 #include "geo2/grids/geo_settings.h"
 #include "geo2/grids/geoid_model.h"
 
@@ -19,6 +20,13 @@ std::u16string join_resource_path(const std::u16string& folder, const std::u16st
     return JoinPath(folder, name);
 }
 
+// Names come from definitions of any origin: bytes that are not UTF-8 are
+// taken as Latin-1, so that no name makes the list throw.
+std::u16string resource_name_to_wide(const std::string& name)
+{
+    return from_utf8(IsValidUtf8(name) ? name : Latin1ToUtf8(name));
+}
+
 bool is_problem(const resource_entry& entry)
 {
     return entry.status == resource_status::not_found || entry.status == resource_status::file_error;
@@ -28,7 +36,7 @@ bool is_problem(const resource_entry& entry)
 
 resource_entry::resource_entry(const std::string& name, std::int32_t role) : role(role)
 {
-    const std::u16string wide = from_utf8(name);
+    const std::u16string wide = resource_list_detail::resource_name_to_wide(name);
     const std::u16string folder = settings::find_file(wide);
     path = folder.empty() ? wide : resource_list_detail::join_resource_path(folder, wide);
     status = file_exists(to_system_path(path)) ? resource_status::present : resource_status::not_found;
@@ -39,7 +47,7 @@ resource_entry::resource_entry(const std::string& name, std::int32_t role) : rol
 void resource_list::add(const std::string& name, std::int32_t role)
 {
     resource_entry entry(name, role);
-    const std::u16string wide = from_utf8(name);
+    const std::u16string wide = resource_list_detail::resource_name_to_wide(name);
     for (auto& existing : entries_)
     {
         if (path_iequals(existing.path, wide))
@@ -53,7 +61,7 @@ void resource_list::add(const std::string& name, std::int32_t role)
 
 bool resource_list::find(const std::string& name, resource_entry& entry) const
 {
-    const std::u16string wide = from_utf8(name);
+    const std::u16string wide = resource_list_detail::resource_name_to_wide(name);
     for (const auto& existing : entries_)
     {
         if (path_iequals(existing.path, wide))
@@ -68,7 +76,7 @@ bool resource_list::find(const std::string& name, resource_entry& entry) const
 
 std::int32_t resource_list::remove(const std::string& name)
 {
-    const std::u16string wide = from_utf8(name);
+    const std::u16string wide = resource_list_detail::resource_name_to_wide(name);
     const auto before = entries_.size();
     std::erase_if(entries_, [&](const resource_entry& entry) { return path_iequals(entry.path, wide); });
     return static_cast<std::int32_t>(before - entries_.size());

@@ -25,6 +25,19 @@ TEST_F(ResourceListTest, MissingBareNameAddedTwiceLeavesOneEntry)
     EXPECT_EQ(list.message_text(), "nowhere-model.gtx not found. ");
 }
 
+TEST_F(ResourceListTest, NameThatIsNotUtf8IsTakenAsLatin1)
+{
+    resource_list list;
+    const std::string name = "OSTN15N.\xF6IN";
+    EXPECT_NO_THROW(list.add(name, 2));
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.entries()[0].path, u"OSTN15N.\u00F6IN");
+    EXPECT_EQ(list.entries()[0].status, resource_status::not_found);
+    resource_entry found;
+    EXPECT_TRUE(list.find(name, found));
+    EXPECT_EQ(list.remove(name), 1);
+}
+
 TEST_F(ResourceListTest, TwoMissingFilesGiveBothTexts)
 {
     resource_list list;

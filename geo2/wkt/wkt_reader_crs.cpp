@@ -1,0 +1,454 @@
+// The reader's entry points, METADATA and the CRS nodes.
+#include "core/string_utils.h"
+#include "geo2/grids/shift_model.h"
+#include "geo2/manager/coordinate_manager.h"
+#include "geo2/manager/transform_manager.h"
+#include "geo2/operations/geo_error.h"
+#include "geo2/transforms/engineering_datum.h"
+#include "geo2/transforms/local_grid.h"
+#include "geo2/wkt/projection_factory.h"
+#include "geo2/wkt/wkt_reader.h"
+#include "geo2/wkt/wkt_reader_detail.h"
+
+#include <stdexcept>
+
+namespace Vyk::geo2 {
+
+namespace {
+
+using wkt_reader_detail::child_authority;
+using wkt_reader_detail::is;
+using wkt_reader_detail::text_root;
+using wkt_reader_detail::worth_naming;
+
+constexpr std::int32_t crs_code_geographic = 2;
+constexpr std::int32_t crs_code_projected = 4;
+constexpr std::int32_t crs_code_engineering = 8;
+constexpr std::int32_t crs_code_own = 255;
+
+double crs_reader_number(const std::string& text)
+{
+    return read_whole_number(text, 0.0);
+}
+
+std::string crs_reader_parameter(const wkt_parameter_list& list, const char* name)
+{
+    const auto it = list.find(name);
+    return it == list.end() ? std::string() : it->value;
+}
+
+std::string without_leading_blanks(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+} // namespace
+
+// ------------------------------------------------------------- entry points
+
+bool wkt_reader::read_text_into(const std::string& text, transform_manager& target, bool build)
+{
+    const wkt_object root(text);
+    return read_node_into(root, target, build);
+}
+
+bool wkt_reader::read_node_into(const wkt_object& root, transform_manager& target, bool build)
+{
+    if (!root.keyword.empty())
+        return false;
+    coordinate_manager manager;
+    const bool result = read(root, manager, build);
+    if (!result)
+        return false;
+    try {
+        target.add(manager);
+    } catch (const geo_error& error) {
+        messages += error.what();
+        return false;
+    }
+    return true;
+}
+
+bool wkt_reader::read_text(const std::string& text, coordinate_manager& manager, bool build)
+{
+    const wkt_object root(text);
+    return read(root, manager, build);
+}
+
+bool wkt_reader::read(const wkt_object& root, coordinate_manager& manager, bool build)
+{
+    messages.clear();
+    item_units_seen = 0;
+    if (root.child_count() == 0)
+        return wkt::append_message(messages, "WKT object is empty.");
+    if (!root.keyword.empty())
+        return wkt::append_message(messages, "Incorrect root WKT object submitted.");
+
+    bool result = true;
+    std::string datum_name;
+    try {
+        if (!skip_metadata) {
+            if (wkt::read_metadata(root, metadata)) {
+                authority citation(metadata.source, metadata.code);
+                manager.set_identity(metadata.name, citation);
+            } else {
+                manager.clear_identity();
+            }
+        }
+        for (const auto& child : root.child_nodes()) {
+            if (is(child, "FITTED_CS")) {
+                if (read_fitted_cs(child, datum_name, manager)) {
+                    manager.select_geodetic_datum_by_name(datum_name);
+                } else {
+                    messages += "Creation of Local Engineering CRS failed.";
+                    result = false;
+                }
+            } else if (is(child, "COMPD_CS")) {
+                if (read_compound_cs(child, datum_name, manager)) {
+                    if (!manager.has_current_datum())
+                        manager.select_geodetic_datum_by_name(datum_name);
+                } else {
+                    messages += "Creation of Compound CRS failed.";
+                    result = false;
+                }
+            } else if (is(child, "PROJCS")) {
+                if (read_projected_cs(child, datum_name, manager)) {
+                    manager.select_geodetic_datum_by_name(datum_name);
+                } else {
+                    messages += "Creation of Projected CRS failed.";
+                    result = false;
+                }
+            } else if (is(child, "GEOGCS")) {
+                unit_of_measure unit(1.0, unit_kind_none);
+                if (add_geographic_cs(child, datum_name, manager, unit)) {
+                    if (!manager.has_current_datum())
+                        manager.select_geodetic_datum_by_name(datum_name);
+                } else {
+                    messages += "Creation of Geographic CRS failed.";
+                    result = false;
+                }
+            } else if (is(child, "TRANSFORM")) {
+                bool vertical = false;
+                for (const auto& part : child.child_nodes())
+                    vertical = vertical || is(part, "VERT_CS");
+                if (vertical) {
+                    vertical_datum datum;
+                    if (read_vertical_transformation(child, datum, manager)) {
+                        // Assignment takes the kind only when it is not zero.
+                        manager.linear_unit = unit_of_measure::combine(datum.unit(), unit_kind_length);
+                        datum.set_crs_name(manager.geographic_crs_name());
+                        datum.set_crs_id(manager.current_datum_index_peek());
+                        manager.add_vertical_datum(datum);
+                    } else {
+                        result = false;
+                    }
+                } else if (child.child_count() > 0 && child.child_nodes().front().first_value() == "engineering") {
+                    auto grid = std::make_unique<engineering_grid>();
+                    if (read_engineering_grid(child.child_nodes().front(), *grid))
+                        manager.set_engineering_grid(std::move(grid));
+                    else
+                        result = false;
+                } else {
+                    transformation_definition definition;
+                    if (!read_transformation(child, definition, &manager)) {
+                        result = false;
+                    } else {
+                        manager.add_or_replace_transformation(definition);
+                        const transformation* held = definition.held_transformation();
+                        if (held != nullptr && held->transformation_kind() != 0) {
+                            if (!manager.has_current_datum() &&
+                                manager.select_geodetic_datum_by_name(definition.source_name()) == -1)
+                                manager.select_geodetic_datum_by_name(definition.target_name());
+                            if (!manager.has_second_datum(false))
+                                manager.select_second_datum_from_transformation(definition, false);
+                        }
+                    }
+                }
+            }
+        }
+        if (result) {
+            if (manager.name().empty())
+                manager.set_name(manager.geographic_crs_name());
+            manager.set_crs_name(crs_code_geographic, manager.geographic_crs_name());
+        }
+        if (build)
+            manager.build_operations();
+    } catch (const std::invalid_argument&) {
+        messages += "Parameter value is not a number.";
+        result = false;
+    } catch (const std::out_of_range&) {
+        messages += "Parameter value is not a number.";
+        result = false;
+    } catch (const geo_error& error) {
+        messages += error.what();
+        result = false;
+    }
+    manager.resolve_references();
+    return result;
+}
+
+// --------------------------------------------------------------- METADATA
+
+bool wkt::read_metadata(const const_wkt_object_interface& node, wkt_metadata& metadata)
+{
+    const auto* found = node.find("METADATA");
+    if (found == nullptr)
+        return false;
+    metadata.name = found->name();
+    wkt::read_area(*found, metadata.area);
+    // Built by hand: METADATA has no scale factor to normalise, and the
+    // list's normalisation may throw.
+    wkt_parameter_list list;
+    for (const auto* child : wkt::child_list(*found)) {
+        if (!child->has_keyword("PARAMETER"))
+            continue;
+        wkt_parameter record(*child, true);
+        if (!record.name.empty() && (!record.value.empty() || wkt::unit_is_set(record.unit)))
+            list.push_back(std::move(record));
+    }
+    metadata.comment = crs_reader_parameter(list, "comment");
+    metadata.timestamp = crs_reader_parameter(list, "timestamp");
+    metadata.version = crs_reader_number(crs_reader_parameter(list, "version"));
+    metadata.epoch = crs_reader_number(crs_reader_parameter(list, "t"));
+    metadata.source = crs_reader_parameter(list, "source");
+    metadata.code = wkt::to_int(crs_reader_parameter(list, "code"));
+    const std::string type = without_leading_blanks(crs_reader_parameter(list, "type"));
+    if (type.rfind("Positioning System", 0) == 0)
+        metadata.type = wkt_metadata_type::positioning_system;
+    else if (type.rfind("Fixed Node", 0) == 0)
+        metadata.type = wkt_metadata_type::fixed_node;
+    else
+        metadata.type = wkt_metadata_type::project;
+    return true;
+}
+
+bool wkt::read_metadata_text(const std::string& text, wkt_metadata& metadata)
+{
+    const wkt_object root(text);
+    return read_metadata(root, metadata);
+}
+
+// ---------------------------------------------------------------- CRS nodes
+
+bool wkt_reader::read_fitted_cs(const wkt_object& node, std::string& datum_name, coordinate_manager& manager)
+{
+    if (!is(node, "FITTED_CS"))
+        return wkt::append_message(messages, "Not of type fitted_cs.");
+    bool result = true;
+    const wkt_object* grid_node = nullptr;
+    const wkt_object* datum_node = nullptr;
+    for (const auto& child : node.child_nodes()) {
+        if (is(child, "PROJCS")) {
+            result = read_projected_cs(child, datum_name, manager) && result;
+        } else if (is(child, "COMPD_CS")) {
+            result = read_compound_cs(child, datum_name, manager) && result;
+        } else if (is(child, "GEOGCS")) {
+            unit_of_measure unit(1.0, unit_kind_none);
+            result = add_geographic_cs(child, datum_name, manager, unit) && result;
+        } else if (is(child, "VERT_CS")) {
+            result = add_vertical_cs(child, datum_name, manager) && result;
+        } else if (is(child, "PARAM_MT")) {
+            if (child.first_value() == "engineering")
+                grid_node = &child;
+        } else if (is(child, "DATUM")) {
+            datum_node = &child;
+        }
+    }
+    if (grid_node != nullptr && result) {
+        engineering_grid grid;
+        if (read_engineering_grid(*grid_node, grid)) {
+            engineering_datum datum(node.first_value(), &grid);
+            if (datum_node != nullptr) {
+                datum.datum_identity.set_name(datum_node->first_value());
+                datum.datum_identity.set_authority(child_authority(*datum_node));
+            }
+            manager.set_engineering_datum(datum);
+        } else {
+            result = false;
+        }
+    }
+    const authority citation = child_authority(node);
+    if (worth_naming(node.first_value(), citation))
+        manager.set_crs_name_and_authority(crs_code_engineering, node.first_value(), citation);
+    return result;
+}
+
+bool wkt_reader::read_compound_cs(const wkt_object& node, std::string& datum_name, coordinate_manager& manager)
+{
+    if (!is(node, "COMPD_CS"))
+        return wkt::append_message(messages, "Not of type compound_cs.");
+    bool result = true;
+    for (const auto& child : node.child_nodes()) {
+        if (is(child, "PROJCS")) {
+            if (!read_projected_cs(child, datum_name, manager))
+                result = wkt::append_message(messages, "Projected CRS failure inside a Compound CRS.");
+        } else if (is(child, "GEOGCS")) {
+            unit_of_measure unit(1.0, unit_kind_none);
+            if (!add_geographic_cs(child, datum_name, manager, unit))
+                result = wkt::append_message(messages, "Geographic CRS failure inside a Compound CRS.");
+        } else if (is(child, "VERT_CS")) {
+            if (!add_vertical_cs(child, datum_name, manager))
+                result = wkt::append_message(messages, "Vertical CRS failure inside a Compound CRS.");
+        }
+    }
+    const authority citation = child_authority(node);
+    if (worth_naming(node.first_value(), citation))
+        manager.set_crs_name_and_authority(crs_code_own, node.first_value(), citation);
+    return result;
+}
+
+bool wkt_reader::read_compound_cs(const std::string& text, std::string& datum_name, coordinate_manager& manager)
+{
+    const wkt_object root(text);
+    return read_compound_cs(text_root(root), datum_name, manager);
+}
+
+bool wkt_reader::read_projected_cs(const wkt_object& node, std::string& datum_name, coordinate_manager& manager)
+{
+    if (!is(node, "PROJCS"))
+        return wkt::append_message(messages, "Not of type proj_cs.");
+    unit_of_measure angular_unit(1.0, unit_kind_none);
+    for (const auto& child : node.child_nodes()) {
+        if (is(child, "GEOGCS")) {
+            if (!add_geographic_cs(child, datum_name, manager, angular_unit))
+                return wkt::append_message(messages, "Geographic CRS failure inside a Projected CRS.");
+            break;
+        }
+    }
+    const geodetic_datum* datum = datum_name.empty() ? nullptr : manager.find_geodetic_datum(datum_name);
+    if (datum == nullptr)
+        return wkt::append_message(messages, "Not of type proj_cs.");
+    manager.select_geodetic_datum_by_name(datum_name);
+    std::unique_ptr<map_projection> projection =
+        read_projection(datum->reference_ellipsoid, angular_unit, node.child_nodes());
+    if (!projection)
+        return wkt::append_message(messages, "Projection could not be created.");
+    manager.set_linear_unit(projection->linear_unit());
+    manager.set_map_projection(std::move(projection));
+
+    auto grid = make_shift_grid();
+    bool present = false;
+    if (find_correction_grid(node.child_nodes(), *grid, present))
+        manager.set_correction_grid(std::move(grid));
+    else if (present)
+        messages += "Correction grid shift was present, but could not be created.";
+
+    const authority citation = child_authority(node);
+    if (worth_naming(node.first_value(), citation))
+        manager.set_crs_name_and_authority(crs_code_projected, node.first_value(), citation);
+    return true;
+}
+
+bool wkt_reader::read_projected_cs(const std::string& text, std::string& datum_name, coordinate_manager& manager)
+{
+    const wkt_object root(text);
+    return read_projected_cs(text_root(root), datum_name, manager);
+}
+
+bool wkt_reader::add_geographic_cs(const wkt_object& node, std::string& datum_name, coordinate_manager& manager,
+                                   unit_of_measure& angular_unit)
+{
+    geodetic_datum datum;
+    std::unique_ptr<transformation> link;
+    if (!read_geographic_cs(node, datum, angular_unit, link))
+        return wkt::append_message(messages, "Could not construct Geographic CRS.");
+    manager.add_geodetic_datum(datum);
+    datum_name = datum.name();
+    manager.angular_unit = unit_of_measure::combine(angular_unit, unit_kind_angle);
+    if (link) {
+        if (manager.find_wgs84_reference(true) < 0) {
+            const datum_ellipsoid shape = datum_ellipsoid::wgs_84();
+            const geodetic_datum wgs84(shape.name(), shape, datum_meridian());
+            manager.add_geodetic_datum(wgs84);
+            manager.add_transformation(datum_name, wgs84.name(), std::move(link));
+        } else {
+            const geodetic_datum* wgs84 = manager.wgs84_datum();
+            if (wgs84 != nullptr)
+                manager.add_transformation(datum_name, wgs84->name(), std::move(link));
+        }
+    }
+    return true;
+}
+
+bool wkt_reader::add_vertical_cs(const wkt_object& node, const std::string& datum_name, coordinate_manager& manager)
+{
+    vertical_datum datum;
+    if (!read_vertical_cs(node, datum))
+        return wkt::append_message(messages, "Could not construct Vertical CRS.");
+    if (manager.has_linear_unit())
+        datum.set_unit(unit_of_measure::combine(manager.linear_unit, unit_kind_length));
+    else
+        manager.set_linear_unit(datum.unit());
+    datum.set_crs_name(datum_name);
+    datum.set_crs_id(manager.geodetic_datum_index_of(datum_name));
+    manager.add_vertical_datum(datum);
+    return true;
+}
+
+bool wkt_reader::add_vertical_cs(const std::string& text, const std::string& datum_name, coordinate_manager& manager)
+{
+    const wkt_object root(text);
+    return add_vertical_cs(text_root(root), datum_name, manager);
+}
+
+// ------------------------------------------------------------- projections
+
+std::unique_ptr<map_projection> wkt_reader::read_projection(const datum_ellipsoid& ellipsoid,
+                                                            const unit_of_measure& angular_unit,
+                                                            const std::vector<wkt_object>& children)
+{
+    std::vector<const const_wkt_object_interface*> siblings;
+    siblings.reserve(children.size());
+    for (const auto& child : children)
+        siblings.push_back(&child);
+    const wkt_parameter_list parameters(siblings);
+    if (parameters.empty())
+        return nullptr;
+    const wkt_object* projection_node = nullptr;
+    const wkt_object* unit_node = nullptr;
+    const wkt_object* name_node = nullptr;
+    for (const auto& child : children) {
+        if (projection_node == nullptr && is(child, "PROJECTION"))
+            projection_node = &child;
+        if (unit_node == nullptr && is(child, "UNIT"))
+            unit_node = &child;
+        if (name_node == nullptr && is(child, "PROJECTION_NAME"))
+            name_node = &child;
+    }
+    if (projection_node == nullptr || projection_node->value_count() == 0)
+        return nullptr;
+    unit_of_measure linear_unit(1.0, unit_kind_none);
+    if (unit_node == nullptr || !wkt::read_unit(*unit_node, linear_unit))
+        linear_unit = unit_of_measure::meter();
+    auto projection = read_map_projection(ellipsoid, projection_node->first_value(), parameters, angular_unit,
+                                          linear_unit, unit_of_measure::unity());
+    if (projection && name_node != nullptr) {
+        projection->set_name(name_node->first_value());
+        authority citation;
+        if (const auto* authority_node = name_node->child("AUTHORITY");
+            authority_node != nullptr && wkt::read_authority(*authority_node, citation))
+            projection->set_authority(citation);
+    }
+    return projection;
+}
+
+std::unique_ptr<map_projection>
+wkt_reader::read_map_projection(const datum_ellipsoid& ellipsoid, const std::string& name,
+                                const wkt_parameter_list& parameters, const unit_of_measure& angular_unit,
+                                const unit_of_measure& linear_unit, const unit_of_measure& scale_unit)
+{
+    projection_factory factory;
+    auto projection = factory.create(ellipsoid, name, parameters, angular_unit, linear_unit, scale_unit);
+    if (!projection) {
+        messages += "Map projection could not be created.";
+        return nullptr;
+    }
+    projection->set_name(name);
+    projection->set_angular_unit(angular_unit);
+    projection->set_linear_unit(linear_unit);
+    projection->set_scale_unit(scale_unit);
+    return projection;
+}
+
+} // namespace Vyk::geo2
