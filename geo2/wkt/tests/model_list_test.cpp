@@ -126,10 +126,12 @@ TEST(model_list_test, searches_from_eight_threads_while_a_ninth_clears_and_loads
         readers.emplace_back([&] {
             for (int round = 0; round < 500; ++round) {
                 const auto found = list.find_first([](const item& i) { return is_code(i, 2); });
-                if (found)
+                if (found) {
                     EXPECT_EQ(found->tag, "b");
-                for (const auto& i : list.find_all([](const item&) { return true; }))
+                }
+                for (const auto& i : list.find_all([](const item&) { return true; })) {
                     EXPECT_FALSE(i->tag.empty());
+                }
             }
         });
     }

@@ -56,7 +56,7 @@ const char* const kCrsGeog4326 =
 
 TEST(WktReaderEntry, EmptyAndBrokenTextsAddNothing)
 {
-    for (const std::string text : {std::string(), std::string("A[1")}) {
+    for (const std::string& text : {std::string(), std::string("A[1")}) {
         SCOPED_TRACE(text);
         crs_read r(text);
         EXPECT_FALSE(r.result);

@@ -113,8 +113,9 @@ TEST(WktReaderTransformation, MethodRecognition)
         EXPECT_NE(r.reader.messages.find(c.message), std::string::npos) << r.reader.messages;
         if (c.ok) {
             ASSERT_NE(r.held(), nullptr);
-            if (c.epsg_method != 0)
+            if (c.epsg_method != 0) {
                 EXPECT_EQ(r.held()->epsg_method_code(), c.epsg_method);
+            }
         }
     }
 }
