@@ -150,6 +150,42 @@ protected:
         return -1;
     }
 
+    // (a) Frozen data: both sides hold the same blocks.
+    void ExpectFrozenDataAlike(StandInProcess& acq, StandInProcess& tallyvane) const
+    {
+        acq.Send("freeze");
+        ASSERT_GE(acq.WaitFor("ack freeze 1"), 0);
+        bool same = false;
+        std::string differences;
+        const auto end = Clock::now() + 60s;
+        while (!same && Clock::now() < end) {
+            same = true;
+            differences.clear();
+            for (const char* name : {"SIM_RAW", "SIM_GENERAL", "SIM_RESULT", "MONITOR_SETT"}) {
+                const std::vector<std::string> here = Dump(name, survey);
+                const std::vector<std::string> there = Dump(name, remote);
+                if (here != there || here.empty()) {
+                    same = false;
+                    differences += std::string(name) + ":\n" + ::testing::PrintToString(here) + "\n" +
+                                   ::testing::PrintToString(there) + "\n";
+                }
+            }
+        }
+        EXPECT_TRUE(same) << differences << acq.Output() << tallyvane.Output();
+        acq.Send("thaw");
+    }
+
+    // (c) Record: the remote Start goes round and comes back as Start.
+    void ExpectRemoteStartComesBack(StandInProcess& acq, StandInProcess& tallyvane) const
+    {
+        const int remoteStart = tallyvane.LineCount();
+        tallyvane.Send("record");
+        EXPECT_GE(acq.WaitFor("remote command 3 "), 0) << acq.Output();
+        const int echo = tallyvane.WaitFor("[I] Received 'Remote Start' 16.00 B", 60s, remoteStart);
+        EXPECT_GE(echo, 0) << tallyvane.Output();
+        EXPECT_GE(tallyvane.WaitFor("[I] Received 'Start' 16.00 B", 60s, echo + 1), 0) << tallyvane.Output();
+    }
+
     std::vector<std::string> StubLines() const
     {
         std::ifstream file(stubLog);
@@ -443,35 +479,8 @@ TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
     EXPECT_GE(tallyvane->WaitFor("[I] Received 'remoteCmdMainLine'"), 0) << tallyvane->Output();
     EXPECT_GE(acq->WaitFor("remote command 1 " + checksum), 0) << acq->Output();
 
-    // (a) Frozen data: both sides hold the same blocks.
-    acq->Send("freeze");
-    ASSERT_GE(acq->WaitFor("ack freeze 1"), 0);
-    bool same = false;
-    std::string differences;
-    const auto end = Clock::now() + 60s;
-    while (!same && Clock::now() < end) {
-        same = true;
-        differences.clear();
-        for (const char* name : {"SIM_RAW", "SIM_GENERAL", "SIM_RESULT", "MONITOR_SETT"}) {
-            const std::vector<std::string> here = Dump(name, survey);
-            const std::vector<std::string> there = Dump(name, remote);
-            if (here != there || here.empty()) {
-                same = false;
-                differences += std::string(name) + ":\n" + ::testing::PrintToString(here) + "\n" +
-                               ::testing::PrintToString(there) + "\n";
-            }
-        }
-    }
-    EXPECT_TRUE(same) << differences << acq->Output() << tallyvane->Output();
-    acq->Send("thaw");
-
-    // (c) Record: the remote Start goes round and comes back as Start.
-    const int remoteStart = tallyvane->LineCount();
-    tallyvane->Send("record");
-    EXPECT_GE(acq->WaitFor("remote command 3 "), 0) << acq->Output();
-    const int echo = tallyvane->WaitFor("[I] Received 'Remote Start' 16.00 B", 60s, remoteStart);
-    EXPECT_GE(echo, 0) << tallyvane->Output();
-    EXPECT_GE(tallyvane->WaitFor("[I] Received 'Start' 16.00 B", 60s, echo + 1), 0) << tallyvane->Output();
+    ExpectFrozenDataAlike(*acq, *tallyvane);
+    ExpectRemoteStartComesBack(*acq, *tallyvane);
     EXPECT_GE(WaitForStub(navigation + "CMD_RECORD"), 0) << StubOutput();
 
     // (d) New settings reach the display.
@@ -529,35 +538,8 @@ TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
     const std::string connected = "[I] Connected to '127.0.0.1:" + std::to_string(port) + "'";
     ASSERT_GE(tallyvane->WaitFor(connected), 0) << tallyvane->Output();
 
-    // (a) Frozen data: both sides hold the same blocks.
-    acq->Send("freeze");
-    ASSERT_GE(acq->WaitFor("ack freeze 1"), 0);
-    bool same = false;
-    std::string differences;
-    const auto end = Clock::now() + 60s;
-    while (!same && Clock::now() < end) {
-        same = true;
-        differences.clear();
-        for (const char* name : {"SIM_RAW", "SIM_GENERAL", "SIM_RESULT", "MONITOR_SETT"}) {
-            const std::vector<std::string> here = Dump(name, survey);
-            const std::vector<std::string> there = Dump(name, remote);
-            if (here != there || here.empty()) {
-                same = false;
-                differences += std::string(name) + ":\n" + ::testing::PrintToString(here) + "\n" +
-                               ::testing::PrintToString(there) + "\n";
-            }
-        }
-    }
-    EXPECT_TRUE(same) << differences << acq->Output() << tallyvane->Output();
-    acq->Send("thaw");
-
-    // (c) Record: the remote Start goes round and comes back as Start.
-    const int remoteStart = tallyvane->LineCount();
-    tallyvane->Send("record");
-    EXPECT_GE(acq->WaitFor("remote command 3 "), 0) << acq->Output();
-    const int echo = tallyvane->WaitFor("[I] Received 'Remote Start' 16.00 B", 60s, remoteStart);
-    EXPECT_GE(echo, 0) << tallyvane->Output();
-    EXPECT_GE(tallyvane->WaitFor("[I] Received 'Start' 16.00 B", 60s, echo + 1), 0) << tallyvane->Output();
+    ExpectFrozenDataAlike(*acq, *tallyvane);
+    ExpectRemoteStartComesBack(*acq, *tallyvane);
 
     tallyvane->Send("quit");
     const int status = tallyvane->Wait(60s);
