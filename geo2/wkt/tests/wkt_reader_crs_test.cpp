@@ -305,6 +305,13 @@ TEST(WktReaderGdal, ProjectedFixturesMapTheirPointsAsProj)
         EXPECT_NEAR(grid.x, c.x, c.tolerance);
         EXPECT_NEAR(grid.y, c.y, c.tolerance);
     }
+    // The variants that GDAL's names leave to the parameters.
+    for (const auto& [code, method] : {std::pair{"3032", 9829}, std::pair{"29873", 9815}}) {
+        crs_read r(crs_fixture(code));
+        ASSERT_TRUE(r.result) << r.reader.messages;
+        ASSERT_NE(r.manager.projection_transform(), nullptr);
+        EXPECT_EQ(r.manager.projection_transform()->epsg_code(), method) << code;
+    }
 }
 
 TEST(WktReaderGdal, LinearUnitsOfFootFixtures)
