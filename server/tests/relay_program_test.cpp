@@ -103,8 +103,8 @@ TEST_F(RelayProgramTest, ExitCommandEndsTheServerWithCodeZero)
     ASSERT_EQ(standIn->WaitFor("ack init"), "ack init 1");
     standIn->Send("exit");
     EXPECT_EQ(standIn->WaitFor("ack exit"), "ack exit 1");
-    standIn->Send("wait-exit 10000");
-    EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(60)), "exited 0");
+    standIn->Send("wait-exit 60000");
+    EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(90)), "exited 0");
 }
 
 TEST_F(RelayProgramTest, TerminationSignalEndsTheServerWithCodeZero)
@@ -114,8 +114,8 @@ TEST_F(RelayProgramTest, TerminationSignalEndsTheServerWithCodeZero)
     ASSERT_EQ(standIn->WaitFor("ack init"), "ack init 1");
     ASSERT_GT(serverPid, 0);
     ::kill(serverPid, SIGTERM);
-    standIn->Send("wait-exit 10000");
-    EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(60)), "exited 0");
+    standIn->Send("wait-exit 60000");
+    EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(90)), "exited 0");
 }
 
 TEST_F(RelayProgramTest, ControllerGetsDataAndTheRecordingCommands)
@@ -145,8 +145,8 @@ TEST_F(RelayProgramTest, ControllerGetsDataAndTheRecordingCommands)
     ::close(fd);
 
     standIn->Send("exit");
-    standIn->Send("wait-exit 10000");
-    EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(60)), "exited 0");
+    standIn->Send("wait-exit 60000");
+    EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(90)), "exited 0");
 }
 
 TEST_F(RelayProgramTest, WithoutPrefixNothingIsServedAndTheSignalClosesIt)

@@ -492,7 +492,7 @@ TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
     tallyvane->Send("quit");
     const int status = tallyvane->Wait(60s);
     ASSERT_TRUE(WIFEXITED(status)) << status << tallyvane->Output();
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << tallyvane->Output() << StubOutput();
     EXPECT_GE(WaitForStub(navigation + "CMD_EXIT"), 0) << StubOutput();
     EXPECT_GE(WaitForStub(navigation + "ended"), 0) << StubOutput();
     EXPECT_GE(WaitForStub("Proxy  CMD_EXIT"), 0) << StubOutput();
