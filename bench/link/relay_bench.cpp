@@ -369,7 +369,17 @@ sim_raw::sCapacityStep ServerCapacityStep(int clients, const sim_raw::sCapacityL
         step.missing = 1;
         return step;
     }
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The window opens once every reader has seen its first record (a loaded
+    // machine may take longer than the usual few seconds to set up large
+    // buffers), then one more record's time.
+    const auto setUp = Clock::now() + std::chrono::seconds(60);
+    const auto allSeen = [&run] {
+        return std::all_of(run.readers.begin(), run.readers.end(),
+                           [](const std::unique_ptr<RawReader>& reader) { return reader->Count() > 0; });
+    };
+    while (!allSeen() && Clock::now() < setUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / load.rate));
     std::vector<std::size_t> marks;
     for (auto& reader : run.readers)
         marks.push_back(reader->Count());

@@ -420,7 +420,20 @@ sim_raw::sCapacityStep RunCapacityStep(int controllers, const sim_raw::sCapacity
         step.missing = 1;
         return step;
     }
-    std::this_thread::sleep_for(3s);
+    // The window opens once every probe has seen its first record (a loaded
+    // machine may take longer than the usual few seconds to set up large
+    // buffers), then one more record's time.
+    const auto setUp = Clock::now() + 60s;
+    const auto allSeen = [&road] {
+        int bad = 0;
+        for (std::size_t p = 0; p < road.probes.size(); ++p)
+            if (road.Seen(p, 0, bad).empty())
+                return false;
+        return true;
+    };
+    while (!allSeen() && Clock::now() < setUp)
+        std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / load.rate));
     std::vector<int> marks;
     for (auto& probe : road.probes)
         marks.push_back(probe->LineCount());
@@ -433,6 +446,14 @@ sim_raw::sCapacityStep RunCapacityStep(int controllers, const sim_raw::sCapacity
         sim_raw::TallySeen(step, road.Seen(p, marks[p], step.bad), expected, load.LateMs(), bytes);
     }
     step.delivered = bytes / seconds / controllers / (1 << 20);
+    if (bytes == 0) {
+        // Nothing arrived: the first controller's and probe's last lines say why.
+        for (const StandInProcess* program : {road.controllersRunning.front().get(), road.probes.front().get()}) {
+            const std::vector<std::string> lines = program->Lines();
+            for (std::size_t i = lines.size() > 12 ? lines.size() - 12 : 0; i < lines.size(); ++i)
+                std::fprintf(stderr, "    | %s\n", lines[i].c_str());
+        }
+    }
     return step;
 }
 
