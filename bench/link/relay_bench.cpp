@@ -4,7 +4,7 @@
 // from /proc/<pid>/stat); and the server's half of the road, read by plain
 // TCP clients of this program that check every SIM_RAW record they get:
 // the latency it adds to the wait of the demo's update interval (0.1 s),
-// beside the loopback round trip, and its capacity, the offered load doubled
+// beside the loopback round trip, and its capacity, the offered load raised
 // until less than half of it arrives, beside one loopback TCP stream.
 #include "bench/link/sim_raw_record.h"
 #include "link/message_header.h"
@@ -129,7 +129,8 @@ double CoreShare(int pid, std::chrono::seconds span)
 // A namespace, registry and port of the benchmark's own.
 struct Environment
 {
-    explicit Environment(double generalRate)
+    // rawRate below 0: the general rate.
+    explicit Environment(double generalRate, double rawRate = -1)
     {
         folder = std::filesystem::temp_directory_path() / ("vyk-relay-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
@@ -141,7 +142,7 @@ struct Environment
         registry.WriteInt("Command Port Number", port);
         registry.WriteInt("Registry Version", 1);
         registry.WriteDouble("General Update Rate", generalRate);
-        registry.WriteDouble("Raw Update Rate", generalRate);
+        registry.WriteDouble("Raw Update Rate", rawRate < 0 ? generalRate : rawRate);
         // The stand-in's output (the server's too) is read only while a
         // report is awaited. With an interval of 0 every pass repeats General
         // Data and logs the duplicate: info lines would fill the pipe and
@@ -274,10 +275,11 @@ private:
 };
 
 // The server with `clients` readers connected, behind the stand-in with
-// its options, all at the demo's interval.
+// its options, all at the demo's interval (raw data at rawInterval).
 struct ServerRun
 {
-    ServerRun(int clients, const std::vector<std::string>& options) : environment(0.1), standIn(options, "0.1")
+    ServerRun(int clients, const std::vector<std::string>& options, double rawInterval = 0.1)
+        : environment(0.1, rawInterval), standIn(options, "0.1")
     {
         standIn.Send("init");
         standIn.WaitFor("ack init");
@@ -352,48 +354,58 @@ BENCHMARK(BM_RelayLatency)->Args({1, 60})->Args({8, 20})->Iterations(1)->Unit(be
 // checked as a record; MiB/s over about `span`, 0 when one was not whole.
 double LoopbackStreamMiBs(std::size_t size, std::chrono::milliseconds span);
 
-constexpr double kCapacityRate = 5.0;
-
 // What one step of the offered load gave, per client.
-// acq-sim restamps (--raw-touch) one record of `size` bytes 5 times a
-// second, half the 10 updates, so every record has an update of its own and
-// acq-sim's own cost stays out.
-sim_raw::sCapacityStep ServerCapacityStep(int clients, std::uint32_t size)
+// acq-sim restamps (--raw-touch) one record of the load's size at its rate,
+// half the server's raw updates, so every record has an update of its own
+// and acq-sim's own cost stays out.
+sim_raw::sCapacityStep ServerCapacityStep(int clients, const sim_raw::sCapacityLoad& load)
 {
     sim_raw::sCapacityStep step;
-    ServerRun run(clients, {"--raw-size", std::to_string(size), "--raw-records", "1", "--raw-rate",
-                            std::to_string(kCapacityRate), "--raw-touch"});
+    ServerRun run(clients,
+                  {"--raw-size", std::to_string(load.size), "--raw-records", "1", "--raw-rate",
+                   std::to_string(load.rate), "--raw-touch"},
+                  load.UpdateInterval());
     if (!run.connected) {
         step.missing = 1;
         return step;
     }
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The window opens once every reader has seen its first record (a loaded
+    // machine may take longer than the usual few seconds to set up large
+    // buffers), then one more record's time.
+    const auto setUp = Clock::now() + std::chrono::seconds(60);
+    const auto allSeen = [&run] {
+        return std::all_of(run.readers.begin(), run.readers.end(),
+                           [](const std::unique_ptr<RawReader>& reader) { return reader->Count() > 0; });
+    };
+    while (!allSeen() && Clock::now() < setUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / load.rate));
     std::vector<std::size_t> marks;
     for (auto& reader : run.readers)
         marks.push_back(reader->Count());
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(6));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const int expected = static_cast<int>(seconds * kCapacityRate) - 2;
+    const int expected = static_cast<int>(seconds * load.rate) - 2;
     double bytes = 0;
     for (std::size_t r = 0; r < run.readers.size(); ++r) {
-        sim_raw::TallySeen(step, run.readers[r]->Seen(marks[r], step.bad), expected, 200.0, bytes);
+        sim_raw::TallySeen(step, run.readers[r]->Seen(marks[r], step.bad), expected, load.LateMs(), bytes);
     }
     step.delivered = bytes / seconds / clients / (1 << 20);
     return step;
 }
 
-// The offered load doubles from 5 MiB/s per client until less than half of
-// it arrives. capacity: the most that arrived whole; clean: the highest load
-// at which no record was lost, torn or late by more than one interval past
-// the interval's own wait (up to the first step that failed). Beside them,
-// one loopback TCP stream of the size at capacity.
+// The offered load rises (sim_raw::CapacityLoads) until less than half of it
+// arrives. capacity: the most that arrived whole; clean: the highest load at
+// which no record was lost, torn or late by more than one update interval
+// past the interval's own wait (up to the first step that failed). Beside
+// them, one loopback TCP stream of the size at capacity.
 void BM_ServerCapacity(benchmark::State& state)
 {
     const int clients = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const sim_raw::sCapacityRamp ramp = sim_raw::RampCapacity(
-            kCapacityRate, [clients](std::uint32_t size) { return ServerCapacityStep(clients, size); });
+            [clients](const sim_raw::sCapacityLoad& load) { return ServerCapacityStep(clients, load); });
         const double tcp =
             ramp.capacitySize == 0 ? 0.0 : LoopbackStreamMiBs(ramp.capacitySize, std::chrono::seconds(3));
         sim_raw::ReportCapacity(state, ramp, tcp, clients);

@@ -8,7 +8,7 @@
 //   relay latency at the demo's interval: p50/p99/p99.9 of what the relay
 //   adds to the wait the interval imposes, 1 and 8 controllers, beside the
 //   16-byte TCP round trip;
-//   capacity per controller: the offered load doubled until less than half
+//   capacity per controller: the offered load raised until less than half
 //   of it arrives (and the highest load that lost no record), beside one
 //   loopback TCP stream of the same message size; the stand-in's own cost
 //   of writing apart;
@@ -39,8 +39,6 @@ using e2e::StandInProcess;
 using sim_raw::IsWholeRecord;
 using sim_raw::Percentile;
 using sim_raw::sBatchSeen;
-
-constexpr double kRelayInterval = 0.1;
 
 std::int64_t MonotonicNs()
 {
@@ -146,7 +144,9 @@ class Road
 public:
     // acq-sim with its extra options and data interval (0: no data), and
     // `controllers` tallyvanes, each with a probe.
-    Road(int controllers, const std::vector<std::string>& acqOptions, const char* interval)
+    // rawInterval above 0: the server's raw update interval instead of the
+    // road's 0.1 s.
+    Road(int controllers, const std::vector<std::string>& acqOptions, const char* interval, double rawInterval = 0)
     {
         static std::atomic<int> counter{0};
         m_id = std::to_string(::getpid()) + "-" + std::to_string(++counter);
@@ -154,6 +154,11 @@ public:
         std::filesystem::create_directories(m_dir);
         const road_setup::sRoad road = road_setup::SetUpRoad(m_dir, VYK_DISPLAY_STUB);
         port = road.port;
+        if (rawInterval > 0)
+            road_setup::WithRegistry(road.serverRegistry, [rawInterval] {
+                CVYKRegistry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent)
+                    .WriteDouble("Raw Update Rate", rawInterval);
+            });
         const Environment survey{{"VYK_IPC_NAMESPACE", "bench-survey-" + m_id},
                                  {"VYK_REGISTRY_FILE", road.serverRegistry.string()},
                                  {"VYK_SHARE_SERVICE", "none"},
@@ -401,23 +406,34 @@ BENCHMARK(BM_RelayLatency)->Args({1, 60})->Args({8, 20})->Iterations(1)->UseManu
 
 // ---- Capacity ---------------------------------------------------------------------
 
-// acq-sim restamps (--raw-touch) one SIM_RAW record of `size` bytes 5 times
-// a second, half the relay's 10 updates, so every record has an update of
+// acq-sim restamps (--raw-touch) one SIM_RAW record of the load's size at
+// its rate, half the relay's raw updates, so every record has an update of
 // its own and acq-sim's own cost stays out (BM_StandInWrite gives it apart).
-constexpr double kCapacityRate = 5.0;
-
-sim_raw::sCapacityStep RunCapacityStep(int controllers, std::uint32_t size)
+sim_raw::sCapacityStep RunCapacityStep(int controllers, const sim_raw::sCapacityLoad& load)
 {
     sim_raw::sCapacityStep step;
     Road road(controllers,
-              {"--raw-size", std::to_string(size), "--raw-records", "1", "--raw-rate", std::to_string(kCapacityRate),
+              {"--raw-size", std::to_string(load.size), "--raw-records", "1", "--raw-rate", std::to_string(load.rate),
                "--raw-touch"},
-              "0.1");
+              "0.1", load.UpdateInterval());
     if (!road.connected) {
         step.missing = 1;
         return step;
     }
-    std::this_thread::sleep_for(3s);
+    // The window opens once every probe has seen its first record (a loaded
+    // machine may take longer than the usual few seconds to set up large
+    // buffers), then one more record's time.
+    const auto setUp = Clock::now() + 60s;
+    const auto allSeen = [&road] {
+        int bad = 0;
+        for (std::size_t p = 0; p < road.probes.size(); ++p)
+            if (road.Seen(p, 0, bad).empty())
+                return false;
+        return true;
+    };
+    while (!allSeen() && Clock::now() < setUp)
+        std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / load.rate));
     std::vector<int> marks;
     for (auto& probe : road.probes)
         marks.push_back(probe->LineCount());
@@ -425,25 +441,34 @@ sim_raw::sCapacityStep RunCapacityStep(int controllers, std::uint32_t size)
     std::this_thread::sleep_for(6s);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     double bytes = 0;
-    const int expected = static_cast<int>(seconds * kCapacityRate) - 2;
+    const int expected = static_cast<int>(seconds * load.rate) - 2;
     for (std::size_t p = 0; p < road.probes.size(); ++p) {
-        sim_raw::TallySeen(step, road.Seen(p, marks[p], step.bad), expected, 2 * kRelayInterval * 1000.0, bytes);
+        sim_raw::TallySeen(step, road.Seen(p, marks[p], step.bad), expected, load.LateMs(), bytes);
     }
     step.delivered = bytes / seconds / controllers / (1 << 20);
+    if (bytes == 0) {
+        // Nothing arrived: the first controller's and probe's last lines say why.
+        for (const StandInProcess* program : {road.controllersRunning.front().get(), road.probes.front().get()}) {
+            const std::vector<std::string> lines = program->Lines();
+            for (std::size_t i = lines.size() > 12 ? lines.size() - 12 : 0; i < lines.size(); ++i)
+                std::fprintf(stderr, "    | %s\n", lines[i].c_str());
+        }
+    }
     return step;
 }
 
-// The offered load doubles from 5 MiB/s per controller until less than half
-// of it reaches the probes. capacity: the most that arrived whole; clean: the
+// The offered load rises (sim_raw::CapacityLoads) until less than half of it
+// reaches the probes. capacity: the most that arrived whole; clean: the
 // highest load at which no record was lost, torn or late by more than one
-// interval past the interval's own wait (up to the first step that failed).
-// Beside them, one loopback TCP stream of messages of the size at capacity.
+// update interval past the interval's own wait (up to the first step that
+// failed). Beside them, one loopback TCP stream of messages of the size at
+// capacity.
 void BM_RoadCapacity(benchmark::State& state)
 {
     const int controllers = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const sim_raw::sCapacityRamp ramp = sim_raw::RampCapacity(
-            kCapacityRate, [controllers](std::uint32_t size) { return RunCapacityStep(controllers, size); });
+            [controllers](const sim_raw::sCapacityLoad& load) { return RunCapacityStep(controllers, load); });
         state.SetIterationTime(1);
         const double tcp = ramp.capacitySize == 0 ? 0.0 : LoopbackStreamMiBs(ramp.capacitySize, 3s);
         sim_raw::ReportCapacity(state, ramp, tcp, controllers);

@@ -73,36 +73,75 @@ inline void TallySeen(sCapacityStep& step, const std::vector<sBatchSeen>& seen, 
     step.missing += std::max(0, expected - records);
 }
 
-// The offered load (rate records a second of a size doubling from 1 MiB to
-// 128 MiB, then 224 MiB, below the controller's largest message of 256 MiB)
-// raised until less than half of it arrives. capacity: the most that arrived
-// whole; clean: the highest load at which nothing was lost, torn or late (up
-// to the first step that failed).
+// One offered load: records of `size` bytes, `rate` a second. The relay
+// updates twice per record (so every record has an update of its own) and a
+// record is late once more than one update interval past the interval's own
+// wait has gone by since its write.
+struct sCapacityLoad
+{
+    std::uint32_t size = 0;
+    double rate = 0;
+
+    double Offered() const { return size * rate / (1 << 20); }
+    double UpdateInterval() const { return 0.5 / rate; }
+    double LateMs() const { return 2000.0 * UpdateInterval(); }
+};
+
+// The offered load raised until less than half of it arrives: records of a
+// size doubling from 1 MiB to 64 MiB at 5 a second, then 64 MiB records at a
+// rate doubling up to 80 a second (5,120 MiB/s, above one loopback TCP
+// stream, so the relay's capacity and not the ramp's top bounds the figure).
+// capacity: the most that arrived whole; clean: the highest load at which
+// nothing was lost, torn or late (up to the first step that failed).
 struct sCapacityRamp
 {
     double capacity = 0;
     std::uint32_t capacitySize = 0;
+    double capacityRate = 0;
     double clean = 0;
+    double topOffered = 0;
     int bad = 0;
 };
 
-inline sCapacityRamp RampCapacity(double rate, const std::function<sCapacityStep(std::uint32_t size)>& runStep)
+inline constexpr double kBaseCapacityRate = 5.0;
+inline constexpr std::uint32_t kLargestCapacitySize = 64u << 20;
+inline constexpr double kHighestCapacityRate = 80.0;
+
+inline std::vector<sCapacityLoad> CapacityLoads()
+{
+    // VYK_CAPACITY_FIRST_MIB starts the ramp at a larger load (profiling):
+    // that many MiB a record, or beyond 64 the same offered MiB/s in 64 MiB
+    // records.
+    const char* first = std::getenv("VYK_CAPACITY_FIRST_MIB");
+    const double firstMiB = first != nullptr ? std::clamp(std::atof(first), 1.0, 8192.0) : 1.0;
+    std::vector<sCapacityLoad> loads;
+    for (std::uint32_t size = 1u << 20; size <= kLargestCapacitySize; size *= 2)
+        loads.push_back({size, kBaseCapacityRate});
+    for (double rate = 2 * kBaseCapacityRate; rate <= kHighestCapacityRate; rate *= 2)
+        loads.push_back({kLargestCapacitySize, rate});
+    std::vector<sCapacityLoad> kept;
+    for (const sCapacityLoad& load : loads)
+        if (load.Offered() >= firstMiB * kBaseCapacityRate * (1 - 1e-9))
+            kept.push_back(load);
+    return kept;
+}
+
+inline sCapacityRamp RampCapacity(const std::function<sCapacityStep(const sCapacityLoad& load)>& runStep)
 {
     sCapacityRamp ramp;
     bool failed = false;
-    // VYK_CAPACITY_FIRST_MIB starts the ramp at a larger size (profiling).
-    const char* first = std::getenv("VYK_CAPACITY_FIRST_MIB");
-    const std::uint32_t firstMiB = first != nullptr ? std::clamp(std::atoi(first), 1, 128) : 1;
-    for (std::uint32_t size = firstMiB << 20; size <= (224u << 20);
-         size = size == (128u << 20) ? (224u << 20) : size * 2) {
-        const sCapacityStep step = runStep(size);
-        const double offered = size * rate / (1 << 20);
-        std::fprintf(stderr, "  step %u MiB: offered %.0f MiB/s, delivered %.1f, missing %d, late %d, bad %d\n",
-                     size >> 20, offered, step.delivered, step.missing, step.late, step.bad);
+    for (const sCapacityLoad& load : CapacityLoads()) {
+        const sCapacityStep step = runStep(load);
+        const double offered = load.Offered();
+        std::fprintf(stderr,
+                     "  step %u MiB x %.0f/s: offered %.0f MiB/s, delivered %.1f, missing %d, late %d, bad %d\n",
+                     load.size >> 20, load.rate, offered, step.delivered, step.missing, step.late, step.bad);
+        ramp.topOffered = offered;
         ramp.bad += step.bad;
         if (step.delivered > ramp.capacity) {
             ramp.capacity = step.delivered;
-            ramp.capacitySize = size;
+            ramp.capacitySize = load.size;
+            ramp.capacityRate = load.rate;
         }
         failed = failed || step.missing + step.late + step.bad > 0;
         if (!failed)
@@ -121,7 +160,9 @@ inline void ReportCapacity(benchmark::State& state, const sCapacityRamp& ramp, d
         state.SkipWithError("a record was not whole");
     state.counters["capacity_MiB_per_s"] = ramp.capacity;
     state.counters["message_MiB"] = ramp.capacitySize / double(1 << 20);
+    state.counters["records_per_s"] = ramp.capacityRate;
     state.counters["clean_MiB_per_s"] = ramp.clean;
+    state.counters["top_offered_MiB_per_s"] = ramp.topOffered;
     state.counters["tcp_MiB_per_s"] = tcp;
     state.counters["to_tcp_share"] = tcp > 0 ? ramp.capacity / (tcp / readers) : 0.0;
 }
