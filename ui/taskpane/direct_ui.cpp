@@ -603,7 +603,12 @@ bool CDirectUIGroup::Themed(HTHEME theme) const
 
 void CDirectUIGroup::RecalcHeight(QPainter& dc, HTHEME theme)
 {
-    if (!m_dirty)
+    // An item whose text changed has forgotten its height: measure again, or
+    // the groups below would overlap it.
+    const bool itemChanged = !m_collapsed && std::any_of(m_items.begin(), m_items.end(), [](const auto& item) {
+        return item->CachedHeight() < 0;
+    });
+    if (!m_dirty && !itemChanged)
         return;
     const int caption = directui::CaptionHeight();
     const bool themed = *m_mode == kGroupModeThemed && UxTheme().IsAppThemed();
@@ -725,12 +730,8 @@ void CDirectUIGroup::Draw(QPainter& dc, int left, int top, int right, int bottom
         const RECT circle{right - cy + 3, top + 4, right - 5, top + cy - 4};
         dc.setPen(IsHot() ? body : captionText);
         DrawTextGdi(dc, title, RECT{left + 15, top, circle.left - 2, header.bottom}, kOneLine, true);
-        dc.save();
-        dc.setRenderHint(QPainter::Antialiasing, true);
         dc.setPen(body);
-        dc.drawEllipse(QRectF(circle.left + 0.5, circle.top + 0.5, circle.right - circle.left - 1,
-                              circle.bottom - circle.top - 1));
-        dc.restore();
+        dc.drawEllipse(QRect(circle.left, circle.top, circle.right - circle.left - 1, circle.bottom - circle.top - 1));
         dc.setPen(IsHot() ? body : SysColor(COLOR_BTNTEXT));
         DrawChevrons(dc, circle, !m_collapsed);
         m_hotRect = RECT{header.left, circle.top, circle.right, circle.bottom};
