@@ -5,6 +5,7 @@
 #include "platform/gui/screenshot_catalogue.h"
 #include "ui/menus/menu_screenshots.h"
 #include "ui/grid/grid_screenshots.h"
+#include "ui/taskpane/taskpane_screenshots.h"
 #include "ui/ui_screenshots.h"
 
 #include <QtCore/QDir>
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     Vyk::UI::RegisterScreenshots();
     Vyk::UI::RegisterMenuScreenshots();
     Vyk::UI::RegisterGridScreenshots();
+    Vyk::UI::RegisterTaskPaneScreenshots();
 
     const QString out = QString::fromStdString(folder);
     if (!QDir().mkpath(out)) {
