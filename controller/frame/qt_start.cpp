@@ -12,9 +12,10 @@ namespace frame {
 
 void UsePictureLook()
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     if (QApplication::instance() == nullptr)
         return;
+    // The application owns the style it is given.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(12);
@@ -24,11 +25,8 @@ void UsePictureLook()
 std::unique_ptr<QApplication> StartQtApplication(const char* programName, int& argc, char** argv)
 {
     gui::InstallQtFatalHandler(programName);
-    const bool pictures = !RunningScreenshotWriter::FolderFromEnvironment().empty();
-    if (pictures)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     auto application = std::make_unique<QApplication>(argc, argv);
-    if (pictures)
+    if (!RunningScreenshotWriter::FolderFromEnvironment().empty())
         UsePictureLook();
     Vyk::UI::InstallMessageBoxes();
     return application;

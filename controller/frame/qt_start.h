@@ -14,8 +14,7 @@ namespace frame {
 std::unique_ptr<QApplication> StartQtApplication(const char* programName, int& argc, char** argv);
 
 // The style, palette and font of the pictures (Fusion, DejaVu Sans 12 px).
-// Style before the application is made, the rest after; both are safe to
-// call either way round.
+// Nothing before the application is made.
 void UsePictureLook();
 
 } // namespace frame

@@ -1,6 +1,7 @@
 #include "server/windows/main_frame.h"
 
 #include "controller/frame/display_record.h"
+#include "controller/frame/running_screenshots.h"
 #include "controller/frame/window_poster.h"
 #include "core/desktop_helpers.h"
 #include "core/number_text.h"
@@ -19,6 +20,7 @@
 #include "server/windows/window_texts.h"
 #include "settings/settings_provider.h"
 #include "ui/about_boxes.h"
+#include "ui/notifications_dialog.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
@@ -115,6 +117,49 @@ CMainFrame::CMainFrame(CBrimlodeApp& app, CBrimlodeDoc& doc, CServerState& state
 CMainFrame::~CMainFrame()
 {
     m_poster->Detach();
+}
+
+void CMainFrame::SetScreenshotWriter(std::unique_ptr<frame::RunningScreenshotWriter> writer)
+{
+    m_screenshots = std::move(writer);
+    if (!m_screenshots || !m_screenshots->IsOn()) {
+        m_screenshots.reset();
+        return;
+    }
+    frame::RunningScreenshotWriter& shots = *m_screenshots;
+    shots.AddWindow("brimlode-main", [this] { return this; });
+    shots.AddDialogCommand("brimlode-settings",
+                           [this](const frame::ScreenshotModalRun& run) { OnServerSettings(m_app, m_doc, run, this); });
+    shots.AddDialogCommand("brimlode-output-settings", [this](const frame::ScreenshotModalRun& run) {
+        OnOutputSettings(m_app, m_doc, m_state,
+                         CollectOutputSources(m_doc, m_context.projectFolder, m_context.canMakeShares), run, this);
+    });
+    shots.AddMadeWindow("brimlode-notifications", [this]() -> std::unique_ptr<QWidget> {
+        // The version check's warning, over the first connected client.
+        const std::vector<sClientRow> rows = m_app.GetClientRows();
+        bool showHostNames = true;
+        {
+            std::lock_guard guard(m_doc.socketLock);
+            showHostNames = m_doc.socketSettings.showHostNames;
+        }
+        CString client = rows.empty() ? CString("127.0.0.1") : rows.front().address;
+        if (showHostNames && !rows.empty() && !rows.front().hostName.IsEmpty())
+            client = rows.front().hostName;
+        const CString version = rows.empty() ? CString() : rows.front().version;
+        CString warning;
+        warning.Format(LoadStringResource(20006).GetString(), showHostNames ? "name" : "address", client.GetString(),
+                       version.GetString(), m_state.version.GetString());
+        auto window = std::make_unique<Vyk::UI::CDiaCustomMessage>(
+            std::vector<Vyk::UI::CustomMessage>{Vyk::UI::CustomMessage{warning, MB_ICONWARNING}});
+        window->setWindowTitle(QStringLiteral("Notifications"));
+        return window;
+    });
+    shots.AddMadeWindow("brimlode-about", []() -> std::unique_ptr<QWidget> {
+        auto about = std::make_unique<Vyk::UI::CAboutBoxDlg>(Vyk::UI::CAboutBoxDlg::Plain);
+        about->m_programName = "Brimlode";
+        about->m_modulePath = Vyk::UI::GetModuleFullPath();
+        return about;
+    });
 }
 
 std::shared_ptr<IServerWindowSink> CMainFrame::MakeWindowSink()
@@ -381,6 +426,13 @@ void CMainFrame::OnTimer(int id)
             m_previousSent = sent;
             m_previousReceived = received;
         }
+        if (m_screenshots)
+            m_screenshots->Poll([this] {
+                for (const sClientRow& row : m_app.GetClientRows())
+                    if (row.bytesSent > 0 && row.bytesReceived > 0)
+                        return true;
+                return false;
+            });
         return;
     }
     const UINT bitmap = LampBitmapOf(id);

@@ -73,6 +73,7 @@ protected:
     {
         sServerSettingsContext context;
         context.logFolder = CString((folder / "logs/").string().c_str());
+        context.programName = "brimlode";
         return std::make_unique<brimlode::CMainFrame>(application, document, serverState, *registry, context);
     }
     std::unique_ptr<brimlode::CMainFrame> MakeFrame() { return MakeFrame(app, doc, state); }
@@ -224,6 +225,38 @@ TEST_F(BrimlodeFrameTest, OlderAndOddValuesAreMendedAndSavedAnew)
     CString host;
     registry->ReadCString("Host Name", host);
     EXPECT_EQ(host, state.GetHostName());
+}
+
+TEST_F(BrimlodeFrameTest, WithoutADisplayRecordButtonSizeAndBarLayoutStayAsTheyAre)
+{
+    {
+        auto frame = MakeFrame();
+        frame->OnCommand(brimlode::kCmdToolbarMessages); // hidden, the layout saved at once
+        frame->OnCommand(32809);                          // Extra Large
+        ASSERT_TRUE(frame->close());
+    }
+    ASSERT_NE(registry->DeleteValue("Display Registry Settings"), 0);
+    auto restarted = MakeFrame();
+    EXPECT_EQ(restarted->ButtonSize(), 1);
+    EXPECT_FALSE(restarted->Toolbar(142)->isHidden());
+    EXPECT_FALSE(restarted->Toolbar(128)->isHidden());
+}
+
+TEST_F(BrimlodeFrameTest, WriteMessagesToFileOpensTheProgramsLogFileAtOnce)
+{
+    auto frame = MakeFrame();
+    const std::filesystem::path file = folder / "logs" / "brimlode.log";
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(frame->Action(brimlode::kCmdWriteMessages)->isChecked());
+    frame->OnCommand(brimlode::kCmdWriteMessages);
+    EXPECT_EQ(GetServerMessageSwitches().writeMessagesToFile, 1);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->Action(brimlode::kCmdWriteMessages)->isChecked());
+    frame->OnCommand(brimlode::kCmdWriteMessages);
+    EXPECT_EQ(GetServerMessageSwitches().writeMessagesToFile, 0);
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(frame->Action(brimlode::kCmdWriteMessages)->isChecked());
 }
 
 TEST_F(BrimlodeFrameTest, AStoredPlacementIsWidenedAndNeverMinimised)
