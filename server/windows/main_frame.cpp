@@ -17,9 +17,12 @@
 #include "server/windows/brimlode_help.h"
 #include "server/windows/brimlode_view.h"
 #include "server/windows/command_socket_view.h"
+#include "server/windows/toolbar_definitions.h"
 #include "server/windows/window_texts.h"
 #include "settings/settings_provider.h"
 #include "ui/about_boxes.h"
+#include "ui/menus/bar_layout_qt.h"
+#include "ui/menus/dynamic_toolbar.h"
 #include "ui/notifications_dialog.h"
 
 #include <QtGui/QCloseEvent>
@@ -50,16 +53,6 @@ UINT LampBitmapOf(int id)
     case 103: return 131;
     default: return 0;
     }
-}
-
-// The tooltip part of a command's string: after the first line break.
-QString CommandText(UINT id, const char* fallback)
-{
-    const CString text = LoadStringResource(id);
-    if (text.IsEmpty())
-        return QString::fromLatin1(fallback);
-    const int lineBreak = text.Find('\n');
-    return gui::ToQString(lineBreak < 0 ? text : text.Mid(lineBreak + 1));
 }
 
 class FrameWindowSink : public IServerWindowSink
@@ -226,45 +219,35 @@ void CMainFrame::BuildMenu()
 
 void CMainFrame::BuildToolbars()
 {
-    struct Button
-    {
-        UINT id;
-        int icon;
-        const char* text;
-    };
-    const std::vector<std::pair<UINT, std::vector<Button>>> bars = {
-        {128,
-         {{kCmdServerSettings, 7050, "Brimlode Settings"},
-          {kCmdOutputSettings, 7026, "Output Update rates"},
-          {0, 0, nullptr},
-          {kCmdResetSockets, 3013, "Reset Sockets"},
-          {0, 0, nullptr},
-          {kCmdAbout, 7027, "About"}}},
-        {142,
-         {{kCmdErrorMessages, 8404, "Show Error Messages"},
-          {kCmdInfoMessages, 8408, "Show Information Messages"},
-          {kCmdDebugMessages, 8403, "Show Debug Messages"}}},
-    };
-    const QSize iconSize = gui::CVykResourceBitmaps::ImageSize(static_cast<gui::ButtonSize>(m_buttonSize));
-    for (const auto& [barId, buttons] : bars) {
-        auto* toolbar = new QToolBar(barId == 128 ? QStringLiteral("Main") : QStringLiteral("Messages"), this);
-        toolbar->setObjectName(QStringLiteral("Toolbar%1").arg(barId));
+    using Vyk::UI::Customizable::CDynamicToolBar;
+    m_commandSet = std::make_unique<CCommandSet>();
+    // The definitions take the user's button lists ("Toolbar_<id>") now.
+    m_definitions = std::make_unique<CToolbarDefinitions>(*m_commandSet, m_provider);
+    for (const UINT barId : {kMainToolbarId, kMessagesToolbarId}) {
+        CDynamicToolBar* toolbar = m_definitions->CreateToolBar(this, barId, static_cast<gui::ButtonSize>(m_buttonSize),
+                                                                nullptr, gui::PaletteDefault);
+        if (toolbar == nullptr)
+            continue;
+        toolbar->setWindowTitle(barId == kMainToolbarId ? QStringLiteral("Main") : QStringLiteral("Messages"));
         gui::SetControlId(toolbar, static_cast<int>(barId));
-        toolbar->setIconSize(iconSize);
-        for (const Button& button : buttons) {
-            if (button.id == 0) {
-                toolbar->addSeparator();
-                continue;
-            }
-            QAction* action = toolbar->addAction(QIcon(gui::CVykResourceBitmaps::RenderIcon(button.icon, iconSize)),
-                                                 CommandText(button.id, button.text));
-            action->setData(static_cast<uint>(button.id));
-            gui::SetControlId(toolbar->widgetForAction(action), static_cast<int>(button.id));
-            connect(action, &QAction::triggered, this, [this, id = button.id] { OnCommand(id); });
-        }
-        addToolBar(Qt::TopToolBarArea, toolbar);
+        connect(toolbar, &QToolBar::actionTriggered, this, [this](QAction* action) {
+            if (!action->isSeparator() && action->data().toUInt() != 0)
+                OnCommand(action->data().toUInt());
+        });
         m_toolbars[barId] = toolbar;
     }
+    // "Messages" docks right of "Main".
+    if (m_toolbars.count(kMainToolbarId) != 0) {
+        addToolBar(Qt::TopToolBarArea, m_toolbars[kMainToolbarId]);
+        m_toolbars[kMainToolbarId]->show();
+        if (m_toolbars.count(kMessagesToolbarId) != 0)
+            Vyk::UI::Customizable::DockToolBarRightOf(this, m_toolbars[kMessagesToolbarId],
+                                                     m_toolbars[kMainToolbarId]);
+    } else if (m_toolbars.count(kMessagesToolbarId) != 0) {
+        addToolBar(Qt::TopToolBarArea, m_toolbars[kMessagesToolbarId]);
+    }
+    for (auto& [id, toolbar] : m_toolbars)
+        toolbar->show();
 }
 
 QToolBar* CMainFrame::Toolbar(UINT id) const
@@ -281,50 +264,27 @@ QAction* CMainFrame::Action(UINT id) const
 
 void CMainFrame::SetToolbarButtonSize(int size)
 {
+    using Vyk::UI::Customizable::CDynamicToolBar;
     m_buttonSize = size;
-    const QSize iconSize = gui::CVykResourceBitmaps::ImageSize(static_cast<gui::ButtonSize>(size));
-    // The bars keep their docked places; only their images change size.
-    for (auto& [id, toolbar] : m_toolbars) {
-        toolbar->setIconSize(iconSize);
-        for (QAction* action : toolbar->actions()) {
-            if (action->isSeparator())
-                continue;
-            const int icon = [&] {
-                switch (action->data().toUInt()) {
-                case kCmdServerSettings: return 7050;
-                case kCmdOutputSettings: return 7026;
-                case kCmdResetSockets: return 3013;
-                case kCmdAbout: return 7027;
-                case kCmdErrorMessages: return 8404;
-                case kCmdInfoMessages: return 8408;
-                default: return 8403;
-                }
-            }();
-            action->setIcon(QIcon(gui::CVykResourceBitmaps::RenderIcon(icon, iconSize)));
-        }
+    // Each bar is rebuilt in place, so it keeps its docked place.
+    for (auto& [id, bar] : m_toolbars) {
+        auto* toolbar = static_cast<CDynamicToolBar*>(bar);
+        while (toolbar->GetButtonCount() > 0)
+            toolbar->DeleteButton(0);
+        m_definitions->CreateToolBar(this, id, static_cast<gui::ButtonSize>(size), toolbar, gui::PaletteDefault);
     }
     ++m_toolbarRebuilds;
 }
 
 void CMainFrame::SaveBarState()
 {
-    const QByteArray state = saveState();
-    CByteArray bytes;
-    bytes.SetSize(state.size());
-    for (qsizetype i = 0; i < state.size(); ++i)
-        bytes[static_cast<INT_PTR>(i)] = static_cast<BYTE>(state[i]);
-    m_provider.WriteByteArray(kBarStateName, bytes);
+    m_provider.WriteBarState(Vyk::UI::Customizable::CaptureBarLayout(*this), kBarStateName);
 }
 
 void CMainFrame::RestoreBarState()
 {
-    CByteArray bytes;
-    if (m_provider.ReadByteArray(kBarStateName, bytes) == 0 || bytes.GetSize() == 0)
-        return;
-    QByteArray state(static_cast<qsizetype>(bytes.GetSize()), '\0');
-    for (qsizetype i = 0; i < state.size(); ++i)
-        state[i] = static_cast<char>(bytes[static_cast<INT_PTR>(i)]);
-    restoreState(state);
+    Vyk::UI::Customizable::MainWindowBarLayoutTarget target(*this);
+    m_provider.ReadBarState(target, kBarStateName);
 }
 
 void CMainFrame::LoadSettings()
@@ -500,8 +460,10 @@ bool CMainFrame::event(QEvent* event)
 void CMainFrame::OnVykMessage()
 {
     setWindowIcon(QIcon(gui::CVykResourceBitmaps::RenderIcon(kMainWindowIcon, QSize(32, 32))));
-    // The project file holds no image style, so the images stay as they are.
-    SetToolbarButtonSize(m_buttonSize);
+    // The project file holds no image style: the default palette again.
+    for (auto& [id, toolbar] : m_toolbars)
+        m_definitions->UpdateToolBarImages(static_cast<Vyk::UI::Customizable::CDynamicToolBar*>(toolbar),
+                                           gui::PaletteDefault);
 }
 
 void CMainFrame::UpdateCommandStates()

@@ -35,6 +35,8 @@ namespace brimlode {
 
 class CBrimlodeView;
 class CCommandSocketView;
+class CCommandSet;
+class CToolbarDefinitions;
 
 // Command ids of the frame.
 enum FrameCommand : UINT {
@@ -139,6 +141,8 @@ private:
     frame::CBMPStatusBar* m_status = nullptr;
     std::map<UINT, QAction*> m_actions;
     std::map<UINT, QToolBar*> m_toolbars;
+    std::unique_ptr<CCommandSet> m_commandSet;
+    std::unique_ptr<CToolbarDefinitions> m_definitions;
     QTimer m_timer;
 
     int m_alwaysOnTop = 0;

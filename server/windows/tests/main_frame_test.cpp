@@ -4,6 +4,7 @@
 #include "server/windows/doc_commands.h"
 #include "server/windows/main_frame.h"
 #include "server/windows/settings_dialogs.h"
+#include "server/windows/toolbar_definitions.h"
 
 #include "core/desktop_helpers.h"
 #include "core/number_text.h"
@@ -25,6 +26,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -306,6 +308,69 @@ TEST_F(BrimlodeFrameTest, ToolbarVisibilityIsSavedAtOnceAndButtonSizesRebuildOnl
     auto restarted = MakeFrame();
     EXPECT_TRUE(restarted->Toolbar(142)->isHidden());
     EXPECT_EQ(restarted->ButtonSize(), 2);
+}
+
+// The ids of a toolbar's buttons, separators left out.
+std::vector<UINT> ButtonIds(QToolBar* toolbar)
+{
+    std::vector<UINT> ids;
+    for (QAction* action : toolbar->actions())
+        if (!action->isSeparator())
+            ids.push_back(action->data().toUInt());
+    return ids;
+}
+
+TEST_F(BrimlodeFrameTest, StoredButtonListsReplaceTheDefaultsWhenTheyAreSound)
+{
+    {
+        auto frame = MakeFrame();
+        EXPECT_EQ(ButtonIds(frame->Toolbar(128)), (std::vector<UINT>{32776, 32777, 32779, 57664}));
+        EXPECT_EQ(ButtonIds(frame->Toolbar(142)), (std::vector<UINT>{32793, 32794, 32795}));
+    }
+    const std::int32_t resetOnly[] = {32779, 0};
+    registry->WriteBinary("Toolbar_128", resetOnly, sizeof resetOnly);
+    {
+        auto frame = MakeFrame();
+        EXPECT_EQ(ButtonIds(frame->Toolbar(128)), (std::vector<UINT>{32779}));
+        EXPECT_EQ(frame->Toolbar(128)->actions().size(), 1);
+        // A button runs its command.
+        frame->Toolbar(128)->actions().front()->trigger();
+        EXPECT_EQ(app.GetPendingUiCommand(), kUiCommandResetSockets);
+    }
+    // Not whole ids: refused, the default buttons.
+    std::vector<std::uint8_t> odd(4002, 0);
+    std::memcpy(odd.data(), resetOnly, sizeof resetOnly[0]);
+    registry->WriteBinary("Toolbar_128", odd.data(), static_cast<int>(odd.size()));
+    auto frame = MakeFrame();
+    EXPECT_EQ(ButtonIds(frame->Toolbar(128)), (std::vector<UINT>{32776, 32777, 32779, 57664}));
+}
+
+TEST(BrimlodeToolbarValue, IdsUpToTheFirstZeroOrTheEndAtMostAThousand)
+{
+    auto bytesOf = [](const std::vector<std::int32_t>& ids) {
+        std::vector<std::uint8_t> bytes(ids.size() * 4);
+        std::memcpy(bytes.data(), ids.data(), bytes.size());
+        return bytes;
+    };
+    struct Case
+    {
+        std::vector<std::uint8_t> bytes;
+        bool accepted;
+        std::size_t count;
+    };
+    std::vector<std::int32_t> many(1200, 32779);
+    const Case cases[] = {
+        {bytesOf({32776, -1, 32779, 0, 32777}), true, 3},
+        {bytesOf({32776, 32777}), true, 2}, // no end mark: up to the end
+        {bytesOf({0}), true, 0},
+        {bytesOf(many), true, 1000},
+        {std::vector<std::uint8_t>(6, 1), false, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> ids{99};
+        EXPECT_EQ(brimlode::ParseToolbarValue(c.bytes.data(), c.bytes.size(), ids), c.accepted) << c.bytes.size();
+        EXPECT_EQ(ids.size(), c.count) << c.bytes.size();
+    }
 }
 
 TEST_F(BrimlodeFrameTest, LampIdsReachTheStatusBarAndRepeatsCostNothing)
