@@ -22,6 +22,8 @@
 #include "settings/settings_provider.h"
 #include "ui/about_boxes.h"
 #include "ui/menus/bar_layout_qt.h"
+#include "ui/menus/bitmap_menu.h"
+#include "platform/gui/resource_tables.h"
 #include "ui/menus/dynamic_toolbar.h"
 #include "ui/notifications_dialog.h"
 
@@ -86,8 +88,8 @@ CMainFrame::CMainFrame(CBrimlodeApp& app, CBrimlodeDoc& doc, CServerState& state
     m_splitter->setChildrenCollapsible(false);
     setCentralWidget(m_splitter);
 
-    BuildMenu();
     BuildToolbars();
+    BuildMenu();
 
     m_status = new frame::CBMPStatusBar(this);
     m_status->SetIndicators({kBitmapPane, kThroughputPane, frame::kSeparatorIndicator});
@@ -173,48 +175,99 @@ QAction* CMainFrame::AddCommand(QMenu* menu, UINT id, const QString& text, bool 
     return action;
 }
 
+namespace {
+// Menu 128 as the menu resource lists it.
+void RegisterBrimlodeMenu()
+{
+    const gui::MenuResource menu = {
+        {MF_POPUP, 0, "&File"},
+        {MF_END, kCmdExit, "E&xit"},
+        {MF_POPUP, 0, "&View"},
+        {MF_POPUP, 0, "&Toolbars"},
+        {0, kCmdToolbarMain, "Main"},
+        {MF_END, kCmdToolbarMessages, "Messages"},
+        {MF_POPUP, 0, "Toolbars Button Size"},
+        {0, kCmdButtonSmall, "Small"},
+        {0, kCmdButtonSmall + 1, "Medium"},
+        {0, kCmdButtonSmall + 2, "Large"},
+        {MF_END, kCmdButtonExtraLarge, "Extra Large"},
+        {MF_SEPARATOR, 0, ""},
+        {0, kCmdStatusBar, "&Status Bar"},
+        {MF_SEPARATOR, 0, ""},
+        {0, kCmdAlwaysOnTop, "&Always on Top"},
+        {MF_SEPARATOR, 0, ""},
+        {MF_POPUP | MF_END, 0, "Appearance"},
+        {0, kCmdShowHostNames, "Show Host Names"},
+        {MF_SEPARATOR, 0, ""},
+        {MF_POPUP, 0, "Show Messages"},
+        {0, kCmdErrorMessages, "Error Messages"},
+        {0, kCmdInfoMessages, "Information Messages"},
+        {MF_END, kCmdDebugMessages, "Debug Messages"},
+        {MF_END, kCmdWriteMessages, "Write Messages to File"},
+        {MF_POPUP, 0, "&Settings"},
+        {0, kCmdServerSettings, "&Brimlode..."},
+        {MF_SEPARATOR, 0, ""},
+        {MF_END, kCmdOutputSettings, "&Output..."},
+        {MF_POPUP, 0, "&Reset"},
+        {MF_END, kCmdResetSockets, "&Socket Connections"},
+        {MF_POPUP | MF_END, 0, "&Help"},
+        {0, 57667, "&Help Topics"},
+        {MF_END, kCmdAbout, "&About Brimlode..."},
+    };
+    gui::RegisterMenuResource(128, menu);
+}
+
+bool IsCheckedCommand(UINT id)
+{
+    switch (id) {
+    case kCmdAlwaysOnTop:
+    case kCmdShowHostNames:
+    case kCmdErrorMessages:
+    case kCmdInfoMessages:
+    case kCmdDebugMessages:
+    case kCmdWriteMessages:
+    case kCmdToolbarMain:
+    case kCmdToolbarMessages:
+    case kCmdStatusBar: return true;
+    default: return id >= kCmdButtonSmall && id <= kCmdButtonExtraLarge;
+    }
+}
+} // namespace
+
 void CMainFrame::BuildMenu()
 {
-    QMenuBar* bar = menuBar();
-    QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    AddCommand(file, kCmdExit, QStringLiteral("E&xit"), false);
-
-    QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    QMenu* toolbars = view->addMenu(QStringLiteral("&Toolbars"));
-    AddCommand(toolbars, kCmdToolbarMain, QStringLiteral("Main"), true);
-    AddCommand(toolbars, kCmdToolbarMessages, QStringLiteral("Messages"), true);
-    QMenu* sizes = view->addMenu(QStringLiteral("Toolbars Button Size"));
-    const char* const sizeNames[] = {"Small", "Medium", "Large", "Extra Large"};
-    for (UINT i = 0; i < 4; ++i)
-        AddCommand(sizes, kCmdButtonSmall + i, QString::fromLatin1(sizeNames[i]), true);
-    view->addSeparator();
-    AddCommand(view, kCmdStatusBar, QStringLiteral("&Status Bar"), true);
-    view->addSeparator();
-    AddCommand(view, kCmdAlwaysOnTop, QStringLiteral("&Always on Top"), true);
-    view->addSeparator();
-    QMenu* appearance = view->addMenu(QStringLiteral("Appearance"));
-    AddCommand(appearance, kCmdShowHostNames, QStringLiteral("Show Host Names"), true);
-    appearance->addSeparator();
-    QMenu* show = appearance->addMenu(QStringLiteral("Show Messages"));
-    AddCommand(show, kCmdErrorMessages, QStringLiteral("Error Messages"), true);
-    AddCommand(show, kCmdInfoMessages, QStringLiteral("Information Messages"), true);
-    AddCommand(show, kCmdDebugMessages, QStringLiteral("Debug Messages"), true);
-    AddCommand(appearance, kCmdWriteMessages, QStringLiteral("Write Messages to File"), true);
-
-    QMenu* settings = bar->addMenu(QStringLiteral("&Settings"));
-    AddCommand(settings, kCmdServerSettings, QStringLiteral("&Brimlode..."), false);
-    settings->addSeparator();
-    AddCommand(settings, kCmdOutputSettings, QStringLiteral("&Output..."), false);
-
-    QMenu* reset = bar->addMenu(QStringLiteral("&Reset"));
-    AddCommand(reset, kCmdResetSockets, QStringLiteral("&Socket Connections"), false);
-
-    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    AddCommand(help, 57667, QStringLiteral("&Help Topics"), false);
-    AddCommand(help, kCmdAbout, QStringLiteral("&About Brimlode..."), false);
-
-    for (QMenu* menu : {view, toolbars, sizes, appearance, show})
-        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+    RegisterBrimlodeMenu();
+    auto* menu = new Vyk::UI::CBitmapMenu(this);
+    menu->LoadMenu(128);
+    // The toolbar commands' images beside their menu items.
+    std::vector<unsigned int> ids;
+    m_commandSet->GetCommandIds(ids);
+    std::vector<int> icons;
+    m_commandSet->GetCommandIcons(ids, icons);
+    std::unique_ptr<gui::ImageList> images(m_definitions->CreateImageList(
+        {}, icons, gui::ImageListNormal, gui::PaletteDefault, gui::ButtonSizeSmall));
+    Vyk::UI::Customizable::SetBitmapMenuImages(menu, ids, images.get());
+    m_definitions->FreeImageList(images.release());
+    menu->FillMenuBar(menuBar());
+    // Every command item: its id, its check state, its command.
+    std::vector<QMenu*> pending{menu};
+    while (!pending.empty()) {
+        QMenu* current = pending.back();
+        pending.pop_back();
+        connect(current, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+        for (QAction* action : current->actions()) {
+            if (action->menu() != nullptr) {
+                pending.push_back(action->menu());
+                continue;
+            }
+            const UINT id = action->data().toUInt();
+            if (action->isSeparator() || id == 0)
+                continue;
+            action->setCheckable(IsCheckedCommand(id));
+            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+            m_actions[id] = action;
+        }
+    }
 }
 
 void CMainFrame::BuildToolbars()

@@ -19,6 +19,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QToolBar>
 
@@ -343,6 +345,56 @@ TEST_F(BrimlodeFrameTest, StoredButtonListsReplaceTheDefaultsWhenTheyAreSound)
     registry->WriteBinary("Toolbar_128", odd.data(), static_cast<int>(odd.size()));
     auto frame = MakeFrame();
     EXPECT_EQ(ButtonIds(frame->Toolbar(128)), (std::vector<UINT>{32776, 32777, 32779, 57664}));
+}
+
+// The menu as an outline: "text=id" per item, "[" and "]" around popups,
+// "-" for separators.
+std::string MenuOutline(const QList<QAction*>& actions)
+{
+    std::string out;
+    for (QAction* action : actions) {
+        if (action->isSeparator()) {
+            out += "-;";
+        } else if (action->menu() != nullptr) {
+            out += action->text().toStdString() + "[" + MenuOutline(action->menu()->actions()) + "];";
+        } else {
+            out += action->text().toStdString() + "=" + std::to_string(action->data().toUInt()) + ";";
+        }
+    }
+    return out;
+}
+
+TEST_F(BrimlodeFrameTest, MenuHoldsTheCommandsInOrderAndChecksFollowTheState)
+{
+    auto frame = MakeFrame();
+    EXPECT_EQ(MenuOutline(frame->menuBar()->actions()),
+              "&File[E&xit=57665;];"
+              "&View[&Toolbars[Main=32803;Messages=32810;];"
+              "Toolbars Button Size[Small=32806;Medium=32807;Large=32808;Extra Large=32809;];-;"
+              "&Status Bar=59393;-;&Always on Top=32771;-;"
+              "Appearance[Show Host Names=32792;-;Show Messages[Error Messages=32793;Information Messages=32794;"
+              "Debug Messages=32795;];Write Messages to File=32796;];];"
+              "&Settings[&Brimlode...=32776;-;&Output...=32777;];"
+              "&Reset[&Socket Connections=32779;];"
+              "&Help[&Help Topics=57667;&About Brimlode...=57664;];");
+    frame->UpdateCommandStates();
+    struct Case
+    {
+        UINT id;
+        bool checked;
+    };
+    for (const Case& c : {Case{32803, true}, Case{32810, true}, Case{32806, false}, Case{32807, true},
+                          Case{59393, true}, Case{32771, false}, Case{32792, true}, Case{32793, true},
+                          Case{32794, true}, Case{32795, false}, Case{32796, false}}) {
+        ASSERT_NE(frame->Action(c.id), nullptr) << c.id;
+        EXPECT_TRUE(frame->Action(c.id)->isCheckable()) << c.id;
+        EXPECT_EQ(frame->Action(c.id)->isChecked(), c.checked) << c.id;
+    }
+    for (const UINT id : {57665u, 32776u, 32777u, 32779u, 57667u, 57664u})
+        EXPECT_FALSE(frame->Action(id)->isCheckable()) << id;
+    // A menu item runs its command.
+    frame->Action(32795)->trigger();
+    EXPECT_EQ(GetServerMessageSwitches().showDebugMessages, 1);
 }
 
 TEST(BrimlodeToolbarValue, IdsUpToTheFirstZeroOrTheEndAtMostAThousand)
