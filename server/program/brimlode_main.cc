@@ -190,8 +190,11 @@ int main(int argc, char** argv)
         frame->SetScreenshotWriter(std::make_unique<frame::RunningScreenshotWriter>(
             "brimlode", frame::RunningScreenshotWriter::FolderFromEnvironment()));
         SetServerWindowSink(frame->MakeWindowSink());
+        // exit, not quit: quit would first ask every other window to close,
+        // and one that refuses (a dialog open at that moment) would keep the
+        // program running after its main window went.
         QObject::connect(
-            frame.get(), &brimlode::CMainFrame::closed, application.get(), [] { QCoreApplication::quit(); },
+            frame.get(), &brimlode::CMainFrame::closed, application.get(), [] { QCoreApplication::exit(0); },
             Qt::QueuedConnection);
         MainWindowToClose() = frame.get();
         frame->show();
