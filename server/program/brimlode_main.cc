@@ -3,6 +3,8 @@
 // program's exit command, SIGTERM or SIGINT. With a display and without
 // --headless it shows its main window; its log lines go to standard output
 // in both modes.
+#include "controller/frame/qt_start.h"
+#include "controller/frame/running_screenshots.h"
 #include "core/crash_handler.h"
 #include "core/vlog.h"
 #include "platform/gui/cdialog.h"
@@ -178,18 +180,21 @@ int main(int argc, char** argv)
     } else {
         registry = std::make_unique<CVYKRegistry>(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
         // A named display that cannot be opened ends here with code 2.
-        gui::InstallQtFatalHandler("brimlode");
-        application = std::make_unique<QApplication>(argc, argv);
-        Vyk::UI::InstallMessageBoxes();
+        application = frame::StartQtApplication("brimlode", argc, argv);
         // The frame loads every setting before the worker starts.
         frame = std::make_unique<brimlode::CMainFrame>(app, document, state, *registry, context);
         gui::SetMainWindow(frame.get());
         auto help = std::make_shared<Vyk::html_help::HelpLauncherMFC>(brimlode::MakeBrimlodeHelpMap());
         Vyk::html_help::InstallHelpLauncher(help);
         frame->SetHelpLauncher(help);
+        frame->SetScreenshotWriter(std::make_unique<frame::RunningScreenshotWriter>(
+            "brimlode", frame::RunningScreenshotWriter::FolderFromEnvironment()));
         SetServerWindowSink(frame->MakeWindowSink());
+        // exit, not quit: quit would first ask every other window to close,
+        // and one that refuses (a dialog open at that moment) would keep the
+        // program running after its main window went.
         QObject::connect(
-            frame.get(), &brimlode::CMainFrame::closed, application.get(), [] { QCoreApplication::quit(); },
+            frame.get(), &brimlode::CMainFrame::closed, application.get(), [] { QCoreApplication::exit(0); },
             Qt::QueuedConnection);
         MainWindowToClose() = frame.get();
         frame->show();

@@ -1,6 +1,7 @@
 #include "server/windows/main_frame.h"
 
 #include "controller/frame/display_record.h"
+#include "controller/frame/running_screenshots.h"
 #include "controller/frame/window_poster.h"
 #include "core/desktop_helpers.h"
 #include "core/number_text.h"
@@ -16,9 +17,15 @@
 #include "server/windows/brimlode_help.h"
 #include "server/windows/brimlode_view.h"
 #include "server/windows/command_socket_view.h"
+#include "server/windows/toolbar_definitions.h"
 #include "server/windows/window_texts.h"
 #include "settings/settings_provider.h"
 #include "ui/about_boxes.h"
+#include "ui/menus/bar_layout_qt.h"
+#include "ui/menus/bitmap_menu.h"
+#include "platform/gui/resource_tables.h"
+#include "ui/menus/dynamic_toolbar.h"
+#include "ui/notifications_dialog.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
@@ -48,16 +55,6 @@ UINT LampBitmapOf(int id)
     case 103: return 131;
     default: return 0;
     }
-}
-
-// The tooltip part of a command's string: after the first line break.
-QString CommandText(UINT id, const char* fallback)
-{
-    const CString text = LoadStringResource(id);
-    if (text.IsEmpty())
-        return QString::fromLatin1(fallback);
-    const int lineBreak = text.Find('\n');
-    return gui::ToQString(lineBreak < 0 ? text : text.Mid(lineBreak + 1));
 }
 
 class FrameWindowSink : public IServerWindowSink
@@ -91,8 +88,8 @@ CMainFrame::CMainFrame(CBrimlodeApp& app, CBrimlodeDoc& doc, CServerState& state
     m_splitter->setChildrenCollapsible(false);
     setCentralWidget(m_splitter);
 
-    BuildMenu();
     BuildToolbars();
+    BuildMenu();
 
     m_status = new frame::CBMPStatusBar(this);
     m_status->SetIndicators({kBitmapPane, kThroughputPane, frame::kSeparatorIndicator});
@@ -117,6 +114,49 @@ CMainFrame::~CMainFrame()
     m_poster->Detach();
 }
 
+void CMainFrame::SetScreenshotWriter(std::unique_ptr<frame::RunningScreenshotWriter> writer)
+{
+    m_screenshots = std::move(writer);
+    if (!m_screenshots || !m_screenshots->IsOn()) {
+        m_screenshots.reset();
+        return;
+    }
+    frame::RunningScreenshotWriter& shots = *m_screenshots;
+    shots.AddWindow("brimlode-main", [this] { return this; });
+    shots.AddDialogCommand("brimlode-settings",
+                           [this](const frame::ScreenshotModalRun& run) { OnServerSettings(m_app, m_doc, run, this); });
+    shots.AddDialogCommand("brimlode-output-settings", [this](const frame::ScreenshotModalRun& run) {
+        OnOutputSettings(m_app, m_doc, m_state,
+                         CollectOutputSources(m_doc, m_context.projectFolder, m_context.canMakeShares), run, this);
+    });
+    shots.AddMadeWindow("brimlode-notifications", [this]() -> std::unique_ptr<QWidget> {
+        // The version check's warning, over the first connected client.
+        const std::vector<sClientRow> rows = m_app.GetClientRows();
+        bool showHostNames = true;
+        {
+            std::lock_guard guard(m_doc.socketLock);
+            showHostNames = m_doc.socketSettings.showHostNames;
+        }
+        CString client = rows.empty() ? CString("127.0.0.1") : rows.front().address;
+        if (showHostNames && !rows.empty() && !rows.front().hostName.IsEmpty())
+            client = rows.front().hostName;
+        const CString version = rows.empty() ? CString() : rows.front().version;
+        CString warning;
+        warning.Format(LoadStringResource(20006).GetString(), showHostNames ? "name" : "address", client.GetString(),
+                       version.GetString(), m_state.version.GetString());
+        auto window = std::make_unique<Vyk::UI::CDiaCustomMessage>(
+            std::vector<Vyk::UI::CustomMessage>{Vyk::UI::CustomMessage{warning, MB_ICONWARNING}});
+        window->setWindowTitle(QStringLiteral("Notifications"));
+        return window;
+    });
+    shots.AddMadeWindow("brimlode-about", []() -> std::unique_ptr<QWidget> {
+        auto about = std::make_unique<Vyk::UI::CAboutBoxDlg>(Vyk::UI::CAboutBoxDlg::Plain);
+        about->m_programName = "Brimlode";
+        about->m_modulePath = Vyk::UI::GetModuleFullPath();
+        return about;
+    });
+}
+
 std::shared_ptr<IServerWindowSink> CMainFrame::MakeWindowSink()
 {
     auto sink = std::make_shared<FrameWindowSink>(m_poster);
@@ -135,91 +175,132 @@ QAction* CMainFrame::AddCommand(QMenu* menu, UINT id, const QString& text, bool 
     return action;
 }
 
+namespace {
+// Menu 128 as the menu resource lists it.
+void RegisterBrimlodeMenu()
+{
+    const gui::MenuResource menu = {
+        {MF_POPUP, 0, "&File"},
+        {MF_END, kCmdExit, "E&xit"},
+        {MF_POPUP, 0, "&View"},
+        {MF_POPUP, 0, "&Toolbars"},
+        {0, kCmdToolbarMain, "Main"},
+        {MF_END, kCmdToolbarMessages, "Messages"},
+        {MF_POPUP, 0, "Toolbars Button Size"},
+        {0, kCmdButtonSmall, "Small"},
+        {0, kCmdButtonSmall + 1, "Medium"},
+        {0, kCmdButtonSmall + 2, "Large"},
+        {MF_END, kCmdButtonExtraLarge, "Extra Large"},
+        {MF_SEPARATOR, 0, ""},
+        {0, kCmdStatusBar, "&Status Bar"},
+        {MF_SEPARATOR, 0, ""},
+        {0, kCmdAlwaysOnTop, "&Always on Top"},
+        {MF_SEPARATOR, 0, ""},
+        {MF_POPUP | MF_END, 0, "Appearance"},
+        {0, kCmdShowHostNames, "Show Host Names"},
+        {MF_SEPARATOR, 0, ""},
+        {MF_POPUP, 0, "Show Messages"},
+        {0, kCmdErrorMessages, "Error Messages"},
+        {0, kCmdInfoMessages, "Information Messages"},
+        {MF_END, kCmdDebugMessages, "Debug Messages"},
+        {MF_END, kCmdWriteMessages, "Write Messages to File"},
+        {MF_POPUP, 0, "&Settings"},
+        {0, kCmdServerSettings, "&Brimlode..."},
+        {MF_SEPARATOR, 0, ""},
+        {MF_END, kCmdOutputSettings, "&Output..."},
+        {MF_POPUP, 0, "&Reset"},
+        {MF_END, kCmdResetSockets, "&Socket Connections"},
+        {MF_POPUP | MF_END, 0, "&Help"},
+        {0, 57667, "&Help Topics"},
+        {MF_END, kCmdAbout, "&About Brimlode..."},
+    };
+    gui::RegisterMenuResource(128, menu);
+}
+
+bool IsCheckedCommand(UINT id)
+{
+    switch (id) {
+    case kCmdAlwaysOnTop:
+    case kCmdShowHostNames:
+    case kCmdErrorMessages:
+    case kCmdInfoMessages:
+    case kCmdDebugMessages:
+    case kCmdWriteMessages:
+    case kCmdToolbarMain:
+    case kCmdToolbarMessages:
+    case kCmdStatusBar: return true;
+    default: return id >= kCmdButtonSmall && id <= kCmdButtonExtraLarge;
+    }
+}
+} // namespace
+
 void CMainFrame::BuildMenu()
 {
-    QMenuBar* bar = menuBar();
-    QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    AddCommand(file, kCmdExit, QStringLiteral("E&xit"), false);
-
-    QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    QMenu* toolbars = view->addMenu(QStringLiteral("&Toolbars"));
-    AddCommand(toolbars, kCmdToolbarMain, QStringLiteral("Main"), true);
-    AddCommand(toolbars, kCmdToolbarMessages, QStringLiteral("Messages"), true);
-    QMenu* sizes = view->addMenu(QStringLiteral("Toolbars Button Size"));
-    const char* const sizeNames[] = {"Small", "Medium", "Large", "Extra Large"};
-    for (UINT i = 0; i < 4; ++i)
-        AddCommand(sizes, kCmdButtonSmall + i, QString::fromLatin1(sizeNames[i]), true);
-    view->addSeparator();
-    AddCommand(view, kCmdStatusBar, QStringLiteral("&Status Bar"), true);
-    view->addSeparator();
-    AddCommand(view, kCmdAlwaysOnTop, QStringLiteral("&Always on Top"), true);
-    view->addSeparator();
-    QMenu* appearance = view->addMenu(QStringLiteral("Appearance"));
-    AddCommand(appearance, kCmdShowHostNames, QStringLiteral("Show Host Names"), true);
-    appearance->addSeparator();
-    QMenu* show = appearance->addMenu(QStringLiteral("Show Messages"));
-    AddCommand(show, kCmdErrorMessages, QStringLiteral("Error Messages"), true);
-    AddCommand(show, kCmdInfoMessages, QStringLiteral("Information Messages"), true);
-    AddCommand(show, kCmdDebugMessages, QStringLiteral("Debug Messages"), true);
-    AddCommand(appearance, kCmdWriteMessages, QStringLiteral("Write Messages to File"), true);
-
-    QMenu* settings = bar->addMenu(QStringLiteral("&Settings"));
-    AddCommand(settings, kCmdServerSettings, QStringLiteral("&Brimlode..."), false);
-    settings->addSeparator();
-    AddCommand(settings, kCmdOutputSettings, QStringLiteral("&Output..."), false);
-
-    QMenu* reset = bar->addMenu(QStringLiteral("&Reset"));
-    AddCommand(reset, kCmdResetSockets, QStringLiteral("&Socket Connections"), false);
-
-    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    AddCommand(help, 57667, QStringLiteral("&Help Topics"), false);
-    AddCommand(help, kCmdAbout, QStringLiteral("&About Brimlode..."), false);
-
-    for (QMenu* menu : {view, toolbars, sizes, appearance, show})
-        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+    RegisterBrimlodeMenu();
+    auto* menu = new Vyk::UI::CBitmapMenu(this);
+    menu->LoadMenu(128);
+    // The toolbar commands' images beside their menu items.
+    std::vector<unsigned int> ids;
+    m_commandSet->GetCommandIds(ids);
+    std::vector<int> icons;
+    m_commandSet->GetCommandIcons(ids, icons);
+    std::unique_ptr<gui::ImageList> images(m_definitions->CreateImageList(
+        {}, icons, gui::ImageListNormal, gui::PaletteDefault, gui::ButtonSizeSmall));
+    Vyk::UI::Customizable::SetBitmapMenuImages(menu, ids, images.get());
+    m_definitions->FreeImageList(images.release());
+    menu->FillMenuBar(menuBar());
+    // Every command item: its id, its check state, its command.
+    std::vector<QMenu*> pending{menu};
+    while (!pending.empty()) {
+        QMenu* current = pending.back();
+        pending.pop_back();
+        connect(current, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+        for (QAction* action : current->actions()) {
+            if (action->menu() != nullptr) {
+                pending.push_back(action->menu());
+                continue;
+            }
+            const UINT id = action->data().toUInt();
+            if (action->isSeparator() || id == 0)
+                continue;
+            action->setCheckable(IsCheckedCommand(id));
+            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+            m_actions[id] = action;
+        }
+    }
 }
 
 void CMainFrame::BuildToolbars()
 {
-    struct Button
-    {
-        UINT id;
-        int icon;
-        const char* text;
-    };
-    const std::vector<std::pair<UINT, std::vector<Button>>> bars = {
-        {128,
-         {{kCmdServerSettings, 7050, "Brimlode Settings"},
-          {kCmdOutputSettings, 7026, "Output Update rates"},
-          {0, 0, nullptr},
-          {kCmdResetSockets, 3013, "Reset Sockets"},
-          {0, 0, nullptr},
-          {kCmdAbout, 7027, "About"}}},
-        {142,
-         {{kCmdErrorMessages, 8404, "Show Error Messages"},
-          {kCmdInfoMessages, 8408, "Show Information Messages"},
-          {kCmdDebugMessages, 8403, "Show Debug Messages"}}},
-    };
-    const QSize iconSize = gui::CVykResourceBitmaps::ImageSize(static_cast<gui::ButtonSize>(m_buttonSize));
-    for (const auto& [barId, buttons] : bars) {
-        auto* toolbar = new QToolBar(barId == 128 ? QStringLiteral("Main") : QStringLiteral("Messages"), this);
-        toolbar->setObjectName(QStringLiteral("Toolbar%1").arg(barId));
+    using Vyk::UI::Customizable::CDynamicToolBar;
+    m_commandSet = std::make_unique<CCommandSet>();
+    // The definitions take the user's button lists ("Toolbar_<id>") now.
+    m_definitions = std::make_unique<CToolbarDefinitions>(*m_commandSet, m_provider);
+    for (const UINT barId : {kMainToolbarId, kMessagesToolbarId}) {
+        CDynamicToolBar* toolbar = m_definitions->CreateToolBar(this, barId, static_cast<gui::ButtonSize>(m_buttonSize),
+                                                                nullptr, gui::PaletteDefault);
+        if (toolbar == nullptr)
+            continue;
+        toolbar->setWindowTitle(barId == kMainToolbarId ? QStringLiteral("Main") : QStringLiteral("Messages"));
         gui::SetControlId(toolbar, static_cast<int>(barId));
-        toolbar->setIconSize(iconSize);
-        for (const Button& button : buttons) {
-            if (button.id == 0) {
-                toolbar->addSeparator();
-                continue;
-            }
-            QAction* action = toolbar->addAction(QIcon(gui::CVykResourceBitmaps::RenderIcon(button.icon, iconSize)),
-                                                 CommandText(button.id, button.text));
-            action->setData(static_cast<uint>(button.id));
-            gui::SetControlId(toolbar->widgetForAction(action), static_cast<int>(button.id));
-            connect(action, &QAction::triggered, this, [this, id = button.id] { OnCommand(id); });
-        }
-        addToolBar(Qt::TopToolBarArea, toolbar);
+        connect(toolbar, &QToolBar::actionTriggered, this, [this](QAction* action) {
+            if (!action->isSeparator() && action->data().toUInt() != 0)
+                OnCommand(action->data().toUInt());
+        });
         m_toolbars[barId] = toolbar;
     }
+    // "Messages" docks right of "Main".
+    if (m_toolbars.count(kMainToolbarId) != 0) {
+        addToolBar(Qt::TopToolBarArea, m_toolbars[kMainToolbarId]);
+        m_toolbars[kMainToolbarId]->show();
+        if (m_toolbars.count(kMessagesToolbarId) != 0)
+            Vyk::UI::Customizable::DockToolBarRightOf(this, m_toolbars[kMessagesToolbarId],
+                                                     m_toolbars[kMainToolbarId]);
+    } else if (m_toolbars.count(kMessagesToolbarId) != 0) {
+        addToolBar(Qt::TopToolBarArea, m_toolbars[kMessagesToolbarId]);
+    }
+    for (auto& [id, toolbar] : m_toolbars)
+        toolbar->show();
 }
 
 QToolBar* CMainFrame::Toolbar(UINT id) const
@@ -236,50 +317,27 @@ QAction* CMainFrame::Action(UINT id) const
 
 void CMainFrame::SetToolbarButtonSize(int size)
 {
+    using Vyk::UI::Customizable::CDynamicToolBar;
     m_buttonSize = size;
-    const QSize iconSize = gui::CVykResourceBitmaps::ImageSize(static_cast<gui::ButtonSize>(size));
-    // The bars keep their docked places; only their images change size.
-    for (auto& [id, toolbar] : m_toolbars) {
-        toolbar->setIconSize(iconSize);
-        for (QAction* action : toolbar->actions()) {
-            if (action->isSeparator())
-                continue;
-            const int icon = [&] {
-                switch (action->data().toUInt()) {
-                case kCmdServerSettings: return 7050;
-                case kCmdOutputSettings: return 7026;
-                case kCmdResetSockets: return 3013;
-                case kCmdAbout: return 7027;
-                case kCmdErrorMessages: return 8404;
-                case kCmdInfoMessages: return 8408;
-                default: return 8403;
-                }
-            }();
-            action->setIcon(QIcon(gui::CVykResourceBitmaps::RenderIcon(icon, iconSize)));
-        }
+    // Each bar is rebuilt in place, so it keeps its docked place.
+    for (auto& [id, bar] : m_toolbars) {
+        auto* toolbar = static_cast<CDynamicToolBar*>(bar);
+        while (toolbar->GetButtonCount() > 0)
+            toolbar->DeleteButton(0);
+        m_definitions->CreateToolBar(this, id, static_cast<gui::ButtonSize>(size), toolbar, gui::PaletteDefault);
     }
     ++m_toolbarRebuilds;
 }
 
 void CMainFrame::SaveBarState()
 {
-    const QByteArray state = saveState();
-    CByteArray bytes;
-    bytes.SetSize(state.size());
-    for (qsizetype i = 0; i < state.size(); ++i)
-        bytes[static_cast<INT_PTR>(i)] = static_cast<BYTE>(state[i]);
-    m_provider.WriteByteArray(kBarStateName, bytes);
+    m_provider.WriteBarState(Vyk::UI::Customizable::CaptureBarLayout(*this), kBarStateName);
 }
 
 void CMainFrame::RestoreBarState()
 {
-    CByteArray bytes;
-    if (m_provider.ReadByteArray(kBarStateName, bytes) == 0 || bytes.GetSize() == 0)
-        return;
-    QByteArray state(static_cast<qsizetype>(bytes.GetSize()), '\0');
-    for (qsizetype i = 0; i < state.size(); ++i)
-        state[i] = static_cast<char>(bytes[static_cast<INT_PTR>(i)]);
-    restoreState(state);
+    Vyk::UI::Customizable::MainWindowBarLayoutTarget target(*this);
+    m_provider.ReadBarState(target, kBarStateName);
 }
 
 void CMainFrame::LoadSettings()
@@ -381,6 +439,13 @@ void CMainFrame::OnTimer(int id)
             m_previousSent = sent;
             m_previousReceived = received;
         }
+        if (m_screenshots)
+            m_screenshots->Poll([this] {
+                for (const sClientRow& row : m_app.GetClientRows())
+                    if (row.bytesSent > 0 && row.bytesReceived > 0)
+                        return true;
+                return false;
+            });
         return;
     }
     const UINT bitmap = LampBitmapOf(id);
@@ -448,8 +513,10 @@ bool CMainFrame::event(QEvent* event)
 void CMainFrame::OnVykMessage()
 {
     setWindowIcon(QIcon(gui::CVykResourceBitmaps::RenderIcon(kMainWindowIcon, QSize(32, 32))));
-    // The project file holds no image style, so the images stay as they are.
-    SetToolbarButtonSize(m_buttonSize);
+    // The project file holds no image style: the default palette again.
+    for (auto& [id, toolbar] : m_toolbars)
+        m_definitions->UpdateToolBarImages(static_cast<Vyk::UI::Customizable::CDynamicToolBar*>(toolbar),
+                                           gui::PaletteDefault);
 }
 
 void CMainFrame::UpdateCommandStates()

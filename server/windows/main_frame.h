@@ -25,7 +25,8 @@ class QToolBar;
 
 namespace frame {
 class QueuedWindowPoster;
-}
+class RunningScreenshotWriter;
+} // namespace frame
 namespace Vyk::html_help {
 class HelpLauncher;
 }
@@ -34,6 +35,8 @@ namespace brimlode {
 
 class CBrimlodeView;
 class CCommandSocketView;
+class CCommandSet;
+class CToolbarDefinitions;
 
 // Command ids of the frame.
 enum FrameCommand : UINT {
@@ -88,6 +91,11 @@ public:
     void SetHelpLauncher(std::shared_ptr<Vyk::html_help::HelpLauncher> launcher) { m_help = std::move(launcher); }
     // How dialogs run; tests replace it.
     void SetModalRun(ModalRun run) { m_modalRun = std::move(run); }
+    // Pictures of the program's windows (VYK_SCREENSHOT_DIR): the frame
+    // lists its windows with writer and takes them at the first tick that
+    // finds a client row with bytes both ways. A writer that is off: none.
+    void SetScreenshotWriter(std::unique_ptr<frame::RunningScreenshotWriter> writer);
+    frame::RunningScreenshotWriter* ScreenshotWriter() const { return m_screenshots.get(); }
 
     frame::CBMPStatusBar* StatusBar() const { return m_status; }
     CBrimlodeView* ClientView() const { return m_view; }
@@ -133,6 +141,8 @@ private:
     frame::CBMPStatusBar* m_status = nullptr;
     std::map<UINT, QAction*> m_actions;
     std::map<UINT, QToolBar*> m_toolbars;
+    std::unique_ptr<CCommandSet> m_commandSet;
+    std::unique_ptr<CToolbarDefinitions> m_definitions;
     QTimer m_timer;
 
     int m_alwaysOnTop = 0;
@@ -145,6 +155,7 @@ private:
     int m_ticks = 0;
     std::shared_ptr<frame::QueuedWindowPoster> m_poster;
     std::shared_ptr<Vyk::html_help::HelpLauncher> m_help;
+    std::unique_ptr<frame::RunningScreenshotWriter> m_screenshots;
 };
 
 } // namespace brimlode

@@ -22,7 +22,9 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <thread>
 
 namespace e2e {
 
@@ -529,9 +531,14 @@ TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
 {
     if (!HasController())
         GTEST_SKIP() << "no controller program in this build";
+    // The program's pictures go where the caller asks, else into the case's folder.
+    const char* asked = std::getenv("VYK_SCREENSHOT_DIR");
+    const std::filesystem::path shots =
+        asked != nullptr && asked[0] != '\0' ? std::filesystem::path(asked) : dir / "shots";
+    std::filesystem::create_directories(shots);
+    std::filesystem::remove(shots / "brimlode.done");
     Environment extra;
-    if (const char* shots = std::getenv("VYK_SCREENSHOT_DIR"))
-        extra["VYK_SCREENSHOT_DIR"] = shots;
+    extra["VYK_SCREENSHOT_DIR"] = shots.string();
     auto acq = StartAcqSim({"--init"}, true, extra);
     ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
     auto tallyvane = StartTallyvane();
@@ -540,6 +547,23 @@ TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
 
     ExpectFrozenDataAlike(*acq, *tallyvane);
     ExpectRemoteStartComesBack(*acq, *tallyvane);
+
+    // Once a client row shows bytes both ways the window writes its pictures.
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (!std::filesystem::exists(shots / "brimlode.done") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(std::filesystem::exists(shots / "brimlode.done")) << acq->Output();
+    std::ifstream index(shots / "index.txt");
+    std::map<std::string, std::pair<int, int>> sizes;
+    for (std::string name; index >> name;)
+        index >> sizes[name].first >> sizes[name].second;
+    for (const char* name :
+         {"brimlode-main", "brimlode-settings", "brimlode-output-settings", "brimlode-notifications", "brimlode-about"}) {
+        ASSERT_TRUE(sizes.count(name)) << name << acq->Output();
+        EXPECT_GT(sizes[name].first, 0) << name;
+        EXPECT_GT(sizes[name].second, 0) << name;
+        EXPECT_GT(std::filesystem::file_size(shots / (std::string(name) + ".png")), 0u) << name;
+    }
 
     tallyvane->Send("quit");
     const int status = tallyvane->Wait(60s);
@@ -553,6 +577,47 @@ TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
     EXPECT_EQ(acq->Wait(60s), 0);
     EXPECT_TRUE(BothNamespacesClean()) << ::testing::PrintToString(RoadObjectsOf(surveyNamespace))
                                        << ::testing::PrintToString(RoadObjectsOf(remoteNamespace));
+}
+
+// SIGTERM while a controller is connected: the window closes without a
+// question (nobody could answer it), the settings are saved as on every
+// close, and the program ends with 0.
+TEST_F(RoadTest, SigtermWithAControllerConnectedClosesTheServerWindowAndSaves)
+{
+    if (!HasController())
+        GTEST_SKIP() << "no controller program in this build";
+    auto registryValue = [this](const char* name) {
+        DWORD size = 0;
+        road_setup::WithRegistry(brimlodeRegistry, [&] {
+            CVYKRegistry registry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
+            if (registry.GetValueSize(name, size) == 0)
+                size = 0;
+        });
+        return size;
+    };
+    ASSERT_EQ(registryValue("Display Registry Settings"), 0u);
+    // The server is not started again after its end, which acq-sim reports.
+    auto acq = StartAcqSim({"--init", "--respawn", "--respawn-delay", "3600"}, true);
+    ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+    auto tallyvane = StartTallyvane();
+    ASSERT_GE(tallyvane->WaitFor("[I] Received 'Raw Data'"), 0) << tallyvane->Output();
+
+    ASSERT_GT(serverPid, 0);
+    ::kill(serverPid, SIGTERM);
+    EXPECT_GE(acq->WaitFor("server ended 0"), 0) << acq->Output();
+    EXPECT_EQ(registryValue("Display Registry Settings"), 64u);
+    EXPECT_EQ(registryValue("Main Pane"), 8u);
+
+    tallyvane->Send("quit");
+    const int status = tallyvane->Wait(60s);
+    ASSERT_TRUE(WIFEXITED(status)) << status << tallyvane->Output();
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    acq->CloseInput();
+    EXPECT_NE(acq->Wait(60s), -1);
+    for (const std::string& name : RoadObjectsOf(surveyNamespace))
+        ::unlink(("/dev/shm/" + name).c_str());
+    for (const std::string& name : RoadObjectsOf(remoteNamespace))
+        ::unlink(("/dev/shm/" + name).c_str());
 }
 
 TEST_F(RoadTest, AKilledControllerIsAPeerThatClosed)

@@ -4,6 +4,7 @@
 #include "server/windows/doc_commands.h"
 #include "server/windows/main_frame.h"
 #include "server/windows/settings_dialogs.h"
+#include "server/windows/toolbar_definitions.h"
 
 #include "core/desktop_helpers.h"
 #include "core/number_text.h"
@@ -18,6 +19,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QToolBar>
 
@@ -25,6 +28,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -73,6 +77,7 @@ protected:
     {
         sServerSettingsContext context;
         context.logFolder = CString((folder / "logs/").string().c_str());
+        context.programName = "brimlode";
         return std::make_unique<brimlode::CMainFrame>(application, document, serverState, *registry, context);
     }
     std::unique_ptr<brimlode::CMainFrame> MakeFrame() { return MakeFrame(app, doc, state); }
@@ -226,6 +231,38 @@ TEST_F(BrimlodeFrameTest, OlderAndOddValuesAreMendedAndSavedAnew)
     EXPECT_EQ(host, state.GetHostName());
 }
 
+TEST_F(BrimlodeFrameTest, WithoutADisplayRecordButtonSizeAndBarLayoutStayAsTheyAre)
+{
+    {
+        auto frame = MakeFrame();
+        frame->OnCommand(brimlode::kCmdToolbarMessages); // hidden, the layout saved at once
+        frame->OnCommand(32809);                          // Extra Large
+        ASSERT_TRUE(frame->close());
+    }
+    ASSERT_NE(registry->DeleteValue("Display Registry Settings"), 0);
+    auto restarted = MakeFrame();
+    EXPECT_EQ(restarted->ButtonSize(), 1);
+    EXPECT_FALSE(restarted->Toolbar(142)->isHidden());
+    EXPECT_FALSE(restarted->Toolbar(128)->isHidden());
+}
+
+TEST_F(BrimlodeFrameTest, WriteMessagesToFileOpensTheProgramsLogFileAtOnce)
+{
+    auto frame = MakeFrame();
+    const std::filesystem::path file = folder / "logs" / "brimlode.log";
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(frame->Action(brimlode::kCmdWriteMessages)->isChecked());
+    frame->OnCommand(brimlode::kCmdWriteMessages);
+    EXPECT_EQ(GetServerMessageSwitches().writeMessagesToFile, 1);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->Action(brimlode::kCmdWriteMessages)->isChecked());
+    frame->OnCommand(brimlode::kCmdWriteMessages);
+    EXPECT_EQ(GetServerMessageSwitches().writeMessagesToFile, 0);
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(frame->Action(brimlode::kCmdWriteMessages)->isChecked());
+}
+
 TEST_F(BrimlodeFrameTest, AStoredPlacementIsWidenedAndNeverMinimised)
 {
     DisplayRegistrySettings record{};
@@ -273,6 +310,119 @@ TEST_F(BrimlodeFrameTest, ToolbarVisibilityIsSavedAtOnceAndButtonSizesRebuildOnl
     auto restarted = MakeFrame();
     EXPECT_TRUE(restarted->Toolbar(142)->isHidden());
     EXPECT_EQ(restarted->ButtonSize(), 2);
+}
+
+// The ids of a toolbar's buttons, separators left out.
+std::vector<UINT> ButtonIds(QToolBar* toolbar)
+{
+    std::vector<UINT> ids;
+    for (QAction* action : toolbar->actions())
+        if (!action->isSeparator())
+            ids.push_back(action->data().toUInt());
+    return ids;
+}
+
+TEST_F(BrimlodeFrameTest, StoredButtonListsReplaceTheDefaultsWhenTheyAreSound)
+{
+    {
+        auto frame = MakeFrame();
+        EXPECT_EQ(ButtonIds(frame->Toolbar(128)), (std::vector<UINT>{32776, 32777, 32779, 57664}));
+        EXPECT_EQ(ButtonIds(frame->Toolbar(142)), (std::vector<UINT>{32793, 32794, 32795}));
+    }
+    const std::int32_t resetOnly[] = {32779, 0};
+    registry->WriteBinary("Toolbar_128", resetOnly, sizeof resetOnly);
+    {
+        auto frame = MakeFrame();
+        EXPECT_EQ(ButtonIds(frame->Toolbar(128)), (std::vector<UINT>{32779}));
+        EXPECT_EQ(frame->Toolbar(128)->actions().size(), 1);
+        // A button runs its command.
+        frame->Toolbar(128)->actions().front()->trigger();
+        EXPECT_EQ(app.GetPendingUiCommand(), kUiCommandResetSockets);
+    }
+    // Not whole ids: refused, the default buttons.
+    std::vector<std::uint8_t> odd(4002, 0);
+    std::memcpy(odd.data(), resetOnly, sizeof resetOnly[0]);
+    registry->WriteBinary("Toolbar_128", odd.data(), static_cast<int>(odd.size()));
+    auto frame = MakeFrame();
+    EXPECT_EQ(ButtonIds(frame->Toolbar(128)), (std::vector<UINT>{32776, 32777, 32779, 57664}));
+}
+
+// The menu as an outline: "text=id" per item, "[" and "]" around popups,
+// "-" for separators.
+std::string MenuOutline(const QList<QAction*>& actions)
+{
+    std::string out;
+    for (QAction* action : actions) {
+        if (action->isSeparator()) {
+            out += "-;";
+        } else if (action->menu() != nullptr) {
+            out += action->text().toStdString() + "[" + MenuOutline(action->menu()->actions()) + "];";
+        } else {
+            out += action->text().toStdString() + "=" + std::to_string(action->data().toUInt()) + ";";
+        }
+    }
+    return out;
+}
+
+TEST_F(BrimlodeFrameTest, MenuHoldsTheCommandsInOrderAndChecksFollowTheState)
+{
+    auto frame = MakeFrame();
+    EXPECT_EQ(MenuOutline(frame->menuBar()->actions()),
+              "&File[E&xit=57665;];"
+              "&View[&Toolbars[Main=32803;Messages=32810;];"
+              "Toolbars Button Size[Small=32806;Medium=32807;Large=32808;Extra Large=32809;];-;"
+              "&Status Bar=59393;-;&Always on Top=32771;-;"
+              "Appearance[Show Host Names=32792;-;Show Messages[Error Messages=32793;Information Messages=32794;"
+              "Debug Messages=32795;];Write Messages to File=32796;];];"
+              "&Settings[&Brimlode...=32776;-;&Output...=32777;];"
+              "&Reset[&Socket Connections=32779;];"
+              "&Help[&Help Topics=57667;&About Brimlode...=57664;];");
+    frame->UpdateCommandStates();
+    struct Case
+    {
+        UINT id;
+        bool checked;
+    };
+    for (const Case& c : {Case{32803, true}, Case{32810, true}, Case{32806, false}, Case{32807, true},
+                          Case{59393, true}, Case{32771, false}, Case{32792, true}, Case{32793, true},
+                          Case{32794, true}, Case{32795, false}, Case{32796, false}}) {
+        ASSERT_NE(frame->Action(c.id), nullptr) << c.id;
+        EXPECT_TRUE(frame->Action(c.id)->isCheckable()) << c.id;
+        EXPECT_EQ(frame->Action(c.id)->isChecked(), c.checked) << c.id;
+    }
+    for (const UINT id : {57665u, 32776u, 32777u, 32779u, 57667u, 57664u})
+        EXPECT_FALSE(frame->Action(id)->isCheckable()) << id;
+    // A menu item runs its command.
+    frame->Action(32795)->trigger();
+    EXPECT_EQ(GetServerMessageSwitches().showDebugMessages, 1);
+}
+
+TEST(BrimlodeToolbarValue, IdsUpToTheFirstZeroOrTheEndAtMostAThousand)
+{
+    auto bytesOf = [](const std::vector<std::int32_t>& ids) {
+        std::vector<std::uint8_t> bytes(ids.size() * 4);
+        std::memcpy(bytes.data(), ids.data(), bytes.size());
+        return bytes;
+    };
+    struct Case
+    {
+        std::vector<std::uint8_t> bytes;
+        bool accepted;
+        std::size_t count;
+    };
+    std::vector<std::int32_t> many(1200, 32779);
+    const Case cases[] = {
+        {bytesOf({32776, -1, 32779, 0, 32777}), true, 3},
+        {bytesOf({32776, 32777}), true, 2}, // no end mark: up to the end
+        {bytesOf({0}), true, 0},
+        {bytesOf(many), true, 1000},
+        {std::vector<std::uint8_t>(6, 1), false, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> ids{99};
+        EXPECT_EQ(brimlode::ParseToolbarValue(c.bytes.data(), c.bytes.size(), ids), c.accepted) << c.bytes.size();
+        EXPECT_EQ(ids.size(), c.count) << c.bytes.size();
+    }
 }
 
 TEST_F(BrimlodeFrameTest, LampIdsReachTheStatusBarAndRepeatsCostNothing)
