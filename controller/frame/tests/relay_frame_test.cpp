@@ -1,10 +1,15 @@
 #include "controller/frame/bmp_status_bar.h"
 #include "controller/frame/display_record.h"
 #include "controller/frame/message_pane.h"
+#include "controller/frame/running_screenshots.h"
 #include "controller/frame/window_poster.h"
 #include "core/number_text.h"
+#include "platform/gui/cdialog.h"
 #include "platform/gui/image_list.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -169,6 +174,104 @@ TEST(RelayFrameDisplayRecord, LoadedPlacementIsWidenedFromItsEdgesAndNeverMinimi
     EXPECT_EQ(record.values[2], 0);
     EXPECT_EQ(record.values[3], 1);
     EXPECT_EQ(record.values[4], 0);
+}
+
+} // namespace
+
+namespace {
+
+// A dialog whose OK would change what it was given.
+class CountingDialog : public CDialog
+{
+public:
+    explicit CountingDialog(int& applied) : CDialog(0), m_applied(applied) { resize(220, 90); }
+    void OnOK() override
+    {
+        ++m_applied;
+        CDialog::OnOK();
+    }
+
+private:
+    int& m_applied;
+};
+
+QStringList ReadLines(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(in.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+TEST(RelayFrameScreenshots, WritesEachWindowOnceWhenReadyAndCancelsTheDialogs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = QDir(dir.path()).filePath(QStringLiteral("shots")).toStdString();
+    // Another program's line stays: both programs add to one index.
+    QDir().mkpath(QString::fromStdString(folder));
+    {
+        QFile index(QString::fromStdString(folder) + "/index.txt");
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly | QIODevice::Text));
+        index.write("other-main 10 10\n");
+    }
+    QWidget main;
+    main.resize(300, 200);
+    main.show();
+    int applied = 0;
+    int commandRuns = 0;
+    frame::RunningScreenshotWriter writer("relay", folder);
+    ASSERT_TRUE(writer.IsOn());
+    writer.AddWindow("relay-main", [&main] { return &main; });
+    writer.AddDialogCommand("relay-dialog", [&](const frame::ScreenshotModalRun& run) {
+        ++commandRuns;
+        CountingDialog dialog(applied);
+        if (run(dialog) == IDOK)
+            ++applied;
+    });
+    writer.AddMadeWindow("relay-made", [] {
+        auto window = std::make_unique<QWidget>();
+        window->resize(120, 60);
+        return window;
+    });
+    writer.AddDialogCommand("relay-nothing", [](const frame::ScreenshotModalRun&) {});
+
+    bool ready = false;
+    EXPECT_FALSE(writer.Poll([&ready] { return ready; }));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(folder) + "/relay.done"));
+    ready = true;
+    EXPECT_TRUE(writer.Poll([&ready] { return ready; }));
+    EXPECT_TRUE(writer.IsDone());
+    EXPECT_FALSE(writer.Poll([&ready] { return ready; })); // once only
+    EXPECT_EQ(commandRuns, 1);
+    EXPECT_EQ(applied, 0);
+
+    const QString base = QString::fromStdString(folder);
+    const QStringList index = ReadLines(base + "/index.txt");
+    ASSERT_EQ(index.size(), 4) << index.join('|').toStdString();
+    EXPECT_EQ(index[0], QStringLiteral("other-main 10 10"));
+    EXPECT_EQ(index[1], QStringLiteral("relay-main 300 200"));
+    EXPECT_TRUE(index[2].startsWith(QStringLiteral("relay-dialog ")));
+    EXPECT_EQ(index[3], QStringLiteral("relay-made 120 60"));
+    for (const char* name : {"relay-main", "relay-dialog", "relay-made"}) {
+        const QImage picture(base + "/" + name + ".png");
+        EXPECT_FALSE(picture.isNull()) << name;
+    }
+    EXPECT_EQ(QImage(base + "/relay-main.png").size(), QSize(300, 200));
+    // The command that opened nothing is reported and left out.
+    EXPECT_FALSE(QFile::exists(base + "/relay-nothing.png"));
+    EXPECT_EQ(ReadLines(base + "/relay.done"),
+              (QStringList{QStringLiteral("relay-main"), QStringLiteral("relay-dialog"), QStringLiteral("relay-made")}));
+}
+
+TEST(RelayFrameScreenshots, OffWithoutAFolder)
+{
+    frame::RunningScreenshotWriter writer("relay", "");
+    EXPECT_FALSE(writer.IsOn());
+    writer.AddMadeWindow("relay-made", [] { return std::make_unique<QWidget>(); });
+    EXPECT_FALSE(writer.Poll({}));
+    EXPECT_FALSE(writer.WriteAll());
+    EXPECT_FALSE(writer.IsDone());
 }
 
 } // namespace

@@ -1,0 +1,37 @@
+#include "controller/frame/qt_start.h"
+
+#include "controller/frame/running_screenshots.h"
+#include "platform/gui/gui_start.h"
+#include "ui/template_message_box.h"
+
+#include <QtGui/QFont>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleFactory>
+
+namespace frame {
+
+void UsePictureLook()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (QApplication::instance() == nullptr)
+        return;
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+}
+
+std::unique_ptr<QApplication> StartQtApplication(const char* programName, int& argc, char** argv)
+{
+    gui::InstallQtFatalHandler(programName);
+    const bool pictures = !RunningScreenshotWriter::FolderFromEnvironment().empty();
+    if (pictures)
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    auto application = std::make_unique<QApplication>(argc, argv);
+    if (pictures)
+        UsePictureLook();
+    Vyk::UI::InstallMessageBoxes();
+    return application;
+}
+
+} // namespace frame
