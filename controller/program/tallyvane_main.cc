@@ -12,6 +12,12 @@
 #include "controller/controller_settings.h"
 #include "controller/windows/dialogs.h"
 #include "controller/windows/main_frame.h"
+#include "controller/windows/views.h"
+#include "controller/frame/qt_start.h"
+#include "core/number_text.h"
+#include "controller/frame/running_screenshots.h"
+#include "ui/about_boxes.h"
+#include "ui/notifications_dialog.h"
 #include "ipc/ipc_event.h"
 #include "platform/gui/gui_start.h"
 #include "settings/vyk_registry.h"
@@ -234,13 +240,58 @@ void ActivateFirstCopy()
 
 namespace tallyvane_main_detail {
 
+// The windows worth a picture, once the road shows a realistic state:
+// connected, both lamps lit, the navigation display started, recording.
+void AddPictures(frame::RunningScreenshotWriter& pictures, tallyvane::CMainFrame& window, CTallyvaneDoc& document)
+{
+    pictures.AddWindow("tallyvane-main", [&window]() -> QWidget* { return &window; });
+    auto dialogCommand = [&window](UINT id) {
+        return [&window, id](const frame::ScreenshotModalRun& run) {
+            window.SetModalRun(run);
+            window.OnCommand(id);
+            window.SetModalRun([](CDialog& dialog) { return dialog.DoModal(); });
+        };
+    };
+    pictures.AddDialogCommand("tallyvane-server-settings", dialogCommand(ID_SERVER_ADDRESS));
+    pictures.AddDialogCommand("tallyvane-display-options", dialogCommand(ID_DISPLAY_OPTIONS));
+    pictures.AddMadeWindow("tallyvane-messages", [&window]() -> std::unique_ptr<QWidget> {
+        // As the time-sync check shows it.
+        auto messages = std::make_unique<Vyk::UI::CDiaCustomMessage>(
+            std::vector<Vyk::UI::CustomMessage>{{LoadStringResource(2211), static_cast<int>(kNoticeIconExclamation)}},
+            &window);
+        messages->EnsureInitialized();
+        return messages;
+    });
+    pictures.AddMadeWindow("tallyvane-about", []() -> std::unique_ptr<QWidget> {
+        auto about = std::make_unique<Vyk::UI::CAboutBoxDlg>();
+        about->m_programName = "Tallyvane";
+        about->m_modulePath = Vyk::UI::GetModuleFullPath();
+        about->EnsureInitialized();
+        return about;
+    });
+    window.SetTickListener([&pictures, &window, &document] {
+        CControllerState& state = document.GetState();
+        pictures.Poll([&] {
+            if (state.m_displaySettingsReceived.load() == 0 || state.IsRecording() == 0)
+                return false;
+            if (window.StatusBar()->GetPaneBitmap(0) == 156u || window.StatusBar()->GetPaneBitmap(1) == 156u)
+                return false;
+            if (!document.LockMutex(0))
+                return false;
+            const bool started = document.GetActiveSet()->CountActiveDisplays() > 0;
+            document.UnlockMutex();
+            return started && window.MessageView()->topLevelItemCount() > 0;
+        });
+    });
+}
+
 // The program with its main window: the frame is made inside the start-up,
 // before the worker, so the worker's first pass sees every loaded value.
 int RunWindowed(int argc, char** argv, const std::function<void()>& endSignalWait)
 {
-    gui::InstallQtFatalHandler("tallyvane");
-    QApplication application(argc, argv);
-    Vyk::UI::InstallMessageBoxes();
+    // A named display that cannot be opened ends here with code 2.
+    std::unique_ptr<QApplication> qt = frame::StartQtApplication("tallyvane", argc, argv);
+    QApplication& application = *qt;
     auto notices = std::make_shared<tallyvane::CWindowedNotices>();
     SetControllerNotices(notices);
     CVYKRegistry registry(kControllerApplicationName, kControllerRegistryProduct, kControllerRegistryComponent);
@@ -284,6 +335,9 @@ int RunWindowed(int argc, char** argv, const std::function<void()>& endSignalWai
                 QMetaObject::invokeMethod(frame.get(), "close", Qt::QueuedConnection);
         }
         frame->show();
+        frame::RunningScreenshotWriter pictures("tallyvane", frame::RunningScreenshotWriter::FolderFromEnvironment());
+        if (pictures.IsOn())
+            AddPictures(pictures, *frame, document);
 
         // The reader may stay blocked in a read when the program ends; it
         // owns nothing, so it is left behind.
@@ -308,6 +362,7 @@ int RunWindowed(int argc, char** argv, const std::function<void()>& endSignalWai
         }).detach();
 
         application.exec();
+        frame->SetTickListener({});
         {
             WindowTarget& target = TheWindowTarget();
             std::lock_guard guard(target.mutex);

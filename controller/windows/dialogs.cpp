@@ -124,6 +124,11 @@ CWindowedNotices::~CWindowedNotices()
     delete m_context;
 }
 
+Vyk::UI::CDiaCustomMessage* CWindowedNotices::MessagesWindow() const
+{
+    return m_messages.data();
+}
+
 bool CWindowedNotices::OnUiThread() const
 {
     return QCoreApplication::instance() == nullptr ||

@@ -55,7 +55,7 @@ public:
     // Tests answer the boxes; empty: real boxes.
     using Answerer = std::function<int(const CString& text, UINT type)>;
     void SetAnswerer(Answerer answerer) { m_answerer = std::move(answerer); }
-    Vyk::UI::CDiaCustomMessage* MessagesWindow() const { return m_messages; }
+    Vyk::UI::CDiaCustomMessage* MessagesWindow() const;
     int MessagesWindowsMade() const { return m_windowsMade; }
 
 private:

@@ -530,6 +530,8 @@ void CMainFrame::OnTimer(int id)
             }
         }
         CheckActivateEvent();
+        if (m_tickListener)
+            m_tickListener();
         return;
     case 100:
     case 101:

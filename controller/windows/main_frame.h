@@ -107,6 +107,8 @@ public:
     std::shared_ptr<IControllerWindowSink> MakeWindowSink();
     void SetHelpLauncher(std::shared_ptr<Vyk::html_help::HelpLauncher> launcher) { m_help = std::move(launcher); }
     void SetModalRun(ModalRun run) { m_modalRun = std::move(run); }
+    // Called after each tick's work (the pictures of a running program).
+    void SetTickListener(std::function<void()> listener) { m_tickListener = std::move(listener); }
     // Watches the second copy's event on each tick.
     void WatchActivateEvent();
 
@@ -172,6 +174,7 @@ private:
     std::shared_ptr<frame::QueuedWindowPoster> m_poster;
     std::shared_ptr<Vyk::html_help::HelpLauncher> m_help;
     std::unique_ptr<CIpcEvent> m_activateEvent;
+    std::function<void()> m_tickListener;
 };
 
 } // namespace tallyvane

@@ -52,11 +52,12 @@ constexpr int kSessionButtons[] = {32952, 32951, 32950, -1, 32957, -1, 32958, 0}
 CCommandSet::CCommandSet()
 {
     for (const auto& command : toolbars_detail::kCommands)
-        AddCommand(command.id, toolbars_detail::CommandText(command.id, command.text), command.icon, 0,
-                   command.hidden ? 3 : 1);
+        AddCommand(command.id, toolbars_detail::CommandText(command.id, command.text), command.icon,
+                   Vyk::UI::Customizable::kButtonPlain,
+                   command.hidden ? 1 : 0);
 }
 
-CToolbarDefinitions::CToolbarDefinitions(CCommandSetBase* commandSet, ISettingsProvider& provider)
+CToolbarDefinitions::CToolbarDefinitions(Vyk::UI::Customizable::CCommandSetBase* commandSet, ISettingsProvider& provider)
     : CToolbarDefinitionVykResource(commandSet, CString()), m_provider(provider)
 {
     AddToolbar(kToolbarMain, toolbars_detail::kMainButtons);

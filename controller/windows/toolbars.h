@@ -31,7 +31,7 @@ class CToolbarDefinitions : public Vyk::UI::Customizable::CToolbarDefinitionVykR
 public:
     // provider: where "Toolbar_%d" lie (the settings key; the program has no
     // arguments to make a sub-key of).
-    CToolbarDefinitions(CCommandSetBase* commandSet, ISettingsProvider& provider);
+    CToolbarDefinitions(Vyk::UI::Customizable::CCommandSetBase* commandSet, ISettingsProvider& provider);
     // At most 4096 bytes of 32-bit ids, up to the first 0; a longer value or
     // one whose size is not a multiple of 4 is refused.
     bool LoadToolBar(unsigned int toolbarId, std::vector<int>& out) override;

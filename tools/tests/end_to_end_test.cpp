@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace e2e {
 
@@ -118,13 +119,22 @@ protected:
     // Skips the case when the build has no controller program.
     static bool HasController() { return std::string(VYK_TALLYVANE) != ""; }
 
-    std::unique_ptr<StandInProcess> StartTallyvane(const Environment& extra = {})
+    // tallyvane runs headless unless window is set: then with its main
+    // window on the offscreen platform.
+    std::unique_ptr<StandInProcess> StartTallyvane(const Environment& extra = {}, bool window = false)
     {
         Environment environment = remote;
+        if (window) {
+            environment["QT_QPA_PLATFORM"] = "offscreen";
+            environment["LSAN_OPTIONS"] =
+                std::string("suppressions=") + VYK_QT_LSAN_SUPPRESSIONS + ":print_suppressions=0";
+        }
         for (const auto& [name, value] : extra)
             environment[name] = value;
-        return std::make_unique<StandInProcess>(
-            "tallyvane", std::vector<std::string>{VYK_TALLYVANE, "--headless"}, environment);
+        std::vector<std::string> arguments{VYK_TALLYVANE};
+        if (!window)
+            arguments.push_back("--headless");
+        return std::make_unique<StandInProcess>("tallyvane", arguments, environment);
     }
 
     std::vector<std::string> Dump(const std::string& name, const Environment& side) const
@@ -523,8 +533,8 @@ TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
     }
 }
 
-// The main road with brimlode's window open (offscreen): data and the
-// record command go round as without it, and both programs end with 0.
+// The main road with both programs' windows open (offscreen): data and the
+// record command go round as without them, and both programs end with 0.
 TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
 {
     if (!HasController())
@@ -534,12 +544,20 @@ TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
         extra["VYK_SCREENSHOT_DIR"] = shots;
     auto acq = StartAcqSim({"--init"}, true, extra);
     ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
-    auto tallyvane = StartTallyvane();
+    auto tallyvane = StartTallyvane(extra, true);
     const std::string connected = "[I] Connected to '127.0.0.1:" + std::to_string(port) + "'";
     ASSERT_GE(tallyvane->WaitFor(connected), 0) << tallyvane->Output();
 
     ExpectFrozenDataAlike(*acq, *tallyvane);
     ExpectRemoteStartComesBack(*acq, *tallyvane);
+    if (const char* shots = std::getenv("VYK_SCREENSHOT_DIR")) {
+        // The window writes its pictures once recording shows on both lamps.
+        const auto done = std::filesystem::path(shots) / "tallyvane.done";
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (!std::filesystem::exists(done) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(std::filesystem::exists(done)) << tallyvane->Output();
+    }
 
     tallyvane->Send("quit");
     const int status = tallyvane->Wait(60s);

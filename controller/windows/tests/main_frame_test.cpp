@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace tallyvane_frame_test {
@@ -303,7 +304,10 @@ TEST_F(FrameTest, ToolbarsHoldTheirButtonsAndAStoredListReplacesThem)
     EXPECT_EQ(frame.Toolbars().SetCombo()->width(), 170);
 
     const std::int32_t stored[] = {32773, 0};
-    m_registry->WriteBinary("Toolbar_128", stored, sizeof stored);
+    CByteArray bytes;
+    bytes.SetSize(sizeof stored);
+    std::memcpy(&bytes[0], stored, sizeof stored);
+    m_registry->WriteByteArray("Toolbar_128", bytes);
     m_registry->WriteInt("Toolbar Button Width", 150);
     DisplayRegistrySettings record = frame::CaptureDisplayRecord(frame, true, 1);
     m_registry->WriteDisplaySettings(record);
@@ -383,7 +387,8 @@ TEST_F(FrameTest, StatusViewPaintsRecordingInTheThemeColour)
     tallyvane::CTallyvaneView& view = *frame.StatusView();
     view.OnUpdate(100);
     EXPECT_EQ(view.ColorIndex(), 1);
-    EXPECT_EQ(view.Rows()[0].ValueText(), "Online - Recording");
+    // The session's automatic split follows after " - ".
+    EXPECT_EQ(view.Rows()[0].ValueText().Left(18), "Online - Recording");
     const COLORREF theme2 = m_document->GetProjectSettings().GetS52Color(2);
     const QColor expected(static_cast<int>(theme2 & 0xFF), static_cast<int>((theme2 >> 8) & 0xFF),
                           static_cast<int>((theme2 >> 16) & 0xFF));
@@ -469,7 +474,7 @@ TEST_F(FrameTest, ServerSettingsDialogChecksThePortAndStoresOnOk)
     frame.SetModalRun([&](CDialog& dialog) -> INT_PTR {
         dialog.EnsureInitialized();
         auto* address = static_cast<Vyk::UI::CIPAddrCtl*>(dialog.GetDlgItem(tallyvane::CDiaServerSettings::kAddress));
-        seen.push_back(address->GetField(0)->text().toStdString() + "." + address->GetField(3)->text().toStdString());
+        seen.push_back(address->GetField(1)->text().toStdString() + "." + address->GetField(4)->text().toStdString());
         EXPECT_TRUE(dialog.GetDlgItem(tallyvane::CDiaServerSettings::kRemoteControl)->isEnabled());
         EXPECT_FALSE(dialog.GetDlgItem(tallyvane::CDiaServerSettings::kTimeSync)->isEnabled());
         auto* port = static_cast<QLineEdit*>(dialog.GetDlgItem(tallyvane::CDiaServerSettings::kPort));
@@ -480,7 +485,7 @@ TEST_F(FrameTest, ServerSettingsDialogChecksThePortAndStoresOnOk)
         }
         const char* fields[] = {"192", "168", "1", "20"};
         for (int i = 0; i < 4; ++i)
-            address->GetField(i)->setText(QString::fromLatin1(fields[i]));
+            address->GetField(i + 1)->setText(QString::fromLatin1(fields[i]));
         port->setText(QStringLiteral("2020"));
         dialog.OnOK();
         return dialog.result();
