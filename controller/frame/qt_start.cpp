@@ -12,7 +12,10 @@ namespace frame {
 
 void UsePictureLook()
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // A second Fusion would replace the first without freeing it.
+    const QStyle* current = QApplication::instance() != nullptr ? QApplication::style() : nullptr;
+    if (current == nullptr || current->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     if (QApplication::instance() == nullptr)
         return;
     QApplication::setPalette(QApplication::style()->standardPalette());

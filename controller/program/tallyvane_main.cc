@@ -11,10 +11,12 @@
 #include "core/vlog.h"
 #include "controller/controller_settings.h"
 #include "controller/windows/dialogs.h"
+#include "controller/windows/display_layout.h"
 #include "controller/windows/main_frame.h"
 #include "controller/windows/views.h"
 #include "controller/frame/qt_start.h"
 #include "core/number_text.h"
+#include "core/desktop_helpers.h"
 #include "controller/frame/running_screenshots.h"
 #include "ui/about_boxes.h"
 #include "ui/notifications_dialog.h"
@@ -292,6 +294,7 @@ int RunWindowed(int argc, char** argv, const std::function<void()>& endSignalWai
     // A named display that cannot be opened ends here with code 2.
     std::unique_ptr<QApplication> qt = frame::StartQtApplication("tallyvane", argc, argv);
     QApplication& application = *qt;
+    tallyvane::InstallSnapshotDisplayLayoutProvider();
     auto notices = std::make_shared<tallyvane::CWindowedNotices>();
     SetControllerNotices(notices);
     CVYKRegistry registry(kControllerApplicationName, kControllerRegistryProduct, kControllerRegistryComponent);
@@ -382,6 +385,7 @@ int RunWindowed(int argc, char** argv, const std::function<void()>& endSignalWai
     }
     endSignalWait();
     Vyk::html_help::InstallHelpLauncher(nullptr);
+    SetDisplayLayoutProvider(nullptr);
     SetControllerNotices(nullptr);
     SetControllerMessageListener(nullptr);
     std::fflush(stdout);

@@ -37,6 +37,7 @@ namespace tallyvane {
 namespace main_frame_detail {
 
 constexpr int kLeastPaneHeight = 30;
+constexpr std::chrono::milliseconds kRefreshGap{250};
 
 QIcon IconOf(int id)
 {
@@ -109,13 +110,17 @@ private:
             return;
         CMainFrame* frame = m_frame;
         auto* self = this;
+        // A worker posts these with every message: the views render at most
+        // every kRefreshGap, whatever the rate.
         m_poster->PostCall([frame, self] {
-            self->m_refreshPending = false;
-            const unsigned bits = self->m_refreshBits.exchange(0);
-            for (int id = 100; id <= 116; ++id) {
-                if ((bits & (1u << (id - 100))) != 0)
-                    frame->OnTimer(id == 114 ? 100 : id);
-            }
+            QTimer::singleShot(kRefreshGap, frame, [frame, self] {
+                self->m_refreshPending = false;
+                const unsigned bits = self->m_refreshBits.exchange(0);
+                for (int id = 100; id <= 116; ++id) {
+                    if ((bits & (1u << (id - 100))) != 0)
+                        frame->OnTimer(id == 114 ? 100 : id);
+                }
+            });
         });
     }
 

@@ -562,7 +562,7 @@ TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
     tallyvane->Send("quit");
     const int status = tallyvane->Wait(60s);
     ASSERT_TRUE(WIFEXITED(status)) << status << tallyvane->Output();
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << tallyvane->Output();
     // CMD_EXIT closes the window without a question.
     acq->Send("exit");
     EXPECT_GE(acq->WaitFor("ack exit 1"), 0) << acq->Output();
