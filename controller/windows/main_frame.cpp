@@ -187,7 +187,8 @@ CMainFrame::CMainFrame(CMainFrameDuties& duties, ISettingsProvider& provider, QW
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(CMainFrameDuties::kTickId); });
     m_timer.start();
 
-    resize(560, 640);
+    // Tall enough for every row of the status pane at the normal font size.
+    resize(600, 820);
     m_doc.SetFrame(this);
     m_duties.SetCaptionListener([this](const CString& caption) { setWindowTitle(gui::ToQString(caption)); });
     m_duties.SetFrameRows([this] { return SaveFrameSettings(); }, [this] { return SaveFrameFlags(); });

@@ -131,11 +131,12 @@ StatusSnapshot TakeStatusSnapshot(CControllerState& state, bool firstEventSeen)
         s.activeLineName = CString(active->name.c_str());
         // The bearing needs the chart-datum transformation, not ready here
         // until the older geodesy library provides it.
-        if (state.m_lineTransformation.IsReady()) {
-            double bearing = session.GetActiveLineBearing();
+        double bearing = state.m_lineTransformation.IsReady() ? session.GetActiveLineBearing() : -1.0;
+        // A negative bearing: the line has no geometry.
+        if (bearing >= 0.0) {
             if (bearing >= 360.0)
                 bearing = 0.0;
-            s.bearingText.Format(" - Bearing: %.2lf%s (%s)", bearing, "\xC2\xB0", "deg");
+            s.bearingText.Format(" - Bearing: %.2lf%s (%s)", bearing, "\xB0", "deg");
         }
     }
     if (last != nullptr) {

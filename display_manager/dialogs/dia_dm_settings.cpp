@@ -35,7 +35,7 @@ CDiaDMSettings::CDiaDMSettings(const CString& setsFolder, const sDisplayManagerO
         m_names.push_back(names[i]);
 
     setWindowTitle(QStringLiteral("Display Options"));
-    Place(this, kSetGroup, QRect(7, 7, 236, 88), new QGroupBox(QStringLiteral("&Display Set"), this));
+    Place(this, kSetGroup, QRect(7, 7, 276, 88), new QGroupBox(QStringLiteral("&Display Set"), this));
     auto* modes = new QButtonGroup(this);
     const struct
     {
@@ -54,29 +54,29 @@ CDiaDMSettings::CDiaDMSettings(const CString& setsFolder, const sDisplayManagerO
     m_combo = Place(this, kSetCombo, QRect(27, 59, 150, 14), new QComboBox(this));
     Place(this, kSaveLayout, QRect(15, 78, 180, 10),
           new QCheckBox(QStringLiteral("Save layout when set is closed"), this));
-    Place(this, kSnapGroup, QRect(7, 100, 236, 66), new QGroupBox(QStringLiteral("&Display Snap/Lock"), this));
-    auto* snap = Place(this, kSnap, QRect(15, 113, 220, 10), new QCheckBox(QStringLiteral("Use display snap"), this));
-    auto* lock = Place(this, kLock, QRect(15, 126, 220, 10),
+    Place(this, kSnapGroup, QRect(7, 100, 276, 66), new QGroupBox(QStringLiteral("&Display Snap/Lock"), this));
+    auto* snap = Place(this, kSnap, QRect(15, 113, 262, 10), new QCheckBox(QStringLiteral("Use display snap"), this));
+    auto* lock = Place(this, kLock, QRect(15, 126, 262, 10),
                        new QCheckBox(QStringLiteral("Lock display size and position when display manager is closed"),
                                      this));
-    auto* buttons = Place(this, kSystemButtons, QRect(27, 139, 210, 10),
+    auto* buttons = Place(this, kSystemButtons, QRect(27, 139, 252, 10),
                           new QCheckBox(QStringLiteral("Disable system buttons (Minimize, Maximize, Restore, Close)"),
                                         this));
-    auto* shared = Place(this, kShared, QRect(15, 152, 220, 10),
+    auto* shared = Place(this, kShared, QRect(15, 152, 262, 10),
                          new QCheckBox(QStringLiteral("Start display with shared settings, if available"), this));
     shared->hide();
     shared->setEnabled(false);
     connect(snap, &QCheckBox::clicked, this, [this] { OnCommand(kSnap); });
     connect(lock, &QCheckBox::clicked, this, [this] { OnCommand(kLock); });
     (void)buttons;
-    auto* ok = Place(this, IDOK, QRect(250, 7, 50, 14), new QPushButton(QStringLiteral("OK"), this));
+    auto* ok = Place(this, IDOK, QRect(290, 7, 50, 14), new QPushButton(QStringLiteral("OK"), this));
     ok->setDefault(true);
-    auto* cancel = Place(this, IDCANCEL, QRect(250, 24, 50, 14), new QPushButton(QStringLiteral("Cancel"), this));
-    auto* help = Place(this, kHelp, QRect(250, 41, 50, 14), new QPushButton(QStringLiteral("Help"), this));
+    auto* cancel = Place(this, IDCANCEL, QRect(290, 24, 50, 14), new QPushButton(QStringLiteral("Cancel"), this));
+    auto* help = Place(this, kHelp, QRect(290, 41, 50, 14), new QPushButton(QStringLiteral("Help"), this));
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(help, &QPushButton::clicked, this, [] { gui::RequestHelp(0x20000 + kTemplateId); });
-    resize(gui::MapDialogRect(QRect(0, 0, 307, 173), font()).size());
+    resize(gui::MapDialogRect(QRect(0, 0, 347, 173), font()).size());
 }
 
 BOOL CDiaDMSettings::OnInitDialog()

@@ -553,7 +553,8 @@ TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
     if (const char* shots = std::getenv("VYK_SCREENSHOT_DIR")) {
         // The window writes its pictures once recording shows on both lamps.
         const auto done = std::filesystem::path(shots) / "tallyvane.done";
-        const auto end = std::chrono::steady_clock::now() + 60s;
+        // Five pictures, two of them dialogs, on a loaded machine.
+        const auto end = std::chrono::steady_clock::now() + 120s;
         while (!std::filesystem::exists(done) && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(100ms);
         EXPECT_TRUE(std::filesystem::exists(done)) << tallyvane->Output();
