@@ -276,13 +276,15 @@ void AddPictures(frame::RunningScreenshotWriter& pictures, tallyvane::CMainFrame
         pictures.Poll([&] {
             if (state.m_displaySettingsReceived.load() == 0 || state.IsRecording() == 0)
                 return false;
-            if (window.StatusBar()->GetPaneBitmap(0) == 156u || window.StatusBar()->GetPaneBitmap(1) == 156u)
+            // The send lamp goes dark again between requests: the receive lamp
+            // tells the link is up.
+            if (window.StatusBar()->GetPaneBitmap(0) == 156u)
                 return false;
-            if (!document.LockMutex(0))
+            if (!document.LockMutex(200))
                 return false;
             const bool started = document.GetActiveSet()->CountActiveDisplays() > 0;
             document.UnlockMutex();
-            return started && window.MessageView()->topLevelItemCount() > 0;
+            return started;
         });
     });
 }
