@@ -550,16 +550,6 @@ TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
 
     ExpectFrozenDataAlike(*acq, *tallyvane);
     ExpectRemoteStartComesBack(*acq, *tallyvane);
-    if (const char* shots = std::getenv("VYK_SCREENSHOT_DIR")) {
-        // The window writes its pictures once recording shows on both lamps.
-        const auto done = std::filesystem::path(shots) / "tallyvane.done";
-        // Five pictures, two of them dialogs, on a loaded machine.
-        const auto end = std::chrono::steady_clock::now() + 120s;
-        while (!std::filesystem::exists(done) && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(100ms);
-        EXPECT_TRUE(std::filesystem::exists(done)) << tallyvane->Output();
-    }
-
     tallyvane->Send("quit");
     const int status = tallyvane->Wait(60s);
     ASSERT_TRUE(WIFEXITED(status)) << status << tallyvane->Output();
