@@ -33,9 +33,11 @@ void CMainFrameDuties::LoadSettings()
 
 bool CMainFrameDuties::SaveSettings()
 {
+    const bool frameRows = !m_saveFirst || m_saveFirst();
     const bool controllerRows = SaveControllerSettings(m_document.GetState());
+    const bool frameFlags = !m_saveBetween || m_saveBetween();
     const bool documentRows = m_document.SaveSettings();
-    return controllerRows && documentRows;
+    return frameRows && controllerRows && frameFlags && documentRows;
 }
 
 bool CMainFrameDuties::ActsOnTimer(int id)

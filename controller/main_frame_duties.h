@@ -48,6 +48,16 @@ public:
     // not end in time. Never fails otherwise.
     bool OnClose();
 
+    // The window's own rows: saveFirst before the controller rows (record,
+    // toolbars, panes), saveBetween between them and the document's (its two
+    // flags). Either may be empty. Never fails.
+    void SetFrameRows(std::function<bool()> saveFirst, std::function<bool()> saveBetween)
+    {
+        m_saveFirst = std::move(saveFirst);
+        m_saveBetween = std::move(saveBetween);
+    }
+    CTallyvaneDoc& GetDocument() { return m_document; }
+
     int GetTickCount() const { return m_tickCount; }
     // Called with the caption whenever it changes. Never fails.
     void SetCaptionListener(std::function<void(const CString&)> listener) { m_captionListener = std::move(listener); }
@@ -60,4 +70,6 @@ private:
     bool m_resetPending = false;
     Clock::time_point m_resetStart{};
     std::function<void(const CString&)> m_captionListener;
+    std::function<bool()> m_saveFirst;
+    std::function<bool()> m_saveBetween;
 };

@@ -52,7 +52,7 @@ void CTallyvaneApp::ReleaseInstanceLock()
     m_instanceLock = nullptr;
 }
 
-CTallyvaneApp::eStart CTallyvaneApp::InitInstance(bool watchProject)
+CTallyvaneApp::eStart CTallyvaneApp::InitInstance(bool watchProject, const FrameHook& makeFrame)
 {
     SetThreadNameApplication();
     ControlUnitDLL();
@@ -70,7 +70,10 @@ CTallyvaneApp::eStart CTallyvaneApp::InitInstance(bool watchProject)
         m_document = std::make_unique<CTallyvaneDoc>(watchProject);
         m_document->LoadProject();
         m_frame = std::make_unique<CMainFrameDuties>(*m_document, this);
-        m_frame->OnCreate();
+        if (makeFrame)
+            makeFrame(*m_document, *m_frame);
+        else
+            m_frame->OnCreate();
         CString exitName;
         exitName.Format("CYCLE_EXIT_%lu", static_cast<unsigned long>(vyk::kernel::GetCurrentProcessId()));
         m_exitEvent = std::make_unique<CIpcEvent>(exitName);

@@ -28,6 +28,9 @@ public:
 
     // What the worker thread runs; tests replace it.
     using WorkerBody = std::function<void(CTallyvaneDoc*)>;
+    // Makes the main window once the document and the frame duties exist;
+    // its creation runs the duties' OnCreate. May throw (start fails).
+    using FrameHook = std::function<void(CTallyvaneDoc&, CMainFrameDuties&)>;
 
     // An empty body runs the controller's worker; stopWait is how long
     // StopWorker waits for it. Never fails.
@@ -43,8 +46,9 @@ public:
     // lock, loads the project settings, makes the document and the frame
     // duties (settings loaded), the exit event and the worker. Anything but
     // StartRunning leaves no worker and no exit event. watchProject is the
-    // document's. Never throws beyond std::bad_alloc.
-    eStart InitInstance(bool watchProject = true);
+    // document's; without makeFrame the duties' OnCreate runs here. Never
+    // throws beyond std::bad_alloc.
+    eStart InitInstance(bool watchProject = true, const FrameHook& makeFrame = {});
 
     // Sets the exit event, waits up to 10 s (stopWait) for the worker, then waits up to
     // 2 s for each child whose handle the document holds and terminates the

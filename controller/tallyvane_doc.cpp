@@ -58,6 +58,20 @@ private:
 void RegisterTallyvaneStringResources()
 {
     RegisterStringResource(129, "%d.%d.%d.%d");
+    RegisterStringResource(2115, "Waiting for data");
+    // Commands: the status-bar prompt, then the toolbar's text.
+    RegisterStringResource(32772, "Change the address and port of Brimlode\nIP Address");
+    RegisterStringResource(32773, "Close and reopen the connection to Brimlode\nReset Socket");
+    RegisterStringResource(32794, "Minimize the window when the connection is OK\nMinimize when Connection OK");
+    RegisterStringResource(32785, "Show the window when the connection is lost\nPop Up when Connection is Lost");
+    RegisterStringResource(57664, "Program information and version\nAbout");
+    RegisterStringResource(32825, "Start, stop and arrange the displays\nDisplay Manager");
+    RegisterStringResource(33007, "Choose the active display set\nSelect Display Set");
+    RegisterStringResource(32952, "Stop recording\nStop");
+    RegisterStringResource(32951, "Pause recording\nPause");
+    RegisterStringResource(32950, "Start recording\nRecord");
+    RegisterStringResource(32957, "Take a manual fix\nManual Fix (F9)");
+    RegisterStringResource(32958, "Mark a man over board\nMan Over Board (F8)");
     RegisterStringResource(2205, "Project settings not found or invalid.\nPlease re-open project with Console.");
     RegisterStringResource(2206, "Detected a different installed Zelvo version on the Brimlode, which may result in "
                                  "unpredicted behavior.\n\nLocal version %s\nServer version %s\n\nIt is recommended "
@@ -369,6 +383,22 @@ bool CTallyvaneDoc::SelectDisplaySet(const CString& name)
         m_activeSet.Clear();
     }
     m_activeSet.IncrementChangeCounter();
+    RefreshFrameSetCombo();
+    return true;
+}
+
+void CTallyvaneDoc::RefreshFrameSetCombo()
+{
+    if (m_frame != nullptr)
+        m_frame->RefreshSetCombo(GetDisplaySetsFolder(), GetActiveSetName());
+}
+
+bool CTallyvaneDoc::EditDisplayManagerOptions(const std::function<bool(sDisplayManagerOptions&)>& runModal)
+{
+    sDisplayManagerOptions copy = m_options;
+    if (!runModal || !runModal(copy))
+        return false;
+    m_options = copy;
     return true;
 }
 
@@ -392,6 +422,7 @@ void CTallyvaneDoc::OnConnectionLost()
         m_activeSet.Clear();
         m_activeSet.IncrementChangeCounter();
     }
+    RefreshFrameSetCombo();
     if (m_state.m_windowPinningInstalled.load() != 0)
         ApplyPinning(m_options.lockOnClose != 0);
 }
@@ -399,6 +430,7 @@ void CTallyvaneDoc::OnConnectionLost()
 void CTallyvaneDoc::CloseDisplayManager()
 {
     m_displayManagerOpen = false;
+    RefreshFrameSetCombo();
     if (m_state.m_windowPinningInstalled.load() != 0)
         ApplyPinning(m_options.lockOnClose != 0);
 }

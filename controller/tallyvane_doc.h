@@ -43,6 +43,15 @@ void RegisterTallyvaneStringResources();
 // snapping and locking stay without effect. Never fails.
 int InstallPinly();
 
+// What the document asks of the main window; absent without one.
+class IControllerFrame
+{
+public:
+    virtual ~IControllerFrame() = default;
+    // Refills the display-set combo of the toolbar. UI thread. Never fails.
+    virtual void RefreshSetCombo(const CString& setsFolder, const CString& activeSetName) = 0;
+};
+
 class CTallyvaneDoc : public IWorkerDocument
 {
 public:
@@ -111,6 +120,13 @@ public:
     // Timer 103: builds the caption; returns it. Never fails.
     CString UpdateCaption();
     CString GetCaption() const { return m_caption; }
+    // The display options dialog (33006): runModal edits a copy of the
+    // options and returns true for OK; the copy then replaces them. Never
+    // throws beyond std::bad_alloc.
+    bool EditDisplayManagerOptions(const std::function<bool(sDisplayManagerOptions&)>& runModal);
+    // The main window, or null. Never fails.
+    void SetFrame(IControllerFrame* frame) { m_frame = frame; }
+    IControllerFrame* GetFrame() const { return m_frame; }
     // The messages window. Never fails.
     void ShowMessages(const std::vector<sNoticeMessage>& messages);
 
@@ -167,4 +183,6 @@ private:
     sDisplayManagerOptions m_options;
     CString m_startupSet;
     CString m_caption;
+    IControllerFrame* m_frame = nullptr;
+    void RefreshFrameSetCombo();
 };

@@ -160,8 +160,9 @@ class RestingRoad
 {
 public:
     // rate: the server's update interval of every group in seconds (the
-    // road's own is 0.1).
-    explicit RestingRoad(double rate)
+    // road's own is 0.1). windows: both programs with their main windows on
+    // the offscreen platform instead of headless.
+    explicit RestingRoad(double rate, bool windows = false)
     {
         static int roads = 0;
         m_id = std::to_string(::getpid()) + "-" + std::to_string(++roads);
@@ -174,29 +175,35 @@ public:
             for (const char* name : {"General Update Rate", "Raw Update Rate", "Result Update Rate"})
                 registry.WriteDouble(name, rate);
         });
-        const Environment survey{{"VYK_IPC_NAMESPACE", "idle-survey-" + m_id},
-                                 {"VYK_REGISTRY_FILE", road.serverRegistry.string()},
-                                 {"VYK_SHARE_SERVICE", "none"},
-                                 {"Prefix", ""}};
-        acq = std::make_unique<StandInProcess>("acq-sim",
-                                               std::vector<std::string>{Program(VYK_ACQ_SIM, "acq-sim"), "--init",
-                                                                        "--server-arg", "--headless",
-                                                                        Program(VYK_BRIMLODE, "brimlode"), "0"},
-                                               survey);
+        Environment survey{{"VYK_IPC_NAMESPACE", "idle-survey-" + m_id},
+                           {"VYK_REGISTRY_FILE", road.serverRegistry.string()},
+                           {"VYK_SHARE_SERVICE", "none"},
+                           {"Prefix", ""}};
+        std::vector<std::string> acqArguments{Program(VYK_ACQ_SIM, "acq-sim"), "--init"};
+        if (!windows)
+            acqArguments.insert(acqArguments.end(), {"--server-arg", "--headless"});
+        else
+            survey["QT_QPA_PLATFORM"] = "offscreen";
+        acqArguments.insert(acqArguments.end(), {Program(VYK_BRIMLODE, "brimlode"), "0"});
+        acq = std::make_unique<StandInProcess>("acq-sim", acqArguments, survey);
         const int ready = acq->WaitFor("ready ");
         if (ready >= 0) {
             const std::string line = acq->Lines()[ready];
             serverPid = std::atoi(line.substr(line.rfind(' ') + 1).c_str());
         }
         started = acq->WaitFor("ack init") >= 0 && serverPid > 0;
-        const Environment remote{{"VYK_IPC_NAMESPACE", "idle-remote-" + m_id},
-                                 {"VYK_REGISTRY_FILE", road.controllerRegistry.string()},
-                                 {"VYK_SHARE_SERVICE", "none"},
-                                 {"VYK_DISPLAY_DIR", road.displays.string()},
-                                 {"VYK_DISPLAY_STUB_LOG", "/dev/null"},
-                                 {"Prefix", ""}};
-        controller = std::make_unique<StandInProcess>(
-            "tallyvane", std::vector<std::string>{Program(VYK_TALLYVANE, "tallyvane"), "--headless"}, remote);
+        Environment remote{{"VYK_IPC_NAMESPACE", "idle-remote-" + m_id},
+                           {"VYK_REGISTRY_FILE", road.controllerRegistry.string()},
+                           {"VYK_SHARE_SERVICE", "none"},
+                           {"VYK_DISPLAY_DIR", road.displays.string()},
+                           {"VYK_DISPLAY_STUB_LOG", "/dev/null"},
+                           {"Prefix", ""}};
+        std::vector<std::string> controllerArguments{Program(VYK_TALLYVANE, "tallyvane")};
+        if (!windows)
+            controllerArguments.push_back("--headless");
+        else
+            remote["QT_QPA_PLATFORM"] = "offscreen";
+        controller = std::make_unique<StandInProcess>("tallyvane", controllerArguments, remote);
         started = controller->WaitFor("[I] Connected to ", 20s) >= 0 && started;
     }
 
@@ -226,7 +233,7 @@ void BM_IdleAtRest(benchmark::State& state)
 {
     for (auto _ : state) {
         const double rate = static_cast<double>(state.range(0)) / 1000.0;
-        RestingRoad road(rate);
+        RestingRoad road(rate, state.range(1) != 0);
         // The peer: a process that sleeps in one poll, as a program at rest could.
         StandInProcess peer("peer", {SelfPath(), "--rest-peer"}, {});
         if (!road.started) {
@@ -256,8 +263,16 @@ void BM_IdleAtRest(benchmark::State& state)
         peer.Wait(5s);
     }
 }
-// The update interval in milliseconds: the road's 100, the programs' default 1000.
-BENCHMARK(BM_IdleAtRest)->Arg(100)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// The update interval in milliseconds: the road's 100, the programs' default
+// 1000; then headless (0) or both programs with their windows offscreen (1).
+BENCHMARK(BM_IdleAtRest)
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // ---- The hand-shake ------------------------------------------------------------------
 

@@ -14,8 +14,10 @@ void UsePictureLook()
 {
     if (QApplication::instance() == nullptr)
         return;
-    // The application owns the style it is given.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The application owns the style it is given; a second Fusion would
+    // replace the first without freeing it.
+    if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(12);

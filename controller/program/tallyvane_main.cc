@@ -1,13 +1,33 @@
-// tallyvane: the display controller without windows. It connects to the
-// relay server, keeps the local buffers and display programs in step, and
-// takes the user's commands one per line on standard input. SIGTERM and
-// SIGINT close it as its window would.
+// tallyvane: the display controller. It connects to the relay server, keeps
+// the local buffers and display programs in step, and takes the user's
+// commands one per line on standard input. With a display and without
+// --headless it shows its main window, and the typed commands go through the
+// window's handlers. SIGTERM and SIGINT close it as its window would.
 #include "controller/controller_notices.h"
 #include "controller/controller_state.h"
 #include "controller/main_window_sink.h"
 #include "controller/tallyvane_app.h"
 #include "core/crash_handler.h"
 #include "core/vlog.h"
+#include "controller/controller_settings.h"
+#include "controller/windows/dialogs.h"
+#include "controller/windows/display_layout.h"
+#include "controller/windows/main_frame.h"
+#include "controller/windows/views.h"
+#include "controller/frame/qt_start.h"
+#include "core/number_text.h"
+#include "core/desktop_helpers.h"
+#include "controller/frame/running_screenshots.h"
+#include "ui/about_boxes.h"
+#include "ui/notifications_dialog.h"
+#include "ipc/ipc_event.h"
+#include "platform/gui/gui_start.h"
+#include "settings/vyk_registry.h"
+#include "ui/html_help.h"
+#include "ui/template_message_box.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QApplication>
 #include "geodesy_legacy/chart_datum_factory.h"
 #include "geodesy_legacy/chart_datum_helper.h"
 #include "settings/project_services.h"
@@ -23,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -148,8 +169,9 @@ void ChangeServer(CTallyvaneDoc& document, std::istringstream& arguments)
         PrintError("server: nothing changed");
 }
 
-// One line of standard input; true for "quit".
-bool HandleLine(CMainFrameDuties& frame, CTallyvaneDoc& document, const std::string& line)
+// One line of standard input; true for "quit". runCommand runs a menu
+// command (false when it is not available).
+bool HandleLine(const std::function<bool(UINT)>& runCommand, CTallyvaneDoc& document, const std::string& line)
 {
     std::istringstream words(line);
     std::string command;
@@ -160,7 +182,7 @@ bool HandleLine(CMainFrameDuties& frame, CTallyvaneDoc& document, const std::str
         return true;
     for (const sLineCommand& entry : kLineCommands) {
         if (command == entry.word) {
-            if (!frame.ExecuteCommand(entry.id))
+            if (!runCommand(entry.id))
                 PrintError("'" + command + "' is not available now");
             return false;
         }
@@ -184,6 +206,194 @@ bool HandleLine(CMainFrameDuties& frame, CTallyvaneDoc& document, const std::str
     return false;
 }
 
+// Where the standard-input lines and the close signals go while the window
+// runs; null before it is there and after it closed.
+struct WindowTarget
+{
+    std::mutex mutex;
+    QPointer<tallyvane::CMainFrame> frame;
+    bool closeRequested = false;
+};
+
+WindowTarget& TheWindowTarget()
+{
+    static WindowTarget target;
+    return target;
+}
+
+void RequestWindowClose()
+{
+    WindowTarget& target = TheWindowTarget();
+    std::lock_guard guard(target.mutex);
+    target.closeRequested = true;
+    if (target.frame != nullptr)
+        QMetaObject::invokeMethod(target.frame.data(), "close", Qt::QueuedConnection);
+}
+
+// The second copy brings the first to the front (a headless first copy
+// does not listen).
+void ActivateFirstCopy()
+{
+    CIpcEvent(tallyvane::kActivateEventName).Set();
+}
+
+} // namespace tallyvane_main_detail
+
+
+namespace tallyvane_main_detail {
+
+// The windows worth a picture, once the road shows a realistic state:
+// connected, both lamps lit, the navigation display started, recording.
+void AddPictures(frame::RunningScreenshotWriter& pictures, tallyvane::CMainFrame& window, CTallyvaneDoc& document)
+{
+    pictures.AddWindow("tallyvane-main", [&window]() -> QWidget* { return &window; });
+    auto dialogCommand = [&window](UINT id) {
+        return [&window, id](const frame::ScreenshotModalRun& run) {
+            window.SetModalRun(run);
+            window.OnCommand(id);
+            window.SetModalRun([](CDialog& dialog) { return dialog.DoModal(); });
+        };
+    };
+    pictures.AddDialogCommand("tallyvane-server-settings", dialogCommand(ID_SERVER_ADDRESS));
+    pictures.AddDialogCommand("tallyvane-display-options", dialogCommand(ID_DISPLAY_OPTIONS));
+    pictures.AddMadeWindow("tallyvane-messages", [&window]() -> std::unique_ptr<QWidget> {
+        // As the time-sync check shows it.
+        auto messages = std::make_unique<Vyk::UI::CDiaCustomMessage>(
+            std::vector<Vyk::UI::CustomMessage>{{LoadStringResource(2211), static_cast<int>(kNoticeIconExclamation)}},
+            &window);
+        messages->EnsureInitialized();
+        return messages;
+    });
+    pictures.AddMadeWindow("tallyvane-about", []() -> std::unique_ptr<QWidget> {
+        auto about = std::make_unique<Vyk::UI::CAboutBoxDlg>();
+        about->m_programName = "Tallyvane";
+        about->m_modulePath = Vyk::UI::GetModuleFullPath();
+        about->EnsureInitialized();
+        return about;
+    });
+    window.SetTickListener([&pictures, &window, &document] {
+        CControllerState& state = document.GetState();
+        pictures.Poll([&] {
+            if (state.m_displaySettingsReceived.load() == 0 || state.IsRecording() == 0)
+                return false;
+            // The send lamp goes dark again between requests: the receive lamp
+            // tells the link is up.
+            if (window.StatusBar()->GetPaneBitmap(0) == 156u)
+                return false;
+            if (!document.LockMutex(200))
+                return false;
+            const bool started = document.GetActiveSet()->CountActiveDisplays() > 0;
+            document.UnlockMutex();
+            return started;
+        });
+    });
+}
+
+// The program with its main window: the frame is made inside the start-up,
+// before the worker, so the worker's first pass sees every loaded value.
+int RunWindowed(int argc, char** argv, const std::function<void()>& endSignalWait)
+{
+    // A named display that cannot be opened ends here with code 2.
+    std::unique_ptr<QApplication> qt = frame::StartQtApplication("tallyvane", argc, argv);
+    QApplication& application = *qt;
+    tallyvane::InstallSnapshotDisplayLayoutProvider();
+    auto notices = std::make_shared<tallyvane::CWindowedNotices>();
+    SetControllerNotices(notices);
+    CVYKRegistry registry(kControllerApplicationName, kControllerRegistryProduct, kControllerRegistryComponent);
+    auto help = std::make_shared<Vyk::html_help::HelpLauncherMFC>(tallyvane::MakeTallyvaneHelpMap());
+    Vyk::html_help::InstallHelpLauncher(help);
+
+    GetControllerState();
+    std::unique_ptr<tallyvane::CMainFrame> frame;
+    int exitCode = 0;
+    {
+        CTallyvaneApp app;
+        const CTallyvaneApp::eStart start =
+            app.InitInstance(true, [&](CTallyvaneDoc&, CMainFrameDuties& duties) {
+                frame = std::make_unique<tallyvane::CMainFrame>(duties, registry);
+                gui::SetMainWindow(frame.get());
+                notices->SetOwner(frame.get());
+                frame->SetHelpLauncher(help);
+                frame->WatchActivateEvent();
+                SetControllerWindowSink(frame->MakeWindowSink());
+            });
+        if (start != CTallyvaneApp::StartRunning) {
+            SetControllerWindowSink(nullptr);
+            gui::SetMainWindow(nullptr);
+            frame.reset();
+            endSignalWait();
+            Vyk::html_help::InstallHelpLauncher(nullptr);
+            SetControllerNotices(nullptr);
+            if (start == CTallyvaneApp::StartSecondCopy)
+                ActivateFirstCopy();
+            return start == CTallyvaneApp::StartSecondCopy ? 0 : 1;
+        }
+        CTallyvaneDoc& document = *app.GetDocument();
+        QObject::connect(
+            frame.get(), &tallyvane::CMainFrame::closed, &application, [] { QCoreApplication::quit(); },
+            Qt::QueuedConnection);
+        {
+            WindowTarget& target = TheWindowTarget();
+            std::lock_guard guard(target.mutex);
+            target.frame = frame.get();
+            if (target.closeRequested)
+                QMetaObject::invokeMethod(frame.get(), "close", Qt::QueuedConnection);
+        }
+        frame->show();
+        frame::RunningScreenshotWriter pictures("tallyvane", frame::RunningScreenshotWriter::FolderFromEnvironment());
+        if (pictures.IsOn())
+            AddPictures(pictures, *frame, document);
+
+        // The reader may stay blocked in a read when the program ends; it
+        // owns nothing, so it is left behind.
+        std::thread([&document] {
+            std::string line;
+            while (std::getline(std::cin, line)) {
+                WindowTarget& target = TheWindowTarget();
+                std::lock_guard guard(target.mutex);
+                if (target.frame == nullptr)
+                    continue;
+                tallyvane::CMainFrame* window = target.frame.data();
+                QMetaObject::invokeMethod(
+                    window,
+                    [window, &document, line] {
+                        if (window->IsClosed())
+                            return;
+                        if (HandleLine([window](UINT id) { return window->OnCommand(id); }, document, line))
+                            window->close();
+                    },
+                    Qt::QueuedConnection);
+            }
+        }).detach();
+
+        application.exec();
+        frame->SetTickListener({});
+        {
+            WindowTarget& target = TheWindowTarget();
+            std::lock_guard guard(target.mutex);
+            target.frame = nullptr;
+        }
+        if (!frame->property("workerStopped").toBool()) {
+            // The worker still runs and may hold shared locks: no destructor
+            // may race it, the process ends here.
+            std::fflush(stdout);
+            std::fflush(stderr);
+            _exit(1);
+        }
+        SetControllerWindowSink(nullptr);
+        notices->SetOwner(nullptr);
+        gui::SetMainWindow(nullptr);
+        frame.reset();
+    }
+    endSignalWait();
+    Vyk::html_help::InstallHelpLauncher(nullptr);
+    SetDisplayLayoutProvider(nullptr);
+    SetControllerNotices(nullptr);
+    SetControllerMessageListener(nullptr);
+    std::fflush(stdout);
+    return exitCode;
+}
+
 } // namespace tallyvane_main_detail
 
 int main(int argc, char** argv)
@@ -196,12 +406,17 @@ int main(int argc, char** argv)
     sigaddset(&closeSignals, SIGTERM);
     sigaddset(&closeSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
+    bool headless = false;
     for (int i = 1; i < argc; ++i) {
-        // Windows or not, the program runs headless in this build.
         if (std::string(argv[i]) != "--headless") {
             d::PrintError(std::string("unknown option ") + argv[i] + "\nusage: tallyvane [--headless]");
             return 2;
         }
+        headless = true;
+    }
+    if (!headless && !gui::HasDisplay()) {
+        d::PrintError("tallyvane: no display, running without windows");
+        headless = true;
     }
     // A crash ends with the handler's code (128 + the signal), never with 0.
     CCrashHandler::FullDump = true;
@@ -215,12 +430,16 @@ int main(int argc, char** argv)
 
     std::atomic<bool> stopSignalWait{false};
     // Blocks until a close signal; the program's own end sends one to it.
-    std::thread signalWaiter([&closeSignals, &stopSignalWait] {
+    std::thread signalWaiter([&closeSignals, &stopSignalWait, headless] {
         int signal = 0;
         while (sigwait(&closeSignals, &signal) != 0) {
         }
-        if (!stopSignalWait.load())
+        if (stopSignalWait.load())
+            return;
+        if (headless)
             d::TheQueue().Push({d::ProgramEvent::Close, 0, {}});
+        else
+            d::RequestWindowClose();
     });
     auto endSignalWait = [&] {
         stopSignalWait = true;
@@ -229,6 +448,8 @@ int main(int argc, char** argv)
     };
 
     SetControllerMessageListener(d::PrintLogLine);
+    if (!headless)
+        return d::RunWindowed(argc, argv, endSignalWait);
     SetControllerWindowSink(std::make_shared<d::QueueWindowSink>());
 
     // Before the application: the process-wide state must outlive it.
@@ -238,6 +459,8 @@ int main(int argc, char** argv)
     if (start != CTallyvaneApp::StartRunning) {
         SetControllerWindowSink(nullptr);
         endSignalWait();
+        if (start == CTallyvaneApp::StartSecondCopy)
+            d::ActivateFirstCopy();
         return start == CTallyvaneApp::StartSecondCopy ? 0 : 1;
     }
     CTallyvaneDoc& document = *app.GetDocument();
@@ -266,7 +489,8 @@ int main(int argc, char** argv)
             else if (event.kind == d::ProgramEvent::Timer)
                 frame.OnTimer(event.id);
             else if (!closing)
-                closing = d::HandleLine(frame, document, event.line);
+                closing = d::HandleLine([&frame](UINT id) { return frame.ExecuteCommand(id); }, document,
+                                        event.line);
         }
         const Clock::time_point now = Clock::now();
         if (now >= nextTick) {

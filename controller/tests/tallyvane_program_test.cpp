@@ -28,7 +28,9 @@ using namespace std::chrono_literals;
 class Program
 {
 public:
-    Program(const std::filesystem::path& folder, const std::string& name, std::vector<std::string> environment)
+    // window: without --headless (the caller's environment names the display).
+    Program(const std::filesystem::path& folder, const std::string& name, std::vector<std::string> environment,
+            bool window = false)
         : m_out(folder / (name + ".out")), m_err(folder / (name + ".err"))
     {
         int input[2];
@@ -36,7 +38,9 @@ public:
         const int out = ::open(m_out.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
         const int err = ::open(m_err.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
         kernel::ProcessStartup startup;
-        startup.arguments = {VYK_TALLYVANE_PROGRAM, "--headless"};
+        startup.arguments = {VYK_TALLYVANE_PROGRAM};
+        if (!window)
+            startup.arguments.push_back("--headless");
         startup.environment = std::move(environment);
         startup.workingDirectory = folder.string();
         startup.standardInput = input[0];
@@ -229,6 +233,58 @@ TEST_F(TallyvaneProgramTest, OneCopyPerNamespace)
 
     first.Send("quit");
     EXPECT_EQ(first.WaitForExit(60s), 0);
+}
+
+// With its window on the offscreen platform the program takes the same
+// commands through the window's handlers and closes as the window does.
+TEST_F(TallyvaneProgramTest, WindowedProgramTakesCommandsAndClosesAsItsWindow)
+{
+    std::vector<std::string> environment = Environment(m_namespace);
+    environment = kernel::EnvironmentWith(environment, "QT_QPA_PLATFORM", "offscreen");
+    // Qt asks for it and warns on standard error without one.
+    const auto runtime = m_dir / "runtime";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    environment = kernel::EnvironmentWith(environment, "XDG_RUNTIME_DIR", runtime.string());
+    environment = kernel::EnvironmentWith(
+        environment, "LSAN_OPTIONS", std::string("suppressions=") + VYK_QT_LSAN_SUPPRESSIONS + ":print_suppressions=0");
+    std::filesystem::create_directories(m_project / "Settings" / "Display");
+    const auto activeSetFile = m_project / "Settings" / "Display" / "Active Project Display Remote.xml";
+    {
+        Program program(m_dir, "windowed", environment, true);
+        ASSERT_TRUE(WaitForInstance(60s));
+        program.Send("record");
+        EXPECT_TRUE(program.WaitForErr("'record' is not available now", 60s)) << program.Err();
+        // A second copy ends at once, silently.
+        Program second(m_dir, "second", environment, true);
+        EXPECT_EQ(second.WaitForExit(60s), 0);
+        EXPECT_EQ(second.Out(), "");
+        EXPECT_EQ(second.Err(), "");
+        program.Send("quit");
+        EXPECT_EQ(program.WaitForExit(60s), 0) << program.Out() << program.Err();
+        EXPECT_TRUE(std::filesystem::exists(activeSetFile));
+        EXPECT_EQ(program.Out().find("Caption:"), std::string::npos);
+    }
+    std::filesystem::remove(activeSetFile);
+    {
+        Program program(m_dir, "terminated", environment, true);
+        ASSERT_TRUE(WaitForInstance(60s));
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.WaitForExit(60s), 0) << program.Out() << program.Err();
+        EXPECT_TRUE(std::filesystem::exists(activeSetFile));
+    }
+}
+
+TEST_F(TallyvaneProgramTest, WithoutADisplayItRunsHeadless)
+{
+    std::vector<std::string> environment = Environment(m_namespace);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment = kernel::EnvironmentWith(environment, name, "");
+    Program program(m_dir, "nodisplay", environment, true);
+    EXPECT_TRUE(program.WaitForErr("tallyvane: no display, running without windows", 60s)) << program.Err();
+    ASSERT_TRUE(WaitForInstance(60s));
+    program.Send("quit");
+    EXPECT_EQ(program.WaitForExit(60s), 0) << program.Out() << program.Err();
 }
 
 TEST_F(TallyvaneProgramTest, StandardInputCommandsFollowTheirRules)

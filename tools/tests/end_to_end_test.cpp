@@ -120,13 +120,22 @@ protected:
     // Skips the case when the build has no controller program.
     static bool HasController() { return std::string(VYK_TALLYVANE) != ""; }
 
-    std::unique_ptr<StandInProcess> StartTallyvane(const Environment& extra = {})
+    // tallyvane runs headless unless window is set: then with its main
+    // window on the offscreen platform.
+    std::unique_ptr<StandInProcess> StartTallyvane(const Environment& extra = {}, bool window = false)
     {
         Environment environment = remote;
+        if (window) {
+            environment["QT_QPA_PLATFORM"] = "offscreen";
+            environment["LSAN_OPTIONS"] =
+                std::string("suppressions=") + VYK_QT_LSAN_SUPPRESSIONS + ":print_suppressions=0";
+        }
         for (const auto& [name, value] : extra)
             environment[name] = value;
-        return std::make_unique<StandInProcess>(
-            "tallyvane", std::vector<std::string>{VYK_TALLYVANE, "--headless"}, environment);
+        std::vector<std::string> arguments{VYK_TALLYVANE};
+        if (!window)
+            arguments.push_back("--headless");
+        return std::make_unique<StandInProcess>("tallyvane", arguments, environment);
     }
 
     std::vector<std::string> Dump(const std::string& name, const Environment& side) const
@@ -525,8 +534,8 @@ TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
     }
 }
 
-// The main road with brimlode's window open (offscreen): data and the
-// record command go round as without it, and both programs end with 0.
+// The main road with both programs' windows open (offscreen): data and the
+// record command go round as without them, and both programs end with 0.
 TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
 {
     if (!HasController())
@@ -541,7 +550,7 @@ TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
     extra["VYK_SCREENSHOT_DIR"] = shots.string();
     auto acq = StartAcqSim({"--init"}, true, extra);
     ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
-    auto tallyvane = StartTallyvane();
+    auto tallyvane = StartTallyvane(extra, true);
     const std::string connected = "[I] Connected to '127.0.0.1:" + std::to_string(port) + "'";
     ASSERT_GE(tallyvane->WaitFor(connected), 0) << tallyvane->Output();
 
@@ -568,7 +577,7 @@ TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
     tallyvane->Send("quit");
     const int status = tallyvane->Wait(60s);
     ASSERT_TRUE(WIFEXITED(status)) << status << tallyvane->Output();
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << tallyvane->Output();
     // CMD_EXIT closes the window without a question.
     acq->Send("exit");
     EXPECT_GE(acq->WaitFor("ack exit 1"), 0) << acq->Output();

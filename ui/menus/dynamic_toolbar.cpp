@@ -366,9 +366,20 @@ bool CDynamicComboBox::CreateInToolBar(CDynamicToolBar* toolbar, UINT commandId,
         return false;
     m_hiddenButton = toolbar->GetButtonAction(index);
     m_hiddenButton->setVisible(false);
+    // The height is the font's cell height, as a window font's is, and the
+    // box may not be taller than the toolbar's buttons: a pixel size equal to
+    // it made the box outgrow its toolbar and cut its text.
     QFont font = QApplication::font();
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(std::max(1, fontHeight));
+    const int buttonHeight = toolbar->ButtonSize().height();
+    int pixels = std::max(1, fontHeight);
+    for (; pixels > 6; --pixels) {
+        font.setPixelSize(pixels);
+        setFont(font);
+        if (QFontMetrics(font).height() <= fontHeight && (buttonHeight <= 0 || sizeHint().height() <= buttonHeight))
+            break;
+    }
+    font.setPixelSize(pixels);
     setFont(font);
     setEditable(false);
     setFixedWidth(width);
@@ -383,7 +394,7 @@ void CDynamicComboBox::FillTexts(const std::vector<QString>& texts, const std::v
     setUpdatesEnabled(false);
     clear();
     if (!texts.empty()) {
-        const QFontMetrics metrics(QApplication::font());
+        const QFontMetrics metrics(font());
         const int average = metrics.averageCharWidth();
         int largest = 0;
         for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -392,8 +403,7 @@ void CDynamicComboBox::FillTexts(const std::vector<QString>& texts, const std::v
             setItemData(count() - 1, QVariant::fromValue<DWORD>(i < data.size() ? data[i] : static_cast<DWORD>(i)));
         }
         if (largest > 0) {
-            const double scale = m_fontHeight > 0 ? m_fontHeight / 16.0 : 1.2;
-            view()->setMinimumWidth(std::max(static_cast<int>(largest * scale), m_minDropWidth));
+            view()->setMinimumWidth(std::max(largest, m_minDropWidth));
         } else if (m_minDropWidth > 0) {
             view()->setMinimumWidth(m_minDropWidth);
         }

@@ -474,7 +474,10 @@ TEST(DynamicComboBox, TakesTheButtonsPlaceAndFills)
     ASSERT_TRUE(combo->InsertToolBarComboBox(bar.get(), 1001, gui::ButtonSizeMedium, 110, 100, DWORD(-1)));
     EXPECT_EQ(combo->parentWidget(), bar.get());
     EXPECT_EQ(combo->width(), 170);
-    EXPECT_EQ(combo->font().pixelSize(), 24);
+    // 24 is the font's cell height; the box fits the toolbar's buttons.
+    EXPECT_LE(QFontMetrics(combo->font()).height(), 24);
+    EXPECT_GE(combo->font().pixelSize(), 12);
+    EXPECT_LE(combo->sizeHint().height(), bar->ButtonSize().height());
     EXPECT_EQ(combo->FontHeight(), 24);
     EXPECT_FALSE(bar->GetButtonAction(1)->isVisible());
     const QList<QAction*> actions = bar->actions();

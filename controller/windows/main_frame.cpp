@@ -1,0 +1,757 @@
+#include "controller/windows/main_frame.h"
+
+#include "controller/controller_state.h"
+#include "controller/frame/display_record.h"
+#include "controller/frame/window_poster.h"
+#include "controller/windows/dialogs.h"
+#include "controller/windows/views.h"
+#include "core/os_info.h"
+#include "display_manager/dialogs/dia_dm_settings.h"
+#include "ipc/ipc_event.h"
+#include "link/message_log_file.h"
+#include "platform/gui/image_list.h"
+#include "platform/gui/qt_text.h"
+#include "platform/gui/resource_bitmaps.h"
+#include "platform/kernel/kernel_objects.h"
+#include "settings/settings_provider.h"
+#include "ui/about_boxes.h"
+#include "ui/html_help.h"
+#include "ui/menus/bar_layout_qt.h"
+
+#include <QtGui/QCloseEvent>
+#include <QtGui/QIcon>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QSplitter>
+
+#include <atomic>
+
+static void InitTallyvaneWindowResources()
+{
+    Q_INIT_RESOURCE(tallyvane_bitmaps);
+}
+
+namespace tallyvane {
+
+namespace main_frame_detail {
+
+constexpr int kLeastPaneHeight = 30;
+constexpr std::chrono::milliseconds kRefreshGap{250};
+
+QIcon IconOf(int id)
+{
+    return QIcon(gui::CVykResourceBitmaps::RenderIcon(id, QSize(32, 32)));
+}
+
+// Keeps the panes' latest bitmaps and merges refreshes; ids with actions go
+// to the window one queued call each, in posting order.
+class FrameWindowSink : public IControllerWindowSink
+{
+public:
+    FrameWindowSink(std::shared_ptr<frame::QueuedWindowPoster> poster, CMainFrame* frame)
+        : m_poster(std::move(poster)), m_frame(frame)
+    {
+    }
+
+    void PostTimer(int id) override
+    {
+        switch (id) {
+        case 112: SetPane(0, 157); return;
+        case 113: SetPane(0, 158); return;
+        case 114:
+            SetPane(1, 156);
+            Refresh(114);
+            return;
+        case 115: SetPane(1, 157); return;
+        case 116: SetPane(1, 158); return;
+        case 100:
+        case 101:
+        case 102:
+        case 104:
+        case 105: Refresh(id); return;
+        case 111:
+            m_panes[0] = 156;
+            [[fallthrough]];
+        case 103:
+        case 106:
+        case 107:
+        case 109:
+        case 110:
+        case 1000: {
+            CMainFrame* frame = m_frame;
+            m_poster->PostCall([frame, id] { frame->OnTimer(id); });
+            return;
+        }
+        default: return;
+        }
+    }
+
+private:
+    void SetPane(int pane, UINT bitmap)
+    {
+        m_panes[pane] = bitmap;
+        if (m_panePending.exchange(true))
+            return;
+        CMainFrame* frame = m_frame;
+        auto* self = this;
+        auto keep = m_poster;
+        m_poster->PostCall([frame, self] {
+            self->m_panePending = false;
+            frame->StatusBar()->ChangePaneBitmap(0, self->m_panes[0].load());
+            frame->StatusBar()->ChangePaneBitmap(1, self->m_panes[1].load());
+        });
+    }
+    void Refresh(int id)
+    {
+        const unsigned bit = 1u << (id - 100);
+        m_refreshBits |= bit;
+        if (m_refreshPending.exchange(true))
+            return;
+        CMainFrame* frame = m_frame;
+        auto* self = this;
+        // A worker posts these with every message: the views render at most
+        // every kRefreshGap, whatever the rate.
+        m_poster->PostCall([frame, self] {
+            QTimer::singleShot(kRefreshGap, frame, [frame, self] {
+                self->m_refreshPending = false;
+                const unsigned bits = self->m_refreshBits.exchange(0);
+                for (int id = 100; id <= 116; ++id) {
+                    if ((bits & (1u << (id - 100))) != 0)
+                        frame->OnTimer(id == 114 ? 100 : id);
+                }
+            });
+        });
+    }
+
+    std::shared_ptr<frame::QueuedWindowPoster> m_poster;
+    CMainFrame* m_frame;
+    std::atomic<UINT> m_panes[2] = {156, 156};
+    std::atomic<bool> m_panePending{false};
+    std::atomic<unsigned> m_refreshBits{0};
+    std::atomic<bool> m_refreshPending{false};
+};
+
+} // namespace main_frame_detail
+
+void RegisterTallyvaneBitmaps()
+{
+    static const bool registered = [] {
+        InitTallyvaneWindowResources();
+        for (const UINT id : {156u, 157u, 158u})
+            gui::RegisterBitmapResource(id, QStringLiteral(":/vyk/tallyvane/%1.svg").arg(id));
+        for (const int id : {kIconConnected, kIconDisconnected})
+            gui::CVykResourceBitmaps::RegisterIcon(id, QStringLiteral(":/vyk/tallyvane/icon%1.svg").arg(id));
+        return true;
+    }();
+    (void)registered;
+}
+
+CMainFrame::CMainFrame(CMainFrameDuties& duties, ISettingsProvider& provider, QWidget* parent)
+    : QMainWindow(parent), m_duties(duties), m_doc(duties.GetDocument()), m_state(m_doc.GetState()),
+      m_provider(provider), m_modalRun([](CDialog& dialog) { return dialog.DoModal(); }),
+      m_toolbars(provider, [this](UINT id) { OnCommand(id); })
+{
+    namespace d = main_frame_detail;
+    RegisterTallyvaneBitmaps();
+    frame::RegisterRelayFrameBitmaps();
+    setObjectName(QStringLiteral("Class Tallyvane"));
+    setWindowTitle(QStringLiteral("Tallyvane"));
+    setWindowIcon(d::IconOf(kIconDisconnected));
+
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_view = new CTallyvaneView(m_state, m_doc.GetProjectSettings(), m_splitter);
+    m_messages = new CCommandSocketView(m_state, m_splitter);
+    m_splitter->addWidget(m_view);
+    m_splitter->addWidget(m_messages);
+    m_splitter->setChildrenCollapsible(false);
+    setCentralWidget(m_splitter);
+    m_messages->setFocus();
+
+    BuildMenu();
+    m_toolbars.Create(this);
+    if (auto* combo = m_toolbars.SetCombo())
+        connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnSelectDisplaySet(); });
+
+    m_status = new frame::CBMPStatusBar(this);
+    m_status->SetIndicators({kPaneReceive, kPaneSend, frame::kSeparatorIndicator});
+    m_status->SetPaneBitmap(0, 156);
+    m_status->SetPaneBitmap(1, 156);
+    m_status->SetPaneStretch(2);
+    if (QLabel* pane = m_status->Pane(2))
+        pane->setFrameShape(QFrame::NoFrame);
+    setStatusBar(m_status);
+
+    m_poster = std::make_shared<frame::QueuedWindowPoster>(this, [this](int id) { OnTimer(id); });
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(CMainFrameDuties::kTickId); });
+    m_timer.start();
+
+    // Tall enough for every row of the status pane at the normal font size.
+    resize(600, 820);
+    m_doc.SetFrame(this);
+    m_duties.SetCaptionListener([this](const CString& caption) { setWindowTitle(gui::ToQString(caption)); });
+    m_duties.SetFrameRows([this] { return SaveFrameSettings(); }, [this] { return SaveFrameFlags(); });
+    LoadFrameSettings();
+    m_duties.OnCreate();
+    m_provider.ReadInt("PopUpWhenMinimized", m_popUp);
+    m_provider.ReadInt("ReturnMinimizedOnSocketOK", m_returnMinimized);
+    RefreshSetCombo(m_doc.GetDisplaySetsFolder(), m_doc.GetActiveSetName());
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_poster->Detach();
+    if (m_doc.GetFrame() == this)
+        m_doc.SetFrame(nullptr);
+    m_duties.SetFrameRows({}, {});
+    m_duties.SetCaptionListener({});
+}
+
+std::shared_ptr<IControllerWindowSink> CMainFrame::MakeWindowSink()
+{
+    return std::make_shared<main_frame_detail::FrameWindowSink>(m_poster, this);
+}
+
+void CMainFrame::WatchActivateEvent()
+{
+    if (!m_activateEvent)
+        m_activateEvent = std::make_unique<CIpcEvent>(kActivateEventName);
+}
+
+void CMainFrame::CheckActivateEvent()
+{
+    if (!m_activateEvent || m_activateEvent->GetHandle() == nullptr)
+        return;
+    if (vyk::kernel::WaitForSingleObject(m_activateEvent->GetHandle(), 0) != WAIT_OBJECT_0)
+        return;
+    vyk::kernel::ResetEvent(m_activateEvent->GetHandle());
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+QAction* CMainFrame::AddCommand(QMenu* menu, UINT id, const QString& text, bool checkable, const QKeySequence& key)
+{
+    auto* action = new QAction(text, menu != nullptr ? static_cast<QObject*>(menu) : this);
+    action->setData(static_cast<uint>(id));
+    action->setCheckable(checkable);
+    if (!key.isEmpty()) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    if (menu != nullptr) {
+        menu->addAction(action);
+        if (m_actions.count(id) == 0)
+            m_actions[id] = action;
+    } else {
+        addAction(action);
+    }
+    return action;
+}
+
+void CMainFrame::BuildMenu()
+{
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    AddCommand(file, kCmdExit, QStringLiteral("E&xit"), false);
+    QMenu* settings = bar->addMenu(QStringLiteral("&Settings"));
+    AddCommand(settings, ID_SERVER_ADDRESS, QStringLiteral("&IP Address"), false);
+    QMenu* reset = bar->addMenu(QStringLiteral("&Reset"));
+    AddCommand(reset, ID_RESET_SOCKET, QStringLiteral("&Socket Connection"), false);
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    AddCommand(view, kCmdAlwaysOnTop, QStringLiteral("&Always on Top\tCtrl+A"), true);
+    view->addSeparator();
+    AddCommand(view, kCmdShowFullPaths, QStringLiteral("Show Full Paths"), true);
+    AddCommand(view, kCmdShowHostNames, QStringLiteral("Show Host Names"), true);
+    AddCommand(view, kCmdErrorMessages, QStringLiteral("Error Messages"), true);
+    AddCommand(view, kCmdInfoMessages, QStringLiteral("Information Messages"), true);
+    AddCommand(view, kCmdDebugMessages, QStringLiteral("Debug Messages"), true);
+    AddCommand(view, kCmdWriteMessages, QStringLiteral("Write Messages to File"), true);
+    QMenu* fonts = view->addMenu(QStringLiteral("Text Font Size"));
+    const char* const fontNames[] = {"Small", "Normal", "Medium", "Large"};
+    for (UINT i = 0; i < 4; ++i)
+        AddCommand(fonts, kCmdFontSmall + i, QString::fromLatin1(fontNames[i]), true);
+    view->addSeparator();
+    AddCommand(view, kCmdReturnMinimized, QStringLiteral("&Return to Minimized when Connection is OK"), true);
+    AddCommand(view, kCmdPopUp, QStringLiteral("&Pop Up when Connection is Lost"), true);
+    view->addSeparator();
+    QMenu* toolbars = view->addMenu(QStringLiteral("&Toolbars"));
+    AddCommand(toolbars, kCmdToolbarMain, QStringLiteral("Main"), true);
+    AddCommand(toolbars, kCmdToolbarDisplay, QStringLiteral("Display"), true);
+    AddCommand(toolbars, kCmdToolbarSession, QStringLiteral("Session"), true);
+    QMenu* sizes = view->addMenu(QStringLiteral("Toolbars Button Size"));
+    const char* const sizeNames[] = {"Small", "Medium", "Large", "Extra Large"};
+    for (UINT i = 0; i < 4; ++i)
+        AddCommand(sizes, kCmdButtonSmall + i, QString::fromLatin1(sizeNames[i]), true);
+    AddCommand(view, kCmdStatusBar, QStringLiteral("&Status Bar"), true);
+    AddCommand(view, kCmdSplit, QStringLiteral("S&plit"), false);
+
+    m_optionsMenu = bar->addMenu(QStringLiteral("&Options"));
+    AddCommand(m_optionsMenu, ID_DISPLAY_MANAGER, QStringLiteral("&Displays...\tCtrl+D"), false);
+    AddCommand(m_optionsMenu, ID_DISPLAY_OPTIONS, QStringLiteral("Display &Options..."), false);
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    AddCommand(help, kCmdHelpTopics, QStringLiteral("&Help Topics"), false);
+    AddCommand(help, kCmdAbout, QStringLiteral("&About Tallyvane..."), false);
+
+    // Menu 133, inserted as "Session" while the server allows remote control.
+    m_sessionMenu = new QMenu(QStringLiteral("Session"), this);
+    AddCommand(m_sessionMenu, ID_RECORD, QStringLiteral("&Record\tF3"), false);
+    AddCommand(m_sessionMenu, ID_PAUSE, QStringLiteral("P&ause\tF4"), false);
+    AddCommand(m_sessionMenu, ID_STOP, QStringLiteral("St&op\tF3"), false);
+    AddCommand(m_sessionMenu, ID_SPLIT, QStringLiteral("Split Storage Database\tF11"), false);
+    m_sessionMenu->addSeparator();
+    AddCommand(m_sessionMenu, ID_PREVIOUS_LINE, QStringLiteral("Previo&us Line\tPgUp"), false);
+    AddCommand(m_sessionMenu, ID_NEXT_LINE, QStringLiteral("&Next Line\tPgDn"), false);
+    AddCommand(m_sessionMenu, ID_REVERSE_LINE, QStringLiteral("Reverse &Line\tF7"), false);
+    m_sessionMenu->addSeparator();
+    AddCommand(m_sessionMenu, ID_MANUAL_FIX, QStringLiteral("&Manual Fix\tF9"), false);
+    AddCommand(m_sessionMenu, ID_MAN_OVER_BOARD, QStringLiteral("Man Over &Board\tF8"), false);
+
+    // Accelerator table 128; F3 goes to Record (its first entry).
+    const struct
+    {
+        QKeySequence key;
+        UINT id;
+    } keys[] = {{QKeySequence(Qt::CTRL | Qt::Key_D), ID_DISPLAY_MANAGER},
+                {QKeySequence(Qt::CTRL | Qt::Key_P), kCmdAlwaysOnTop},
+                {QKeySequence(Qt::CTRL | Qt::Key_A), kCmdAlwaysOnTop},
+                {QKeySequence(Qt::CTRL | Qt::Key_M), kCmdMinimizeUnused},
+                {QKeySequence(Qt::CTRL | Qt::Key_R), kCmdRestoreUnused},
+                {QKeySequence(Qt::CTRL | Qt::Key_S), kCmdStatusBar},
+                {QKeySequence(Qt::Key_F11), ID_SPLIT},
+                {QKeySequence(Qt::Key_F3), ID_RECORD},
+                {QKeySequence(Qt::Key_F4), ID_PAUSE},
+                {QKeySequence(Qt::Key_F6), kCmdNextPane},
+                {QKeySequence(Qt::SHIFT | Qt::Key_F6), kCmdPreviousPane},
+                {QKeySequence(Qt::Key_F7), ID_REVERSE_LINE},
+                {QKeySequence(Qt::Key_F8), ID_MAN_OVER_BOARD},
+                {QKeySequence(Qt::Key_F9), ID_MANUAL_FIX},
+                {QKeySequence(Qt::Key_PageDown), ID_NEXT_LINE},
+                {QKeySequence(Qt::Key_PageUp), ID_PREVIOUS_LINE}};
+    for (const auto& entry : keys)
+        AddCommand(nullptr, entry.id, QString(), false, entry.key);
+
+    for (QMenu* menu : {file, settings, reset, view, fonts, toolbars, sizes, m_optionsMenu, help, m_sessionMenu})
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+}
+
+QAction* CMainFrame::Action(UINT id) const
+{
+    const auto found = m_actions.find(id);
+    return found != m_actions.end() ? found->second : nullptr;
+}
+
+QMenuBar* CMainFrame::Bar() const
+{
+    return menuBar();
+}
+
+bool CMainFrame::HasSessionMenu() const
+{
+    return m_sessionAction != nullptr;
+}
+
+void CMainFrame::UpdateRemoteControlMenu(bool allowed)
+{
+    if (allowed && m_sessionAction == nullptr)
+        m_sessionAction = menuBar()->insertMenu(m_optionsMenu->menuAction(), m_sessionMenu);
+    else if (!allowed && m_sessionAction != nullptr) {
+        menuBar()->removeAction(m_sessionAction);
+        m_sessionAction = nullptr;
+    }
+    if (auto* session = m_toolbars.Find(kToolbarSession); session != nullptr && session->ControlId() == kToolbarSession)
+        session->setVisible(allowed);
+    menuBar()->update();
+}
+
+void CMainFrame::RefreshSetCombo(const CString& setsFolder, const CString& activeSetName)
+{
+    if (auto* combo = m_toolbars.SetCombo())
+        combo->Refresh(setsFolder, activeSetName);
+}
+
+void CMainFrame::OnSelectDisplaySet()
+{
+    auto* combo = m_toolbars.SetCombo();
+    if (combo == nullptr)
+        return;
+    const CString name = combo->GetSelectedSet();
+    if (!m_doc.SelectDisplaySet(name))
+        combo->SelectSet(m_doc.GetActiveSetName());
+    setFocus();
+}
+
+void CMainFrame::SaveBarState()
+{
+    m_provider.WriteBarState(Vyk::UI::Customizable::CaptureBarLayout(*this), "");
+}
+
+void CMainFrame::SetToolbarButtonSize(bool keepLayout)
+{
+    if (keepLayout)
+        SaveBarState();
+    const bool sessionShown = [&] {
+        auto* session = m_toolbars.Find(kToolbarSession);
+        return session != nullptr && session->ControlId() == kToolbarSession && !session->isHidden();
+    }();
+    m_toolbars.Create(this);
+    if (auto* combo = m_toolbars.SetCombo())
+        connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnSelectDisplaySet(); });
+    RefreshSetCombo(m_doc.GetDisplaySetsFolder(), m_doc.GetActiveSetName());
+    if (keepLayout) {
+        Vyk::UI::Customizable::MainWindowBarLayoutTarget target(*this);
+        m_provider.ReadBarState(target, "");
+    } else if (sessionShown) {
+        if (auto* session = m_toolbars.Find(kToolbarSession))
+            session->show();
+    }
+}
+
+void CMainFrame::SetSmallIcon(int iconId)
+{
+    m_smallIcon = iconId;
+    setWindowIcon(main_frame_detail::IconOf(iconId));
+}
+
+void CMainFrame::OnVykMessage()
+{
+    m_toolbars.UpdateImages(GetToolbarImageStyle());
+    SetSmallIcon(m_smallIcon);
+}
+
+void CMainFrame::LoadFrameSettings()
+{
+    DisplayRegistrySettings record;
+    if (m_provider.ReadDisplaySettings(record) != 0) {
+        frame::FixLoadedPlacement(record.placement, 200, 100);
+        frame::ApplyPlacement(*this, record.placement);
+        m_alwaysOnTop = record.values[frame::kAlwaysOnTopValue];
+        if (m_alwaysOnTop != 0)
+            setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        int size = 1;
+        int width = 100;
+        m_provider.ReadIntDefault("Toolbar Button Size", size, 1);
+        m_provider.ReadIntDefault("Toolbar Button Width", width, 100);
+        if (size < 0 || size > 3)
+            size = 1;
+        if (size != m_toolbars.m_buttonSize || width != m_toolbars.m_comboWidth) {
+            m_toolbars.m_buttonSize = size;
+            m_toolbars.m_comboWidth = width;
+            SetToolbarButtonSize(false);
+        }
+        Vyk::UI::Customizable::MainWindowBarLayoutTarget target(*this);
+        m_provider.ReadBarState(target, "");
+        m_status->setVisible(record.values[frame::kStatusBarValue] != 0);
+    }
+    SIZE pane{0, 0};
+    if (m_provider.ReadBinary("Main Pane", &pane, sizeof pane) != 0)
+        m_mainPane = pane;
+    pane = SIZE{0, 0};
+    if (m_provider.ReadBinary("Command Pane", &pane, sizeof pane) != 0)
+        m_commandPane = pane;
+}
+
+bool CMainFrame::SaveFrameSettings()
+{
+    const DisplayRegistrySettings record = frame::CaptureDisplayRecord(*this, !m_status->isHidden(), m_alwaysOnTop);
+    bool ok = m_provider.WriteDisplaySettings(record) != 0;
+    ok = (m_provider.WriteInt("Toolbar Button Size", m_toolbars.m_buttonSize) != 0) && ok;
+    ok = (m_provider.WriteInt("Toolbar Button Width", m_toolbars.m_comboWidth) != 0) && ok;
+    SaveBarState();
+    const QList<int> rows = m_splitter->sizes();
+    if (m_panesApplied && rows.size() >= 2) {
+        m_mainPane.cx = m_view->width();
+        m_mainPane.cy = rows[0];
+        m_commandPane.cx = m_messages->width();
+        m_commandPane.cy = rows[1];
+    }
+    ok = (m_provider.WriteBinary("Main Pane", &m_mainPane, sizeof m_mainPane) != 0) && ok;
+    ok = (m_provider.WriteBinary("Command Pane", &m_commandPane, sizeof m_commandPane) != 0) && ok;
+    return ok;
+}
+
+bool CMainFrame::SaveFrameFlags()
+{
+    bool ok = m_provider.WriteInt("PopUpWhenMinimized", m_popUp) != 0;
+    ok = (m_provider.WriteInt("ReturnMinimizedOnSocketOK", m_returnMinimized) != 0) && ok;
+    return ok;
+}
+
+void CMainFrame::ApplyPaneHeights()
+{
+    const QList<int> rows = m_splitter->sizes();
+    if (rows.size() < 2)
+        return;
+    const int h0 = rows[0];
+    const int h1 = rows[1];
+    if (m_mainPane.cy == 0) {
+        m_mainPane.cy = (3 * h0 + 3 * h1) / 5;
+        m_commandPane.cy = (2 * h0 + 2 * h1) / 5;
+    }
+    m_splitter->setSizes({std::max(main_frame_detail::kLeastPaneHeight, static_cast<int>(m_mainPane.cy)),
+                          std::max(0, static_cast<int>(m_commandPane.cy))});
+    m_panesApplied = true;
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_panesApplied)
+        ApplyPaneHeights();
+}
+
+void CMainFrame::UpdateViews(int hint)
+{
+    m_view->OnUpdate(hint);
+    m_messages->OnUpdate(hint);
+}
+
+void CMainFrame::ChangePane(UINT pane, UINT bitmap)
+{
+    m_status->ChangePaneBitmap(pane == kPaneReceive ? 0 : 1, bitmap);
+}
+
+void CMainFrame::OnTimer(int id)
+{
+    if (m_closed)
+        return;
+    switch (id) {
+    case CMainFrameDuties::kTickId:
+        m_duties.OnTimer(id);
+        UpdateViews(1);
+        m_duties.Poll();
+        for (UINT command : {ID_RECORD, ID_PAUSE, ID_STOP, ID_MANUAL_FIX, ID_MAN_OVER_BOARD, ID_RESET_SOCKET,
+                             ID_SERVER_ADDRESS, ID_DISPLAY_MANAGER}) {
+            for (UINT bar : {kToolbarMain, kToolbarDisplay, kToolbarSession}) {
+                auto* toolbar = m_toolbars.Find(bar);
+                if (toolbar == nullptr || toolbar->ControlId() != bar)
+                    continue;
+                const int index = toolbar->CommandToIndex(command);
+                if (index >= 0)
+                    toolbar->GetButtonAction(index)->setEnabled(m_doc.IsCommandEnabled(command));
+            }
+        }
+        CheckActivateEvent();
+        if (m_tickListener)
+            m_tickListener();
+        return;
+    case 100:
+    case 101:
+    case 102:
+    case 104:
+    case 105:
+    case 106: UpdateViews(id); return;
+    case 103: m_duties.OnTimer(id); return;
+    case 107:
+        UpdateViews(107);
+        if (m_doc.LockMutex()) {
+            UpdateRemoteControlMenu(m_state.m_serverAllowsRemoteControl.load() != 0);
+            m_doc.CheckTimeSync();
+            m_doc.UnlockMutex();
+        }
+        SetSmallIcon(kIconConnected);
+        if (m_returnMinimized != 0 && !isMinimized())
+            showMinimized();
+        return;
+    case 109: RefreshSetCombo(m_doc.GetDisplaySetsFolder(), m_doc.GetActiveSetName()); return;
+    case 110:
+        UpdateViews(110);
+        m_duties.OnTimer(id);
+        return;
+    case 111:
+        ChangePane(kPaneReceive, 156);
+        UpdateViews(111);
+        m_duties.OnTimer(id);
+        SetSmallIcon(kIconDisconnected);
+        if (m_popUp != 0 && isMinimized())
+            showNormal();
+        return;
+    case 112: ChangePane(kPaneReceive, 157); return;
+    case 113: ChangePane(kPaneReceive, 158); return;
+    case 114:
+        ChangePane(kPaneSend, 156);
+        UpdateViews(114);
+        return;
+    case 115: ChangePane(kPaneSend, 157); return;
+    case 116: ChangePane(kPaneSend, 158); return;
+    case CMainFrameDuties::kCloseDisplayManagerId: m_duties.OnTimer(id); return;
+    default: return;
+    }
+}
+
+void CMainFrame::OpenLogFile()
+{
+    if (!OpenMessageLogFile(m_doc.GetProjectSettings(), GetModulePath(false)))
+        m_state.AddMessage("[E] The message log file could not be opened");
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    auto check = [this](UINT id, bool on) {
+        if (QAction* action = Action(id))
+            action->setChecked(on);
+    };
+    auto enable = [this](UINT id, bool on) {
+        if (QAction* action = Action(id))
+            action->setEnabled(on);
+    };
+    check(kCmdAlwaysOnTop, m_alwaysOnTop != 0);
+    check(kCmdShowFullPaths, m_state.m_showFullPath.load() != 0);
+    check(kCmdShowHostNames, m_state.m_showHostNames.load() != 0);
+    check(kCmdErrorMessages, m_state.m_showErrorMessages.load() != 0);
+    check(kCmdInfoMessages, m_state.m_showInfoMessages.load() != 0);
+    check(kCmdDebugMessages, m_state.m_showDebugMessages.load() != 0);
+    check(kCmdWriteMessages, m_state.m_writeMessagesToFile.load() != 0);
+    static const int fontSizes[] = {12, 16, 18, 24};
+    for (UINT i = 0; i < 4; ++i)
+        check(kCmdFontSmall + i, m_state.m_fontSize.load() == fontSizes[i]);
+    check(kCmdReturnMinimized, m_returnMinimized != 0);
+    check(kCmdPopUp, m_popUp != 0);
+    const UINT bars[] = {kToolbarMain, kToolbarDisplay, kToolbarSession};
+    for (UINT i = 0; i < 3; ++i) {
+        auto* toolbar = m_toolbars.Find(bars[i]);
+        check(kCmdToolbarMain + i, toolbar != nullptr && toolbar->ControlId() == bars[i] && !toolbar->isHidden());
+    }
+    for (UINT i = 0; i < 4; ++i)
+        check(kCmdButtonSmall + i, static_cast<int>(i) == m_toolbars.m_buttonSize);
+    check(kCmdStatusBar, !m_status->isHidden());
+    for (UINT id : {ID_SERVER_ADDRESS, ID_RESET_SOCKET, ID_DISPLAY_MANAGER, ID_DISPLAY_OPTIONS, ID_RECORD, ID_PAUSE,
+                    ID_STOP, ID_SPLIT, ID_PREVIOUS_LINE, ID_NEXT_LINE, ID_REVERSE_LINE, ID_MANUAL_FIX,
+                    ID_MAN_OVER_BOARD})
+        enable(id, m_doc.IsCommandEnabled(id));
+}
+
+bool CMainFrame::OnCommand(UINT id)
+{
+    auto toggle = [](std::atomic<int>& value) { value = value.load() != 0 ? 0 : 1; };
+    switch (id) {
+    case kCmdAlwaysOnTop: {
+        m_alwaysOnTop = m_alwaysOnTop != 0 ? 0 : 1;
+        const bool visible = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, m_alwaysOnTop != 0);
+        if (visible)
+            show();
+        if (m_alwaysOnTop == 0)
+            lower();
+        return true;
+    }
+    case kCmdShowFullPaths: toggle(m_state.m_showFullPath); UpdateViews(kHintOptions); return true;
+    case kCmdShowHostNames: toggle(m_state.m_showHostNames); UpdateViews(kHintOptions); return true;
+    case kCmdErrorMessages: toggle(m_state.m_showErrorMessages); UpdateViews(kHintOptions); return true;
+    case kCmdInfoMessages: toggle(m_state.m_showInfoMessages); UpdateViews(kHintOptions); return true;
+    case kCmdDebugMessages: toggle(m_state.m_showDebugMessages); UpdateViews(kHintOptions); return true;
+    case kCmdWriteMessages:
+        toggle(m_state.m_writeMessagesToFile);
+        if (m_state.m_writeMessagesToFile.load() != 0)
+            OpenLogFile();
+        UpdateViews(kHintOptions);
+        return true;
+    case kCmdReturnMinimized: m_returnMinimized = m_returnMinimized != 0 ? 0 : 1; return true;
+    case kCmdPopUp: m_popUp = m_popUp != 0 ? 0 : 1; return true;
+    case kCmdToolbarMain:
+    case kCmdToolbarDisplay:
+    case kCmdToolbarSession: {
+        const UINT bars[] = {kToolbarMain, kToolbarDisplay, kToolbarSession};
+        auto* toolbar = m_toolbars.Find(bars[id - kCmdToolbarMain]);
+        if (toolbar != nullptr && toolbar->ControlId() == bars[id - kCmdToolbarMain]) {
+            toolbar->setVisible(toolbar->isHidden());
+            SaveBarState();
+        }
+        return true;
+    }
+    case kCmdStatusBar: m_status->setVisible(m_status->isHidden()); return true;
+    case kCmdSplit: return true;
+    case kCmdNextPane:
+    case kCmdPreviousPane:
+        // Two panes: next and previous are the other one.
+        if (m_messages->hasFocus())
+            m_view->setFocus();
+        else
+            m_messages->setFocus();
+        return true;
+    case kCmdMinimizeUnused:
+    case kCmdRestoreUnused: return false;
+    case kCmdAbout: Vyk::UI::ShowAboutBox("Tallyvane", Vyk::UI::GetModuleFullPath().GetString()); return true;
+    case kCmdExit: close(); return true;
+    case kCmdHelpTopics:
+    case 57670:
+    case 57669:
+    case 57671:
+        if (m_help)
+            m_help->ShowTopic(0x10000 + 1);
+        return true;
+    case ID_SERVER_ADDRESS:
+        m_doc.OnServerAddress([this](CDiaIPAddress& logic) {
+            CDiaServerSettings dialog(logic, this);
+            return m_modalRun(dialog) == IDOK;
+        });
+        UpdateViews(kHintOptions);
+        return true;
+    case ID_DISPLAY_OPTIONS:
+        m_doc.EditDisplayManagerOptions([this](sDisplayManagerOptions& options) {
+            dm::CDiaDMSettings dialog(m_doc.GetDisplaySetsFolder(), options, this);
+            if (m_modalRun(dialog) != IDOK)
+                return false;
+            options = dialog.GetOptions();
+            return true;
+        });
+        return true;
+    case ID_DISPLAY_MANAGER:
+        // The display manager's own dialog comes with its dialogs library.
+        return false;
+    default: break;
+    }
+    if (id >= kCmdFontSmall && id <= kCmdFontLarge) {
+        static const int sizes[] = {12, 16, 18, 24};
+        const int size = sizes[id - kCmdFontSmall];
+        if (m_state.m_fontSize.load() != size) {
+            m_state.m_fontSize = size;
+            UpdateViews(kHintOptions);
+        }
+        return true;
+    }
+    if (id >= kCmdButtonSmall && id <= kCmdButtonExtraLarge) {
+        const int size = static_cast<int>(id - kCmdButtonSmall);
+        if (size != m_toolbars.m_buttonSize) {
+            m_toolbars.m_buttonSize = size;
+            SetToolbarButtonSize(true);
+        }
+        return true;
+    }
+    if (m_duties.ExecuteCommand(id)) {
+        if (id == ID_RESET_SOCKET)
+            UpdateViews(kHintSocketReset);
+        return true;
+    }
+    return false;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    m_timer.stop();
+    m_closed = true;
+    const bool stopped = m_duties.OnClose();
+    m_doc.SetFrame(nullptr);
+    event->accept();
+    setProperty("workerStopped", stopped);
+    emit closed();
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == QEvent::ThemeChange)
+        QTimer::singleShot(100, this, [this] { OnVykMessage(); });
+    return QMainWindow::event(event);
+}
+
+} // namespace tallyvane
+
+#include "moc_main_frame.cpp"

@@ -1,0 +1,594 @@
+#include "controller/windows/dialogs.h"
+#include "controller/windows/main_frame.h"
+#include "controller/windows/toolbars.h"
+#include "controller/windows/views.h"
+
+#include "controller/controller_settings.h"
+#include "controller/frame/display_record.h"
+#include "controller/tests/tallyvane_test_support.h"
+#include "display_manager/dialogs/dia_dm_settings.h"
+#include "display_manager/dialogs/display_set_combo.h"
+#include "platform/kernel/kernel_objects.h"
+#include "ui/ip_address_control.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QSplitter>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace tallyvane_frame_test {
+
+using tallyvane::CMainFrame;
+namespace kernel = vyk::kernel;
+using namespace std::chrono_literals;
+
+// Waits for the event loop to bring cond about; bounded far above normal.
+template <typename F>
+bool WaitFor(F cond, std::chrono::seconds limit = 30s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class FrameTest : public tallyvane_testing::DocumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_registry = std::make_unique<CVYKRegistry>(kControllerApplicationName, kControllerRegistryProduct,
+                                                    kControllerRegistryComponent);
+    }
+    void TearDown() override
+    {
+        SetControllerWindowSink(nullptr);
+        m_frame.reset();
+        m_duties.reset();
+        m_registry.reset();
+        DocumentFixture::TearDown();
+    }
+    CMainFrame& MakeFrame()
+    {
+        m_frame.reset();
+        m_duties = std::make_unique<CMainFrameDuties>(*m_document, nullptr);
+        m_frame = std::make_unique<CMainFrame>(*m_duties, *m_registry);
+        return *m_frame;
+    }
+    // Closes the frame (saving), then a new document and frame load it all.
+    CMainFrame& Restart()
+    {
+        m_frame->close();
+        m_frame.reset();
+        m_duties.reset();
+        m_document = std::make_unique<CTallyvaneDoc>(false);
+        EXPECT_TRUE(m_document->LoadProject());
+        return MakeFrame();
+    }
+    std::vector<UINT> ButtonsOf(UINT bar)
+    {
+        std::vector<UINT> ids;
+        auto* toolbar = m_frame->Toolbars().Find(bar);
+        for (int i = 0; i < toolbar->GetButtonCount(); ++i)
+            ids.push_back(toolbar->GetButtonId(i));
+        return ids;
+    }
+    void StoreSet(const char* name)
+    {
+        dm::CSet set(name, "", true);
+        set.AddOrUpdateDisplay(dm::CDisplay(12, "Bridge", true, true));
+        ASSERT_TRUE(set.Save(m_document->GetDisplaySetsFolder() + "\\", true));
+    }
+
+    std::unique_ptr<CVYKRegistry> m_registry;
+    std::unique_ptr<CMainFrameDuties> m_duties;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+TEST_F(FrameTest, EmptyRegistryGivesTheDefaults)
+{
+    CMainFrame& frame = MakeFrame();
+    EXPECT_EQ(frame.objectName(), "Class Tallyvane");
+    EXPECT_EQ(frame.Toolbars().m_buttonSize, 1);
+    EXPECT_EQ(frame.Toolbars().m_comboWidth, 100);
+    EXPECT_EQ(frame.PopUpWhenMinimized(), 1);
+    EXPECT_EQ(frame.ReturnMinimized(), 0);
+    EXPECT_EQ(frame.CurrentSmallIcon(), tallyvane::kIconDisconnected);
+    const sDisplayManagerOptions& options = m_document->GetOptions();
+    EXPECT_EQ(options.startupMode, 1);
+    EXPECT_EQ(options.saveLayoutOnClose, 1);
+    EXPECT_EQ(options.snap, 1);
+    EXPECT_EQ(options.lockOnClose, 0);
+    EXPECT_EQ(State().m_timeoutCmdExit.load(), 20000);
+    // Both lamps start dark.
+    EXPECT_EQ(frame.StatusBar()->GetPaneBitmap(0), 156u);
+    EXPECT_EQ(frame.StatusBar()->GetPaneBitmap(1), 156u);
+    EXPECT_EQ(frame.StatusBar()->PaneCount(), 3);
+}
+
+TEST_F(FrameTest, SettingsSurviveARestart)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    frame.OnCommand(tallyvane::kCmdPopUp);
+    frame.OnCommand(tallyvane::kCmdReturnMinimized);
+    frame.OnCommand(tallyvane::kCmdFontSmall + 3);
+    m_document->GetOptions().startupMode = 2;
+    m_document->GetOptions().userDefinedSet = "Night";
+    CMainFrame& next = Restart();
+    EXPECT_EQ(next.PopUpWhenMinimized(), 0);
+    EXPECT_EQ(next.ReturnMinimized(), 1);
+    EXPECT_EQ(State().m_fontSize.load(), 24);
+    EXPECT_EQ(m_document->GetStartupSet(), "Night");
+}
+
+TEST_F(FrameTest, StoredRecordIsAppliedAndAMinimisedOneOpensNormally)
+{
+    DisplayRegistrySettings record{};
+    record.placement.length = 44;
+    record.placement.showCmd = 2; // minimised
+    record.placement.rcNormalPosition = RECT{40, 50, 640, 650};
+    record.values[frame::kStatusBarValue] = 0;
+    record.values[frame::kAlwaysOnTopValue] = 1;
+    ASSERT_NE(m_registry->WriteDisplaySettings(record), 0);
+    m_registry->WriteInt("Toolbar Button Size", 2);
+    CMainFrame& frame = MakeFrame();
+    EXPECT_FALSE(frame.isMinimized());
+    EXPECT_TRUE(frame.StatusBar()->isHidden());
+    EXPECT_EQ(frame.AlwaysOnTop(), 1);
+    EXPECT_TRUE(frame.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(frame.Toolbars().m_buttonSize, 2);
+    EXPECT_GE(frame.Toolbars().Rebuilds(), 2);
+}
+
+TEST_F(FrameTest, ButtonSizeWithoutARecordIsNotApplied)
+{
+    m_registry->WriteInt("Toolbar Button Size", 2);
+    CMainFrame& frame = MakeFrame();
+    EXPECT_EQ(frame.Toolbars().m_buttonSize, 1);
+    EXPECT_EQ(frame.Toolbars().Rebuilds(), 1);
+}
+
+TEST_F(FrameTest, ZeroMainPaneSplitsThreeToTwo)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.Splitter()->setSizes({200, 300});
+    const QList<int> before = frame.Splitter()->sizes();
+    frame.ApplyPaneHeights();
+    const int total = before[0] + before[1];
+    EXPECT_EQ(frame.MainPane().cy, (3 * before[0] + 3 * before[1]) / 5);
+    EXPECT_EQ(frame.CommandPane().cy, (2 * total) / 5);
+}
+
+TEST_F(FrameTest, TickAsksForAliveEveryFifthSecond)
+{
+    CMainFrame& frame = MakeFrame();
+    ResetUserCommand();
+    for (int tick = 1; tick <= 4; ++tick) {
+        frame.OnTimer(1);
+        EXPECT_EQ(kernel::WaitForSingleObject(State().m_userCommandEvent->GetHandle(), 0), WAIT_TIMEOUT);
+    }
+    frame.OnTimer(1);
+    EXPECT_EQ(State().m_pendingUserCommand.load(), 101);
+}
+
+TEST_F(FrameTest, ServerSettingsInsertTheSessionMenuOnceAndALostLinkRemovesNothingButTheLamp)
+{
+    CMainFrame& frame = MakeFrame();
+    auto titles = [&] {
+        QStringList list;
+        for (QAction* action : frame.Bar()->actions())
+            list.push_back(action->text());
+        return list;
+    };
+    State().m_serverAllowsRemoteControl = 1;
+    frame.OnTimer(107);
+    frame.OnTimer(107);
+    const QStringList shown = titles();
+    EXPECT_EQ(shown.count("Session"), 1);
+    EXPECT_EQ(shown.indexOf("Session") + 1, shown.indexOf("&Options"));
+    EXPECT_FALSE(frame.Toolbars().Find(tallyvane::kToolbarSession)->isHidden());
+    EXPECT_EQ(frame.CurrentSmallIcon(), tallyvane::kIconConnected);
+
+    State().m_serverAllowsRemoteControl = 0;
+    frame.OnTimer(107);
+    EXPECT_EQ(titles().count("Session"), 0);
+    EXPECT_TRUE(frame.Toolbars().Find(tallyvane::kToolbarSession)->isHidden());
+
+    frame.OnTimer(113);
+    frame.OnTimer(116);
+    EXPECT_EQ(frame.StatusBar()->GetPaneBitmap(0), 158u);
+    EXPECT_EQ(frame.StatusBar()->GetPaneBitmap(1), 158u);
+    frame.OnTimer(111);
+    EXPECT_EQ(frame.StatusBar()->GetPaneBitmap(0), 156u);
+    EXPECT_EQ(frame.CurrentSmallIcon(), tallyvane::kIconDisconnected);
+    const struct
+    {
+        int id;
+        int pane;
+        UINT bitmap;
+    } lamps[] = {{112, 0, 157}, {113, 0, 158}, {114, 1, 156}, {115, 1, 157}, {116, 1, 158}};
+    for (const auto& lamp : lamps) {
+        frame.OnTimer(lamp.id);
+        EXPECT_EQ(frame.StatusBar()->GetPaneBitmap(lamp.pane), lamp.bitmap) << lamp.id;
+    }
+    // The same bitmap again: no repaint.
+    const int changes = frame.StatusBar()->BitmapChanges(1);
+    frame.OnTimer(116);
+    EXPECT_EQ(frame.StatusBar()->BitmapChanges(1), changes);
+}
+
+TEST_F(FrameTest, ManyPostsFromAnotherThreadCostOnePaneUpdatePerChange)
+{
+    CMainFrame& frame = MakeFrame();
+    SetControllerWindowSink(frame.MakeWindowSink());
+    const int before = frame.StatusBar()->BitmapChanges(0);
+    std::thread poster([] {
+        for (int i = 0; i < 10000; ++i)
+            PostControllerTimer(113);
+    });
+    poster.join();
+    ASSERT_TRUE(WaitFor([&] { return frame.StatusBar()->GetPaneBitmap(0) == 158u; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.StatusBar()->BitmapChanges(0) - before, 1);
+    SetControllerWindowSink(nullptr);
+}
+
+TEST_F(FrameTest, IdsAfterTheCloseDoNothing)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.close();
+    ASSERT_TRUE(frame.IsClosed());
+    frame.OnTimer(113);
+    EXPECT_EQ(frame.StatusBar()->GetPaneBitmap(0), 156u);
+}
+
+TEST_F(FrameTest, ViewCommandsToggleTheirOptions)
+{
+    CMainFrame& frame = MakeFrame();
+    struct sToggle
+    {
+        UINT id;
+        std::atomic<int>& value;
+    };
+    sToggle toggles[] = {{tallyvane::kCmdShowFullPaths, State().m_showFullPath},
+                         {tallyvane::kCmdShowHostNames, State().m_showHostNames},
+                         {tallyvane::kCmdErrorMessages, State().m_showErrorMessages},
+                         {tallyvane::kCmdInfoMessages, State().m_showInfoMessages},
+                         {tallyvane::kCmdDebugMessages, State().m_showDebugMessages}};
+    for (sToggle& toggle : toggles) {
+        const int before = toggle.value.load();
+        EXPECT_TRUE(frame.OnCommand(toggle.id));
+        EXPECT_EQ(toggle.value.load(), before != 0 ? 0 : 1) << toggle.id;
+    }
+    const int sizes[] = {12, 16, 18, 24};
+    for (UINT i = 0; i < 4; ++i) {
+        frame.OnCommand(tallyvane::kCmdFontSmall + i);
+        EXPECT_EQ(State().m_fontSize.load(), sizes[i]);
+        frame.UpdateCommandStates();
+        EXPECT_TRUE(frame.Action(tallyvane::kCmdFontSmall + i)->isChecked());
+    }
+    // Ctrl+M and Ctrl+R have no handler.
+    EXPECT_FALSE(frame.OnCommand(tallyvane::kCmdMinimizeUnused));
+    EXPECT_FALSE(frame.OnCommand(tallyvane::kCmdRestoreUnused));
+    frame.OnCommand(tallyvane::kCmdAlwaysOnTop);
+    EXPECT_EQ(frame.AlwaysOnTop(), 0);
+    frame.OnCommand(tallyvane::kCmdAlwaysOnTop);
+    EXPECT_EQ(frame.AlwaysOnTop(), 1);
+}
+
+TEST_F(FrameTest, ToolbarsHoldTheirButtonsAndAStoredListReplacesThem)
+{
+    CMainFrame& frame = MakeFrame();
+    const UINT sep = 0;
+    EXPECT_EQ(ButtonsOf(tallyvane::kToolbarMain), (std::vector<UINT>{32772, sep, 32773, sep, 32794, 32785, sep, 57664}));
+    EXPECT_EQ(ButtonsOf(tallyvane::kToolbarSession),
+              (std::vector<UINT>{32952, 32951, 32950, sep, 32957, sep, 32958}));
+    EXPECT_TRUE(frame.Toolbars().Find(tallyvane::kToolbarSession)->isHidden());
+    ASSERT_NE(frame.Toolbars().SetCombo(), nullptr);
+    EXPECT_EQ(frame.Toolbars().SetCombo()->width(), 170);
+
+    const std::int32_t stored[] = {32773, 0};
+    CByteArray bytes;
+    bytes.SetSize(sizeof stored);
+    std::memcpy(&bytes[0], stored, sizeof stored);
+    m_registry->WriteByteArray("Toolbar_128", bytes);
+    m_registry->WriteInt("Toolbar Button Width", 150);
+    DisplayRegistrySettings record = frame::CaptureDisplayRecord(frame, true, 1);
+    m_registry->WriteDisplaySettings(record);
+    MakeFrame();
+    EXPECT_EQ(ButtonsOf(tallyvane::kToolbarMain), (std::vector<UINT>{32773}));
+    EXPECT_EQ(m_frame->Toolbars().SetCombo()->width(), 255);
+}
+
+TEST_F(FrameTest, HiddenDisplayToolbarStaysHiddenAfterARestart)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    ASSERT_FALSE(frame.Toolbars().Find(tallyvane::kToolbarDisplay)->isHidden());
+    frame.OnCommand(tallyvane::kCmdToolbarDisplay);
+    EXPECT_TRUE(frame.Toolbars().Find(tallyvane::kToolbarDisplay)->isHidden());
+    CMainFrame& next = Restart();
+    next.show();
+    EXPECT_TRUE(next.Toolbars().Find(tallyvane::kToolbarDisplay)->isHidden());
+
+    const int rebuilds = next.Toolbars().Rebuilds();
+    next.OnCommand(tallyvane::kCmdButtonSmall + 1); // the current size
+    EXPECT_EQ(next.Toolbars().Rebuilds(), rebuilds);
+    next.OnCommand(tallyvane::kCmdButtonSmall + 2);
+    EXPECT_EQ(next.Toolbars().Rebuilds(), rebuilds + 1);
+    EXPECT_EQ(next.Toolbars().m_buttonSize, 2);
+}
+
+TEST_F(FrameTest, CommandSetLeavesTheComboOutOfItsIds)
+{
+    tallyvane::CCommandSet set;
+    std::vector<unsigned int> ids;
+    ASSERT_TRUE(set.GetCommandIds(ids));
+    EXPECT_EQ(ids.size(), 11u);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 33007u), 0);
+    std::string text;
+    int icon = 0;
+    int kind = 0;
+    ASSERT_TRUE(set.GetCommandInfo(32957, text, icon, kind));
+    EXPECT_EQ(text, "Manual Fix (F9)");
+    EXPECT_EQ(icon, 7024);
+    ASSERT_TRUE(set.GetCommandInfo(33007, text, icon, kind));
+    EXPECT_EQ(text, "Select Display Set");
+}
+
+TEST_F(FrameTest, StatusViewClampsTheFontAndFollowsTheWheel)
+{
+    CMainFrame& frame = MakeFrame();
+    tallyvane::CTallyvaneView& view = *frame.StatusView();
+    State().m_fontSize = 8;
+    view.OnUpdate(102);
+    EXPECT_EQ(view.FontSize(), 12);
+    State().m_fontSize = 30;
+    view.OnUpdate(102);
+    EXPECT_EQ(view.FontSize(), 24);
+    EXPECT_FALSE(view.OnMouseWheel(120));
+    EXPECT_EQ(view.FontSize(), 24);
+    State().m_fontSize = 12;
+    view.OnUpdate(102);
+    EXPECT_FALSE(view.OnMouseWheel(-120));
+    State().m_fontSize = 16;
+    view.OnUpdate(102);
+    EXPECT_TRUE(view.OnMouseWheel(120));
+    EXPECT_EQ(State().m_fontSize.load(), 18);
+    EXPECT_EQ(view.FontSize(), 18);
+    State().m_allowMouseWheel = 0;
+    EXPECT_FALSE(view.OnMouseWheel(120));
+    EXPECT_EQ(State().m_fontSize.load(), 18);
+}
+
+TEST_F(FrameTest, StatusViewPaintsRecordingInTheThemeColour)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.resize(600, 700);
+    frame.show();
+    State().m_displaySettingsReceived = 1;
+    State().SetRecordState(1, 0);
+    tallyvane::CTallyvaneView& view = *frame.StatusView();
+    view.OnUpdate(100);
+    EXPECT_EQ(view.ColorIndex(), 1);
+    // The session's automatic split follows after " - ".
+    EXPECT_EQ(view.Rows()[0].ValueText().Left(18), "Online - Recording");
+    const COLORREF theme2 = m_document->GetProjectSettings().GetS52Color(2);
+    const QColor expected(static_cast<int>(theme2 & 0xFF), static_cast<int>((theme2 >> 8) & 0xFF),
+                          static_cast<int>((theme2 >> 16) & 0xFF));
+    const QImage picture = view.BackPicture().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixelColor(picture.width() - 2, picture.height() - 2).rgb(), expected.rgb());
+    State().SetRecordState(0, 0);
+}
+
+TEST_F(FrameTest, SocketResetShowsForTwoAndAHalfSeconds)
+{
+    CMainFrame& frame = MakeFrame();
+    State().m_displaySettingsReceived = 1;
+    ASSERT_TRUE(frame.OnCommand(ID_RESET_SOCKET));
+    tallyvane::CTallyvaneView& view = *frame.StatusView();
+    EXPECT_TRUE(view.IsResetTimerRunning());
+    EXPECT_EQ(view.Rows().back().value[0].text, "Resetting connection");
+    ASSERT_TRUE(WaitFor([&] { return !view.IsResetTimerRunning(); }));
+    EXPECT_EQ(State().m_socketResetInProgress.load(), 0);
+    EXPECT_EQ(view.Rows().back().ValueText(), "Connected to server");
+}
+
+TEST_F(FrameTest, MessagePaneLeavesOutHiddenKinds)
+{
+    CMainFrame& frame = MakeFrame();
+    State().m_showDebugMessages = 0;
+    State().AddMessage("[D] chatter");
+    State().AddMessage("plain line");
+    State().AddMessage("[I] Connected");
+    frame.OnTimer(1);
+    const QStringList lines = frame.MessageView()->Lines();
+    EXPECT_EQ(lines.filter("chatter").size(), 0);
+    EXPECT_EQ(lines.filter("plain line").size(), 1);
+    EXPECT_EQ(lines.filter("Connected").size(), 1);
+    EXPECT_EQ(frame.MessageView()->headerItem()->text(0), "Socket Messages");
+}
+
+TEST_F(FrameTest, SetComboListsTheSetsAndSelectsTheActiveIgnoringCase)
+{
+    StoreSet("Survey");
+    StoreSet("Night");
+    CMainFrame& frame = MakeFrame();
+    dm::CDisplaySetComboBox* combo = frame.Toolbars().SetCombo();
+    frame.RefreshSetCombo(m_document->GetDisplaySetsFolder(), "survey");
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(0), "<None>");
+    EXPECT_EQ(combo->currentText(), "Survey");
+    combo->setCurrentIndex(0);
+    EXPECT_TRUE(combo->GetSelectedSet().IsEmpty());
+    EXPECT_FALSE(combo->SelectSet("Nowhere"));
+    EXPECT_EQ(combo->currentIndex(), 0);
+}
+
+TEST_F(FrameTest, DeclinedSetSwitchSelectsTheActiveSetAgain)
+{
+    StoreSet("Survey");
+    StoreSet("Night");
+    CMainFrame& frame = MakeFrame();
+    ASSERT_TRUE(m_document->SelectDisplaySet("Survey"));
+    dm::CDisplaySetComboBox* combo = frame.Toolbars().SetCombo();
+    EXPECT_EQ(combo->currentText(), "Survey");
+    m_notices->answers = {kNoticeAnswerNo};
+    combo->SelectSet("Night");
+    frame.OnSelectDisplaySet();
+    ASSERT_EQ(m_notices->boxes.size(), 1u);
+    EXPECT_NE(m_notices->boxes[0].text.find("switch to display set 'Night'"), std::string::npos);
+    EXPECT_EQ(combo->currentText(), "Survey");
+    m_notices->answers = {kNoticeAnswerNo};
+    combo->setCurrentIndex(0);
+    frame.OnSelectDisplaySet();
+    ASSERT_EQ(m_notices->boxes.size(), 2u);
+    EXPECT_NE(m_notices->boxes[1].text.find("close active set 'Survey'"), std::string::npos);
+}
+
+TEST_F(FrameTest, ServerSettingsDialogChecksThePortAndStoresOnOk)
+{
+    CMainFrame& frame = MakeFrame();
+    State().SetText(CControllerState::TextServerAddress, "10.1.2");
+    State().m_serverAllowsRemoteControl = 1;
+    State().m_serverAllowsTimeSync = 1;
+    State().m_holdsSystemTimePrivilege = 0;
+    std::vector<std::string> seen;
+    frame.SetModalRun([&](CDialog& dialog) -> INT_PTR {
+        dialog.EnsureInitialized();
+        auto* address = static_cast<Vyk::UI::CIPAddrCtl*>(dialog.GetDlgItem(tallyvane::CDiaServerSettings::kAddress));
+        seen.push_back(address->GetField(1)->text().toStdString() + "." + address->GetField(4)->text().toStdString());
+        EXPECT_TRUE(dialog.GetDlgItem(tallyvane::CDiaServerSettings::kRemoteControl)->isEnabled());
+        EXPECT_FALSE(dialog.GetDlgItem(tallyvane::CDiaServerSettings::kTimeSync)->isEnabled());
+        auto* port = static_cast<QLineEdit*>(dialog.GetDlgItem(tallyvane::CDiaServerSettings::kPort));
+        for (const char* bad : {"1999", "10000"}) {
+            port->setText(QString::fromLatin1(bad));
+            dialog.OnOK();
+            EXPECT_FALSE(dialog.result() == IDOK) << bad;
+        }
+        const char* fields[] = {"192", "168", "1", "20"};
+        for (int i = 0; i < 4; ++i)
+            address->GetField(i + 1)->setText(QString::fromLatin1(fields[i]));
+        port->setText(QStringLiteral("2020"));
+        dialog.OnOK();
+        return dialog.result();
+    });
+    ASSERT_TRUE(frame.OnCommand(ID_SERVER_ADDRESS));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], "0.0");
+    EXPECT_EQ(State().GetText(CControllerState::TextServerAddress), "192.168.1.20");
+    EXPECT_EQ(State().m_commandPort.load(), 2020u);
+    const int rangeMessages = static_cast<int>(std::count_if(
+        m_notices->boxes.begin(), m_notices->boxes.end(),
+        [](const auto& box) { return box.text.find("Please enter an integer between 2000 and 9999.") != std::string::npos; }));
+    EXPECT_EQ(rangeMessages, 2);
+
+    frame.SetModalRun([](CDialog&) -> INT_PTR { return IDCANCEL; });
+    frame.OnCommand(ID_SERVER_ADDRESS);
+    EXPECT_EQ(State().GetText(CControllerState::TextServerAddress), "192.168.1.20");
+}
+
+TEST_F(FrameTest, OptionsDialogRules)
+{
+    // No set at all: the user-defined choice is off and mode 2 shows as 0.
+    sDisplayManagerOptions options;
+    options.startupMode = 2;
+    options.snap = 1;
+    options.lockOnClose = 1;
+    options.disableClose = 1;
+    {
+        dm::CDiaDMSettings dialog(m_document->GetDisplaySetsFolder(), options);
+        dialog.EnsureInitialized();
+        EXPECT_FALSE(dialog.GetDlgItem(dm::CDiaDMSettings::kModeUser)->isEnabled());
+        EXPECT_TRUE(static_cast<QRadioButton*>(dialog.GetDlgItem(dm::CDiaDMSettings::kModeNone))->isChecked());
+        auto* shared = dialog.GetDlgItem(dm::CDiaDMSettings::kShared);
+        EXPECT_TRUE(shared->isHidden());
+        EXPECT_FALSE(shared->isEnabled());
+        auto* snap = static_cast<QCheckBox*>(dialog.GetDlgItem(dm::CDiaDMSettings::kSnap));
+        auto* lock = static_cast<QCheckBox*>(dialog.GetDlgItem(dm::CDiaDMSettings::kLock));
+        EXPECT_TRUE(static_cast<QCheckBox*>(dialog.GetDlgItem(dm::CDiaDMSettings::kSystemButtons))->isChecked());
+        snap->click();
+        EXPECT_FALSE(lock->isChecked());
+        EXPECT_FALSE(lock->isEnabled());
+        EXPECT_FALSE(static_cast<QCheckBox*>(dialog.GetDlgItem(dm::CDiaDMSettings::kSystemButtons))->isChecked());
+        dialog.OnOK();
+        EXPECT_EQ(dialog.GetOptions().disableClose, 0);
+        EXPECT_EQ(dialog.GetOptions().disableMinimize, 0);
+        EXPECT_EQ(dialog.GetOptions().sharedSettings, 0);
+        EXPECT_EQ(dialog.GetOptions().startupMode, 0);
+    }
+    // A user-defined set that is gone becomes the first set on OK in mode 2.
+    StoreSet("Alpha");
+    StoreSet("Beta");
+    options.userDefinedSet = "Gone";
+    dm::CDiaDMSettings dialog(m_document->GetDisplaySetsFolder(), options);
+    dialog.EnsureInitialized();
+    EXPECT_TRUE(static_cast<QRadioButton*>(dialog.GetDlgItem(dm::CDiaDMSettings::kModeUser))->isChecked());
+    dialog.OnOK();
+    EXPECT_EQ(dialog.GetOptions().startupMode, 2);
+    EXPECT_EQ(dialog.GetOptions().userDefinedSet, "Alpha");
+}
+
+TEST_F(FrameTest, WindowedNoticesFromAnotherThreadAnswerAtOnce)
+{
+    auto notices = std::make_shared<tallyvane::CWindowedNotices>();
+    std::vector<std::string> shown;
+    notices->SetAnswerer([&](const CString& text, UINT) {
+        shown.push_back(text.Str());
+        return kNoticeAnswerNo;
+    });
+    int answer = 0;
+    std::thread worker([&] { answer = notices->MessageBox("from the worker", kNoticeYesNo); });
+    worker.join();
+    EXPECT_EQ(answer, kNoticeAnswerYes);
+    ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }));
+    EXPECT_EQ(shown[0], "from the worker");
+
+    // Pause asks with No the default; No sends nothing.
+    SetControllerNotices(notices);
+    State().m_displaySettingsReceived = 1;
+    State().m_serverAllowsRemoteControl = 1;
+    State().m_enableRemoteControl = 1;
+    State().SetRecordState(1, 0);
+    ResetUserCommand();
+    m_document->OnPause();
+    EXPECT_EQ(State().m_pendingUserCommand.load(), 0);
+    EXPECT_EQ(shown.back(), "Are you sure you want to pause recording?");
+
+    // Two lists: one window holding the second.
+    notices->ShowMessages({sNoticeMessage{"first", kNoticeIconExclamation}});
+    notices->ShowMessages({sNoticeMessage{"second", kNoticeIconExclamation}});
+    EXPECT_EQ(notices->MessagesWindowsMade(), 1);
+    SetControllerNotices(m_notices);
+    State().SetRecordState(0, 0);
+}
+
+TEST_F(FrameTest, SecondCopysEventRestoresTheMinimisedWindow)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.WatchActivateEvent();
+    frame.show();
+    frame.showMinimized();
+    CIpcEvent(tallyvane::kActivateEventName).Set();
+    frame.OnTimer(1);
+    EXPECT_FALSE(frame.isMinimized());
+}
+
+} // namespace tallyvane_frame_test

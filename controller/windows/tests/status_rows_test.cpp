@@ -1,0 +1,218 @@
+#include "controller/windows/status_rows.h"
+
+#include "controller/controller_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace status_rows_test {
+
+using tallyvane::BuildStatusRows;
+using tallyvane::ePieceStyle;
+using tallyvane::StatusRow;
+using tallyvane::StatusSnapshot;
+
+const StatusRow& RowAt(const std::vector<StatusRow>& rows, int number)
+{
+    for (const StatusRow& row : rows) {
+        if (row.row == number)
+            return row;
+    }
+    static const StatusRow none;
+    ADD_FAILURE() << "no row " << number;
+    return none;
+}
+
+StatusSnapshot Connected()
+{
+    StatusSnapshot s;
+    s.displaySettingsReceived = true;
+    s.localDisplayText = "survey-pc";
+    s.serverDisplayText = "relay-pc";
+    s.localVersion = "8.0.0.0";
+    s.serverVersion = "8.0.0.0";
+    return s;
+}
+
+TEST(StatusRowsTest, BeforeDisplaySettingsOnlyTheLocalSideShows)
+{
+    StatusSnapshot s;
+    s.localVersion = "8.0.0.0";
+    s.localDisplayText = "survey-pc";
+    const auto rows = BuildStatusRows(s);
+    ASSERT_EQ(rows.size(), 22u);
+    const StatusRow& connection = RowAt(rows, 22);
+    EXPECT_EQ(connection.label, "Connection:");
+    ASSERT_EQ(connection.value.size(), 1u);
+    EXPECT_EQ(connection.value[0].text, "No connection to server");
+    EXPECT_EQ(connection.value[0].style, ePieceStyle::Emphasised);
+    for (int number : {16, 18, 19, 20})
+        EXPECT_TRUE(RowAt(rows, number).value.empty()) << "row " << number;
+    EXPECT_EQ(RowAt(rows, 15).ValueText(), "8.0.0.0");
+    EXPECT_EQ(RowAt(rows, 1).ValueText(), "Waiting for data");
+    EXPECT_EQ(RowAt(rows, 1).value[0].style, ePieceStyle::Emphasised);
+    // Separators carry neither label nor value.
+    for (int number : {4, 8, 12, 17, 21}) {
+        EXPECT_EQ(RowAt(rows, number).kind, 1);
+        EXPECT_TRUE(RowAt(rows, number).label.IsEmpty());
+    }
+}
+
+TEST(StatusRowsTest, SurveyStatusFollowsTheColourIndexAndTheAutomaticSplit)
+{
+    StatusSnapshot s = Connected();
+    s.colorIndex = 1;
+    EXPECT_EQ(RowAt(BuildStatusRows(s), 1).ValueText(), "Online - Recording");
+    s.autoSplitOn = true;
+    s.splitDescription = "Every 60 minutes";
+    EXPECT_EQ(RowAt(BuildStatusRows(s), 1).ValueText(), "Online - Recording - Every 60 minutes");
+    s.colorIndex = 2;
+    EXPECT_EQ(RowAt(BuildStatusRows(s), 1).ValueText(), "Online - Paused");
+    s.colorIndex = 0;
+    EXPECT_EQ(RowAt(BuildStatusRows(s), 1).ValueText(), "Online - Stopped");
+}
+
+TEST(StatusRowsTest, CurrentEventWaitsForTheFirstAndBracketsABadOne)
+{
+    StatusSnapshot s = Connected();
+    s.fixDescription = "Every 10 m";
+    EXPECT_EQ(RowAt(BuildStatusRows(s), 2).ValueText(), "Waiting on first event");
+    s.firstEventSeen = true;
+    s.eventNumber = 41;
+    s.eventStatus = 1;
+    StatusRow row = RowAt(BuildStatusRows(s), 2);
+    EXPECT_EQ(row.ValueText(), "41 - Every 10 m");
+    EXPECT_EQ(row.value[0].style, ePieceStyle::Value);
+    s.eventStatus = 0;
+    row = RowAt(BuildStatusRows(s), 2);
+    EXPECT_EQ(row.ValueText(), "(41) - Every 10 m");
+    EXPECT_EQ(row.value[0].style, ePieceStyle::Emphasised);
+    EXPECT_EQ(row.value[1].style, ePieceStyle::Value);
+}
+
+TEST(StatusRowsTest, UnknownComputationIsNamedSoInTheAlertColourWhenStopped)
+{
+    StatusSnapshot s = Connected();
+    StatusRow row = RowAt(BuildStatusRows(s), 3);
+    EXPECT_EQ(row.ValueText(), "Computation not known");
+    EXPECT_EQ(row.value[0].style, ePieceStyle::Alert);
+    s.colorIndex = 1;
+    EXPECT_EQ(RowAt(BuildStatusRows(s), 3).value[0].style, ePieceStyle::Value);
+    s.computationKnown = true;
+    s.computationText = "Default - GNSS on Vessel";
+    EXPECT_EQ(RowAt(BuildStatusRows(s), 3).ValueText(), "Default - GNSS on Vessel");
+}
+
+TEST(StatusRowsTest, RemoteControlRowTellsTheFourCombinations)
+{
+    struct sCase
+    {
+        bool enabled, allowed;
+        const char* text;
+        ePieceStyle style;
+    };
+    const sCase cases[] = {
+        {true, true, "Enabled", ePieceStyle::Value},
+        {true, false, "Not allowed", ePieceStyle::Theme18},
+        {false, true, "Not enabled", ePieceStyle::Alert},
+        {false, false, "Disabled", ePieceStyle::Theme18},
+    };
+    for (const sCase& c : cases) {
+        StatusSnapshot s = Connected();
+        s.enableRemoteControl = c.enabled;
+        s.serverAllowsRemoteControl = c.allowed;
+        const StatusRow row = RowAt(BuildStatusRows(s), 19);
+        EXPECT_EQ(row.ValueText(), c.text);
+        EXPECT_EQ(row.value[0].style, c.style) << c.text;
+    }
+}
+
+// Synchronisation is claimed only once the clock was really set.
+TEST(StatusRowsTest, TimeRowClaimsSynchronisationOnlyAfterTheClockWasSet)
+{
+    struct sCase
+    {
+        const char* what;
+        bool enabled, allowed, clockSet, sameHost;
+        const char* text;
+        ePieceStyle style;
+    };
+    const sCase cases[] = {
+        {"both on, clock set", true, true, true, false, "Synchronized with server", ePieceStyle::Value},
+        {"both on, clock not set", true, true, false, false, "Not synchronized", ePieceStyle::Alert},
+        {"both on, clock not set, same host", true, true, false, true, "Already synchronized", ePieceStyle::Value},
+        {"only local off", false, true, false, false, "Not synchronized", ePieceStyle::Alert},
+        {"only server off", true, false, false, false, "Not synchronized", ePieceStyle::Theme18},
+        {"both off", false, false, false, false, "Not synchronized", ePieceStyle::Theme18},
+        {"both off, same host", false, false, false, true, "Already synchronized", ePieceStyle::Value},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        StatusSnapshot s = Connected();
+        s.enableTimeSync = c.enabled;
+        s.serverAllowsTimeSync = c.allowed;
+        s.clockSynchronized = c.clockSet;
+        if (c.sameHost)
+            s.serverDisplayText = s.localDisplayText;
+        const StatusRow row = RowAt(BuildStatusRows(s), 20);
+        EXPECT_EQ(row.ValueText(), c.text);
+        EXPECT_EQ(row.value[0].style, c.style);
+    }
+}
+
+TEST(StatusRowsTest, ResetAndConnectionShareTheLastRow)
+{
+    StatusSnapshot s = Connected();
+    s.socketResetInProgress = true;
+    const StatusRow row = RowAt(BuildStatusRows(s), 22);
+    EXPECT_EQ(row.ValueText(), "Resetting connection - Connected to server");
+    EXPECT_EQ(row.value[0].style, ePieceStyle::Emphasised);
+    EXPECT_EQ(row.value.back().style, ePieceStyle::Value);
+}
+
+TEST(StatusRowsTest, PathsShowFileNamesUnlessFullPathsAreAsked)
+{
+    StatusSnapshot s = Connected();
+    s.paths = {"D:\\Surveys\\Harbour\\survey.db", "", "D:\\Grids"};
+    EXPECT_EQ(RowAt(BuildStatusRows(s), 9).ValueText(), "survey.db");
+    // The folders only with the first or the fourth object kind.
+    EXPECT_TRUE(RowAt(BuildStatusRows(s), 10).value.empty());
+    s.fourthObjectKind = true;
+    EXPECT_EQ(RowAt(BuildStatusRows(s), 10).ValueText(), "Not set");
+    EXPECT_EQ(RowAt(BuildStatusRows(s), 11).ValueText(), "Grids");
+    s.showFullPath = true;
+    EXPECT_EQ(RowAt(BuildStatusRows(s), 9).ValueText(), "D:\\Surveys\\Harbour\\survey.db");
+}
+
+TEST(StatusRowsTest, SnapshotOfAComputationNotInTheMapsClearsTheKnownFlag)
+{
+    CControllerState& state = *GetControllerState();
+    state.ResetToDefaults();
+    state.m_displaySettingsReceived = 1;
+    state.m_currentComputationKnown = 1;
+    EXPECT_FALSE(tallyvane::TakeStatusSnapshot(state, false).computationKnown);
+    EXPECT_EQ(state.m_currentComputationKnown.load(), 0);
+
+    {
+        std::lock_guard guard(state.m_setupMutex);
+        sNodeDef node{};
+        std::strcpy(reinterpret_cast<char*>(node.bytes), "GNSS");
+        sAdjConstEntry adjConst{};
+        std::strcpy(reinterpret_cast<char*>(adjConst.bytes), "Default");
+        sObjectEntry object{};
+        std::strcpy(reinterpret_cast<char*>(object.bytes), "Vessel");
+        const std::int32_t keys[2] = {7, 3};
+        std::memcpy(state.m_currentComputation.data(), keys, sizeof keys);
+        state.m_nodeDefs.SetAt(7, node);
+        state.m_adjConstEntries.SetAt(3, adjConst);
+        state.m_objectEntries.SetAt(1, object);
+    }
+    const StatusSnapshot s = tallyvane::TakeStatusSnapshot(state, false);
+    EXPECT_TRUE(s.computationKnown);
+    EXPECT_EQ(s.computationText, "Default - GNSS on Vessel");
+    EXPECT_EQ(state.m_currentComputationKnown.load(), 1);
+    state.ResetToDefaults();
+}
+
+} // namespace status_rows_test

@@ -1,0 +1,235 @@
+#include "controller/windows/views.h"
+
+#include "controller/controller_state.h"
+#include "platform/gui/qt_text.h"
+#include "settings/project_settings.h"
+
+#include <QtGui/QFontMetrics>
+#include <QtGui/QPainter>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+
+namespace tallyvane {
+
+namespace {
+QColor ColorOf(COLORREF c)
+{
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+} // namespace
+
+StatusColors StatusColorsOf(const CProjectSettings& project, int colorIndex)
+{
+    static const int background[6] = {1, 2, 11, 1, 4, 11};
+    static const int value[6] = {6, 1, 6, 6, 1, 6};
+    static const int alert[6] = {2, 11, 2, 2, 2, 2};
+    const int i = std::clamp(colorIndex, 0, 5);
+    StatusColors colors;
+    colors.background = ColorOf(project.GetS52Color(background[i]));
+    colors.label = ColorOf(project.GetS52Color(0));
+    colors.value = ColorOf(project.GetS52Color(value[i]));
+    colors.alert = ColorOf(project.GetS52Color(alert[i]));
+    colors.theme18 = ColorOf(project.GetS52Color(18));
+    return colors;
+}
+
+int ClampFontSize(int size)
+{
+    return size < 13 ? 12 : std::min(size, 24);
+}
+
+CTallyvaneView::CTallyvaneView(CControllerState& state, CProjectSettings& project, QWidget* parent)
+    : QWidget(parent), m_state(state), m_project(project)
+{
+    setObjectName(QStringLiteral("StatusView"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumHeight(30);
+    m_colors = StatusColorsOf(m_project, 0);
+    m_resetTimer.setInterval(2500);
+    m_resetTimer.setSingleShot(true);
+    connect(&m_resetTimer, &QTimer::timeout, this, [this] {
+        m_state.m_socketResetInProgress = 0;
+        OnUpdate(kHintOptions);
+    });
+}
+
+void CTallyvaneView::SetFontSize(int size)
+{
+    m_fontSize = ClampFontSize(size);
+}
+
+void CTallyvaneView::OnUpdate(int hint)
+{
+    switch (hint) {
+    case 100:
+    case 102:
+    case 104:
+    case 105:
+    case 107:
+    case 111: break;
+    case kHintFirstEvent: m_firstEventSeen = true; break;
+    case kHintSocketReset: m_resetTimer.start(); break;
+    default: return;
+    }
+    {
+        const int paused = m_state.IsPaused();
+        const int recording = m_state.IsRecording();
+        m_colorIndex = paused != 0 ? 2 : recording != 0 ? 1 : 0;
+    }
+    m_drawn = true;
+    m_colors = StatusColorsOf(m_project, m_colorIndex);
+    Refresh();
+}
+
+void CTallyvaneView::Refresh()
+{
+    ++m_refreshes;
+    const QSize size = this->size().expandedTo(QSize(1, 1));
+    QPixmap back(size);
+    if (m_state.m_fontSize.load() != m_fontSize)
+        SetFontSize(m_state.m_fontSize.load());
+    back.fill(m_colors.background);
+    StatusSnapshot snapshot = TakeStatusSnapshot(m_state, m_firstEventSeen);
+    snapshot.colorIndex = m_colorIndex;
+    m_rows = BuildStatusRows(snapshot);
+
+    QFont normal = QApplication::font();
+    normal.setStyleHint(QFont::SansSerif);
+    normal.setPixelSize(m_fontSize);
+    normal.setBold(false);
+    QFont bold = normal;
+    bold.setBold(true);
+    const QFontMetrics metrics(normal);
+    const int charWidth = std::max(1, metrics.averageCharWidth());
+    const int lineHeight = std::max(1, metrics.height());
+
+    QPainter painter(&back);
+    painter.setFont(normal);
+    int labelWidth = 0;
+    for (const StatusRow& row : m_rows) {
+        const int y = charWidth + (row.row - 1) * lineHeight;
+        if (row.kind == 1) {
+            painter.setPen(QPen(QColor(192, 192, 192), 1));
+            painter.drawLine(0, y + lineHeight / 2, size.width(), y + lineHeight / 2);
+            continue;
+        }
+        painter.setPen(m_colors.label);
+        const QString label = gui::ToQString(row.label);
+        painter.drawText(charWidth, y + metrics.ascent(), label);
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label));
+    }
+    const int valueX = labelWidth + 2 * charWidth;
+    for (const StatusRow& row : m_rows) {
+        const int y = charWidth + (row.row - 1) * lineHeight;
+        int x = valueX;
+        for (const StatusPiece& piece : row.value) {
+            const bool isBold = piece.style == ePieceStyle::Bold || piece.style == ePieceStyle::Emphasised;
+            painter.setFont(isBold ? bold : normal);
+            switch (piece.style) {
+            case ePieceStyle::Emphasised:
+            case ePieceStyle::Alert: painter.setPen(m_colors.alert); break;
+            case ePieceStyle::Theme18: painter.setPen(m_colors.theme18); break;
+            default: painter.setPen(m_colors.value); break;
+            }
+            const QString text = gui::ToQString(piece.text);
+            painter.drawText(x, y + metrics.ascent(), text);
+            x += QFontMetrics(isBold ? bold : normal).horizontalAdvance(text);
+        }
+    }
+    painter.end();
+    m_back = back;
+    update();
+}
+
+void CTallyvaneView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    if (m_back.isNull()) {
+        painter.fillRect(event->rect(), m_colors.background);
+        return;
+    }
+    painter.drawPixmap(0, 0, m_back);
+    if (m_back.width() < width() || m_back.height() < height()) {
+        painter.fillRect(QRect(m_back.width(), 0, width() - m_back.width(), height()), m_colors.background);
+        painter.fillRect(QRect(0, m_back.height(), width(), height() - m_back.height()), m_colors.background);
+    }
+}
+
+void CTallyvaneView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    OnUpdate(kHintOptions);
+}
+
+bool CTallyvaneView::OnMouseWheel(int delta)
+{
+    if (m_state.m_allowMouseWheel.load() == 0 || delta == 0)
+        return false;
+    static const int sizes[] = {12, 14, 16, 18, 20, 22, 24};
+    const int* found = std::find(std::begin(sizes), std::end(sizes), m_fontSize);
+    if (found == std::end(sizes))
+        return false;
+    int next = m_fontSize;
+    if (delta > 0 && found + 1 != std::end(sizes))
+        next = *(found + 1);
+    else if (delta < 0 && found != std::begin(sizes))
+        next = *(found - 1);
+    if (next == m_fontSize)
+        return false;
+    m_state.m_fontSize = next;
+    OnUpdate(kHintOptions);
+    return true;
+}
+
+void CTallyvaneView::wheelEvent(QWheelEvent* event)
+{
+    OnMouseWheel(event->angleDelta().y());
+    QWidget::wheelEvent(event);
+}
+
+bool LogLineShown(const CString& line, bool info, bool error, bool debug)
+{
+    const std::string& text = line.Str();
+    if (!info && text.find("[I]") != std::string::npos)
+        return false;
+    if (!error && text.find("[E]") != std::string::npos)
+        return false;
+    if (!debug && text.find("[D]") != std::string::npos)
+        return false;
+    return true;
+}
+
+CCommandSocketView::CCommandSocketView(CControllerState& state, QWidget* parent)
+    : frame::CMessagePaneView(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("MessagePane"));
+    SetColumns({QStringLiteral("Socket Messages")}, {100});
+}
+
+void CCommandSocketView::Refresh()
+{
+    const bool info = m_state.m_showInfoMessages.load() != 0;
+    const bool error = m_state.m_showErrorMessages.load() != 0;
+    const bool debug = m_state.m_showDebugMessages.load() != 0;
+    std::vector<QStringList> rows;
+    for (const CString& line : m_state.GetMessages()) {
+        if (LogLineShown(line, info, error, debug))
+            rows.push_back({gui::ToQString(line)});
+    }
+    ShowRows(rows);
+}
+
+QStringList CCommandSocketView::Lines() const
+{
+    QStringList lines;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        lines.push_back(topLevelItem(i)->text(0));
+    return lines;
+}
+
+} // namespace tallyvane
+
+#include "moc_views.cpp"
