@@ -73,13 +73,32 @@ bool wkt_writer::build(coordinate_manager& manager, wkt_object& node, bool singl
     if (current == nullptr)
         return false;
 
+    wkt_object part;
     std::unique_ptr<transformation_matrix> wgs84_shift;
-    if (single) {
+    if (single)
         wgs84_shift = manager.wgs84_matrix_transformation();
-        if (wgs84_shift && detail::fits_towgs84(*wgs84_shift))
-            return build_crs(manager, *current, wgs84_shift.get(), node, false);
+    if (wgs84_shift && detail::fits_towgs84(*wgs84_shift)) {
+        // One CRS whose DATUM carries the shift; METADATA still follows.
+        if (build_crs(manager, *current, wgs84_shift.get(), part, false))
+            node.add_child(std::move(part));
+        part.clear();
+    } else {
+        build_full(manager, node);
     }
 
+    if (!metadata_.name.empty()) {
+        if (metadata_.type == wkt_metadata_type::project) {
+            const std::string& own = manager.name();
+            metadata_.name = !own.empty() ? own : current->name();
+        }
+        if (build_metadata(metadata_, part))
+            node.add_child(std::move(part));
+    }
+    return true;
+}
+
+void wkt_writer::build_full(coordinate_manager& manager, wkt_object& node)
+{
     const auto count = static_cast<std::int32_t>(manager.geodetic_datums.size());
     const std::int32_t current_index = manager.current_datum_index();
     wkt_object part;
@@ -106,19 +125,7 @@ bool wkt_writer::build(coordinate_manager& manager, wkt_object& node, bool singl
     if (const vertical_datum* vertical = manager.find_vertical_datum(current_index)) {
         if (build_vertical_transform(*vertical, manager, part))
             node.add_child(std::move(part));
-        part.clear();
     }
-
-    if (!metadata_.name.empty()) {
-        if (metadata_.type == wkt_metadata_type::project) {
-            const std::string& own = manager.name();
-            const geodetic_datum* named = manager.current_geodetic_datum();
-            metadata_.name = !own.empty() ? own : (named ? named->name() : std::string());
-        }
-        if (build_metadata(metadata_, part))
-            node.add_child(std::move(part));
-    }
-    return true;
 }
 
 std::string wkt_writer::write(coordinate_manager& manager, bool single)

@@ -280,6 +280,8 @@ public:
 
 private:
     std::string text_of(const wkt_object& node, bool built) const;
+    // Every geodetic CRS, the datum TRANSFORMs and the vertical TRANSFORM.
+    void build_full(coordinate_manager& manager, wkt_object& node);
 
     std::int32_t precision_ = 3;
     bool indented_ = false;

@@ -165,7 +165,7 @@ bool wkt_writer::build_projcs(coordinate_manager& manager, const projection& crs
     const auto* map = dynamic_cast<const map_projection*>(crs_projection.held_map_projection());
     if (map == nullptr)
         return false;
-    std::string name = manager.crs_name(detail::projected_code, true);
+    std::string name = manager.crs_name(detail::projected_code, false);
     if (name.empty()) {
         name = datum.name() + " / " + map->name();
         manager.set_crs_name(detail::projected_code, name);

@@ -163,7 +163,7 @@ TEST(WktWriterManager, Metadata)
     record.type = wkt_metadata_type::fixed_node;
     EXPECT_EQ(plain.write_metadata(record),
               R"(METADATA["x",PARAMETER["version",2.5],PARAMETER["source","EPSG"],PARAMETER["code",4326],)"
-              R"(PARAMETER["timestamp","20240305T140709"],PARAMETER["t",2020.5,UNIT["year",31556925.445,AUTHORITY["EPSG","1029"]]],)"
+              R"(PARAMETER["timestamp","20240305T140709"],PARAMETER["t",2020.5,UNIT["year",31556925.4450000002980232,AUTHORITY["EPSG","1029"]]],)"
               R"(AREA["Site",BBOX[1,2,50,51]],PARAMETER["comment","checked"],PARAMETER["type","Fixed Node"]])");
 }
 

@@ -38,7 +38,10 @@ TEST(WktWriterTransformations, Towgs84InBothConventions)
         wkt_reader reader;
         coordinate_manager manager;
         ASSERT_TRUE(reader.read_text(osgb36_text, manager, true)) << reader.messages;
+        // Two extra decimals: with three, 542.06 shows its binary value
+        // (542.0599999999999), which reads back to the same number.
         wkt_writer writer(0);
+        writer.set_precision(2);
         const std::string single = writer.write(manager, true);
         EXPECT_TRUE(contains(single, "TOWGS84[446.448,-125.157,542.06,0.15,0.247,0.842,-20.489]")) << single;
         EXPECT_EQ(wkt_object(single).child_count(), 1u) << single;
@@ -48,6 +51,7 @@ TEST(WktWriterTransformations, Towgs84InBothConventions)
     coordinate_manager manager;
     ASSERT_TRUE(reader.read_text(osgb36_text, manager, true)) << reader.messages;
     wkt_writer writer(0);
+    writer.set_precision(2);
     const std::string single = writer.write(manager, true);
     EXPECT_TRUE(contains(single, "TOWGS84[446.448,-125.157,542.06,-0.15,-0.247,-0.842,-20.489]")) << single;
     const std::string full = writer.write(manager, false);
@@ -61,6 +65,7 @@ TEST(WktWriterTransformations, Towgs84InBothConventions)
               0u)
         << shift;
     EXPECT_TRUE(contains(shift, R"(PARAMETER["ex",0.15,)")) << shift;
+    EXPECT_TRUE(contains(shift, R"(PARAMETER["dz",542.06,)")) << shift;
     EXPECT_TRUE(shift.ends_with(R"(AUTHORITY["EPSG","9607"]])")) << shift;
 }
 
