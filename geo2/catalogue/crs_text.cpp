@@ -4,6 +4,7 @@
 #include "core/vlog.h"
 #include "geo2/catalogue/geo2_initializer.h"
 #include "geo2/wkt/wkt_reader.h"
+#include "geo2/wkt/wkt_writer.h"
 
 #include <boost/filesystem.hpp>
 
@@ -77,28 +78,11 @@ bool has_project_crs_reader()
     return static_cast<bool>(slot.reader);
 }
 
-std::string crs_text_of(geodetic_resources& held, const coordinate_manager& manager, const std::string& read_text)
+std::string crs_text_of(coordinate_manager& manager)
 {
-    // The system's own code, else that of its projected CRS, else (for a
-    // system without projection) that of its geographic CRS.
-    std::string code_space;
-    std::int32_t number = 0;
-    auto epsg_code_of = [&](std::int32_t component) {
-        return manager.crs_authority_code(component, code_space, number, false) && number > 0 &&
-               (code_space == "EPSG" || code_space == "epsg");
-    };
-    const bool coded = epsg_code_of(255) || epsg_code_of(4) || (manager.crs_name(4, false).empty() && epsg_code_of(2));
-    if (coded) {
-        std::string text;
-        held.with_epsg([&](epsg_db::epsg_manager& epsg) {
-            std::string dropped;
-            if (epsg.loaded())
-                text = epsg.crs_wkt(number, true, 0, dropped);
-        });
-        if (!text.empty())
-            return text;
-    }
-    return read_text;
+    // Single mode: one CRS node, its WGS 84 shift in the DATUM when it fits.
+    wkt_writer writer;
+    return writer.write(manager, true);
 }
 
 std::string resolve_crs_text(const std::u16string& path, std::int32_t /*option*/)
@@ -111,7 +95,8 @@ std::string resolve_crs_text(const std::u16string& path, std::int32_t /*option*/
     }
     if (file.empty())
         return {};
-    geodetic_resources& held = instance();
+    // The resources (the EPSG services, the model lists) the reading may need.
+    instance();
     coordinate_manager manager;
     try {
         if (is_wkt_file_name(file)) {
@@ -121,7 +106,7 @@ std::string resolve_crs_text(const std::u16string& path, std::int32_t /*option*/
             wkt_reader reader;
             if (!reader.read_text(text, manager, true) || !holds_datum(manager))
                 return {};
-            return crs_text_of(held, manager, text);
+            return crs_text_of(manager);
         }
         project_crs_reader reader;
         {
@@ -137,7 +122,7 @@ std::string resolve_crs_text(const std::u16string& path, std::int32_t /*option*/
             return {};
         if (!reader(path, manager) || !holds_datum(manager))
             return {};
-        return crs_text_of(held, manager, {});
+        return crs_text_of(manager);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& error) {

@@ -11,8 +11,6 @@
 
 namespace Vyk::geo2 {
 
-class geodetic_resources;
-
 // Fills the manager with the system the file describes; false when it cannot.
 // May throw; the caller treats a throw as false.
 using project_crs_reader = std::function<bool(const std::u16string& path, coordinate_manager& manager)>;
@@ -31,9 +29,9 @@ inline constexpr std::uintmax_t max_crs_file_size = 1024 * 1024;
 // behave as 0. Never throws but bad_alloc.
 std::string resolve_crs_text(const std::u16string& path, std::int32_t option);
 
-// The text of a manager that holds a datum: the EPSG text of its system when
-// the system carries an EPSG code the dataset knows, else the given text
-// (the file's own, which the reader accepted). Never throws but bad_alloc.
-std::string crs_text_of(geodetic_resources& held, const coordinate_manager& manager, const std::string& read_text);
+// The WKT writer's single-mode text of a manager that holds a datum, so that
+// what a project keeps is always the library's own dialect; empty when the
+// writer cannot write it. Never throws but bad_alloc.
+std::string crs_text_of(coordinate_manager& manager);
 
 } // namespace Vyk::geo2

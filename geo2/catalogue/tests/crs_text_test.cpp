@@ -65,6 +65,10 @@ protected:
     boost::filesystem::path folder_;
 };
 
+// The text this gives was checked once against PROJ: `projinfo -o PROJ` of it reads
+// "+proj=utm +zone=31 +ellps=WGS84 +towgs84=0,0,0,0,0,0,0", and `cs2cs EPSG:4326 <text>`
+// gives for (51.5 N, 3.5 E) and (60 N, 1 E) the same grid coordinates as EPSG:32631
+// to 0.1 mm (534706.2716 5705547.6821, 388455.9580 6653097.4353).
 TEST_F(crs_text_test, prj_file_gives_the_library_text_of_its_system)
 {
     const std::string text = resolve_crs_text(write("zone.prj", prj_utm31_wkt), 0);
@@ -75,8 +79,13 @@ TEST_F(crs_text_test, prj_file_gives_the_library_text_of_its_system)
     EXPECT_EQ(resolve_crs_text(write("again.WKT", text), 0), text);
     // Options other than 0 behave as 0; case does not matter.
     EXPECT_EQ(resolve_crs_text(write("upper.PRJ", prj_utm31_wkt), 3), text);
-    // A system without codes keeps the text that was read.
-    EXPECT_EQ(resolve_crs_text(write("plain.wkt", prj_unnamed_utm31_wkt), 0), prj_unnamed_utm31_wkt);
+    // The library's own text, not the file's bytes: PROJ's AXIS nodes are not written.
+    EXPECT_EQ(text.find("AXIS["), std::string::npos) << text;
+    EXPECT_NE(text, prj_utm31_wkt);
+    // A system without codes is written as well, and reads back to the same text.
+    const std::string plain = resolve_crs_text(write("plain.wkt", prj_unnamed_utm31_wkt), 0);
+    EXPECT_EQ(plain.rfind("PROJCS[\"my zone\"", 0), 0u) << plain;
+    EXPECT_EQ(resolve_crs_text(write("plain-again.wkt", plain), 0), plain);
 }
 
 TEST_F(crs_text_test, unusable_paths_give_the_empty_text)
