@@ -28,6 +28,7 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
+#include "geo2/catalogue/program_services.h"
 #include "geodesy_legacy/chart_datum_factory.h"
 #include "geodesy_legacy/chart_datum_helper.h"
 #include "settings/project_services.h"
@@ -427,6 +428,8 @@ int main(int argc, char** argv)
         return GetS52Color(static_cast<unsigned>(token), static_cast<unsigned>(palette));
     });
     Vyk::ChartDatum::SetFactory(&InstallChartDatumHelper);
+    // The project's CRS text comes from the geodesy library, which stops with the program.
+    Vyk::geo2::program_geodesy_scope geodesy;
 
     std::atomic<bool> stopSignalWait{false};
     // Blocks until a close signal; the program's own end sends one to it.

@@ -1,4 +1,5 @@
 #include "geo2/catalogue/geo2_initializer.h"
+#include "geo2/catalogue/epsg_dataset.h"
 #include "geo2/catalogue/wkt_model_sources.h"
 
 #include "core/os_info.h"
@@ -143,6 +144,8 @@ void geo2_initializer::register_resource_paths()
 void geo2_initializer::register_resources()
 {
     register_resource_paths();
+    resources().create_epsg_manager();
+    run_step("EPSG dataset", [] { open_epsg_dataset(resources()); });
     run_step("loader registry", [] {
         loader_registry::instance();
         // Registers only when the TIN table has no "zkf" yet.
@@ -162,6 +165,7 @@ void geo2_initializer::reload_model_lists()
 void geo2_initializer::shutdown()
 {
     resources().clear_model_lists();
+    resources().use_epsg_dataset({});
     loader_registry::destroy();
     initialized_ = false;
 }
@@ -194,8 +198,10 @@ void refresh_resource_paths()
 {
     auto& the_owner = owner();
     std::lock_guard guard(the_owner.lock);
-    if (the_owner.initializer)
-        the_owner.initializer->register_resource_paths();
+    if (!the_owner.initializer)
+        return;
+    the_owner.initializer->register_resource_paths();
+    run_step("EPSG dataset", [] { refresh_epsg_dataset(resources()); });
 }
 
 void reload_model_lists()

@@ -4,8 +4,9 @@
 // registers the geodetic resources in this order: the geodetic settings from
 // "settings.xml" in the settings folder with the seven path macros and the
 // grid defaults (or, without that file, the built-in locations and folders),
-// the loader registry with the "zkf" TIN prototype, then the model lists,
-// geoid first.
+// the EPSG manager with its dataset (epsg_dataset.h), the loader registry with
+// the "zkf" TIN prototype, then the model lists, geoid first. Shutdown closes
+// the dataset; a refresh re-opens it only when the dataset found has changed.
 //
 // Resource folders (UTF-8 texts, "/" separators):
 //   public    data folder 27                    "$PUBLIC_PATH$",   location 3

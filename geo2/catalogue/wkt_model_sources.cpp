@@ -84,7 +84,8 @@ void install_wkt_model_sources(geodetic_resources& held)
     const bool shift_empty = dynamic_cast<empty_model_source*>(held.shift_models().get()) != nullptr;
     if (!geoid_empty || !shift_empty)
         return;
-    held.set_model_sources(std::make_shared<geoid_model_source>(), std::make_shared<shift_model_source>());
+    held.set_model_sources(std::make_shared<geoid_model_source>(&held.epsg_services()),
+                           std::make_shared<shift_model_source>());
 }
 
 } // namespace Vyk::geo2

@@ -54,7 +54,7 @@ private:
 };
 
 // Installs both adapters in the resources unless other sources are installed
-// already. Never fails but bad_alloc.
+// already; the geoid list gets the resources' EPSG services. Never fails but bad_alloc.
 void install_wkt_model_sources(geodetic_resources& held);
 
 } // namespace Vyk::geo2

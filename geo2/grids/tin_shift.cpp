@@ -5,6 +5,7 @@
 #include "geo2/grids/triangulation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -299,12 +300,30 @@ shift_tin& shift_tin::operator=(const shift_tin& other)
     return *this;
 }
 
+std::string tin_format_name(std::int32_t file_format, const std::string& file_path)
+{
+    std::string name = grid_format_name(file_format);
+    if (!name.empty())
+        return name;
+    // A model listed without its format ("Model.PRO") is known by its file name.
+    const auto slash = file_path.find_last_of("/\\");
+    const auto dot = file_path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return name;
+    std::string extension = file_path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == "zkfvom" || extension == "pro")
+        return "zkf";
+    return name;
+}
+
 std::unique_ptr<operation> shift_tin::create_operation()
 {
     if (value_mask != 240)
         return nullptr;
-    return std::make_unique<tin_height_operation>(kind_flags, grid_format_name(file_format), file_unit_scale,
-                                                  null_value, file_path);
+    return std::make_unique<tin_height_operation>(kind_flags, tin_format_name(file_format, file_path),
+                                                  file_unit_scale, null_value, file_path);
 }
 
 std::int32_t shift_tin::operation_kind() const

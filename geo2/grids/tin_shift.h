@@ -120,6 +120,10 @@ public:
     std::string file_path;
 };
 
+// The loader name of a TIN file: the format's name, or for a model without a
+// format "zkf" when the file ends ".zkfvom" or ".pro" (any case), else empty.
+std::string tin_format_name(std::int32_t file_format, const std::string& file_path);
+
 // A new shift_tin with its defaults. Throws std::bad_alloc.
 std::unique_ptr<shift_tin> make_shift_tin();
 

@@ -7,6 +7,7 @@
 #include "controller/frame/running_screenshots.h"
 #include "core/crash_handler.h"
 #include "core/vlog.h"
+#include "geo2/catalogue/program_services.h"
 #include "platform/gui/cdialog.h"
 #include "platform/gui/gui_start.h"
 #include "platform/net/share_service.h"
@@ -134,6 +135,8 @@ int main(int argc, char** argv)
     Vyk::ProjectServices::SetS52ColorFunction([](int token, int palette) {
         return GetS52Color(static_cast<unsigned>(token), static_cast<unsigned>(palette));
     });
+    // The project's CRS text comes from the geodesy library, which stops with the program.
+    Vyk::geo2::program_geodesy_scope geodesy;
     SetServerMessageListener(PrintLogLine);
     SetServerWindowSink(std::make_shared<ProgramWindowSink>());
 

@@ -393,4 +393,41 @@ TEST_F(tin_fixture, FactoryChoosesTheShift)
     EXPECT_EQ(model_interpolation_name(backup), "tin");
 }
 
+// A model listed without its format: the loader follows the file name.
+TEST_F(tin_fixture, ShiftWithoutFormatTakesItFromTheFileName)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"Model.PRO", true}, {"lower.pro", true}, {"Model.zkfvom", true}, {"UPPER.ZKFVOM", true},
+        {"Model.xyz", false}, {"noextension", false},
+    };
+    for (const auto& [name, found] : cases) {
+        SCOPED_TRACE(name);
+        shift_tin tin;
+        ASSERT_EQ(tin.file_format, -1);
+        tin.file_path = write_model(name, square_model());
+        auto op = tin.create_operation();
+        ASSERT_NE(op, nullptr);
+        auto& height = dynamic_cast<tin_height_operation&>(*op);
+        height.grid_policy.set_mode(2);
+        EXPECT_EQ(height.forward(tin_test_detail::projected(2, 1, 10)).has_value(), found);
+    }
+    EXPECT_EQ(tin_format_name(-1, "/a.b/Model"), "");
+    EXPECT_EQ(tin_format_name(-1, "/a.pro/Model"), "");
+
+    // Through the factory, as the geoid list builds it: the model is found in
+    // the geoid folders under its ".zkfvom" name.
+    write_model("pub/Geoid/Model.zkfvom", square_model());
+    settings::set_location_path(location_public, path("pub"));
+    settings::set_folder_path(folder_geoid, u"Geoid");
+    grid_model_parameters pro;
+    pro.set_file_name("Model.PRO", false);
+    auto shift = create_model_shift(pro);
+    ASSERT_NE(shift, nullptr);
+    auto op = shift->create_operation();
+    ASSERT_NE(op, nullptr);
+    auto& height = dynamic_cast<tin_height_operation&>(*op);
+    height.grid_policy.set_mode(2);
+    EXPECT_TRUE(height.forward(tin_test_detail::projected(2, 1, 10)).has_value());
+}
+
 } // namespace Vyk::geo2::test

@@ -1,0 +1,281 @@
+// The writer's text of every manager the reader reads back into the same CRS:
+// the same text again, equal trees, and the same coordinates.
+#include "geo2/manager/coordinate_manager.h"
+#include "geo2/manager/coordinate_transform.h"
+#include "geo2/manager/transform_manager.h"
+#include "geo2/wkt/wkt_reader.h"
+#include "geo2/wkt/wkt_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace wkt_writer_round_trip_test {
+
+using namespace Vyk::geo2;
+
+constexpr std::uint16_t geographic_degrees = 0x8212;
+constexpr double radians_per_degree = 0.017453292519943295;
+
+std::string gdal_text(const std::string& code)
+{
+    const char* folder = std::getenv("VYK_TEST_DATA");
+    std::ifstream in(std::string(folder == nullptr ? "." : folder) + "/gdal_" + code + "_single_line.wkt",
+                     std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string content = text.str();
+    while (!content.empty() && (content.back() == '\n' || content.back() == '\r'))
+        content.pop_back();
+    return content;
+}
+
+const char* const ed50 =
+    R"(GEOGCS["ED50",DATUM["European_Datum_1950",SPHEROID["International 1924",6378388,297,AUTHORITY["EPSG","7022"]],AUTHORITY["EPSG","6230"]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433],AUTHORITY["EPSG","4230"]])";
+const char* const wgs84 =
+    R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433],AUTHORITY["EPSG","4326"]])";
+const char* const osgb36 =
+    R"(GEOGCS["OSGB36",DATUM["Ordnance_Survey_of_Great_Britain_1936",SPHEROID["Airy 1830",6377563.396,299.3249646,AUTHORITY["EPSG","7001"]],TOWGS84[446.448,-125.157,542.06,0.15,0.247,0.842,-20.489],AUTHORITY["EPSG","6277"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9122"]],AUTHORITY["EPSG","4277"]])";
+
+std::string ed50_transform(const std::string& param_mt)
+{
+    return std::string(ed50) + "," + wgs84 + R"(,TRANSFORM["ED50 to WGS 84",)" + ed50 + "," + wgs84 + "," + param_mt +
+           R"(,AUTHORITY["EPSG","1133"]])";
+}
+
+struct corpus_text
+{
+    std::string label;
+    std::string text;
+    // Whether points can be compared (no grid files needed).
+    bool points;
+    std::int32_t towgs84_position_vector = 1;
+};
+
+std::vector<corpus_text> corpus()
+{
+    std::vector<corpus_text> texts;
+    // 5773 is a vertical CRS alone: without a geodetic datum there is no
+    // manager to write.
+    for (const char* code : {"2227", "2314", "27200", "27700", "28992", "29873", "3032", "3035", "31370", "32631",
+                             "3857", "4230", "4326", "5041", "5880", "7405"})
+        texts.push_back({std::string("gdal ") + code, gdal_text(code), true});
+    texts.push_back({"towgs84 position vector", osgb36, true, 1});
+    texts.push_back({"towgs84 coordinate frame", osgb36, true, 0});
+    texts.push_back({"null", ed50_transform(R"(PARAM_MT["null"])"), true});
+    texts.push_back({"geocentric translation",
+                     ed50_transform(R"(PARAM_MT["geocentric_translation",PARAMETER["dx",-87],PARAMETER["dy",-98],PARAMETER["dz",-121]])"),
+                     true});
+    texts.push_back({"position vector",
+                     ed50_transform(R"(PARAM_MT["position_vector",PARAMETER["dx",-87],PARAMETER["dy",-98],PARAMETER["dz",-121],)"
+                                    R"(PARAMETER["ex",0.1],PARAMETER["ey",-0.2],PARAMETER["ez",0.3],PARAMETER["ppm",1.5],)"
+                                    R"(PARAMETER["transformation_accuracy",2]])"),
+                     true});
+    texts.push_back({"coordinate frame with heights",
+                     ed50_transform(R"(PARAM_MT["coordinate_frame",PARAMETER["matrix","variant_rc"],PARAMETER["dx",-87],)"
+                                    R"(PARAMETER["dy",-98],PARAMETER["dz",-121],PARAMETER["ex",0.1],PARAMETER["ey",-0.2],)"
+                                    R"(PARAMETER["ez",0.3],PARAMETER["ppm",1.5],PARAMETER["src_height",0],PARAMETER["tgt_height",43]])"),
+                     true});
+    texts.push_back({"molodensky badekas",
+                     ed50_transform(R"(PARAM_MT["molodensky_badekas_coordinate_frame",PARAMETER["cx",3900000],PARAMETER["cy",300000],)"
+                                    R"(PARAMETER["cz",5000000],PARAMETER["dx",-87],PARAMETER["dy",-98],PARAMETER["dz",-121],)"
+                                    R"(PARAMETER["ex",0.1],PARAMETER["ey",-0.2],PARAMETER["ez",0.3],PARAMETER["ppm",1.5]])"),
+                     true});
+    texts.push_back({"time dependent",
+                     ed50_transform(R"(PARAM_MT["time_dependent_coordinate_frame",PARAMETER["dx",-87],PARAMETER["dy",-98],)"
+                                    R"(PARAMETER["dz",-121],PARAMETER["ex",0.1],PARAMETER["ey",-0.2],PARAMETER["ez",0.3],)"
+                                    R"(PARAMETER["ppm",1.5],PARAMETER["rate_dx",0.01],PARAMETER["rate_ez",0.002],)"
+                                    R"(PARAMETER["t_0",2010],PARAMETER["t_trans",2020.5]])"),
+                     true});
+    texts.push_back({"geographic offset",
+                     ed50_transform(R"(PARAM_MT["geographic_offset_3d",PARAMETER["ex",0.001],PARAMETER["ey",-0.002],PARAMETER["dz",3]])"),
+                     true});
+    texts.push_back({"abridged molodensky",
+                     ed50_transform(R"(PARAM_MT["abridged_molodensky",PARAMETER["dx",-87],PARAMETER["dy",-98],PARAMETER["dz",-121]])"),
+                     true});
+    texts.push_back({"polynomial",
+                     ed50_transform(R"(PARAM_MT["polynomial_transformation",PARAMETER["src_factor",1],PARAMETER["tgt_factor",1],)"
+                                    R"(PARAMETER["dim",2],PARAMETER["A0",0.001],PARAMETER["Au0v1",0.0001],PARAMETER["Au1v0",0.0002],)"
+                                    R"(PARAMETER["Au1v1",0],PARAMETER["B0",-0.001],PARAMETER["Bu0v1",0.0003],PARAMETER["Bu1v0",0],)"
+                                    R"(PARAMETER["Bu1v1",0.0001]])"),
+                     false});
+    texts.push_back({"offshore",
+                     ed50_transform(R"(PARAM_MT["norway_offshore_interpolation",PARAMETER["option",1]])"), false});
+    texts.push_back({"ntv2",
+                     ed50_transform(R"(PARAM_MT["NTV2",PARAMETER["latitude_and_longitude_difference_file","ntf_r93.gsb"],AUTHORITY["EPSG","9615"]])"),
+                     false});
+    texts.push_back({"nadcon",
+                     ed50_transform(R"(PARAM_MT["NADCON",PARAMETER["latitude_difference_file","conus.las"],PARAMETER["longitude_difference_file","conus.los"]])"),
+                     false});
+    const std::string tm =
+        R"(PARAM_MT["Transverse_Mercator",PARAMETER["semi_major",6378137],PARAMETER["semi_minor",6356752.314140356],)"
+        R"(PARAMETER["latitude_of_origin",49],PARAMETER["central_meridian",-2],PARAMETER["scale_factor",0.9996012717],)"
+        R"(PARAMETER["false_easting",400000],PARAMETER["false_northing",-100000]])";
+    texts.push_back({"ostn15",
+                     ed50_transform("CONCAT_MT[" + tm +
+                                    R"(,PARAM_MT["grid_shift",PARAMETER["coordinates","topocentric"],PARAMETER["interpolation_method","bilinear"],)"
+                                    R"(PARAMETER["file_format","eednnd"],PARAMETER["easting_difference_file","OSTN15E.BIN"],)"
+                                    R"(PARAMETER["northing_difference_file","OSTN15N.BIN"]],)" +
+                                    tm + "]"),
+                     false});
+    texts.push_back(
+        {"fitted two points",
+         R"(FITTED_CS["Site",PARAM_MT["engineering",PARAMETER["x_local",0],PARAMETER["y_local",0],PARAMETER["z_local",0],)"
+         R"(PARAMETER["x_global",1000],PARAMETER["y_global",2000],PARAMETER["z_global",0],PARAMETER["x_local_to",0],)"
+         R"(PARAMETER["y_local_to",100],PARAMETER["x_global_to",1100],PARAMETER["y_global_to",2000]],)" +
+             gdal_text("32631") + R"(,DATUM["Site datum",AUTHORITY["VYK","4"]],AUTHORITY["VYK","3"]])",
+         true});
+    texts.push_back(
+        {"fitted one point",
+         R"(FITTED_CS["Pier",PARAM_MT["engineering",PARAMETER["x_local",10],PARAMETER["y_local",20],PARAMETER["z_local",0],)"
+         R"(PARAMETER["x_global",534000],PARAMETER["y_global",5705000],PARAMETER["z_global",0],)"
+         R"(PARAMETER["azimuth_local",0,UNIT["degree",0.0174532925199433]],PARAMETER["azimuth_global",12.5,UNIT["degree",0.0174532925199433]],)"
+         R"(PARAMETER["x_scale",1.0002],PARAMETER["y_scale",1.0002]],)" +
+             gdal_text("32631") + "]",
+         true});
+    texts.push_back(
+        {"compound with geoid and offset",
+         R"(COMPD_CS["WGS 84 + LAT",)" + std::string(wgs84) +
+             R"(,VERT_CS["LAT",VERT_DATUM["Lowest Astronomical Tide",2005],UNIT["metre",1]]],)"
+             R"(TRANSFORM["WGS 84 to LAT",CONCAT_MT[PARAM_MT["Geoid_Height_Model",PARAMETER["geoid_model_name","EGM96"],)"
+             R"(PARAMETER["geoid_model_file","egm96.gtx"],PARAMETER["model_datum_name","WGS 84"],PARAMETER["file_format","GTX"],)"
+             R"(PARAMETER["file_type","binary"],PARAMETER["file_unit",UNIT["degree",0.0174532925199433]],)"
+             R"(PARAMETER["interpolation_method","bilinear"],)"
+             R"(PARAMETER["vyk_id","15"]],PARAM_MT["Vertical_Offset",PARAMETER["vertical_offset",1.5]]],)" +
+             wgs84 + R"(,VERT_CS["LAT",VERT_DATUM["Lowest Astronomical Tide",2005],UNIT["metre",1]]])",
+         false});
+    texts.push_back({"metadata with area",
+                     gdal_text("27700") +
+                         R"(,METADATA["Survey",PARAMETER["version",2],PARAMETER["timestamp","20240305T140709"],)"
+                         R"(AREA["North Sea",BBOX[-5,10.5,50,62]],PARAMETER["comment","checked"],PARAMETER["type","Fixed Node"]])",
+                     true});
+    return texts;
+}
+
+// The same point through both managers: the map projection, or the first
+// datum transformation; within `metres` (and the angle of that on the Earth).
+void expect_same_points(coordinate_manager& first, coordinate_manager& second, double metres = 1e-9)
+{
+    const double radians = metres < 1e-8 ? 1e-12 : metres / 6.4e6;
+    if (first.projection_transform() != nullptr) {
+        ASSERT_NE(second.projection_transform(), nullptr);
+        const transform* p1 = first.projection_transform();
+        const transform* p2 = second.projection_transform();
+        const auto* d = first.current_geodetic_datum();
+        (void)d;
+        for (const point3 geographic : {point3{3.5, 51.5, 0.0}, point3{0.5, 50.5, 0.0}, point3{-2.0, 53.0, 0.0}}) {
+            const point3 at{geographic.x * radians_per_degree, geographic.y * radians_per_degree, 0.0};
+            const point3 a = const_cast<transform*>(p1)->apply(at);
+            const point3 b = const_cast<transform*>(p2)->apply(at);
+            if (!std::isfinite(a.x) || !std::isfinite(a.y))
+                continue;
+            EXPECT_NEAR(a.x, b.x, metres);
+            EXPECT_NEAR(a.y, b.y, metres);
+        }
+    }
+    if (first.transformation_definitions.empty())
+        return;
+    ASSERT_FALSE(second.transformation_definitions.empty());
+    const auto& definition = first.transformation_definitions.front();
+    transform_manager list1;
+    list1.add(first);
+    transform_manager list2;
+    list2.add(second);
+    coordinate_transform t1;
+    t1.attach(list1);
+    coordinate_transform t2;
+    t2.attach(list2);
+    ASSERT_TRUE(t1.set_endpoints(definition.source_name(), geographic_degrees, definition.target_name(),
+                                 geographic_degrees));
+    ASSERT_TRUE(t2.set_endpoints(definition.source_name(), geographic_degrees, definition.target_name(),
+                                 geographic_degrees));
+    const point3 a = t1.transform(point3{2.0, 50.0, 10.0});
+    const point3 b = t2.transform(point3{2.0, 50.0, 10.0});
+    EXPECT_NEAR(a.x * radians_per_degree, b.x * radians_per_degree, radians);
+    EXPECT_NEAR(a.y * radians_per_degree, b.y * radians_per_degree, radians);
+    EXPECT_NEAR(a.z, b.z, metres);
+}
+
+TEST(WktWriterRoundTrip, ReaderCorpus)
+{
+    for (const corpus_text& entry : corpus()) {
+        for (const std::int32_t option : {0, 1}) {
+            SCOPED_TRACE(entry.label + " option " + std::to_string(option));
+            wkt_reader reader;
+            reader.towgs84_position_vector = entry.towgs84_position_vector;
+            coordinate_manager first;
+            ASSERT_TRUE(reader.read_text(entry.text, first, entry.points)) << reader.messages;
+            wkt_writer writer(option);
+            writer.metadata() = reader.metadata;
+            const std::string text = writer.write(first, false);
+            ASSERT_FALSE(text.empty());
+
+            wkt_reader again;
+            coordinate_manager second;
+            ASSERT_TRUE(again.read_text(text, second, entry.points)) << again.messages << "\n" << text;
+            wkt_writer rewriter(option);
+            rewriter.metadata() = again.metadata;
+            const std::string text2 = rewriter.write(second, false);
+            EXPECT_EQ(text2, text);
+            EXPECT_TRUE(wkt::equal(wkt_object(text), wkt_object(text2), true)) << text;
+            if (!entry.points)
+                continue;
+            // The written digits keep a tenth of a millimetre of what another
+            // program wrote; the writer's own text then reads back exactly.
+            expect_same_points(first, second, 1e-4);
+            wkt_reader third_reader;
+            coordinate_manager third;
+            ASSERT_TRUE(third_reader.read_text(text2, third, true)) << third_reader.messages;
+            expect_same_points(second, third);
+        }
+    }
+}
+
+
+// Single mode writes one node only for a shift TOWGS84 carries whole; a
+// time-dependent Helmert or one with a pivot goes into a TRANSFORM, which
+// reads back to the same shift.
+TEST(WktWriterRoundTrip, SingleModeKeepsWhatTowgs84CannotCarry)
+{
+    const std::vector<corpus_text> texts = corpus();
+    auto find = [&](const std::string& label) -> const corpus_text& {
+        for (const auto& entry : texts)
+            if (entry.label == label)
+                return entry;
+        throw std::runtime_error(label);
+    };
+    struct
+    {
+        const char* label;
+        bool one_node;
+    } const cases[] = {{"time dependent", false}, {"molodensky badekas", false},
+                       {"coordinate frame with heights", false}, {"position vector", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        wkt_reader reader;
+        coordinate_manager first;
+        ASSERT_TRUE(reader.read_text(find(c.label).text, first, true)) << reader.messages;
+        wkt_writer writer(0);
+        const std::string text = writer.write(first, true);
+        const wkt_object tree(text);
+        if (c.one_node) {
+            ASSERT_EQ(tree.child_count(), 1u) << text;
+            EXPECT_NE(tree.find("TOWGS84"), nullptr) << text;
+            continue;
+        }
+        EXPECT_EQ(tree.count_keyword("TOWGS84"), 0u) << text;
+        EXPECT_EQ(tree.count_keyword("TRANSFORM"), 1u) << text;
+        wkt_reader again;
+        coordinate_manager second;
+        ASSERT_TRUE(again.read_text(text, second, true)) << again.messages << "\n" << text;
+        expect_same_points(first, second, 1e-9);
+    }
+}
+
+} // namespace wkt_writer_round_trip_test
