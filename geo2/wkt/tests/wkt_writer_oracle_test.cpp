@@ -2,10 +2,14 @@
 // run here: its texts below are frozen from
 //   projinfo -q -o WKT1_GDAL --single-line EPSG:<code>     (PROJ 9.1)
 // and the written text of every GDAL fixture was given once to PROJ as
-//   cs2cs -f %.4f '<written text>' EPSG:<code>  (projected: lon lat in)
-// which printed the fixture's grid point within 1 mm of EPSG's own CRS (see
-// the closing note of the writer). What differs between the two texts is a
-// choice of the writer, each named in the table below.
+//   echo '<x> <y>' | cs2cs -f %.4f '<written text>' EPSG:<code>
+// with the fixture's grid point (the reader test's table): PROJ gave the
+// point back unchanged for 2227, 2314, 27200, 27700, 28992, 3035, 31370,
+// 32631, 3857, 5041, 5880 and 7405 (4326 and 4230 likewise for 2, 50). It
+// reads the EPSG method names "Polar Stereographic (Variant B)" (3032) and
+// "Oblique Mercator" (29873, method 9815) as other methods: those two do
+// not map. What differs between the texts is a choice of the writer, each
+// named in the table below.
 #include "geo2/manager/coordinate_manager.h"
 #include "geo2/wkt/wkt_reader.h"
 #include "geo2/wkt/wkt_writer.h"
