@@ -20,6 +20,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace wkt_writer_manager_test {
 
@@ -228,6 +229,75 @@ TEST(WktWriterManager, TopLevelOrder)
     manager.transformation_definitions.push_back(std::move(orphan));
     const wkt_object partial(plain.write(manager, false));
     EXPECT_EQ(partial.count_keyword("TRANSFORM"), 1u) << partial.to_string(false);
+}
+
+
+TEST(WktWriterManager, ProjectionParameterNames)
+{
+    const std::string geogcs =
+        R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])";
+    auto projcs = [&](const std::string& projection, const std::string& parameters) {
+        return R"(PROJCS["P",)" + geogcs + R"(,PROJECTION[")" + projection + R"("],)" + parameters +
+               R"(,UNIT["metre",1]])";
+    };
+    struct
+    {
+        const char* label;
+        std::string text;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    } const cases[] = {
+        {"mercator 1sp",
+         projcs("Mercator_1SP", R"(PARAMETER["central_meridian",110],PARAMETER["scale_factor",0.997],)"
+                                R"(PARAMETER["false_easting",3900000],PARAMETER["false_northing",900000])"),
+         {"scale_factor"},
+         {"standard_parallel_1"}},
+        {"mercator 2sp",
+         projcs("Mercator_2SP", R"(PARAMETER["standard_parallel_1",42],PARAMETER["central_meridian",51],)"
+                                R"(PARAMETER["false_easting",0],PARAMETER["false_northing",0])"),
+         {"standard_parallel_1"},
+         {"scale_factor"}},
+        {"mercator variant c",
+         projcs("Mercator_2SP", R"(PARAMETER["standard_parallel_1",42],PARAMETER["latitude_of_false_origin",42],)"
+                                R"(PARAMETER["longitude_of_false_origin",51],PARAMETER["false_easting",0],)"
+                                R"(PARAMETER["false_northing",0])"),
+         {"latitude_of_false_origin", "longitude_of_false_origin"},
+         {"latitude_of_origin", "central_meridian"}},
+        {"lambert 2sp scale 1",
+         projcs("Lambert_Conformal_Conic_2SP", R"(PARAMETER["standard_parallel_1",49],PARAMETER["standard_parallel_2",44],)"
+                                               R"(PARAMETER["latitude_of_origin",46.5],PARAMETER["central_meridian",3],)"
+                                               R"(PARAMETER["false_easting",700000],PARAMETER["false_northing",6600000])"),
+         {"standard_parallel_1", "standard_parallel_2"},
+         {"scale_factor"}},
+        {"lambert 2sp scale 0.9996",
+         projcs("Lambert_Conformal_Conic_2SP", R"(PARAMETER["standard_parallel_1",49],PARAMETER["standard_parallel_2",44],)"
+                                               R"(PARAMETER["latitude_of_origin",46.5],PARAMETER["central_meridian",3],)"
+                                               R"(PARAMETER["scale_factor",0.9996],PARAMETER["false_easting",700000],)"
+                                               R"(PARAMETER["false_northing",6600000])"),
+         {"scale_factor"},
+         {}},
+        {"lambert 1sp",
+         projcs("Lambert_Conformal_Conic_1SP", R"(PARAMETER["latitude_of_origin",18],PARAMETER["central_meridian",-77],)"
+                                               R"(PARAMETER["scale_factor",1],PARAMETER["false_easting",250000],)"
+                                               R"(PARAMETER["false_northing",150000])"),
+         {"latitude_of_origin"},
+         {"standard_parallel_1"}},
+        {"hotine", fixture("29873"), {"latitude_of_center", "longitude_of_center"}, {"latitude_of_origin"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        read_manager r(c.text);
+        ASSERT_TRUE(r.ok) << r.reader.messages;
+        wkt_writer writer(0);
+        const std::string text = writer.write(r.manager, false);
+        const wkt_object tree(text);
+        const wkt_object* node = tree.find("PROJCS");
+        ASSERT_NE(node, nullptr) << text;
+        for (const auto& name : c.present)
+            EXPECT_NE(node->child_with_value("PARAMETER", name), nullptr) << name << "\n" << text;
+        for (const auto& name : c.absent)
+            EXPECT_EQ(node->child_with_value("PARAMETER", name), nullptr) << name << "\n" << text;
+    }
 }
 
 } // namespace wkt_writer_manager_test
