@@ -35,8 +35,11 @@ std::vector<epsg_manager::operation_candidate> epsg_manager::operation_candidate
     std::vector<operation_candidate> candidates;
     if (source == 0 && target == 0)
         return candidates;
+    // CROSS JOIN keeps the operations as the outer loop, found by their CRS
+    // index: left to itself SQLite walks every operation usage instead
+    // (about 4 ms a search on the full dataset, 0.1 ms this way).
     std::string sql = "SELECT coord_op_code,coord_op_accuracy,extent_code,coord_op_method_code,deprecated "
-                      "FROM epsg_coordoperation JOIN epsg_usage ON object_code = coord_op_code "
+                      "FROM epsg_coordoperation CROSS JOIN epsg_usage ON object_code = coord_op_code "
                       "AND object_table_name = 'epsg_coordoperation' WHERE coord_op_type='transformation'";
     code_t partner = 0;
     if (source != 0) {
