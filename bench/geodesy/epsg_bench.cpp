@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -120,14 +121,27 @@ struct wkt_times
 {
     std::vector<double> ours_ms;
     std::vector<double> proj_ms;
+    // Thread CPU time: on a busy shared machine the wall-clock tail is mostly
+    // time spent waiting for a core.
+    std::vector<double> ours_cpu_ms;
+    std::vector<double> proj_cpu_ms;
 };
+
+double thread_cpu_ms()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
 
 void time_crs_wkt(epsg_manager& manager, PJ_CONTEXT* context, code_t code, bool with_towgs84, wkt_times& times)
 {
     std::string messages;
+    const double c0 = thread_cpu_ms();
     const auto t0 = std::chrono::steady_clock::now();
     const std::string text = manager.crs_wkt(code, with_towgs84, 0, messages);
     const auto t1 = std::chrono::steady_clock::now();
+    const double c1 = thread_cpu_ms();
     PJ* crs = proj_create(context, ("EPSG:" + std::to_string(code)).c_str());
     // PROJ's TOWGS84: the CRS bound to WGS 84 by its own operation choice.
     PJ* bound = crs && with_towgs84 ? proj_crs_create_bound_crs_to_WGS84(context, crs, nullptr) : nullptr;
@@ -137,6 +151,9 @@ void time_crs_wkt(epsg_manager& manager, PJ_CONTEXT* context, code_t code, bool 
     proj_destroy(bound);
     proj_destroy(crs);
     const auto t2 = std::chrono::steady_clock::now();
+    const double c2 = thread_cpu_ms();
+    times.ours_cpu_ms.push_back(c1 - c0);
+    times.proj_cpu_ms.push_back(c2 - c1);
     benchmark::DoNotOptimize(text.size());
     times.ours_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     times.proj_ms.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
@@ -165,6 +182,8 @@ void report(benchmark::State& state, const wkt_times& times)
     state.counters["ours_p95_ms"] = percentile(times.ours_ms, 0.95);
     state.counters["proj_p95_ms"] = percentile(times.proj_ms, 0.95);
     state.counters["ratio_to_proj"] = theirs > 0.0 ? ours / theirs : 0.0;
+    state.counters["ours_cpu_p95_ms"] = percentile(times.ours_cpu_ms, 0.95);
+    state.counters["proj_cpu_p95_ms"] = percentile(times.proj_cpu_ms, 0.95);
 }
 
 // Arguments: the CRS code, TOWGS84 (0 or 1).

@@ -144,13 +144,7 @@ std::string epsg_manager::datum_wkt(code_t datum_code, code_t crs_code, code_t a
 
 std::string epsg_manager::towgs84(code_t crs_code, code_t area_code, std::string& messages)
 {
-    // Without an area every operation covers it whole, so the lower
-    // thresholds could only repeat the first search.
-    static constexpr double ladder[] = {1.0, 0.75, 0.25, -1.0};
-    const std::size_t steps = area_code == 0 ? 1 : std::size(ladder);
-    code_t operation = 0;
-    for (std::size_t i = 0; i < steps && operation == 0; ++i)
-        operation = query_operation(crs_code, 4326, area_code, 2, ladder[i]);
+    const code_t operation = find_operation(crs_code, 4326, area_code, 2);
     if (operation == 0) {
         messages += "No TOWGS84 found. ";
         return {};

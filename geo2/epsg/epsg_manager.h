@@ -90,6 +90,10 @@ const std::array<std::int64_t, 22>& get_excluded_projection_methods();
 // The methods of operation search type 1.
 const std::array<std::int64_t, 23>& get_datum_transformation_methods_with_grids();
 
+// The EPSG unit code of a lower-case unit name other software writes, or 0
+// ("metre" and "degree" are left to the dataset's unit names).
+code_t unit_code_by_name(const std::string& name);
+
 // Serves one thread at a time: it holds no lock, and its caches and its
 // connection are written by its own calls.
 class epsg_manager
@@ -296,7 +300,7 @@ public:
     // none qualifies.
     code_t query_operation(code_t source, code_t target, code_t extent, int type, double threshold);
     // query_operation with the thresholds 1, 0.75, 0.25 and -1 in turn; the
-    // first non-zero answer.
+    // first non-zero answer. The candidates are read once for all four.
     code_t find_operation(code_t source, code_t target, code_t extent, int type);
 
     // Code and name queries; 0 or empty when the dataset has no answer.
@@ -388,6 +392,20 @@ public:
     // Appends PROJCS[<the parameters and their UNIT>] to the node; false for a null node.
     bool parameters_node(const parameter_map& parameters, wkt_object* node);
 
+    // Unit and datum names.
+    //
+    // The EPSG code of the first UNIT found from the node: its EPSG
+    // AUTHORITY, its name, the dataset's unit names, else its factor; 0 when
+    // there is none or nothing matches.
+    code_t unit_code(const wkt_object* node) const;
+    // The first cached unit whose factor lies within 1e-9 of the given one:
+    // angular (9101 to 9199) when the node is a GEOGCS, else linear (9001 to
+    // 9099); 0 for none.
+    code_t unit_code_by_factor(double factor, const wkt_object* node) const;
+    // Rewrites a datum name other software writes into the dataset's wording
+    // (aliases first, then abbreviations and two-digit years spelled out).
+    void normalize_datum_name(std::string& name) const;
+
     // Transformation WKT. A negative code asks for the reverse direction;
     // keyword_style 0 writes TRANSFORM with PARAM_MT, 1 GEOGTRAN with METHOD.
     // Where the source or target equals rotated_crs it is replaced by the
@@ -414,6 +432,18 @@ public:
     const wkt_writer& writer() const { return writer_; }
 
 private:
+    // A transformation row of the search: code, accuracy, extent, method, deprecated.
+    struct operation_candidate
+    {
+        code_t code = 0;
+        double accuracy = 0.0;
+        code_t extent = 0;
+        code_t method = 0;
+        bool deprecated = false;
+    };
+    std::vector<operation_candidate> operation_candidates(code_t source, code_t target);
+    code_t best_operation(const std::vector<operation_candidate>& candidates, code_t extent, int type,
+                          double threshold);
     bool open_connection();
     void clear_dataset_caches();
     static void rebuild_method_groups();

@@ -5,6 +5,7 @@
 #include "geo2/epsg/epsg_statement.h"
 
 #include <limits>
+#include <vector>
 
 namespace Vyk::geo2::epsg_db {
 
@@ -29,12 +30,16 @@ const std::array<std::int64_t, 23>& get_datum_transformation_methods_with_grids(
     return datum_transformation_methods_with_grids;
 }
 
-code_t epsg_manager::query_operation(code_t source, code_t target, code_t extent, int type, double threshold)
+std::vector<epsg_manager::operation_candidate> epsg_manager::operation_candidates(code_t source, code_t target)
 {
+    std::vector<operation_candidate> candidates;
     if (source == 0 && target == 0)
-        return 0;
+        return candidates;
+    // CROSS JOIN keeps the operations as the outer loop, found by their CRS
+    // index: left to itself SQLite walks every operation usage instead
+    // (about 4 ms a search on the full dataset, 0.1 ms this way).
     std::string sql = "SELECT coord_op_code,coord_op_accuracy,extent_code,coord_op_method_code,deprecated "
-                      "FROM epsg_coordoperation JOIN epsg_usage ON object_code = coord_op_code "
+                      "FROM epsg_coordoperation CROSS JOIN epsg_usage ON object_code = coord_op_code "
                       "AND object_table_name = 'epsg_coordoperation' WHERE coord_op_type='transformation'";
     code_t partner = 0;
     if (source != 0) {
@@ -52,45 +57,55 @@ code_t epsg_manager::query_operation(code_t source, code_t target, code_t extent
 
     statement rows(*this, sql);
     if (!rows.ok())
-        return 0;
+        return candidates;
     if (source != 0)
         rows.bind(1, source);
     if (target != 0)
         rows.bind(2, target);
     if (partner != 0)
         rows.bind(3, partner);
-
-    double best_score = std::numeric_limits<double>::max();
-    code_t best = 0;
-    bool best_deprecated = false;
     while (rows.step()) {
         const code_t code = rows.code(0);
         if (code == 0)
             continue;
-        double accuracy = rows.number(1);
-        if (accuracy == 0.0)
-            accuracy = unknown_accuracy;
-        const code_t row_extent = rows.code(2);
-        if (extent_overlap(extent, row_extent) < threshold)
+        candidates.push_back({code, rows.number(1), rows.code(2), rows.code(3), rows.code(4) == 1});
+    }
+    return candidates;
+}
+
+code_t epsg_manager::best_operation(const std::vector<operation_candidate>& candidates, code_t extent, int type,
+                                    double threshold)
+{
+    double best_score = std::numeric_limits<double>::max();
+    code_t best = 0;
+    bool best_deprecated = false;
+    for (const operation_candidate& row : candidates) {
+        const double accuracy = row.accuracy == 0.0 ? unknown_accuracy : row.accuracy;
+        if (extent_overlap(extent, row.extent) < threshold)
             continue;
-        if (!search_type_accepts(type, rows.code(3)))
+        if (!search_type_accepts(type, row.method))
             continue;
         // An operation made for exactly the area of interest beats any other.
-        const double score = row_extent == extent && extent != 0 ? accuracy - unknown_accuracy : accuracy;
-        const bool deprecated = rows.code(4) == 1;
-        if (score < best_score || (best_deprecated && !deprecated && score == best_score)) {
+        const double score = row.extent == extent && extent != 0 ? accuracy - unknown_accuracy : accuracy;
+        if (score < best_score || (best_deprecated && !row.deprecated && score == best_score)) {
             best_score = score;
-            best = code;
-            best_deprecated = deprecated;
+            best = row.code;
+            best_deprecated = row.deprecated;
         }
     }
     return best;
 }
 
+code_t epsg_manager::query_operation(code_t source, code_t target, code_t extent, int type, double threshold)
+{
+    return best_operation(operation_candidates(source, target), extent, type, threshold);
+}
+
 code_t epsg_manager::find_operation(code_t source, code_t target, code_t extent, int type)
 {
+    const std::vector<operation_candidate> candidates = operation_candidates(source, target);
     for (const double threshold : {1.0, 0.75, 0.25, -1.0}) {
-        if (const code_t code = query_operation(source, target, extent, type, threshold))
+        if (const code_t code = best_operation(candidates, extent, type, threshold))
             return code;
     }
     return 0;
