@@ -23,7 +23,9 @@
 #include <memory>
 #include <mutex>
 
+class CHdrList;
 class CLocalGrid;
+class CSysDefList;
 
 class CDatumTrafo : public CObject
 {
@@ -32,6 +34,8 @@ public:
     CDatumTrafo();
     // As above, then Initialize.
     CDatumTrafo(const GeodeticSetup* setup, int indexA, int indexB);
+    // As above, then BuildAndInitialize.
+    CDatumTrafo(CHdrList* headers, const CSysDefList* systems, int indexA, int indexB, int verbosity);
     // Release; the library's defaults are released (and the geodesy library
     // stopped when this library started it) only by the last live transformer.
     ~CDatumTrafo() override;
@@ -45,6 +49,18 @@ public:
     // keeps the reference setup) into both setups, select, set up, bind.
     // GetState tells whether it worked. Never throws but for memory.
     void Initialize(const GeodeticSetup* setup, int indexA, int indexB);
+    // Release, zero both setups, build the working setup from the project's
+    // header records (options 2), copy it to the reference setup, select, set
+    // up and bind. After a refused build the transformer is not set up
+    // (GetState 0).
+    void BuildAndInitialize(CHdrList* headers, const CSysDefList* systems, int indexA, int indexB, int verbosity);
+    // Fills a setup from a project's header records (and changes those
+    // records as the build needs: see setup_builder.h). options go to the
+    // geodesy library's start; verbosity 0 silent, 1 messages and file
+    // checks, 2 also the water level model's check. 1 when complete, 0 on a
+    // refusal (the record is then partly filled and must not be used).
+    static int BuildSystemDefinition(int options, GeodeticSetup* setup, CHdrList* headers, const CSysDefList* systems,
+                                     int verbosity);
     // The same with the two current systems exchanged and the transformation
     // reversed, whether or not the object was set up.
     void ReinitializeSwapped(const GeodeticSetup* setup);
