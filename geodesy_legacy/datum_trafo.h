@@ -19,6 +19,8 @@
 #include "geodesy_legacy/geodetic_setup.h"
 #include "geodesy_legacy/projection.h"
 #include "platform/mfc/cobject.h"
+#include "platform/mfc/cstring.h"
+#include "projdb/record_bytes.h"
 
 #include <memory>
 #include <mutex>
@@ -234,7 +236,58 @@ public:
     void RotateCovarianceToGrid(const CGeographicPoint& point, const CProjection& projection, const double* q,
                                 double* out, int n) const;
 
+    // Property texts of the working setup: a label ("Undefined" when the row
+    // has none) and a value trimmed on both sides; the value's length.
+    int GetDatumPropertyCount() const;
+    int GetDatumProperty(int slot, int row, CString& label, CString& value) const;
+    int GetTransformationPropertyCount() const;
+    int GetTransformationRatePropertyCount() const;
+    // index 1..3: transformation slot index - 1.
+    int GetTransformationProperty(int index, int row, CString& label, CString& value) const;
+    int GetTransformationRateProperty(int index, int row, CString& label, CString& value) const;
+    int GetProjectionPropertyCount() const;
+    int GetProjectionProperty(int row, CString& label, CString& value) const;
+    CString GetDatumOptionName(int slot, int transformationIndex) const;
+    CString GetDatumOptionTypeName(int slot, int transformationIndex) const;
+
+    // Transformation predicates: false unless set up and the system is A or
+    // B; the index is a transformation slot of the working setup.
+    bool IsTimeDependentTransformation(int system, int index) const;
+    bool IsSevenParameterTransformation(int system, int index) const;
+    bool IsTenParameterTransformation(int system, int index) const;
+    bool IsNorthSeaTransformation(int system, int index) const;
+    // Shift types 4, 5, 8 or 9 (shiftType -1: any of them).
+    bool IsRdnaptransTransformation(int system, int index, int shiftType = -1) const;
+    // Shift types 6 or 16 (shiftType -1: either).
+    bool IsOstnTransformation(int system, int index, int shiftType = -1) const;
+    bool IsOsiTransformation(int system, int index) const;
+    bool IsPrimeMeridianShift(int system, int index) const;
+    bool UsesHarnGrid(int system) const;
+    // False with one system (there is no datum shift).
+    bool UsesNadconGrid(int system) const;
+    bool IsWgs84System(int system, int level) const;
+    bool IsGrs80System(int system, int level) const;
+    // zone := the UTM zone of projection A (types 1 and 2), else 0; true when
+    // in addition no local grid is defined.
+    bool GetUtmZone(int& zone) const;
+
+    // Record adapters (computation result record of 496 bytes, position
+    // record of 128 bytes); records too short for their layout change nothing.
+    double SetResultGridFromGeographic(Vyk::RecordBytes::Bytes record, Vyk::RecordBytes::ConstBytes templ, int system);
+    double SetResultGeographicFromGrid(Vyk::RecordBytes::Bytes record, Vyk::RecordBytes::ConstBytes templ, int system);
+    int ConvertResult(Vyk::RecordBytes::Bytes record, int inputType, int outputType, int from, int to);
+    int SetResultWgs84(Vyk::RecordBytes::Bytes record, int inputType, int system);
+    double GetResultHeightDifferenceToWgs84(Vyk::RecordBytes::ConstBytes record, int type, int system);
+    int MoveResult(Vyk::RecordBytes::Bytes record, double factor);
+    int FillResultFromPosition(Vyk::RecordBytes::ConstBytes position, Vyk::RecordBytes::Bytes result, int system);
+    int FillResultFromGeocentric(Vyk::RecordBytes::ConstBytes geocentric, Vyk::RecordBytes::Bytes result, int system);
+    int ConvertPositionRecord(Vyk::RecordBytes::Bytes position, int newType);
+
 private:
+    bool PredicateSystem(int system, const CEllipsoid*& ellipsoid) const;
+    int ShiftTypeAt(int index) const;
+    int PositionTargetSystem() const;
+
     struct System
     {
         std::unique_ptr<CEllipsoid> ellipsoid;

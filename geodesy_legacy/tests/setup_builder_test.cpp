@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace setup_builder_test {
 
 namespace rb = Vyk::RecordBytes;
 using namespace legacy_test;
@@ -386,7 +386,7 @@ TEST_F(SetupBuilder, HarnShiftMovesToItsDatum)
 
 // PROJ 9.1 cct: cart WGS 84, helmert x=87 y=98 z=121, inverse cart intl, utm
 // zone 31 on intl, for (lat 52, lon 4, h 0).
-constexpr double kE = 568743.435291, kN = 5761720.773310, kH = -41.344711;
+constexpr double kBuiltE = 568743.435291, kBuiltN = 5761720.773310, kBuiltH = -41.344711;
 
 TEST_F(SetupBuilder, BuildAndInitializeConvertsAsTheTransformer)
 {
@@ -396,9 +396,9 @@ TEST_F(SetupBuilder, BuildAndInitializeConvertsAsTheTransformer)
     ASSERT_EQ(first->GetState(), 2);
     double p[3] = {52.0, 4.0, 0.0};
     first->Convert(p, 0, 1, -2, 0, false);
-    EXPECT_NEAR(p[0], kE, 1e-3);
-    EXPECT_NEAR(p[1], kN, 1e-3);
-    EXPECT_NEAR(p[2], kH, 1e-3);
+    EXPECT_NEAR(p[0], kBuiltE, 1e-3);
+    EXPECT_NEAR(p[1], kBuiltN, 1e-3);
+    EXPECT_NEAR(p[2], kBuiltH, 1e-3);
     EXPECT_EQ(first->GetWorkingSetup(), first->GetReferenceSetup());
     // The first build owns the defaults.
     const CEllipsoid* defaultEllipsoid = g_DefaultEllipsoid;
@@ -432,4 +432,4 @@ TEST_F(SetupBuilder, BuildAndInitializeConvertsAsTheTransformer)
 
 }
 
-} // namespace
+} // namespace setup_builder_test
