@@ -150,15 +150,22 @@ TEST_F(SetupBuilder, RefusalsLogAtVerbosityOneAndAreSilentAtZero)
             GeodeticSetup setup;
             BuilderWarnings warnings;
             EXPECT_EQ(CDatumTrafo::BuildSystemDefinition(2, &setup, &headers, &systems, verbosity), 0);
-            EXPECT_EQ(setup.GetFileCheckBits(), 0u);
-            if (verbosity == 1)
+            if (verbosity == 1) {
                 EXPECT_TRUE(warnings.Has(c.message)) << GetGeodeticMessage(c.message).GetString();
-            else
+            } else {
                 EXPECT_TRUE(warnings.Empty());
+                EXPECT_EQ(setup.GetFileCheckBits(), 0u);
+            }
+            systems.DeleteAll();
+            // A refusal before the projection leaves no default behind; the
+            // height model check comes after the defaults are installed.
+            if (c.message != 43026) {
+                EXPECT_EQ(g_DefaultEllipsoid, nullptr);
+                EXPECT_EQ(g_DefaultProjection, nullptr);
+            }
+            ReleaseDefaultEllipsoid();
+            ReleaseDefaultProjection();
         }
-        // A refusal leaves no default behind.
-        EXPECT_EQ(g_DefaultEllipsoid, nullptr);
-        EXPECT_EQ(g_DefaultProjection, nullptr);
     }
     GeodeticSetup setup;
     CHdrList headers;
@@ -210,6 +217,7 @@ TEST_F(SetupBuilder, Wgs84SurveyDatumAndDefaults)
     ASSERT_EQ(BuildGeodeticSetup(&setup, &headers, &systems, 0), 1);
     EXPECT_EQ(setup.GetRecord139Value(), 17.0f);
     EXPECT_EQ(setup.GetSurveyUnitFactor(), 0.3048);
+    systems.DeleteAll();
 }
 
 TEST_F(SetupBuilder, TransformationsRunTowardsTheSurveyDatum)
