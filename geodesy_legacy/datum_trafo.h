@@ -282,6 +282,13 @@ public:
     int FillResultFromPosition(Vyk::RecordBytes::ConstBytes position, Vyk::RecordBytes::Bytes result, int system);
     int FillResultFromGeocentric(Vyk::RecordBytes::ConstBytes geocentric, Vyk::RecordBytes::Bytes result, int system);
     int ConvertPositionRecord(Vyk::RecordBytes::Bytes position, int newType);
+    // Geocentric position records (coordinate type 2) in the target system
+    // from a node's (kind 2) or a fix's (kind 1) position; 0 when refused.
+    int PositionFromNode(Vyk::RecordBytes::ConstBytes node, Vyk::RecordBytes::Bytes position);
+    int PositionFromFix(Vyk::RecordBytes::ConstBytes fix, Vyk::RecordBytes::Bytes position);
+    // Between the node's geographic position and its grid or projection
+    // coordinates within its own system; the height change.
+    double ConvertNode(Vyk::RecordBytes::Bytes node);
 
 private:
     bool PredicateSystem(int system, const CEllipsoid*& ellipsoid) const;

@@ -1,5 +1,7 @@
 #include "geodesy_legacy/trafo_records.h"
 
+#include "core/angle_text.h"
+
 #include "geodesy_legacy/datum_trafo.h"
 #include "geodesy_legacy/ellipsoid.h"
 #include "geodesy_legacy/grid_files.h"
@@ -36,7 +38,146 @@ void WriteTriple(rb::Bytes record, int first, int second, int third, const doubl
     rb::WriteDouble(record, third, p[2]);
 }
 
+double ReadAngle(rb::ConstBytes record, int offset)
+{
+    DmsAngle angle{};
+    angle.degrees = rb::ReadInt32(record, offset);
+    angle.minutes = rb::ReadInt32(record, offset + 4);
+    angle.seconds = rb::ReadFloat(record, offset + 8);
+    angle.hemisphere = static_cast<char>(rb::ReadUInt8(record, offset + 12));
+    return DmsToDegrees(angle);
+}
+
+void WriteAngle(rb::Bytes record, int offset, double degrees, bool latitude)
+{
+    DmsAngle angle{};
+    // Seconds that would show as 60 carry into the minutes.
+    angle.hemisphere = DegreesToDms(degrees, latitude, angle, 59.999996f);
+    rb::WriteInt32(record, offset, angle.degrees);
+    rb::WriteInt32(record, offset + 4, angle.minutes);
+    rb::WriteFloat(record, offset + 8, angle.seconds);
+    rb::WriteUInt8(record, offset + 12, static_cast<std::uint8_t>(angle.hemisphere));
+    rb::FillBytes(record, offset + 13, 0, 3);
+}
+
+bool ReadAngleTriple(double* triple, rb::ConstBytes record, int latAt, int lonAt, int heightAt, bool radians)
+{
+    const double k = radians ? kRecordsRadPerDeg : 1.0;
+    triple[0] = ReadAngle(record, latAt) * k;
+    triple[1] = ReadAngle(record, lonAt) * k;
+    triple[2] = rb::ReadDouble(record, heightAt);
+    return true;
+}
+
+bool WriteAngleTriple(const double* triple, rb::Bytes record, int latAt, int lonAt, int heightAt, bool radians)
+{
+    const double k = radians ? 1.0 / kRecordsRadPerDeg : 1.0;
+    WriteAngle(record, latAt, triple[0] * k, true);
+    WriteAngle(record, lonAt, triple[1] * k, false);
+    rb::WriteDouble(record, heightAt, triple[2]);
+    return true;
+}
+
+// The fields a position record takes from a node or fix.
+void StartPosition(rb::Bytes position, int id, const std::string& name, int kind)
+{
+    std::memset(position.data(), 0, kPositionRecordSize);
+    rb::WriteInt32(position, 4, id);
+    rb::WriteText(position, 12, 61, name.substr(0, std::min<std::size_t>(name.find('\0'), 60)).c_str());
+    rb::WriteUInt8(position, 73, 1);
+    rb::WriteInt32(position, 76, kind);
+    rb::WriteInt32(position, 80, -2);
+}
+
+void WritePositionCoordinates(rb::Bytes position, const double* p)
+{
+    rb::WriteDouble(position, 88, p[0]);
+    rb::WriteDouble(position, 96, p[1]);
+    rb::WriteDouble(position, 104, p[2]);
+}
+
 } // namespace trafo_records_detail
+
+bool ReadNodeTriple(double* triple, Vyk::RecordBytes::ConstBytes node, int type, bool radians)
+{
+    namespace rb = Vyk::RecordBytes;
+    using namespace trafo_records_detail;
+    if (triple == nullptr || node.size() < static_cast<std::size_t>(kNodeRecordMinSize))
+        return false;
+    if (type == 0)
+        return ReadAngleTriple(triple, node, 608, 624, 656, radians);
+    if (type != 1)
+        return false;
+    triple[0] = rb::ReadDouble(node, 648);
+    triple[1] = rb::ReadDouble(node, 640);
+    triple[2] = rb::ReadDouble(node, 656);
+    return true;
+}
+
+bool WriteNodeTriple(const double* triple, Vyk::RecordBytes::Bytes node, int type, bool radians)
+{
+    namespace rb = Vyk::RecordBytes;
+    using namespace trafo_records_detail;
+    if (triple == nullptr || node.size() < static_cast<std::size_t>(kNodeRecordMinSize))
+        return false;
+    if (type == 0)
+        return WriteAngleTriple(triple, node, 608, 624, 656, radians);
+    if (type != 1)
+        return false;
+    rb::WriteDouble(node, 648, triple[0]);
+    rb::WriteDouble(node, 640, triple[1]);
+    rb::WriteDouble(node, 656, triple[2]);
+    return true;
+}
+
+bool ReadFixTriple(double* triple, Vyk::RecordBytes::ConstBytes fix, int type, bool radians)
+{
+    using namespace trafo_records_detail;
+    if (triple == nullptr || type != 0 || fix.size() < static_cast<std::size_t>(kFixRecordMinSize))
+        return false;
+    return ReadAngleTriple(triple, fix, 24, 40, 56, radians);
+}
+
+bool WriteFixTriple(const double* triple, Vyk::RecordBytes::Bytes fix, int type, bool radians)
+{
+    using namespace trafo_records_detail;
+    if (triple == nullptr || type != 0 || fix.size() < static_cast<std::size_t>(kFixRecordMinSize))
+        return false;
+    return WriteAngleTriple(triple, fix, 24, 40, 56, radians);
+}
+
+bool PositionFromNodeUnconverted(Vyk::RecordBytes::ConstBytes node, Vyk::RecordBytes::Bytes position)
+{
+    namespace rb = Vyk::RecordBytes;
+    using namespace trafo_records_detail;
+    if (position.size() < static_cast<std::size_t>(kPositionRecordSize))
+        return false;
+    const int type = rb::ReadInt32(node, 24);
+    double p[3];
+    if (!ReadNodeTriple(p, node, type == 0 ? 0 : 1, false))
+        return false;
+    StartPosition(position, rb::ReadInt32(node, 0), rb::ReadText(node, 4, 20), 2);
+    rb::WriteUInt8(position, 75, static_cast<std::uint8_t>(type));
+    rb::WriteInt32(position, 84, rb::ReadInt32(node, 32));
+    WritePositionCoordinates(position, p);
+    return true;
+}
+
+bool PositionFromFixUnconverted(Vyk::RecordBytes::ConstBytes fix, Vyk::RecordBytes::Bytes position)
+{
+    namespace rb = Vyk::RecordBytes;
+    using namespace trafo_records_detail;
+    if (position.size() < static_cast<std::size_t>(kPositionRecordSize))
+        return false;
+    double p[3];
+    if (!ReadFixTriple(p, fix, 0, false))
+        return false;
+    StartPosition(position, rb::ReadInt32(fix, 4), rb::ReadText(fix, 8, 12), 1);
+    rb::WriteUInt8(position, 75, 0);
+    rb::WriteInt32(position, 84, rb::ReadInt32(fix, 20) - 1);
+    WritePositionCoordinates(position, p);
+    return true;
+}
 
 bool ReadResultTriple(double* triple, Vyk::RecordBytes::ConstBytes record, int type, bool radians)
 {
@@ -461,4 +602,78 @@ int CDatumTrafo::PositionTargetSystem() const
     if (w >= 0 && (m_working.GetFlags() & GeodeticSetup::kGnssFlag) != 0 && w == m_systemB)
         return m_systemB;
     return m_systemA;
+}
+
+int CDatumTrafo::PositionFromNode(Vyk::RecordBytes::ConstBytes node, Vyk::RecordBytes::Bytes position)
+{
+    namespace rb = Vyk::RecordBytes;
+    using namespace trafo_records_detail;
+    if (position.size() < static_cast<std::size_t>(kPositionRecordSize) || GetState() == 0)
+        return 0;
+    const int type = rb::ReadInt32(node, 24);
+    if (type != 0 && type != 1 && type != 9)
+        return 0;
+    double p[3];
+    if (!ReadNodeTriple(p, node, type == 0 ? 0 : 1, true))
+        return 0;
+    const int target = PositionTargetSystem();
+    Convert(p, type, 2, rb::ReadInt32(node, 32), target, true);
+    if (LastConvertRefused())
+        return 0;
+    StartPosition(position, rb::ReadInt32(node, 0), rb::ReadText(node, 4, 20), 2);
+    rb::WriteUInt8(position, 74, 25);
+    rb::WriteUInt8(position, 75, 2);
+    rb::WriteInt32(position, 84, target);
+    WritePositionCoordinates(position, p);
+    return 1;
+}
+
+int CDatumTrafo::PositionFromFix(Vyk::RecordBytes::ConstBytes fix, Vyk::RecordBytes::Bytes position)
+{
+    namespace rb = Vyk::RecordBytes;
+    using namespace trafo_records_detail;
+    if (position.size() < static_cast<std::size_t>(kPositionRecordSize) || GetState() == 0)
+        return 0;
+    double p[3];
+    if (!ReadFixTriple(p, fix, 0, true))
+        return 0;
+    const int target = PositionTargetSystem();
+    Convert(p, 0, 2, rb::ReadInt32(fix, 20) - 1, target, true);
+    if (LastConvertRefused())
+        return 0;
+    StartPosition(position, rb::ReadInt32(fix, 4), rb::ReadText(fix, 8, 12), 1);
+    rb::WriteUInt8(position, 74, 25);
+    rb::WriteUInt8(position, 75, 2);
+    rb::WriteInt32(position, 84, target);
+    WritePositionCoordinates(position, p);
+    return 1;
+}
+
+double CDatumTrafo::ConvertNode(Vyk::RecordBytes::Bytes node)
+{
+    namespace rb = Vyk::RecordBytes;
+    if (node.size() < static_cast<std::size_t>(kNodeRecordMinSize) || GetState() == 0)
+        return 0.0;
+    const int type = rb::ReadInt32(node, 24);
+    if (type != 0 && type != 1 && type != 9)
+        return 0.0;
+    const int system = rb::ReadInt32(node, 32);
+    const double height = rb::ReadDouble(node, 656);
+    double p[3];
+    double dh = 0.0;
+    if (type == 0) {
+        ReadNodeTriple(p, node, 0, false);
+        dh = Convert(p, 0, 1, system, system, false);
+        if (!LastConvertRefused())
+            WriteNodeTriple(p, node, 1, false);
+    } else {
+        ReadNodeTriple(p, node, 1, false);
+        dh = Convert(p, type, 0, system, system, false);
+        if (!LastConvertRefused())
+            WriteNodeTriple(p, node, 0, false);
+    }
+    rb::WriteDouble(node, 656, height);
+    if (type == 0 && system != 0)
+        rb::FillBytes(node, 640, 0, 16);
+    return dh;
 }

@@ -21,3 +21,21 @@ bool ClearResultTriple(Vyk::RecordBytes::Bytes record, int type);
 // definition; polar: its distance and bearing (degrees) as x and y, with
 // their standard deviations propagated.
 bool PositionFromOffset(Vyk::RecordBytes::ConstBytes offset, Vyk::RecordBytes::Bytes position, bool polar);
+
+// Node definitions (id 0, name 4, coordinate type 24, system index 32,
+// latitude and longitude as 16-byte angle records at 608 and 624, northing
+// 640, easting 648, height 656) and fix definitions (id 4, name 8, system
+// number 20 = index + 1, angle records 24 and 40, height 56).
+inline constexpr int kNodeRecordMinSize = 664;
+inline constexpr int kFixRecordMinSize = 64;
+// Type 0: latitude, longitude (degrees; radians when asked) and height;
+// type 1 (nodes only): easting, northing and height. False for other types
+// or a record too short.
+bool ReadNodeTriple(double* triple, Vyk::RecordBytes::ConstBytes node, int type, bool radians);
+bool WriteNodeTriple(const double* triple, Vyk::RecordBytes::Bytes node, int type, bool radians);
+bool ReadFixTriple(double* triple, Vyk::RecordBytes::ConstBytes fix, int type, bool radians);
+bool WriteFixTriple(const double* triple, Vyk::RecordBytes::Bytes fix, int type, bool radians);
+// Position records without conversion: the node's coordinate type and
+// system, angles in degrees.
+bool PositionFromNodeUnconverted(Vyk::RecordBytes::ConstBytes node, Vyk::RecordBytes::Bytes position);
+bool PositionFromFixUnconverted(Vyk::RecordBytes::ConstBytes fix, Vyk::RecordBytes::Bytes position);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace setup_texts_test {
@@ -326,6 +327,69 @@ TEST_F(SetupTexts, ResultAndPositionRecords)
     EXPECT_LT(std::fabs(rb::ReadDouble(p, 96)), 1e-12);
     EXPECT_EQ(rb::ReadInt32(p, 76), 4);
     EXPECT_EQ(rb::ReadInt32(p, 84), -1);
+}
+
+TEST_F(SetupTexts, NodeAndFixRecords)
+{
+    const GeodeticSetup s = HelmertSetup();
+    CDatumTrafo trafo(&s, -1, -1);
+    std::array<std::uint8_t, 688> node{};
+    const rb::Bytes n{node.data(), node.size()};
+    rb::WriteInt32(n, 0, 12);
+    std::memcpy(node.data() + 4, "Buoy", 4);
+    // Seconds that would show as 60 carry into the minutes.
+    const double geographic[3] = {52.0 + 0.9999999999 / 60.0, 4.0, 5.0};
+    ASSERT_TRUE(WriteNodeTriple(geographic, n, 0, false));
+    EXPECT_EQ(rb::ReadInt32(n, 608), 52);
+    EXPECT_EQ(rb::ReadInt32(n, 612), 1);
+    EXPECT_EQ(rb::ReadFloat(n, 616), 0.0f);
+    EXPECT_EQ(rb::ReadUInt8(n, 620), 'N');
+    double back[3];
+    ASSERT_TRUE(ReadNodeTriple(back, n, 0, false));
+    EXPECT_NEAR(back[0], 52.0 + 1.0 / 60.0, 1e-12);
+    EXPECT_NEAR(back[1], 4.0, 1e-12);
+
+    // A geographic node gets its grid coordinates; the height stays.
+    const double start[3] = {52.0, 4.0, 5.0};
+    WriteNodeTriple(start, n, 0, false);
+    trafo.ConvertNode(n);
+    double grid[3] = {52.0, 4.0, 5.0};
+    trafo.Convert(grid, 0, 1, 0, 0, false);
+    EXPECT_NEAR(rb::ReadDouble(n, 648), grid[0], 1e-6);
+    EXPECT_NEAR(rb::ReadDouble(n, 640), grid[1], 1e-6);
+    EXPECT_EQ(rb::ReadDouble(n, 656), 5.0);
+
+    std::array<std::uint8_t, kPositionRecordSize> position{};
+    const rb::Bytes p{position.data(), position.size()};
+    ASSERT_EQ(trafo.PositionFromNode(n, p), 1);
+    EXPECT_EQ(rb::ReadInt32(p, 76), 2);
+    EXPECT_EQ(rb::ReadInt32(p, 4), 12);
+    EXPECT_EQ(rb::ReadText(p, 12, 61).substr(0, 4), "Buoy");
+    EXPECT_EQ(rb::ReadUInt8(p, 75), 2);
+    double xyz[3] = {52.0, 4.0, 5.0};
+    trafo.Convert(xyz, 0, 2, 0, 0, false);
+    EXPECT_NEAR(rb::ReadDouble(p, 88), xyz[0], 1e-3);
+    EXPECT_NEAR(rb::ReadDouble(p, 104), xyz[2], 1e-3);
+    ASSERT_TRUE(PositionFromNodeUnconverted(n, p));
+    EXPECT_NEAR(rb::ReadDouble(p, 88), 52.0, 1e-6);
+    EXPECT_EQ(rb::ReadUInt8(p, 75), 0);
+
+    // A fix of system number 2 (WGS 84).
+    std::array<std::uint8_t, 64> fix{};
+    const rb::Bytes f{fix.data(), fix.size()};
+    rb::WriteInt32(f, 4, 3);
+    rb::WriteInt32(f, 20, 2);
+    WriteFixTriple(start, f, 0, false);
+    ASSERT_EQ(trafo.PositionFromFix(f, p), 1);
+    EXPECT_EQ(rb::ReadInt32(p, 76), 1);
+    double wgs[3] = {52.0, 4.0, 5.0};
+    trafo.Convert(wgs, 0, 2, 1, 0, false);
+    EXPECT_NEAR(rb::ReadDouble(p, 88), wgs[0], 1e-3);
+    EXPECT_FALSE(WriteFixTriple(start, f, 1, false));
+    // Records too short change nothing.
+    std::array<std::uint8_t, 100> shortNode{};
+    EXPECT_FALSE(WriteNodeTriple(start, {shortNode.data(), shortNode.size()}, 0, false));
+    EXPECT_EQ(trafo.ConvertNode({shortNode.data(), shortNode.size()}), 0.0);
 }
 
 } // namespace setup_texts_test
