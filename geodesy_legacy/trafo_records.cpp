@@ -4,6 +4,7 @@
 
 #include "geodesy_legacy/datum_trafo.h"
 #include "geodesy_legacy/ellipsoid.h"
+#include "geodesy_legacy/geodesy_math.h"
 #include "geodesy_legacy/grid_files.h"
 #include "geodesy_legacy/grid_shifts.h"
 #include "geodesy_legacy/local_grid.h"
@@ -568,6 +569,23 @@ int CDatumTrafo::FillResultFromGeocentric(Vyk::RecordBytes::ConstBytes geocentri
     rb::WriteInt32(result, 380, rb::ReadInt32(geocentric, 160));
     for (int i = 0; i < 4; ++i)
         rb::WriteInt32(result, 472 + 4 * i, rb::ReadInt32(geocentric, 136 + 4 * i));
+    // The covariance (order 4, packed) to north, east, up, and its order-3
+    // part by the convergence to easting, northing, up.
+    double q[10], local[10];
+    for (int i = 0; i < 10; ++i)
+        q[i] = rb::ReadDouble(geocentric, 56 + 8 * i);
+    CGeographicPoint point;
+    point.Latitude = rb::ReadDouble(result, kLatitude) * kRecordsRadPerDeg;
+    point.Longitude = rb::ReadDouble(result, kLongitude) * kRecordsRadPerDeg;
+    RotateCovarianceToLocal(point, q, local, 4);
+    for (int i = 0; i < 10; ++i)
+        rb::WriteDouble(result, 80 + 8 * i, local[i]);
+    const double gamma = rb::ReadFloat(result, kConvergence) * kRecordsRadPerDeg;
+    const double m[9] = {-std::sin(gamma), std::cos(gamma), 0.0, std::cos(gamma), std::sin(gamma), 0.0, 0.0, 0.0, 1.0};
+    double grid[6];
+    TransformCovariance(3, m, local, grid);
+    for (int i = 0; i < 6; ++i)
+        rb::WriteDouble(result, 192 + 8 * i, grid[i]);
     return 1;
 }
 

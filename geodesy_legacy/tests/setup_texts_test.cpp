@@ -299,8 +299,27 @@ TEST_F(SetupTexts, ResultAndPositionRecords)
     EXPECT_EQ(rb::ReadDouble(r, 176), 0.0);
 
     std::array<std::uint8_t, 200> geocentric{};
-    rb::WriteInt32({geocentric.data(), geocentric.size()}, 16, 2);
+    const rb::Bytes g{geocentric.data(), geocentric.size()};
+    rb::WriteInt32(g, 16, 2);
     EXPECT_EQ(trafo.FillResultFromGeocentric(geocentric, r, 0), 0);
+    // On the equator at Greenwich X is up: its variance stays up in both
+    // rotated covariances; the fourth component is carried.
+    rb::WriteInt32(g, 0, 9);
+    rb::WriteInt32(g, 16, 3);
+    rb::WriteInt32(g, 20, 1);
+    rb::WriteDouble(g, 24, 6378137.0);
+    rb::WriteDouble(g, 56, 4.0);
+    rb::WriteDouble(g, 56 + 8 * 9, 1.0);
+    rb::WriteInt32(g, 152, 31);
+    ASSERT_EQ(trafo.FillResultFromGeocentric(geocentric, r, 0), 1);
+    EXPECT_EQ(rb::ReadInt32(r, 8), 9);
+    EXPECT_EQ(rb::ReadInt32(r, 376), 31);
+    EXPECT_NEAR(rb::ReadDouble(r, 160), 0.0, 0.01);
+    EXPECT_NEAR(rb::ReadDouble(r, 80 + 8 * 5), 4.0, 1e-4);
+    EXPECT_NEAR(rb::ReadDouble(r, 80), 0.0, 1e-4);
+    EXPECT_NEAR(rb::ReadDouble(r, 80 + 8 * 9), 1.0, 1e-12);
+    EXPECT_NEAR(rb::ReadDouble(r, 192 + 8 * 5), 4.0, 1e-4);
+    EXPECT_NEAR(rb::ReadDouble(r, 192), 0.0, 1e-4);
 
     // Position records: only kinds 1 and 2 convert.
     rb::WriteInt32(p, 76, 4);
