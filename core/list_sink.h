@@ -21,6 +21,16 @@ public:
     // -1 clears the selection; false for another index outside the entries.
     virtual bool SetCurSel(int index) = 0;
     virtual int GetCount() const = 0;
+    // Editing in place. A sink that cannot edit keeps these answers: nothing
+    // inserted (-1), nothing deleted (false), data 0, no selection (-1).
+    // Inserts before index (an index outside the entries appends); returns
+    // the new entry's index.
+    virtual int InsertString(int /*index*/, const CString& /*text*/) { return -1; }
+    // False for an index outside the entries.
+    virtual bool DeleteString(int /*index*/) { return false; }
+    // 0 for an index outside the entries.
+    virtual std::uintptr_t GetItemData(int /*index*/) const { return 0; }
+    virtual int GetCurSel() const { return -1; }
 };
 
 class ListSinkItems : public IListSink {
@@ -53,6 +63,31 @@ public:
         return true;
     }
     int GetCount() const override { return static_cast<int>(m_items.size()); }
+    int InsertString(int index, const CString& text) override
+    {
+        if (!Contains(index))
+            index = GetCount();
+        m_items.insert(m_items.begin() + index, Item{text, 0});
+        if (m_selection >= index)
+            ++m_selection;
+        return index;
+    }
+    bool DeleteString(int index) override
+    {
+        if (!Contains(index))
+            return false;
+        m_items.erase(m_items.begin() + index);
+        if (m_selection == index)
+            m_selection = -1;
+        else if (m_selection > index)
+            --m_selection;
+        return true;
+    }
+    std::uintptr_t GetItemData(int index) const override
+    {
+        return Contains(index) ? m_items[static_cast<std::size_t>(index)].data : 0;
+    }
+    int GetCurSel() const override { return m_selection; }
 
     const std::vector<Item>& Items() const { return m_items; }
     int Selection() const { return m_selection; }
@@ -81,6 +116,10 @@ public:
     bool SetItemData(int index, std::uintptr_t data) override { return m_items.SetItemData(index, data); }
     bool SetCurSel(int index) override { return m_items.SetCurSel(index); }
     int GetCount() const override { return m_items.GetCount(); }
+    int InsertString(int index, const CString& text) override { return m_items.InsertString(index, text); }
+    bool DeleteString(int index) override { return m_items.DeleteString(index); }
+    std::uintptr_t GetItemData(int index) const override { return m_items.GetItemData(index); }
+    int GetCurSel() const override { return m_items.GetCurSel(); }
     void SetRedraw(bool on) override
     {
         m_redraw = on;

@@ -19,11 +19,15 @@
 #include "geodesy_legacy/geodetic_setup.h"
 #include "geodesy_legacy/projection.h"
 #include "platform/mfc/cobject.h"
+#include "platform/mfc/cstring.h"
+#include "projdb/record_bytes.h"
 
 #include <memory>
 #include <mutex>
 
+class CHdrList;
 class CLocalGrid;
+class CSysDefList;
 
 class CDatumTrafo : public CObject
 {
@@ -32,6 +36,8 @@ public:
     CDatumTrafo();
     // As above, then Initialize.
     CDatumTrafo(const GeodeticSetup* setup, int indexA, int indexB);
+    // As above, then BuildAndInitialize.
+    CDatumTrafo(CHdrList* headers, const CSysDefList* systems, int indexA, int indexB, int verbosity);
     // Release; the library's defaults are released (and the geodesy library
     // stopped when this library started it) only by the last live transformer.
     ~CDatumTrafo() override;
@@ -45,6 +51,18 @@ public:
     // keeps the reference setup) into both setups, select, set up, bind.
     // GetState tells whether it worked. Never throws but for memory.
     void Initialize(const GeodeticSetup* setup, int indexA, int indexB);
+    // Release, zero both setups, build the working setup from the project's
+    // header records (options 2), copy it to the reference setup, select, set
+    // up and bind. After a refused build the transformer is not set up
+    // (GetState 0).
+    void BuildAndInitialize(CHdrList* headers, const CSysDefList* systems, int indexA, int indexB, int verbosity);
+    // Fills a setup from a project's header records (and changes those
+    // records as the build needs: see setup_builder.h). options go to the
+    // geodesy library's start; verbosity 0 silent, 1 messages and file
+    // checks, 2 also the water level model's check. 1 when complete, 0 on a
+    // refusal (the record is then partly filled and must not be used).
+    static int BuildSystemDefinition(int options, GeodeticSetup* setup, CHdrList* headers, const CSysDefList* systems,
+                                     int verbosity);
     // The same with the two current systems exchanged and the transformation
     // reversed, whether or not the object was set up.
     void ReinitializeSwapped(const GeodeticSetup* setup);
@@ -218,7 +236,65 @@ public:
     void RotateCovarianceToGrid(const CGeographicPoint& point, const CProjection& projection, const double* q,
                                 double* out, int n) const;
 
+    // Property texts of the working setup: a label ("Undefined" when the row
+    // has none) and a value trimmed on both sides; the value's length.
+    int GetDatumPropertyCount() const;
+    int GetDatumProperty(int slot, int row, CString& label, CString& value) const;
+    int GetTransformationPropertyCount() const;
+    int GetTransformationRatePropertyCount() const;
+    // index 1..3: transformation slot index - 1.
+    int GetTransformationProperty(int index, int row, CString& label, CString& value) const;
+    int GetTransformationRateProperty(int index, int row, CString& label, CString& value) const;
+    int GetProjectionPropertyCount() const;
+    int GetProjectionProperty(int row, CString& label, CString& value) const;
+    CString GetDatumOptionName(int slot, int transformationIndex) const;
+    CString GetDatumOptionTypeName(int slot, int transformationIndex) const;
+
+    // Transformation predicates: false unless set up and the system is A or
+    // B; the index is a transformation slot of the working setup.
+    bool IsTimeDependentTransformation(int system, int index) const;
+    bool IsSevenParameterTransformation(int system, int index) const;
+    bool IsTenParameterTransformation(int system, int index) const;
+    bool IsNorthSeaTransformation(int system, int index) const;
+    // Shift types 4, 5, 8 or 9 (shiftType -1: any of them).
+    bool IsRdnaptransTransformation(int system, int index, int shiftType = -1) const;
+    // Shift types 6 or 16 (shiftType -1: either).
+    bool IsOstnTransformation(int system, int index, int shiftType = -1) const;
+    bool IsOsiTransformation(int system, int index) const;
+    bool IsPrimeMeridianShift(int system, int index) const;
+    bool UsesHarnGrid(int system) const;
+    // False with one system (there is no datum shift).
+    bool UsesNadconGrid(int system) const;
+    bool IsWgs84System(int system, int level) const;
+    bool IsGrs80System(int system, int level) const;
+    // zone := the UTM zone of projection A (types 1 and 2), else 0; true when
+    // in addition no local grid is defined.
+    bool GetUtmZone(int& zone) const;
+
+    // Record adapters (computation result record of 496 bytes, position
+    // record of 128 bytes); records too short for their layout change nothing.
+    double SetResultGridFromGeographic(Vyk::RecordBytes::Bytes record, Vyk::RecordBytes::ConstBytes templ, int system);
+    double SetResultGeographicFromGrid(Vyk::RecordBytes::Bytes record, Vyk::RecordBytes::ConstBytes templ, int system);
+    int ConvertResult(Vyk::RecordBytes::Bytes record, int inputType, int outputType, int from, int to);
+    int SetResultWgs84(Vyk::RecordBytes::Bytes record, int inputType, int system);
+    double GetResultHeightDifferenceToWgs84(Vyk::RecordBytes::ConstBytes record, int type, int system);
+    int MoveResult(Vyk::RecordBytes::Bytes record, double factor);
+    int FillResultFromPosition(Vyk::RecordBytes::ConstBytes position, Vyk::RecordBytes::Bytes result, int system);
+    int FillResultFromGeocentric(Vyk::RecordBytes::ConstBytes geocentric, Vyk::RecordBytes::Bytes result, int system);
+    int ConvertPositionRecord(Vyk::RecordBytes::Bytes position, int newType);
+    // Geocentric position records (coordinate type 2) in the target system
+    // from a node's (kind 2) or a fix's (kind 1) position; 0 when refused.
+    int PositionFromNode(Vyk::RecordBytes::ConstBytes node, Vyk::RecordBytes::Bytes position);
+    int PositionFromFix(Vyk::RecordBytes::ConstBytes fix, Vyk::RecordBytes::Bytes position);
+    // Between the node's geographic position and its grid or projection
+    // coordinates within its own system; the height change.
+    double ConvertNode(Vyk::RecordBytes::Bytes node);
+
 private:
+    bool PredicateSystem(int system, const CEllipsoid*& ellipsoid) const;
+    int ShiftTypeAt(int index) const;
+    int PositionTargetSystem() const;
+
     struct System
     {
         std::unique_ptr<CEllipsoid> ellipsoid;
