@@ -156,7 +156,7 @@ TEST(ModuleVersion, FileWithoutTableFailsInit)
         probe.read(head.data(), static_cast<std::streamsize>(head.size()));
         std::ofstream((folder / "cut.bin").string(), std::ios::binary) << head;
     }
-    for (const std::string file : {std::string("/bin/sh"), (folder / "text.txt").string(),
+    for (const std::string& file : {std::string("/bin/sh"), (folder / "text.txt").string(),
                                    (folder / "missing.bin").string(), (folder / "cut.bin").string()}) {
         SCOPED_TRACE(file);
         CModuleVersion version;
