@@ -45,6 +45,8 @@ constexpr std::chrono::milliseconds kRemoteOpenRetry{500};
 constexpr int kMaxReceiveStepsPerPass = 256;
 // A document busy at the first Display Settings is asked again this soon.
 constexpr int kBusyDocumentRetryMs = 100;
+// How often a child's acknowledgement wait looks at the exit event.
+constexpr DWORD kExitCheckSliceMs = 100;
 
 // One wake-up for the process: the main thread may wake a worker that is
 // being made or re-made, so it outlives every worker.
@@ -154,16 +156,18 @@ bool CWorker::RunPass()
 {
     // Bytes already waiting are taken now: one step per pass would cost
     // several passes per message and let the server's records back up.
-    for (int step = 0; step < worker_detail::kMaxReceiveStepsPerPass; ++step) {
+    for (int step = 0; step < worker_detail::kMaxReceiveStepsPerPass && !ExitRequested(); ++step) {
         m_link.ReceiveStep();
         const LinkState state = m_link.GetReceiveState();
         if (state != LinkState::Receive && state != LinkState::Dispatch)
             break;
     }
     m_link.SendStep();
-    if (m_firstSettingsPending)
+    // On the way out nothing more is started: the children are ended below.
+    if (m_firstSettingsPending && !ExitRequested())
         OnFirstSettings();
-    DMUpdate();
+    if (!ExitRequested())
+        DMUpdate();
     if (m_document != nullptr)
         m_document->ReapChildHandles();
     WaitForWork(-1);
@@ -335,8 +339,38 @@ void CWorker::SendChildCommand(CChildProcess* child, eChildCommands command, DWO
         return;
     const DWORD timeout = CommandTimeout(m_state, command, timeoutMs);
     child->WriteCommand(command);
-    if (!child->NotifyNewSettings(timeout) && command == CMD_EXIT)
+    if (!WaitForAcknowledgement(*child, timeout) && command == CMD_EXIT && !ExitRequested())
         child->Terminate();
+}
+
+bool CWorker::WaitForAcknowledgement(CChildProcess& child, DWORD timeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    child.ResetEvent(EVT_SETTINGS_READ);
+    child.SignalEvent(EVT_NEW_SETTINGS);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        DWORD result = WAIT_FAILED;
+        child.WaitEvent(EVT_SETTINGS_READ,
+                        static_cast<DWORD>(std::clamp<long long>(left, 0, worker_detail::kExitCheckSliceMs)), &result);
+        if (result == WAIT_OBJECT_0) {
+            child.ResetEvent(EVT_SETTINGS_READ);
+            return true;
+        }
+        if (result != WAIT_TIMEOUT || left <= static_cast<long long>(worker_detail::kExitCheckSliceMs) ||
+            ExitRequested())
+            return false;
+        // A child that has gone never answers.
+        const HANDLE process = child.GetProcessHandle();
+        if (process != nullptr && vyk::kernel::WaitForSingleObject(process, 0) == WAIT_OBJECT_0)
+            return false;
+    }
+}
+
+bool CWorker::ExitRequested() const
+{
+    return m_stopRequested || (m_exitEvent != nullptr && worker_detail::IsSignalled(m_exitEvent->GetHandle()));
 }
 
 void CWorker::ExitChildren()

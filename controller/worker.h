@@ -67,7 +67,8 @@ class CWorker : public CObject, public dmWorker
 public:
     // The exit of the children waits for acknowledgements at most this long
     // after the exit event, whatever "Timeout CMD_EXIT [ms]" says.
-    static constexpr int kMaxExitWaitMs = 8000;
+    // Kept well inside the 10 s the application gives the whole worker.
+    static constexpr int kMaxExitWaitMs = 6000;
     // The document mutex is never waited for longer.
     static constexpr int kDocumentMutexWaitMs = 2000;
 
@@ -122,7 +123,9 @@ public:
     bool Lock(const char* owner, int site, int flag) override;
     void Unlock(const char* owner, int site, int flag) override;
     // Writes the command and waits for the acknowledgement; CMD_EXIT
-    // unacknowledged terminates the child. Nothing for a null child.
+    // unacknowledged terminates the child. Once the worker is asked to end,
+    // the wait ends within 100 ms (ExitChildren then ends the child).
+    // Nothing for a null child.
     void SendChildCommand(CChildProcess* child, eChildCommands command, DWORD timeoutMs) override;
     // Null without a document.
     dm::CSet* GetActiveSet() override;
@@ -145,10 +148,15 @@ public:
         m_stopRequested = true;
         WakeControllerWorker();
     }
+    // The exit event is set or a stop was asked for. Never fails.
+    bool ExitRequested() const;
 
 private:
     void OnClockSet();
     void OnFirstSettings();
+    // The acknowledgement's wait in slices, so that the worker's end never
+    // waits for a child's answer; false when not acknowledged.
+    bool WaitForAcknowledgement(CChildProcess& child, DWORD timeoutMs);
     bool LockDocumentMutex(int waitMs);
     void UnlockDocumentMutex();
     void GiveHandleToDocument(HANDLE processHandle);

@@ -17,6 +17,9 @@ namespace dm_worker_detail
 
 constexpr double kCycleSeconds = 0.5;
 constexpr DWORD kRestoreWaitMs = 2000;
+// A display whose program did not start is tried again this much later, so a
+// program that keeps failing is not started every cycle.
+constexpr double kStartRetrySeconds = 5.0;
 // The work area is shrunk by this much before the visibility test.
 constexpr LONG kVisibleMargin = 10;
 
@@ -149,12 +152,26 @@ void dmWorker::DMUpdate()
     Unlock("dmWorker::DMUpdate", 4, 0);
 
     const int counter = copy.GetChangeCounter();
-    if (counter == m_lastCounter)
+    const bool retryDue = m_startFailed && now - m_startFailedSeconds >= dm_worker_detail::kStartRetrySeconds;
+    if (counter == m_lastCounter && !retryDue)
         return;
     dm::DspLayoutMap diff;
-    if (DiffSet(diff, copy))
-        ApplySetChanges(copy, diff);
+    bool allStarted = true;
+    if (DiffSet(diff, copy)) {
+        // A retry only starts what is missing; closes and show states went
+        // out with the counter's move.
+        if (counter == m_lastCounter)
+            std::erase_if(diff, [](const auto& item) {
+                return !(item.second.flags & dm::DSP_LAYOUT_ACTIVE) || !item.second.active;
+            });
+        allStarted = ApplySetChanges(copy, diff);
+    }
+    // The counter is taken even when a start failed: that display alone is
+    // tried again later, since the set will not move for it.
     m_lastCounter = counter;
+    m_startFailed = !allStarted;
+    if (m_startFailed)
+        m_startFailedSeconds = now;
 }
 
 sDspEntry* dmWorker::FindEntry(const sDspEntry* entry) const
@@ -262,16 +279,17 @@ bool dmWorker::DiffSet(dm::DspLayoutMap& changes, const dm::CSet& set)
     return !changes.empty();
 }
 
-void dmWorker::FillAndStart(const dm::CSet& set, const CString& key)
+bool dmWorker::FillAndStart(const dm::CSet& set, const CString& key)
 {
+    // A key that cannot start now never will: it counts as done.
     dm::CDspIdString id;
     id.Parse(key);
     if (id.kind == 0 || id.title.IsEmpty() || id.setName.IsEmpty())
-        return;
+        return true;
     // A cut key would never match its display again.
     if (key.GetLength() >= static_cast<int>(sizeof(sDspEntry::key))) {
         VLog::Print(1, "%s", ("Display not started, its key is too long: " + key).GetString());
-        return;
+        return true;
     }
     auto* entry = new sDspEntry{};
     dm_worker_detail::CopyText(entry->key, sizeof entry->key, key);
@@ -288,11 +306,15 @@ void dmWorker::FillAndStart(const dm::CSet& set, const CString& key)
         entry->placementDone = 1; // the program keeps the position it chooses
     else
         dm_worker_detail::MakeRectVisible(entry->wantedRect);
-    StartDisplay(entry);
+    if (StartDisplay(entry))
+        return true;
+    VLog::Print(1, "%s", ("Display not started, tried again later: " + key).GetString());
+    return false;
 }
 
-void dmWorker::ApplySetChanges(const dm::CSet& set, const dm::DspLayoutMap& changes)
+bool dmWorker::ApplySetChanges(const dm::CSet& set, const dm::DspLayoutMap& changes)
 {
+    bool allStarted = true;
     for (const auto& [key, change] : changes) {
         if (!(change.flags & dm::DSP_LAYOUT_ACTIVE) || change.active)
             continue;
@@ -300,8 +322,8 @@ void dmWorker::ApplySetChanges(const dm::CSet& set, const dm::DspLayoutMap& chan
             SendChildCommand(entry->child, CMD_EXIT, 0);
     }
     for (const auto& [key, change] : changes) {
-        if ((change.flags & dm::DSP_LAYOUT_ACTIVE) && change.active)
-            FillAndStart(set, key);
+        if ((change.flags & dm::DSP_LAYOUT_ACTIVE) && change.active && !FillAndStart(set, key))
+            allStarted = false;
     }
     for (const auto& [key, change] : changes) {
         if (!(change.flags & dm::DSP_LAYOUT_STATE))
@@ -315,6 +337,7 @@ void dmWorker::ApplySetChanges(const dm::CSet& set, const dm::DspLayoutMap& chan
         placement.showCmd = static_cast<UINT>(change.state);
         entry->child->SetWindowPlacement(placement);
     }
+    return allStarted;
 }
 
 void dmWorker::DMRestoreSet(const dm::CAvailableDisplays& available, const CString& setsFolder)

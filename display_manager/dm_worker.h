@@ -76,8 +76,9 @@ public:
     // What must change for the running displays to match the set; true when anything.
     bool DiffSet(dm::DspLayoutMap& changes, const dm::CSet& set);
     // Sends CMD_EXIT, starts displays and passes show states on; a change
-    // whose key does not parse, or is too long for an entry, is dropped with a log line.
-    void ApplySetChanges(const dm::CSet& set, const dm::DspLayoutMap& changes);
+    // whose key does not parse, or is too long for an entry, is dropped with a
+    // log line. False when a display's program did not start.
+    bool ApplySetChanges(const dm::CSet& set, const dm::DspLayoutMap& changes);
     // Closes the active set's displays, restores its files from their backup
     // and starts the restored set; nothing when it has no backup or the lock
     // cannot be had. setsFolder ends with "\".
@@ -96,10 +97,14 @@ protected:
     void AddRunningDisplay(sDspEntry* entry) { m_running.push_back(entry); }
 
 private:
-    void FillAndStart(const dm::CSet& set, const CString& key);
+    // False when the program did not start (a key that can never start counts as done).
+    bool FillAndStart(const dm::CSet& set, const CString& key);
 
     std::vector<sDspEntry*> m_running;
     int m_lastCounter = 0;
+    // A start of the last comparison failed: it is tried again after a while.
+    bool m_startFailed = false;
+    double m_startFailedSeconds = 0.0;
     CVYKTime m_lastCycleTime;
     double m_lastCycleSeconds = 0.0;
     bool m_cycled = false;

@@ -918,13 +918,37 @@ TEST_F(WorkerTest, ExitTerminatesOnlyTheChildThatIgnoresIt)
     const auto start = SteadyClock::now();
     SetExitEvent();
     runner.join();
-    // "Timeout CMD_EXIT [ms]" is 20 s; the worker gives all children 8 s together
+    // "Timeout CMD_EXIT [ms]" is 20 s; the worker gives all children 6 s together
     // (the bound leaves room for a loaded machine and still tells the two apart).
     EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(16));
     EXPECT_EQ(LinesOf("One").back(), "ended");
     EXPECT_EQ(LinesOf("Two").back(), "CMD_EXIT blocks 2");
     for (HANDLE handle : m_document.handles)
         EXPECT_EQ(kernel::WaitForSingleObject(handle, 30000), WAIT_OBJECT_0);
+}
+
+TEST_F(WorkerTest, TheExitEventEndsAWaitForAChildsAnswer)
+{
+    // A child busy with a command must not hold the worker's end for the
+    // command's whole time-out: the application gives the worker 10 s.
+    ::setenv("VYK_WORKER_CHILD_SILENT", "Helm", 1);
+    State().m_timeoutCmdInitDisplays = 100;
+    State().m_timeoutCommon = 600000;
+    GiveSettings(0);
+    ASSERT_TRUE(m_worker->StartDisplay(Entry(10, "Helm", "Deck")));
+    std::atomic<bool> returned{false};
+    std::thread sender([&] {
+        m_worker->SendChildCommand(m_worker->GetRunningDisplays().front()->child, CMD_SETTINGS, 0);
+        returned = true;
+    });
+    // The child has the command and will never answer: the wait is on.
+    EXPECT_TRUE(WaitForLine("Helm CMD_SETTINGS blocks 2"));
+    EXPECT_FALSE(returned.load());
+    const auto start = SteadyClock::now();
+    SetExitEvent();
+    sender.join();
+    EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(m_worker->ExitRequested());
 }
 
 TEST_F(WorkerTest, ThreadProcRunsUntilTheExitEvent)

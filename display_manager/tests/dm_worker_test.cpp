@@ -130,7 +130,9 @@ public:
     bool StartDisplay(sDspEntry* entry) override
     {
         startRequests.push_back(entry->key);
-        if (FindEntry(entry)) {
+        if (failStarts > 0 || FindEntry(entry)) {
+            if (failStarts > 0)
+                --failStarts;
             delete entry;
             return false;
         }
@@ -188,6 +190,7 @@ public:
     std::vector<std::string> startRequests;
     std::vector<std::string> started;
     int lockCalls = 0;
+    int failStarts = 0; // so many starts fail as a process that cannot be made does
     double clock = 100.0;
     CVYKTime wall = CVYKTime(TimeFromTime64(1'800'000'000));
 
@@ -271,6 +274,37 @@ TEST_F(WorkerTest, AnAddedDisplayStartsOnceAndStopsOnce)
     EXPECT_TRUE(m_worker->StepUntil([&] { return m_worker->GetRunningDisplays().empty(); }));
     m_worker->Step();
     EXPECT_EQ(m_worker->Count(CMD_EXIT), 1);
+    EXPECT_EQ(m_worker->started.size(), 1u);
+}
+
+TEST_F(WorkerTest, ADisplayWhoseStartFailedIsStartedLaterWithoutAnotherCounterMove)
+{
+    Add(Display(12, "Bridge"));
+    m_worker->failStarts = 1;
+    m_worker->Step();
+    ASSERT_EQ(m_worker->startRequests.size(), 1u);
+    EXPECT_TRUE(m_worker->started.empty());
+    // Not every cycle: a program that keeps failing is not started every second.
+    m_worker->Step();
+    EXPECT_EQ(m_worker->startRequests.size(), 1u);
+    for (int i = 0; i < 5 && m_worker->started.empty(); ++i)
+        m_worker->Step();
+    EXPECT_EQ(m_worker->started, std::vector<std::string>{kBridge});
+    const std::size_t requests = m_worker->startRequests.size();
+    for (int i = 0; i < 10; ++i)
+        m_worker->Step();
+    EXPECT_EQ(m_worker->startRequests.size(), requests); // once running, nothing is retried
+    EXPECT_EQ(m_worker->Count(CMD_EXIT), 0);
+
+    // A program that never starts is tried about every five seconds.
+    Add(Display(12, "Chart"));
+    m_worker->failStarts = 1000;
+    for (int i = 0; i < 20; ++i)
+        m_worker->Step();
+    const auto chartRequests = std::count_if(m_worker->startRequests.begin(), m_worker->startRequests.end(),
+                                             [](const std::string& key) { return key.find(".Chart") != std::string::npos; });
+    EXPECT_GE(chartRequests, 3);
+    EXPECT_LE(chartRequests, 5);
     EXPECT_EQ(m_worker->started.size(), 1u);
 }
 
