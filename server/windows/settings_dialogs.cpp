@@ -122,6 +122,39 @@ void DDX_ComboText(CDataExchange* dx, int id, CString& value)
         SelectComboText(combo, value);
 }
 
+// The template's widths were made for a narrower font: a check box whose text
+// does not fit grows to its text and pushes what follows it on its row, in
+// its group, aside by as much.
+void FitCheckBoxTexts(QWidget* dialog)
+{
+    const QList<QWidget*> children = dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    auto groupOf = [&children](const QWidget* widget) -> const QWidget* {
+        for (const QWidget* group : children) {
+            if (qobject_cast<const QGroupBox*>(group) != nullptr && group->geometry().contains(widget->pos()))
+                return group;
+        }
+        return nullptr;
+    };
+    for (QWidget* child : children) {
+        auto* box = qobject_cast<QCheckBox*>(child);
+        if (box == nullptr)
+            continue;
+        const int deficit = box->sizeHint().width() - box->width();
+        if (deficit <= 0)
+            continue;
+        const QRect row = box->geometry();
+        const QWidget* group = groupOf(box);
+        for (QWidget* other : children) {
+            const QRect g = other->geometry();
+            if (other == box || qobject_cast<QGroupBox*>(other) != nullptr || groupOf(other) != group ||
+                g.left() <= row.right() || g.top() > row.bottom() || g.bottom() < row.top())
+                continue;
+            other->move(g.x() + deficit, g.y());
+        }
+        box->resize(row.width() + deficit, row.height());
+    }
+}
+
 QListWidget* MakeCheckList(QWidget* parent, int id, const QRect& rect, const QFont& font)
 {
     auto* list = new QListWidget(parent);
@@ -206,6 +239,7 @@ CDiaUpdateRates::CDiaUpdateRates(OutputDialogSources sources, QWidget* parent)
     place(cancel, IDCANCEL, 420, 216, 48, 14);
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    FitCheckBoxTexts(this);
     resize(gui::MapDialogRect(QRect(0, 0, 483, 236), f).size());
 }
 

@@ -9,6 +9,7 @@
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 
@@ -85,6 +86,26 @@ TEST_F(OutputDialogTest, ListsHoldTheSendableSystemsAndTheResultBuffers)
     EXPECT_EQ(dialog.m_mbeOn, 0);
     EXPECT_EQ(dialog.m_disabledResultBuffers, std::vector<CString>{"RES_A"});
     EXPECT_EQ(dialog.m_selectedSystems, (std::vector<UINT>{4, 6}));
+}
+
+TEST_F(OutputDialogTest, EveryCheckBoxShowsItsWholeTextInsideItsGroup)
+{
+    brimlode::CDiaUpdateRates dialog(sources);
+    dialog.EnsureInitialized();
+    const QList<QWidget*> children = dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (const QCheckBox* box : dialog.findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)) {
+        SCOPED_TRACE(box->text().toStdString());
+        EXPECT_GE(box->width(), box->sizeHint().width());
+        bool inGroup = false;
+        for (const QWidget* other : children) {
+            if (qobject_cast<const QGroupBox*>(other) != nullptr && other->geometry().contains(box->pos())) {
+                inGroup = other->geometry().contains(box->geometry());
+            } else if (other != box && qobject_cast<const QGroupBox*>(other) == nullptr) {
+                EXPECT_FALSE(other->geometry().intersects(box->geometry())) << other->metaObject()->className();
+            }
+        }
+        EXPECT_TRUE(inGroup);
+    }
 }
 
 TEST_F(OutputDialogTest, TheFirstBadRateInExchangeOrderIsReported)
