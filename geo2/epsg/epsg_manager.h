@@ -441,6 +441,15 @@ public:
     bool identify_text(const std::string& text, crs_codes& codes);
     // Legacy geographic CRS names to the dataset's names, whole name, any case.
     static void normalize_crs_name(std::string& name);
+    // The first node of the keyword (the root included) with an EPSG
+    // AUTHORITY of a CRS in crs_names() takes the stored name (no prefix, no
+    // case style); old_name and new_name receive both. False when there is no
+    // such node or code, or its name is not quoted.
+    bool restore_epsg_name(wkt_object* root, const std::string& prefix, const std::string& keyword,
+                           std::string& old_name, std::string& new_name) const;
+    // restore_epsg_name for GEOGCS, PROJCS, COMPD_CS and VERT_CS; names
+    // (emptied first) receives each old name with its new one. Always true.
+    bool collect_styled_names(wkt_object* root, std::map<std::string, std::string>& names) const;
 
     // Transformation WKT. A negative code asks for the reverse direction;
     // keyword_style 0 writes TRANSFORM with PARAM_MT, 1 GEOGTRAN with METHOD.

@@ -2,10 +2,12 @@
 // the fixture dataset.
 #include "geo2/epsg/epsg_manager.h"
 #include "geo2/epsg/tests/epsg_fixture.h"
+#include "geo2/epsg/wkt_epsg.h"
 #include "geo2/wkt/wkt_object.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace epsg_identification_test {
@@ -222,6 +224,80 @@ TEST(EpsgIdentificationNames, LegacyGeographicNames)
         epsg_manager::normalize_crs_name(c.name);
         EXPECT_EQ(c.name, c.expected);
     }
+}
+
+TEST(EpsgTreeCodes, AuthoritiesAdded)
+{
+    namespace wkt = Vyk::geo2::wkt;
+    const struct
+    {
+        const char* text;
+        code_t code;
+        bool result;
+        const char* after;
+    } cases[] = {
+        // An EPSG code already there wins, whatever the code given.
+        {R"(GEOGCS["WGS 84",AUTHORITY["EPSG","4326"]])", 4230, true, R"(GEOGCS["WGS 84",AUTHORITY["EPSG","4326"]])"},
+        {R"(GEOGCS["x",AUTHORITY["EPSG","0"]])", 4326, true,
+         R"(GEOGCS["x",AUTHORITY["EPSG","0"],AUTHORITY["EPSG","4326"]])"},
+        {R"(GEOGCS["x",AUTHORITY["ESRI","104"]])", 4326, true,
+         R"(GEOGCS["x",AUTHORITY["ESRI","104"],AUTHORITY["EPSG","4326"]])"},
+        {R"(GEOGCS["x"])", 0, false, R"(GEOGCS["x"])"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        wkt_object tree(c.text);
+        EXPECT_EQ(wkt::add_epsg_authority(tree.child_at(0), c.code), c.result);
+        EXPECT_EQ(tree.to_string(false), c.after);
+    }
+    EXPECT_FALSE(wkt::add_epsg_authority(nullptr, 4326));
+
+    // Top-level copies of one GEOGCS all get the code; four zeros change nothing.
+    const std::string two = R"(GEOGCS["g"],PROJCS["p",GEOGCS["g"]],GEOGCS["other"])";
+    wkt_object tree(two);
+    crs_codes codes;
+    EXPECT_TRUE(wkt::add_crs_codes(&tree, codes));
+    EXPECT_EQ(tree.to_string(false), two);
+    codes.geographic_code = 4326;
+    codes.projected_code = 32631;
+    codes.vertical_code = 5701; // no VERT_CS: nothing
+    EXPECT_TRUE(wkt::add_crs_codes(&tree, codes));
+    EXPECT_EQ(tree.to_string(false),
+              R"(GEOGCS["g",AUTHORITY["EPSG","4326"]],PROJCS["p",GEOGCS["g",AUTHORITY["EPSG","4326"]],)"
+              R"(AUTHORITY["EPSG","32631"]],GEOGCS["other"])");
+    EXPECT_FALSE(wkt::add_crs_code(&tree, "VERT_CS", 5701));
+    EXPECT_FALSE(wkt::add_crs_code(nullptr, "GEOGCS", 4326));
+}
+
+TEST_F(EpsgIdentification, DatasetNamesTakenOver)
+{
+    namespace wkt = Vyk::geo2::wkt;
+    wkt_object tree(
+        R"(COMPD_CS["c",PROJCS["p",GEOGCS["g",DATUM["g"],AUTHORITY["EPSG","4277"]],AUTHORITY["EPSG","27700"]],)"
+        R"(VERT_CS["v",VERT_DATUM["v",2005],AUTHORITY["EPSG","5701"]],AUTHORITY["EPSG","7405"]],)"
+        R"(GEOGCS["g"],TRANSFORM["t",PARAMETER["model_datum_name","v"],PARAMETER["other","v"]])");
+    std::map<std::string, std::string> names{{"stale", "x"}};
+    EXPECT_TRUE(manager->collect_styled_names(&tree, names));
+    const std::map<std::string, std::string> expected{{"c", "OSGB36 / British National Grid + ODN height"},
+                                                      {"g", "OSGB36"},
+                                                      {"p", "OSGB36 / British National Grid"},
+                                                      {"v", "ODN height"}};
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(wkt::rename_nodes(&tree, names));
+    EXPECT_EQ(tree.to_string(false),
+              R"(COMPD_CS["OSGB36 / British National Grid + ODN height",PROJCS["OSGB36 / British National Grid",)"
+              R"(GEOGCS["OSGB36",DATUM["g"],AUTHORITY["EPSG","4277"]],AUTHORITY["EPSG","27700"]],)"
+              R"(VERT_CS["ODN height",VERT_DATUM["v",2005],AUTHORITY["EPSG","5701"]],AUTHORITY["EPSG","7405"]],)"
+              R"(GEOGCS["OSGB36"],TRANSFORM["t",PARAMETER["model_datum_name","ODN height"],PARAMETER["other","v"]])");
+    EXPECT_FALSE(wkt::rename_nodes(nullptr, names));
+
+    // Without a code the dataset knows, nothing is taken over.
+    wkt_object unknown(R"(GEOGCS["g",AUTHORITY["EPSG","1"]])");
+    std::string old_name;
+    std::string new_name;
+    EXPECT_FALSE(manager->restore_epsg_name(&unknown, "", "GEOGCS", old_name, new_name));
+    EXPECT_FALSE(manager->restore_epsg_name(&unknown, "", "PROJCS", old_name, new_name));
+    EXPECT_EQ(unknown.to_string(false), R"(GEOGCS["g",AUTHORITY["EPSG","1"]])");
 }
 
 } // namespace epsg_identification_test
