@@ -104,6 +104,16 @@ TEST_F(EpsgIdentification, ProjectedByParameters)
     EXPECT_EQ(codes.geographic_code, 4326);
     EXPECT_EQ(codes.projection_method_code, 9807); // from the PROJECTION name
 
+    // Three equal conversions on NTF: "UTM" names beat the shorter "TM", the
+    // shorter "UTM" name wins.
+    EXPECT_TRUE(manager->identify_text(
+        R"(PROJCS["Unnamed",GEOGCS["NTF"],PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],)"
+        R"(PARAMETER["central_meridian",3],PARAMETER["scale_factor",0.9996],PARAMETER["false_easting",500000],)"
+        R"(PARAMETER["false_northing",0],UNIT["metre",1]])",
+        codes));
+    EXPECT_EQ(codes.geographic_code, 4275);
+    EXPECT_EQ(codes.projected_code, 30012);
+
     // By AUTHORITY on an unknown GEOGCS: the base comes from the dataset.
     EXPECT_TRUE(manager->identify_text(
         R"(PROJCS["x",GEOGCS["Mystery"],PROJECTION["Transverse_Mercator"],AUTHORITY["EPSG","32631"]])", codes));
