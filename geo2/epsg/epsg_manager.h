@@ -430,6 +430,15 @@ public:
     // (aliases first, then abbreviations and two-digit years spelled out).
     void normalize_datum_name(std::string& name) const;
 
+    // Parameter ranges. Checks the values (EPSG parameter code to value) of
+    // a method against the smallest and largest values the dataset's
+    // operations of that method use (longitudes -180 to 360): one sentence
+    // per parameter missing or outside, labelled by the library keyword when
+    // label_mode is 1, else by the dataset's name. Empty when nothing is to
+    // report; last_error() when the query does not prepare.
+    std::string parameter_statistics(code_t method_code, const std::map<code_t, double>& values,
+                                     std::int32_t label_mode);
+
     // Identification.
     //
     // Fills codes (cleared first) from the tree: AUTHORITY nodes first, then
