@@ -56,6 +56,11 @@ TEST_F(EpsgIdentification, GeographicByAuthorityNameAndDatum)
     EXPECT_EQ(codes.geographic_code, 4230);
     EXPECT_EQ(codes.geodetic_datum_code, 6230);
 
+    // A name only a geocentric CRS bears: the geographic 3D CRS on it.
+    EXPECT_TRUE(manager->identify_text(R"(GEOGCS["Fixture lone datum"])", codes));
+    EXPECT_EQ(codes.geocentric_code, 30020);
+    EXPECT_EQ(codes.geographic_code, 30021);
+
     // A CRS with two usages has no single extent.
     EXPECT_TRUE(manager->identify_text(R"(GEOGCS["x",AUTHORITY["EPSG","990012"]])", codes));
     EXPECT_EQ(codes.extent_code, 0);
