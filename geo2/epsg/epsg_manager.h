@@ -94,6 +94,30 @@ const std::array<std::int64_t, 23>& get_datum_transformation_methods_with_grids(
 // ("metre" and "degree" are left to the dataset's unit names).
 code_t unit_code_by_name(const std::string& name);
 
+// The EPSG codes found for a CRS written as WKT; 0 means not found.
+struct crs_codes
+{
+    code_t geographic_code = 0;
+    code_t projected_code = 0;
+    code_t compound_code = 0;
+    code_t vertical_code = 0;
+    // Set only when the geographic or geocentric CRS was found through its datum.
+    code_t geodetic_datum_code = 0;
+    code_t projection_method_code = 0;
+    code_t horizontal_unit_code = 0;
+    // Set only when the vertical CRS was found through its datum.
+    code_t vertical_datum_code = 0;
+    code_t vertical_unit_code = 0;
+    code_t extent_code = 0;
+    code_t geocentric_code = 0;
+    bool vertical_found = false;
+    bool horizontal_found = false;
+    bool complete = false;
+    bool fitted = false;
+
+    void clear() { *this = crs_codes{}; }
+};
+
 // Serves one thread at a time: it holds no lock, and its caches and its
 // connection are written by its own calls.
 class epsg_manager
@@ -406,6 +430,36 @@ public:
     // (aliases first, then abbreviations and two-digit years spelled out).
     void normalize_datum_name(std::string& name) const;
 
+    // Parameter ranges. Checks the values (EPSG parameter code to value) of
+    // a method against the smallest and largest values the dataset's
+    // operations of that method use (longitudes -180 to 360): one sentence
+    // per parameter missing or outside, labelled by the library keyword when
+    // label_mode is 1, else by the dataset's name. Empty when nothing is to
+    // report; last_error() when the query does not prepare.
+    std::string parameter_statistics(code_t method_code, const std::map<code_t, double>& values,
+                                     std::int32_t label_mode);
+
+    // Identification.
+    //
+    // Fills codes (cleared first) from the tree: AUTHORITY nodes first, then
+    // the name caches (also under legacy names), the datums, and for a PROJCS
+    // without code its projection parameters compared with those of every
+    // projected CRS on its base. Returns codes.complete; keeps no state.
+    bool identify(const wkt_object& node, crs_codes& codes);
+    // identify on the tree parsed from the text.
+    bool identify_text(const std::string& text, crs_codes& codes);
+    // Legacy geographic CRS names to the dataset's names, whole name, any case.
+    static void normalize_crs_name(std::string& name);
+    // The first node of the keyword (the root included) with an EPSG
+    // AUTHORITY of a CRS in crs_names() takes the stored name (no prefix, no
+    // case style); old_name and new_name receive both. False when there is no
+    // such node or code, or its name is not quoted.
+    bool restore_epsg_name(wkt_object* root, const std::string& prefix, const std::string& keyword,
+                           std::string& old_name, std::string& new_name) const;
+    // restore_epsg_name for GEOGCS, PROJCS, COMPD_CS and VERT_CS; names
+    // (emptied first) receives each old name with its new one. Always true.
+    bool collect_styled_names(wkt_object* root, std::map<std::string, std::string>& names) const;
+
     // Transformation WKT. A negative code asks for the reverse direction;
     // keyword_style 0 writes TRANSFORM with PARAM_MT, 1 GEOGTRAN with METHOD.
     // Where the source or target equals rotated_crs it is replaced by the
@@ -509,5 +563,11 @@ private:
     bool extents_loaded_ = false;
     bool loaded_ = false;
 };
+
+// Vertical datum and CRS codes from the free-text names other software
+// writes: fixed keyword groups first, then the manager's name maps. 0 when
+// nothing matches.
+code_t match_vertical_crs(epsg_manager& manager, const std::string& name);
+code_t vertical_datum_code_by_name(const epsg_manager& manager, const std::string& name);
 
 } // namespace Vyk::geo2::epsg_db

@@ -296,7 +296,14 @@ INSERT INTO epsg_coordinatereferencesystem (coord_ref_sys_code, coord_ref_sys_na
     (990668, 'Fixture / base without a row', 'projected', 4400, NULL, 990697, 16031, NULL, NULL, 0, 1),
     (990669, 'Fixture / conversion without a method', 'projected', 4400, NULL, 4326, 990696, NULL, NULL, 0, 1),
     (990670, 'Fixture / ED50 TM above the dataset range', 'projected', 4400, NULL, 4230, 16031, NULL, NULL, 0, 1),
-    (30001, 'Fixture / deprecated ED50 TM', 'projected', 4400, NULL, 4230, 16031, NULL, NULL, 1, 1);
+    (30001, 'Fixture / deprecated ED50 TM', 'projected', 4400, NULL, 4230, 16031, NULL, NULL, 1, 1),
+    -- Equal conversions on one base: a "UTM" name wins, then the shorter name.
+    (30010, 'Fixture NTF / UTM zone 31N', 'projected', 4400, NULL, 4275, 16031, NULL, NULL, 0, 1),
+    (30011, 'Fixture NTF / TM', 'projected', 4400, NULL, 4275, 16031, NULL, NULL, 0, 1),
+    (30012, 'Fixture NTF / UTM 31N', 'projected', 4400, NULL, 4275, 16031, NULL, NULL, 0, 1),
+    -- A name only a geocentric CRS bears, with a geographic 3D CRS on it.
+    (30020, 'Fixture lone datum (geocentric)', 'geocentric', 6500, 990099, NULL, NULL, NULL, NULL, 0, 1),
+    (30021, 'Fixture 3D on the lone geocentric CRS', 'geographic 3D', 6423, 990099, 30020, NULL, NULL, NULL, 0, 1);
 
 INSERT INTO epsg_coordoperation (coord_op_code, coord_op_name, coord_op_type, source_crs_code, target_crs_code, coord_op_accuracy, coord_op_method_code, deprecated, show_operation) VALUES
     (1133, 'ED50 to WGS 84 (1)', 'transformation', 4230, 4326, 10.0, 9603, 0, 1),
