@@ -6,6 +6,8 @@
 #include "core/vlog_signal.h"
 #include "geo2/catalogue/crs_text.h"
 #include "geo2/catalogue/geo2_transformation_helper.h"
+#include "geo2/manager/coordinate_manager.h"
+#include "geo2/manager/coordinate_transform.h"
 #include "geodesy_legacy/datum_trafo.h"
 #include "geodesy_legacy/geo_points.h"
 #include "geodesy_legacy/geodetic_setup.h"
@@ -140,6 +142,22 @@ TEST_F(ProjectCrsReader, Utm31ProjectDatabaseGivesTheTransformersGridAndItsWgs84
         const SectionPoint grid = helper.Transform({lon, lat, 0.0, 0.0});
         EXPECT_NEAR(grid.x, p[0], 1e-3);
         EXPECT_NEAR(grid.y, p[1], 1e-3);
+    }
+
+    // WGS 84 positions reach the same grid through the datum's link.
+    Vyk::geo2::coordinate_manager manager;
+    ASSERT_TRUE(ReadProjectCrs(path, manager));
+    Vyk::geo2::coordinate_transform fromWgs84;
+    fromWgs84.attach_manager(manager);
+    ASSERT_TRUE(fromWgs84.set_wgs84_to_grid());
+    for (const auto& [lat, lon] : PointsAround(52.0, 4.0)) {
+        SCOPED_TRACE(testing::Message() << lat << " " << lon);
+        double p[3] = {lat, lon, 0.0};
+        trafo.Convert(p, 0, 1, -2, 0, false);
+        const Vyk::geo2::point3 grid = fromWgs84.transform({lon, lat, 0.0});
+        EXPECT_NEAR(grid.x, p[0], 1e-3);
+        EXPECT_NEAR(grid.y, p[1], 1e-3);
+        EXPECT_NEAR(grid.z, p[2], 1e-3);
     }
 }
 
