@@ -68,6 +68,8 @@ std::string ProjectionNode(std::int32_t type, const double p[7])
     case 6: return "PROJECTION[\"Lambert_Conformal_Conic_2SP\"]" + origin + parallels + falseOrigin;
     case 7: return "PROJECTION[\"Mercator_1SP\"]" + origin + scale + falseOrigin;
     case 8: return "PROJECTION[\"Cassini_Soldner\"]" + origin + falseOrigin;
+    // The polar form by a standard parallel (p6) is not mapped.
+    case 10: return p[5] != 0.0 ? std::string() : "PROJECTION[\"Oblique_Stereographic\"]" + origin + scale + falseOrigin;
     case 11: return "PROJECTION[\"New_Zealand_Map_Grid\"]" + origin + falseOrigin;
     case 17: return "PROJECTION[\"Polyconic\"]" + origin + falseOrigin;
     case 19: return "PROJECTION[\"Albers_Conic_Equal_Area\"]" + origin + parallels + falseOrigin;
