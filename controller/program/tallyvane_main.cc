@@ -31,6 +31,7 @@
 #include "geo2/catalogue/program_services.h"
 #include "geodesy_legacy/chart_datum_factory.h"
 #include "geodesy_legacy/chart_datum_helper.h"
+#include "geodesy_legacy/project_crs_reader.h"
 #include "settings/project_services.h"
 #include "ui/colors/color_tables.h"
 
@@ -430,6 +431,8 @@ int main(int argc, char** argv)
     Vyk::ChartDatum::SetFactory(&InstallChartDatumHelper);
     // The project's CRS text comes from the geodesy library, which stops with the program.
     Vyk::geo2::program_geodesy_scope geodesy;
+    // A project database's CRS comes from its geodetic setup.
+    RegisterProjectCrsReader();
 
     std::atomic<bool> stopSignalWait{false};
     // Blocks until a close signal; the program's own end sends one to it.

@@ -8,6 +8,7 @@
 #include "core/crash_handler.h"
 #include "core/vlog.h"
 #include "geo2/catalogue/program_services.h"
+#include "geodesy_legacy/project_crs_reader.h"
 #include "platform/gui/cdialog.h"
 #include "platform/gui/gui_start.h"
 #include "platform/net/share_service.h"
@@ -137,6 +138,8 @@ int main(int argc, char** argv)
     });
     // The project's CRS text comes from the geodesy library, which stops with the program.
     Vyk::geo2::program_geodesy_scope geodesy;
+    // A project database's CRS comes from its geodetic setup.
+    RegisterProjectCrsReader();
     SetServerMessageListener(PrintLogLine);
     SetServerWindowSink(std::make_shared<ProgramWindowSink>());
 

@@ -1,0 +1,331 @@
+// The project-file reader behind geo2::resolve_crs_text: project databases
+// written by the project database library, read back into a geo2 system whose
+// grid agrees with the older library's own projection and transformer.
+#include "core/unicode.h"
+#include "core/vlog.h"
+#include "core/vlog_signal.h"
+#include "geo2/catalogue/crs_text.h"
+#include "geo2/catalogue/geo2_transformation_helper.h"
+#include "geo2/manager/coordinate_manager.h"
+#include "geo2/manager/coordinate_transform.h"
+#include "geodesy_legacy/datum_trafo.h"
+#include "geodesy_legacy/geo_points.h"
+#include "geodesy_legacy/geodetic_setup.h"
+#include "geodesy_legacy/project_crs_reader.h"
+#include "geodesy_legacy/projection.h"
+#include "geodesy_legacy/projection_factory.h"
+#include "geodesy_legacy/tests/grid_folder_fixture.h"
+#include "geodesy_legacy/tests/setup_project.h"
+#include "platform/mfc/cfile.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace project_crs_reader_test {
+
+using namespace legacy_test;
+
+// The logger's Info lines while it lives.
+class InfoLines
+{
+public:
+    InfoLines()
+    {
+        m_level = VLog::SetLevel(4);
+        m_flags = VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
+        m_connection =
+            VLog::OnMessage().connect([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
+                std::lock_guard lock(m_mutex);
+                if (severity == VLog::Info)
+                    m_texts.push_back(text);
+            });
+    }
+    ~InfoLines()
+    {
+        m_connection.disconnect();
+        VLog::SetFlags(m_flags);
+        VLog::SetLevel(m_level);
+    }
+    int Count(const std::string& part)
+    {
+        std::lock_guard lock(m_mutex);
+        int count = 0;
+        for (const auto& line : m_texts)
+            count += line.find(part) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_texts;
+    boost::signals2::connection m_connection;
+    int m_level = 0;
+    int m_flags = 0;
+};
+
+class ProjectCrsReader : public grid_folder_fixture
+{
+protected:
+    void SetUp() override
+    {
+        grid_folder_fixture::SetUp();
+        folder_ = boost::filesystem::temp_directory_path() /
+                  boost::filesystem::unique_path("project-crs-%%%%-%%%%-%%%%");
+        boost::filesystem::create_directories(folder_);
+        ReleaseDefaultEllipsoid();
+        ReleaseDefaultProjection();
+        RegisterProjectCrsReader();
+    }
+    void TearDown() override
+    {
+        Vyk::geo2::register_project_crs_reader({});
+        ReleaseDefaultEllipsoid();
+        ReleaseDefaultProjection();
+        boost::system::error_code ignored;
+        boost::filesystem::remove_all(folder_, ignored);
+        grid_folder_fixture::TearDown();
+    }
+
+    // A project database file holding the header list.
+    std::u16string SaveProject(CHdrList& headers, const std::string& name)
+    {
+        const std::string path = (folder_ / name).string();
+        CFile file;
+        EXPECT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+        const std::int32_t blocks = 1;
+        file.Write(&blocks, 4);
+        EXPECT_TRUE(headers.Save(file, 0));
+        file.Close();
+        return Utf8ToWide(path);
+    }
+
+    boost::filesystem::path folder_;
+};
+
+// Ten points around (latitude, longitude) in degrees.
+std::vector<std::pair<double, double>> PointsAround(double latitude, double longitude)
+{
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < 10; ++i)
+        points.emplace_back(latitude + 0.7 * (i % 5) - 1.4, longitude + 0.9 * (i / 5) - 0.45 + 0.13 * i);
+    return points;
+}
+
+TEST_F(ProjectCrsReader, Utm31ProjectDatabaseGivesTheTransformersGridAndItsWgs84Link)
+{
+    CHdrList headers;
+    AddEndToEndProject(headers);
+    const std::u16string path = SaveProject(headers, "utm31.db");
+
+    const std::string text = Vyk::geo2::resolve_crs_text(path, 0);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find("TOWGS84[-87,-98,-121"), std::string::npos) << text;
+    EXPECT_NE(text.find("6378388"), std::string::npos) << text;
+
+    Vyk::geo2::Geo2TransformationHelper helper;
+    ASSERT_TRUE(helper.Init(text)) << text;
+    CHdrList again;
+    AddEndToEndProject(again);
+    CDatumTrafo trafo(&again, nullptr, -1, -1, 0);
+    ASSERT_EQ(trafo.GetState(), 2);
+    for (const auto& [lat, lon] : PointsAround(52.0, 4.0)) {
+        SCOPED_TRACE(testing::Message() << lat << " " << lon);
+        double p[3] = {lat, lon, 0.0};
+        trafo.Convert(p, 0, 1, 0, 0, false);
+        const SectionPoint grid = helper.Transform({lon, lat, 0.0, 0.0});
+        EXPECT_NEAR(grid.x, p[0], 1e-3);
+        EXPECT_NEAR(grid.y, p[1], 1e-3);
+    }
+
+    // WGS 84 positions reach the same grid through the datum's link.
+    Vyk::geo2::coordinate_manager manager;
+    ASSERT_TRUE(ReadProjectCrs(path, manager));
+    Vyk::geo2::coordinate_transform fromWgs84;
+    fromWgs84.attach_manager(manager);
+    ASSERT_TRUE(fromWgs84.set_wgs84_to_grid());
+    for (const auto& [lat, lon] : PointsAround(52.0, 4.0)) {
+        SCOPED_TRACE(testing::Message() << lat << " " << lon);
+        double p[3] = {lat, lon, 0.0};
+        trafo.Convert(p, 0, 1, -2, 0, false);
+        const Vyk::geo2::point3 grid = fromWgs84.transform({lon, lat, 0.0});
+        EXPECT_NEAR(grid.x, p[0], 1e-3);
+        EXPECT_NEAR(grid.y, p[1], 1e-3);
+        EXPECT_NEAR(grid.z, p[2], 1e-3);
+    }
+}
+
+TEST_F(ProjectCrsReader, WhatIsNoProjectDatabaseOrHasNoCounterpartGivesNothing)
+{
+    const std::string notDatabase = (folder_ / "notes.db").string();
+    std::ofstream(notDatabase) << "not a project database at all";
+    EXPECT_EQ(Vyk::geo2::resolve_crs_text(Utf8ToWide(notDatabase), 0), "");
+
+    // A refused build (no survey datum).
+    CHdrList noDatum;
+    AddWgs84(noDatum, 2);
+    AddUtm31(noDatum);
+    EXPECT_EQ(Vyk::geo2::resolve_crs_text(SaveProject(noDatum, "nodatum.db"), 0), "");
+
+    // An oblique Mercator has no counterpart here: one Info line says so.
+    CHdrList oblique;
+    AddIntl1924(oblique, 1);
+    AddProjection(oblique, 9, "Oblique");
+    const std::u16string obliquePath = SaveProject(oblique, "oblique.db");
+    InfoLines lines;
+    EXPECT_EQ(Vyk::geo2::resolve_crs_text(obliquePath, 0), "");
+    EXPECT_EQ(lines.Count("projection of type 9"), 1);
+
+    // A Molodensky shift to WGS 84 neither.
+    CHdrList molodensky;
+    AddEndToEndProject(molodensky);
+    legacy_test::project_rb::WriteInt32({molodensky.GetRecord(206, 1), 88}, 20, 1);
+    EXPECT_EQ(Vyk::geo2::resolve_crs_text(SaveProject(molodensky, "molodensky.db"), 0), "");
+}
+
+// Each projection kind with a geo2 counterpart against the older projection.
+TEST(ProjectSetupWkt, ProjectionKindsAgreeWithTheOlderProjections)
+{
+    struct Case
+    {
+        std::int32_t type;
+        double p[7];
+        double lat, lon;
+    };
+    const Case cases[] = {
+        {1, {0.0, 3.0 * kDeg, 500000.0, 0.0, 0.9996, 0.0, 0.0}, 52.0, 4.0},
+        {2, {0.0, 147.0 * kDeg, 500000.0, 10000000.0, 0.9996, 0.0, 0.0}, -38.0, 146.0},
+        {3, {49.0 * kDeg, -2.0 * kDeg, 400000.0, -100000.0, 0.9996012717, 0.0, 0.0}, 53.0, -1.0},
+        {23, {0.0, 29.0 * kDeg, 0.0, 0.0, 1.0, 0.0, 0.0}, -27.0, 28.5},
+        {5, {18.0 * kDeg, -77.0 * kDeg, 250000.0, 150000.0, 1.0, 18.0 * kDeg, 0.0}, 17.5, -76.5},
+        {6, {27.833333 * kDeg, -99.0 * kDeg, 600000.0, 4000000.0, 1.0, 28.383333 * kDeg, 30.283333 * kDeg}, 29.0, -97.0},
+        {7, {0.0, 110.0 * kDeg, 3900000.0, 900000.0, 0.997, 0.0, 0.0}, -3.0, 120.0},
+        {8, {10.441666 * kDeg, -61.333333 * kDeg, 86501.46, 65379.0, 1.0, 0.0, 0.0}, 10.5, -61.2},
+        {10, {52.15616056 * kDeg, 5.38763889 * kDeg, 155000.0, 463000.0, 0.9999079, 0.0, 0.0}, 52.5, 5.0},
+        {10, {90.0 * kDeg, 0.0, 2000000.0, 2000000.0, 0.994, 0.0, 0.0}, 80.0, 20.0},
+        {11, {-41.0 * kDeg, 173.0 * kDeg, 2510000.0, 6023150.0, 1.0, 0.0, 0.0}, -40.0, 175.0},
+        {17, {0.0, -54.0 * kDeg, 5000000.0, 10000000.0, 1.0, 0.0, 0.0}, -10.0, -50.0},
+        {19, {0.0, -96.0 * kDeg, 0.0, 0.0, 1.0, 29.5 * kDeg, 45.5 * kDeg}, 38.0, -90.0},
+    };
+    const CEllipsoid intl("International 1924", 6378388.0, 0.0, 297.0, 1.0, 1.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type);
+        GeodeticSetup setup;
+        DatumRecord datum;
+        datum.SetId(1);
+        datum.SetName("ED50");
+        datum.SetEllipsoidName("International 1924");
+        datum.SetAxis(6378388.0);
+        datum.SetAxisUnit(1.0);
+        datum.SetInvFlattening(297.0);
+        setup.SetDatum(0, datum);
+        setup.SetWgs84Index(-1);
+        setup.SetProjectionType(c.type);
+        setup.SetSurveyUnitFactor(1.0);
+        for (int i = 0; i < 7; ++i)
+            setup.SetProjectionParameter(i, c.p[i]);
+        std::string missing;
+        const std::string text = ProjectSetupWkt(setup, &missing);
+        ASSERT_FALSE(text.empty()) << missing;
+        Vyk::geo2::Geo2TransformationHelper helper;
+        ASSERT_TRUE(helper.Init(text)) << text;
+
+        const double r[12] = {};
+        const std::unique_ptr<CProjection> older(CreateProjectionNoGrid(c.type, 0, c.p, r, &intl));
+        ASSERT_NE(older, nullptr);
+        for (const auto& [lat, lon] : PointsAround(c.lat, c.lon)) {
+            SCOPED_TRACE(testing::Message() << lat << " " << lon);
+            CGeographicPoint in(lat * kDeg, lon * kDeg, 0.0);
+            in.SetEllipsoid(&intl);
+            CGridPoint out(older.get());
+            older->Forward(in, out);
+            const SectionPoint grid = helper.Transform({lon, lat, 0.0, 0.0});
+            EXPECT_NEAR(grid.x, out.Easting, 1e-3);
+            EXPECT_NEAR(grid.y, out.Northing, 1e-3);
+        }
+    }
+}
+
+TEST(ProjectSetupWkt, SetupsWithoutCounterpartNameWhatIsMissing)
+{
+    GeodeticSetup base;
+    DatumRecord datum;
+    datum.SetId(1);
+    datum.SetAxis(6378137.0);
+    datum.SetAxisUnit(1.0);
+    datum.SetInvFlattening(298.257223563);
+    base.SetDatum(0, datum);
+    base.SetWgs84Index(0);
+    base.SetProjectionType(1);
+    base.SetProjectionParameter(4, 0.9996);
+    std::string missing;
+    EXPECT_NE(ProjectSetupWkt(base, &missing).find("TOWGS84[0,0,0,0,0,0,0]"), std::string::npos);
+
+    struct Case
+    {
+        const char* what;
+        void (*change)(GeodeticSetup&);
+        const char* missing;
+    };
+    const Case cases[] = {
+        {"local grid", [](GeodeticSetup& s) { s.SetLocalGridType(1001); }, "local grid of type 1001"},
+        {"projection grid", [](GeodeticSetup& s) { s.SetOptionId(4); }, "projection correction grid 4"},
+        {"RD", [](GeodeticSetup& s) { s.SetProjectionType(14); }, "projection of type 14"},
+        {"no ellipsoid",
+         [](GeodeticSetup& s) {
+             DatumRecord d = s.GetDatum(0);
+             d.SetAxis(0.0);
+             s.SetDatum(0, d);
+         },
+         "survey datum ellipsoid"},
+        {"grid shift",
+         [](GeodeticSetup& s) {
+             DatumRecord w = s.GetDatum(0);
+             w.SetId(2);
+             s.SetDatum(1, w);
+             s.SetWgs84Index(1);
+             DatumTransformationRecord t;
+             t.fromDatum = 2;
+             t.toDatum = 1;
+             t.shiftType = 3;
+             t.shiftModelId = 12;
+             s.SetTransformation(0, t);
+         },
+         "datum shift of type 3 (model 12)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GeodeticSetup setup = base;
+        c.change(setup);
+        missing.clear();
+        EXPECT_EQ(ProjectSetupWkt(setup, &missing), "");
+        EXPECT_EQ(missing, c.missing);
+    }
+
+    // A coordinate-frame link in micro-radians becomes a position-vector one in arc-seconds.
+    GeodeticSetup frame = base;
+    DatumRecord w = frame.GetDatum(0);
+    w.SetId(3);
+    frame.SetDatum(2, w);
+    frame.SetWgs84Index(2);
+    DatumTransformationRecord t;
+    t.fromDatum = 1;
+    t.toDatum = 3;
+    t.flags = 1;
+    t.rotationUnit = 1;
+    t.dX = -89.5;
+    t.rX = 1.0;
+    t.ppm = 2.5;
+    frame.SetTransformation(1, t);
+    EXPECT_NE(ProjectSetupWkt(frame, nullptr).find("TOWGS84[-89.5,0,0,-0.2062648062470963"),
+              std::string::npos)
+        << ProjectSetupWkt(frame, nullptr);
+}
+
+} // namespace project_crs_reader_test
