@@ -1,5 +1,10 @@
 #include "geo2/wkt/wkt_epoch.h"
 
+#include "geo2/manager/coordinate_manager.h"
+#include "geo2/transforms/transformation_matrix_epoch.h"
+#include "geo2/wkt/wkt_reader.h"
+#include "geo2/wkt/wkt_writer.h"
+
 #include <algorithm>
 
 namespace Vyk::geo2::wkt {
@@ -52,6 +57,45 @@ std::string normalize_projection_name(const epsg_db::epsg_lookup* epsg, const st
             projection->set_value(0, name);
     }
     return tree.to_string(false);
+}
+
+bool apply_epoch(std::string& text, double epoch)
+{
+    coordinate_manager manager;
+    wkt_reader reader;
+    reader.read_text(text, manager, true);
+    manager.set_epoch(epoch);
+    const transformation_matrix_epoch* frozen = nullptr;
+    for (std::int32_t i = 0; const transformation_definition* definition = manager.transformation_definition_at(i);
+         ++i) {
+        frozen = dynamic_cast<const transformation_matrix_epoch*>(definition->held_transformation());
+        if (frozen != nullptr)
+            break;
+    }
+    if (frozen == nullptr)
+        return false;
+    const wkt_writer writer(1);
+    wkt_object param_mt;
+    if (!writer.static_helmert_param_mt(frozen, param_mt))
+        return false;
+    wkt_object tree(text);
+    if (!replace_time_dependent_param_mt(tree, param_mt))
+        return false;
+    text = tree.to_string(false);
+    return true;
+}
+
+bool apply_epoch_and_normalize(const epsg_db::epsg_lookup* epsg, std::string& text, double epoch)
+{
+    if (!apply_epoch(text, epoch))
+        return false;
+    coordinate_manager manager;
+    wkt_reader reader;
+    if (!reader.read_text(text, manager, true))
+        return false;
+    wkt_writer writer(0);
+    text = normalize_projection_name(epsg, writer.write(manager, true));
+    return true;
 }
 
 } // namespace Vyk::geo2::wkt

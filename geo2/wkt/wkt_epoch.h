@@ -12,6 +12,16 @@ namespace Vyk::geo2::wkt {
 // TRANSFORM's EPSG AUTHORITY kept last. False when nothing was replaced.
 bool replace_time_dependent_param_mt(wkt_object& tree, const wkt_object& param_mt);
 
+// Freezes the manager's first time-dependent Helmert transformation at the
+// epoch (0: now) and puts its static PARAM_MT into the text's first
+// time-dependent TRANSFORM; the text becomes compact. False, the text
+// unchanged, when there is nothing to freeze or to replace.
+bool apply_epoch(std::string& text, double epoch);
+// apply_epoch, then the frozen text rewritten by the writer (single mode)
+// with canonical projection names. False when apply_epoch fails; when the
+// frozen text cannot be read back it stays as apply_epoch left it.
+bool apply_epoch_and_normalize(const epsg_db::epsg_lookup* epsg, std::string& text, double epoch);
+
 // The first PROJECTION named by the EPSG method name of its EPSG AUTHORITY,
 // else by its own name with blanks as underscores; the whole text compact.
 // A null lookup knows no method.

@@ -2,10 +2,13 @@
 
 #include "core/text_file.h"
 #include "geo2/grids/geo_settings.h"
+#include "geo2/manager/coordinate_manager.h"
 #include "geo2/wkt/wkt_object.h"
+#include "geo2/wkt/wkt_reader.h"
 
 #include <boost/filesystem/fstream.hpp>
 
+#include <exception>
 #include <fstream>
 
 namespace Vyk::geo2::wkt {
@@ -52,6 +55,25 @@ bool read_transformation_exclusion_list(std::set<int>& codes)
         return false;
     }
     return !in.bad();
+}
+
+std::string creation_messages(const wkt_object& tree)
+{
+    wkt_reader reader;
+    coordinate_manager manager;
+    bool read = false;
+    try {
+        read = reader.read(tree, manager, true);
+        if (read)
+            manager.build_operations();
+    } catch (const std::exception&) {
+        read = false;
+    }
+    if (read)
+        return manager.message_text();
+    if (!reader.messages.empty())
+        return reader.messages;
+    return "Error occurred creating coordinate manager";
 }
 
 } // namespace Vyk::geo2::wkt

@@ -4,7 +4,16 @@
 #include <set>
 #include <string>
 
+namespace Vyk::geo2 {
+class wkt_object;
+}
+
 namespace Vyk::geo2::wkt {
+
+// Empty when the tree reads into a manager whose resources were all found;
+// else the manager's list of missing files, the reader's error text, or
+// "Error occurred creating coordinate manager".
+std::string creation_messages(const wkt_object& tree);
 
 // Writes the text to the file (truncated); false when it cannot be opened.
 bool write_text_file(const std::string& text, const std::u16string& path);

@@ -1,10 +1,13 @@
 #include "geo2/wkt/wkt_text.h"
 
+#include "geo2/wkt/wkt_writer.h"
+
 #include "core/md5.h"
 #include "core/string_utils.h"
 
 #include <cstdio>
 #include <initializer_list>
+#include <utility>
 
 namespace Vyk::geo2::wkt {
 
@@ -93,6 +96,16 @@ std::string fingerprint(wkt_object tree)
 {
     tree.clear_names();
     return md5_hex(tree.to_string(false));
+}
+
+std::string crs_fingerprint(coordinate_manager& manager)
+{
+    wkt_writer writer(0);
+    writer.set_precision(0);
+    wkt_object tree;
+    if (!writer.build(manager, tree, false))
+        return {};
+    return fingerprint(std::move(tree));
 }
 
 } // namespace Vyk::geo2::wkt

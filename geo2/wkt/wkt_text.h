@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace Vyk::geo2 {
+class coordinate_manager;
+}
+
 namespace Vyk::geo2::wkt {
 
 // True when the text holds one of the words anywhere, case ignored.
@@ -23,5 +27,8 @@ std::string md5_hex(const std::string& text);
 // md5_hex of the compact text of the tree without the names of CRS, TRANSFORM
 // and authorized nodes. The caller's tree is not changed.
 std::string fingerprint(wkt_object tree);
+// fingerprint of the writer's whole tree of the manager (option off, no extra
+// decimals, not single); empty when the writer cannot build it.
+std::string crs_fingerprint(coordinate_manager& manager);
 
 } // namespace Vyk::geo2::wkt

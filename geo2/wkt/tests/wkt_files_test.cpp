@@ -1,6 +1,7 @@
 #include "core/text_file.h"
 #include "geo2/grids/geo_settings.h"
 #include "geo2/wkt/wkt_files.h"
+#include "geo2/wkt/wkt_object.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -61,6 +62,28 @@ TEST_F(wkt_files_test, a_written_text_reads_back_unchanged)
     EXPECT_TRUE(wkt::write_text_file(text, from_utf8(path.string())));
     EXPECT_EQ(read_text_file(from_utf8(path.string())), text);
     EXPECT_FALSE(wkt::write_text_file(text, from_utf8((root_ / "missing" / "out.wkt").string())));
+}
+
+TEST_F(wkt_files_test, creation_messages_say_why_a_text_is_unusable)
+{
+    const std::string geogcs =
+        R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],)"
+        R"(UNIT["degree",0.0174532925199433]])";
+    // The geoid folder is an empty one of the fixture: the grid is missing.
+    settings::set_folder_path(1, from_utf8(root_.string()));
+    const std::string with_geoid =
+        geogcs +
+        R"(,TRANSFORM["WGS 84 to EGM96 height",PARAM_MT["Geoid_Height_Model",PARAMETER["geoid_model_name","EGM96"],)"
+        R"(PARAMETER["geoid_model_file","missing_geoid.gtx"],PARAMETER["file_format","GTX"],)"
+        R"(PARAMETER["interpolation_method","bilinear"],PARAMETER["vyk_id","15"]],)" +
+        geogcs + R"(,VERT_CS["EGM96 height",VERT_DATUM["EGM96 geoid",2005],UNIT["metre",1]]])";
+    const std::string missing = wkt::creation_messages(wkt_object(with_geoid));
+    EXPECT_NE(missing.find("missing_geoid.gtx not found. "), std::string::npos) << missing;
+
+    EXPECT_EQ(wkt::creation_messages(wkt_object(geogcs)), "");
+
+    const std::string empty = wkt::creation_messages(wkt_object());
+    EXPECT_NE(empty.find("WKT object is empty."), std::string::npos) << empty;
 }
 
 } // namespace Vyk::geo2::test

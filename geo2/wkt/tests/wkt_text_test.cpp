@@ -1,7 +1,13 @@
+#include "geo2/manager/coordinate_manager.h"
+#include "geo2/wkt/wkt_reader.h"
 #include "geo2/wkt/wkt_text.h"
+#include "geo2/wkt/wkt_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace Vyk::geo2::test {
@@ -16,7 +22,40 @@ wkt_object tree_of(const std::string& text)
 const std::string geogcs_a =
     R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],UNIT["degree",0.0174532925199433]])";
 
+std::string fixture_7405()
+{
+    const char* folder = std::getenv("VYK_TEST_DATA");
+    std::ifstream in(std::string(folder == nullptr ? "." : folder) + "/gdal_7405_single_line.wkt", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string content = text.str();
+    while (!content.empty() && (content.back() == '\n' || content.back() == '\r'))
+        content.pop_back();
+    return content;
+}
+
 } // namespace
+
+TEST(wkt_text_test, the_crs_fingerprint_is_that_of_the_writers_tree)
+{
+    coordinate_manager manager;
+    wkt_reader reader;
+    ASSERT_TRUE(reader.read_text(fixture_7405(), manager, true)) << reader.messages;
+
+    wkt_writer writer(0);
+    writer.set_precision(0);
+    wkt_object tree;
+    ASSERT_TRUE(writer.build(manager, tree, false));
+    const std::string print = wkt::crs_fingerprint(manager);
+    EXPECT_EQ(print.size(), 32u);
+    EXPECT_EQ(print, wkt::fingerprint(tree));
+    // Names do not count: the tree with its names cleared has the same print.
+    tree.clear_names();
+    EXPECT_EQ(print, wkt::md5_hex(tree.to_string(false)));
+
+    coordinate_manager empty;
+    EXPECT_EQ(wkt::crs_fingerprint(empty), "");
+}
 
 TEST(wkt_text_test, fingerprints_ignore_crs_names_but_not_datum_names_or_decimals)
 {
