@@ -250,6 +250,16 @@ function(vyk_add_library name)
            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/qt-lsan.supp:print_suppressions=0")
     endif()
     set_tests_properties(${name}_tests PROPERTIES TIMEOUT ${ARG_TEST_TIMEOUT} ENVIRONMENT "${_env}")
+    # The slowest programs start first even in a fresh build (CTest learns
+    # the costs only after a first run): seconds on an idle machine.
+    set(_costs geo2_epsg 120 server 85 controller 80 geo2_catalogue 56 platform_registry 55 geo2_grids 52
+               ipc 37 geodesy_legacy 36 geo2_wkt 30 ui 23 tallyvane_windows 21)
+    list(FIND _costs ${name} _at)
+    if(_at GREATER -1)
+      math(EXPR _at "${_at} + 1")
+      list(GET _costs ${_at} _cost)
+      set_tests_properties(${name}_tests PROPERTIES COST ${_cost})
+    endif()
   endif()
   vyk_add_fuzz_targets(${name} ${ARG_TEST_DEPS})
 endfunction()
