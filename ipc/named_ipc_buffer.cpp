@@ -45,6 +45,11 @@ CNamedIpcBuffer::CNamedIpcBuffer(const CString& name, int owner)
 {
 }
 
+bool CNamedIpcBuffer::IsHeld(const CString& name)
+{
+    return Vyk::ResizableIPCBuffer::IsHeld(win::AnsiToUtf8(name.GetString()));
+}
+
 namespace {
 
 // The block count, or 0 when no header fits the data segment (a damaged one).

@@ -15,6 +15,9 @@ public:
     CNamedIpcBuffer(const CNamedIpcBuffer&) = delete;
     CNamedIpcBuffer& operator=(const CNamedIpcBuffer&) = delete;
     ~CNamedIpcBuffer() = default;
+    // True while a process has the buffer of that name open (see
+    // Vyk::ResizableIPCBuffer::IsHeld). Never fails.
+    static bool IsHeld(const CString& name);
 
     // Owner: exclusive lock. Reader: shared lock, refused (false, unlocked)
     // while the buffer has no block or no header fits its data segment. No

@@ -172,6 +172,13 @@ std::uint32_t ResizableIPCBuffer::GetStoredSize() const
     return Management().size;
 }
 
+bool ResizableIPCBuffer::IsHeld(const std::string& name)
+{
+    // Every open handle holds the management segment.
+    IpcManagementRecord record{};
+    return vyk::kernel::ReadHeldFileMapping(name + "_MNGT", &record, sizeof record) != FALSE;
+}
+
 std::int32_t ResizableIPCBuffer::GetStoredGeneration() const
 {
     return Management().generation;

@@ -57,6 +57,10 @@ public:
 
     std::uint32_t GetStoredSize() const;
     std::int32_t GetStoredGeneration() const;
+    // True while a process has the buffer of that name open. One nobody has
+    // open opens empty; this finds that out without opening it (which makes
+    // and removes its objects and sweeps the namespace). Never fails.
+    static bool IsHeld(const std::string& name);
     const std::string& GetName() const { return m_name; }
     // Bytes of the mapped data segment; 0 while none is mapped.
     std::uint64_t GetMappedSize() const { return m_data ? m_data->Size() : 0; }

@@ -351,8 +351,8 @@ void BM_RelayLatency(benchmark::State& state)
 BENCHMARK(BM_RelayLatency)->Args({1, 60})->Args({8, 20})->Iterations(1)->Unit(benchmark::kSecond);
 
 // One loopback TCP stream of messages of `size` bytes, each read whole and
-// checked as a record; MiB/s over about `span`, 0 when one was not whole.
-double LoopbackStreamMiBs(std::size_t size, std::chrono::milliseconds span);
+// checked as a record (sim_raw::LoopbackStreamMiBs).
+double LoopbackStreamMiBs(std::size_t size);
 
 // What one step of the offered load gave, per client.
 // acq-sim restamps (--raw-touch) one record of the load's size at its rate,
@@ -406,8 +406,7 @@ void BM_ServerCapacity(benchmark::State& state)
     for (auto _ : state) {
         const sim_raw::sCapacityRamp ramp = sim_raw::RampCapacity(
             [clients](const sim_raw::sCapacityLoad& load) { return ServerCapacityStep(clients, load); });
-        const double tcp =
-            ramp.capacitySize == 0 ? 0.0 : LoopbackStreamMiBs(ramp.capacitySize, std::chrono::seconds(3));
+        const double tcp = ramp.capacitySize == 0 ? 0.0 : LoopbackStreamMiBs(ramp.capacitySize);
         sim_raw::ReportCapacity(state, ramp, tcp, clients);
     }
 }
@@ -442,44 +441,17 @@ std::vector<double> LoopbackRoundTrips(int count)
     return trips;
 }
 
-double LoopbackStreamMiBs(std::size_t size, std::chrono::milliseconds span)
+double LoopbackStreamMiBs(std::size_t size)
 {
     int port = 0;
     const int listener = wire_test::ListenLoopback(port);
     const int client = Connect(port);
     const int server = ::accept(listener, nullptr, nullptr);
-    std::atomic<bool> stop{false};
-    std::thread sender([fd = server, size, &stop] {
-        std::vector<std::uint8_t> message(size, 'x');
-        for (std::int64_t sequence = 1; !stop; ++sequence) {
-            std::memcpy(message.data(), &sequence, sizeof sequence);
-            if (size >= 24)
-                std::memcpy(message.data() + size - 8, &sequence, sizeof sequence);
-            std::size_t sent = 0;
-            while (sent < size) {
-                const ssize_t n = ::send(fd, message.data() + sent, size - sent, MSG_NOSIGNAL);
-                if (n <= 0)
-                    return;
-                sent += static_cast<std::size_t>(n);
-            }
-        }
-    });
-    std::vector<std::uint8_t> message(size);
-    double bytes = 0;
-    bool whole = true;
-    const auto start = Clock::now();
-    while (Clock::now() - start < span && ReceiveAll(client, message.data(), size)) {
-        whole = whole && sim_raw::IsWholeRecord(message.data(), size);
-        bytes += static_cast<double>(size);
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    stop = true;
-    ::shutdown(client, SHUT_RDWR);
-    sender.join();
+    const double rate = client < 0 || server < 0 ? 0.0 : sim_raw::LoopbackStreamMiBs(server, client, size);
     ::close(client);
     ::close(server);
     ::close(listener);
-    return whole ? bytes / seconds / (1 << 20) : 0.0;
+    return rate;
 }
 
 // 16 bytes there and back over loopback TCP: the floor under the relay latency.

@@ -303,43 +303,16 @@ std::vector<double> LoopbackRoundTrips(int count)
 }
 
 // One loopback TCP stream of messages of `size` bytes shaped as SIM_RAW
-// records, each read whole and checked as the probe checks a record;
-// MiB/s over about `span`, 0 when a message was not whole.
-double LoopbackStreamMiBs(std::size_t size, std::chrono::milliseconds span)
+// records, each read whole and checked as the probe checks a record.
+double LoopbackStreamMiBs(std::size_t size)
 {
     const auto [client, server] = LoopbackPair();
     if (client < 0)
         return 0.0;
-    std::atomic<bool> stop{false};
-    std::thread sender([fd = client, size, &stop] {
-        std::vector<char> message(size, 'x');
-        for (std::int64_t sequence = 1; !stop; ++sequence) {
-            std::memcpy(message.data(), &sequence, sizeof sequence);
-            if (size >= 24)
-                std::memcpy(message.data() + size - 8, &sequence, sizeof sequence);
-            if (!ExactIo(fd, message.data(), size, true))
-                break;
-        }
-        ::shutdown(fd, SHUT_WR);
-    });
-    std::vector<char> message(size);
-    double bytes = 0;
-    bool whole = true;
-    const auto start = Clock::now();
-    while (Clock::now() - start < span) {
-        if (!ExactIo(server, message.data(), size, false))
-            break;
-        whole = whole && IsWholeRecord(reinterpret_cast<const std::uint8_t*>(message.data()), size);
-        bytes += static_cast<double>(size);
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    stop = true;
-    while (::read(server, message.data(), message.size()) > 0) {
-    }
-    sender.join();
+    const double rate = sim_raw::LoopbackStreamMiBs(client, server, size);
     ::close(client);
     ::close(server);
-    return whole ? bytes / seconds / (1 << 20) : 0.0;
+    return rate;
 }
 
 // ---- Relay latency ------------------------------------------------------------
@@ -470,7 +443,7 @@ void BM_RoadCapacity(benchmark::State& state)
         const sim_raw::sCapacityRamp ramp = sim_raw::RampCapacity(
             [controllers](const sim_raw::sCapacityLoad& load) { return RunCapacityStep(controllers, load); });
         state.SetIterationTime(1);
-        const double tcp = ramp.capacitySize == 0 ? 0.0 : LoopbackStreamMiBs(ramp.capacitySize, 3s);
+        const double tcp = ramp.capacitySize == 0 ? 0.0 : LoopbackStreamMiBs(ramp.capacitySize);
         sim_raw::ReportCapacity(state, ramp, tcp, controllers);
     }
 }

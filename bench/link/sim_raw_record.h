@@ -7,13 +7,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace sim_raw {
@@ -165,6 +172,82 @@ inline void ReportCapacity(benchmark::State& state, const sCapacityRamp& ramp, d
     state.counters["top_offered_MiB_per_s"] = ramp.topOffered;
     state.counters["tcp_MiB_per_s"] = tcp;
     state.counters["to_tcp_share"] = tcp > 0 ? ramp.capacity / (tcp / readers) : 0.0;
+}
+
+// The window of one loopback TCP stream: long enough that messages of 64 MiB
+// on a loaded machine still give many of them.
+inline constexpr std::chrono::seconds kStreamWindow{10};
+
+// One TCP stream of messages of `size` bytes shaped as records, written to
+// sendFd by a thread of its own and read from receiveFd: MiB/s of every byte
+// that arrived within `span` from the first read, a message cut by the
+// window's end included; each message read whole is checked. 0 when a
+// message was not whole or the stream broke inside the window. Closes
+// neither descriptor.
+inline double LoopbackStreamMiBs(int sendFd, int receiveFd, std::size_t size,
+                                 std::chrono::milliseconds span = kStreamWindow)
+{
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> stop{false};
+    std::thread sender([sendFd, size, &stop] {
+        std::vector<std::uint8_t> message(size, 'x');
+        for (std::int64_t sequence = 1; !stop.load(std::memory_order_relaxed); ++sequence) {
+            std::memcpy(message.data(), &sequence, sizeof sequence);
+            if (size >= 24)
+                std::memcpy(message.data() + size - 8, &sequence, sizeof sequence);
+            std::size_t sent = 0;
+            while (sent < size) {
+                const ssize_t n = ::send(sendFd, message.data() + sent, size - sent, MSG_NOSIGNAL);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    stop = true;
+                    break;
+                }
+                sent += static_cast<std::size_t>(n);
+            }
+        }
+        // The reader drains up to here.
+        ::shutdown(sendFd, SHUT_WR);
+    });
+    std::vector<std::uint8_t> message(size);
+    std::size_t filled = 0;
+    double bytes = 0;
+    bool whole = true;
+    bool broken = false;
+    Clock::time_point start{};
+    bool started = false;
+    for (;;) {
+        const ssize_t n = ::recv(receiveFd, message.data() + filled, size - filled, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            broken = true;
+            break;
+        }
+        const Clock::time_point now = Clock::now();
+        // The bytes of the first read came before the clock started.
+        if (started)
+            bytes += static_cast<double>(n);
+        else
+            start = now;
+        started = true;
+        filled += static_cast<std::size_t>(n);
+        if (filled == size) {
+            whole = whole && IsWholeRecord(message.data(), size);
+            filled = 0;
+        }
+        if (now - start >= span)
+            break;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    stop = true;
+    while (!broken && ::recv(receiveFd, message.data(), message.size(), 0) > 0) {
+    }
+    sender.join();
+    std::fprintf(stderr, "  loopback TCP stream of %zu MiB messages: %.0f MiB in %.1f s\n", size >> 20,
+                 bytes / (1 << 20), seconds);
+    return whole && !broken && seconds > 0 ? bytes / seconds / (1 << 20) : 0.0;
 }
 
 } // namespace sim_raw

@@ -250,6 +250,11 @@ void CRemoteCmd::WriteBlocks(const sCmdData& record)
 BOOL CRemoteCmd::Open()
 {
     Close();
+    // Nobody has made the buffer (no sender runs): opening it would only
+    // make it empty and remove it again, at the cost of a sweep of the
+    // namespace, and a receiver keeps trying.
+    if (!CNamedIpcBuffer::IsHeld(m_bufferName))
+        return FALSE;
     try {
         m_buffer = std::make_unique<CNamedIpcBuffer>(m_bufferName, 0);
         m_event = std::make_unique<CIpcEvent>(m_eventName);

@@ -67,7 +67,8 @@ public:
     int WriteCommand(const sCmdData& record);
     int WriteCommand(int command, const SYSTEMTIME& time, const void* payload, int value);
 
-    // Receiver. FALSE while the buffer has no block or is damaged.
+    // Receiver. FALSE while no process has the buffer open, or it has no
+    // block or is damaged.
     BOOL Open();
     BOOL OpenForProcess(int processId);
     BOOL IsCommandPending() const;

@@ -21,7 +21,12 @@ using testing::Signal;
 
 using BufferGenerationTest = testing::FreshNamespace;
 
-constexpr DWORD kLockPatience = 10000;
+// Eight processes take the lock in a tight loop, and its turnstile is not
+// fair: one that runs takes it again before a woken waiter gets the CPU. On a
+// loaded machine (load 30 on 8 cores) single waits of 4.4 s were seen, every
+// one of them ending with the lock taken; a wait of 60 s is a lock never
+// handed on.
+constexpr DWORD kLockPatience = 60000;
 constexpr int kSignalPatience = 60000;
 
 // Block 0 is `size` bytes, every one of them `value`.

@@ -7,7 +7,11 @@
 #include "platform/kernel/thread.h"
 
 #include <csignal>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -139,6 +143,42 @@ TEST_F(NamedIpcBufferTest, PresenceNeedsBlocksAndTheLockWithinASecond)
     owner.Buffer().AddBlock(1, 8);
     owner.Unlock();
     EXPECT_TRUE(IsIpcBufferPresent("HELD"));
+}
+
+// Held while any process has the buffer open, this one included; not once
+// the last holder closed it or was killed. Asking leaves nothing behind.
+TEST_F(NamedIpcBufferTest, HeldWhileSomeProcessHasItOpen)
+{
+    EXPECT_FALSE(CNamedIpcBuffer::IsHeld("SEEN"));
+    EXPECT_EQ(Vyk::testing::ObjectsInNamespace(), std::vector<std::string>{});
+    {
+        CNamedIpcBuffer mine("SEEN", 0);
+        EXPECT_TRUE(CNamedIpcBuffer::IsHeld("SEEN"));
+        EXPECT_FALSE(CNamedIpcBuffer::IsHeld("SEE"));
+    }
+    EXPECT_FALSE(CNamedIpcBuffer::IsHeld("SEEN"));
+
+    for (const bool killed : {false, true}) {
+        Signal opened, release;
+        const pid_t holder = Fork([&] {
+            CNamedIpcBuffer owner("SEEN", 1);
+            opened.Notify();
+            if (killed) {
+                for (;;)
+                    ::pause();
+            }
+            return release.AwaitWithin(60000) ? 0 : 1;
+        });
+        EXPECT_TRUE(opened.AwaitWithin(60000));
+        EXPECT_TRUE(CNamedIpcBuffer::IsHeld("SEEN")) << killed;
+        if (killed)
+            ::kill(holder, SIGKILL);
+        release.Notify();
+        EXPECT_EQ(Join(holder), killed ? 128 + SIGKILL : 0);
+        EXPECT_FALSE(CNamedIpcBuffer::IsHeld("SEEN")) << killed;
+    }
+    // What the killed holder left goes with the next open.
+    CNamedIpcBuffer next("SEEN", 0);
 }
 
 TEST_F(NamedIpcBufferTest, EventIsSharedByNameAndStaysSet)

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -212,6 +215,40 @@ TEST_F(RemoteCmdTest, TwoCommandsOfOneMillisecondBothArriveAcrossProcesses)
     }
     EXPECT_EQ(Vyk::testing::Join(child), 0);
     EXPECT_TRUE(sender.IsIdle());
+}
+
+// A receiver opens the buffer only while its sender has it: not after the
+// sender closed it, nor after it was killed (what it left is not a channel).
+TEST_F(RemoteCmdTest, ReceiverDoesNotOpenTheBufferOfASenderThatHasGone)
+{
+    for (const bool killed : {false, true}) {
+        Vyk::testing::Signal created, release;
+        const pid_t sender = Vyk::testing::Fork([&] {
+            CRemoteCmd channel(CString("SURVEY"));
+            if (!channel.Create())
+                return 1;
+            created.Notify();
+            if (killed) {
+                for (;;)
+                    ::pause();
+            }
+            return release.AwaitWithin(60000) ? 0 : 2;
+        });
+        EXPECT_TRUE(created.AwaitWithin(60000));
+        {
+            CRemoteCmd receiver(CString("SURVEY"));
+            EXPECT_TRUE(receiver.Open()) << killed;
+        }
+        if (killed)
+            ::kill(sender, SIGKILL);
+        release.Notify();
+        EXPECT_EQ(Vyk::testing::Join(sender), killed ? 128 + SIGKILL : 0);
+        CRemoteCmd receiver(CString("SURVEY"));
+        EXPECT_FALSE(receiver.Open()) << killed;
+        EXPECT_EQ(receiver.GetRole(), CRemoteCmd::ROLE_CLOSED);
+    }
+    // What the killed sender left goes with the next buffer opened.
+    CNamedIpcBuffer next("SURVEY_CMDBUF", 0);
 }
 
 // A command buffer whose payload block a damaged or foreign writer left
