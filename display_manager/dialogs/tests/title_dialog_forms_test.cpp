@@ -5,6 +5,7 @@
 #include "platform/gui/resource_tables.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QPalette>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -145,6 +146,25 @@ TEST_F(TitleDialogForms, AddDisplayRunsModallyAndWithoutAnyKindCannotBeConfirmed
     EXPECT_FALSE(none.GetDlgItem(IDOK)->isEnabled());
     Press(none, IDCANCEL);
     EXPECT_EQ(none.result(), IDCANCEL);
+}
+
+TEST_F(TitleDialogForms, AThemeChangeRefillsTheKindsAndKeepsTheChoice)
+{
+    const dm::CAvailableDisplays available = MakeAvailable({1, 7, 12});
+    CDiaAddDisplay dialog(dm::CSet(), 12, available, true);
+    dialog.show();
+    dialog.KindCombo()->setCurrentIndex(1);
+    Type(dialog.TitleEdit(), "Sounder");
+    QPalette palette = dialog.palette();
+    palette.setColor(QPalette::Window, Qt::darkGray);
+    dialog.setPalette(palette);
+    ASSERT_EQ(dialog.KindCombo()->count(), 3);
+    EXPECT_EQ(dialog.KindCombo()->currentIndex(), 1);
+    EXPECT_FALSE(dialog.KindCombo()->itemIcon(0).isNull());
+    EXPECT_EQ(Text(dialog, CDiaAddDisplay::kTitle), QStringLiteral("Sounder"));
+    Press(dialog, IDOK);
+    EXPECT_EQ(dialog.result(), IDOK);
+    EXPECT_EQ(dialog.GetKind(), 7);
 }
 
 TEST_F(TitleDialogForms, RenameRefusesTheOwnTitleInAnyCaseAndADottedTitle)
