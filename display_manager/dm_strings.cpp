@@ -20,14 +20,13 @@ void RegisterDisplayManagerStringResources()
     RegisterStringResource(6034, "Select Display Settings Folder");
     RegisterStringResource(6035, "Successfully cloned set '%s' to set '%s'");
     RegisterStringResource(6036, "Unable to clone set '%s' to set '%s'");
-    RegisterStringResource(6037,
-                           "The selected folder is the current display settings folder, can not import from this folder.");
+    RegisterStringResource(
+        6037, "The selected folder is the current display settings folder, can not import from this folder.");
     RegisterStringResource(6038, "Imported %d display sets:");
     RegisterStringResource(6039, "No display sets found to import.");
     RegisterStringResource(6040, "<None>");
     RegisterStringResource(6044, "Untitled");
-    RegisterStringResource(6045,
-                           "Can not clone display settings for display '%s' because the xml file was not found.");
+    RegisterStringResource(6045, "Can not clone display settings for display '%s' because the xml file was not found.");
     RegisterStringResource(6046, "\nPlease close active display before cloning it.");
     RegisterStringResource(6047, "Enter a display title.");
     RegisterStringResource(6048, "Display name '%s\" contains illegal characters. A valid name would be '%s'.");
@@ -42,8 +41,7 @@ void RegisterDisplayManagerStringResources()
     RegisterStringResource(6058, "\nDo you wish to continue?");
 }
 
-namespace dm
-{
+namespace dm {
 
 const std::vector<sDmMenuItem>& GetDisplayManagerMenuItems()
 {
@@ -67,8 +65,7 @@ const std::vector<sDmMenuItem>& GetDisplayManagerMenuItems()
 
 } // namespace dm
 
-namespace
-{
+namespace {
 std::mutex& DmMessageMutex()
 {
     static std::mutex mutex;

@@ -64,8 +64,7 @@ inline constexpr UINT ID_DM_SURVEY_LOG_DISPLAY = 33024;
 // Programs and tests call it at start-up. Never fails.
 void RegisterDisplayManagerStringResources();
 
-namespace dm
-{
+namespace dm {
 
 // One entry of the task pane's menu 6010: its command and English text.
 struct sDmMenuItem
@@ -82,8 +81,7 @@ const std::vector<sDmMenuItem>& GetDisplayManagerMenuItems();
 // Shows one box: the text, the caption, the style (MB_ flags, plus the
 // extended flags of the template message box) over the parent (null: none).
 // Returns the button pressed.
-using DmMessageFunction =
-    std::function<int(const CString& text, const CString& caption, UINT style, QWidget* parent)>;
+using DmMessageFunction = std::function<int(const CString& text, const CString& caption, UINT style, QWidget* parent)>;
 // Installs the function (an empty one removes it). Never fails.
 void SetDmMessageFunction(DmMessageFunction function);
 // Through the installed function; 0 (no button) when none is installed. Never fails.

@@ -7,8 +7,7 @@
 
 #include <vector>
 
-namespace older_registry_detail
-{
+namespace older_registry_detail {
 
 constexpr int kProduct = 2;
 constexpr int kDisplayComponent = 2;
@@ -92,8 +91,7 @@ bool DeleteOlderDisplayRegistryKey(const CString& title, int kind)
     return true;
 }
 
-namespace dm
-{
+namespace dm {
 
 CString MakeRunningDisplayValueName(int n)
 {
@@ -118,8 +116,7 @@ bool CSetRegImport::ImportDisplays(CSet& set)
     for (int kind = DISPLAY_KIND_FIRST; kind <= DISPLAY_KIND_LAST; ++kind) {
         const CString caption = GetDisplayKindCaption(kind);
         const detail::OpenKey key(
-            BuildRegistryKeyPath(caption.GetString(), nullptr, detail::kProduct, detail::kDisplayComponent),
-            KEY_READ);
+            BuildRegistryKeyPath(caption.GetString(), nullptr, detail::kProduct, detail::kDisplayComponent), KEY_READ);
         if (!key)
             continue;
         for (DWORD index = 0;; ++index) {

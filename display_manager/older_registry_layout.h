@@ -11,8 +11,7 @@
 // below it when it can be opened for reading; false when it cannot.
 bool DeleteOlderDisplayRegistryKey(const CString& title, int kind);
 
-namespace dm
-{
+namespace dm {
 
 // The size of one record of the running list and where its texts start.
 inline constexpr int kRunningRecordSize = 344;

@@ -1,11 +1,11 @@
 #include "display_manager/set_storage.h"
 
 #include "core/file_functions.h"
+#include "core/locale_info.h"
+#include "core/number_text.h"
 #include "core/time_conversions.h"
 #include "core/time_text.h"
-#include "core/locale_info.h"
 #include "core/vlog.h"
-#include "core/number_text.h"
 #include "display_manager/display_kinds.h"
 #include "display_manager/dm_strings.h"
 #include "platform/win/read_only.h"

@@ -10,8 +10,7 @@
 #include <cstring>
 #include <map>
 
-namespace title_dialogs_detail
-{
+namespace title_dialogs_detail {
 
 void SelectTitle(dm::ITitleDialog* dialog)
 {
@@ -34,8 +33,7 @@ bool ByteLess(const CString& a, const CString& b)
 bool ValidateDisplayTitle(dm::ITitleDialog* dialog, const CString& title)
 {
     if (title.IsEmpty()) {
-        ShowDmMessage(LoadStringResource(IDS_DM_ENTER_TITLE), MB_ICONWARNING,
-                      title_dialogs_detail::ParentOf(dialog));
+        ShowDmMessage(LoadStringResource(IDS_DM_ENTER_TITLE), MB_ICONWARNING, title_dialogs_detail::ParentOf(dialog));
         title_dialogs_detail::SelectTitle(dialog);
         return false;
     }
@@ -74,8 +72,7 @@ void ShowDuplicateTitle(dm::ITitleDialog* dialog, const CString& title)
     title_dialogs_detail::SelectTitle(dialog);
 }
 
-namespace dm
-{
+namespace dm {
 
 CString MakeValidDisplayTitle(const CString& title)
 {
@@ -199,8 +196,7 @@ bool CCloneDisplayLogic::OnOK(ITitleDialog* dialog)
 
 CCloneFromSetLogic::CCloneFromSetLogic(const CSet& activeSet, const CAvailableDisplays& available,
                                        const CString& setsFolder)
-    : m_title(LoadStringResource(IDS_DM_UNTITLED)), m_set(activeSet), m_available(available),
-      m_setsFolder(setsFolder)
+    : m_title(LoadStringResource(IDS_DM_UNTITLED)), m_set(activeSet), m_available(available), m_setsFolder(setsFolder)
 {
     m_container.Load(setsFolder);
     m_container.UpdateAvailability(m_available);
@@ -224,8 +220,7 @@ sDisplayList CCloneFromSetLogic::MakeDisplayList(const CString& setName) const
         return list;
     }
     // By title, byte-wise; a later display of the same title replaces the earlier.
-    std::map<CString, sDisplayItem, bool (*)(const CString&, const CString&)> byTitle(
-        title_dialogs_detail::ByteLess);
+    std::map<CString, sDisplayItem, bool (*)(const CString&, const CString&)> byTitle(title_dialogs_detail::ByteLess);
     for (const auto& entry : found->second.GetDisplays()) {
         const CDisplay& display = entry.second;
         if (display.available)

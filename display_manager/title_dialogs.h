@@ -14,8 +14,7 @@
 
 class QWidget;
 
-namespace dm
-{
+namespace dm {
 
 // What the title checks need of their dialog.
 class ITitleDialog
@@ -44,8 +43,7 @@ bool CheckTitleTaken(dm::ITitleDialog* dialog, const CString& title, int kind, c
 // String 6024 with the title (warning icon); focuses the title field.
 void ShowDuplicateTitle(dm::ITitleDialog* dialog, const CString& title);
 
-namespace dm
-{
+namespace dm {
 
 inline constexpr const char* kNoSetsFound = "No Sets Found";
 inline constexpr const char* kNoSetSelected = "No set selected";

@@ -12,8 +12,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
-namespace dm
-{
+namespace dm {
 
 QIcon DisplayKindIcon(int kind)
 {
@@ -57,7 +56,8 @@ void CDiaDisplayTitleBase::AddButtons(int left, int top, bool column)
     auto* ok = Place(IDOK, QRect(left, top, 50, 14), new QPushButton(QStringLiteral("OK"), this));
     ok->setDefault(true);
     auto* cancel = Place(IDCANCEL, QRect(left + dx, top + dy, 50, 14), new QPushButton(QStringLiteral("Cancel"), this));
-    auto* help = Place(kHelp, QRect(left + 2 * dx, top + 2 * dy, 50, 14), new QPushButton(QStringLiteral("Help"), this));
+    auto* help =
+        Place(kHelp, QRect(left + 2 * dx, top + 2 * dy, 50, 14), new QPushButton(QStringLiteral("Help"), this));
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(help, &QPushButton::clicked, this, [this] { gui::RequestHelp(gui::kHelpIdResource + GetTemplateId()); });
@@ -90,8 +90,8 @@ CDiaAddDisplay::CDiaAddDisplay(const dm::CSet& activeSet, int lastKind, const dm
     m_title = Place(kTitle, QRect(48, 20, 117, 14), new QLineEdit(this));
     Place(0, QRect(14, 42, 30, 8), new QLabel(QStringLiteral("Type:"), this));
     m_kinds = Place(kKind, QRect(48, 39, 117, 14), new QComboBox(this));
-    auto* information =
-        Place(kInformation, QRect(14, 58, 151, 26), new QLabel(QStringLiteral("Information on display is shown here"), this));
+    auto* information = Place(kInformation, QRect(14, 58, 151, 26),
+                              new QLabel(QStringLiteral("Information on display is shown here"), this));
     information->setWordWrap(true);
     information->hide();
     Place(kLaunch, QRect(14, 92, 151, 10), new QCheckBox(QStringLiteral("Launch display immediately"), this));
@@ -100,9 +100,8 @@ CDiaAddDisplay::CDiaAddDisplay(const dm::CSet& activeSet, int lastKind, const dm
 
     // Only the user's typing counts as an edited title: the proposal the
     // dialog puts there itself must go on following the kind.
-    connect(m_title, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_logic.EditTitle(gui::FromQString(text));
-    });
+    connect(m_title, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_logic.EditTitle(gui::FromQString(text)); });
     connect(m_kinds, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!IsInitialized() || m_kinds->signalsBlocked())
             return;
@@ -120,8 +119,8 @@ void CDiaAddDisplay::FillKinds()
     m_kinds->clear();
     const int selected = m_logic.FillKinds(remembered);
     for (const dm::sKindItem& item : m_logic.GetKindItems())
-        m_kinds->addItem(item.imageIndex >= 0 ? dm::DisplayKindIcon(item.kind) : QIcon(),
-                         gui::ToQString(item.caption), item.kind);
+        m_kinds->addItem(item.imageIndex >= 0 ? dm::DisplayKindIcon(item.kind) : QIcon(), gui::ToQString(item.caption),
+                         item.kind);
     m_kinds->setCurrentIndex(selected);
     m_kinds->setUpdatesEnabled(true);
     // Without a kind there is nothing to add.
@@ -323,10 +322,10 @@ void CDiaCloneFromSet::OnOK()
     if (!UpdateData(TRUE))
         return;
     const int index = m_displays->currentIndex();
-    const dm::sDisplayItem* chosen = m_list.enabled && m_displays->isEnabled() && index >= 0 &&
-                                             index < static_cast<int>(m_list.items.size())
-                                         ? &m_list.items[static_cast<size_t>(index)]
-                                         : nullptr;
+    const dm::sDisplayItem* chosen =
+        m_list.enabled && m_displays->isEnabled() && index >= 0 && index < static_cast<int>(m_list.items.size())
+            ? &m_list.items[static_cast<size_t>(index)]
+            : nullptr;
     if (chosen == nullptr)
         return;
     if (m_logic.OnOK(this, SelectedSetName(), chosen))

@@ -12,8 +12,7 @@
 class QComboBox;
 class QLineEdit;
 
-namespace dm
-{
+namespace dm {
 // The picture of a display kind in the dialogs' lists: one generic display
 // icon, since no program icons are read here. Needs a QApplication.
 QIcon DisplayKindIcon(int kind);

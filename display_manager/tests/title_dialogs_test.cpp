@@ -10,8 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace
-{
+namespace {
 
 struct ShownBox
 {
@@ -111,8 +110,8 @@ TEST_F(TitleChecks, ValidationRefusesEmptyTitlesAndIllegalCharactersWithAValidPr
 TEST_F(TitleChecks, RenamingToTheSameTitleInAnyLetterCaseIsRefusedAsTaken)
 {
     dm::CDisplay bridge(12, "Bridge", false, true);
-    const dm::CSet set = MakeSet("Survey", {bridge, dm::CDisplay(12, "Stern", false, true),
-                                            dm::CDisplay(7, "Deck", false, true)});
+    const dm::CSet set =
+        MakeSet("Survey", {bridge, dm::CDisplay(12, "Stern", false, true), dm::CDisplay(7, "Deck", false, true)});
     const CString taken = "Display name '%s' already exists for this type. Please select another name.";
     const struct
     {
@@ -143,9 +142,9 @@ TEST_F(TitleChecks, RenamingToTheSameTitleInAnyLetterCaseIsRefusedAsTaken)
 TEST_F(TitleChecks, AddDisplayProposesAFreeUntitledAndFollowsTheKindUntilATitleIsTyped)
 {
     const dm::CAvailableDisplays available = MakeAvailable({1, 7, 12, 24});
-    const dm::CSet set = MakeSet("Survey", {dm::CDisplay(12, "Untitled", true, true),
-                                            dm::CDisplay(12, "untitled1", true, true),
-                                            dm::CDisplay(7, "Untitled", true, true)});
+    const dm::CSet set =
+        MakeSet("Survey", {dm::CDisplay(12, "Untitled", true, true), dm::CDisplay(12, "untitled1", true, true),
+                           dm::CDisplay(7, "Untitled", true, true)});
     EXPECT_EQ(dm::ProposeDisplayTitle(set, 12), "Untitled2");
     EXPECT_EQ(dm::ProposeDisplayTitle(set, 7), "Untitled1");
     EXPECT_EQ(dm::ProposeDisplayTitle(set, 1), "Untitled");

@@ -18,8 +18,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace
-{
+namespace {
 
 class TitleDialogForms : public dm_testing::TempFolderTest
 {
@@ -77,8 +76,8 @@ protected:
 TEST_F(TitleDialogForms, AddDisplayOffersTheAvailableKindsAndRefusesABadTitleWithTheTitleSelected)
 {
     const dm::CAvailableDisplays available = MakeAvailable({1, 7, 12});
-    const dm::CSet set = MakeSet("Survey", {dm::CDisplay(12, "Untitled", true, true),
-                                            dm::CDisplay(12, "untitled1", true, true)});
+    const dm::CSet set =
+        MakeSet("Survey", {dm::CDisplay(12, "Untitled", true, true), dm::CDisplay(12, "untitled1", true, true)});
     CDiaAddDisplay dialog(set, 12, available, false);
     dialog.show();
     ASSERT_TRUE(dialog.IsInitialized());
