@@ -1,5 +1,7 @@
 #include "core/number_text.h"
 #include "display_manager/dm_strings.h"
+#include "display_manager/set_storage.h"
+#include "display_manager/tests/dm_test_support.h"
 #include "platform/win/win_ui.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,22 @@ TEST(DmStrings, MessagesGoThroughTheInstalledFunctionWithTheDisplayManagementCap
     EXPECT_EQ(seenCaption, "Other");
     EXPECT_EQ(seenStyle, UINT(0x4000000 | MB_YESNO));
     SetDmMessageFunction({});
+}
+
+class DmStringsDefaultSet : public dm_testing::TempFolderTest
+{
+};
+
+TEST_F(DmStringsDefaultSet, TheDefaultSetIsDescribedByTheTablesText)
+{
+    RegisterStringResource(IDS_DM_CREATED, "Made on %s at %s");
+    const CString name = CreateDefaultDisplaySet(Path("Sets\\"), "Harbour", "Bridge", "", "");
+    RegisterDisplayManagerStringResources();
+    dm::CSet set;
+    ASSERT_TRUE(set.Load(Path("Sets\\Harbour")));
+    EXPECT_EQ(name, "Harbour");
+    EXPECT_EQ(set.GetDescription().Left(8), "Made on ");
+    EXPECT_NE(set.GetDescription().Find(" at "), -1);
 }
 
 } // namespace
