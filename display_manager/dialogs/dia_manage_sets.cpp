@@ -12,6 +12,7 @@
 #include "ui/label.h"
 
 #include <QtCore/QItemSelectionModel>
+#include <QtGui/QHideEvent>
 #include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGroupBox>
@@ -83,16 +84,19 @@ CDiaManageSets::CDiaManageSets(const CString& activeSetName, const CString& sets
     m_logic.SetMessageFunction([this](const CString& text, UINT style) { return ShowDmMessage(text, style, this); });
     m_logic.SetQuestionFunction([this](const CString& text, UINT style) { return ShowDmMessage(text, style, this); });
     SetRegistrySection(2, 1, "Display Management\\Set management dialog");
+    // Topmost from the start: changing the flags of a shown window hides it.
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     Build();
 }
 
 CDiaManageSets::~CDiaManageSets() = default;
 
-void CDiaManageSets::done(int result)
+void CDiaManageSets::hideEvent(QHideEvent* event)
 {
-    if (IsInitialized() && isVisible())
+    // The window goes at the end of the run, however it was ended.
+    if (IsInitialized() && !event->spontaneous())
         SavePlacement();
-    VDialog::done(result);
+    VDialog::hideEvent(event);
 }
 
 void CDiaManageSets::SetFolderChooser(FolderChooser chooser)
@@ -157,7 +161,6 @@ BOOL CDiaManageSets::OnInitDialog()
     UpdateButtons();
     SelectRow(m_logic.ActiveSetName(), kSetColumnName);
     RestorePlacement(TRUE);
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     return TRUE;
 }
 

@@ -59,8 +59,6 @@ public:
     CDiaManageSets(const CString& activeSetName, const CString& setsFolder, const CString& templateDb,
                    const CString& userName, QWidget* parent, SelectSetFunction selectSet);
     ~CDiaManageSets() override;
-    // Ends the run; the placement is saved as the window goes.
-    void done(int result) override;
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(UINT id) override;
@@ -90,6 +88,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Saves the placement.
+    void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
