@@ -154,6 +154,9 @@ CString CManageSetsLogic::MakeNewSetName(const CString& text) const
         const int dot = base.ReverseFind('.');
         if (dot >= 0)
             base = base.Left(dot);
+        // Dots left in the base ("my.survey.db") would break the set file's name.
+        base = MakeValidFileName(base, TRUE, '_');
+        base.Replace('.', '_');
     }
     if (base.IsEmpty())
         base = LoadStringResource(6044) + " Set";

@@ -106,7 +106,8 @@ public:
     sManageSetsButtons Buttons() const;
 
     // Base from the text (its last path part without its last extension,
-    // "Untitled Set" when empty), unique among the sets without regard to case.
+    // further dots and illegal characters as '_'; "Untitled Set" when
+    // empty), unique among the sets without regard to case.
     CString MakeNewSetName(const CString& text) const;
 
     // Each command returns the name of the row to select afterwards (empty: none).

@@ -151,6 +151,7 @@ TEST_F(ManageSetsLogicTest, NewSetNamesAreProposedFromTheirSource)
         {"C:\\Data.old\\Template", "Template"},
         {"SURVEY", "SURVEY1"},
         {"C:\\Data\\", "Untitled Set2"},
+        {"C:\\Data\\my.survey.db", "my_survey"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(logic->MakeNewSetName(c.text), c.expected) << c.text;
