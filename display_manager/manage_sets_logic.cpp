@@ -191,9 +191,8 @@ bool CManageSetsLogic::RemoveSelected()
 {
     if (m_selected.empty() || m_activeSelected)
         return false;
-    const CString question = m_selected.size() == 1
-                                 ? manage_sets_detail::Formatted(6029, m_selected.front())
-                                 : LoadStringResource(6032);
+    const CString question =
+        m_selected.size() == 1 ? manage_sets_detail::Formatted(6029, m_selected.front()) : LoadStringResource(6032);
     if (Message(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
     bool removed = false;

@@ -77,8 +77,7 @@ CDiaManageSets::CDiaManageSets(const CString& activeSetName, QWidget* parent, Se
 
 CDiaManageSets::CDiaManageSets(const CString& activeSetName, const CString& setsFolder, const CString& templateDb,
                                const CString& userName, QWidget* parent, SelectSetFunction selectSet)
-    : VDialog(kTemplateId, parent, false),
-      m_logic(setsFolder, templateDb, userName, activeSetName),
+    : VDialog(kTemplateId, parent, false), m_logic(setsFolder, templateDb, userName, activeSetName),
       m_selectSet(std::move(selectSet))
 {
     m_logic.SetMessageFunction([this](const CString& text, UINT style) { return ShowDmMessage(text, style, this); });
@@ -115,16 +114,16 @@ void CDiaManageSets::Build()
     setWindowTitle(QStringLiteral("Manage Display Sets"));
     Place(this, kGroup, QRect(6, 6, 524, 166), new QGroupBox(QStringLiteral("Display Sets"), this));
     m_grid = Place(this, kGrid, QRect(12, 18, 512, 108), new Vyk::UI::VGridCtrl(this));
-    m_label = Place(this, kLabel, QRect(12, 18, 512, 108),
-                    new Vyk::UI::CLabel(QStringLiteral("No sets defined"), this,
-                                        Vyk::UI::SS_CENTER | Vyk::UI::SS_CENTERIMAGE));
+    m_label = Place(
+        this, kLabel, QRect(12, 18, 512, 108),
+        new Vyk::UI::CLabel(QStringLiteral("No sets defined"), this, Vyk::UI::SS_CENTER | Vyk::UI::SS_CENTERIMAGE));
     const struct
     {
         int id;
         const char* text;
         int x;
         int y;
-    } buttons[] = {{kNewSet, "&New Set", 12, 132},     {kRemoveSet, "&Remove Set", 64, 132},
+    } buttons[] = {{kNewSet, "&New Set", 12, 132},      {kRemoveSet, "&Remove Set", 64, 132},
                    {kCloneSet, "&Clone Set", 116, 132}, {kImport, "&Import...", 168, 132},
                    {kExplore, "&Explore...", 220, 132}, {kOpenClose, "None", 12, 152},
                    {kBackup, "&Backup Set", 64, 152},   {kRestore, "Re&store Set", 116, 152}};
@@ -311,8 +310,8 @@ void CDiaManageSets::OnImport()
     CString folder = m_logic.SetsFolder();
     const CString title = LoadStringResource(6034);
     const auto& chooser = manage_sets_form_detail::Chooser();
-    const bool chosen = chooser ? chooser(folder, title, this)
-                                : Vyk::UI::BrowseForFolder(folder, title, this, FALSE) != FALSE;
+    const bool chosen =
+        chooser ? chooser(folder, title, this) : Vyk::UI::BrowseForFolder(folder, title, this, FALSE) != FALSE;
     if (!chosen)
         return;
     const CString first = m_logic.ImportFrom(folder, [](bool busy) {

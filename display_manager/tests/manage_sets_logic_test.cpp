@@ -323,7 +323,9 @@ TEST_F(ManageSetsLogicTest, RestoreBringsTheBackupBack)
     EXPECT_EQ(m_boxes[0].text, "You are about to restore the 'A' set.\nDo you wish to continue?");
     EXPECT_EQ(m_boxes[1].text, "Successfully restored the display set 'A'");
     EXPECT_EQ(ReadFile("Settings/Display/A/Settings.Displays.A.xml"), before);
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(Sys("Settings/Display/A/Settings.Displays.A.xml").c_str(), &info), 0);
     EXPECT_NE(info.st_mode & 0200, 0u);
 }

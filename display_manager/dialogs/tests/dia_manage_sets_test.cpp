@@ -1,6 +1,6 @@
+#include "core/fs_paths.h"
 #include "display_manager/dialogs/dia_manage_sets.h"
 #include "display_manager/dm_strings.h"
-#include "core/fs_paths.h"
 #include "display_manager/set_storage.h"
 #include "platform/gui/qt_text.h"
 #include "platform/mfc/carchive.h"
