@@ -1,0 +1,343 @@
+#include "core/fs_paths.h"
+#include "display_manager/dialogs/dia_manage_sets.h"
+#include "display_manager/dm_strings.h"
+#include "display_manager/set_storage.h"
+#include "platform/gui/qt_text.h"
+#include "platform/mfc/carchive.h"
+#include "platform/mfc/cfile.h"
+#include "settings/project_file.h"
+#include "settings/project_settings.h"
+#include "settings/vyk_registry.h"
+#include "ui/grid/v_grid_ctrl.h"
+#include "ui/label.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QtCore/QDeadlineTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+#include <atomic>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+
+namespace dia_manage_sets_test {
+
+struct sShownBox
+{
+    CString text;
+    CString caption;
+    UINT style;
+};
+
+class DiaManageSetsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static std::atomic<int> counter{0};
+        m_dir = std::filesystem::temp_directory_path() /
+                ("vyk-managesets-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        std::filesystem::create_directories(m_dir);
+        ::setenv("VYK_REGISTRY_FILE", (m_dir / "registry.sqlite3").c_str(), 1);
+        RegisterDisplayManagerStringResources();
+        m_sets = CString(SystemPathToAnsi(m_dir.string()).c_str()) + "\\Settings\\Display";
+        SetDmMessageFunction([this](const CString& text, const CString& caption, UINT style, QWidget*) {
+            m_boxes.push_back({text, caption, style});
+            if (m_answers.empty())
+                return IDYES;
+            const int answer = m_answers.front();
+            m_answers.pop_front();
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        SetDmMessageFunction(nullptr);
+        dm::CDiaManageSets::SetFolderChooser(nullptr);
+        dm::CDiaManageSets::SetFolderOpener(nullptr);
+        ::unsetenv("VYK_REGISTRY_FILE");
+        std::error_code error;
+        std::filesystem::remove_all(m_dir, error);
+    }
+
+    void MakeSet(const CString& name, int displays = 1)
+    {
+        dm::CSet set(name, "C:\\Data\\Template.db", false);
+        set.SetUserName("bob");
+        for (int i = 0; i < displays; ++i) {
+            CString title;
+            title.Format("Screen%d", i);
+            set.AddOrUpdateDisplay(dm::CDisplay(12, title, true, true));
+        }
+        ASSERT_TRUE(set.Save(m_sets, true));
+    }
+    std::unique_ptr<dm::CDiaManageSets> Open(const char* active, dm::CDiaManageSets::SelectSetFunction select = {})
+    {
+        auto dialog = std::make_unique<dm::CDiaManageSets>(active, m_sets, "", "alice", nullptr, std::move(select));
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        return dialog;
+    }
+    static QPushButton* Button(dm::CDiaManageSets& dialog, int id)
+    {
+        return static_cast<QPushButton*>(dialog.GetDlgItem(id));
+    }
+    // Clicks a data row's cell (row 0 = first set).
+    static void ClickCell(dm::CDiaManageSets& dialog, int row, int column,
+                          Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QRect rect;
+        ASSERT_TRUE(dialog.Grid()->GetCellRect(row + 1, column, rect));
+        QTest::mouseClick(dialog.Grid()->viewport(), Qt::LeftButton, modifiers, rect.center());
+    }
+    // Types a text into a data cell through the grid's own editor and ends with Enter.
+    static void TypeIntoCell(dm::CDiaManageSets& dialog, int row, int column, const QString& text)
+    {
+        // A click on the focused cell may have opened the editor already.
+        auto openEditor = [&dialog]() -> QLineEdit* {
+            for (QLineEdit* edit : dialog.Grid()->viewport()->findChildren<QLineEdit*>())
+                if (edit->isVisible())
+                    return edit;
+            return nullptr;
+        };
+        QLineEdit* editor = openEditor();
+        if (editor == nullptr) {
+            ASSERT_TRUE(dialog.Grid()->EditCell(row + 1, column, 0));
+            editor = openEditor();
+        }
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The grid is filled again once the editor has gone.
+        QApplication::processEvents();
+    }
+    bool SetFolderExists(const char* name) const
+    {
+        return std::filesystem::is_directory(m_dir / "Settings" / "Display" / name);
+    }
+
+    std::filesystem::path m_dir;
+    CString m_sets;
+    std::vector<sShownBox> m_boxes;
+    std::deque<int> m_answers;
+};
+
+TEST_F(DiaManageSetsTest, WithoutSetsTheLabelStandsInForTheGrid)
+{
+    auto dialog = Open("");
+    EXPECT_EQ(dialog->windowTitle(), "Manage Display Sets");
+    auto* label = static_cast<Vyk::UI::CLabel*>(dialog->GetDlgItem(dm::CDiaManageSets::kLabel));
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), "No sets defined");
+    EXPECT_FALSE(dialog->Grid()->isVisible());
+    for (int id : {dm::CDiaManageSets::kRemoveSet, dm::CDiaManageSets::kCloneSet, dm::CDiaManageSets::kExplore,
+                   dm::CDiaManageSets::kBackup, dm::CDiaManageSets::kRestore, dm::CDiaManageSets::kOpenClose})
+        EXPECT_FALSE(Button(*dialog, id)->isEnabled()) << id;
+    EXPECT_TRUE(Button(*dialog, dm::CDiaManageSets::kImport)->isEnabled());
+    EXPECT_EQ(Button(*dialog, dm::CDiaManageSets::kOpenClose)->text(), "None");
+
+    // New Set fills the grid and selects the new row.
+    Button(*dialog, dm::CDiaManageSets::kNewSet)->click();
+    EXPECT_TRUE(dialog->Grid()->isVisible());
+    EXPECT_FALSE(label->isVisible());
+    EXPECT_EQ(dialog->Grid()->GetItemText(1, 0), "Untitled Set");
+    EXPECT_EQ(dialog->Grid()->GetItemText(1, 3), "alice");
+    EXPECT_EQ(dialog->Grid()->GetItemText(1, 4), "<No Displays>");
+    EXPECT_EQ(Button(*dialog, dm::CDiaManageSets::kOpenClose)->text(), "Open Set");
+    EXPECT_TRUE(dialog->GetSetsChanged());
+    EXPECT_TRUE(SetFolderExists("Untitled Set"));
+}
+
+TEST_F(DiaManageSetsTest, GridShowsTheSetsAndSelectsTheActiveOne)
+{
+    MakeSet("Survey", 3);
+    MakeSet("Harbour", 0);
+    auto dialog = Open("Survey");
+    auto* grid = dialog->Grid();
+    ASSERT_EQ(grid->GetRowCount(), 3);
+    ASSERT_EQ(grid->GetColumnCount(), 5);
+    EXPECT_EQ(grid->GetFixedRowCount(), 1);
+    EXPECT_EQ(grid->GetFixedColumnCount(), 0);
+    const char* headers[] = {"Name", "Description", "Template Db", "Created By", "Remarks"};
+    for (int column = 0; column < 5; ++column)
+        EXPECT_EQ(grid->GetItemText(0, column), headers[column]);
+    EXPECT_EQ(grid->GetItemText(1, 0), "Harbour");
+    EXPECT_EQ(grid->GetItemText(1, 4), "<No Displays>");
+    EXPECT_EQ(grid->GetItemText(2, 0), "Survey");
+    EXPECT_EQ(grid->GetItemText(2, 2), "Template.db");
+    EXPECT_EQ(grid->GetItemText(2, 4), "3 Displays");
+    EXPECT_TRUE(grid->GetCell(2, 0)->IsReadOnly());
+    EXPECT_FALSE(grid->GetCell(1, 0)->IsReadOnly());
+    EXPECT_TRUE(grid->GetCell(1, 2)->IsReadOnly());
+
+    // The active set is selected at the start.
+    EXPECT_EQ(grid->GetFocusCell(), (Vyk::UI::CCellID{2, 0}));
+    EXPECT_EQ(Button(*dialog, dm::CDiaManageSets::kOpenClose)->text(), "Close Set");
+    EXPECT_FALSE(Button(*dialog, dm::CDiaManageSets::kRemoveSet)->isEnabled());
+    EXPECT_FALSE(Button(*dialog, dm::CDiaManageSets::kBackup)->isEnabled());
+
+    ClickCell(*dialog, 0, 1);
+    EXPECT_EQ(Button(*dialog, dm::CDiaManageSets::kOpenClose)->text(), "Open Set");
+    EXPECT_TRUE(Button(*dialog, dm::CDiaManageSets::kRemoveSet)->isEnabled());
+    EXPECT_TRUE(Button(*dialog, dm::CDiaManageSets::kBackup)->isEnabled());
+    EXPECT_FALSE(Button(*dialog, dm::CDiaManageSets::kRestore)->isEnabled());
+    // Both rows: no single-set commands, and the active set keeps Remove off.
+    ClickCell(*dialog, 1, 1, Qt::ControlModifier);
+    EXPECT_FALSE(Button(*dialog, dm::CDiaManageSets::kCloneSet)->isEnabled());
+    EXPECT_FALSE(Button(*dialog, dm::CDiaManageSets::kRemoveSet)->isEnabled());
+    EXPECT_EQ(Button(*dialog, dm::CDiaManageSets::kOpenClose)->text(), "None");
+}
+
+TEST_F(DiaManageSetsTest, InPlaceEditsRenameAndDescribe)
+{
+    MakeSet("Survey");
+    MakeSet("Harbour");
+    auto dialog = Open("Survey");
+    ClickCell(*dialog, 0, 0);
+    TypeIntoCell(*dialog, 0, 0, "a:b");
+    EXPECT_TRUE(m_boxes.empty());
+    // Byte order: "Survey" now comes first.
+    EXPECT_EQ(dialog->Grid()->GetItemText(2, 0), "a_b");
+    EXPECT_TRUE(SetFolderExists("a_b"));
+    EXPECT_FALSE(SetFolderExists("Harbour"));
+    EXPECT_TRUE(dialog->GetSetsChanged());
+    EXPECT_EQ(dialog->Grid()->GetFocusCell(), (Vyk::UI::CCellID{2, 0}));
+
+    // Another set's name in other letter case: refused, the old name shows again.
+    TypeIntoCell(*dialog, 1, 0, "SURVEY");
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, "Set Name 'SURVEY' already exists, name must be unique");
+    EXPECT_EQ(m_boxes[0].caption, "Display Management");
+    EXPECT_EQ(m_boxes[0].style, UINT(MB_OK | MB_ICONWARNING));
+    EXPECT_EQ(dialog->Grid()->GetItemText(2, 0), "a_b");
+    EXPECT_TRUE(SetFolderExists("a_b"));
+
+    ClickCell(*dialog, 1, 1);
+    TypeIntoCell(*dialog, 1, 1, "Harbour approach");
+    dm::CSet stored;
+    ASSERT_TRUE(stored.Load(m_sets + "\\a_b"));
+    EXPECT_EQ(stored.GetDescription(), "Harbour approach");
+    EXPECT_EQ(dialog->Grid()->GetItemText(2, 1), "Harbour approach");
+
+    // The open set's name cannot be edited in the grid at all.
+    EXPECT_FALSE(dialog->Grid()->EditCell(1, 0, 0));
+}
+
+TEST_F(DiaManageSetsTest, OpenSetAsksTheHostAndKeepsTheChoice)
+{
+    MakeSet("Survey");
+    MakeSet("Harbour");
+    std::vector<CString> asked;
+    auto dialog = Open("Survey", [&asked](const CString& name) {
+        asked.push_back(name);
+        return false;
+    });
+    ClickCell(*dialog, 0, 0);
+    Button(*dialog, dm::CDiaManageSets::kOpenClose)->click();
+    EXPECT_EQ(asked, std::vector<CString>{"Harbour"});
+    EXPECT_EQ(dialog->GetActiveSetName(), "Harbour");
+    EXPECT_FALSE(dialog->GetActiveSetChanged());
+    EXPECT_EQ(Button(*dialog, dm::CDiaManageSets::kOpenClose)->text(), "Close Set");
+    EXPECT_TRUE(dialog->Grid()->GetCell(1, 0)->IsReadOnly());
+    EXPECT_FALSE(dialog->Grid()->GetCell(2, 0)->IsReadOnly());
+}
+
+TEST_F(DiaManageSetsTest, ImportExploreAndBackupUseTheirHooks)
+{
+    MakeSet("Survey");
+    dm::CSet other("Wreck", "", false);
+    ASSERT_TRUE(other.Save(CString(SystemPathToAnsi(m_dir.string()).c_str()) + "\\Other", true));
+    std::vector<CString> offered;
+    dm::CDiaManageSets::SetFolderChooser([&](CString& folder, const CString& title, QWidget*) {
+        offered.push_back(folder);
+        EXPECT_EQ(title, "Select Display Settings Folder");
+        folder = CString(SystemPathToAnsi(m_dir.string()).c_str()) + "/Other";
+        return true;
+    });
+    std::vector<CString> opened;
+    dm::CDiaManageSets::SetFolderOpener([&](const CString& folder) {
+        opened.push_back(folder);
+        return true;
+    });
+    auto dialog = Open("");
+    Button(*dialog, dm::CDiaManageSets::kImport)->click();
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], m_sets);
+    ASSERT_FALSE(m_boxes.empty());
+    EXPECT_EQ(m_boxes.back().text, "Imported 1 display sets:\n'Wreck'");
+    EXPECT_EQ(dialog->Grid()->GetFocusCell(), (Vyk::UI::CCellID{2, 0}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    Button(*dialog, dm::CDiaManageSets::kExplore)->click();
+    EXPECT_EQ(opened, std::vector<CString>{m_sets + "\\Wreck"});
+
+    m_boxes.clear();
+    EXPECT_FALSE(Button(*dialog, dm::CDiaManageSets::kRestore)->isEnabled());
+    Button(*dialog, dm::CDiaManageSets::kBackup)->click();
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[1].text, "Successfully backed up the display set 'Wreck'");
+    EXPECT_TRUE(Button(*dialog, dm::CDiaManageSets::kRestore)->isEnabled());
+}
+
+TEST_F(DiaManageSetsTest, PlacementIsKeptAndTheLayoutFollowsTheSize)
+{
+    MakeSet("Survey");
+    QRect saved;
+    {
+        auto dialog = Open("");
+        auto* help = dialog->GetDlgItem(dm::CDiaManageSets::kHelp);
+        const int rightGap = dialog->width() - help->geometry().right();
+        const int bottomGap = dialog->height() - help->geometry().bottom();
+        const QSize before = dialog->size();
+        dialog->resize(dialog->width() - 120, dialog->height() - 60);
+        // The window system answers the resize with an event.
+        QDeadlineTimer deadline(30000);
+        while (help->geometry().right() == before.width() - rightGap && !deadline.hasExpired())
+            QTest::qWait(5);
+        auto* grid = dialog->Grid();
+        EXPECT_EQ(dialog->width() - help->geometry().right(), rightGap);
+        EXPECT_EQ(dialog->height() - help->geometry().bottom(), bottomGap);
+        const QRect templateGrid = gui::MapDialogRect(QRect(12, 18, 512, 108), dialog->font());
+        EXPECT_EQ(grid->geometry().width(), templateGrid.width() - 120);
+        EXPECT_EQ(grid->geometry().height(), templateGrid.height() - 60);
+        EXPECT_EQ(dialog->GetDlgItem(IDCANCEL)->geometry().left(),
+                  gui::MapDialogRect(QRect(6, 176, 50, 16), dialog->font()).left());
+        saved = dialog->frameGeometry();
+        Button(*dialog, IDCANCEL)->click();
+        EXPECT_EQ(dialog->result(), IDCANCEL);
+    }
+    auto again = Open("");
+    EXPECT_EQ(again->frameGeometry().size(), saved.size());
+}
+
+TEST_F(DiaManageSetsTest, TheProjectGivesTheFolderAndTheAuthor)
+{
+    const std::filesystem::path project = m_dir / "Harbour";
+    std::filesystem::create_directories(project);
+    ConsoleGlobalSettings settings;
+    ResetConsoleGlobalSettings(settings, 0);
+    settings.m_strUserName = "carol";
+    const CString path = SystemPathToAnsi((project / "harbour.vkn").string()).c_str();
+    {
+        CFile file(path, CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&file, CArchive::store);
+        int state = eFileStateCurrent;
+        StoreConsoleGlobalSettings(ar, settings, state);
+        ar.Close();
+    }
+    CVYKRegistry(0, 0, HKEY_CURRENT_USER).WriteCString(CProjectSettings::SettingsFileValueName, path);
+
+    dm::CDiaManageSets dialog("", nullptr, {});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    Button(dialog, dm::CDiaManageSets::kNewSet)->click();
+    EXPECT_EQ(dialog.Grid()->GetItemText(1, 3), "carol");
+    EXPECT_TRUE(std::filesystem::is_directory(project / "Settings" / "Display" / "Untitled Set"));
+}
+
+} // namespace dia_manage_sets_test
