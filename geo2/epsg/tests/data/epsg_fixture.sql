@@ -476,3 +476,8 @@ INSERT INTO epsg_usage (usage_code, object_table_name, object_code, extent_code,
     (990645, 'epsg_coordinatereferencesystem', 30034, 1262, 1142),
     (990646, 'epsg_coordinatereferencesystem', 30035, 1262, 1142),
     (990647, 'epsg_coordoperation', 990618, 1262, 1142);
+
+-- A deprecated CRS under the name of a live one, loaded after it: the name
+-- still answers the live CRS.
+INSERT INTO epsg_coordinatereferencesystem (coord_ref_sys_code, coord_ref_sys_name, coord_ref_sys_kind, coord_sys_code, datum_code, base_crs_code, projection_conv_code, cmpd_horizcrs_code, cmpd_vertcrs_code, deprecated, show_crs) VALUES
+    (990671, 'ED50 / UTM zone 31N', 'projected', 4400, NULL, 4230, 16031, NULL, NULL, 1, 1);
