@@ -150,11 +150,21 @@ void epsg_manager::load_crs_list()
 {
     if (!connection_)
         return;
-    statement rows(*this, "SELECT coord_ref_sys_code,coord_ref_sys_name,coord_ref_sys_kind "
+    statement rows(*this, "SELECT coord_ref_sys_code,coord_ref_sys_name,coord_ref_sys_kind,deprecated "
                           "FROM epsg_coordinatereferencesystem;");
     if (!rows.ok())
         return;
     crs_names_[0] = std::string();
+    // The dataset keeps a deprecated CRS under the name of the live one that
+    // replaced it, often with a higher code: a name answers the live CRS.
+    std::set<std::pair<const name_code_map*, std::string>> live_names;
+    const auto map_name = [&](name_code_map& map, const std::string& key, code_t code, bool deprecated) {
+        if (deprecated && live_names.count({&map, key}) != 0)
+            return;
+        map[key] = code;
+        if (!deprecated)
+            live_names.insert({&map, key});
+    };
     while (rows.step()) {
         const code_t code = rows.code(0);
         const std::string name = rows.text(1);
@@ -163,8 +173,9 @@ void epsg_manager::load_crs_list()
             continue;
         std::string key = name_key(name);
         const std::string kind = rows.text(2);
+        const bool deprecated = rows.code(3) != 0;
         if (kind == "geographic 2D") {
-            geographic_crs_by_name_[key] = code;
+            map_name(geographic_crs_by_name_, key, code, deprecated);
             geographic_crs_codes_.insert(code);
         } else if (kind == "geographic 3D") {
             geographic_crs_codes_.insert(code);
@@ -172,16 +183,16 @@ void epsg_manager::load_crs_list()
             const auto at = key.find("_geocentric");
             if (at != std::string::npos)
                 key.erase(at, 11);
-            geocentric_crs_by_name_[key] = code;
+            map_name(geocentric_crs_by_name_, key, code, deprecated);
             geocentric_crs_codes_.insert(code);
         } else if (kind == "projected") {
-            projected_crs_by_name_[key] = code;
+            map_name(projected_crs_by_name_, key, code, deprecated);
             projected_crs_codes_.insert(code);
         } else if (kind == "vertical") {
-            vertical_crs_by_name_[key] = code;
+            map_name(vertical_crs_by_name_, key, code, deprecated);
             vertical_crs_codes_.insert(code);
         } else if (kind == "compound") {
-            compound_crs_by_name_[key] = code;
+            map_name(compound_crs_by_name_, key, code, deprecated);
             compound_crs_codes_.insert(code);
         }
     }

@@ -439,6 +439,22 @@ public:
     std::string parameter_statistics(code_t method_code, const std::map<code_t, double>& values,
                                      std::int32_t label_mode);
 
+    // Catalogue export.
+    //
+    // Writes every live CRS (code below 32767) of the kinds geographic 2D,
+    // projected, compound, vertical and geographic 3D as a coordinate-system
+    // catalogue file: one folder per kind, one sub-folder per region of its
+    // extents, one line per CRS and extent. The file is written beside the
+    // path and renamed into place. False without an open database, and when
+    // the file cannot be written (last_error() then "FILE_ERROR", no file).
+    bool export_crs_file(const std::string& path);
+    // Appends one catalogue line for each row of the statement (rows of
+    // epsg_coordinatereferencesystem.*) of the kind; a name met before gets
+    // "_3D" (geographic 3D) or "_<code>". Rows on an excluded projection
+    // method are skipped and their names stay unused.
+    void wkt_for_rows(std::vector<std::string>& lines, statement& rows, const std::string& kind,
+                      std::set<std::string>& used_names);
+
     // Identification.
     //
     // Fills codes (cleared first) from the tree: AUTHORITY nodes first, then
@@ -569,5 +585,10 @@ private:
 // nothing matches.
 code_t match_vertical_crs(epsg_manager& manager, const std::string& name);
 code_t vertical_datum_code_by_name(const epsg_manager& manager, const std::string& name);
+
+// The catalogue's region of an extent name: its text before the first "-" or
+// "(", trimmed; "USA - <Second>" when that is "USA" and the second piece
+// begins with a capital letter.
+std::string catalogue_group_name(const std::string& extent_name);
 
 } // namespace Vyk::geo2::epsg_db

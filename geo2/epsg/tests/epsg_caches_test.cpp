@@ -156,6 +156,9 @@ TEST_F(EpsgCaches, CrsListAndNameMaps)
     EXPECT_EQ(manager->geodetic_datum_by_name().at("world_geodetic_system_1984_ensemble"), 6326);
     EXPECT_EQ(manager->vertical_datum_by_name().at("ordnance_datum_newlyn"), 5101);
     EXPECT_EQ(manager->vertical_datum_by_name().count("world_geodetic_system_1984_ensemble"), 0u);
+    // A deprecated CRS loaded after a live one of its name does not take the name.
+    EXPECT_EQ(manager->projected_crs_by_name().at("ed50_utm_zone_31n"), 23031);
+    EXPECT_TRUE(manager->is_projected_crs_code(990671));
 }
 
 TEST_F(EpsgCaches, FindCodeByName)

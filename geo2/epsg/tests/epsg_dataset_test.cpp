@@ -342,7 +342,12 @@ TEST_F(EpsgDataset, FixtureRealRowsMatchTheGeneratedRows)
         // Usage codes of the fixture are its own; the relation they hold is the dataset's.
         const std::string real = std::string(" WHERE ") + t.name_column + " NOT LIKE 'Fixture%' AND " +
                                  (std::string(t.table) == "epsg_usage" ? "object_code" : t.key) + " < 990000 AND " +
-                                 (std::string(t.table) == "epsg_usage" ? "object_code" : t.key) + " <> 0";
+                                 (std::string(t.table) == "epsg_usage" ? "object_code" : t.key) + " <> 0" +
+                                 // Usages of Fixture CRSs below 32767, which the catalogue export needs.
+                                 (std::string(t.table) == "epsg_usage"
+                                      ? " AND object_code NOT IN (SELECT coord_ref_sys_code FROM "
+                                        "epsg_coordinatereferencesystem WHERE coord_ref_sys_name LIKE 'Fixture%')"
+                                      : "");
         sqlite3_stmt* rows = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(fixture.get(), (select + real).c_str(), -1, &rows, nullptr), SQLITE_OK)
             << t.table << ": " << sqlite3_errmsg(fixture.get());

@@ -126,6 +126,7 @@ TEST_F(EpsgIdentificationDataset, RoundTrip)
     ASSERT_GT(codes.size(), 1000U);
     std::size_t coded = 0;
     std::size_t stripped = 0;
+    std::vector<std::string> misses;
     std::string messages;
     for (const code_t code : codes) {
         const std::string text = manager->crs_wkt(code, false, 0, messages);
@@ -135,8 +136,15 @@ TEST_F(EpsgIdentificationDataset, RoundTrip)
         wkt_object tree(text);
         tree.remove_all("AUTHORITY");
         manager->identify(tree, found);
-        stripped += found.projected_code == code ? 1 : 0;
+        if (found.projected_code == code)
+            ++stripped;
+        else
+            misses.push_back(std::to_string(code) + " \"" + manager->crs_name(code) + "\" -> " +
+                             std::to_string(found.projected_code) + " \"" + manager->crs_name(found.projected_code) +
+                             "\"");
     }
+    for (const std::string& miss : misses)
+        std::printf("uncoded miss: %s\n", miss.c_str());
     EXPECT_EQ(coded, codes.size());
     const double share = static_cast<double>(stripped) / static_cast<double>(codes.size());
     RecordProperty("uncoded_share_percent", std::to_string(share * 100.0));

@@ -446,3 +446,38 @@ INSERT INTO epsg_usage (usage_code, object_table_name, object_code, extent_code,
     (990623, 'epsg_coordoperation', 990604, 1262, 1027),
     (990624, 'epsg_coordoperation', 990605, 1262, 1027),
     (990625, 'epsg_coordoperation', 990606, 1262, 1027);
+
+-- Rows of the catalogue export: extents named as the dataset names regions,
+-- a CRS in two of them, a geographic 3D CRS without a base, and a projected
+-- CRS on an excluded method (Orthographic) whose name a compound CRS bears too.
+INSERT INTO epsg_extent (extent_code, extent_name, bbox_south_bound_lat, bbox_north_bound_lat, bbox_west_bound_lon, bbox_east_bound_lon) VALUES
+    (990110, 'Asia-Pacific - 10°N to 18°S', -18.0, 10.0, 90.0, 180.0),
+    (990111, 'USA - Texas - SPCS27 - C', 28.0, 32.0, -106.0, -93.0),
+    (990112, 'USA', 15.0, 75.0, -180.0, -65.0),
+    (990113, 'USA - 10 zones', 15.0, 75.0, -180.0, -65.0);
+
+INSERT INTO epsg_coordinatereferencesystem (coord_ref_sys_code, coord_ref_sys_name, coord_ref_sys_kind, coord_sys_code, datum_code, base_crs_code, projection_conv_code, cmpd_horizcrs_code, cmpd_vertcrs_code, deprecated, show_crs) VALUES
+    (30030, 'Fixture in two extents', 'geographic 2D', 6422, 990020, NULL, NULL, NULL, NULL, 0, 1),
+    (30031, 'Fixture USA alone', 'geographic 2D', 6422, 990020, NULL, NULL, NULL, NULL, 0, 1),
+    (30032, 'Fixture USA zones', 'vertical', 6499, 5100, NULL, NULL, NULL, NULL, 0, 1),
+    (30033, 'Fixture 3D without a base', 'geographic 3D', 6423, 990020, NULL, NULL, NULL, NULL, 0, 1),
+    (30034, 'Fixture excluded method', 'projected', 4400, NULL, 4326, 990618, NULL, NULL, 0, 1),
+    (30035, 'Fixture excluded method', 'compound', NULL, NULL, NULL, NULL, 4326, 5714, 0, 1);
+
+INSERT INTO epsg_coordoperation (coord_op_code, coord_op_name, coord_op_type, source_crs_code, target_crs_code, coord_op_accuracy, coord_op_method_code, deprecated, show_operation) VALUES
+    (990618, 'Fixture orthographic', 'conversion', NULL, NULL, NULL, 9840, 0, 1);
+
+INSERT INTO epsg_usage (usage_code, object_table_name, object_code, extent_code, scope_code) VALUES
+    (990640, 'epsg_coordinatereferencesystem', 30030, 990110, 1027),
+    (990641, 'epsg_coordinatereferencesystem', 30030, 990111, 1027),
+    (990642, 'epsg_coordinatereferencesystem', 30031, 990112, 1027),
+    (990643, 'epsg_coordinatereferencesystem', 30032, 990113, 1027),
+    (990644, 'epsg_coordinatereferencesystem', 30033, 1262, 1027),
+    (990645, 'epsg_coordinatereferencesystem', 30034, 1262, 1142),
+    (990646, 'epsg_coordinatereferencesystem', 30035, 1262, 1142),
+    (990647, 'epsg_coordoperation', 990618, 1262, 1142);
+
+-- A deprecated CRS under the name of a live one, loaded after it: the name
+-- still answers the live CRS.
+INSERT INTO epsg_coordinatereferencesystem (coord_ref_sys_code, coord_ref_sys_name, coord_ref_sys_kind, coord_sys_code, datum_code, base_crs_code, projection_conv_code, cmpd_horizcrs_code, cmpd_vertcrs_code, deprecated, show_crs) VALUES
+    (990671, 'ED50 / UTM zone 31N', 'projected', 4400, NULL, 4230, 16031, NULL, NULL, 1, 1);
