@@ -3,10 +3,18 @@
 #include "core/string_utils.h"
 #include "geo2/items/unit_of_measure.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <system_error>
 
 namespace Vyk::geo2 {
+
+namespace wkt_number_detail {
+// Digit counts up to this go through std::to_chars.
+constexpr int max_fast_digits = 64;
+} // namespace wkt_number_detail
 
 namespace {
 
@@ -81,6 +89,27 @@ std::string format_number(double x, const precision& policy)
     if (std::fabs(x) <= 2.220446049250313e-16)
         return "0";
     const precision::number_format format = policy.format_for(x);
+    const bool scientific = format.notation == std::ios_base::scientific;
+    // The digits printf gives, without a stream per number. A fixed number
+    // here is below 1e8 in magnitude, so 32 places besides the digits hold
+    // any text; other digit counts and non-finite values take the stream.
+    char buffer[wkt_number_detail::max_fast_digits + 32];
+    if (format.digits >= 0 && format.digits <= wkt_number_detail::max_fast_digits && std::isfinite(x) &&
+        (scientific || format.notation == std::ios_base::fixed)) {
+        const std::to_chars_result written =
+            std::to_chars(buffer, buffer + sizeof buffer, x,
+                          scientific ? std::chars_format::scientific : std::chars_format::fixed, format.digits);
+        if (written.ec == std::errc()) {
+            const char* end = written.ptr;
+            if (!scientific && std::memchr(buffer, '.', static_cast<std::size_t>(end - buffer)) != nullptr) {
+                while (end[-1] == '0')
+                    --end;
+                if (end[-1] == '.')
+                    --end;
+            }
+            return std::string(static_cast<const char*>(buffer), end);
+        }
+    }
     std::string text = ToString(x, format.digits, static_cast<int>(format.notation));
     if (text.find_first_of("eE") != std::string::npos || text.find('.') == std::string::npos)
         return text;
