@@ -199,13 +199,18 @@ wkt_object* wkt_object::child(const std::string& k)
 
 void wkt_object::add_value(std::string text)
 {
-    values.emplace_back(std::move(text), wkt_value::quoted);
+    wkt_value& value = values.emplace_back();
+    value.kind = wkt_value::quoted;
+    value.text = std::move(text);
 }
 
 void wkt_object::add_unquoted_value(std::string text)
 {
-    if (!text.empty())
-        values.emplace_back(std::move(text), wkt_value::unquoted);
+    if (text.empty())
+        return;
+    wkt_value& value = values.emplace_back();
+    value.kind = wkt_value::unquoted;
+    value.text = std::move(text);
 }
 
 void wkt_object::add_number(double number)

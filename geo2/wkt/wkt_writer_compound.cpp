@@ -15,9 +15,11 @@
 #include "geo2/transforms/projections/projection.h"
 #include "geo2/wkt/wkt_number.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace Vyk::geo2 {
 
@@ -39,9 +41,13 @@ bool has_geoid_model(const vertical_datum& vertical)
     return false;
 }
 
+// `word` is lower case ASCII; the text is compared as ToLower would lower it.
 bool contains_ignoring_case(const std::string& text, const char* word)
 {
-    return ToLower(text).find(word) != std::string::npos;
+    const std::string_view wanted(word);
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::search(text.begin(), text.end(), wanted.begin(), wanted.end(),
+                       [&](char a, char b) { return lower(a) == b; }) != text.end();
 }
 
 void erase_all(std::string& text, const std::string& part)

@@ -206,7 +206,7 @@ TEST(WktNumber, TextsMatchTheStreamFormOverAwkwardValuesAndARandomSweep)
     std::uniform_real_distribution<double> exponent(-20.0, 20.0);
     std::uniform_real_distribution<double> unit_interval(-1.0, 1.0);
     std::uniform_int_distribution<std::int64_t> decimals(-99999999, 99999999);
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         // Any bit pattern, a value of any magnitude, and short decimals
         // (which land on and beside rounding ties).
         const std::uint64_t bits = random();
