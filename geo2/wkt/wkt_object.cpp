@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <type_traits>
 
 namespace Vyk::geo2 {
@@ -195,15 +197,20 @@ wkt_object* wkt_object::child(const std::string& k)
     return const_cast<wkt_object*>(static_cast<const wkt_object*>(this)->child(k));
 }
 
-void wkt_object::add_value(const std::string& text)
+void wkt_object::add_value(std::string text)
 {
-    values.emplace_back(text, wkt_value::quoted);
+    wkt_value& value = values.emplace_back();
+    value.kind = wkt_value::quoted;
+    value.text = std::move(text);
 }
 
-void wkt_object::add_unquoted_value(const std::string& text)
+void wkt_object::add_unquoted_value(std::string text)
 {
-    if (!text.empty())
-        values.emplace_back(text, wkt_value::unquoted);
+    if (text.empty())
+        return;
+    wkt_value& value = values.emplace_back();
+    value.kind = wkt_value::unquoted;
+    value.text = std::move(text);
 }
 
 void wkt_object::add_number(double number)
@@ -245,16 +252,45 @@ const std::string& wkt_object::first_value() const
     return values.empty() ? empty : values.front().text;
 }
 
-wkt_object* wkt_object::add_child(wkt_object node)
+wkt_object* wkt_object::add_child(const wkt_object& node)
+{
+    // Copied first: `node` may lie inside this subtree.
+    return add_child(wkt_object(node));
+}
+
+wkt_object* wkt_object::add_child(wkt_object&& node)
 {
     if (!node.is_list()) {
         children_.push_back(std::move(node));
         return &children_.back();
     }
+    // Taken out first: `node` may be one of the children that move.
+    wkt_object container(std::move(node));
     wkt_object* last = nullptr;
-    for (auto& c : node.children_)
+    for (auto& c : container.children_)
         last = add_child(std::move(c));
     return last;
+}
+
+wkt_object& wkt_object::append_child()
+{
+    return children_.emplace_back();
+}
+
+void wkt_object::settle_last_child(bool keep)
+{
+    if (children_.empty())
+        return;
+    if (!keep) {
+        children_.pop_back();
+        return;
+    }
+    if (!children_.back().is_list())
+        return;
+    wkt_object container(std::move(children_.back()));
+    children_.pop_back();
+    for (auto& c : container.children_)
+        add_child(std::move(c));
 }
 
 wkt_object* wkt_object::add_parsed_child(const std::string& k, const std::string& text)
@@ -432,11 +468,85 @@ bool wkt_object::operator==(const wkt_object& other) const
     return keyword == other.keyword && values == other.values && children_ == other.children_;
 }
 
+namespace wkt_object_print {
+
+// The compact text is the token list's texts joined: the keyword, "[", the
+// values and children with a comma between two, "]"; a keyword-less node
+// gives its children joined by commas when it is a container, else nothing.
+// Written here straight into one string instead of through the tokens.
+std::size_t compact_length(const wkt_object& node)
+{
+    const auto& children = node.child_nodes();
+    std::size_t length = 0;
+    if (node.keyword.empty()) {
+        if (!node.values.empty() || children.empty())
+            return 0;
+        for (const auto& c : children)
+            length += compact_length(c) + 1;
+        return length - 1;
+    }
+    length = node.keyword.size() + 2;
+    for (const auto& v : node.values)
+        length += v.text.size() + (v.kind == wkt_value::quoted ? 3 : 1);
+    for (const auto& c : children)
+        length += compact_length(c) + 1;
+    if (!node.values.empty() || !children.empty())
+        --length;
+    return length;
+}
+
+// Writes exactly compact_length(node) characters from `out` on.
+char* write_compact(const wkt_object& node, char* out)
+{
+    const auto put = [&out](const std::string& text) {
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    };
+    const auto& children = node.child_nodes();
+    if (node.keyword.empty()) {
+        if (!node.values.empty() || children.empty())
+            return out;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            if (i > 0)
+                *out++ = ',';
+            out = write_compact(children[i], out);
+        }
+        return out;
+    }
+    put(node.keyword);
+    *out++ = '[';
+    bool first = true;
+    for (const auto& v : node.values) {
+        if (!first)
+            *out++ = ',';
+        first = false;
+        if (v.kind == wkt_value::quoted) {
+            *out++ = '"';
+            put(v.text);
+            *out++ = '"';
+        } else
+            put(v.text);
+    }
+    for (const auto& c : children) {
+        if (!first)
+            *out++ = ',';
+        first = false;
+        out = write_compact(c, out);
+    }
+    *out++ = ']';
+    return out;
+}
+
+} // namespace wkt_object_print
+
 std::string wkt_object::to_string(bool indented) const
 {
+    if (!indented) {
+        std::string text(wkt_object_print::compact_length(*this), '\0');
+        wkt_object_print::write_compact(*this, text.data());
+        return text;
+    }
     const auto list = tokens();
-    if (!indented)
-        return wkt::print_compact(list);
     wkt::formatter layout;
     layout.single_line_keywords.clear();
     return layout.print(list);

@@ -81,7 +81,8 @@ class wkt_object : public const_wkt_object_interface
 public:
     using value_list = boost::container::small_vector<wkt_value, 2>;
 
-    wkt_object() = default;
+    // Not defaulted: an appended child is then not zeroed before it is built.
+    wkt_object() noexcept {}
     // Parses the text into a keyword-less root whose children are the text's
     // top-level objects. Leaves the node empty when a bracket is never closed
     // or the nesting is deeper than wkt::max_nesting_depth.
@@ -120,8 +121,8 @@ public:
     wkt_object* child(const std::string& keyword);
 
     // Values.
-    void add_value(const std::string& text);          // quoted, also when empty
-    void add_unquoted_value(const std::string& text); // nothing for an empty text
+    void add_value(std::string text);          // quoted, also when empty
+    void add_unquoted_value(std::string text); // nothing for an empty text
     // Fixed notation with 15 decimals (0.1 gives 0.100000000000000).
     void add_number(double number);
     void add_point(double x, double y, double z);
@@ -135,9 +136,16 @@ public:
     // The text of value 0, or a shared empty text.
     const std::string& first_value() const;
 
-    // Children. add_child appends a copy of `node`, or, when `node` is a
-    // container, its children in turn; returns the last node appended.
-    wkt_object* add_child(wkt_object node);
+    // Children. add_child appends `node` (a copy, or moved), or, when `node`
+    // is a container, its children in turn; returns the last node appended.
+    wkt_object* add_child(const wkt_object& node);
+    wkt_object* add_child(wkt_object&& node);
+    // Building in place: append_child appends an empty node and returns it
+    // (the reference holds until the children change); once it is filled,
+    // settle_last_child(true) leaves the last child as add_child would have
+    // added it (a container replaced by its children), false removes it.
+    wkt_object& append_child();
+    void settle_last_child(bool keep);
     // Appends the text stripped of its layout blanks, parsed, under `keyword`
     // (one node holding the text's objects); nothing for a blank text.
     wkt_object* add_parsed_child(const std::string& keyword, const std::string& text);

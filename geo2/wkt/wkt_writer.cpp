@@ -73,15 +73,13 @@ bool wkt_writer::build(coordinate_manager& manager, wkt_object& node, bool singl
     if (current == nullptr)
         return false;
 
-    wkt_object part;
     std::unique_ptr<transformation_matrix> wgs84_shift;
     if (single)
         wgs84_shift = manager.wgs84_matrix_transformation();
     if (wgs84_shift && detail::fits_towgs84(*wgs84_shift)) {
         // One CRS whose DATUM carries the shift; METADATA still follows.
-        if (build_crs(manager, *current, wgs84_shift.get(), part, false))
-            node.add_child(std::move(part));
-        part.clear();
+        wkt_object& part = node.append_child();
+        node.settle_last_child(build_crs(manager, *current, wgs84_shift.get(), part, false));
     } else {
         build_full(manager, node);
     }
@@ -91,8 +89,8 @@ bool wkt_writer::build(coordinate_manager& manager, wkt_object& node, bool singl
             const std::string& own = manager.name();
             metadata_.name = !own.empty() ? own : current->name();
         }
-        if (build_metadata(metadata_, part))
-            node.add_child(std::move(part));
+        wkt_object& part = node.append_child();
+        node.settle_last_child(build_metadata(metadata_, part));
     }
     return true;
 }
@@ -101,14 +99,14 @@ void wkt_writer::build_full(coordinate_manager& manager, wkt_object& node)
 {
     const auto count = static_cast<std::int32_t>(manager.geodetic_datums.size());
     const std::int32_t current_index = manager.current_datum_index();
-    wkt_object part;
+    node.reserve_children(node.child_count() + static_cast<std::size_t>(count) +
+                          manager.transformation_definitions.size() + 2);
     auto add_crs = [&](std::int32_t index) {
         const geodetic_datum* datum = manager.geodetic_datum_at(index);
         if (datum == nullptr)
             return;
-        if (build_crs(manager, *datum, nullptr, part, index != current_index))
-            node.add_child(std::move(part));
-        part.clear();
+        wkt_object& part = node.append_child();
+        node.settle_last_child(build_crs(manager, *datum, nullptr, part, index != current_index));
     };
     if (current_index >= 0 && current_index < count)
         add_crs(current_index);
@@ -117,14 +115,13 @@ void wkt_writer::build_full(coordinate_manager& manager, wkt_object& node)
             add_crs(i);
 
     for (const auto& definition : manager.transformation_definitions) {
-        if (build_transform(manager, definition, part))
-            node.add_child(std::move(part));
-        part.clear();
+        wkt_object& part = node.append_child();
+        node.settle_last_child(build_transform(manager, definition, part));
     }
 
     if (const vertical_datum* vertical = manager.find_vertical_datum(current_index)) {
-        if (build_vertical_transform(*vertical, manager, part))
-            node.add_child(std::move(part));
+        wkt_object& part = node.append_child();
+        node.settle_last_child(build_vertical_transform(*vertical, manager, part));
     }
 }
 
@@ -152,31 +149,36 @@ bool wkt_writer::build_crs(coordinate_manager& manager, const geodetic_datum& da
                            const transformation* wgs84_shift, wkt_object& node, bool not_current)
 {
     node.clear();
-    geodetic_datum copy(datum);
-    copy.set_unit(unit_of_measure::combine(manager.angular_unit, unit_kind_angle));
+    // The datum is written with the manager's angular unit: its GEOGCS takes
+    // that unit in place of the datum's own.
+    const unit_of_measure angular = unit_of_measure::combine(manager.angular_unit, unit_kind_angle);
+    const geographic_unit_scope scope(*this, datum, angular);
 
     const projection* crs_projection = manager.projection_for_crs_name(datum.name());
     const bool projected = crs_projection != nullptr &&
                            dynamic_cast<const map_projection*>(crs_projection->held_map_projection()) != nullptr;
     const vertical_datum* vertical = manager.find_vertical_datum_by_name(datum.name());
 
-    wkt_object built;
+    const engineering_datum& engineering = manager.engineering_datum_item();
+    const bool fitted = engineering.has_local_grid() && !not_current;
+    // Built in place unless a FITTED_CS wraps it.
+    wkt_object base;
+    wkt_object& built = fitted ? base : node;
     bool result = false;
     if (projected && vertical != nullptr)
-        result = build_compound_cs(manager, *vertical, *crs_projection, copy, wgs84_shift, built);
+        result = build_compound_cs(manager, *vertical, *crs_projection, datum, wgs84_shift, built);
     else if (projected)
-        result = build_projcs(manager, *crs_projection, copy, wgs84_shift, built, true);
+        result = build_projcs(manager, *crs_projection, datum, wgs84_shift, built, true);
     else if (vertical != nullptr)
-        result = build_geographic_compound_cs(manager, *vertical, copy, wgs84_shift, built);
+        result = build_geographic_compound_cs(manager, *vertical, datum, wgs84_shift, built);
     else
-        result = build_geogcs(copy, wgs84_shift, built, true);
-    if (!result)
+        result = build_geogcs(datum, wgs84_shift, built, true);
+    if (!result) {
+        node.clear();
         return false;
-
-    const engineering_datum& engineering = manager.engineering_datum_item();
-    if (engineering.has_local_grid() && !not_current)
-        return build_fitted_cs(manager, engineering, built, node);
-    node = std::move(built);
+    }
+    if (fitted)
+        return build_fitted_cs(manager, engineering, base, node);
     return true;
 }
 
@@ -201,14 +203,14 @@ bool wkt_writer::build_crs_by_name(coordinate_manager& manager, const std::strin
             if (datum == nullptr || crs_projection == nullptr ||
                 dynamic_cast<const map_projection*>(crs_projection->held_map_projection()) == nullptr)
                 return false;
-            geodetic_datum copy(*datum);
-            copy.set_unit(unit_of_measure::combine(manager.angular_unit, unit_kind_angle));
-            return build_projcs(manager, *crs_projection, copy, nullptr, node, true);
+            const unit_of_measure angular = unit_of_measure::combine(manager.angular_unit, unit_kind_angle);
+            const geographic_unit_scope scope(*this, *datum, angular);
+            return build_projcs(manager, *crs_projection, *datum, nullptr, node, true);
         }
         if ((kind_flags & 0x2) && datum != nullptr) {
-            geodetic_datum copy(*datum);
-            copy.set_unit(unit_of_measure::combine(manager.angular_unit, unit_kind_angle));
-            return build_geogcs(copy, nullptr, node, true);
+            const unit_of_measure angular = unit_of_measure::combine(manager.angular_unit, unit_kind_angle);
+            const geographic_unit_scope scope(*this, *datum, angular);
+            return build_geogcs(*datum, nullptr, node, true);
         }
         return false;
     }
@@ -349,41 +351,40 @@ std::string wkt_writer::format_number_text(const std::string& text) const
 
 void wkt_writer::add_text_parameter(const std::string& name, const std::string& text, wkt_object& parent) const
 {
-    wkt_object parameter;
+    wkt_object& parameter = parent.append_child();
     parameter.keyword = "PARAMETER";
     parameter.add_value(name);
     parameter.add_value(text);
-    parent.add_child(std::move(parameter));
 }
 
 void wkt_writer::add_number_parameter(const std::string& name, double value, wkt_object& parent) const
 {
-    parent.add_child(wkt::make_parameter(name, value, balanced_precision(precision_)));
+    wkt::fill_parameter(parent.append_child(), name, value, balanced_precision(precision_));
 }
 
 void wkt_writer::add_unit_parameter(const std::string& name, double value, const unit_of_measure& unit,
                                     wkt_object& parent) const
 {
-    wkt_object parameter = wkt::make_parameter(name, value, unit_based_precision(unit, precision_));
+    wkt_object& parameter = parent.append_child();
+    wkt::fill_parameter(parameter, name, value, unit_based_precision(unit, precision_));
     add_unit(unit, parameter);
-    parent.add_child(std::move(parameter));
 }
 
 void wkt_writer::add_rate_parameter(const std::string& name, double value, const unit_of_measure& unit,
                                     wkt_object& parent) const
 {
-    wkt_object parameter = wkt::make_parameter(name, value, unit_based_precision(unit, precision_ + 3));
+    wkt_object& parameter = parent.append_child();
+    wkt::fill_parameter(parameter, name, value, unit_based_precision(unit, precision_ + 3));
     add_unit(unit, parameter);
-    parent.add_child(std::move(parameter));
 }
 
 void wkt_writer::add_accuracy(double value, const unit_of_measure& unit, wkt_object& parent) const
 {
     if (!(value >= 0.0))
         return;
-    wkt_object parameter = wkt::make_parameter("transformation_accuracy", value, balanced_precision(precision_));
+    wkt_object& parameter = parent.append_child();
+    wkt::fill_parameter(parameter, "transformation_accuracy", value, balanced_precision(precision_));
     add_unit(unit, parameter);
-    parent.add_child(std::move(parameter));
 }
 
 void wkt_writer::add_transformation_accuracy(const transformation& shift, const unit_of_measure& unit,
@@ -394,16 +395,33 @@ void wkt_writer::add_transformation_accuracy(const transformation& shift, const 
 
 void wkt_writer::add_unit(const unit_of_measure& unit, wkt_object& parent) const
 {
-    wkt_object node;
-    if (build_unit(unit, node))
-        parent.add_child(std::move(node));
+    wkt_object& node = parent.append_child();
+    parent.settle_last_child(build_unit(unit, node));
 }
 
 void wkt_writer::add_authority(const authority& citation, wkt_object& parent) const
 {
-    wkt_object node;
-    if (build_authority(citation, node))
-        parent.add_child(std::move(node));
+    wkt_object& node = parent.append_child();
+    parent.settle_last_child(build_authority(citation, node));
+}
+
+wkt_writer::geographic_unit_scope::geographic_unit_scope(wkt_writer& writer, const geodetic_datum& datum,
+                                                         const unit_of_measure& unit)
+    : writer_(writer), datum_(writer.unit_datum_), unit_(writer.unit_override_)
+{
+    writer.unit_datum_ = &datum;
+    writer.unit_override_ = &unit;
+}
+
+wkt_writer::geographic_unit_scope::~geographic_unit_scope()
+{
+    writer_.unit_datum_ = datum_;
+    writer_.unit_override_ = unit_;
+}
+
+const unit_of_measure* wkt_writer::geographic_unit_of(const geodetic_datum& datum) const
+{
+    return &datum == unit_datum_ ? unit_override_ : nullptr;
 }
 
 namespace wkt {
@@ -411,10 +429,15 @@ namespace wkt {
 wkt_object make_parameter(const std::string& name, double value, const precision& policy)
 {
     wkt_object node;
+    fill_parameter(node, name, value, policy);
+    return node;
+}
+
+void fill_parameter(wkt_object& node, const std::string& name, double value, const precision& policy)
+{
     node.keyword = "PARAMETER";
     node.add_value(name);
     node.add_unquoted_value(format_number(value, policy));
-    return node;
 }
 
 unit_of_measure unit_or_default(const unit_of_measure& unit, const unit_of_measure& fallback)

@@ -279,6 +279,24 @@ public:
     void add_authority(const authority& citation, wkt_object& parent) const;
 
 private:
+    // While build_crs writes a datum, its GEOGCS takes the manager's angular
+    // unit instead of the datum's own (the datum itself is not copied).
+    class geographic_unit_scope
+    {
+    public:
+        geographic_unit_scope(wkt_writer& writer, const geodetic_datum& datum, const unit_of_measure& unit);
+        ~geographic_unit_scope();
+        geographic_unit_scope(const geographic_unit_scope&) = delete;
+        geographic_unit_scope& operator=(const geographic_unit_scope&) = delete;
+
+    private:
+        wkt_writer& writer_;
+        const geodetic_datum* datum_;
+        const unit_of_measure* unit_;
+    };
+    // The unit a scope set for this datum, or null.
+    const unit_of_measure* geographic_unit_of(const geodetic_datum& datum) const;
+
     std::string text_of(const wkt_object& node, bool built) const;
     // Every geodetic CRS, the datum TRANSFORMs and the vertical TRANSFORM.
     void build_full(coordinate_manager& manager, wkt_object& node);
@@ -287,12 +305,16 @@ private:
     bool indented_ = false;
     std::int32_t option_ = 0;
     wkt_metadata metadata_;
+    const geodetic_datum* unit_datum_ = nullptr;
+    const unit_of_measure* unit_override_ = nullptr;
 };
 
 namespace wkt {
 
 // PARAMETER[name,value] with the number written by the policy.
 wkt_object make_parameter(const std::string& name, double value, const precision& policy);
+// The same into a node (an empty one, built in place).
+void fill_parameter(wkt_object& node, const std::string& name, double value, const precision& policy);
 // A copy of the unit when its factor exceeds 1.5696105811844188e-11 and it
 // has a name, else a copy of the fallback.
 unit_of_measure unit_or_default(const unit_of_measure& unit, const unit_of_measure& fallback);

@@ -15,9 +15,11 @@
 #include "geo2/transforms/projections/projection.h"
 #include "geo2/wkt/wkt_number.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace Vyk::geo2 {
 
@@ -39,9 +41,13 @@ bool has_geoid_model(const vertical_datum& vertical)
     return false;
 }
 
+// `word` is lower case ASCII; the text is compared as ToLower would lower it.
 bool contains_ignoring_case(const std::string& text, const char* word)
 {
-    return ToLower(text).find(word) != std::string::npos;
+    const std::string_view wanted(word);
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::search(text.begin(), text.end(), wanted.begin(), wanted.end(),
+                       [&](char a, char b) { return lower(a) == b; }) != text.end();
 }
 
 void erase_all(std::string& text, const std::string& part)
@@ -79,11 +85,11 @@ bool wkt_writer::build_compound_cs(coordinate_manager& manager, const vertical_d
     }
     node.keyword = "COMPD_CS";
     node.add_value(name);
-    wkt_object part;
-    if (build_projcs(manager, crs_projection, datum, wgs84_shift, part, true))
-        node.add_child(std::move(part));
-    if (build_vert_cs(vertical, part, true))
-        node.add_child(std::move(part));
+    node.reserve_children(3);
+    wkt_object& projected = node.append_child();
+    node.settle_last_child(build_projcs(manager, crs_projection, datum, wgs84_shift, projected, true));
+    wkt_object& vertical_cs = node.append_child();
+    node.settle_last_child(build_vert_cs(vertical, vertical_cs, true));
     add_authority(manager.authority(), node);
     return true;
 }
@@ -110,13 +116,17 @@ bool wkt_writer::build_geographic_compound_cs(coordinate_manager& manager, const
     }
     node.keyword = "COMPD_CS";
     node.add_value(name);
-    wkt_object part;
-    if (!build_geogcs(datum, wgs84_shift, part, true))
+    node.reserve_children(3);
+    wkt_object& geographic = node.append_child();
+    const bool geographic_built = build_geogcs(datum, wgs84_shift, geographic, true);
+    node.settle_last_child(geographic_built);
+    if (!geographic_built)
         return false;
-    node.add_child(std::move(part));
-    if (!build_vert_cs(vertical, part, true))
+    wkt_object& vertical_cs = node.append_child();
+    const bool vertical_built = build_vert_cs(vertical, vertical_cs, true);
+    node.settle_last_child(vertical_built);
+    if (!vertical_built)
         return false;
-    node.add_child(std::move(part));
     add_authority(manager.authority(), node);
     return true;
 }
@@ -150,17 +160,16 @@ bool wkt_writer::build_vert_cs(const vertical_datum& vertical, wkt_object& node,
             type = "2002";
             axis = "Ellipsoidal height";
         }
-        wkt_object datum_node;
+        node.reserve_children(4);
+        wkt_object& datum_node = node.append_child();
         datum_node.keyword = "VERT_DATUM";
         datum_node.add_value(datum_name);
         datum_node.add_unquoted_value(type);
         add_authority(vertical.datum_identity.authority(), datum_node);
-        node.add_child(std::move(datum_node));
-        wkt_object axis_node;
+        wkt_object& axis_node = node.append_child();
         axis_node.keyword = "AXIS";
         axis_node.add_value(axis);
         axis_node.add_unquoted_value(direction);
-        node.add_child(std::move(axis_node));
         add_unit(vertical.unit(), node);
     }
     add_authority(vertical.crs_identity.authority(), node);

@@ -27,6 +27,13 @@ namespace wkt_writer_crs_detail {
 constexpr double epsilon = 2.220446049250313e-16;
 constexpr std::int32_t projected_code = 4;
 
+// 1/f with 10 decimals, 0 for a sphere.
+void add_inverse_flattening(const datum_ellipsoid& ellipsoid, wkt_object& node)
+{
+    const double inverse_flattening = ellipsoid.f() == 0.0 ? 0.0 : ellipsoid.inverse_flattening();
+    node.add_unquoted_value(wkt::format_number(inverse_flattening, fixed_precision(10)));
+}
+
 template <class T>
 bool is_exactly(const map_projection& map)
 {
@@ -44,12 +51,15 @@ bool wkt_writer::build_geogcs(const geodetic_datum& datum, const transformation*
     node.keyword = "GEOGCS";
     node.add_value(datum.name());
     if (full) {
-        wkt_object part;
-        if (build_datum(datum, wgs84_shift, part))
-            node.add_child(std::move(part));
-        if (build_prime_meridian(datum.meridian, part))
-            node.add_child(std::move(part));
-        add_unit(datum.unit(), node);
+        node.reserve_children(4);
+        wkt_object& datum_node = node.append_child();
+        node.settle_last_child(build_datum(datum, wgs84_shift, datum_node));
+        wkt_object& meridian = node.append_child();
+        node.settle_last_child(build_prime_meridian(datum.meridian, meridian));
+        if (const unit_of_measure* unit = geographic_unit_of(datum))
+            add_unit(*unit, node);
+        else
+            add_unit(datum.unit(), node);
     }
     add_authority(static_cast<const geodetic_item&>(datum).authority(), node);
     return true;
@@ -67,11 +77,13 @@ bool wkt_writer::build_datum(const geodetic_datum& datum, const transformation* 
     node.clear();
     node.keyword = "DATUM";
     node.add_value(datum.datum_identity.name());
-    wkt_object part;
-    if (build_ellipsoid(datum.reference_ellipsoid, part))
-        node.add_child(std::move(part));
-    if (wgs84_shift != nullptr && build_datum_shift(wgs84_shift, true, part))
-        node.add_child(std::move(part));
+    node.reserve_children(3);
+    wkt_object& ellipsoid = node.append_child();
+    node.settle_last_child(build_ellipsoid(datum.reference_ellipsoid, ellipsoid));
+    if (wgs84_shift != nullptr) {
+        wkt_object& shift = node.append_child();
+        node.settle_last_child(build_datum_shift(wgs84_shift, true, shift));
+    }
     add_authority(datum.datum_identity.authority(), node);
     return true;
 }
@@ -88,15 +100,15 @@ bool wkt_writer::build_ellipsoid(const datum_ellipsoid& ellipsoid, wkt_object& n
     node.clear();
     node.keyword = "SPHEROID";
     node.add_value(ellipsoid.name());
-    const unit_of_measure unit = ellipsoid.unit();
-    if (option_ == 1)
+    if (option_ == 1) {
+        const unit_of_measure unit = ellipsoid.unit();
         node.add_unquoted_value(wkt::format_number(ellipsoid.a() / unit.factor(), fixed_precision(6)));
-    else
-        node.add_unquoted_value(wkt::format_number(ellipsoid.a(), fixed_precision(4)));
-    const double inverse_flattening = ellipsoid.f() == 0.0 ? 0.0 : ellipsoid.inverse_flattening();
-    node.add_unquoted_value(wkt::format_number(inverse_flattening, fixed_precision(10)));
-    if (option_ == 1)
+        wkt_writer_crs_detail::add_inverse_flattening(ellipsoid, node);
         add_unit(unit, node);
+    } else {
+        node.add_unquoted_value(wkt::format_number(ellipsoid.a(), fixed_precision(4)));
+        wkt_writer_crs_detail::add_inverse_flattening(ellipsoid, node);
+    }
     add_authority(ellipsoid.authority(), node);
     return true;
 }
@@ -106,14 +118,14 @@ bool wkt_writer::build_prime_meridian(const datum_meridian& meridian, wkt_object
     node.clear();
     node.keyword = "PRIMEM";
     node.add_value(meridian.name());
-    const unit_of_measure unit = meridian.unit();
-    if (option_ == 1)
+    if (option_ == 1) {
+        const unit_of_measure unit = meridian.unit();
         node.add_unquoted_value(wkt::format_number(meridian.longitude() / unit.factor(), fixed_precision(8)));
-    else
+        add_unit(unit, node);
+    } else {
         node.add_unquoted_value(
             wkt::format_number(meridian.longitude() * degrees_per_radian, balanced_precision(precision_)));
-    if (option_ == 1)
-        add_unit(unit, node);
+    }
     add_authority(meridian.authority(), node);
     return true;
 }
@@ -171,19 +183,19 @@ bool wkt_writer::build_projcs(coordinate_manager& manager, const projection& crs
         manager.set_crs_name(detail::projected_code, name);
     }
     node.keyword = "PROJCS";
-    node.add_value(name);
+    node.add_value(std::move(name));
     if (!full)
         return true;
-    wkt_object part;
-    build_geogcs(datum, wgs84_shift, part, true);
-    node.add_child(std::move(part));
-    part.clear();
-    build_projection(*map, part, true);
-    for (const wkt_object& child : part.child_nodes())
-        node.add_child(child);
+    node.reserve_children(16);
+    // The GEOGCS and the grid shift are appended as built, also when false.
+    wkt_object& geographic = node.append_child();
+    build_geogcs(datum, wgs84_shift, geographic, true);
+    node.settle_last_child(true);
+    build_projection(*map, node, true);
     if (const shift_grid* grid = crs_projection.correction_grid()) {
-        build_grid_shift(*grid, part);
-        node.add_child(std::move(part));
+        wkt_object& shift = node.append_child();
+        build_grid_shift(*grid, shift);
+        node.settle_last_child(true);
     }
     add_unit(wkt::manager_linear_unit(manager), node);
     add_authority(crs_projection.authority(), node);
@@ -201,18 +213,16 @@ std::string wkt_writer::write_projcs(coordinate_manager& manager, const projecti
 bool wkt_writer::build_projection(const map_projection& map, wkt_object& node, bool with_projection) const
 {
     if (with_projection) {
-        wkt_object part;
         if (option_ == 1) {
+            wkt_object& part = node.append_child();
             part.keyword = "PROJECTION_NAME";
             part.add_value(map.name());
             add_authority(map.authority(), part);
-            node.add_child(std::move(part));
-            part.clear();
         }
+        wkt_object& part = node.append_child();
         part.keyword = "PROJECTION";
         part.add_value(map.method_name());
         add_authority(map.method_authority(), part);
-        node.add_child(std::move(part));
     }
     parameter_list parameters;
     projection_parameters(map, parameters);
@@ -292,19 +302,25 @@ bool wkt_writer::build_projection_parameter(const map_projection& map,
     case 25: keyword = "accuracy"; unit_kind = kind::linear; break;
     default: return false;
     }
-    unit_of_measure unit;
+    const unit_of_measure* unit = nullptr;
     switch (unit_kind) {
-    case kind::angular: unit = wkt::unit_or_default(map.angular_unit(), unit_of_measure::degree()); break;
-    case kind::linear: unit = map.linear_unit(); break;
-    case kind::scale: unit = map.scale_unit(); break;
+    case kind::angular: {
+        // wkt::unit_or_default without a copy of either unit.
+        const unit_of_measure& angular = map.angular_unit();
+        static const unit_of_measure degree = unit_of_measure::degree();
+        unit = angular.factor() > 1.5696105811844188e-11 && !angular.name().empty() ? &angular : &degree;
+        break;
     }
-    const double factor = unit.factor();
+    case kind::linear: unit = &map.linear_unit(); break;
+    case kind::scale: unit = &map.scale_unit(); break;
+    }
+    const double factor = unit->factor();
     if (factor != 1.0 && std::fabs(factor) > detail::epsilon)
         value /= factor;
-    wkt_object node_parameter = wkt::make_parameter(keyword, value, unit_based_precision(unit, precision_));
+    wkt_object& node_parameter = node.append_child();
+    wkt::fill_parameter(node_parameter, keyword, value, unit_based_precision(*unit, precision_));
     if (option_ == 1)
-        add_unit(unit, node_parameter);
-    node.add_child(std::move(node_parameter));
+        add_unit(*unit, node_parameter);
     return true;
 }
 

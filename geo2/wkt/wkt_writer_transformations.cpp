@@ -96,13 +96,19 @@ bool wkt_writer::build_transform(coordinate_manager& manager, const transformati
         return false;
     const geodetic_datum* source = manager.find_geodetic_datum(definition.source_name());
     const geodetic_datum* target = manager.find_geodetic_datum(definition.target_name());
-    wkt_object part;
+    node.reserve_children(4);
     bool source_built = false;
     bool target_built = false;
-    if (source != nullptr && (source_built = build_geogcs(*source, nullptr, part, true)))
-        node.add_child(std::move(part));
-    if (target != nullptr && (target_built = build_geogcs(*target, nullptr, part, true)))
-        node.add_child(std::move(part));
+    if (source != nullptr) {
+        wkt_object& part = node.append_child();
+        source_built = build_geogcs(*source, nullptr, part, true);
+        node.settle_last_child(source_built);
+    }
+    if (target != nullptr) {
+        wkt_object& part = node.append_child();
+        target_built = build_geogcs(*target, nullptr, part, true);
+        node.settle_last_child(target_built);
+    }
     if (source == nullptr || target == nullptr)
         return false;
     node.add_child(std::move(shift));

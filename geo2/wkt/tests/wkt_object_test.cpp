@@ -167,6 +167,76 @@ TEST(WktObject, AddChildUnpacksContainers)
     EXPECT_EQ(target.child_at(3)->keyword, "X");
 }
 
+TEST(WktObject, ChildrenBuiltInPlaceSettleAsAddChildAddsThem)
+{
+    wkt_object target;
+    target.keyword = "T";
+    // Kept as built.
+    wkt_object& leaf = target.append_child();
+    leaf.keyword = "A";
+    leaf.add_unquoted_value("1");
+    target.settle_last_child(true);
+    // Dropped.
+    target.append_child().keyword = "GONE";
+    target.settle_last_child(false);
+    // A container gives its children (and theirs) in its place.
+    wkt_object& container = target.append_child();
+    container.parse("B[2]C[3]");
+    container.add_child(wkt_object("D[4]E[5]"));
+    target.settle_last_child(true);
+    // An empty node stays, as add_child keeps it.
+    target.append_child();
+    target.settle_last_child(true);
+    EXPECT_EQ(target.to_string(false), "T[A[1],B[2],C[3],D[4],E[5],]");
+    wkt_object none;
+    none.settle_last_child(false);
+    none.settle_last_child(true);
+    EXPECT_EQ(none.child_count(), 0u);
+}
+
+TEST(WktObject, CompactTextIsTheTokenListJoined)
+{
+    // Every shape the printer meets: keyword-less nodes with values (which
+    // print nothing but keep their commas), nested containers, empty nodes,
+    // quoted and unquoted values, empty texts.
+    std::vector<wkt_object> trees;
+    for (const char* text : {"", "K[]", "A[1]B[2]", "A[\"x\",1,B[\"y\",2,C[]],D[\"\"]]",
+                             "PROJCS[\"n\",GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,2]],UNIT[\"u\",1]],"
+                             "PARAMETER[\"p\",3],AXIS[\"E\",EAST]]"})
+        trees.emplace_back(text);
+    wkt_object odd;
+    odd.keyword = "K";
+    wkt_object valued;
+    valued.add_value("hidden");
+    odd.add_child(valued);
+    odd.add_child(wkt_object());
+    odd.add_child(valued);
+    trees.push_back(odd);
+    odd.add_value("v");
+    odd.add_unquoted_value("7");
+    trees.push_back(odd);
+    wkt_object root;
+    root.add_child(odd);
+    root.add_child(valued);
+    root.add_child(wkt_object("Z[9]"));
+    trees.push_back(root);
+    wkt_object keyword_less_with_children;
+    keyword_less_with_children.add_value("v");
+    keyword_less_with_children.append_child().keyword = "X";
+    trees.push_back(keyword_less_with_children);
+    wkt_object holder;
+    holder.keyword = "H";
+    holder.append_child().append_child().keyword = "INNER";
+    trees.push_back(holder);
+    for (const auto& tree : trees) {
+        const std::string joined = wkt::print_compact(tree.tokens());
+        SCOPED_TRACE(joined);
+        EXPECT_EQ(tree.to_string(false), joined);
+    }
+    EXPECT_EQ(trees[5].to_string(false), "K[,,]");
+    EXPECT_EQ(trees[6].to_string(false), "K[\"v\",7,,,]");
+}
+
 TEST(WktObject, AddParsedChildStripsLayoutAndWrapsTheObjects)
 {
     wkt_object node;

@@ -5,11 +5,14 @@
 //   echo '<x> <y>' | cs2cs -f %.4f '<written text>' EPSG:<code>
 // with the fixture's grid point (the reader test's table): PROJ gave the
 // point back unchanged for 2227, 2314, 27200, 27700, 28992, 3035, 31370,
-// 32631, 3857, 5041, 5880 and 7405 (4326 and 4230 likewise for 2, 50). It
-// reads the EPSG method names "Polar Stereographic (Variant B)" (3032) and
-// "Oblique Mercator" (29873, method 9815) as other methods: those two do
-// not map. What differs between the texts is a choice of the writer, each
-// named in the table below.
+// 32631, 3857, 5041, 5880 and 7405 (4326 and 4230 likewise for 2, 50).
+// Two do not map: for 3032 PROJ takes the method "Polar Stereographic
+// (Variant B)" but not PARAMETER["standard_parallel_1"] (it reads
+// "latitude_of_standard_parallel"), and for 29873 it knows no method
+// "Oblique Mercator" (it reads "Hotine_Oblique_Mercator_Azimuth_Center").
+// The writer keeps the names the rest of the library writes and identifies.
+// What differs between the texts is a choice of the writer, each named in
+// the table below.
 #include "geo2/manager/coordinate_manager.h"
 #include "geo2/wkt/wkt_reader.h"
 #include "geo2/wkt/wkt_writer.h"
