@@ -5,7 +5,9 @@
 #include "core/time_text.h"
 #include "core/locale_info.h"
 #include "core/vlog.h"
+#include "core/number_text.h"
 #include "display_manager/display_kinds.h"
+#include "display_manager/dm_strings.h"
 #include "platform/win/read_only.h"
 #include "projdb/definition_texts.h"
 #include "settings/project_settings.h"
@@ -383,7 +385,11 @@ CString CreateDefaultDisplaySet(const CString& setsFolder, const CString& setNam
     set.SetUserName(userName);
     const CVYKTime now = CurrentLocalTime();
     CString description;
-    description.Format("Created %s %s", FormatDateLocale(now, DATE_SHORTDATE).GetString(),
+    // The string table's text; the literal when the program registered none.
+    CString format = LoadStringResource(IDS_DM_CREATED);
+    if (format.IsEmpty())
+        format = "Created %s %s";
+    description.Format(format.GetString(), FormatDateLocale(now, DATE_SHORTDATE).GetString(),
                        FormatTimeLocale(now, DWORD{0}).GetString());
     set.SetDescription(description);
     set.AddOrUpdateDisplay(dm::CDisplay(12, displayTitle, true, true));
