@@ -5,6 +5,7 @@
 // (remove, rename, clone, import, save layout). Nothing here shows a window.
 #include "display_manager/display_kinds.h"
 #include "display_manager/display_set.h"
+#include "display_manager/dm_strings.h"
 #include "platform/mfc/carray.h"
 #include "platform/mfc/cstring.h"
 
@@ -12,26 +13,6 @@
 #include <vector>
 
 namespace dm {
-
-// Commands of the display-manager dialog (task pane and keys).
-enum eDisplayManagerCommand : UINT {
-    ID_DM_ADD_DISPLAY = 6103,
-    ID_DM_REMOVE = 6105,
-    ID_DM_RENAME = 6106,
-    ID_DM_MANAGE_SETS = 6107,
-    ID_DM_CHANGE_OPTIONS = 6108,
-    ID_DM_SAVE_LAYOUT = 6109,
-    ID_DM_CLONE = 6110,
-    ID_DM_IMPORT_DISPLAY = 6111,
-    ID_DM_MINIMIZE = 6112,
-    ID_DM_RESTORE = 6113,
-    ID_DM_MAXIMIZE = 6114,
-    ID_DM_TIME_SYNC_DISPLAY = 33023,
-    ID_DM_SURVEY_LOG_DISPLAY = 33024,
-};
-
-// The menu resource holding the task pane's texts.
-inline constexpr UINT kDisplayManagerMenuId = 6010;
 
 // The lock that guards the active set.
 class IDmLock

@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "core/string_arrays.h"
 #include "display_manager/dialogs/display_set_combo.h"
+#include "display_manager/dialogs/dm_resources.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/resource_bitmaps.h"
 #include "platform/gui/resource_tables.h"
@@ -41,15 +42,6 @@ T* PlaceControl(QWidget* parent, int id, const QRect& units, T* control)
     return control;
 }
 
-CString MenuText(const gui::MenuResource& menu, UINT id)
-{
-    for (const auto& entry : menu) {
-        if (entry.commandId == id)
-            return entry.text;
-    }
-    return CString();
-}
-
 } // namespace dia_display_manager_detail
 
 const std::vector<int>& DisplayManagerPaneIconIds()
@@ -82,6 +74,7 @@ CDiaDisplayManager::CDiaDisplayManager(const IData& data, int timeSyncState, int
     m_core.timeSync = timeSyncState;
     m_core.surveyLog = surveyLogState;
     RegisterDisplaySetStrings();
+    RegisterDisplayManagerResources();
     RegisterDisplayManagerIcons();
     SetRegistrySection(2, 1, "Display Management\\Main dialog");
     setModal(false);
@@ -336,17 +329,14 @@ CDisplay* CDiaDisplayManager::SelectedDisplay()
 
 void CDiaDisplayManager::BuildTaskPane()
 {
-    namespace d = dia_display_manager_detail;
     bool expanded[3] = {true, true, true};
     for (int i = 0; i < 3 && i < m_pane->GetGroupCount(); ++i)
         expanded[i] = m_pane->IsGroupExpanded(i);
-    gui::MenuResource menu;
-    gui::FindMenuResource(kDisplayManagerMenuId, menu);
     std::vector<sTaskGroup> groups;
     const bool read = m_protocol.Read([&](const CSet& set) {
         (void)set;
         groups = BuildTaskGroups(m_data.m_activeSet, SelectedDisplay(), m_core, expanded,
-                                 [&menu](UINT id) { return d::MenuText(menu, id); });
+                                 [](UINT id) { return LoadDmMenuText(id); });
     });
     if (!read)
         return;

@@ -2,9 +2,6 @@
 namespace dm {
 void CDiaDisplayManager::OnAddDisplay() {}
 void CDiaDisplayManager::OnImportDisplay() {}
-void CDiaDisplayManager::OnManageSets() {}
-void CDiaDisplayManager::OnRemove() {}
 void CDiaDisplayManager::OnRename() {}
 void CDiaDisplayManager::OnClone() {}
-void CDiaDisplayManager::ShowInfo(const CString&, UINT) {}
 }
