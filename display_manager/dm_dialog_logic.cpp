@@ -3,6 +3,7 @@
 #include "core/file_functions.h"
 #include "core/number_text.h"
 #include "core/string_arrays.h"
+#include "display_manager/older_registry_layout.h"
 #include "display_manager/set_storage.h"
 #include "platform/win/read_only.h"
 #include "settings/registry_tree.h"
@@ -289,7 +290,7 @@ void DeleteDisplayFiles(const CString& setsFolder, const CString& setName, const
 {
     DeleteDisplaySettingsFile(setsFolder, setName, title, kind);
     DeleteLayoutFiles(setsFolder, setName, title, kind);
-    // PENDING-OLDER-REGISTRY
+    DeleteOlderDisplayRegistryKey(title, kind);
 }
 
 bool ImportDisplayFromSet(CSet& activeSet, const CString& setsFolder, const CString& sourceSet,

@@ -5,6 +5,7 @@
 #include "core/string_arrays.h"
 #include "display_manager/dialogs/display_set_combo.h"
 #include "display_manager/dialogs/dm_resources.h"
+#include "display_manager/dialogs/dia_title_dialogs.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/resource_bitmaps.h"
 #include "platform/gui/resource_tables.h"
@@ -280,8 +281,7 @@ void CDiaDisplayManager::FillDisplayList()
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
             if (row.image >= 0) {
-                item->setIcon(0, m_kindIcons ? m_kindIcons(row.kind)
-                                             : QApplication::style()->standardIcon(QStyle::SP_DesktopIcon));
+                item->setIcon(0, m_kindIcons ? m_kindIcons(row.kind) : DisplayKindIcon(row.kind));
             }
         }
         break;

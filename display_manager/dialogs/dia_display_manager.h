@@ -172,6 +172,8 @@ private:
     CString SetsFolder() const;
     // The selected row's display in the set (lock held or owner); null when none.
     CDisplay* SelectedDisplay();
+    // A copy of the selected display of the open set; false when none.
+    bool ReadSelected(CDisplay& display, bool& open);
     void ShowInfo(const CString& text, UINT icon);
 
     CDmChangeProtocol m_protocol;

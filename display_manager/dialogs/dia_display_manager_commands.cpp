@@ -4,6 +4,7 @@
 #include "display_manager/dialogs/dia_display_manager.h"
 
 #include "display_manager/dialogs/dia_manage_sets.h"
+#include "display_manager/dialogs/dia_title_dialogs.h"
 
 #include "core/desktop_helpers.h"
 #include "core/number_text.h"
@@ -14,7 +15,143 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QTreeWidget>
 
+namespace dia_display_manager_commands_detail {
+
+RECT RectOf(const QRect& r)
+{
+    return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+} // namespace dia_display_manager_commands_detail
+
 namespace dm {
+
+bool CDiaDisplayManager::ReadSelected(CDisplay& display, bool& open)
+{
+    bool found = false;
+    open = false;
+    m_protocol.Read([&](const CSet& set) {
+        open = set.IsActive();
+        const CDisplay* selected = open ? SelectedDisplay() : nullptr;
+        if (selected != nullptr) {
+            display = *selected;
+            found = true;
+        }
+    });
+    return found;
+}
+
+void CDiaDisplayManager::OnAddDisplay()
+{
+    bool open = false;
+    m_protocol.Read([&](const CSet& set) { open = set.IsActive(); });
+    if (!open) {
+        CStringArray names;
+        for (int i = 1; i < m_combo->count(); ++i)
+            names.Add(gui::FromQString(m_combo->itemText(i)));
+        const CString name = ProposeUntitledSetName(names);
+        if (ShowDmMessage(MakeCreateSetQuestion(name), MB_YESNO | MB_ICONWARNING, this) != IDYES)
+            return;
+        const ConsoleGlobalSettings project = m_data.m_project.GetSettings();
+        if (Lock()) {
+            // The set's contents are replaced; its change counter goes on.
+            CSet& set = m_data.m_activeSet;
+            set.Clear();
+            set.SetName(name);
+            set.SetTemplateDb(project.m_strDatabaseFileName);
+            set.SetUserName(project.m_strUserName);
+            set.SetDescription(CString());
+            set.SetActive(true, true);
+            set.Save(SetsFolder() + "\\", true);
+            m_protocol.Count();
+            Unlock();
+        }
+        FillSetCombo();
+        FillDisplayList();
+    }
+    CDiaAddDisplay dialog(m_data.m_activeSet, m_lastKind, m_data.m_available, m_lastLaunch, this);
+    if (RunModal(dialog) != IDOK || m_destroyed)
+        return;
+    m_lastLaunch = dialog.GetLaunch();
+    m_lastKind = dialog.GetKind();
+    CDisplay display(dialog.GetKind(), dialog.GetTitle(), dialog.GetLaunch(), true);
+    display.state = 1;
+    const RECT frame = dia_display_manager_commands_detail::RectOf(frameGeometry());
+    RECT work{0, 0, 0, 0};
+    const bool known = GetNearestWorkArea(frame, work);
+    const sDisplayPlacement placed = PlaceNewDisplay(frame, known ? &work : nullptr, display.kind);
+    display.rect = placed.rect;
+    display.anchorRight = placed.anchorRight;
+    m_protocol.Change([&display](CSet& set) {
+        display.available = set.IsActive();
+        set.AddOrUpdateDisplay(display);
+        return true;
+    });
+    FillDisplayList();
+}
+
+void CDiaDisplayManager::OnImportDisplay()
+{
+    CDiaCloneFromSet dialog(m_data.m_activeSet, m_data.m_available, SetsFolder() + "\\", this);
+    if (RunModal(dialog) != IDOK || m_destroyed)
+        return;
+    if (!Lock())
+        return;
+    if (ImportDisplayFromSet(m_data.m_activeSet, SetsFolder(), dialog.GetSourceSetName(), dialog.GetSourceTitle(),
+                             dialog.GetSourceKind(), dialog.GetTitle(), dialog.GetLaunch())) {
+        FillDisplayList();
+        m_protocol.Count();
+    }
+    Unlock();
+}
+
+void CDiaDisplayManager::OnRename()
+{
+    CDisplay display;
+    bool open = false;
+    if (!ReadSelected(display, open))
+        return;
+    if (display.active) {
+        ShowDmMessage(LoadStringResource(IDS_DM_RENAME_ACTIVE_DISPLAY), MB_OK | MB_ICONWARNING, this);
+        return;
+    }
+    CDiaEditTitle dialog(m_data.m_activeSet, display, this);
+    if (RunModal(dialog) != IDOK || m_destroyed)
+        return;
+    if (!Lock())
+        return;
+    CSet& set = m_data.m_activeSet;
+    const CString newTitle = dialog.GetTitle();
+    if (set.RenameDisplay(newTitle, display.title, display.kind)) {
+        RenameDisplaySettingsFile(SetsFolder(), set.GetName(), display.title, newTitle, display.kind);
+        FillDisplayList();
+        m_protocol.Count();
+    }
+    Unlock();
+}
+
+void CDiaDisplayManager::OnClone()
+{
+    CDisplay source;
+    bool open = false;
+    if (!ReadSelected(source, open))
+        return;
+    const CString setName = m_data.m_activeSet.GetName();
+    if (!CanCloneDisplay(SetsFolder(), setName, source)) {
+        ShowDmMessage(MakeCloneRefusal(source), MB_OK | MB_ICONWARNING, this);
+        return;
+    }
+    CDiaCloneDisplay dialog(m_data.m_activeSet, source, this);
+    if (RunModal(dialog) != IDOK || m_destroyed)
+        return;
+    if (!Lock())
+        return;
+    m_data.m_activeSet.AddOrUpdateDisplay(MakeClonedDisplay(source, dialog.GetTitle(), dialog.GetLaunch()));
+    CloneDisplayFiles(SetsFolder(), setName, source, dialog.GetTitle());
+    FillDisplayList();
+    m_protocol.Count();
+    Unlock();
+}
 
 void CDiaDisplayManager::ShowInfo(const CString& text, UINT icon)
 {
@@ -52,21 +189,13 @@ void CDiaDisplayManager::OnManageSets()
 
 void CDiaDisplayManager::OnRemove()
 {
-    CString title;
-    int kind = 0;
-    bool active = false;
-    bool found = false;
-    m_protocol.Read([&](const CSet& set) {
-        const CDisplay* display = set.IsActive() ? SelectedDisplay() : nullptr;
-        if (display != nullptr) {
-            found = true;
-            title = display->title;
-            kind = display->kind;
-            active = display->active;
-        }
-    });
-    if (!found)
+    CDisplay display;
+    bool open = false;
+    if (!ReadSelected(display, open))
         return;
+    const CString title = display.title;
+    const int kind = display.kind;
+    const bool active = display.active;
     CString question;
     question.Format(LoadStringResource(active ? IDS_DM_REMOVE_ACTIVE_DISPLAY : IDS_DM_REMOVE_DISPLAY).GetString(),
                     title.GetString());

@@ -4,6 +4,7 @@
 #include "display_manager/dm_dialog_logic.h"
 #include "display_manager/dm_strings.h"
 #include "display_manager/tests/dm_test_support.h"
+#include "settings/vyk_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +92,20 @@ TEST(DmNewSetName, UntitledSetNumberedIgnoringCase)
               "select it?");
 }
 
+// The clone copies registry keys: a registry file of the test's own.
 class DmCloneTest : public dm_testing::TempFolderTest
 {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        ::setenv("VYK_REGISTRY_FILE", (m_dir / "registry.sqlite3").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("VYK_REGISTRY_FILE");
+        TempFolderTest::TearDown();
+    }
 };
 
 TEST_F(DmCloneTest, KindsThatCloneWithoutASettingsFile)
@@ -136,9 +149,13 @@ TEST_F(DmCloneTest, CloneMovesTheRectangleAndCopiesTheFiles)
     EXPECT_EQ(copy.title, "Cloned From Bridge");
 
     WriteFile((CString("Survey\\") + MakeDisplaySettingsFileName("Bridge", 12)).GetString(), "<settings/>");
+    CVYKRegistry(GetDisplayKindCaption(12), "Bridge", 2, 2).WriteCString("Colour", "Night");
     dm::CloneDisplayFiles(m_root, "Survey", source, "Cloned From Bridge");
     EXPECT_EQ(ReadFile((CString("Survey\\") + MakeDisplaySettingsFileName("Cloned From Bridge", 12)).GetString()),
               "<settings/>");
+    CString colour;
+    EXPECT_TRUE(CVYKRegistry(GetDisplayKindCaption(12), "Cloned From Bridge", 2, 2).ReadCString("Colour", colour));
+    EXPECT_EQ(colour, "Night");
 }
 
 } // namespace dm_dialog_logic_testing

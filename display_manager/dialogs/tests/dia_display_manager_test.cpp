@@ -4,9 +4,13 @@
 #include "core/fs_paths.h"
 #include "display_manager/dialogs/dia_display_manager.h"
 #include "display_manager/dialogs/dia_manage_sets.h"
+#include "display_manager/dialogs/dia_title_dialogs.h"
+#include "core/desktop_helpers.h"
+#include "settings/vyk_registry.h"
 #include "display_manager/dialogs/dm_resources.h"
 #include "platform/mfc/carchive.h"
 #include "platform/mfc/cfile.h"
+#include "platform/gui/qt_text.h"
 #include "settings/project_file.h"
 #include "settings/project_settings.h"
 #include "settings/vyk_registry.h"
@@ -16,6 +20,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -103,8 +108,8 @@ protected:
         m_project = std::make_unique<CProjectSettings>(FALSE, 0);
         m_setsFolder = m_project->GetFolderPath(0x200000, FALSE);
         fs::create_directories(SystemPath(m_setsFolder));
-        // Programs of kinds 6, 7, 12, 16 and 27; the other kinds are not installed.
-        for (int kind : {6, 7, 12, 16, 27}) {
+        // Programs of kinds 1, 6, 7, 12, 16 and 27; the other kinds are not installed.
+        for (int kind : {1, 6, 7, 12, 16, 27}) {
             const fs::path program = m_dir / "programs" / GetDisplayKindProgram(kind, true).Str();
             std::ofstream(program) << "#!/bin/sh\n";
             ::chmod(program.c_str(), 0755);
@@ -172,7 +177,7 @@ protected:
         m_dialog = std::make_unique<TestDisplayManager>(
             dm::CDiaDisplayManager::IData(m_set, m_available, m_options, *m_project, m_templateDb), nullptr);
         m_dialog->SetModalRun([this](CDialog& dialog) {
-            m_modalRuns.push_back(&dialog);
+            m_modalRuns.push_back(dialog.GetTemplateId());
             return m_modalAnswer ? m_modalAnswer(dialog) : INT_PTR(IDCANCEL);
         });
         m_dialog->Create();
@@ -211,7 +216,7 @@ protected:
     std::unique_ptr<TestDisplayManager> m_dialog;
     std::vector<sBox> m_boxes;
     std::deque<int> m_answers;
-    std::vector<CDialog*> m_modalRuns;
+    std::vector<UINT> m_modalRuns; // the templates run
     std::function<INT_PTR(CDialog&)> m_modalAnswer;
 };
 
@@ -392,7 +397,189 @@ TEST_F(DisplayManagerTest, KeysInsertDeleteAndEnter)
     EXPECT_EQ(m_set.GetDisplays().size(), 2u);
     QTest::keyClick(&dialog, Qt::Key_Insert);
     ASSERT_EQ(m_modalRuns.size(), 1u);
-    EXPECT_EQ(m_modalRuns[0]->GetTemplateId(), 6002u);
+    EXPECT_EQ(m_modalRuns[0], 6002u);
+}
+
+TEST_F(DisplayManagerTest, AddDisplayWithoutASetAsksForANewOne)
+{
+    dm::CSet taken1("Untitled Set", "", false);
+    dm::CSet taken2("untitled set1", "", false);
+    ASSERT_TRUE(taken1.Save(m_setsFolder + "\\", true));
+    ASSERT_TRUE(taken2.Save(m_setsFolder + "\\", true));
+    TestDisplayManager& dialog = Open();
+    const int before = m_set.GetChangeCounter();
+    m_answers = {IDNO};
+    dialog.OnCommand(ID_DM_ADD_DISPLAY);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, "Currently no active set is selected.\nDo you want to create a new empty set "
+                               "'Untitled Set2' and select it?");
+    EXPECT_TRUE(m_modalRuns.empty());
+    EXPECT_FALSE(m_set.IsActive());
+    EXPECT_EQ(m_set.GetChangeCounter(), before);
+
+    m_answers = {IDYES};
+    dialog.OnCommand(ID_DM_ADD_DISPLAY);
+    EXPECT_TRUE(m_set.IsActive());
+    EXPECT_EQ(m_set.GetName(), "Untitled Set2");
+    EXPECT_EQ(m_set.GetUserName(), "alice");
+    EXPECT_EQ(m_set.GetTemplateDb(), "survey.db");
+    EXPECT_EQ(m_set.GetChangeCounter(), before + 1);
+    EXPECT_EQ(dialog.SetCombo()->currentText(), "Untitled Set2");
+    EXPECT_TRUE(fs::exists(SystemPath(m_setsFolder + "\\Untitled Set2\\" + MakeSetSettingsFileName("Untitled Set2"))));
+    ASSERT_EQ(m_modalRuns.size(), 1u);
+}
+
+TEST_F(DisplayManagerTest, AddDisplayPlacesTheNewDisplayBesideTheDialog)
+{
+    OpenSurvey();
+    SetDisplayLayoutProvider([] {
+        DisplayLayout layout;
+        layout.monitors = {RECT{0, 0, 1920, 1080}};
+        layout.primary = SIZE{1920, 1080};
+        return layout;
+    });
+    TestDisplayManager& dialog = Open();
+    dialog.move(1500, 100);
+    m_modalAnswer = [](CDialog& modal) -> INT_PTR {
+        auto& add = static_cast<CDiaAddDisplay&>(modal);
+        add.EnsureInitialized();
+        const int index = add.KindCombo()->findText(gui::ToQString(GetDisplayKindCaption(12)));
+        add.KindCombo()->setCurrentIndex(index);
+        add.TitleEdit()->setText(QStringLiteral("Stern"));
+        add.OnOK();
+        return add.result();
+    };
+    const int before = m_set.GetChangeCounter();
+    dialog.OnCommand(ID_DM_ADD_DISPLAY);
+    SetDisplayLayoutProvider(nullptr);
+    const dm::CDisplay* added = m_set.FindDisplay("Stern", 12);
+    ASSERT_NE(added, nullptr);
+    const QRect frame = dialog.frameGeometry();
+    EXPECT_EQ(added->rect.left, frame.left() - frame.width());
+    EXPECT_EQ(added->rect.right, frame.left() + frame.width());
+    EXPECT_EQ(added->rect.bottom - added->rect.top, frame.height() + frame.height() / 2);
+    EXPECT_TRUE(added->anchorRight);
+    EXPECT_TRUE(added->available);
+    EXPECT_EQ(added->state, 1);
+    EXPECT_EQ(m_set.GetChangeCounter(), before + 1);
+    EXPECT_EQ(dialog.GetLastKind(), 12);
+    EXPECT_GE(RowOf("Stern"), 0);
+}
+
+TEST_F(DisplayManagerTest, RenameRefusesAnActiveDisplayAndRenamesTheFile)
+{
+    OpenSurvey();
+    const CString folder = m_setsFolder + "\\Survey\\";
+    std::ofstream(SystemPath(folder + MakeDisplaySettingsFileName("Sonar", 7))) << "<x/>";
+    TestDisplayManager& dialog = Open();
+    SelectRow("Bridge");
+    dialog.OnCommand(ID_DM_RENAME);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, "Active Display may not be renamed. Please close display first before renaming.");
+    EXPECT_TRUE(m_modalRuns.empty());
+
+    SelectRow("Sonar");
+    m_modalAnswer = [](CDialog& modal) -> INT_PTR {
+        auto& edit = static_cast<CDiaEditTitle&>(modal);
+        edit.EnsureInitialized();
+        edit.TitleEdit()->setText(QStringLiteral("Keel"));
+        edit.OnOK();
+        return edit.result();
+    };
+    dialog.OnCommand(ID_DM_RENAME);
+    EXPECT_NE(m_set.FindDisplay("Keel", 7), nullptr);
+    EXPECT_TRUE(fs::exists(SystemPath(folder + MakeDisplaySettingsFileName("Keel", 7))));
+    EXPECT_FALSE(fs::exists(SystemPath(folder + MakeDisplaySettingsFileName("Sonar", 7))));
+    EXPECT_GE(RowOf("Keel"), 0);
+}
+
+TEST_F(DisplayManagerTest, CloneRefusesWithoutSettingsAndCopiesWithThem)
+{
+    OpenSurvey();
+    m_set.AddOrUpdateDisplay(dm::CDisplay(16, "Gps", false, true));
+    m_set.AddOrUpdateDisplay(dm::CDisplay(1, "Alarms", true, true));
+    TestDisplayManager& dialog = Open();
+    SelectRow("Alarms");
+    dialog.OnCommand(ID_DM_CLONE);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, "Can not clone display settings for display 'Alarms' because the xml file was not "
+                               "found.\nPlease close active display before cloning it.");
+    EXPECT_TRUE(m_modalRuns.empty());
+    SelectRow("Gps");
+    dialog.OnCommand(ID_DM_CLONE);
+    ASSERT_EQ(m_modalRuns.size(), 1u);
+    EXPECT_EQ(m_modalRuns[0], 6005u);
+
+    // Bridge with its settings file and registry key: proposed name taken as is.
+    const CString folder = m_setsFolder + "\\Survey\\";
+    std::ofstream(SystemPath(folder + MakeDisplaySettingsFileName("Bridge", 12))) << "<bridge/>";
+    CVYKRegistry(GetDisplayKindCaption(12), "Bridge", 2, 2).WriteCString("Zoom", "4");
+    m_set.FindDisplay("Bridge", 12)->rect = RECT{100, 100, 400, 500};
+    SelectRow("Bridge");
+    QString proposed;
+    m_modalAnswer = [&proposed](CDialog& modal) -> INT_PTR {
+        auto& clone = static_cast<CDiaCloneDisplay&>(modal);
+        clone.EnsureInitialized();
+        proposed = clone.TitleEdit()->text();
+        clone.OnOK();
+        return clone.result();
+    };
+    const int before = m_set.GetChangeCounter();
+    dialog.OnCommand(ID_DM_CLONE);
+    EXPECT_EQ(proposed, "Cloned From Bridge");
+    const dm::CDisplay* copy = m_set.FindDisplay("Cloned From Bridge", 12);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->rect.left, 120);
+    EXPECT_EQ(copy->rect.bottom, 520);
+    EXPECT_TRUE(copy->active); // the source's launch state
+    EXPECT_EQ(m_set.GetChangeCounter(), before + 1);
+    std::ifstream in(SystemPath(folder + MakeDisplaySettingsFileName("Cloned From Bridge", 12)));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "<bridge/>");
+    CString zoom;
+    EXPECT_TRUE(CVYKRegistry(GetDisplayKindCaption(12), "Cloned From Bridge", 2, 2).ReadCString("Zoom", zoom));
+    EXPECT_EQ(zoom, "4");
+}
+
+TEST_F(DisplayManagerTest, ImportCopiesADisplayOfAnotherSetUnlessItIsGone)
+{
+    OpenSurvey();
+    dm::CSet harbour("Harbour", "", false);
+    harbour.AddOrUpdateDisplay(dm::CDisplay(7, "Depth", false, true));
+    ASSERT_TRUE(harbour.Save(m_setsFolder + "\\", true));
+    const CString harbourFolder = m_setsFolder + "\\Harbour\\";
+    std::ofstream(SystemPath(harbourFolder + MakeDisplaySettingsFileName("Depth", 7))) << "<depth/>";
+    TestDisplayManager& dialog = Open();
+    bool removeFirst = true;
+    m_modalAnswer = [&](CDialog& modal) -> INT_PTR {
+        auto& import = static_cast<CDiaCloneFromSet&>(modal);
+        import.EnsureInitialized();
+        import.SetCombo()->setCurrentIndex(import.SetCombo()->findText(QStringLiteral("Harbour")));
+        import.TitleEdit()->setText(QStringLiteral("Harbour Depth"));
+        if (removeFirst) {
+            // Gone from its set while the dialog was open.
+            fs::remove(SystemPath(harbourFolder + MakeSetSettingsFileName("Harbour")));
+            dm::CSet empty("Harbour", "", false);
+            EXPECT_TRUE(empty.Save(m_setsFolder + "\\", true));
+        }
+        import.OnOK();
+        return import.result();
+    };
+    const int before = m_set.GetChangeCounter();
+    dialog.OnCommand(ID_DM_IMPORT_DISPLAY);
+    EXPECT_EQ(m_set.GetDisplays().size(), 2u);
+    EXPECT_EQ(m_set.GetChangeCounter(), before);
+    EXPECT_TRUE(m_boxes.empty());
+
+    // Back in its set: imported under the new title with its settings file.
+    ASSERT_TRUE(harbour.Save(m_setsFolder + "\\", true));
+    removeFirst = false;
+    dialog.OnCommand(ID_DM_IMPORT_DISPLAY);
+    const dm::CDisplay* imported = m_set.FindDisplay("Harbour Depth", 7);
+    ASSERT_NE(imported, nullptr);
+    EXPECT_TRUE(imported->available);
+    EXPECT_EQ(m_set.GetChangeCounter(), before + 1);
+    EXPECT_TRUE(fs::exists(SystemPath(m_setsFolder + "\\Survey\\" + MakeDisplaySettingsFileName("Harbour Depth", 7))));
+    EXPECT_GE(RowOf("Harbour Depth"), 0);
 }
 
 TEST_F(DisplayManagerTest, PlacementIsKeptEvenWhenSmaller)
