@@ -155,7 +155,7 @@ inline bool WriteStoredDisplaySet(const sRoad& road, const std::string& name)
     bool saved = false;
     WithRegistry(road.controllerRegistry, [&] {
         CProjectSettings settings(FALSE);
-        if (settings.LoadSettingsFile() != 0)
+        if (settings.LoadSettingsFile() == 0)
             return;
         dm::CSet set(name.c_str(), "", false);
         set.AddOrUpdateDisplay(dm::CDisplay(7, "Echosounder", false, true));
