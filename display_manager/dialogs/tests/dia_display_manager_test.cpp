@@ -6,6 +6,7 @@
 #include "display_manager/dialogs/dia_manage_sets.h"
 #include "display_manager/dialogs/dia_title_dialogs.h"
 #include "core/desktop_helpers.h"
+#include "settings/registry_tree.h"
 #include "settings/vyk_registry.h"
 #include "display_manager/dialogs/dm_resources.h"
 #include "platform/mfc/carchive.h"
@@ -398,6 +399,8 @@ TEST_F(DisplayManagerTest, KeysInsertDeleteAndEnter)
     QTest::keyClick(&dialog, Qt::Key_Insert);
     ASSERT_EQ(m_modalRuns.size(), 1u);
     EXPECT_EQ(m_modalRuns[0], 6002u);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.IsWindowDestroyed());
 }
 
 TEST_F(DisplayManagerTest, AddDisplayWithoutASetAsksForANewOne)
@@ -702,6 +705,28 @@ TEST_F(DisplayManagerTest, RemoveAsksThenDeletesTheDisplaysFiles)
     EXPECT_FALSE(fs::exists(settings));
     EXPECT_EQ(m_set.GetChangeCounter(), before + 1);
     EXPECT_EQ(dialog.List()->topLevelItemCount(), 1);
+}
+
+TEST_F(DisplayManagerTest, RemoveDeletesLayoutFilesAndTheOlderRegistryKey)
+{
+    OpenSurvey();
+    m_set.AddOrUpdateDisplay(dm::CDisplay(27, "Cloud", false, true));
+    const CString folder = m_setsFolder + "\\Survey\\";
+    const fs::path layout = SystemPath(folder + MakeLayoutFileName("Cloud", 27, "Main"));
+    const fs::path other = SystemPath(folder + MakeLayoutFileName("Cloudy", 27, "Main"));
+    std::ofstream(layout) << "<layout/>";
+    std::ofstream(other) << "<layout/>";
+    const CString key = GetDisplayKindCaption(27) + "\\Cloud";
+    CVYKRegistry(key, 2, 2).WriteCString("Points", "many");
+    ASSERT_TRUE(RegistryKeyExists(key.GetString(), 2, 2));
+    TestDisplayManager& dialog = Open();
+    SelectRow("Cloud");
+    m_answers = {IDYES};
+    dialog.OnCommand(ID_DM_REMOVE);
+    EXPECT_EQ(m_set.FindDisplay("Cloud", 27), nullptr);
+    EXPECT_FALSE(fs::exists(layout));
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_FALSE(RegistryKeyExists(key.GetString(), 2, 2));
 }
 
 } // namespace dm_dialog_testing
