@@ -145,7 +145,7 @@ TEST_F(DisplayManagerHostTest, LostConnectionClosesTheDialogBeforeTheSetCloses)
     m_frame->OnCommand(ID_DISPLAY_MANAGER);
     CDiaDM* dialog = Dialog();
     ASSERT_NE(dialog, nullptr);
-    m_document->OnConnectionLost();
+    m_frame->OnTimer(111);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(dialog->IsWindowDestroyed());
     EXPECT_FALSE(m_document->IsDisplayManagerOpen());
