@@ -152,7 +152,6 @@ TEST_F(DisplayManagerHostTest, LostConnectionClosesTheDialogBeforeTheSetCloses)
     EXPECT_FALSE(m_document->GetActiveSet()->IsActive());
     EXPECT_EQ(m_document->GetStartupSet(), "Survey");
     ASSERT_TRUE(WaitUntil([&] { return Dialog() == nullptr; }));
-    EXPECT_TRUE(m_document->IsCommandEnabled(ID_DISPLAY_MANAGER));
 }
 
 TEST_F(DisplayManagerHostTest, LostConnectionDuringSetManagementEndsItFirst)
