@@ -90,6 +90,9 @@ CDiaDisplayManager::CDiaDisplayManager(const IData& data, int timeSyncState, int
 CDiaDisplayManager::~CDiaDisplayManager()
 {
     m_timer.stop();
+    // Going with its parent (the program closing) keeps the placement too.
+    if (!m_destroyed && IsInitialized())
+        SavePlacement();
     delete m_manageSets;
 }
 
