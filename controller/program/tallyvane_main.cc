@@ -275,11 +275,22 @@ void AddDisplayManagerPictures(frame::RunningScreenshotWriter& pictures, tallyva
         }
         return dialog;
     });
-    auto command = [&window](UINT id) {
-        return [&window, id](const frame::ScreenshotModalRun& run) {
+    auto command = [&window, &document](UINT id) {
+        return [&window, &document, id](const frame::ScreenshotModalRun& run) {
             tallyvane::CDiaDM* dialog = OpenDisplayManager(window);
             if (dialog == nullptr)
                 return;
+            // Without an open set Add Display would ask first, in a box no
+            // picture run answers.
+            if (id == ID_DM_ADD_DISPLAY) {
+                bool open = false;
+                if (document.LockMutex()) {
+                    open = document.GetActiveSet()->IsActive();
+                    document.UnlockMutex();
+                }
+                if (!open)
+                    return;
+            }
             dialog->SetModalRun(run);
             dialog->OnCommand(id);
             dialog->SetModalRun([](CDialog& modal) { return modal.DoModal(); });
