@@ -12,6 +12,7 @@
 #include "settings/vyk_registry.h"
 
 #include <array>
+#include <utility>
 #include <cstring>
 
 namespace tallyvane_doc_detail {
@@ -143,6 +144,22 @@ bool CTallyvaneDoc::LockMutex(DWORD waitMs)
     return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
 }
 
+bool CTallyvaneDoc::LockMutexUnabandoned(DWORD waitMs)
+{
+    if (m_mutex == nullptr)
+        return false;
+    const DWORD result = vyk::kernel::WaitForSingleObject(m_mutex, waitMs);
+    if (result == WAIT_ABANDONED)
+        vyk::kernel::ReleaseMutex(m_mutex);
+    return result == WAIT_OBJECT_0;
+}
+
+const CString& CTallyvaneDoc::GetTemplateDatabaseText()
+{
+    m_templateDatabaseText = m_state.GetText(CControllerState::TextTemplateDatabase);
+    return m_templateDatabaseText;
+}
+
 void CTallyvaneDoc::UnlockMutex()
 {
     if (m_mutex != nullptr)
@@ -187,7 +204,7 @@ bool CTallyvaneDoc::IsCommandEnabled(UINT id) const
     case ID_DISPLAY_MANAGER:
     case ID_DISPLAY_SET_COMBO:
         return m_state.m_displaySettingsReceived.load() != 0 && m_state.m_currentComputationKnown.load() != 0 &&
-               m_state.m_socketResetInProgress.load() == 0 && !m_displayManagerOpen;
+               m_state.m_socketResetInProgress.load() == 0 && m_displayManager == nullptr;
     case ID_RESET_SOCKET: return m_state.m_socketResetInProgress.load() == 0;
     case ID_MANUAL_FIX:
     case ID_MAN_OVER_BOARD: return remote;
@@ -415,13 +432,17 @@ void CTallyvaneDoc::OnConnectionLost()
     tallyvane_doc_detail::DocumentMutexLock lock(*this);
     if (m_state.m_socketResetInProgress.load() != 0 || !m_activeSet.IsActive())
         return;
-    m_displayManagerOpen = false;
+    // The window goes before the set is saved, so nothing changes it meanwhile.
+    if (m_displayManager != nullptr)
+        m_displayManager->DestroyDisplayManagerWindow();
     m_activeSet.Save(GetDisplaySetsFolder() + "\\", m_options.saveLayoutOnClose == 1);
     m_startupSet = m_activeSet.GetName();
     if (lock.Owned()) {
         m_activeSet.Clear();
         m_activeSet.IncrementChangeCounter();
     }
+    if (IDisplayManagerWindow* dialog = std::exchange(m_displayManager, nullptr))
+        dialog->ReleaseDisplayManager();
     RefreshFrameSetCombo();
     if (m_state.m_windowPinningInstalled.load() != 0)
         ApplyPinning(m_options.lockOnClose != 0);
@@ -429,10 +450,22 @@ void CTallyvaneDoc::OnConnectionLost()
 
 void CTallyvaneDoc::CloseDisplayManager()
 {
-    m_displayManagerOpen = false;
+    // Posted twice when the parent is the main window: the second finds none.
+    if (IDisplayManagerWindow* dialog = std::exchange(m_displayManager, nullptr))
+        dialog->ReleaseDisplayManager();
     RefreshFrameSetCombo();
     if (m_state.m_windowPinningInstalled.load() != 0)
         ApplyPinning(m_options.lockOnClose != 0);
+}
+
+void CTallyvaneDoc::OnDisplayManager(const std::function<IDisplayManagerWindow*()>& create)
+{
+    if (m_displayManager != nullptr || !create)
+        return;
+    // Pinning would unlock the display windows here (snap kept, lock off).
+    if (m_state.m_windowPinningInstalled.load() != 0)
+        ApplyPinning(false);
+    m_displayManager = create();
 }
 
 void CTallyvaneDoc::CheckTimeSync()

@@ -52,6 +52,18 @@ public:
     virtual void RefreshSetCombo(const CString& setsFolder, const CString& activeSetName) = 0;
 };
 
+// The display manager's window as the document sees it; the windows layer
+// makes it.
+class IDisplayManagerWindow
+{
+public:
+    virtual ~IDisplayManagerWindow() = default;
+    // Closes the window as the user would; the object stays. Never fails.
+    virtual void DestroyDisplayManagerWindow() = 0;
+    // Lets the object go (once nothing of it runs any more). Never fails.
+    virtual void ReleaseDisplayManager() = 0;
+};
+
 class CTallyvaneDoc : public IWorkerDocument
 {
 public:
@@ -110,8 +122,22 @@ public:
     // Timer 111: saves and closes the active set, remembering it as the
     // start-up set. Never fails.
     void OnConnectionLost();
-    // Timer 1000. Never fails.
+    // Timer 1000: lets the display manager go and refreshes the set combo.
+    // Never fails.
     void CloseDisplayManager();
+    // Command 32825: create makes the modeless display manager over the
+    // main window (null when it cannot). Never fails.
+    void OnDisplayManager(const std::function<IDisplayManagerWindow*()>& create);
+    IDisplayManagerWindow* GetDisplayManager() const { return m_displayManager; }
+    // The window's object went (with its parent): the document forgets it.
+    void ForgetDisplayManager(const IDisplayManagerWindow* dialog)
+    {
+        if (m_displayManager == dialog)
+            m_displayManager = nullptr;
+    }
+    // The controller state's template-database text, kept for the display
+    // manager. Never fails.
+    const CString& GetTemplateDatabaseText();
     // Timer 107 and the server settings dialog; the caller holds the document
     // mutex. Never fails.
     void CheckTimeSync();
@@ -141,6 +167,8 @@ public:
     // The document mutex, waited for at most waitMs; false when not had (an
     // abandoned mutex counts as had). Unlock never fails.
     bool LockMutex(DWORD waitMs = kMutexWaitMs);
+    // The same, but an abandoned mutex counts as not had (and is let go).
+    bool LockMutexUnabandoned(DWORD waitMs = kMutexWaitMs);
     void UnlockMutex();
 
     // --- IWorkerDocument ------------------------------------------------------
@@ -163,7 +191,7 @@ public:
     sDisplayManagerOptions& GetOptions() { return m_options; }
     CString GetStartupSet() const { return m_startupSet; }
     void SetStartupSet(const CString& name) { m_startupSet = name; }
-    bool IsDisplayManagerOpen() const { return m_displayManagerOpen; }
+    bool IsDisplayManagerOpen() const { return m_displayManager != nullptr; }
     const dm::CAvailableDisplays& GetAvailableDisplays() const { return m_available; }
     CControllerState& GetState() { return m_state; }
 
@@ -177,7 +205,8 @@ private:
     CProjectSettings m_project;
     HANDLE m_mutex = nullptr;
     std::list<HANDLE> m_childHandles;
-    bool m_displayManagerOpen = false;
+    IDisplayManagerWindow* m_displayManager = nullptr;
+    CString m_templateDatabaseText;
     dm::CAvailableDisplays m_available;
     dm::CSet m_activeSet;
     sDisplayManagerOptions m_options;

@@ -7,6 +7,7 @@
 #include "link/tests/loopback_peer.h"
 #include "core/fs_paths.h"
 #include "display_manager/display_kinds.h"
+#include "display_manager/display_set.h"
 #include "platform/mfc/carchive.h"
 #include "platform/mfc/cfile.h"
 #include "server/server_settings.h"
@@ -144,6 +145,24 @@ inline sRoad SetUpRoad(const std::filesystem::path& folder, const std::filesyste
     road.projectName = WriteControllerRegistry(road.controllerRegistry, vkn, road.port);
     MakeDisplayFolder(road.displays, stub);
     return road;
+}
+
+// A set stored beside the start-up one in the project's display-set folder:
+// an Echosounder Display and a Navigation Display, neither started. False
+// when it could not be saved.
+inline bool WriteStoredDisplaySet(const sRoad& road, const std::string& name)
+{
+    bool saved = false;
+    WithRegistry(road.controllerRegistry, [&] {
+        CProjectSettings settings(FALSE);
+        if (settings.LoadSettingsFile() == 0)
+            return;
+        dm::CSet set(name.c_str(), "", false);
+        set.AddOrUpdateDisplay(dm::CDisplay(7, "Echosounder", false, true));
+        set.AddOrUpdateDisplay(dm::CDisplay(12, "Navigation", false, true));
+        saved = set.Save(settings.GetFolderPath(0x200000, TRUE), true);
+    });
+    return saved;
 }
 
 } // namespace road_setup

@@ -10,7 +10,10 @@
 #include "core/crash_handler.h"
 #include "core/vlog.h"
 #include "controller/controller_settings.h"
+#include "controller/windows/dia_dm.h"
 #include "controller/windows/dialogs.h"
+#include "display_manager/dialogs/dia_title_dialogs.h"
+#include "display_manager/dialogs/dm_resources.h"
 #include "controller/windows/display_layout.h"
 #include "controller/windows/main_frame.h"
 #include "controller/windows/views.h"
@@ -244,6 +247,79 @@ void ActivateFirstCopy()
 
 namespace tallyvane_main_detail {
 
+// The display manager open over the running set (made by command 32825 when
+// not open yet); null when it cannot be opened.
+tallyvane::CDiaDM* OpenDisplayManager(tallyvane::CMainFrame& window)
+{
+    auto find = [&window]() -> tallyvane::CDiaDM* {
+        for (tallyvane::CDiaDM* dialog : window.findChildren<tallyvane::CDiaDM*>())
+            if (!dialog->IsWindowDestroyed())
+                return dialog;
+        return nullptr;
+    };
+    if (find() == nullptr)
+        window.OnCommand(ID_DISPLAY_MANAGER);
+    return find();
+}
+
+// The display manager with the running display selected, its dialogs run by
+// its own commands, and the two title dialogs over that display.
+void AddDisplayManagerPictures(frame::RunningScreenshotWriter& pictures, tallyvane::CMainFrame& window,
+                               CTallyvaneDoc& document)
+{
+    pictures.AddWindow("tallyvane-display-manager", [&window]() -> QWidget* {
+        tallyvane::CDiaDM* dialog = OpenDisplayManager(window);
+        if (dialog != nullptr && dialog->List()->topLevelItemCount() > 0) {
+            dialog->List()->setCurrentItem(dialog->List()->topLevelItem(0));
+            dialog->BuildTaskPane();
+        }
+        return dialog;
+    });
+    auto command = [&window, &document](UINT id) {
+        return [&window, &document, id](const frame::ScreenshotModalRun& run) {
+            tallyvane::CDiaDM* dialog = OpenDisplayManager(window);
+            if (dialog == nullptr)
+                return;
+            // Without an open set Add Display would ask first, in a box no
+            // picture run answers.
+            if (id == ID_DM_ADD_DISPLAY) {
+                bool open = false;
+                if (document.LockMutex()) {
+                    open = document.GetActiveSet()->IsActive();
+                    document.UnlockMutex();
+                }
+                if (!open)
+                    return;
+            }
+            dialog->SetModalRun(run);
+            dialog->OnCommand(id);
+            dialog->SetModalRun([](CDialog& modal) { return modal.DoModal(); });
+        };
+    };
+    pictures.AddDialogCommand("tallyvane-manage-sets", command(ID_DM_MANAGE_SETS));
+    pictures.AddDialogCommand("tallyvane-add-display", command(ID_DM_ADD_DISPLAY));
+    // Rename and Clone of the running display would be refused with a box:
+    // their dialogs are made over it directly.
+    auto titleDialog = [&window, &document](bool clone) {
+        return [&window, &document, clone]() -> std::unique_ptr<QWidget> {
+            tallyvane::CDiaDM* dialog = OpenDisplayManager(window);
+            if (dialog == nullptr || !document.LockMutex())
+                return nullptr;
+            const dm::CSet set = *document.GetActiveSet();
+            document.UnlockMutex();
+            if (set.GetDisplays().empty())
+                return nullptr;
+            const dm::CDisplay display = set.GetDisplays().begin()->second;
+            if (clone)
+                return std::make_unique<CDiaCloneDisplay>(set, display, dialog);
+            return std::make_unique<CDiaEditTitle>(set, display, dialog);
+        };
+    };
+    pictures.AddMadeWindow("tallyvane-rename-display", titleDialog(false));
+    pictures.AddMadeWindow("tallyvane-clone-display", titleDialog(true));
+    pictures.AddDialogCommand("tallyvane-import-display", command(ID_DM_IMPORT_DISPLAY));
+}
+
 // The windows worth a picture, once the road shows a realistic state:
 // connected, both lamps lit, the navigation display started, recording.
 void AddPictures(frame::RunningScreenshotWriter& pictures, tallyvane::CMainFrame& window, CTallyvaneDoc& document)
@@ -273,6 +349,7 @@ void AddPictures(frame::RunningScreenshotWriter& pictures, tallyvane::CMainFrame
         about->EnsureInitialized();
         return about;
     });
+    AddDisplayManagerPictures(pictures, window, document);
     window.SetTickListener([&pictures, &window, &document] {
         CControllerState& state = document.GetState();
         pictures.Poll([&] {
@@ -301,6 +378,7 @@ int RunWindowed(int argc, char** argv, const std::function<void()>& endSignalWai
     tallyvane::InstallSnapshotDisplayLayoutProvider();
     auto notices = std::make_shared<tallyvane::CWindowedNotices>();
     SetControllerNotices(notices);
+    InstallDmMessageBoxes();
     CVYKRegistry registry(kControllerApplicationName, kControllerRegistryProduct, kControllerRegistryComponent);
     auto help = std::make_shared<Vyk::html_help::HelpLauncherMFC>(tallyvane::MakeTallyvaneHelpMap());
     Vyk::html_help::InstallHelpLauncher(help);

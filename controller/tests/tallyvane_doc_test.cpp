@@ -354,6 +354,53 @@ TEST_F(TallyvaneDocTest, LostConnectionClosesTheSetAndRemembersIt)
     EXPECT_STREQ(m_document->GetStartupSet(), "Survey");
 }
 
+// The display manager's window goes before the set is saved and closed; the
+// object is let go once the set is closed; timer 1000 lets go what is left.
+TEST_F(TallyvaneDocTest, DisplayManagerGoesFirstWhenTheConnectionIsLost)
+{
+    struct Window : IDisplayManagerWindow
+    {
+        CTallyvaneDoc* document = nullptr;
+        std::vector<std::string> events;
+        void DestroyDisplayManagerWindow() override
+        {
+            events.push_back(document->GetActiveSet()->IsActive() ? "destroyed, set open" : "destroyed, set closed");
+        }
+        void ReleaseDisplayManager() override
+        {
+            events.push_back(document->GetActiveSet()->IsActive() ? "released, set open" : "released, set closed");
+        }
+    } window;
+    window.document = m_document.get();
+    State().m_displaySettingsReceived = 1;
+    State().m_currentComputationKnown = 1;
+    StoreSet("Survey");
+    ASSERT_TRUE(m_document->SelectDisplaySet("Survey"));
+    m_document->OnDisplayManager([&window]() -> IDisplayManagerWindow* { return &window; });
+    EXPECT_TRUE(m_document->IsDisplayManagerOpen());
+    EXPECT_FALSE(m_document->IsCommandEnabled(ID_DISPLAY_MANAGER));
+    // Only one at a time.
+    bool madeAgain = false;
+    m_document->OnDisplayManager([&]() -> IDisplayManagerWindow* { madeAgain = true; return nullptr; });
+    EXPECT_FALSE(madeAgain);
+
+    m_document->OnConnectionLost();
+    EXPECT_EQ(window.events, (std::vector<std::string>{"destroyed, set open", "released, set closed"}));
+    EXPECT_FALSE(m_document->IsDisplayManagerOpen());
+    EXPECT_TRUE(m_document->IsCommandEnabled(ID_DISPLAY_MANAGER));
+    m_document->CloseDisplayManager();
+    EXPECT_EQ(window.events.size(), 2u);
+
+    // Closed by its own window: timer 1000, posted twice, lets it go once.
+    window.events.clear();
+    m_document->OnDisplayManager([&window]() -> IDisplayManagerWindow* { return &window; });
+    m_document->CloseDisplayManager();
+    m_document->CloseDisplayManager();
+    EXPECT_EQ(window.events, (std::vector<std::string>{"released, set closed"}));
+    State().m_displaySettingsReceived = 0;
+    State().m_currentComputationKnown = 0;
+}
+
 // The first Display Settings restore the start-up set (a new default set
 // here) and offer the kinds the survey set-up and the program folder allow.
 TEST_F(TallyvaneDocTest, FirstDisplaySettingsRestoreTheSetAndOfferTheKinds)

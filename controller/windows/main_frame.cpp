@@ -3,6 +3,7 @@
 #include "controller/controller_state.h"
 #include "controller/frame/display_record.h"
 #include "controller/frame/window_poster.h"
+#include "controller/windows/dia_dm.h"
 #include "controller/windows/dialogs.h"
 #include "controller/windows/views.h"
 #include "core/os_info.h"
@@ -701,8 +702,15 @@ bool CMainFrame::OnCommand(UINT id)
         });
         return true;
     case ID_DISPLAY_MANAGER:
-        // The display manager's own dialog comes with its dialogs library.
-        return false;
+        if (!m_doc.IsCommandEnabled(ID_DISPLAY_MANAGER))
+            return false;
+        m_doc.OnDisplayManager([this]() -> IDisplayManagerWindow* {
+            auto* dialog = new CDiaDM(MakeDisplayManagerData(m_doc), m_doc, this);
+            dialog->SetModalRun([this](CDialog& modal) { return m_modalRun(modal); });
+            dialog->Create();
+            return dialog;
+        });
+        return true;
     default: break;
     }
     if (id >= kCmdFontSmall && id <= kCmdFontLarge) {

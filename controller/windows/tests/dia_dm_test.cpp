@@ -1,0 +1,178 @@
+// The controller's display manager: opened by command 32825 over the main
+// window, closed by its own window or by a lost connection, with the
+// document's lock and set behind it.
+#include "controller/windows/dia_dm.h"
+#include "controller/windows/main_frame.h"
+
+#include "controller/controller_settings.h"
+#include "controller/tests/tallyvane_test_support.h"
+#include "display_manager/dialogs/dia_manage_sets.h"
+#include "display_manager/dm_strings.h"
+#include "settings/vyk_registry.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace tallyvane_dia_dm_test {
+
+using tallyvane::CDiaDM;
+using tallyvane::CMainFrame;
+using namespace std::chrono_literals;
+
+template <typename F>
+bool WaitUntil(F cond, std::chrono::seconds limit = 30s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Outside an event loop the test runs the deferred deletions itself.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+class DisplayManagerHostTest : public tallyvane_testing::DocumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterDisplayManagerStringResources();
+        m_registry = std::make_unique<CVYKRegistry>(kControllerApplicationName, kControllerRegistryProduct,
+                                                    kControllerRegistryComponent);
+        m_duties = std::make_unique<CMainFrameDuties>(*m_document, nullptr);
+        m_frame = std::make_unique<CMainFrame>(*m_duties, *m_registry);
+        m_frame->SetModalRun([this](CDialog& dialog) -> INT_PTR {
+            return m_modal ? m_modal(dialog) : INT_PTR(IDCANCEL);
+        });
+        State().m_displaySettingsReceived = 1;
+        State().m_currentComputationKnown = 1;
+        State().m_socketResetInProgress = 0;
+        // The open set "Survey" with a running navigation display.
+        dm::CSet& set = *m_document->GetActiveSet();
+        set = dm::CSet("Survey", "", true);
+        set.AddOrUpdateDisplay(dm::CDisplay(12, "Bridge", true, true));
+        ASSERT_TRUE(set.Save(m_document->GetDisplaySetsFolder() + "\\", true));
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        m_duties.reset();
+        m_registry.reset();
+        State().m_displaySettingsReceived = 0;
+        State().m_currentComputationKnown = 0;
+        DocumentFixture::TearDown();
+    }
+    CDiaDM* Dialog() const { return m_frame->findChild<CDiaDM*>(); }
+
+    std::unique_ptr<CVYKRegistry> m_registry;
+    std::unique_ptr<CMainFrameDuties> m_duties;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::function<INT_PTR(CDialog&)> m_modal;
+};
+
+TEST_F(DisplayManagerHostTest, CommandOpensOnceAndClosingEnablesItAgain)
+{
+    ASSERT_TRUE(m_document->IsCommandEnabled(ID_DISPLAY_MANAGER));
+    EXPECT_TRUE(m_frame->OnCommand(ID_DISPLAY_MANAGER));
+    CDiaDM* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(m_document->IsDisplayManagerOpen());
+    EXPECT_FALSE(m_document->IsCommandEnabled(ID_DISPLAY_MANAGER));
+    EXPECT_FALSE(m_document->IsCommandEnabled(ID_DISPLAY_SET_COMBO));
+    EXPECT_FALSE(m_frame->OnCommand(ID_DISPLAY_MANAGER));
+    EXPECT_EQ(dialog->SetCombo()->currentText(), "Survey");
+    ASSERT_EQ(dialog->List()->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog->List()->topLevelItem(0)->checkState(0), Qt::Checked);
+
+    // The check box goes through the document's lock into its set.
+    const int before = m_document->GetActiveSet()->GetChangeCounter();
+    dialog->List()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(m_document->GetActiveSet()->FindDisplay("Bridge", 12)->active);
+    EXPECT_EQ(m_document->GetActiveSet()->GetChangeCounter(), before + 1);
+
+    dialog->close();
+    ASSERT_TRUE(WaitUntil([&] { return !m_document->IsDisplayManagerOpen(); }));
+    EXPECT_TRUE(m_document->IsCommandEnabled(ID_DISPLAY_MANAGER));
+    ASSERT_TRUE(WaitUntil([&] { return Dialog() == nullptr; }));
+    // A second 1000 finds nothing to let go.
+    m_frame->OnTimer(1000);
+    EXPECT_FALSE(m_document->IsDisplayManagerOpen());
+    EXPECT_TRUE(m_frame->OnCommand(ID_DISPLAY_MANAGER));
+    EXPECT_NE(Dialog(), nullptr);
+}
+
+TEST_F(DisplayManagerHostTest, HostLockIsTheDocumentMutex)
+{
+    m_frame->OnCommand(ID_DISPLAY_MANAGER);
+    CDiaDM* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    // Another thread holds the mutex: the host waits at most two seconds.
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread holder([&] {
+        ASSERT_TRUE(m_document->LockMutex());
+        held = true;
+        while (!release)
+            std::this_thread::sleep_for(5ms);
+        m_document->UnlockMutex();
+    });
+    while (!held)
+        std::this_thread::sleep_for(5ms);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(dialog->Lock());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1900ms);
+    release = true;
+    holder.join();
+    ASSERT_TRUE(dialog->Lock());
+    dialog->Unlock();
+}
+
+TEST_F(DisplayManagerHostTest, LostConnectionClosesTheDialogBeforeTheSetCloses)
+{
+    m_frame->OnCommand(ID_DISPLAY_MANAGER);
+    CDiaDM* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    m_frame->OnTimer(111);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(dialog->IsWindowDestroyed());
+    EXPECT_FALSE(m_document->IsDisplayManagerOpen());
+    EXPECT_FALSE(m_document->GetActiveSet()->IsActive());
+    EXPECT_EQ(m_document->GetStartupSet(), "Survey");
+    ASSERT_TRUE(WaitUntil([&] { return Dialog() == nullptr; }));
+}
+
+TEST_F(DisplayManagerHostTest, LostConnectionDuringSetManagementEndsItFirst)
+{
+    m_frame->OnCommand(ID_DISPLAY_MANAGER);
+    QPointer<CDiaDM> dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    int result = -1;
+    m_modal = [&](CDialog& modal) -> INT_PTR {
+        EXPECT_NE(qobject_cast<dm::CDiaManageSets*>(&modal), nullptr);
+        modal.show();
+        m_document->OnConnectionLost();
+        result = modal.result();
+        // The dialog's object outlives the run that is still on its stack.
+        EXPECT_FALSE(dialog.isNull());
+        return result;
+    };
+    dialog->OnCommand(ID_DM_MANAGE_SETS);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_FALSE(m_document->IsDisplayManagerOpen());
+    ASSERT_TRUE(WaitUntil([&] { return dialog.isNull(); }));
+}
+
+} // namespace tallyvane_dia_dm_test
