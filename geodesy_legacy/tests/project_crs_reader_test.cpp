@@ -327,6 +327,29 @@ TEST_F(ProjectCrsReader, EveryProjectionKindAsAProjectDatabase)
     }
 }
 
+// WGS 84 / UTM zone 31N as a project database gives the system PROJ knows as
+// EPSG 32631. Checked once by hand: `projinfo -o PROJ` reads the text as
+// "+proj=utm +zone=31 +ellps=WGS84 +towgs84=0,0,0,0,0,0,0", and cs2cs from
+// EPSG:4326 through the text and through EPSG:32631 agree to 0.1 mm at
+// (51.5 N, 3.5 E), (60 N, 1 E) and (41 N, 2 E).
+TEST_F(ProjectCrsReader, Wgs84Utm31ProjectDatabaseAnswersAsProj)
+{
+    CHdrList headers;
+    AddWgs84(headers, 1);
+    AddUtm31(headers);
+    AddSurveyUnit(headers, 1.0);
+    const std::string text = Vyk::geo2::resolve_crs_text(SaveProject(headers, "wgs84utm31.db"), 0);
+    ASSERT_FALSE(text.empty());
+    Vyk::geo2::Geo2TransformationHelper helper;
+    ASSERT_TRUE(helper.Init(text)) << text;
+    // echo "51.5 3.5" | cs2cs -f %.4f EPSG:4326 EPSG:32631 -> 534706.2716 5705547.6821
+    const SectionPoint grid = helper.Transform({3.5, 51.5, 0.0, 0.0});
+    EXPECT_NEAR(grid.x, 534706.2716, 1e-3);
+    EXPECT_NEAR(grid.y, 5705547.6821, 1e-3);
+    // echo "3.5 51.5" | proj -V +proj=utm +zone=31 -> Convergence 0.39130796
+    EXPECT_NEAR(helper.GridConvergence(grid), 0.39130796, 2e-6);
+}
+
 // A survey datum with a 7-parameter shift to WGS 84, stored from WGS 84 to
 // the survey datum: WGS 84 positions reach the older transformer's grid
 // through the text's link.
