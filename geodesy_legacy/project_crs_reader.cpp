@@ -102,6 +102,13 @@ std::string ProjectionNode(std::int32_t type, const double p[7])
                Parameter("longitude_of_center", lon0) + falseOrigin;
     }
     case 19: return "PROJECTION[\"Albers_Conic_Equal_Area\"]" + origin + parallels + falseOrigin;
+    // The tangent plane at the origin, raised by p6 and turned by p7. The two
+    // libraries apply a scale factor other than 1 differently: not mapped.
+    case 12:
+        if (p[4] != 1.0)
+            return {};
+        return "PROJECTION[\"Tangent_Plane\"]" + origin + falseOrigin + Parameter("vertical_offset", p[5]) +
+               Parameter("rectified_grid_angle", p[6] * kDegreesPerRadian);
     default: return {};
     }
 }

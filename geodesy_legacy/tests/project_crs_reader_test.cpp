@@ -183,14 +183,14 @@ TEST_F(ProjectCrsReader, WhatIsNoProjectDatabaseOrHasNoCounterpartGivesNothing)
     AddUtm31(noDatum);
     EXPECT_EQ(Vyk::geo2::resolve_crs_text(SaveProject(noDatum, "nodatum.db"), 0), "");
 
-    // A tangent plane has no counterpart here: one Info line says so.
+    // The RD projection has no counterpart here: one Info line says so.
     CHdrList tangent;
     AddIntl1924(tangent, 1);
-    AddProjection(tangent, 12, "Tangent");
+    AddProjection(tangent, 14, "RD");
     const std::u16string tangentPath = SaveProject(tangent, "tangent.db");
     InfoLines lines;
     EXPECT_EQ(Vyk::geo2::resolve_crs_text(tangentPath, 0), "");
-    EXPECT_EQ(lines.Count("projection of type 12"), 1);
+    EXPECT_EQ(lines.Count("projection of type 14"), 1);
 
     // A Molodensky shift to WGS 84 neither.
     CHdrList molodensky;
@@ -281,6 +281,8 @@ TEST_F(ProjectCrsReader, EveryProjectionKindAsAProjectDatabase)
         {10, {-90.0, 70.0, 6000000.0, 6000000.0, 1.0, -71.0, 0.0}, -75.0, 70.0},
         {18, {52.0, 10.0, 4321000.0, 3210000.0, 1.0, 0.0, 0.0}, 52.0, 10.0},
         {18, {90.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0}, 80.0, 20.0},
+        {12, {52.0, 4.0, 1000.0, 2000.0, 1.0, 45.0, 0.0}, 52.2, 4.1},
+        {12, {-33.0, 151.0, 0.0, 0.0, 1.0, 0.0, 12.5}, -33.1, 151.1},
     };
     for (const Case& c : mapped) {
         SCOPED_TRACE(testing::Message() << "type " << c.type);
@@ -310,10 +312,10 @@ TEST_F(ProjectCrsReader, EveryProjectionKindAsAProjectDatabase)
     }
 
     const Case unmapped[] = {
-        {12, {52.0, 4.0, 0.0, 0.0, 1.0, 0.0, 0.0}, 0.0, 0.0},
         {14, {52.15616056, 5.38763889, 155000.0, 463000.0, 0.9999079, 0.0, 0.0}, 0.0, 0.0},
+        {12, {-33.0, 151.0, 0.0, 0.0, 0.9999, 0.0, 12.5}, 0.0, 0.0},
         {15, {0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0}, 0.0, 0.0},
-        {16, {0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0}, 0.0, 0.0},
+        {16, {10.0, -20.0, 500000.0, 100000.0, 0.9996, 30.0, 6378137.0}, 0.0, 0.0},
     };
     for (const Case& c : unmapped) {
         SCOPED_TRACE(testing::Message() << "type " << c.type);
