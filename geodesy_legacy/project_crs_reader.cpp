@@ -73,13 +73,25 @@ std::string ProjectionNode(std::int32_t type, const double p[7])
     case 23: return "PROJECTION[\"Transverse_Mercator_South_Orientated\"]" + origin + scale + falseOrigin;
     case 5: return "PROJECTION[\"Lambert_Conformal_Conic_1SP\"]" + origin + scale + falseOrigin;
     case 20: return "PROJECTION[\"Lambert_Conformal_Conic_1SP_West\"]" + origin + scale + falseOrigin;
-    case 6: return "PROJECTION[\"Lambert_Conformal_Conic_2SP\"]" + origin + parallels + falseOrigin;
-    case 21: return "PROJECTION[\"Lambert_Conformal_Conic_2SP_Belgium\"]" + origin + parallels + falseOrigin;
+    // The older two-parallel forms scale by p5 as the one-parallel form does.
+    case 6: return "PROJECTION[\"Lambert_Conformal_Conic_2SP\"]" + origin + parallels + scale + falseOrigin;
+    case 21:
+        return "PROJECTION[\"Lambert_Conformal_Conic_2SP_Belgium\"]" + origin + parallels + scale + falseOrigin;
     // The older Michigan form scales by its fixed ellipsoid factor whatever p5 holds.
     case 22:
         return "PROJECTION[\"Lambert_Conformal_Conic_2SP_Michigan\"]" + origin + parallels +
                Parameter("scale_factor", 1.0000382) + falseOrigin;
-    case 7: return "PROJECTION[\"Mercator_1SP\"]" + origin + scale + falseOrigin;
+    case 7:
+        if (p[0] == 0.0)
+            return "PROJECTION[\"Mercator_1SP\"]" + origin + scale + falseOrigin;
+        // With scale 1 the older class takes a latitude of origin as the
+        // standard parallel, the false origin on the equator; with another
+        // scale it puts the false origin at that latitude, which geo2's
+        // Mercator has no parameter for: not mapped.
+        if (p[4] == 1.0)
+            return "PROJECTION[\"Mercator_2SP\"]" + Parameter("standard_parallel_1", lat0) +
+                   Parameter("central_meridian", lon0) + falseOrigin;
+        return {};
     case 8: return "PROJECTION[\"Cassini_Soldner\"]" + origin + falseOrigin;
     case 9: return "PROJECTION[\"Hotine_Oblique_Mercator_Azimuth_Center\"]" + hotine;
     case 13: return "PROJECTION[\"Hotine_Oblique_Mercator\"]" + hotine;
