@@ -92,7 +92,8 @@ std::string ProjectionNode(std::int32_t type, const double p[7])
             return "PROJECTION[\"Mercator_2SP\"]" + Parameter("standard_parallel_1", lat0) +
                    Parameter("central_meridian", lon0) + falseOrigin;
         return {};
-    case 8: return "PROJECTION[\"Cassini_Soldner\"]" + origin + falseOrigin;
+    // Cassini and polyconic scale their series by p5 as the transverse Mercator does.
+    case 8: return "PROJECTION[\"Cassini_Soldner\"]" + origin + scale + falseOrigin;
     case 9: return "PROJECTION[\"Hotine_Oblique_Mercator_Azimuth_Center\"]" + hotine;
     case 13: return "PROJECTION[\"Hotine_Oblique_Mercator\"]" + hotine;
     case 10:
@@ -106,7 +107,7 @@ std::string ProjectionNode(std::int32_t type, const double p[7])
         return "PROJECTION[\"Polar_Stereographic\"]" + Parameter("latitude_of_origin", p[5] > 0.0 ? 90.0 : -90.0) +
                Parameter("central_meridian", lon0) + scale + falseOrigin;
     case 11: return "PROJECTION[\"New_Zealand_Map_Grid\"]" + origin + falseOrigin;
-    case 17: return "PROJECTION[\"Polyconic\"]" + origin + falseOrigin;
+    case 17: return "PROJECTION[\"Polyconic\"]" + origin + scale + falseOrigin;
     case 18: {
         // The older class turns an origin this close to a pole into the polar aspect.
         const double centre = std::fabs(p[0]) < kPoleLimit ? lat0 : (p[0] > 0.0 ? 90.0 : -90.0);
