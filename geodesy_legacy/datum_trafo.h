@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 
+class CPtrList;
 class CHdrList;
 class CLocalGrid;
 class CSysDefList;
@@ -282,6 +283,19 @@ public:
     int FillResultFromPosition(Vyk::RecordBytes::ConstBytes position, Vyk::RecordBytes::Bytes result, int system);
     int FillResultFromGeocentric(Vyk::RecordBytes::ConstBytes geocentric, Vyk::RecordBytes::Bytes result, int system);
     int ConvertPositionRecord(Vyk::RecordBytes::Bytes position, int newType);
+    // ConvertPositionRecord for each 128-byte record of a list of record
+    // pointers (null entries skipped); 1 when any record had kind 1 or 2.
+    int ConvertPositionList(CPtrList& list, int newType);
+    // Grid quantities of position records (geocentric coordinates at 88 to
+    // 104). The local vector and the grid difference go into record 2's
+    // coordinates (its other fields stay); record 1 is only read. 0 (the
+    // scale factor 1.0) for a record shorter than 128 bytes.
+    int GetPositionLocalVector(Vyk::RecordBytes::ConstBytes position1, Vyk::RecordBytes::Bytes position2, int system);
+    int GetPositionGridDifference(Vyk::RecordBytes::ConstBytes position1, Vyk::RecordBytes::Bytes position2,
+                                  int system);
+    double GetPositionConvergence(Vyk::RecordBytes::ConstBytes position, int system, bool radians);
+    double GetPositionScaleFactor(Vyk::RecordBytes::ConstBytes position, int system, bool radians);
+    int PreparePositionScaleFactors(Vyk::RecordBytes::ConstBytes position, int system, bool radians);
     // Geocentric position records (coordinate type 2) in the target system
     // from a node's (kind 2) or a fix's (kind 1) position; 0 when refused.
     int PositionFromNode(Vyk::RecordBytes::ConstBytes node, Vyk::RecordBytes::Bytes position);

@@ -3,8 +3,10 @@
 #include "core/unicode.h"
 #include "core/vlog.h"
 #include "geo2/catalogue/crs_text.h"
+#include "geo2/items/datum_ellipsoid.h"
 #include "geo2/wkt/wkt_reader.h"
 #include "geodesy_legacy/datum_shift.h"
+#include "geodesy_legacy/geodesy_math.h"
 #include "geodesy_legacy/geodetic_setup.h"
 #include "geodesy_legacy/setup_builder.h"
 #include "platform/mfc/cexception.h"
@@ -58,6 +60,11 @@ std::string ProjectionNode(std::int32_t type, const double p[7])
     const std::string falseOrigin = Parameter("false_easting", p[2]) + Parameter("false_northing", p[3]);
     const std::string parallels = Parameter("standard_parallel_1", p[5] * kDegreesPerRadian) +
                                   Parameter("standard_parallel_2", p[6] * kDegreesPerRadian);
+    // Hotine: the centre, the azimuth of the central line (p6) and the
+    // rectified skew angle (p7).
+    const std::string hotine = Parameter("latitude_of_center", lat0) + Parameter("longitude_of_center", lon0) +
+                               Parameter("azimuth", p[5] * kDegreesPerRadian) +
+                               Parameter("rectified_grid_angle", p[6] * kDegreesPerRadian) + scale + falseOrigin;
     switch (type) {
     case 1:
     case 2:
@@ -65,16 +72,71 @@ std::string ProjectionNode(std::int32_t type, const double p[7])
     case 4: return "PROJECTION[\"Transverse_Mercator\"]" + origin + scale + falseOrigin;
     case 23: return "PROJECTION[\"Transverse_Mercator_South_Orientated\"]" + origin + scale + falseOrigin;
     case 5: return "PROJECTION[\"Lambert_Conformal_Conic_1SP\"]" + origin + scale + falseOrigin;
-    case 6: return "PROJECTION[\"Lambert_Conformal_Conic_2SP\"]" + origin + parallels + falseOrigin;
-    case 7: return "PROJECTION[\"Mercator_1SP\"]" + origin + scale + falseOrigin;
-    case 8: return "PROJECTION[\"Cassini_Soldner\"]" + origin + falseOrigin;
-    // The polar form by a standard parallel (p6) is not mapped.
-    case 10: return p[5] != 0.0 ? std::string() : "PROJECTION[\"Oblique_Stereographic\"]" + origin + scale + falseOrigin;
+    case 20: return "PROJECTION[\"Lambert_Conformal_Conic_1SP_West\"]" + origin + scale + falseOrigin;
+    // The older two-parallel forms scale by p5 as the one-parallel form does.
+    case 6: return "PROJECTION[\"Lambert_Conformal_Conic_2SP\"]" + origin + parallels + scale + falseOrigin;
+    case 21:
+        return "PROJECTION[\"Lambert_Conformal_Conic_2SP_Belgium\"]" + origin + parallels + scale + falseOrigin;
+    // The older Michigan form scales by its fixed ellipsoid factor whatever p5 holds.
+    case 22:
+        return "PROJECTION[\"Lambert_Conformal_Conic_2SP_Michigan\"]" + origin + parallels +
+               Parameter("scale_factor", 1.0000382) + falseOrigin;
+    case 7:
+        if (p[0] == 0.0)
+            return "PROJECTION[\"Mercator_1SP\"]" + origin + scale + falseOrigin;
+        // With scale 1 the older class takes a latitude of origin as the
+        // standard parallel, the false origin on the equator; with another
+        // scale it puts the false origin at that latitude, which geo2's
+        // Mercator has no parameter for: not mapped.
+        if (p[4] == 1.0)
+            return "PROJECTION[\"Mercator_2SP\"]" + Parameter("standard_parallel_1", lat0) +
+                   Parameter("central_meridian", lon0) + falseOrigin;
+        return {};
+    // Cassini and polyconic scale their series by p5 as the transverse Mercator does.
+    case 8: return "PROJECTION[\"Cassini_Soldner\"]" + origin + scale + falseOrigin;
+    case 9: return "PROJECTION[\"Hotine_Oblique_Mercator_Azimuth_Center\"]" + hotine;
+    case 13: return "PROJECTION[\"Hotine_Oblique_Mercator\"]" + hotine;
+    case 10:
+        if (p[5] == 0.0)
+            return "PROJECTION[\"Oblique_Stereographic\"]" + origin + scale + falseOrigin;
+        // A standard parallel (p6) makes it polar; its scale follows from the
+        // parallel unless that is the pole itself.
+        if (std::fabs(p[5]) < kPoleLimit)
+            return "PROJECTION[\"Polar_Stereographic\"]" + Parameter("standard_parallel_1", p[5] * kDegreesPerRadian) +
+                   Parameter("central_meridian", lon0) + falseOrigin;
+        return "PROJECTION[\"Polar_Stereographic\"]" + Parameter("latitude_of_origin", p[5] > 0.0 ? 90.0 : -90.0) +
+               Parameter("central_meridian", lon0) + scale + falseOrigin;
     case 11: return "PROJECTION[\"New_Zealand_Map_Grid\"]" + origin + falseOrigin;
-    case 17: return "PROJECTION[\"Polyconic\"]" + origin + falseOrigin;
+    case 17: return "PROJECTION[\"Polyconic\"]" + origin + scale + falseOrigin;
+    case 18: {
+        // The older class turns an origin this close to a pole into the polar aspect.
+        const double centre = std::fabs(p[0]) < kPoleLimit ? lat0 : (p[0] > 0.0 ? 90.0 : -90.0);
+        return "PROJECTION[\"Lambert_Azimuthal_Equal_Area\"]" + Parameter("latitude_of_center", centre) +
+               Parameter("longitude_of_center", lon0) + falseOrigin;
+    }
     case 19: return "PROJECTION[\"Albers_Conic_Equal_Area\"]" + origin + parallels + falseOrigin;
+    // The tangent plane at the origin, raised by p6 and turned by p7. The two
+    // libraries apply a scale factor other than 1 differently: not mapped.
+    case 12:
+        if (p[4] != 1.0)
+            return {};
+        return "PROJECTION[\"Tangent_Plane\"]" + origin + falseOrigin + Parameter("vertical_offset", p[5]) +
+               Parameter("rectified_grid_angle", p[6] * kDegreesPerRadian);
     default: return {};
     }
+}
+
+// The SPHEROID node: the setup's axes, under the EPSG name and code of the
+// built-in ellipsoid its spheroid name names when the axes agree.
+std::string SpheroidNode(const CString& name, double a, double inverseFlattening)
+{
+    const auto known = Vyk::geo2::datum_ellipsoid::from_name(static_cast<const char*>(name));
+    const bool same = known.a() > 0.0 && known.authority().is_set() && std::fabs(known.a() - a) < 1e-3 &&
+                      std::fabs(known.inverse_flattening() - inverseFlattening) < 1e-6 * inverseFlattening;
+    if (!same)
+        return "SPHEROID[" + Quoted(name, "Survey ellipsoid") + "," + Number(a) + "," + Number(inverseFlattening) + "]";
+    return "SPHEROID[\"" + known.name() + "\"," + Number(a) + "," + Number(inverseFlattening) + ",AUTHORITY[\"" +
+           known.authority().name() + "\",\"" + std::to_string(known.authority().code()) + "\"]]";
 }
 
 // The position-vector Helmert from the survey datum to WGS 84, or false when
@@ -140,9 +202,8 @@ std::string ProjectSetupWkt(const GeodeticSetup& setup, std::string* missing)
         return refuse(lack);
 
     const std::string geographic = "GEOGCS[" + d::Quoted(datum.GetName(), "Survey datum") + ",DATUM[" +
-                                   d::Quoted(datum.GetName(), "Survey datum") + ",SPHEROID[" +
-                                   d::Quoted(datum.GetEllipsoidName(), "Survey ellipsoid") + "," + d::Number(a) + "," +
-                                   d::Number(datum.GetInvFlattening()) + "]" + link +
+                                   d::Quoted(datum.GetName(), "Survey datum") + "," +
+                                   d::SpheroidNode(datum.GetEllipsoidName(), a, datum.GetInvFlattening()) + link +
                                    "],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
 
     const std::int32_t type = setup.GetProjectionType();

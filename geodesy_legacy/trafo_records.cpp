@@ -8,6 +8,7 @@
 #include "geodesy_legacy/grid_files.h"
 #include "geodesy_legacy/grid_shifts.h"
 #include "geodesy_legacy/local_grid.h"
+#include "platform/mfc/clist.h"
 
 #include <cmath>
 #include <cstring>
@@ -95,6 +96,17 @@ void WritePositionCoordinates(rb::Bytes position, const double* p)
     rb::WriteDouble(position, 88, p[0]);
     rb::WriteDouble(position, 96, p[1]);
     rb::WriteDouble(position, 104, p[2]);
+}
+
+// The three coordinates of a whole position record; false for a short one.
+bool ReadPositionCoordinates(rb::ConstBytes position, double* p)
+{
+    if (position.size() < static_cast<std::size_t>(kPositionRecordSize))
+        return false;
+    p[0] = rb::ReadDouble(position, 88);
+    p[1] = rb::ReadDouble(position, 96);
+    p[2] = rb::ReadDouble(position, 104);
+    return true;
 }
 
 } // namespace trafo_records_detail
@@ -612,6 +624,74 @@ int CDatumTrafo::ConvertPositionRecord(Vyk::RecordBytes::Bytes position, int new
     rb::WriteDouble(position, 96, p[1]);
     rb::WriteDouble(position, 104, p[2]);
     return 1;
+}
+
+int CDatumTrafo::ConvertPositionList(CPtrList& list, int newType)
+{
+    namespace rb = Vyk::RecordBytes;
+    int any = 0;
+    for (POSITION at = list.GetHeadPosition(); at != nullptr;) {
+        auto* record = static_cast<std::uint8_t*>(list.GetNext(at));
+        if (record == nullptr)
+            continue;
+        const rb::Bytes position{record, static_cast<std::size_t>(kPositionRecordSize)};
+        const int kind = rb::ReadInt32(position, 76);
+        if (kind == 1 || kind == 2)
+            any = 1;
+        ConvertPositionRecord(position, newType);
+    }
+    return any;
+}
+
+int CDatumTrafo::GetPositionLocalVector(Vyk::RecordBytes::ConstBytes position1, Vyk::RecordBytes::Bytes position2,
+                                        int system)
+{
+    using namespace trafo_records_detail;
+    double p1[3], p2[3];
+    if (!ReadPositionCoordinates(position1, p1) || !ReadPositionCoordinates(position2, p2))
+        return 0;
+    const int done = GetLocalVector(p1, p2, 2, system, true);
+    if (done != 0)
+        WritePositionCoordinates(position2, p2);
+    return done;
+}
+
+int CDatumTrafo::GetPositionGridDifference(Vyk::RecordBytes::ConstBytes position1, Vyk::RecordBytes::Bytes position2,
+                                           int system)
+{
+    using namespace trafo_records_detail;
+    // Record 1 keeps its geocentric coordinates: its grid position is a copy.
+    double p1[3], p2[3];
+    if (!ReadPositionCoordinates(position1, p1) || !ReadPositionCoordinates(position2, p2))
+        return 0;
+    const int done = GetGridDifference(p1, p2, 2, system, true);
+    if (done != 0)
+        WritePositionCoordinates(position2, p2);
+    return done;
+}
+
+double CDatumTrafo::GetPositionConvergence(Vyk::RecordBytes::ConstBytes position, int system, bool radians)
+{
+    double p[3];
+    if (!trafo_records_detail::ReadPositionCoordinates(position, p))
+        return 0.0;
+    return ConvertPointEx(p, 2, 1, system, system, radians);
+}
+
+double CDatumTrafo::GetPositionScaleFactor(Vyk::RecordBytes::ConstBytes position, int system, bool radians)
+{
+    double p[3];
+    if (!trafo_records_detail::ReadPositionCoordinates(position, p))
+        return 1.0;
+    return GetScaleFactor(p, 2, 1, system, system, radians);
+}
+
+int CDatumTrafo::PreparePositionScaleFactors(Vyk::RecordBytes::ConstBytes position, int system, bool radians)
+{
+    double p[3];
+    if (!trafo_records_detail::ReadPositionCoordinates(position, p))
+        return 0;
+    return PrepareScaleFactors(p, 2, 1, system, system, radians);
 }
 
 int CDatumTrafo::PositionTargetSystem() const

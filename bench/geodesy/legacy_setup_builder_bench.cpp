@@ -14,6 +14,10 @@ void BM_LegacyBuildAndInitialize(benchmark::State& state)
     CHdrList headers;
     legacy_test::AddEndToEndProject(headers);
     CDatumTrafo keeper(&headers, nullptr, -1, -1, 0);
+    if (keeper.GetState() != 2) {
+        state.SkipWithError("the project does not build");
+        return;
+    }
     for (auto _ : state) {
         CDatumTrafo trafo;
         trafo.BuildAndInitialize(&headers, nullptr, -1, -1, 0);

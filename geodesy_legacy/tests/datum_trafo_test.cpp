@@ -1,3 +1,4 @@
+#include "geo2/catalogue/geo2_transformation_helper.h"
 #include "geodesy_legacy/chart_datum_helper.h"
 #include "geodesy_legacy/datum_trafo.h"
 #include "geodesy_legacy/proj_tm.h"
@@ -483,6 +484,55 @@ TEST_F(DatumTrafo, ChartDatumHelper)
         const GeodesicResult zg = invalid.GeodesicInverse({kE1, kN1, 0.0, 0.0}, {kE2, kN2, 0.0, 0.0});
         EXPECT_EQ(zg.distance, 0.0);
         EXPECT_EQ(zg.bearing, 0.0);
+    }
+}
+
+// The chart-datum helper over WGS 84 / UTM zone 31N and the geo2 helper over
+// the WKT of EPSG 32631 answer alike: position, convergence and geodesic.
+TEST_F(DatumTrafo, ChartDatumHelperAnswersAsTheGeo2HelperOfTheSameSystem)
+{
+    GeodeticSetup s;
+    legacy_test::SetUtm31(s);
+    s.SetDatum(0, Wgs84Datum(1));
+    s.SetWgs84Index(0);
+    s.SetSurveyUnitFactor(1.0);
+    CDatumTrafo trafo(&s, -1, -1);
+    const ChartDatumTransformationHelper chart(&trafo);
+    ASSERT_TRUE(chart.IsValid());
+
+    // projinfo -q -o WKT1_GDAL --single-line EPSG:32631
+    const std::string utm31 =
+        "PROJCS[\"WGS 84 / UTM zone 31N\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
+        "298.257223563,AUTHORITY[\"EPSG\",\"7030\"]],AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Greenwich\",0,"
+        "AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],"
+        "AUTHORITY[\"EPSG\",\"4326\"]],PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],"
+        "PARAMETER[\"central_meridian\",3],PARAMETER[\"scale_factor\",0.9996],PARAMETER[\"false_easting\",500000],"
+        "PARAMETER[\"false_northing\",0],UNIT[\"metre\",1,AUTHORITY[\"EPSG\",\"9001\"]],AXIS[\"Easting\",EAST],"
+        "AXIS[\"Northing\",NORTH],AUTHORITY[\"EPSG\",\"32631\"]]";
+    Vyk::geo2::Geo2TransformationHelper geo2;
+    ASSERT_TRUE(geo2.Init(utm31));
+
+    // echo "3.5 51.5" | proj -V +proj=utm +zone=31 -> Convergence 0.39130796
+    const SectionPoint at = geo2.Transform({3.5, 51.5, 0.0, 0.0});
+    EXPECT_NEAR(chart.GridConvergence(at), 0.39130796, 2e-6);
+    EXPECT_NEAR(chart.GridConvergence(at), geo2.GridConvergence(at), 1e-8);
+
+    const SectionPoint places[] = {{0.5, 49.0, 0.0, 0.0}, {3.0, 52.0, 0.0, 0.0}, {5.9, 60.5, 0.0, 0.0},
+                                   {2.0, 41.0, 0.0, 0.0}, {4.0, 52.0, 0.0, 0.0}};
+    for (const SectionPoint& place : places) {
+        SCOPED_TRACE(testing::Message() << place.x << " " << place.y);
+        const SectionPoint a = chart.Transform(place);
+        const SectionPoint b = geo2.Transform(place);
+        EXPECT_NEAR(a.x, b.x, 1e-3);
+        EXPECT_NEAR(a.y, b.y, 1e-3);
+        EXPECT_NEAR(chart.GridConvergence(b), geo2.GridConvergence(b), 1e-8);
+        const GeodesicResult ga = chart.GeodesicInverse(at, b);
+        const GeodesicResult gb = geo2.GeodesicInverse(at, b);
+        // The older inverse stops at its 1e-7 m tolerance (per radian of arc).
+        EXPECT_NEAR(ga.distance, gb.distance, 1e-4);
+        if (ga.distance > 1.0) {
+            EXPECT_NEAR(ga.bearing, gb.bearing, 1e-9);
+        }
     }
 }
 

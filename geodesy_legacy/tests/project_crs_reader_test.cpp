@@ -1,6 +1,7 @@
 // The project-file reader behind geo2::resolve_crs_text: project databases
 // written by the project database library, read back into a geo2 system whose
 // grid agrees with the older library's own projection and transformer.
+#include "core/angle_text.h"
 #include "core/unicode.h"
 #include "core/vlog.h"
 #include "core/vlog_signal.h"
@@ -17,6 +18,7 @@
 #include "geodesy_legacy/tests/grid_folder_fixture.h"
 #include "geodesy_legacy/tests/setup_project.h"
 #include "platform/mfc/cfile.h"
+#include "projdb/record_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,14 @@ protected:
         return Utf8ToWide(path);
     }
 
+    static bool LoadProject(const std::u16string& path, CHdrList& headers)
+    {
+        CFile file;
+        if (!file.Open(WideToUtf8(path).c_str(), CFile::modeRead))
+            return false;
+        return headers.Load(file, 0, 0);
+    }
+
     boost::filesystem::path folder_;
 };
 
@@ -173,20 +183,225 @@ TEST_F(ProjectCrsReader, WhatIsNoProjectDatabaseOrHasNoCounterpartGivesNothing)
     AddUtm31(noDatum);
     EXPECT_EQ(Vyk::geo2::resolve_crs_text(SaveProject(noDatum, "nodatum.db"), 0), "");
 
-    // An oblique Mercator has no counterpart here: one Info line says so.
-    CHdrList oblique;
-    AddIntl1924(oblique, 1);
-    AddProjection(oblique, 9, "Oblique");
-    const std::u16string obliquePath = SaveProject(oblique, "oblique.db");
+    // The RD projection has no counterpart here: one Info line says so.
+    CHdrList tangent;
+    AddIntl1924(tangent, 1);
+    AddProjection(tangent, 14, "RD");
+    const std::u16string tangentPath = SaveProject(tangent, "tangent.db");
     InfoLines lines;
-    EXPECT_EQ(Vyk::geo2::resolve_crs_text(obliquePath, 0), "");
-    EXPECT_EQ(lines.Count("projection of type 9"), 1);
+    EXPECT_EQ(Vyk::geo2::resolve_crs_text(tangentPath, 0), "");
+    EXPECT_EQ(lines.Count("projection of type 14"), 1);
 
     // A Molodensky shift to WGS 84 neither.
     CHdrList molodensky;
     AddEndToEndProject(molodensky);
     legacy_test::project_rb::WriteInt32({molodensky.GetRecord(206, 1), 88}, 20, 1);
     EXPECT_EQ(Vyk::geo2::resolve_crs_text(SaveProject(molodensky, "molodensky.db"), 0), "");
+}
+
+// A project's projection records (16 and the parameter record of its type)
+// holding p1 to p7: angles in degrees, p6 and p7 of the oblique Mercator as
+// degrees, the other values as they are.
+void AddProjectionRecords(CHdrList& list, std::int32_t type, const double p[7])
+{
+    struct Place
+    {
+        char kind; // 'a' angle record, 'v' value, 0 none
+        int offset;
+    };
+    struct Row
+    {
+        int recId;
+        Place p[7];
+    };
+    Row row{};
+    switch (type) {
+    case 1: case 2: case 3: case 4: case 23:
+        row = {17, {{'a', 4}, {'a', 20}, {'v', 48}, {'v', 40}, {'v', 56}, {}, {}}};
+        break;
+    case 7: case 11: case 17: row = {18, {{'a', 0}, {'a', 16}, {'v', 40}, {'v', 32}, {'v', 48}, {}, {}}}; break;
+    case 5: case 6: case 8: case 19: case 20: case 21: case 22:
+        row = {19, {{'a', 32}, {'a', 48}, {'v', 72}, {'v', 64}, {'v', 80}, {'a', 0}, {'a', 16}}};
+        break;
+    case 9: case 13: row = {20, {{'a', 0}, {'a', 16}, {'v', 88}, {'v', 80}, {'v', 96}, {'v', 64}, {'v', 72}}}; break;
+    case 12: row = {21, {{'a', 0}, {'a', 16}, {'v', 56}, {'v', 48}, {'v', 64}, {'v', 32}, {'v', 40}}}; break;
+    case 10: case 14: case 18: row = {22, {{'a', 0}, {'a', 16}, {'v', 40}, {'v', 32}, {'v', 48}, {'a', 56}, {}}}; break;
+    case 15: case 16: row = {237, {{'a', 0}, {'a', 16}, {'v', 40}, {'v', 32}, {'v', 48}, {'a', 56}, {'v', 88}}}; break;
+    default: break;
+    }
+    AddProjection(list, type, "Project grid");
+    // The database refuses a file whose fixed-size records have another size.
+    const auto r = ProjectRecord(list, row.recId, GetRecordSize(row.recId));
+    for (int i = 0; i < 7; ++i) {
+        if (row.p[i].kind == 'v') {
+            project_rb::WriteDouble(r, row.p[i].offset, p[i]);
+        } else if (row.p[i].kind == 'a') {
+            int d = 0, m = 0;
+            float sec = 0.0f;
+            char letter = 0;
+            DegreesToDmsParts(p[i], i != 1, d, m, sec, letter);
+            WriteAngle(r, row.p[i].offset, d, m, sec, letter);
+        }
+    }
+}
+
+// A project database file with a WGS 84 survey datum for each projection
+// kind: the grid of the text it gives agrees with the older transformer's
+// grid read from the same file; the kinds without counterpart give nothing
+// and one Info line.
+TEST_F(ProjectCrsReader, EveryProjectionKindAsAProjectDatabase)
+{
+    struct Case
+    {
+        std::int32_t type;
+        double p[7];
+        double lat, lon;
+    };
+    const Case mapped[] = {
+        {1, {0.0, 3.0, 500000.0, 0.0, 0.9996, 0.0, 0.0}, 52.0, 4.0},
+        {2, {0.0, 147.0, 500000.0, 10000000.0, 0.9996, 0.0, 0.0}, -38.0, 146.0},
+        {3, {49.0, -2.0, 400000.0, -100000.0, 0.9996012717, 0.0, 0.0}, 53.0, -1.0},
+        {4, {0.0, 9.0, 3500000.0, 0.0, 1.0, 0.0, 0.0}, 50.0, 9.5},
+        {23, {0.0, 29.0, 0.0, 0.0, 1.0, 0.0, 0.0}, -27.0, 28.5},
+        {5, {18.0, -77.0, 250000.0, 150000.0, 1.0, 18.0, 0.0}, 17.5, -76.5},
+        {6, {27.833333, -99.0, 600000.0, 4000000.0, 1.0, 28.383333, 30.283333}, 29.0, -97.0},
+        {7, {0.0, 110.0, 3900000.0, 900000.0, 0.997, 0.0, 0.0}, -3.0, 120.0},
+        {8, {10.441666, -61.333333, 86501.46, 65379.0, 1.0, 0.0, 0.0}, 10.5, -61.2},
+        {10, {52.15616056, 5.38763889, 155000.0, 463000.0, 0.9999079, 0.0, 0.0}, 52.5, 5.0},
+        {10, {90.0, 0.0, 2000000.0, 2000000.0, 0.994, 0.0, 0.0}, 80.0, 20.0},
+        {11, {-41.0, 173.0, 2510000.0, 6023150.0, 1.0, 0.0, 0.0}, -40.0, 175.0},
+        {17, {0.0, -54.0, 5000000.0, 10000000.0, 1.0, 0.0, 0.0}, -10.0, -50.0},
+        {19, {23.0, -96.0, 0.0, 0.0, 1.0, 29.5, 45.5}, 38.0, -90.0},
+        {20, {18.0, -77.0, 250000.0, 150000.0, 1.0, 18.0, 0.0}, 17.5, -76.5},
+        {21, {90.0, 4.367486666, 150000.01256, 5400088.4378, 1.0, 51.16666723, 49.8333339}, 50.5, 4.5},
+        {22, {43.3166667, -84.3333333, 609601.2192, 0.0, 1.0, 44.1833333, 45.7}, 45.0, -85.0},
+        {13, {4.0, 115.0, 0.0, 0.0, 0.99984, 53.31582047, 53.13010236}, 4.5, 115.5},
+        {9, {57.0, -133.6666667, 5000000.0, -5000000.0, 0.9999, 323.1301024, 323.1301024}, 57.5, -133.0},
+        {10, {90.0, 0.0, 2000000.0, 2000000.0, 1.0, 71.0, 0.0}, 75.0, 20.0},
+        {10, {-90.0, 70.0, 6000000.0, 6000000.0, 1.0, -71.0, 0.0}, -75.0, 70.0},
+        {18, {52.0, 10.0, 4321000.0, 3210000.0, 1.0, 0.0, 0.0}, 52.0, 10.0},
+        {18, {90.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0}, 80.0, 20.0},
+        {12, {52.0, 4.0, 1000.0, 2000.0, 1.0, 45.0, 0.0}, 52.2, 4.1},
+        {12, {-33.0, 151.0, 0.0, 0.0, 1.0, 0.0, 12.5}, -33.1, 151.1},
+        // Scale factors the older classes apply, and Mercator's origin rules.
+        {6, {27.833333, -99.0, 600000.0, 4000000.0, 0.9999, 28.383333, 30.283333}, 29.0, -97.0},
+        {21, {90.0, 4.367486666, 150000.01256, 5400088.4378, 0.9999, 51.16666723, 49.8333339}, 50.5, 4.5},
+        {7, {10.0, 110.0, 3900000.0, 900000.0, 1.0, 0.0, 0.0}, 12.0, 111.0},
+        {8, {10.441666, -61.333333, 86501.46, 65379.0, 0.9999, 0.0, 0.0}, 10.5, -61.2},
+        {17, {0.0, -54.0, 5000000.0, 10000000.0, 0.9999, 0.0, 0.0}, -10.0, -50.0},
+        {11, {-41.0, 173.0, 2510000.0, 6023150.0, 0.9999, 0.0, 0.0}, -40.0, 175.0},
+        {19, {23.0, -96.0, 0.0, 0.0, 0.9999, 29.5, 45.5}, 38.0, -90.0},
+        {18, {52.0, 10.0, 4321000.0, 3210000.0, 0.9999, 0.0, 0.0}, 52.0, 10.0},
+        {10, {90.0, 0.0, 2000000.0, 2000000.0, 0.9999, 71.0, 0.0}, 75.0, 20.0},
+    };
+    for (const Case& c : mapped) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type);
+        CHdrList headers;
+        AddWgs84(headers, 1);
+        AddProjectionRecords(headers, c.type, c.p);
+        AddSurveyUnit(headers, 1.0);
+        const std::u16string path = SaveProject(headers, "kind" + std::to_string(c.type) + ".db");
+
+        const std::string text = Vyk::geo2::resolve_crs_text(path, 0);
+        ASSERT_FALSE(text.empty());
+        EXPECT_NE(text.find("AUTHORITY[\"EPSG\",\"7030\"]"), std::string::npos) << text;
+        Vyk::geo2::Geo2TransformationHelper helper;
+        ASSERT_TRUE(helper.Init(text)) << text;
+        CHdrList again;
+        ASSERT_TRUE(LoadProject(path, again));
+        CDatumTrafo trafo(&again, nullptr, -1, -1, 0);
+        ASSERT_EQ(trafo.GetState(), 1); // one system: the survey datum is WGS 84
+        for (const auto& [lat, lon] : PointsAround(c.lat, c.lon)) {
+            SCOPED_TRACE(testing::Message() << lat << " " << lon);
+            double p[3] = {lat, lon, 0.0};
+            trafo.Convert(p, 0, 1, 0, 0, false);
+            const SectionPoint grid = helper.Transform({lon, lat, 0.0, 0.0});
+            EXPECT_NEAR(grid.x, p[0], 1e-3);
+            EXPECT_NEAR(grid.y, p[1], 1e-3);
+        }
+    }
+
+    const Case unmapped[] = {
+        {14, {52.15616056, 5.38763889, 155000.0, 463000.0, 0.9999079, 0.0, 0.0}, 0.0, 0.0},
+        {12, {-33.0, 151.0, 0.0, 0.0, 0.9999, 0.0, 12.5}, 0.0, 0.0},
+        {7, {10.0, 110.0, 3900000.0, 900000.0, 0.997, 0.0, 0.0}, 0.0, 0.0},
+        {15, {0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0}, 0.0, 0.0},
+        {16, {10.0, -20.0, 500000.0, 100000.0, 0.9996, 30.0, 6378137.0}, 0.0, 0.0},
+    };
+    for (const Case& c : unmapped) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type);
+        CHdrList headers;
+        AddWgs84(headers, 1);
+        AddProjectionRecords(headers, c.type, c.p);
+        const std::u16string path = SaveProject(headers, "unmapped" + std::to_string(c.type) + ".db");
+        InfoLines lines;
+        EXPECT_EQ(Vyk::geo2::resolve_crs_text(path, 0), "");
+        EXPECT_EQ(lines.Count("projection of type " + std::to_string(c.type)), 1);
+    }
+}
+
+// WGS 84 / UTM zone 31N as a project database gives the system PROJ knows as
+// EPSG 32631. Checked once by hand: `projinfo -o PROJ` reads the text as
+// "+proj=utm +zone=31 +ellps=WGS84 +towgs84=0,0,0,0,0,0,0", and cs2cs from
+// EPSG:4326 through the text and through EPSG:32631 agree to 0.1 mm at
+// (51.5 N, 3.5 E), (60 N, 1 E) and (41 N, 2 E).
+TEST_F(ProjectCrsReader, Wgs84Utm31ProjectDatabaseAnswersAsProj)
+{
+    CHdrList headers;
+    AddWgs84(headers, 1);
+    AddUtm31(headers);
+    AddSurveyUnit(headers, 1.0);
+    const std::string text = Vyk::geo2::resolve_crs_text(SaveProject(headers, "wgs84utm31.db"), 0);
+    ASSERT_FALSE(text.empty());
+    Vyk::geo2::Geo2TransformationHelper helper;
+    ASSERT_TRUE(helper.Init(text)) << text;
+    // echo "51.5 3.5" | cs2cs -f %.4f EPSG:4326 EPSG:32631 -> 534706.2716 5705547.6821
+    const SectionPoint grid = helper.Transform({3.5, 51.5, 0.0, 0.0});
+    EXPECT_NEAR(grid.x, 534706.2716, 1e-3);
+    EXPECT_NEAR(grid.y, 5705547.6821, 1e-3);
+    // echo "3.5 51.5" | proj -V +proj=utm +zone=31 -> Convergence 0.39130796
+    EXPECT_NEAR(helper.GridConvergence(grid), 0.39130796, 2e-6);
+}
+
+// A survey datum with a 7-parameter shift to WGS 84, stored from WGS 84 to
+// the survey datum: WGS 84 positions reach the older transformer's grid
+// through the text's link.
+TEST_F(ProjectCrsReader, SevenParameterShiftAsAProjectDatabase)
+{
+    CHdrList headers;
+    AddIntl1924(headers, 1);
+    AddWgs84(headers, 2);
+    const auto t = AddTransformation(headers, 2, 1, 89.5, 93.8, 123.1);
+    project_rb::WriteDouble(t, 56, 0.0);
+    project_rb::WriteDouble(t, 64, 0.0);
+    project_rb::WriteDouble(t, 72, 0.156);
+    project_rb::WriteDouble(t, 80, -1.2);
+    AddUtm31(headers);
+    AddSurveyUnit(headers, 1.0);
+    const std::u16string path = SaveProject(headers, "seven.db");
+
+    const std::string text = Vyk::geo2::resolve_crs_text(path, 0);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find("AUTHORITY[\"EPSG\",\"7022\"]"), std::string::npos) << text;
+    Vyk::geo2::coordinate_manager manager;
+    ASSERT_TRUE(ReadProjectCrs(path, manager));
+    Vyk::geo2::coordinate_transform fromWgs84;
+    fromWgs84.attach_manager(manager);
+    ASSERT_TRUE(fromWgs84.set_wgs84_to_grid());
+    CHdrList again;
+    ASSERT_TRUE(LoadProject(path, again));
+    CDatumTrafo trafo(&again, nullptr, -1, -1, 0);
+    ASSERT_EQ(trafo.GetState(), 2);
+    ASSERT_TRUE(trafo.IsSevenParameterTransformation(0, 0));
+    for (const auto& [lat, lon] : PointsAround(52.0, 4.0)) {
+        SCOPED_TRACE(testing::Message() << lat << " " << lon);
+        double p[3] = {lat, lon, 0.0};
+        trafo.Convert(p, 0, 1, -2, 0, false);
+        const Vyk::geo2::point3 grid = fromWgs84.transform({lon, lat, 0.0});
+        EXPECT_NEAR(grid.x, p[0], 1e-3);
+        EXPECT_NEAR(grid.y, p[1], 1e-3);
+        EXPECT_NEAR(grid.z, p[2], 1e-3);
+    }
 }
 
 // Each projection kind with a geo2 counterpart against the older projection.

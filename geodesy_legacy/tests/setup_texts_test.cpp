@@ -4,6 +4,7 @@
 #include "geodesy_legacy/tests/legacy_test_support.h"
 #include "geodesy_legacy/tests/setup_fixtures.h"
 #include "geodesy_legacy/trafo_records.h"
+#include "platform/mfc/clist.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +347,107 @@ TEST_F(SetupTexts, ResultAndPositionRecords)
     EXPECT_LT(std::fabs(rb::ReadDouble(p, 96)), 1e-12);
     EXPECT_EQ(rb::ReadInt32(p, 76), 4);
     EXPECT_EQ(rb::ReadInt32(p, 84), -1);
+}
+
+// A 128-byte position record of kind `kind` holding p as coordinates of type
+// `type` in system `system`.
+std::array<std::uint8_t, kPositionRecordSize> PositionRecord(int kind, int type, int system, const double* p)
+{
+    std::array<std::uint8_t, kPositionRecordSize> record{};
+    const rb::Bytes r{record.data(), record.size()};
+    rb::WriteInt32(r, 76, kind);
+    rb::WriteUInt8(r, 75, static_cast<std::uint8_t>(type));
+    rb::WriteInt32(r, 84, system);
+    rb::WriteDouble(r, 88, p[0]);
+    rb::WriteDouble(r, 96, p[1]);
+    rb::WriteDouble(r, 104, p[2]);
+    return record;
+}
+
+TEST_F(SetupTexts, PositionListsAndGridQuantitiesOfPositionRecords)
+{
+    const GeodeticSetup s = HelmertSetup();
+    CDatumTrafo trafo(&s, -1, -1);
+    ASSERT_EQ(trafo.GetState(), 2);
+    // (52 N, 4 E) as geocentric coordinates of the GNSS system.
+    double xyz[3] = {52.0, 4.0, 20.0};
+    trafo.Convert(xyz, 0, 2, -1, -1, false);
+
+    // Lists: kinds 1 and 2 convert, an offset and a null entry are passed by.
+    auto fix = PositionRecord(1, 2, 0, xyz);
+    auto node = PositionRecord(2, 2, 0, xyz);
+    auto offset = PositionRecord(4, 2, -1, xyz);
+    const auto offsetBefore = offset;
+    CPtrList list;
+    list.AddTail(fix.data());
+    list.AddTail(static_cast<void*>(nullptr));
+    list.AddTail(offset.data());
+    list.AddTail(node.data());
+    EXPECT_EQ(trafo.ConvertPositionList(list, 0), 1);
+    for (const auto* converted : {&fix, &node}) {
+        const rb::ConstBytes r{converted->data(), converted->size()};
+        EXPECT_EQ(rb::ReadUInt8(r, 75), 0);
+        EXPECT_EQ(rb::ReadUInt8(r, 74), 25);
+        EXPECT_NEAR(rb::ReadDouble(r, 88), 52.0, 1e-9);
+        EXPECT_NEAR(rb::ReadDouble(r, 96), 4.0, 1e-9);
+        EXPECT_NEAR(rb::ReadDouble(r, 104), 20.0, 1e-4);
+    }
+    EXPECT_EQ(offset, offsetBefore);
+    // Records already in the type still count; a list of offsets does not.
+    EXPECT_EQ(trafo.ConvertPositionList(list, 0), 1);
+    CPtrList offsets;
+    offsets.AddTail(offset.data());
+    EXPECT_EQ(trafo.ConvertPositionList(offsets, 0), 0);
+    CPtrList empty;
+    EXPECT_EQ(trafo.ConvertPositionList(empty, 0), 0);
+
+    // Convergence and scale factor of a record's geocentric position: those of
+    // its geographic position in the same system.
+    const auto here = PositionRecord(1, 2, 0, xyz);
+    const double geographic[3] = {52.0, 4.0, 20.0};
+    const double convergence = trafo.ConvertPoint(geographic, 0, 0, false);
+    EXPECT_GT(convergence, 0.7); // a degree east of the central meridian at 52 N
+    EXPECT_NEAR(trafo.GetPositionConvergence(here, 0, false), convergence, 1e-9);
+    EXPECT_NEAR(trafo.GetPositionConvergence(here, 0, true), convergence / 57.29577951308232, 1e-11);
+    const double scale = trafo.GetScaleFactorAt(geographic, 0, 0, false);
+    EXPECT_GT(scale, 0.9996);
+    EXPECT_LT(scale, 0.9998);
+    EXPECT_NEAR(trafo.GetPositionScaleFactor(here, 0, false), scale, 1e-12);
+    EXPECT_EQ(trafo.PreparePositionScaleFactors(here, 0, false), 1);
+    EXPECT_NEAR(trafo.GetScaleFactor1(0), scale, 1e-12);
+    const std::array<std::uint8_t, 100> shortRecord{};
+    EXPECT_EQ(trafo.GetPositionConvergence(shortRecord, 0, false), 0.0);
+    EXPECT_EQ(trafo.GetPositionScaleFactor(shortRecord, 0, false), 1.0);
+    EXPECT_EQ(trafo.PreparePositionScaleFactors(shortRecord, 0, false), 0);
+
+    // Local vector: 100 m along the local north of the first position.
+    const double lat = 52.0 / 57.29577951308232, lon = 4.0 / 57.29577951308232;
+    const double north[3] = {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)};
+    double ahead[3];
+    for (int i = 0; i < 3; ++i)
+        ahead[i] = xyz[i] + 100.0 * north[i];
+    auto second = PositionRecord(1, 2, 0, ahead);
+    const auto first = here;
+    ASSERT_EQ(trafo.GetPositionLocalVector(here, second, 0), 1);
+    EXPECT_EQ(here, first);
+    EXPECT_NEAR(rb::ReadDouble(second, 88), 0.0, 1e-6);
+    EXPECT_NEAR(rb::ReadDouble(second, 96), 100.0, 1e-6);
+    EXPECT_NEAR(rb::ReadDouble(second, 104), 0.0, 1e-6);
+    EXPECT_EQ(rb::ReadUInt8(second, 75), 2);
+
+    // Grid difference: the position 1000 m east on the grid (within the
+    // 0.1 mm of the geocentric-to-geographic iteration of the way back).
+    double east[3] = {52.0, 4.0, 20.0};
+    trafo.Convert(east, 0, 1, -1, 0, false);
+    east[0] += 1000.0;
+    trafo.Convert(east, 1, 2, 0, -1, false);
+    auto other = PositionRecord(1, 2, 0, east);
+    ASSERT_EQ(trafo.GetPositionGridDifference(here, other, 0), 1);
+    EXPECT_EQ(here, first);
+    EXPECT_NEAR(rb::ReadDouble(other, 88), 1000.0, 2e-4);
+    EXPECT_NEAR(rb::ReadDouble(other, 96), 0.0, 2e-4);
+    EXPECT_NEAR(rb::ReadDouble(other, 104), 0.0, 2e-4);
+    EXPECT_EQ(trafo.GetPositionGridDifference(shortRecord, other, 0), 0);
 }
 
 TEST_F(SetupTexts, NodeAndFixRecords)

@@ -418,6 +418,39 @@ TEST_F(ProjectSettingsTest, CrsTextFromTheDatabaseWhenAskedFor)
     EXPECT_EQ(ProjectMetadata(Utf8ToUtf16(ProjectPath("vyk.project").string())).GetCrsWkt(), "PROJCRS[\"db\"]");
 }
 
+TEST_F(ProjectSettingsTest, AnEmptyCrsAnswerKeepsTheTextAlreadyKnown)
+{
+    int asked = 0;
+    std::string answer = "PROJCRS[\"db\"]";
+    Vyk::ProjectServices::SetCrsTextFunction([&](const std::u16string&, int) {
+        ++asked;
+        return answer;
+    });
+    WriteVkn(m_settings);
+    CProjectSettings project(FALSE, 0);
+    ASSERT_EQ(project.LoadSettingsFile(m_vkn, TRUE), 1);
+    ASSERT_STREQ(project.GetCrsText(), "PROJCRS[\"db\"]");
+
+    // Without its metadata file the metadata is made again: the text already
+    // known stays (the database, which has no answer now, is not asked) and
+    // is written back.
+    const auto metadata = ProjectPath("vyk.project");
+    std::filesystem::remove(metadata);
+    answer.clear();
+    ASSERT_EQ(project.LoadSettingsFile(m_vkn, TRUE), 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_STREQ(project.GetCrsText(), "PROJCRS[\"db\"]");
+    EXPECT_EQ(ProjectMetadata(Utf8ToUtf16(metadata.string())).GetCrsWkt(), "PROJCRS[\"db\"]");
+
+    // A project that never had one stays without after an empty answer.
+    std::filesystem::remove(metadata);
+    CProjectSettings fresh(FALSE, 0);
+    asked = 0;
+    ASSERT_EQ(fresh.LoadSettingsFile(m_vkn, TRUE), 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_STREQ(fresh.GetCrsText(), "");
+}
+
 TEST_F(ProjectSettingsTest, NeighbourServicesAnswerNotAvailableUntilRegistered)
 {
     m_settings.m_nS52Palette = 3;
