@@ -25,6 +25,8 @@ std::map<int, QString>& IconTable()
         std::map<int, QString> icons;
         for (const int id : {IconNotifyInformation, IconNotifyWarning, IconNotifyError, IconNotifyMessage})
             icons[id] = QStringLiteral(":/vyk/icons/%1.svg").arg(id);
+        for (const int id : kCommandIcons)
+            icons[id] = QStringLiteral(":/vyk/icons/%1.svg").arg(id);
         return icons;
     }();
     return table;
