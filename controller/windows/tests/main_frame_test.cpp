@@ -10,6 +10,9 @@
 #include "display_manager/dialogs/dia_dm_settings.h"
 #include "display_manager/dialogs/display_set_combo.h"
 #include "platform/kernel/kernel_objects.h"
+#include "link/message_log_file.h"
+#include "core/fs_paths.h"
+#include "core/os_info.h"
 #include "ui/ip_address_control.h"
 #include "ui/menus/bitmap_menu.h"
 
@@ -25,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <thread>
 
@@ -527,6 +531,34 @@ TEST_F(FrameTest, SetComboListsTheSetsAndSelectsTheActiveIgnoringCase)
     EXPECT_TRUE(combo->GetSelectedSet().IsEmpty());
     EXPECT_FALSE(combo->SelectSet("Nowhere"));
     EXPECT_EQ(combo->currentIndex(), 0);
+}
+
+// 109 and the display manager's close (1000) fill the combo anew from the
+// sets folder; "Write Messages to File" opens the program's log file at once.
+TEST_F(FrameTest, SetCountIdsRefillTheComboAndTheLogFileOpensAtOnce)
+{
+    StoreSet("Survey");
+    CMainFrame& frame = MakeFrame();
+    dm::CDisplaySetComboBox* combo = frame.Toolbars().SetCombo();
+    ASSERT_EQ(combo->count(), 2);
+    StoreSet("Night");
+    frame.OnTimer(109);
+    EXPECT_EQ(combo->count(), 3);
+    StoreSet("Harbour Watch");
+    frame.OnTimer(1000);
+    EXPECT_EQ(combo->count(), 4);
+
+    const std::string file =
+        MakeMessageLogFilePath(m_document->GetProjectSettings().GetFolderPath(0x800, TRUE), GetModulePath(false)).Str();
+    ASSERT_FALSE(FsExists(file));
+    State().m_writeMessagesToFile = 0;
+    frame.OnCommand(tallyvane::kCmdWriteMessages);
+    EXPECT_EQ(State().m_writeMessagesToFile.load(), 1);
+    EXPECT_TRUE(FsExists(file)) << file;
+    frame.UpdateCommandStates();
+    EXPECT_TRUE(frame.Action(tallyvane::kCmdWriteMessages)->isChecked());
+    frame.OnCommand(tallyvane::kCmdWriteMessages);
+    EXPECT_EQ(State().m_writeMessagesToFile.load(), 0);
 }
 
 TEST_F(FrameTest, DeclinedSetSwitchSelectsTheActiveSetAgain)
