@@ -561,7 +561,8 @@ TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
     // Once a client row shows bytes both ways the server's window writes its
     // pictures; once recording with a display started and the link lit, the
     // controller's.
-    const auto until = std::chrono::steady_clock::now() + 60s;
+    // Bounded far above the few seconds it takes, for a debug build on a busy machine.
+    const auto until = std::chrono::steady_clock::now() + 120s;
     while (!(std::filesystem::exists(shots / "brimlode.done") && std::filesystem::exists(shots / "tallyvane.done")) &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(100ms);
