@@ -27,6 +27,7 @@ std::map<int, QString>& IconTable()
             icons[id] = QStringLiteral(":/vyk/icons/%1.svg").arg(id);
         for (const int id : kCommandIcons)
             icons[id] = QStringLiteral(":/vyk/icons/%1.svg").arg(id);
+        icons[IconBrimlodeWindow] = QStringLiteral(":/vyk/icons/%1.svg").arg(IconBrimlodeWindow);
         return icons;
     }();
     return table;

@@ -38,6 +38,8 @@ inline constexpr RegisteredIcons IconNotifyMessage = 7009;
 // kinds, window behaviour, displays, session commands).
 inline constexpr RegisteredIcons kCommandIcons[] = {7050, 7026, 3013, 10124, 8404, 8408, 8403, 4000,
                                                     4001, 10101, 8011, 8003, 8007, 7024, 7033};
+// Brimlode's window icon.
+inline constexpr RegisteredIcons IconBrimlodeWindow = 10105;
 
 class CVykResourceBitmaps
 {

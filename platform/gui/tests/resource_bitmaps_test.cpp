@@ -79,7 +79,9 @@ TEST(ResourceBitmapsTest, UnknownIdsShareThePlaceholderAndKnownOnesDiffer)
     }
     // Every command picture is drawn and none repeats another.
     std::vector<QImage> seen;
-    for (const int id : gui::kCommandIcons) {
+    std::vector<int> drawn(std::begin(gui::kCommandIcons), std::end(gui::kCommandIcons));
+    drawn.push_back(gui::IconBrimlodeWindow);
+    for (const int id : drawn) {
         EXPECT_TRUE(gui::CVykResourceBitmaps::HasIcon(id)) << id;
         const QImage image = gui::CVykResourceBitmaps::RenderIcon(id, size).toImage();
         EXPECT_NE(image, placeholder) << id;
