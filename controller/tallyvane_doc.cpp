@@ -432,6 +432,11 @@ void CTallyvaneDoc::OnConnectionLost()
     tallyvane_doc_detail::DocumentMutexLock lock(*this);
     if (m_state.m_socketResetInProgress.load() != 0 || !m_activeSet.IsActive())
         return;
+    // The id is queued: when it is handled the link may already be up again
+    // with new Display Settings (every connect, the first too, closes the
+    // link first), and the displays started since must stay.
+    if (m_state.m_displaySettingsReceived.load() != 0)
+        return;
     // The window goes before the set is saved, so nothing changes it meanwhile.
     if (m_displayManager != nullptr)
         m_displayManager->DestroyDisplayManagerWindow();

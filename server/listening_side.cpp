@@ -98,11 +98,11 @@ void ListeningSide::IssueListen()
         listenerState = kListenListen; // tried again once the back-off has passed
         return;
     }
-    if (listenerRetry.Succeeded()) {
-        CString line;
-        line.Format("[I] Listening on port %d", port);
-        Log(line);
-    }
+    // Logged on every listen, not only after failures: the tools wait for it.
+    listenerRetry.Succeeded();
+    CString line;
+    line.Format("[I] Listening on port %d", port);
+    Log(line);
     listenerState = kListenIssueAccept;
 }
 

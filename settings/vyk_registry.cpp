@@ -38,6 +38,8 @@ constexpr DWORD kDisplaySettingsSize = sizeof(DisplayRegistrySettings);
 constexpr DWORD kDefaultTextSize = 260;
 
 // The program's own version: "<ProductVersion>.<FileVersion>", empty without a product version.
+// A file version that only repeats the product version is not joined on:
+// our programs carry one version, and "8.0.0.0.8.0.0.0" named no build.
 CString OwnVersionText()
 {
     VersionResource resource;
@@ -47,6 +49,7 @@ CString OwnVersionText()
     resource.QueryString("ProductVersion", product);
     resource.QueryString("FileVersion", file);
     if (product.IsEmpty()) return {};
+    if (file == product) return product;
     CString text;
     text.Format("%s.%s", product.GetString(), file.IsEmpty() ? "0000.00.00.0" : file.GetString());
     return text;

@@ -392,6 +392,8 @@ int RunWindowed(int argc, char** argv, const std::function<void()>& endSignalWai
             app.InitInstance(true, [&](CTallyvaneDoc&, CMainFrameDuties& duties) {
                 frame = std::make_unique<tallyvane::CMainFrame>(duties, registry);
                 gui::SetMainWindow(frame.get());
+                // The about box shows the application's icon.
+                QApplication::setWindowIcon(frame->windowIcon());
                 notices->SetOwner(frame.get());
                 frame->SetHelpLauncher(help);
                 frame->WatchActivateEvent();

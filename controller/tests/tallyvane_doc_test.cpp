@@ -348,7 +348,15 @@ TEST_F(TallyvaneDocTest, LostConnectionClosesTheSetAndRemembersIt)
     m_document->OnConnectionLost();
     EXPECT_STREQ(m_document->GetActiveSetName(), "Survey");
 
+    // A loss handled after the link got new Display Settings is over.
     State().m_socketResetInProgress = 0;
+    State().m_displaySettingsReceived = 1;
+    const int counter = m_document->GetActiveSet()->GetChangeCounter();
+    m_document->OnConnectionLost();
+    EXPECT_STREQ(m_document->GetActiveSetName(), "Survey");
+    EXPECT_EQ(m_document->GetActiveSet()->GetChangeCounter(), counter);
+
+    State().m_displaySettingsReceived = 0;
     m_document->OnConnectionLost();
     EXPECT_STREQ(m_document->GetActiveSetName(), "");
     EXPECT_STREQ(m_document->GetStartupSet(), "Survey");

@@ -18,6 +18,9 @@
 #include "ui/about_boxes.h"
 #include "ui/html_help.h"
 #include "ui/menus/bar_layout_qt.h"
+#include "ui/menus/bitmap_menu.h"
+#include "ui/menus/command_sets.h"
+#include "platform/gui/resource_tables.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtGui/QIcon>
@@ -40,9 +43,15 @@ namespace main_frame_detail {
 constexpr int kLeastPaneHeight = 30;
 constexpr std::chrono::milliseconds kRefreshGap{250};
 
-QIcon IconOf(int id)
+// The window's icon: the small picture (title bar, task list) shows the link
+// state; the large ones (task switcher) stay the class icon 130.
+QIcon IconOf(int smallId)
 {
-    return QIcon(gui::CVykResourceBitmaps::RenderIcon(id, QSize(32, 32)));
+    QIcon icon;
+    icon.addPixmap(gui::CVykResourceBitmaps::RenderIcon(smallId, QSize(16, 16)));
+    for (const int size : {32, 48, 64})
+        icon.addPixmap(gui::CVykResourceBitmaps::RenderIcon(kIconDisconnected, QSize(size, size)));
+    return icon;
 }
 
 // Keeps the panes' latest bitmaps and merges refreshes; ids with actions go
@@ -253,64 +262,141 @@ QAction* CMainFrame::AddCommand(QMenu* menu, UINT id, const QString& text, bool 
     return action;
 }
 
+namespace main_frame_detail {
+
+// Menu 128 and the popup 133 ("Session") as the menu resources list them.
+void RegisterTallyvaneMenus()
+{
+    const gui::MenuResource menu = {
+        {MF_POPUP, 0, "&File"},
+        {MF_END, kCmdExit, "E&xit"},
+        {MF_POPUP, 0, "&Settings"},
+        {MF_END, ID_SERVER_ADDRESS, "&IP Address"},
+        {MF_POPUP, 0, "&Reset"},
+        {MF_END, ID_RESET_SOCKET, "&Socket Connection"},
+        {MF_POPUP, 0, "&View"},
+        {0, kCmdAlwaysOnTop, "&Always on Top\tCtrl+A"},
+        {MF_SEPARATOR, 0, ""},
+        {0, kCmdShowFullPaths, "Show Full Paths"},
+        {0, kCmdShowHostNames, "Show Host Names"},
+        {0, kCmdErrorMessages, "Error Messages"},
+        {0, kCmdInfoMessages, "Information Messages"},
+        {0, kCmdDebugMessages, "Debug Messages"},
+        {0, kCmdWriteMessages, "Write Messages to File"},
+        {MF_POPUP, 0, "Text Font Size"},
+        {0, kCmdFontSmall, "Small"},
+        {0, kCmdFontSmall + 1, "Normal"},
+        {0, kCmdFontSmall + 2, "Medium"},
+        {MF_END, kCmdFontLarge, "Large"},
+        {MF_SEPARATOR, 0, ""},
+        {0, kCmdReturnMinimized, "&Return to Minimized when Connection is OK"},
+        {0, kCmdPopUp, "&Pop Up when Connection is Lost"},
+        {MF_SEPARATOR, 0, ""},
+        {MF_POPUP, 0, "&Toolbars"},
+        {0, kCmdToolbarMain, "Main"},
+        {0, kCmdToolbarDisplay, "Display"},
+        {MF_END, kCmdToolbarSession, "Session"},
+        {MF_POPUP, 0, "Toolbars Button Size"},
+        {0, kCmdButtonSmall, "Small"},
+        {0, kCmdButtonSmall + 1, "Medium"},
+        {0, kCmdButtonSmall + 2, "Large"},
+        {MF_END, kCmdButtonExtraLarge, "Extra Large"},
+        {0, kCmdStatusBar, "&Status Bar"},
+        {MF_END, kCmdSplit, "S&plit"},
+        {MF_POPUP, 0, "&Options"},
+        {0, ID_DISPLAY_MANAGER, "&Displays...\tCtrl+D"},
+        {MF_END, ID_DISPLAY_OPTIONS, "Display &Options..."},
+        {MF_POPUP | MF_END, 0, "&Help"},
+        {0, kCmdHelpTopics, "&Help Topics"},
+        {MF_END, kCmdAbout, "&About Tallyvane..."},
+    };
+    gui::RegisterMenuResource(kMenuMain, menu);
+    const gui::MenuResource session = {
+        {0, ID_RECORD, "&Record\tF3"},
+        {0, ID_PAUSE, "P&ause\tF4"},
+        {0, ID_STOP, "St&op\tF3"},
+        {0, ID_SPLIT, "Split Storage Database\tF11"},
+        {MF_SEPARATOR, 0, ""},
+        {0, ID_PREVIOUS_LINE, "Previo&us Line\tPgUp"},
+        {0, ID_NEXT_LINE, "&Next Line\tPgDn"},
+        {0, ID_REVERSE_LINE, "Reverse &Line\tF7"},
+        {MF_SEPARATOR, 0, ""},
+        {0, ID_MANUAL_FIX, "&Manual Fix\tF9"},
+        {MF_END, ID_MAN_OVER_BOARD, "Man Over &Board\tF8"},
+    };
+    gui::RegisterMenuResource(kMenuSession, session);
+}
+
+bool IsCheckedCommand(UINT id)
+{
+    switch (id) {
+    case kCmdAlwaysOnTop:
+    case kCmdShowFullPaths:
+    case kCmdShowHostNames:
+    case kCmdErrorMessages:
+    case kCmdInfoMessages:
+    case kCmdDebugMessages:
+    case kCmdWriteMessages:
+    case kCmdReturnMinimized:
+    case kCmdPopUp:
+    case kCmdToolbarMain:
+    case kCmdToolbarDisplay:
+    case kCmdToolbarSession:
+    case kCmdStatusBar: return true;
+    default:
+        return (id >= kCmdFontSmall && id <= kCmdFontLarge) || (id >= kCmdButtonSmall && id <= kCmdButtonExtraLarge);
+    }
+}
+
+} // namespace main_frame_detail
+
+Vyk::UI::CBitmapMenu* CMainFrame::LoadBitmapMenu(UINT menuId)
+{
+    auto* menu = new Vyk::UI::CBitmapMenu(this);
+    menu->LoadMenu(menuId);
+    // The toolbar commands' pictures beside their menu items.
+    CCommandSet commands;
+    std::vector<unsigned int> ids;
+    commands.GetCommandIds(ids);
+    std::vector<int> icons;
+    commands.GetCommandIcons(ids, icons);
+    gui::ImageList* images = gui::CVykResourceBitmaps::CreateImageList(icons, gui::ButtonSizeSmall,
+                                                                     gui::ImageListNormal, gui::PaletteDefault);
+    Vyk::UI::Customizable::SetBitmapMenuImages(menu, ids, images);
+    gui::CVykResourceBitmaps::FreeImageList(images);
+    // Every command item: its id, its check state, its command.
+    std::vector<QMenu*> pending{menu};
+    while (!pending.empty()) {
+        QMenu* current = pending.back();
+        pending.pop_back();
+        connect(current, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+        for (QAction* action : current->actions()) {
+            if (action->menu() != nullptr) {
+                pending.push_back(action->menu());
+                continue;
+            }
+            const UINT id = action->data().toUInt();
+            if (action->isSeparator() || id == 0)
+                continue;
+            action->setCheckable(main_frame_detail::IsCheckedCommand(id));
+            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+            if (m_actions.count(id) == 0)
+                m_actions[id] = action;
+        }
+    }
+    return menu;
+}
+
 void CMainFrame::BuildMenu()
 {
-    QMenuBar* bar = menuBar();
-    QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    AddCommand(file, kCmdExit, QStringLiteral("E&xit"), false);
-    QMenu* settings = bar->addMenu(QStringLiteral("&Settings"));
-    AddCommand(settings, ID_SERVER_ADDRESS, QStringLiteral("&IP Address"), false);
-    QMenu* reset = bar->addMenu(QStringLiteral("&Reset"));
-    AddCommand(reset, ID_RESET_SOCKET, QStringLiteral("&Socket Connection"), false);
-
-    QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    AddCommand(view, kCmdAlwaysOnTop, QStringLiteral("&Always on Top\tCtrl+A"), true);
-    view->addSeparator();
-    AddCommand(view, kCmdShowFullPaths, QStringLiteral("Show Full Paths"), true);
-    AddCommand(view, kCmdShowHostNames, QStringLiteral("Show Host Names"), true);
-    AddCommand(view, kCmdErrorMessages, QStringLiteral("Error Messages"), true);
-    AddCommand(view, kCmdInfoMessages, QStringLiteral("Information Messages"), true);
-    AddCommand(view, kCmdDebugMessages, QStringLiteral("Debug Messages"), true);
-    AddCommand(view, kCmdWriteMessages, QStringLiteral("Write Messages to File"), true);
-    QMenu* fonts = view->addMenu(QStringLiteral("Text Font Size"));
-    const char* const fontNames[] = {"Small", "Normal", "Medium", "Large"};
-    for (UINT i = 0; i < 4; ++i)
-        AddCommand(fonts, kCmdFontSmall + i, QString::fromLatin1(fontNames[i]), true);
-    view->addSeparator();
-    AddCommand(view, kCmdReturnMinimized, QStringLiteral("&Return to Minimized when Connection is OK"), true);
-    AddCommand(view, kCmdPopUp, QStringLiteral("&Pop Up when Connection is Lost"), true);
-    view->addSeparator();
-    QMenu* toolbars = view->addMenu(QStringLiteral("&Toolbars"));
-    AddCommand(toolbars, kCmdToolbarMain, QStringLiteral("Main"), true);
-    AddCommand(toolbars, kCmdToolbarDisplay, QStringLiteral("Display"), true);
-    AddCommand(toolbars, kCmdToolbarSession, QStringLiteral("Session"), true);
-    QMenu* sizes = view->addMenu(QStringLiteral("Toolbars Button Size"));
-    const char* const sizeNames[] = {"Small", "Medium", "Large", "Extra Large"};
-    for (UINT i = 0; i < 4; ++i)
-        AddCommand(sizes, kCmdButtonSmall + i, QString::fromLatin1(sizeNames[i]), true);
-    AddCommand(view, kCmdStatusBar, QStringLiteral("&Status Bar"), true);
-    AddCommand(view, kCmdSplit, QStringLiteral("S&plit"), false);
-
-    m_optionsMenu = bar->addMenu(QStringLiteral("&Options"));
-    AddCommand(m_optionsMenu, ID_DISPLAY_MANAGER, QStringLiteral("&Displays...\tCtrl+D"), false);
-    AddCommand(m_optionsMenu, ID_DISPLAY_OPTIONS, QStringLiteral("Display &Options..."), false);
-    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    AddCommand(help, kCmdHelpTopics, QStringLiteral("&Help Topics"), false);
-    AddCommand(help, kCmdAbout, QStringLiteral("&About Tallyvane..."), false);
+    main_frame_detail::RegisterTallyvaneMenus();
+    m_mainMenu = LoadBitmapMenu(kMenuMain);
+    m_mainMenu->FillMenuBar(menuBar());
+    m_optionsMenu = Vyk::UI::CBitmapMenu::FindSubMenuByText(m_mainMenu, "&Options");
 
     // Menu 133, inserted as "Session" while the server allows remote control.
-    m_sessionMenu = new QMenu(QStringLiteral("Session"), this);
-    AddCommand(m_sessionMenu, ID_RECORD, QStringLiteral("&Record\tF3"), false);
-    AddCommand(m_sessionMenu, ID_PAUSE, QStringLiteral("P&ause\tF4"), false);
-    AddCommand(m_sessionMenu, ID_STOP, QStringLiteral("St&op\tF3"), false);
-    AddCommand(m_sessionMenu, ID_SPLIT, QStringLiteral("Split Storage Database\tF11"), false);
-    m_sessionMenu->addSeparator();
-    AddCommand(m_sessionMenu, ID_PREVIOUS_LINE, QStringLiteral("Previo&us Line\tPgUp"), false);
-    AddCommand(m_sessionMenu, ID_NEXT_LINE, QStringLiteral("&Next Line\tPgDn"), false);
-    AddCommand(m_sessionMenu, ID_REVERSE_LINE, QStringLiteral("Reverse &Line\tF7"), false);
-    m_sessionMenu->addSeparator();
-    AddCommand(m_sessionMenu, ID_MANUAL_FIX, QStringLiteral("&Manual Fix\tF9"), false);
-    AddCommand(m_sessionMenu, ID_MAN_OVER_BOARD, QStringLiteral("Man Over &Board\tF8"), false);
+    m_sessionMenu = LoadBitmapMenu(kMenuSession);
+    m_sessionMenu->setTitle(QStringLiteral("Session"));
 
     // Accelerator table 128; F3 goes to Record (its first entry).
     const struct
@@ -336,8 +422,6 @@ void CMainFrame::BuildMenu()
     for (const auto& entry : keys)
         AddCommand(nullptr, entry.id, QString(), false, entry.key);
 
-    for (QMenu* menu : {file, settings, reset, view, fonts, toolbars, sizes, m_optionsMenu, help, m_sessionMenu})
-        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
 }
 
 QAction* CMainFrame::Action(UINT id) const

@@ -26,6 +26,9 @@ class QSplitter;
 namespace frame {
 class QueuedWindowPoster;
 }
+namespace Vyk::UI {
+class CBitmapMenu;
+}
 namespace Vyk::html_help {
 class HelpLauncher;
 }
@@ -63,6 +66,8 @@ enum FrameCommand : UINT {
     kCmdRestoreUnused = 32781,
 };
 
+inline constexpr UINT kMenuMain = 128;
+inline constexpr UINT kMenuSession = 133;
 inline constexpr UINT kPaneReceive = 59144;
 inline constexpr UINT kPaneSend = 59145;
 inline constexpr int kIconConnected = 128;
@@ -126,6 +131,7 @@ public:
     int PopUpWhenMinimized() const { return m_popUp; }
     int ReturnMinimized() const { return m_returnMinimized; }
     int CurrentSmallIcon() const { return m_smallIcon; }
+    Vyk::UI::CBitmapMenu* MainMenu() const { return m_mainMenu; }
     bool IsTimerRunning() const { return m_timer.isActive(); }
     bool IsClosed() const { return m_closed; }
     const SIZE& MainPane() const { return m_mainPane; }
@@ -142,6 +148,9 @@ protected:
 
 private:
     void BuildMenu();
+    // A menu resource as a bitmap menu with the commands' pictures, its
+    // items joined to OnCommand.
+    Vyk::UI::CBitmapMenu* LoadBitmapMenu(UINT menuId);
     QAction* AddCommand(QMenu* menu, UINT id, const QString& text, bool checkable, const QKeySequence& key = {});
     void UpdateViews(int hint);
     void ChangePane(UINT pane, UINT bitmap);
@@ -159,6 +168,7 @@ private:
     frame::CBMPStatusBar* m_status = nullptr;
     CToolBars m_toolbars;
     QMenu* m_sessionMenu = nullptr;
+    Vyk::UI::CBitmapMenu* m_mainMenu = nullptr;
     QAction* m_sessionAction = nullptr;
     QMenu* m_optionsMenu = nullptr;
     std::map<UINT, QAction*> m_actions;

@@ -25,6 +25,9 @@ std::map<int, QString>& IconTable()
         std::map<int, QString> icons;
         for (const int id : {IconNotifyInformation, IconNotifyWarning, IconNotifyError, IconNotifyMessage})
             icons[id] = QStringLiteral(":/vyk/icons/%1.svg").arg(id);
+        for (const int id : kCommandIcons)
+            icons[id] = QStringLiteral(":/vyk/icons/%1.svg").arg(id);
+        icons[IconBrimlodeWindow] = QStringLiteral(":/vyk/icons/%1.svg").arg(IconBrimlodeWindow);
         return icons;
     }();
     return table;

@@ -34,6 +34,12 @@ inline constexpr RegisteredIcons IconNotifyError = 7019;
 inline constexpr RegisteredIcons IconNotifyWarning = 7080;
 inline constexpr RegisteredIcons IconNotifyInformation = 7027;
 inline constexpr RegisteredIcons IconNotifyMessage = 7009;
+// The relay programs' command pictures (settings, rates, resets, message
+// kinds, window behaviour, displays, session commands).
+inline constexpr RegisteredIcons kCommandIcons[] = {7050, 7026, 3013, 10124, 8404, 8408, 8403, 4000,
+                                                    4001, 10101, 8011, 8003, 8007, 7024, 7033};
+// Brimlode's window icon.
+inline constexpr RegisteredIcons IconBrimlodeWindow = 10105;
 
 class CVykResourceBitmaps
 {

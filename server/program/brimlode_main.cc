@@ -190,6 +190,8 @@ int main(int argc, char** argv)
         // The frame loads every setting before the worker starts.
         frame = std::make_unique<brimlode::CMainFrame>(app, document, state, *registry, context);
         gui::SetMainWindow(frame.get());
+        // The about box shows the application's icon.
+        QApplication::setWindowIcon(frame->windowIcon());
         auto help = std::make_shared<Vyk::html_help::HelpLauncherMFC>(brimlode::MakeBrimlodeHelpMap());
         Vyk::html_help::InstallHelpLauncher(help);
         frame->SetHelpLauncher(help);

@@ -186,6 +186,9 @@ TEST_F(ServingSidesTest, TransmitListensOnTheCommandPortAndReceiveOnTheNext)
     EXPECT_EQ(receive.port, port + 1);
     EXPECT_EQ(server_test::CountMessages("[I] [Tx] Issue Listen on port " + std::to_string(port)), 1);
     EXPECT_EQ(server_test::CountMessages("[I] [Rx] Issue Listen on port " + std::to_string(port + 1)), 1);
+    // A first listen that works says so too (tools wait for this line).
+    EXPECT_EQ(server_test::CountMessages("[I] [Tx] Listening on port " + std::to_string(port)), 1);
+    EXPECT_EQ(server_test::CountMessages("[I] [Rx] Listening on port " + std::to_string(port + 1)), 1);
     EXPECT_GE(ConnectCommand(), 0);
     EXPECT_GE(ConnectRequest(), 0);
 }

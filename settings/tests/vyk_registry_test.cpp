@@ -297,6 +297,15 @@ TEST_F(VykRegistryTest, ProductVersion)
     Vyk::RegisterProgramVersionTable(table);
     EXPECT_EQ(r.GetProductVersion("Zelvo", "9.9", &version), 1);
     EXPECT_EQ(version, "8.1.0000.00.00.0");
+    // A build number is joined on; a file version equal to the product's is not repeated.
+    table.strings["040904B0"] = {{"ProductVersion", "8.1"}, {"FileVersion", "2026.12.15.3"}};
+    Vyk::RegisterProgramVersionTable(table);
+    EXPECT_EQ(r.GetProductVersion("Zelvo", "9.9", &version), 1);
+    EXPECT_EQ(version, "8.1.2026.12.15.3");
+    table.strings["040904B0"] = {{"ProductVersion", "8.0.0.0"}, {"FileVersion", "8.0.0.0"}};
+    Vyk::RegisterProgramVersionTable(table);
+    EXPECT_EQ(r.GetProductVersion("Zelvo", "9.9", &version), 1);
+    EXPECT_EQ(version, "8.0.0.0");
     Vyk::RegisterProgramVersionTable({});
 
     VLog::EnableMessageBoxes(false);

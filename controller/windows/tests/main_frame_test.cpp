@@ -1,5 +1,6 @@
 #include "controller/windows/dialogs.h"
 #include "controller/windows/main_frame.h"
+#include "platform/gui/resource_bitmaps.h"
 #include "controller/windows/toolbars.h"
 #include "controller/windows/views.h"
 
@@ -9,8 +10,13 @@
 #include "display_manager/dialogs/dia_dm_settings.h"
 #include "display_manager/dialogs/display_set_combo.h"
 #include "platform/kernel/kernel_objects.h"
+#include "link/message_log_file.h"
+#include "core/fs_paths.h"
+#include "core/os_info.h"
 #include "ui/ip_address_control.h"
+#include "ui/menus/bitmap_menu.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -22,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <thread>
 
@@ -204,6 +211,17 @@ TEST_F(FrameTest, ServerSettingsInsertTheSessionMenuOnceAndALostLinkRemovesNothi
     EXPECT_EQ(shown.indexOf("Session") + 1, shown.indexOf("&Options"));
     EXPECT_FALSE(frame.Toolbars().Find(tallyvane::kToolbarSession)->isHidden());
     EXPECT_EQ(frame.CurrentSmallIcon(), tallyvane::kIconConnected);
+    // The small icon shows the link; the large one stays the class icon 130.
+    const auto iconImage = [&frame](int size) {
+        return frame.windowIcon().pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto picture = [](int id, int size) {
+        return gui::CVykResourceBitmaps::RenderIcon(id, QSize(size, size)).toImage().convertToFormat(
+            QImage::Format_ARGB32);
+    };
+    EXPECT_EQ(iconImage(16), picture(tallyvane::kIconConnected, 16));
+    EXPECT_EQ(iconImage(48), picture(tallyvane::kIconDisconnected, 48));
+    EXPECT_NE(iconImage(16), picture(tallyvane::kIconDisconnected, 16));
 
     State().m_serverAllowsRemoteControl = 0;
     frame.OnTimer(107);
@@ -256,6 +274,79 @@ TEST_F(FrameTest, IdsAfterTheCloseDoNothing)
     ASSERT_TRUE(frame.IsClosed());
     frame.OnTimer(113);
     EXPECT_EQ(frame.StatusBar()->GetPaneBitmap(0), 156u);
+}
+
+// The menu as an outline: "text=id" per item, "[" and "]" around popups,
+// "-" for separators.
+std::string MenuOutline(const QList<QAction*>& actions)
+{
+    std::string out;
+    for (QAction* action : actions) {
+        if (action->isSeparator())
+            out += "-;";
+        else if (action->menu() != nullptr)
+            out += action->text().toStdString() + "[" + MenuOutline(action->menu()->actions()) + "];";
+        else // the bitmap menu pads the text before the shortcut to line the shortcuts up
+            out += action->text().replace(QRegularExpression(" +\t"), "\t").toStdString() + "=" +
+                   std::to_string(action->data().toUInt()) + ";";
+    }
+    return out;
+}
+
+TEST_F(FrameTest, MenusAreBitmapMenusWithTheCommandsPictures)
+{
+    CMainFrame& frame = MakeFrame();
+    EXPECT_EQ(MenuOutline(frame.Bar()->actions()),
+              "&File[E&xit=57665;];&Settings[&IP Address=32772;];&Reset[&Socket Connection=32773;];"
+              "&View[&Always on Top\tCtrl+A=32826;-;Show Full Paths=32777;Show Host Names=32779;"
+              "Error Messages=33001;Information Messages=33002;Debug Messages=33003;Write Messages to File=33004;"
+              "Text Font Size[Small=32928;Normal=32929;Medium=32930;Large=32931;];-;"
+              "&Return to Minimized when Connection is OK=32794;&Pop Up when Connection is Lost=32785;-;"
+              "&Toolbars[Main=33010;Display=33011;Session=33012;];"
+              "Toolbars Button Size[Small=33014;Medium=33015;Large=33016;Extra Large=33017;];"
+              "&Status Bar=59393;S&plit=57653;];"
+              "&Options[&Displays...\tCtrl+D=32825;Display &Options...=33006;];"
+              "&Help[&Help Topics=57667;&About Tallyvane...=57664;];");
+    State().m_serverAllowsRemoteControl = 1;
+    frame.OnTimer(107);
+    QMenu* session = nullptr;
+    for (QAction* action : frame.Bar()->actions())
+        if (action->text() == "Session")
+            session = action->menu();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(MenuOutline(session->actions()),
+              "&Record\tF3=32950;P&ause\tF4=32951;St&op\tF3=32952;Split Storage Database\tF11=32953;-;"
+              "Previo&us Line\tPgUp=32954;&Next Line\tPgDn=32955;Reverse &Line\tF7=32956;-;"
+              "&Manual Fix\tF9=32957;Man Over &Board\tF8=32958;");
+
+    // The toolbar commands show their pictures in the menus; others none.
+    Vyk::UI::CBitmapMenu* top = frame.MainMenu();
+    ASSERT_NE(top, nullptr);
+    ASSERT_TRUE(Vyk::UI::CBitmapMenu::IsBitmapMenu(session));
+    auto* sessionMenu = static_cast<Vyk::UI::CBitmapMenu*>(session);
+    for (const UINT id : {32772u, 32773u, 32794u, 32785u, 57664u, 32825u}) {
+        int position = -1;
+        Vyk::UI::CBitmapMenu* holder = top->FindCommand(id, position);
+        ASSERT_NE(holder, nullptr) << id;
+        const Vyk::UI::CBitmapMenuData* record = holder->FindItemRecord(id);
+        ASSERT_NE(record, nullptr) << id;
+        EXPECT_GE(record->m_imageIndex, 0) << id;
+    }
+    for (const UINT id : {32950u, 32951u, 32952u, 32957u, 32958u}) {
+        const Vyk::UI::CBitmapMenuData* record = sessionMenu->FindItemRecord(id);
+        ASSERT_NE(record, nullptr) << id;
+        EXPECT_GE(record->m_imageIndex, 0) << id;
+    }
+    int position = -1;
+    const Vyk::UI::CBitmapMenuData* exitItem = top->FindCommand(57665, position)->FindItemRecord(57665);
+    ASSERT_NE(exitItem, nullptr);
+    EXPECT_LT(exitItem->m_imageIndex, 0);
+    // A menu item runs its command and follows the state when its menu opens.
+    const int before = State().m_showDebugMessages.load();
+    frame.Action(tallyvane::kCmdDebugMessages)->trigger();
+    EXPECT_EQ(State().m_showDebugMessages.load(), before != 0 ? 0 : 1);
+    frame.UpdateCommandStates();
+    EXPECT_EQ(frame.Action(tallyvane::kCmdDebugMessages)->isChecked(), before == 0);
 }
 
 TEST_F(FrameTest, ViewCommandsToggleTheirOptions)
@@ -440,6 +531,34 @@ TEST_F(FrameTest, SetComboListsTheSetsAndSelectsTheActiveIgnoringCase)
     EXPECT_TRUE(combo->GetSelectedSet().IsEmpty());
     EXPECT_FALSE(combo->SelectSet("Nowhere"));
     EXPECT_EQ(combo->currentIndex(), 0);
+}
+
+// 109 and the display manager's close (1000) fill the combo anew from the
+// sets folder; "Write Messages to File" opens the program's log file at once.
+TEST_F(FrameTest, SetCountIdsRefillTheComboAndTheLogFileOpensAtOnce)
+{
+    StoreSet("Survey");
+    CMainFrame& frame = MakeFrame();
+    dm::CDisplaySetComboBox* combo = frame.Toolbars().SetCombo();
+    ASSERT_EQ(combo->count(), 2);
+    StoreSet("Night");
+    frame.OnTimer(109);
+    EXPECT_EQ(combo->count(), 3);
+    StoreSet("Harbour Watch");
+    frame.OnTimer(1000);
+    EXPECT_EQ(combo->count(), 4);
+
+    const std::string file =
+        MakeMessageLogFilePath(m_document->GetProjectSettings().GetFolderPath(0x800, TRUE), GetModulePath(false)).Str();
+    ASSERT_FALSE(FsExists(file));
+    State().m_writeMessagesToFile = 0;
+    frame.OnCommand(tallyvane::kCmdWriteMessages);
+    EXPECT_EQ(State().m_writeMessagesToFile.load(), 1);
+    EXPECT_TRUE(FsExists(file)) << file;
+    frame.UpdateCommandStates();
+    EXPECT_TRUE(frame.Action(tallyvane::kCmdWriteMessages)->isChecked());
+    frame.OnCommand(tallyvane::kCmdWriteMessages);
+    EXPECT_EQ(State().m_writeMessagesToFile.load(), 0);
 }
 
 TEST_F(FrameTest, DeclinedSetSwitchSelectsTheActiveSetAgain)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 struct ListDeleter
@@ -74,6 +76,17 @@ TEST(ResourceBitmapsTest, UnknownIdsShareThePlaceholderAndKnownOnesDiffer)
          {gui::IconNotifyInformation, gui::IconNotifyWarning, gui::IconNotifyError, gui::IconNotifyMessage}) {
         EXPECT_TRUE(gui::CVykResourceBitmaps::HasIcon(id));
         EXPECT_NE(gui::CVykResourceBitmaps::RenderIcon(id, size).toImage(), placeholder) << id;
+    }
+    // Every command picture is drawn and none repeats another.
+    std::vector<QImage> seen;
+    std::vector<int> drawn(std::begin(gui::kCommandIcons), std::end(gui::kCommandIcons));
+    drawn.push_back(gui::IconBrimlodeWindow);
+    for (const int id : drawn) {
+        EXPECT_TRUE(gui::CVykResourceBitmaps::HasIcon(id)) << id;
+        const QImage image = gui::CVykResourceBitmaps::RenderIcon(id, size).toImage();
+        EXPECT_NE(image, placeholder) << id;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), image), 0) << id;
+        seen.push_back(image);
     }
 }
 
