@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 CControllerState::CControllerState() : m_nodeDefs(10), m_adjConstEntries(10), m_objectEntries(10), m_messages(10)
 {
@@ -82,6 +83,28 @@ void CControllerState::ResetToDefaults()
     m_timeoutCommon = 4000;
     m_timeoutOther = 5;
     m_pendingUserCommand = 0;
+    TakeUserCommands();
+}
+
+void CControllerState::HandOverUserCommand(int command)
+{
+    {
+        std::lock_guard guard(m_userCommandsMutex);
+        // A worker that does not run must not let Alive ticks pile up.
+        constexpr std::size_t kMaxQueued = 64;
+        if (m_userCommands.size() >= kMaxQueued)
+            m_userCommands.erase(m_userCommands.begin());
+        m_userCommands.push_back(command);
+    }
+    m_pendingUserCommand = command;
+    if (m_userCommandEvent != nullptr)
+        m_userCommandEvent->Set();
+}
+
+std::vector<int> CControllerState::TakeUserCommands()
+{
+    std::lock_guard guard(m_userCommandsMutex);
+    return std::exchange(m_userCommands, {});
 }
 
 namespace controller_state_detail {

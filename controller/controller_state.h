@@ -172,8 +172,17 @@ public:
     std::atomic<int> m_pendingUserCommand{0};
     // Owned by the document, which deletes it; null after that.
     CIpcEvent* m_userCommandEvent = nullptr;
+    // Sets m_pendingUserCommand, queues the command for the worker and sets
+    // the event. The queue keeps a command that the next one (the Alive
+    // tick, say) would overwrite while the worker is busy elsewhere.
+    void HandOverUserCommand(int command);
+    // The commands handed over since the last call, oldest first.
+    std::vector<int> TakeUserCommands();
 
 private:
+    std::mutex m_userCommandsMutex;
+    std::vector<int> m_userCommands;
+
     mutable std::mutex m_textsMutex;
     std::array<CString, TextCount> m_texts;
 

@@ -240,9 +240,7 @@ bool CTallyvaneDoc::ExecuteCommand(UINT id)
 
 void CTallyvaneDoc::HandToWorker(int command)
 {
-    m_state.m_pendingUserCommand = command;
-    if (m_state.m_userCommandEvent != nullptr)
-        m_state.m_userCommandEvent->Set();
+    m_state.HandOverUserCommand(command);
     WakeControllerWorker();
 }
 

@@ -234,20 +234,22 @@ void CWorker::HandleUiCommand()
     if (event == nullptr || !worker_detail::IsSignalled(event->GetHandle()))
         return;
     vyk::kernel::ResetEvent(event->GetHandle());
-    // The event says a command is new; the value stays for the views.
-    const int command = m_state.m_pendingUserCommand.load();
-    switch (command) {
-    case worker_detail::kUiAlive: m_link.QueueCommand(cmdAlive, 0); break;
-    case worker_detail::kUiServerAddressChanged:
-    case worker_detail::kUiResetSocket:
-        m_link.CloseReceiveLink();
-        m_link.CloseSendLink();
-        m_link.GetDecoder().Reset();
-        break;
-    default:
-        if (command >= worker_detail::kUiFirstRemoteCommand && command <= worker_detail::kUiLastRemoteCommand)
-            m_link.QueueCommand(cmdRemoteStart + (command - worker_detail::kUiFirstRemoteCommand), 0);
-        break;
+    // Reset before taking, so a command handed over meanwhile sets it again.
+    // m_pendingUserCommand stays for the views.
+    for (const int command : m_state.TakeUserCommands()) {
+        switch (command) {
+        case worker_detail::kUiAlive: m_link.QueueCommand(cmdAlive, 0); break;
+        case worker_detail::kUiServerAddressChanged:
+        case worker_detail::kUiResetSocket:
+            m_link.CloseReceiveLink();
+            m_link.CloseSendLink();
+            m_link.GetDecoder().Reset();
+            break;
+        default:
+            if (command >= worker_detail::kUiFirstRemoteCommand && command <= worker_detail::kUiLastRemoteCommand)
+                m_link.QueueCommand(cmdRemoteStart + (command - worker_detail::kUiFirstRemoteCommand), 0);
+            break;
+        }
     }
 }
 

@@ -192,11 +192,6 @@ sDisplayPlacement PlaceNewDisplay(const RECT& dialog, const RECT* workArea, int 
     return placement;
 }
 
-CString ProposeUntitledSetName(const CStringArray& takenNames)
-{
-    return MakeUniqueName(takenNames, false, LoadStringResource(6044) + " Set");
-}
-
 CString MakeCreateSetQuestion(const CString& setName)
 {
     CString text;

@@ -117,9 +117,6 @@ struct sDisplayPlacement
 };
 sDisplayPlacement PlaceNewDisplay(const RECT& dialog, const RECT* workArea, int kind);
 
-// The name of the set Add Display proposes when none is open: "Untitled
-// Set", numbered when taken (letter case ignored).
-CString ProposeUntitledSetName(const CStringArray& takenNames);
 // The question of Add Display without an open set.
 CString MakeCreateSetQuestion(const CString& setName);
 

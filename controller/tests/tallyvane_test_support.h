@@ -155,6 +155,7 @@ protected:
     static void ResetUserCommand()
     {
         State().m_pendingUserCommand = 0;
+        State().TakeUserCommands();
         vyk::kernel::ResetEvent(State().m_userCommandEvent->GetHandle());
     }
 

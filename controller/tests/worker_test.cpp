@@ -435,7 +435,7 @@ TEST_F(WorkerTest, UserCommandsQueueTheirMessagesOnlyWhenTheEventIsSet)
         // Without the event the value alone is not a new command.
         m_worker->HandleUiCommand();
         EXPECT_TRUE(Queued().empty());
-        State().m_userCommandEvent->Set();
+        State().HandOverUserCommand(c.command);
         m_worker->HandleUiCommand();
         const auto queued = Queued();
         if (c.message == 0) {
@@ -448,6 +448,22 @@ TEST_F(WorkerTest, UserCommandsQueueTheirMessagesOnlyWhenTheEventIsSet)
         EXPECT_EQ(State().m_pendingUserCommand.load(), c.command);
         EXPECT_NE(kernel::WaitForSingleObject(State().m_userCommandEvent->GetHandle(), 0), WAIT_OBJECT_0);
     }
+}
+
+// A worker busy elsewhere (a display starting) sees the event late: a Record
+// pressed just before the Alive tick still goes out, and before Alive.
+TEST_F(WorkerTest, CommandsHandedOverBeforeTheWorkerLooksAllGoOutInOrder)
+{
+    State().HandOverUserCommand(32950);
+    State().HandOverUserCommand(101);
+    m_worker->HandleUiCommand();
+    const auto queued = Queued();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0]->type, 10);
+    EXPECT_EQ(queued[1]->type, 6);
+    EXPECT_EQ(State().m_pendingUserCommand.load(), 101);
+    m_worker->HandleUiCommand();
+    EXPECT_TRUE(Queued().empty());
 }
 
 TEST_F(WorkerTest, ResetAndNewAddressCloseBothLinksAndForgetTheData)
@@ -469,8 +485,7 @@ TEST_F(WorkerTest, ResetAndNewAddressCloseBothLinksAndForgetTheData)
         m_worker->GetLink().GetDecoder().Store(cmdRawData, data.data(), data.size());
         ASSERT_GT(m_worker->GetLink().GetDecoder().GetDataBufferCount(), 0u);
 
-        State().m_pendingUserCommand = command;
-        State().m_userCommandEvent->Set();
+        State().HandOverUserCommand(command);
         m_worker->HandleUiCommand();
         EXPECT_TRUE(server.BothPeersClosed());
         EXPECT_EQ(m_worker->GetLink().GetDecoder().GetDataBufferCount(), 0u);

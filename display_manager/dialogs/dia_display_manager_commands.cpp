@@ -46,9 +46,9 @@ void CDiaDisplayManager::OnAddDisplay()
     bool open = false;
     m_protocol.Read([&](const CSet& set) { open = set.IsActive(); });
     if (!open) {
-        CStringArray names;
+        std::vector<CString> names;
         for (int i = 1; i < m_combo->count(); ++i)
-            names.Add(gui::FromQString(m_combo->itemText(i)));
+            names.push_back(gui::FromQString(m_combo->itemText(i)));
         const CString name = ProposeUntitledSetName(names);
         if (ShowDmMessage(MakeCreateSetQuestion(name), MB_YESNO | MB_ICONWARNING, this) != IDYES)
             return;

@@ -82,11 +82,6 @@ TEST(DmNewDisplayPlace, BesideTheDialogByTheWorkAreasHalf)
 TEST(DmNewSetName, UntitledSetNumberedIgnoringCase)
 {
     RegisterDisplayManagerStringResources();
-    CStringArray names;
-    EXPECT_EQ(dm::ProposeUntitledSetName(names), "Untitled Set");
-    names.Add("Untitled Set");
-    names.Add("untitled set1");
-    EXPECT_EQ(dm::ProposeUntitledSetName(names), "Untitled Set2");
     EXPECT_EQ(dm::MakeCreateSetQuestion("Untitled Set2"),
               "Currently no active set is selected.\nDo you want to create a new empty set 'Untitled Set2' and "
               "select it?");
