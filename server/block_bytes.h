@@ -53,6 +53,10 @@ public:
         return fresh;
     }
 
+    // A vector of this block's own to be filled anew (its bytes are stale).
+    // Throws std::bad_alloc only.
+    Bytes& Refill() { return Fresh(); }
+
     // The bytes for a payload to keep; null while there are none. Never fails.
     std::shared_ptr<const Bytes> Share() const { return m_bytes; }
 
@@ -87,13 +91,24 @@ private:
         }
         if (IsOwnedHere(m_bytes))
             return *m_bytes;
-        std::shared_ptr<Bytes> next = IsOwnedHere(m_spare) ? std::move(m_spare) : std::make_shared<Bytes>();
+        // A vector nobody holds any more is filled again rather than new
+        // memory allocated (and faulted in) for every copy.
+        std::shared_ptr<Bytes> next;
+        if (IsOwnedHere(m_spare)) {
+            next = std::move(m_spare);
+        } else {
+            next = IsOwnedHere(m_older) ? std::move(m_older) : std::make_shared<Bytes>();
+            m_older = std::move(m_spare);
+        }
         m_spare = std::move(m_bytes);
         m_bytes = std::move(next);
         return *m_bytes;
     }
 
     std::shared_ptr<Bytes> m_bytes;
-    // The vector replaced last, kept for reuse once its payloads let go.
+    // The vectors replaced last and the time before, kept for reuse once
+    // their payloads let go: one may still be sent while the other waits
+    // in the newest payload.
     std::shared_ptr<Bytes> m_spare;
+    std::shared_ptr<Bytes> m_older;
 };

@@ -19,10 +19,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
+
+#include <sys/mman.h>
 
 namespace intake_detail {
 
@@ -258,8 +261,7 @@ void CWorkerThread::PackBuffers(std::vector<std::unique_ptr<sBufferWrapper>>& wr
             } else if (!IsCopyCurrent(block, descriptor, generation)) {
                 // The data length never reaches past the block (the buffer's
                 // own bound), so the copy stays inside the mapping.
-                const std::uint8_t* data = multi.ReadBlockData(index);
-                block.data.assign(data, data + block.dataLength);
+                CopyBlockData(block, multi.ReadBlockData(index), static_cast<std::size_t>(block.dataLength));
                 block.copyValid = !filtered;
                 block.copiedGeneration = generation;
                 std::memcpy(block.copiedDescriptor.data(), &descriptor, sizeof descriptor);
@@ -274,6 +276,32 @@ void CWorkerThread::PackBuffers(std::vector<std::unique_ptr<sBufferWrapper>>& wr
         }
         buffer->Unlock();
     }
+}
+
+void CWorkerThread::CopyBlockData(sBlockWrapper& block, const std::uint8_t* data, std::size_t size)
+{
+    constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
+    if (size < kLargeBlock) {
+        block.data.assign(data, data + size);
+        return;
+    }
+    // A large block's copy goes into memory backed by huge pages where the
+    // system gives them: far fewer page faults on fresh memory, which would
+    // otherwise cost as much as a good part of the copy itself.
+    BlockBytes::Bytes& copy = block.data.Refill();
+    copy.clear();
+    if (copy.capacity() < size) {
+        BlockBytes::Bytes fresh;
+        fresh.reserve(size);
+        const auto first = reinterpret_cast<std::uintptr_t>(fresh.data());
+        constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+        const std::uintptr_t begin = (first + kHuge - 1) & ~(kHuge - 1);
+        const std::uintptr_t end = (first + size) & ~(kHuge - 1);
+        if (end > begin)
+            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // a hint only
+        copy.swap(fresh);
+    }
+    copy.insert(copy.end(), data, data + size);
 }
 
 bool CWorkerThread::IsCopyCurrent(const sBlockWrapper& block, const Vyk::IpcBlockDescriptor& descriptor,

@@ -114,6 +114,9 @@ public:
     // node; a record whose node or object is unknown is dropped. Never fails
     // beyond std::bad_alloc.
     void FilterSteeredNodes(sBlockWrapper& block);
+    // Copies size bytes at data into the block's own bytes (memory no
+    // payload holds). Throws std::bad_alloc only.
+    void CopyBlockData(sBlockWrapper& block, const std::uint8_t* data, std::size_t size);
     // True when the block's data is a plain copy of the block as it lies in
     // the buffer now (same descriptor and change counter, same data segment).
     static bool IsCopyCurrent(const sBlockWrapper& block, const Vyk::IpcBlockDescriptor& descriptor,

@@ -233,6 +233,57 @@ TEST_F(WorkerIntake, OnlyWrittenBlocksAreCopiedAgainAndHeldCopiesStayAsTheyWere)
     EXPECT_EQ(*current, std::vector<std::uint8_t>(64, 0x33));
 }
 
+// A large block is copied whole. While one copy is still being sent and the
+// next waits in the newest payload, a change goes into whichever of them
+// was let go first, not into new memory.
+TEST_F(WorkerIntake, LargeBlockCopiesReuseWhicheverEarlierCopyWasLetGo)
+{
+    constexpr std::uint32_t kSize = 6u << 20;
+    const auto pattern = [](std::uint8_t seed) {
+        std::vector<std::uint8_t> bytes(kSize);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 4093);
+        return bytes;
+    };
+    const auto owner = MakeBuffer("SIM_LARGE", {{11, kSize, kSize, 1, pattern(1)}});
+    const auto write = [&owner](const std::vector<std::uint8_t>& bytes) {
+        ASSERT_TRUE(owner->Lock());
+        std::memcpy(owner->Buffer().GetBlockData(0), bytes.data(), bytes.size());
+        owner->Buffer().SetRecordCount(0, 1);
+        owner->Unlock();
+    };
+    std::vector<std::unique_ptr<sBufferWrapper>> wrappers;
+    wrappers.push_back(CWorkerThread::CreateBufferWrapper("SIM_LARGE"));
+    worker->PackBuffers(wrappers, {});
+    ASSERT_EQ(wrappers[0]->blocks.size(), 1u);
+    sBlockWrapper& block = *wrappers[0]->blocks[0];
+    EXPECT_TRUE(block.data == pattern(1));
+
+    auto sending = block.data.Share();
+    write(pattern(2));
+    worker->PackBuffers(wrappers, {});
+    EXPECT_TRUE(block.data == pattern(2));
+    auto newest = block.data.Share();
+
+    // Both earlier copies held: the change needs memory of its own.
+    write(pattern(3));
+    worker->PackBuffers(wrappers, {});
+    EXPECT_TRUE(block.data == pattern(3));
+    EXPECT_TRUE(*sending == pattern(1)) << "a copy being sent changed";
+    EXPECT_TRUE(*newest == pattern(2)) << "a copy waiting to be sent changed";
+
+    // The copy being sent is let go, the newer ones are still held.
+    const std::vector<std::uint8_t>* released = sending.get();
+    sending.reset();
+    const auto waiting = block.data.Share();
+    write(pattern(4));
+    worker->PackBuffers(wrappers, {});
+    EXPECT_TRUE(block.data == pattern(4));
+    EXPECT_EQ(block.data.Share().get(), released) << "the copy let go first is not reused";
+    EXPECT_TRUE(*newest == pattern(2));
+    EXPECT_TRUE(*waiting == pattern(3));
+}
+
 TEST_F(WorkerIntake, ResultBufferKindsGiveTheirEmptyRecordAndOthersNothing)
 {
     for (const char* name : {"ANCHOR_RES", "PIPE_RESULT", "ADCP_RESULTS", "MONITOR_RES", "TIDE_SOURCE",
