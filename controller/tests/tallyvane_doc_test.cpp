@@ -392,9 +392,13 @@ TEST_F(TallyvaneDocTest, DisplayManagerGoesFirstWhenTheConnectionIsLost)
     m_document->OnDisplayManager([&]() -> IDisplayManagerWindow* { madeAgain = true; return nullptr; });
     EXPECT_FALSE(madeAgain);
 
+    // The link going forgets the Display Settings before the id is posted.
+    State().m_displaySettingsReceived = 0;
     m_document->OnConnectionLost();
     EXPECT_EQ(window.events, (std::vector<std::string>{"destroyed, set open", "released, set closed"}));
     EXPECT_FALSE(m_document->IsDisplayManagerOpen());
+    // Enabled again with the next Display Settings.
+    State().m_displaySettingsReceived = 1;
     EXPECT_TRUE(m_document->IsCommandEnabled(ID_DISPLAY_MANAGER));
     m_document->CloseDisplayManager();
     EXPECT_EQ(window.events.size(), 2u);

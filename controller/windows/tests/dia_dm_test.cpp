@@ -145,6 +145,8 @@ TEST_F(DisplayManagerHostTest, LostConnectionClosesTheDialogBeforeTheSetCloses)
     m_frame->OnCommand(ID_DISPLAY_MANAGER);
     CDiaDM* dialog = Dialog();
     ASSERT_NE(dialog, nullptr);
+    // The link going forgets the Display Settings before the id is posted.
+    State().m_displaySettingsReceived = 0;
     m_frame->OnTimer(111);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(dialog->IsWindowDestroyed());
@@ -163,6 +165,7 @@ TEST_F(DisplayManagerHostTest, LostConnectionDuringSetManagementEndsItFirst)
     m_modal = [&](CDialog& modal) -> INT_PTR {
         EXPECT_NE(qobject_cast<dm::CDiaManageSets*>(&modal), nullptr);
         modal.show();
+        State().m_displaySettingsReceived = 0;
         m_document->OnConnectionLost();
         result = modal.result();
         // The dialog's object outlives the run that is still on its stack.
