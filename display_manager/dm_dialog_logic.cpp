@@ -14,13 +14,6 @@
 
 namespace dm_dialog_logic_detail {
 
-CString JoinPath(const CString& folder, const CString& name)
-{
-    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] == '\\')
-        return folder + name;
-    return folder + "\\" + name;
-}
-
 bool PathExists(const CString& path)
 {
     std::error_code error;
@@ -227,7 +220,7 @@ bool IsPathReadOnly(const CString& path)
 CString GetDisplaySettingsPath(const CString& setsFolder, const CString& setName, const CString& title, int kind)
 {
     namespace d = dm_dialog_logic_detail;
-    return d::JoinPath(d::JoinPath(setsFolder, setName), MakeDisplaySettingsFileName(title, kind));
+    return JoinFolderPath(JoinFolderPath(setsFolder, setName), MakeDisplaySettingsFileName(title, kind));
 }
 
 bool CanCloneDisplay(const CString& setsFolder, const CString& setName, const CDisplay& display)
@@ -238,7 +231,7 @@ bool CanCloneDisplay(const CString& setsFolder, const CString& setName, const CD
     if (display.kind == 6 || display.kind == 16)
         return true;
     if (display.kind == 27)
-        return d::PathExists(d::JoinPath(d::JoinPath(setsFolder, setName), display.title));
+        return d::PathExists(JoinFolderPath(JoinFolderPath(setsFolder, setName), display.title));
     return false;
 }
 
@@ -268,7 +261,7 @@ void CloneDisplayFiles(const CString& setsFolder, const CString& setName, const 
     namespace d = dm_dialog_logic_detail;
     if (HasLayoutFiles(source.kind)) {
         CStringArray files;
-        FindLayoutFiles(d::JoinPath(setsFolder, setName), source.kind, source.title, files);
+        FindLayoutFiles(JoinFolderPath(setsFolder, setName), source.kind, source.title, files);
         for (INT_PTR i = 0; i < files.GetSize(); ++i)
             CopyLayoutFile(files[i], setsFolder, setName, newTitle);
     }
@@ -293,7 +286,7 @@ bool ImportDisplayFromSet(CSet& activeSet, const CString& setsFolder, const CStr
 {
     namespace d = dm_dialog_logic_detail;
     CSet source;
-    source.Load(d::JoinPath(setsFolder, sourceSet));
+    source.Load(JoinFolderPath(setsFolder, sourceSet));
     const CDisplay* found = source.FindDisplay(sourceTitle, sourceKind);
     if (found == nullptr)
         return false;

@@ -13,13 +13,6 @@ namespace dm {
 
 namespace manage_sets_detail {
 
-CString SetFolderOf(const CString& setsFolder, const CString& name)
-{
-    if (!setsFolder.IsEmpty() && setsFolder[setsFolder.GetLength() - 1] == '\\')
-        return setsFolder + name;
-    return setsFolder + "\\" + name;
-}
-
 CString AfterLastBackslash(const CString& text)
 {
     const int slash = text.ReverseFind('\\');
@@ -332,7 +325,7 @@ CString CManageSetsLogic::ExploreFolder() const
 {
     if (m_selected.size() != 1)
         return CString();
-    const CString folder = manage_sets_detail::SetFolderOf(m_setsFolder, m_selected.front());
+    const CString folder = JoinFolderPath(m_setsFolder, m_selected.front());
     return IsDirectory(folder) ? folder : CString();
 }
 

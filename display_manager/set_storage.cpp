@@ -222,6 +222,13 @@ bool RestoreSetFromBackup(const CString& folder, const CString& name)
     return SetSetFilesReadOnly(folder, name, ".xml", false) && copied;
 }
 
+CString JoinFolderPath(const CString& folder, const CString& name)
+{
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] == '\\')
+        return folder + name;
+    return folder + "\\" + name;
+}
+
 bool HasSetBackup(const CString& folder, const CString& name)
 {
     CStringArray names;

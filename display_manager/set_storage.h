@@ -41,6 +41,9 @@ private:
 
 } // namespace dm
 
+// folder\name, with one backslash between them.
+CString JoinFolderPath(const CString& folder, const CString& name);
+
 // Copies the files "*<sourceExt>" of sourceFolder\sourceName into
 // targetFolder\targetName, each with targetExt; recreate first replaces the
 // target set folder. A copied set file takes the target set's name. A

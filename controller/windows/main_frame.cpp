@@ -2,6 +2,7 @@
 
 #include "controller/controller_state.h"
 #include "controller/frame/display_record.h"
+#include "controller/frame/menu_commands.h"
 #include "controller/frame/window_poster.h"
 #include "controller/windows/dia_dm.h"
 #include "controller/windows/dialogs.h"
@@ -365,25 +366,13 @@ Vyk::UI::CBitmapMenu* CMainFrame::LoadBitmapMenu(UINT menuId)
     Vyk::UI::Customizable::SetBitmapMenuImages(menu, ids, images);
     gui::CVykResourceBitmaps::FreeImageList(images);
     // Every command item: its id, its check state, its command.
-    std::vector<QMenu*> pending{menu};
-    while (!pending.empty()) {
-        QMenu* current = pending.back();
-        pending.pop_back();
-        connect(current, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
-        for (QAction* action : current->actions()) {
-            if (action->menu() != nullptr) {
-                pending.push_back(action->menu());
-                continue;
-            }
-            const UINT id = action->data().toUInt();
-            if (action->isSeparator() || id == 0)
-                continue;
-            action->setCheckable(main_frame_detail::IsCheckedCommand(id));
-            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    frame::WireMenuCommands(
+        menu, this, [this] { UpdateCommandStates(); }, main_frame_detail::IsCheckedCommand,
+        [this](UINT id) { OnCommand(id); },
+        [this](UINT id, QAction* action) {
             if (m_actions.count(id) == 0)
                 m_actions[id] = action;
-        }
-    }
+        });
     return menu;
 }
 

@@ -1,6 +1,7 @@
 #include "server/windows/main_frame.h"
 
 #include "controller/frame/display_record.h"
+#include "controller/frame/menu_commands.h"
 #include "controller/frame/running_screenshots.h"
 #include "controller/frame/window_poster.h"
 #include "core/desktop_helpers.h"
@@ -250,24 +251,9 @@ void CMainFrame::BuildMenu()
     m_definitions->FreeImageList(images.release());
     menu->FillMenuBar(menuBar());
     // Every command item: its id, its check state, its command.
-    std::vector<QMenu*> pending{menu};
-    while (!pending.empty()) {
-        QMenu* current = pending.back();
-        pending.pop_back();
-        connect(current, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
-        for (QAction* action : current->actions()) {
-            if (action->menu() != nullptr) {
-                pending.push_back(action->menu());
-                continue;
-            }
-            const UINT id = action->data().toUInt();
-            if (action->isSeparator() || id == 0)
-                continue;
-            action->setCheckable(IsCheckedCommand(id));
-            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-            m_actions[id] = action;
-        }
-    }
+    frame::WireMenuCommands(
+        menu, this, [this] { UpdateCommandStates(); }, [](UINT id) { return IsCheckedCommand(id); },
+        [this](UINT id) { OnCommand(id); }, [this](UINT id, QAction* action) { m_actions[id] = action; });
 }
 
 void CMainFrame::BuildToolbars()

@@ -16,6 +16,20 @@
 
 namespace epsg_test {
 
+// The generated dataset's manager, opened once per test process. A missing
+// dataset throws, so every test that needs it fails; none is skipped.
+inline Vyk::geo2::epsg_db::epsg_manager& generated_dataset_manager()
+{
+    static Vyk::geo2::epsg_db::epsg_manager* shared = nullptr;
+    if (shared == nullptr) {
+        const char* path = std::getenv("VYK_EPSG_DATASET");
+        if (path == nullptr || !std::filesystem::is_regular_file(path))
+            throw std::runtime_error("no generated EPSG dataset: install proj-data, configure again and build");
+        shared = new Vyk::geo2::epsg_db::epsg_manager(path);
+    }
+    return *shared;
+}
+
 // A fresh folder under the system's temporary folder, removed with its contents.
 class temp_folder
 {

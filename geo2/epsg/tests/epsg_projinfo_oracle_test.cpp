@@ -1,6 +1,7 @@
 // Identification beside PROJ's own: projinfo --identify, run by the test on
 // the same uncoded texts, over the dataset generated from the same proj.db.
 #include "geo2/epsg/epsg_manager.h"
+#include "geo2/epsg/tests/epsg_fixture.h"
 #include "geo2/epsg/epsg_statement.h"
 #include "geo2/wkt/wkt_object.h"
 
@@ -125,14 +126,7 @@ protected:
         program = find_projinfo();
         if (program.empty())
             GTEST_SKIP() << "projinfo is not installed (package proj-bin): identification not compared with PROJ";
-        static epsg_manager* shared = nullptr;
-        if (!shared) {
-            const char* path = std::getenv("VYK_EPSG_DATASET");
-            if (path == nullptr || !std::filesystem::is_regular_file(path))
-                throw std::runtime_error("no generated EPSG dataset: install proj-data, configure again and build");
-            shared = new epsg_manager(path);
-        }
-        manager = shared;
+        manager = &epsg_test::generated_dataset_manager();
     }
 
     // PROJ's best codes of each text, four runs at a time.

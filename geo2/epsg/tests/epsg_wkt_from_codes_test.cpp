@@ -1,6 +1,7 @@
 // WKT from EPSG codes and the model lists, on the dataset generated from
 // PROJ's database, with small model lists made from definition texts.
 #include "geo2/epsg/epsg_manager.h"
+#include "geo2/epsg/tests/epsg_fixture.h"
 #include "geo2/epsg/wkt_epsg.h"
 #include "geo2/epsg/wkt_from_epsg.h"
 #include "geo2/grids/geoid_model.h"
@@ -87,14 +88,7 @@ protected:
     // In SetUp: without the dataset each test fails, none is skipped.
     void SetUp() override
     {
-        static epsg_manager* shared = nullptr;
-        if (!shared) {
-            const char* path = std::getenv("VYK_EPSG_DATASET");
-            if (path == nullptr || !std::filesystem::is_regular_file(path))
-                throw std::runtime_error("no generated EPSG dataset: install proj-data, configure again and build");
-            shared = new epsg_manager(path);
-        }
-        manager = shared;
+        manager = &epsg_test::generated_dataset_manager();
     }
     epsg_manager* manager = nullptr;
 };

@@ -1,0 +1,34 @@
+#include "controller/frame/menu_commands.h"
+
+#include <QtGui/QAction>
+#include <QtWidgets/QMenu>
+
+#include <vector>
+
+namespace frame {
+
+void WireMenuCommands(QMenu* menu, QObject* context, const std::function<void()>& aboutToShow,
+                      const std::function<bool(UINT)>& isChecked, const std::function<void(UINT)>& onCommand,
+                      const std::function<void(UINT, QAction*)>& eachCommand)
+{
+    std::vector<QMenu*> pending{menu};
+    while (!pending.empty()) {
+        QMenu* current = pending.back();
+        pending.pop_back();
+        QObject::connect(current, &QMenu::aboutToShow, context, aboutToShow);
+        for (QAction* action : current->actions()) {
+            if (action->menu() != nullptr) {
+                pending.push_back(action->menu());
+                continue;
+            }
+            const UINT id = action->data().toUInt();
+            if (action->isSeparator() || id == 0)
+                continue;
+            action->setCheckable(isChecked(id));
+            QObject::connect(action, &QAction::triggered, context, [onCommand, id] { onCommand(id); });
+            eachCommand(id, action);
+        }
+    }
+}
+
+} // namespace frame
