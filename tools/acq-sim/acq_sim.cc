@@ -245,6 +245,10 @@ struct DataBuffers
         ++counter;
         const CVYKTime now = NowUtc();
         std::uint8_t record[552] = {};
+        // The current computation: node 1 with adjustment definition 1, so a
+        // controller knows what is computed (and offers its display manager).
+        PutInt32(record + 0, 1);
+        PutInt32(record + 4, 1);
         PutInt32(record + 8, 1);
         PutInt32(record + 100, counter);
         result.Lock();
