@@ -5,6 +5,8 @@
 #include "platform/win/codepage.h"
 #include "projdb/datum_tests.h"
 
+#include "geodesy_legacy/tests/legacy_test_support.h"
+
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
@@ -23,41 +25,17 @@ namespace {
 using legacy_test::geoid_folder_fixture;
 
 // The logger's warnings while it lives.
-class HeightModelWarnings
+class HeightModelWarnings : public legacy_test::logged_lines
 {
 public:
-    HeightModelWarnings()
-    {
-        m_level = VLog::SetLevel(4);
-        m_flags = VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
-        m_connection =
-            VLog::OnMessage().connect([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
-                std::lock_guard lock(m_mutex);
-                if (severity == VLog::Warning)
-                    m_texts.push_back(text);
-            });
-    }
-    ~HeightModelWarnings()
-    {
-        m_connection.disconnect();
-        VLog::SetFlags(m_flags);
-        VLog::SetLevel(m_level);
-    }
+    HeightModelWarnings() : logged_lines(VLog::Warning) {}
     std::string All()
     {
-        std::lock_guard lock(m_mutex);
         std::string all;
-        for (const auto& text : m_texts)
+        for (const auto& text : Texts())
             all += text + "\n";
         return all;
     }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_texts;
-    boost::signals2::connection m_connection;
-    int m_level = 0;
-    int m_flags = 0;
 };
 
 class HeightModelChecks : public geoid_folder_fixture

@@ -8,9 +8,53 @@
 #include "geodesy_legacy/geodetic_messages.h"
 #include "platform/units/units.h"
 
+#include "core/vlog_signal.h"
+
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
+#include <vector>
+
 namespace legacy_test {
+
+// The logger's lines of one severity while it lives.
+class logged_lines
+{
+public:
+    explicit logged_lines(VLog::eSeverity severity)
+    {
+        m_level = VLog::SetLevel(4);
+        m_flags = VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
+        m_connection = VLog::OnMessage().connect(
+            [this, severity](const CVYKTime&, VLog::eSeverity lineSeverity, const std::string& text) {
+                std::lock_guard lock(m_mutex);
+                if (lineSeverity == severity)
+                    m_texts.push_back(text);
+            });
+    }
+    ~logged_lines()
+    {
+        m_connection.disconnect();
+        VLog::SetFlags(m_flags);
+        VLog::SetLevel(m_level);
+    }
+    logged_lines(const logged_lines&) = delete;
+    logged_lines& operator=(const logged_lines&) = delete;
+
+    std::vector<std::string> Texts()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_texts;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_texts;
+    boost::signals2::connection m_connection;
+    int m_level = 0;
+    int m_flags = 0;
+};
 
 inline constexpr double kDeg = 0.017453292519943295;
 

@@ -20,6 +20,8 @@
 #include "platform/mfc/cfile.h"
 #include "projdb/record_catalogue.h"
 
+#include "geodesy_legacy/tests/legacy_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -35,41 +37,17 @@ namespace project_crs_reader_test {
 using namespace legacy_test;
 
 // The logger's Info lines while it lives.
-class InfoLines
+class InfoLines : public legacy_test::logged_lines
 {
 public:
-    InfoLines()
-    {
-        m_level = VLog::SetLevel(4);
-        m_flags = VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
-        m_connection =
-            VLog::OnMessage().connect([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
-                std::lock_guard lock(m_mutex);
-                if (severity == VLog::Info)
-                    m_texts.push_back(text);
-            });
-    }
-    ~InfoLines()
-    {
-        m_connection.disconnect();
-        VLog::SetFlags(m_flags);
-        VLog::SetLevel(m_level);
-    }
+    InfoLines() : logged_lines(VLog::Info) {}
     int Count(const std::string& part)
     {
-        std::lock_guard lock(m_mutex);
         int count = 0;
-        for (const auto& line : m_texts)
+        for (const auto& line : Texts())
             count += line.find(part) != std::string::npos ? 1 : 0;
         return count;
     }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_texts;
-    boost::signals2::connection m_connection;
-    int m_level = 0;
-    int m_flags = 0;
 };
 
 class ProjectCrsReader : public grid_folder_fixture

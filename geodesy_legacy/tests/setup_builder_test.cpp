@@ -12,6 +12,8 @@
 #include "projdb/system_defs.h"
 #include "settings/data_folders.h"
 
+#include "geodesy_legacy/tests/legacy_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -25,47 +27,19 @@ namespace rb = Vyk::RecordBytes;
 using namespace legacy_test;
 
 // The logger's warnings while it lives.
-class BuilderWarnings
+class BuilderWarnings : public legacy_test::logged_lines
 {
 public:
-    BuilderWarnings()
-    {
-        m_level = VLog::SetLevel(4);
-        m_flags = VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
-        m_connection =
-            VLog::OnMessage().connect([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
-                std::lock_guard lock(m_mutex);
-                if (severity == VLog::Warning)
-                    m_texts.push_back(text);
-            });
-    }
-    ~BuilderWarnings()
-    {
-        m_connection.disconnect();
-        VLog::SetFlags(m_flags);
-        VLog::SetLevel(m_level);
-    }
+    BuilderWarnings() : logged_lines(VLog::Warning) {}
     bool Has(int messageId)
     {
         const std::string text = GetGeodeticMessage(messageId).GetString();
-        std::lock_guard lock(m_mutex);
-        for (const auto& line : m_texts)
+        for (const auto& line : Texts())
             if (line.find(text) != std::string::npos)
                 return true;
         return false;
     }
-    bool Empty()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_texts.empty();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_texts;
-    boost::signals2::connection m_connection;
-    int m_level = 0;
-    int m_flags = 0;
+    bool Empty() { return Texts().empty(); }
 };
 
 class SetupBuilder : public grid_folder_fixture
