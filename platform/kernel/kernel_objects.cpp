@@ -345,6 +345,10 @@ private:
 
 // ---- event ----
 
+// The event's word: the low bit is the state, the bits above count the sets.
+constexpr std::uint32_t kEventSet = 1;
+constexpr std::uint32_t kEventSetCount = 2;
+
 struct EventBlock
 {
     std::atomic<std::uint32_t> signalled;
@@ -369,13 +373,14 @@ public:
         EventBlock& block = m_storage.Get();
         for (;;) {
             std::uint32_t seen = block.signalled.load();
-            if (seen == 1 && (block.manualReset || block.signalled.compare_exchange_strong(seen, 0)))
+            if ((seen & kEventSet) != 0 &&
+                (block.manualReset || block.signalled.compare_exchange_strong(seen, seen & ~kEventSet)))
                 return WAIT_OBJECT_0;
-            if (seen == 1)
+            if ((seen & kEventSet) != 0)
                 continue;
             if (deadline.HasPassed() || deadline.IsImmediate())
                 return WAIT_TIMEOUT;
-            FutexWait(block.signalled, 0, deadline);
+            FutexWait(block.signalled, seen, deadline);
         }
     }
 
@@ -387,14 +392,20 @@ public:
 
     void Set()
     {
-        m_storage.Get().signalled.store(1);
-        FutexWakeAll(m_storage.Get().signalled);
+        // Every set changes the word, even of an event already set, so a
+        // watcher that left it set sees the new set by value, not only by a
+        // wake it may have missed.
+        std::atomic<std::uint32_t>& word = m_storage.Get().signalled;
+        std::uint32_t seen = word.load();
+        while (!word.compare_exchange_weak(seen, (seen + kEventSetCount) | kEventSet)) {
+        }
+        FutexWakeAll(word);
     }
 
-    void Reset() { m_storage.Get().signalled.store(0); }
+    void Reset() { m_storage.Get().signalled.fetch_and(~kEventSet); }
 
     std::atomic<std::uint32_t>* WatchWord() override { return &m_storage.Get().signalled; }
-    bool IsSignalledValue(std::uint32_t word) const override { return word == 1; }
+    bool IsSignalledValue(std::uint32_t word) const override { return (word & kEventSet) != 0; }
 
 private:
     Storage<EventBlock> m_storage;

@@ -32,9 +32,12 @@ struct sWatched
     std::atomic<std::uint32_t>* word = nullptr;
     // Reported signalled; not looked at again before the next Rearm.
     bool reported = false;
-    // Left signalled by the caller: reported again only after a wake on it.
+    // Left signalled by the caller: reported again only once its word has
+    // changed from the value it had when reported (every set changes it).
     bool acknowledged = false;
     bool acknowledgePending = false;
+    std::uint32_t reportedValue = 0;
+    std::uint32_t acknowledgedValue = 0;
 };
 
 void WakePrivate(std::atomic<std::uint32_t>& word)
@@ -131,6 +134,7 @@ public:
                 if (watched.acknowledgePending) {
                     watched.acknowledgePending = false;
                     watched.acknowledged = true;
+                    watched.acknowledgedValue = watched.reportedValue;
                 }
             }
         }
@@ -158,35 +162,33 @@ private:
     void Run()
     {
         std::vector<futex_waitv> waits;
-        std::vector<std::size_t> entryOf; // the watched entry of each wait after the first
         for (;;) {
             const std::uint32_t generation = m_generation.load();
             bool report = false;
             waits.clear();
-            entryOf.clear();
             waits.push_back(futex_waitv{generation, reinterpret_cast<std::uintptr_t>(&m_generation),
                                         FUTEX_32 | FUTEX_PRIVATE_FLAG, 0});
             {
                 std::lock_guard lock(m_mutex);
                 if (m_stop)
                     return;
-                for (std::size_t i = 0; i < m_watched.size(); ++i) {
-                    sWatched& watched = m_watched[i];
+                for (sWatched& watched : m_watched) {
                     if (watched.reported)
                         continue;
                     const std::uint32_t value = watched.word->load();
-                    if (watched.object->IsSignalledValue(value) && !watched.acknowledged) {
+                    const bool signalled = watched.object->IsSignalledValue(value);
+                    if (signalled && (!watched.acknowledged || value != watched.acknowledgedValue)) {
+                        watched.acknowledged = false;
                         watched.reported = true;
+                        watched.reportedValue = value;
                         report = true;
                         continue;
                     }
-                    if (!watched.object->IsSignalledValue(value))
+                    if (!signalled)
                         watched.acknowledged = false;
-                    if (waits.size() < FUTEX_WAITV_MAX) {
+                    if (waits.size() < FUTEX_WAITV_MAX)
                         waits.push_back(
                             futex_waitv{value, reinterpret_cast<std::uintptr_t>(watched.word), FUTEX_32, 0});
-                        entryOf.push_back(i);
-                    }
                 }
             }
             if (report) {
@@ -202,16 +204,6 @@ private:
                 const timespec slice{0, 1000000};
                 ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_generation), FUTEX_WAIT_PRIVATE, generation,
                           &slice, nullptr, 0);
-                continue;
-            }
-            if (woken >= 1 && static_cast<std::size_t>(woken) <= entryOf.size()) {
-                // A wake on a word left signalled means it was set anew.
-                std::lock_guard lock(m_mutex);
-                const std::size_t entry = entryOf[static_cast<std::size_t>(woken) - 1];
-                if (entry < m_watched.size() &&
-                    m_watched[entry].word ==
-                        reinterpret_cast<std::atomic<std::uint32_t>*>(waits[static_cast<std::size_t>(woken)].uaddr))
-                    m_watched[entry].acknowledged = false;
             }
         }
     }
