@@ -631,6 +631,10 @@ void CGridCtrl::SetUpFrozenView(QTableView* view)
     view->setFrameStyle(QFrame::NoFrame);
     view->setFocusPolicy(Qt::NoFocus);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The views share the grid's selection model: left to scroll to each new
+    // current cell (also on being shown), the header strip would show the
+    // focused row instead of the header. Only the grid moves them.
+    view->setAutoScroll(false);
     // Clicks go to the grid, which finds the cell under them itself.
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     view->hide();
@@ -668,7 +672,11 @@ void CGridCtrl::UpdateFrozenViews()
     m_frozenLeft->setVisible(left && fixedWidth > 0);
     m_frozenCorner->setVisible(top && left && fixedHeight > 0 && fixedWidth > 0);
     m_frozenTop->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    m_frozenTop->verticalScrollBar()->setValue(0);
     m_frozenLeft->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    m_frozenLeft->horizontalScrollBar()->setValue(0);
+    m_frozenCorner->horizontalScrollBar()->setValue(0);
+    m_frozenCorner->verticalScrollBar()->setValue(0);
     m_frozenLeft->raise();
     m_frozenTop->raise();
     m_frozenCorner->raise();

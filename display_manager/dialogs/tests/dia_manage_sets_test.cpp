@@ -193,6 +193,51 @@ TEST_F(DiaManageSetsTest, GridShowsTheSetsAndSelectsTheActiveOne)
     EXPECT_EQ(Button(*dialog, dm::CDiaManageSets::kOpenClose)->text(), "None");
 }
 
+// The folder as the running road leaves it: the open start-up set and a
+// stored one whose name begins with it. The header stays on top and each
+// set shows once, also when the dialog is made before it is shown (as a
+// command's modal run does).
+TEST_F(DiaManageSetsTest, HeaderStaysAboveTheOpenSetsRow)
+{
+    MakeSet("Harbour", 1);
+    MakeSet("Harbour Approach", 2);
+    dm::CDiaManageSets dialog("Harbour", m_sets, "", "alice", nullptr, {});
+    dialog.EnsureInitialized();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::processEvents();
+    auto* grid = dialog.Grid();
+    const char* headers[] = {"Name", "Description", "Template Db", "Created By", "Remarks"};
+    auto expectGrid = [&](int selectedRow) {
+        ASSERT_EQ(grid->GetRowCount(), 3);
+        EXPECT_EQ(grid->GetItemText(1, 0), "Harbour");
+        EXPECT_EQ(grid->GetItemText(2, 0), "Harbour Approach");
+        for (int column = 0; column < 5; ++column) {
+            // What shows at the header's place is the header, and a click there hits it.
+            QRect header;
+            ASSERT_TRUE(grid->GetCellRect(0, column, header)) << column;
+            EXPECT_EQ(header.top(), 0) << column;
+            EXPECT_EQ(grid->GetCellFromPt(header.center()), (Vyk::UI::CCellID{0, column}));
+            EXPECT_EQ(grid->GetItemText(0, column), headers[column]);
+            QRect cell;
+            ASSERT_TRUE(grid->GetCellRect(1, column, cell)) << column;
+            EXPECT_EQ(grid->GetCellFromPt(cell.center()), (Vyk::UI::CCellID{1, column}));
+        }
+        const Vyk::UI::CCellRange selected = grid->GetSelectedCellRange();
+        EXPECT_EQ(selected.minRow, selectedRow);
+        EXPECT_EQ(selected.maxRow, selectedRow);
+    };
+    expectGrid(1);
+    EXPECT_EQ(Button(dialog, dm::CDiaManageSets::kOpenClose)->text(), "Close Set");
+
+    // Refilled and selected while shown: the other set, opened.
+    ClickCell(dialog, 1, 0);
+    Button(dialog, dm::CDiaManageSets::kOpenClose)->click();
+    QApplication::processEvents();
+    expectGrid(2);
+    EXPECT_EQ(Button(dialog, dm::CDiaManageSets::kOpenClose)->text(), "Close Set");
+}
+
 TEST_F(DiaManageSetsTest, InPlaceEditsRenameAndDescribe)
 {
     MakeSet("Survey");

@@ -425,6 +425,55 @@ TEST_F(VGridTest, FixedRowsAndColumnsStayInView)
     EXPECT_EQ(grid.GetCellFromPt(QPoint(3, 3)), (CCellID{0, 0}));
 }
 
+// A focus cell below or beside the fixed cells must not scroll the fixed
+// strips themselves: the header row would show that row instead.
+TEST_F(VGridTest, FocusCellLeavesTheFixedCellsInPlace)
+{
+    const struct
+    {
+        int fixedRows;
+        int fixedCols;
+        bool focusBeforeShow;
+    } cases[] = {{1, 0, true}, {1, 0, false}, {1, 1, true}, {1, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fixedRows << "x" << c.fixedCols << (c.focusBeforeShow ? " before" : " after"));
+        VGridCtrl view;
+        view.resize(400, 300);
+        view.InitGrid(4, 5, c.fixedRows, c.fixedCols, nullptr, false);
+        // All in view: only the fixed strips could be out of place.
+        for (int col = 0; col < 5; ++col) {
+            view.SetColumnWidth(col, 60);
+            view.SetCellKind(0, col, GK_HEADER, CString("Head"), 0);
+        }
+        const auto focus = [&view] {
+            view.SetSelectedRange(2, 3, 2, 3);
+            view.SetFocusCell(2, 3);
+        };
+        if (c.focusBeforeShow)
+            focus();
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        if (!c.focusBeforeShow)
+            focus();
+        QApplication::processEvents();
+        for (int col = 0; col < 5; ++col) {
+            QRect header;
+            EXPECT_TRUE(view.GetCellRect(0, col, header)) << col;
+            EXPECT_EQ(header.top(), 0) << col;
+            EXPECT_EQ(view.GetCellFromPt(header.center()), (CCellID{0, col}));
+        }
+        if (c.fixedCols > 0) {
+            QRect side;
+            EXPECT_TRUE(view.GetCellRect(2, 0, side));
+            EXPECT_EQ(side.left(), 0);
+            EXPECT_EQ(view.GetCellFromPt(side.center()), (CCellID{2, 0}));
+        }
+        QRect focused;
+        EXPECT_TRUE(view.GetCellRect(2, 3, focused));
+        EXPECT_EQ(view.GetCellFromPt(focused.center()), (CCellID{2, 3}));
+    }
+}
+
 TEST_F(VGridTest, ClicksOnChecksButtonsAndLinks)
 {
     auto* check = dynamic_cast<CGridCellCheck*>(grid.SetCellKind(1, 1, GK_CHECK, CString("c"), 0));
