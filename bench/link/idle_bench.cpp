@@ -1,5 +1,6 @@
 // The relay at rest and the child hand-shake.
-//   BM_IdleAtRest: acq-sim starts brimlode (no data written), one tallyvane
+//   BM_IdleAtRest: acq-sim starts brimlode (no data written, and frozen, so
+//   it adds no grid update rectangle either), one tallyvane
 //   connects; over VYK_IDLE_SECONDS (default 60) each program's CPU (user +
 //   system from /proc/<pid>/stat) and wake-ups (voluntary context switches of
 //   every thread, /proc/<pid>/task/*/status) per second. Beside them an idle
@@ -205,6 +206,10 @@ public:
             remote["QT_QPA_PLATFORM"] = "offscreen";
         controller = std::make_unique<StandInProcess>("tallyvane", controllerArguments, remote);
         started = controller->WaitFor("[I] Connected to ", 20s) >= 0 && started;
+        // Nothing new from the stand-in from now on: its demo adds a grid
+        // update rectangle every second until frozen.
+        acq->Send("freeze");
+        started = acq->WaitFor("ack freeze 1") >= 0 && started;
     }
 
     ~RestingRoad()

@@ -38,6 +38,11 @@ namespace link_bench {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMessageBytes = 1 << 20;
+// On starved cores a loopback connection now and then sits out a zero-window
+// probe or a retransmission (hundreds of ms to seconds at almost no CPU),
+// plain sockets as much as ours; a single run can be one such stall, so each
+// way runs several times and the ratios are of medians.
+constexpr int kRuns = 5;
 constexpr std::size_t kHeaderBytes = 16; // counter, then checksum of the rest
 
 std::uint64_t Checksum(const std::uint8_t* data, std::size_t size)
@@ -172,7 +177,7 @@ void VykSocketOneThread(benchmark::State& state)
     }
     Record(state, "vyk_one_thread", Clock::now() - start);
 }
-BENCHMARK(VykSocketOneThread)->UseRealTime();
+BENCHMARK(VykSocketOneThread)->UseRealTime()->Repetitions(kRuns);
 
 void PlainSocketOneThread(benchmark::State& state)
 {
@@ -229,7 +234,7 @@ void PlainSocketOneThread(benchmark::State& state)
     ::close(sender);
     ::close(receiver);
 }
-BENCHMARK(PlainSocketOneThread)->UseRealTime();
+BENCHMARK(PlainSocketOneThread)->UseRealTime()->Repetitions(kRuns);
 
 // ---- Two threads, waiting -----------------------------------------------------------
 
@@ -282,7 +287,7 @@ void VykSocketTwoThreads(benchmark::State& state)
     if (!failed)
         Record(state, "vyk_two_threads", elapsed);
 }
-BENCHMARK(VykSocketTwoThreads)->UseRealTime();
+BENCHMARK(VykSocketTwoThreads)->UseRealTime()->Repetitions(kRuns);
 
 void PlainSocketTwoThreads(benchmark::State& state)
 {
@@ -333,7 +338,7 @@ void PlainSocketTwoThreads(benchmark::State& state)
     ::close(sender);
     ::close(receiver);
 }
-BENCHMARK(PlainSocketTwoThreads)->UseRealTime();
+BENCHMARK(PlainSocketTwoThreads)->UseRealTime()->Repetitions(kRuns);
 
 // Medians over every run of a way, so one noisy run does not make the ratio.
 void PrintRatios()

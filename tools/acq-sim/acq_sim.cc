@@ -19,7 +19,8 @@
 //   init | settings | split | monitor | record | pause | stop | exit
 //                  ("settings" first writes a new path text; "exit" also
 //                  waits for the server and releases every buffer)
-//   freeze | thaw  stop and resume the timed data writes
+//   freeze | thaw  stop and resume the timed data writes (the grid update
+//                  rectangle added every second included)
 //   cmd <n>        any child command number
 //   state <n>      the recording state of settings block 14 (id 96)
 //   write          publish the data buffers once
@@ -663,7 +664,7 @@ int Run(int argc, char** argv)
                     nextRaw = now;
             }
         }
-        if (writers && now >= nextRectangle) {
+        if (writers && !frozen && now >= nextRectangle) {
             writers->AddGridRectangle();
             nextRectangle = now + std::chrono::seconds(1);
         }
