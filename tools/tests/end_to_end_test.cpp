@@ -703,6 +703,12 @@ TEST_F(RoadTest, QuitEndsTheControllerInTimeEvenWithAHangingDisplay)
         GTEST_SKIP() << "no controller program in this build";
     auto acq = StartAcqSim({"--init"});
     ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+    // A CMD_EXIT time-out far beyond the test's wait: only the quit's own
+    // bound on the wait for the displays can end the controller in time.
+    road_setup::WithRegistry(tallyvaneRegistry, [] {
+        CVYKRegistry registry(road_setup::kControllerRegistryName, 2, 1);
+        registry.WriteUInt("Timeout CMD_EXIT [ms]", 3600000);
+    });
     auto tallyvane = StartTallyvane({{"VYK_DISPLAY_STUB_HANG", "1"}});
     const std::string navigation = "NavigationDisplay Sim Vessel ";
     const int started = WaitForStub(navigation + "started pid ");
@@ -711,11 +717,9 @@ TEST_F(RoadTest, QuitEndsTheControllerInTimeEvenWithAHangingDisplay)
     const pid_t display = std::atoi(line.substr(line.find("started pid ") + 12).c_str());
     ASSERT_GE(WaitForStub(navigation + "CMD_INIT"), 0) << StubOutput();
 
-    const auto quit = Clock::now();
+    // An hour's time-out would still be running: the quit bounds its wait.
     tallyvane->Send("quit");
-    // The hanging display gets 8 s; its own 20-s time-out would be longer.
-    const int status = tallyvane->Wait(60s);
-    EXPECT_LT(Clock::now() - quit, 18s);
+    const int status = tallyvane->Wait(120s);
     ASSERT_TRUE(WIFEXITED(status)) << status << tallyvane->Output();
     EXPECT_GE(WaitForStub(navigation + "CMD_EXIT ignored", 0s), 0) << StubOutput();
     bool gone = false;
