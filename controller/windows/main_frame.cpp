@@ -61,8 +61,9 @@ constexpr bool RedrawsViewsOnly(int id)
     return id == 100 || id == 102 || id == 104 || id == 105 || id == kHintFirstEvent;
 }
 
-// Keeps the panes' latest bitmaps and merges refreshes; ids with actions go
-// to the window one queued call each, in posting order.
+// Keeps the panes' latest bitmaps and merges refreshes (and the caption);
+// the other ids with actions go to the window one queued call each, in
+// posting order.
 class FrameWindowSink : public IControllerWindowSink
 {
 public:
