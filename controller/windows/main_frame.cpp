@@ -55,8 +55,15 @@ QIcon IconOf(int smallId)
     return icon;
 }
 
-// Keeps the panes' latest bitmaps and merges refreshes; ids with actions go
-// to the window one queued call each, in posting order.
+// The ids whose only work is a redraw of the views.
+constexpr bool RedrawsViewsOnly(int id)
+{
+    return id == 100 || id == 102 || id == 104 || id == 105 || id == kHintFirstEvent;
+}
+
+// Keeps the panes' latest bitmaps and merges refreshes (and the caption);
+// the other ids with actions go to the window one queued call each, in
+// posting order.
 class FrameWindowSink : public IControllerWindowSink
 {
 public:
@@ -76,16 +83,19 @@ public:
             return;
         case 115: SetPane(1, 157); return;
         case 116: SetPane(1, 158); return;
+        // The caption (103) and the first event (106) come with every
+        // raw and general record: merged like the refreshes, or a busy
+        // window would fall ever further behind the link.
         case 100:
         case 101:
         case 102:
+        case 103:
         case 104:
-        case 105: Refresh(id); return;
+        case 105:
+        case 106: Refresh(id); return;
         case 111:
             m_panes[0] = 156;
             [[fallthrough]];
-        case 103:
-        case 106:
         case 107:
         case 109:
         case 110:
@@ -127,9 +137,21 @@ private:
             QTimer::singleShot(kRefreshGap, frame, [frame, self] {
                 self->m_refreshPending = false;
                 const unsigned bits = self->m_refreshBits.exchange(0);
+                // The views draw the same rows for each of these: one
+                // repaint, as the first event when that came.
+                bool viewsDrawn = false;
                 for (int id = 100; id <= 116; ++id) {
-                    if ((bits & (1u << (id - 100))) != 0)
-                        frame->OnTimer(id == 114 ? 100 : id);
+                    if ((bits & (1u << (id - 100))) == 0)
+                        continue;
+                    int hint = id == 114 ? 100 : id;
+                    if (RedrawsViewsOnly(hint)) {
+                        if (viewsDrawn)
+                            continue;
+                        viewsDrawn = true;
+                        if ((bits & (1u << (kHintFirstEvent - 100))) != 0)
+                            hint = kHintFirstEvent;
+                    }
+                    frame->OnTimer(hint);
                 }
             });
         });

@@ -559,19 +559,23 @@ TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
     ExpectRemoteStartComesBack(*acq, *tallyvane);
 
     // Once a client row shows bytes both ways the server's window writes its
-    // pictures. (The controller's come from tools/screenshots: on a heavily
-    // loaded machine its ready state did not always come here.)
+    // pictures; once recording with a display started and the link lit, the
+    // controller's.
     // Bounded far above the few seconds it takes, for a debug build on a busy machine.
     const auto until = std::chrono::steady_clock::now() + 120s;
-    while (!std::filesystem::exists(shots / "brimlode.done") && std::chrono::steady_clock::now() < until)
+    while (!(std::filesystem::exists(shots / "brimlode.done") && std::filesystem::exists(shots / "tallyvane.done")) &&
+           std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(std::filesystem::exists(shots / "brimlode.done")) << acq->Output();
+    EXPECT_TRUE(std::filesystem::exists(shots / "tallyvane.done")) << tallyvane->Output();
     std::ifstream index(shots / "index.txt");
     std::map<std::string, std::pair<int, int>> sizes;
     for (std::string name; index >> name;)
         index >> sizes[name].first >> sizes[name].second;
     for (const char* name :
-         {"brimlode-main", "brimlode-settings", "brimlode-output-settings", "brimlode-notifications", "brimlode-about"}) {
+         {"brimlode-main", "brimlode-settings", "brimlode-output-settings", "brimlode-notifications", "brimlode-about",
+          "tallyvane-main", "tallyvane-server-settings", "tallyvane-display-options", "tallyvane-messages",
+          "tallyvane-about"}) {
         ASSERT_TRUE(sizes.count(name)) << name << acq->Output();
         EXPECT_GT(sizes[name].first, 0) << name;
         EXPECT_GT(sizes[name].second, 0) << name;

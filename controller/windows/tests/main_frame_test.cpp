@@ -12,6 +12,7 @@
 #include "platform/kernel/kernel_objects.h"
 #include "link/message_log_file.h"
 #include "core/fs_paths.h"
+#include "core/number_text.h"
 #include "core/os_info.h"
 #include "ui/ip_address_control.h"
 #include "ui/menus/bitmap_menu.h"
@@ -264,6 +265,42 @@ TEST_F(FrameTest, ManyPostsFromAnotherThreadCostOnePaneUpdatePerChange)
     ASSERT_TRUE(WaitFor([&] { return frame.StatusBar()->GetPaneBitmap(0) == 158u; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(frame.StatusBar()->BitmapChanges(0) - before, 1);
+    SetControllerWindowSink(nullptr);
+}
+
+// The worker posts the caption, the first-event and the refresh ids with
+// every record: a burst of them costs one repaint of the status view and one
+// caption, not one each, so a busy window never falls behind the link.
+TEST_F(FrameTest, ManyRecordIdsFromAnotherThreadCostOneRepaint)
+{
+    CMainFrame& frame = MakeFrame();
+    State().m_displaySettingsReceived = 1;
+    State().SetText(CControllerState::TextClassification, LoadStringResource(42805));
+    SetControllerWindowSink(frame.MakeWindowSink());
+    tallyvane::CTallyvaneView& view = *frame.StatusView();
+    const int before = view.Refreshes();
+    std::thread poster([] {
+        for (int i = 0; i < 10000; ++i) {
+            for (const int id : {static_cast<int>(TIMER_CLASSIFICATION), tallyvane::kHintFirstEvent, 104, 105,
+                                 static_cast<int>(TIMER_VIEWS_REFRESH)})
+                PostControllerTimer(id);
+        }
+    });
+    poster.join();
+    const auto eventRow = [&view] {
+        for (const tallyvane::StatusRow& row : view.Rows())
+            if (row.row == 3)
+                return row;
+        return tallyvane::StatusRow{};
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        return view.Refreshes() > before && eventRow().ValueText() != "Waiting on first event";
+    })) << eventRow().ValueText().Str();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.Refreshes() - before, 1);
+    const QString word = QString::fromStdString(LoadStringResource(42805).Str());
+    ASSERT_FALSE(word.isEmpty());
+    EXPECT_TRUE(frame.windowTitle().contains("[" + word + "]")) << frame.windowTitle().toStdString();
     SetControllerWindowSink(nullptr);
 }
 
