@@ -252,6 +252,17 @@ TEST_F(BrimlodeProgramTest, ExitCommandOfTheParentEndsItWithExitCodeZero)
     ::unsetenv("VYK_SHARE_SERVICE");
 }
 
+// An X display name nobody serves on this machine (no socket, no lock), so
+// the test never meets a virtual display another program started.
+std::string AbsentDisplay()
+{
+    for (int number = 150;; ++number) {
+        const std::string n = std::to_string(number);
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) && !std::filesystem::exists("/tmp/.X" + n + "-lock"))
+            return ":" + n;
+    }
+}
+
 // The window or not: a bad argument, no display, a display that cannot be
 // opened.
 TEST_F(BrimlodeProgramTest, ArgumentsAndDisplayDecideTheWindow)
@@ -272,7 +283,7 @@ TEST_F(BrimlodeProgramTest, ArgumentsAndDisplayDecideTheWindow)
     }
     {
         // A display named but not there: Qt's reason and code 2, no crash.
-        BrimlodeProcess broken(folder, {}, {{"DISPLAY", ":99"}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}},
+        BrimlodeProcess broken(folder, {}, {{"DISPLAY", AbsentDisplay()}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}},
                                true);
         EXPECT_EQ(broken.Wait(), 2);
         broken.WaitForOutput("brimlode: ", std::chrono::seconds(10));
