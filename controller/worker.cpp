@@ -193,11 +193,7 @@ int CWorker::MsUntilDue() const
     take(m_link.MsUntilConnect());
     if (m_firstSettingsPending)
         take(worker_detail::kBusyDocumentRetryMs);
-    // The next look for the remote-command buffer has no wake-up of its own
-    // while the display manager cycles: its cycle wakes the loop at least
-    // every 0.5 s, and the look is taken on the first pass after it is due,
-    // so the loop wakes once for both.
-    if (m_remoteCommandsEnabled && m_remoteReader == nullptr && MsUntilNextCycle() < 0) {
+    if (m_remoteCommandsEnabled && m_remoteReader == nullptr) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(m_remoteOpenRetryAt - std::chrono::steady_clock::now());
         take(left.count() > 0 ? static_cast<int>(left.count()) : 0);
@@ -207,15 +203,6 @@ int CWorker::MsUntilDue() const
 
 void CWorker::WaitForWork(int waitMs)
 {
-    int timeout = waitMs;
-    const int due = MsUntilDue();
-    if (due >= 0 && (timeout < 0 || due < timeout))
-        timeout = due;
-    // A pass that goes on at once has nothing to wait for: the events are
-    // looked at directly after this, and a wake-up left unread makes the
-    // next real wait return at once.
-    if (timeout == 0 || worker_detail::LinkHasWorkNow(m_link) || m_stopRequested)
-        return;
     std::vector<pollfd>& descriptors = m_pollDescriptors;
     descriptors.clear();
     CWakeSignal& wake = worker_detail::WorkerWake();
@@ -229,9 +216,15 @@ void CWorker::WaitForWork(int waitMs)
     if (!failure.IsEmpty())
         AddMessage("[E] " + failure);
     m_link.AppendPollDescriptors(descriptors);
+    int timeout = waitMs;
+    const int due = MsUntilDue();
+    if (due >= 0 && (timeout < 0 || due < timeout))
+        timeout = due;
     // Without a watch the named events are looked at every millisecond.
     if (!watching && (timeout < 0 || timeout > 1))
         timeout = 1;
+    if (worker_detail::LinkHasWorkNow(m_link) || m_stopRequested)
+        timeout = 0;
     PollWithWake(descriptors, timeout, &wake);
 }
 

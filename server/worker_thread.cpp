@@ -569,22 +569,6 @@ int CWorkerThread::MsUntilDue()
 
 void CWorkerThread::WaitForWork(int waitMs)
 {
-    int timeout = waitMs;
-    const int due = MsUntilDue();
-    if (due >= 0 && (timeout < 0 || due < timeout))
-        timeout = due;
-    // A step that can move on now is not kept waiting, unless the encoder is
-    // behind: with an update interval of 0 every pass queues up to one
-    // packing per group, and passes that did not wait would queue them
-    // faster than the encoder takes them.
-    constexpr std::size_t kMostPackingsBehind = 4;
-    if (running && HasWorkNow() && encoder.PendingRequests().size() < kMostPackingsBehind)
-        timeout = 0;
-    // A pass that goes on at once has nothing to wait for: the parent's and
-    // the UI's events are looked at directly after this, and a wake-up left
-    // unread makes the next real wait return at once.
-    if (timeout == 0)
-        return;
     CWakeSignal& wake = m_app->GetWorkerWake();
     std::vector<pollfd>& descriptors = m_pollDescriptors;
     descriptors.clear();
@@ -596,10 +580,21 @@ void CWorkerThread::WaitForWork(int waitMs)
                                      descriptors, failure);
     if (!failure.IsEmpty())
         AddServerMessage("[E] " + failure);
+    int timeout = waitMs;
+    const int due = MsUntilDue();
+    if (due >= 0 && (timeout < 0 || due < timeout))
+        timeout = due;
     // Without a watch the parent's events are looked at every millisecond.
     if (!watching && (timeout < 0 || timeout > 1))
         timeout = 1;
     if (running) {
+        // A step that can move on now is not kept waiting, unless the encoder
+        // is behind: with an update interval of 0 every pass queues up to one
+        // packing per group, and passes that did not wait would queue them
+        // faster than the encoder takes them.
+        constexpr std::size_t kMostPackingsBehind = 4;
+        if (HasWorkNow() && encoder.PendingRequests().size() < kMostPackingsBehind)
+            timeout = 0;
         for (const auto* listener : {transmit.listeningSocket.get(), receive.listeningSocket.get()})
             if (listener != nullptr)
                 AppendSocketPollDescriptor(*listener, descriptors);
