@@ -3,6 +3,7 @@
 #include "geodesy_legacy/shift_list.h"
 #include "geodesy_legacy/tests/correction_grid_writer.h"
 #include "geodesy_legacy/tests/grid_folder_fixture.h"
+#include "geodesy_legacy/tests/legacy_test_support.h"
 
 #include "core/vlog_signal.h"
 
@@ -516,41 +517,6 @@ TEST_F(GridShifts, PrimeMeridianOfTheDatumOption)
     EXPECT_EQ(other.GetMeridian(), nullptr);
 }
 
-// The logger's warnings while it lives.
-class ShiftFileLog
-{
-public:
-    ShiftFileLog()
-    {
-        m_level = VLog::SetLevel(4);
-        m_flags = VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
-        m_connection =
-            VLog::OnMessage().connect([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
-                std::lock_guard lock(m_mutex);
-                if (severity == VLog::Warning)
-                    m_warnings.push_back(text);
-            });
-    }
-    ~ShiftFileLog()
-    {
-        m_connection.disconnect();
-        VLog::SetFlags(m_flags);
-        VLog::SetLevel(m_level);
-    }
-    std::vector<std::string> Warnings()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_warnings;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_warnings;
-    boost::signals2::connection m_connection;
-    int m_level = 0;
-    int m_flags = 0;
-};
-
 TEST_F(GridShifts, CheckShiftFilesReportsMissingFiles)
 {
     Vyk::geo2::grid_model_parameters nadcon;
@@ -581,11 +547,11 @@ TEST_F(GridShifts, CheckShiftFilesReportsMissingFiles)
 
     for (int verbosity : {0, 1, 2}) {
         SCOPED_TRACE(verbosity);
-        ShiftFileLog log;
+        legacy_test::logged_lines log(VLog::Warning);
         EXPECT_EQ(CheckShiftAndGeoidFiles(4711, nullptr, verbosity), 0x20);
         EXPECT_EQ(CheckShiftAndGeoidFiles(7003, nullptr, verbosity), 0x200);
         EXPECT_EQ(CheckShiftAndGeoidFiles(7002, nullptr, verbosity), 0x200);
-        const auto warnings = log.Warnings();
+        const auto warnings = log.Texts();
         if (verbosity != 1) {
             EXPECT_TRUE(warnings.empty());
             continue;
@@ -601,9 +567,9 @@ TEST_F(GridShifts, CheckShiftFilesReportsMissingFiles)
 
     // Found: nothing to report.
     LinkProjGrid("ntf_r93.gsb");
-    ShiftFileLog log;
+    legacy_test::logged_lines log(VLog::Warning);
     EXPECT_EQ(CheckShiftAndGeoidFiles(7001, nullptr, 1), 0);
-    EXPECT_TRUE(log.Warnings().empty());
+    EXPECT_TRUE(log.Texts().empty());
 }
 
 TEST_F(GridShifts, RdnaptransUsesTheGridOfModel259AndFixedHeights)
