@@ -163,6 +163,15 @@ public:
         DMUpdate();
     }
     // Steps until the condition holds; false after 30 seconds.
+    // Waits, without passes, until every program started so far has ended.
+    bool EveryProgramEnded() const
+    {
+        for (HANDLE process : m_processes) {
+            if (kernel::WaitForSingleObject(process, 30000) != WAIT_OBJECT_0)
+                return false;
+        }
+        return true;
+    }
     template <class Condition>
     bool StepUntil(Condition condition)
     {
@@ -440,7 +449,11 @@ TEST_F(WorkerTest, ASetSwitchDifferingOnlyInCaseStartsAfterTheNextCounterMove)
     m_worker->Step();
     EXPECT_EQ(m_worker->Count(CMD_EXIT), 1);
     EXPECT_EQ(m_worker->started.size(), 1u);
-    ASSERT_TRUE(m_worker->StepUntil([&] { return m_worker->GetRunningDisplays().empty(); }));
+    // Stepping while the old program closes would let the refused start's
+    // retry come due (five passes): wait for its end, then one pass reaps it.
+    ASSERT_TRUE(m_worker->EveryProgramEnded());
+    m_worker->Step();
+    ASSERT_TRUE(m_worker->GetRunningDisplays().empty());
     m_worker->Step();
     EXPECT_EQ(m_worker->started.size(), 1u);
 

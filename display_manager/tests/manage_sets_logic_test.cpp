@@ -404,8 +404,9 @@ TEST_F(ManageSetsLogicTest, InPlaceRenameCleansAndRefuses)
         EXPECT_TRUE(SetFolderExists(c.name));
         const std::string file = std::string("Settings/Display/") + c.name + "/Settings.Displays." + c.name + ".xml";
         EXPECT_TRUE(Exists(file.c_str()));
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_FALSE(SetFolderExists("Harbour"));
+        }
         // Nothing left the sets folder.
         EXPECT_TRUE(SetFolderExists("Survey"));
         if (c.message) {
