@@ -2,6 +2,8 @@
 
 #include "platform/kernel/fork_generation.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -101,9 +103,31 @@ BOOL SetCurrentThreadPriority(int priority)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    const id_t thread = static_cast<id_t>(::gettid());
+    int nice = it->second;
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0 && nice < current) {
+        // A raise goes only as far as the nice limit allows, for root too: a
+        // busy time-critical thread raised by privilege alone would starve
+        // every other program of the machine.
+        nice = std::max(nice, HighestAllowedNice());
+        if (nice >= current)
+            return TRUE;
+    }
     // Fails without privileges when it would raise the priority: kept as it is.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), it->second);
+    ::setpriority(PRIO_PROCESS, thread, nice);
     return TRUE;
+}
+
+int HighestAllowedNice()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NICE, &limit) != 0)
+        return 20;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 40)
+        return -20;
+    return 20 - static_cast<int>(limit.rlim_cur);
 }
 
 namespace {

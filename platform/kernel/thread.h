@@ -29,9 +29,12 @@ bool SetThreadName(DWORD threadId, const std::string& name);
 std::string GetThreadName(DWORD threadId);
 
 // Sets the calling thread's priority (THREAD_PRIORITY_*) through its nice
-// value. Raising it needs privileges; without them the priority is silently
-// kept. FALSE only for an unknown priority value.
+// value. A raise goes no further than the process's nice limit
+// (RLIMIT_NICE) allows, also for root, whose default limit allows none;
+// beyond it the priority is silently kept. FALSE only for an unknown value.
 BOOL SetCurrentThreadPriority(int priority);
+// The lowest nice value a thread may be raised to: 20 - RLIMIT_NICE.
+int HighestAllowedNice();
 
 // An alternate signal stack (sigaltstack) for the calling thread while the
 // object lives, so that a fatal-signal handler installed with SA_ONSTACK (the

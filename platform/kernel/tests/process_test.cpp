@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +140,45 @@ TEST(ThreadTest, WholeNameIsKeptWhileTheOsKeepsFifteenCharacters)
         EXPECT_TRUE(SetCurrentThreadPriority(THREAD_PRIORITY_HIGHEST)); // kept without privileges
         EXPECT_FALSE(SetCurrentThreadPriority(7));
     }).join();
+}
+
+// A raise stops at the nice limit, for root too; a lowering always holds.
+// Run in a child, whose limit and priorities the test may change.
+TEST(ThreadTest, RaisedPrioritiesStopAtTheNiceLimit)
+{
+    struct Case
+    {
+        rlim_t limit;
+        int priority;
+        int nice; // expected
+    };
+    const Case cases[] = {
+        {0, THREAD_PRIORITY_TIME_CRITICAL, 0}, {0, THREAD_PRIORITY_BELOW_NORMAL, 5},
+        {25, THREAD_PRIORITY_HIGHEST, -5},     {25, THREAD_PRIORITY_ABOVE_NORMAL, -5},
+        {40, THREAD_PRIORITY_TIME_CRITICAL, -20}, {0, THREAD_PRIORITY_IDLE, 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "limit " << c.limit << " priority " << c.priority);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // 2: this machine may not give the limit (no privileges): not judged.
+            const rlimit limit{c.limit, c.limit};
+            if (::setrlimit(RLIMIT_NICE, &limit) != 0)
+                ::_exit(2);
+            if (c.nice < 0 && ::setpriority(PRIO_PROCESS, 0, c.nice) != 0)
+                ::_exit(2);
+            ::setpriority(PRIO_PROCESS, 0, 0);
+            SetCurrentThreadPriority(c.priority);
+            ::_exit(::getpriority(PRIO_PROCESS, 0) == c.nice ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 2)
+            continue;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 } // namespace
