@@ -171,10 +171,11 @@ int CRemoteCmd::Send()
         record = m_queue[0];
         m_queue.RemoveAt(0);
     }
-    if (!m_buffer)
+    if (!m_buffer || !WriteLocked(record, true)) {
+        CSingleLock lock(&m_queueLock, TRUE);
+        m_queue.InsertAt(0, record);
         return 0;
-    WriteLocked(record);
-    m_event->Set();
+    }
     return 1;
 }
 
@@ -199,17 +200,21 @@ int CRemoteCmd::WriteCommand(const sCmdData& record)
     return 1;
 }
 
-void CRemoteCmd::WriteLocked(const sCmdData& record)
+bool CRemoteCmd::WriteLocked(const sCmdData& record, bool signal)
 {
     const CHeldBufferLock lock(*m_buffer);
     if (!lock)
-        return;
+        return false;
     try {
         WriteBlocks(record);
     } catch (const std::exception& e) {
         VLog::Print(VLog::Error, "Remote command %d not written to '%s': %s", record.command,
                     m_bufferName.GetString(), e.what());
+        return true; // a damaged buffer takes no command: dropped, not retried
     }
+    if (signal)
+        m_event->Set();
+    return true;
 }
 
 int CRemoteCmd::WriteCommand(int command, const SYSTEMTIME& time, const void* payload, int value)
@@ -290,6 +295,7 @@ int CRemoteCmd::Receive(sCmdData* record)
     sCmdData found{};
     CVYKTime stamp;
     bool read = false;
+    bool accepted = false;
     if (const CHeldBufferLock lock(*m_buffer); lock) {
         try {
             const Vyk::MultiIPCBuffer& buffer = m_buffer->Buffer();
@@ -302,14 +308,16 @@ int CRemoteCmd::Receive(sCmdData* record)
             VLog::Print(VLog::Error, "Remote command buffer '%s' not read: %s", m_bufferName.GetString(), e.what());
             read = false;
         }
+        accepted = read && stamp.IsValid() && stamp - m_lastAccepted > 0 && found.command != 0;
+        // Under the lock: a sender sets the event for its next record only
+        // after this, so that setting is never lost.
+        if (accepted && m_event)
+            vyk::kernel::ResetEvent(m_event->GetHandle());
     }
-    const bool accepted = read && stamp.IsValid() && stamp - m_lastAccepted > 0 && found.command != 0;
     if (!accepted) {
         *record = sCmdData{};
         return 0;
     }
-    if (m_event)
-        vyk::kernel::ResetEvent(m_event->GetHandle());
     m_lastAccepted = stamp;
     found.time = TimeToSystemTime(stamp);
     *record = found;

@@ -90,9 +90,12 @@ private:
     void SetProcessNames(int processId);
     bool IsEventSet() const;
     void WriteBlocks(const sCmdData& record);
-    // WriteBlocks under the buffer's lock; a buffer damaged by another
-    // writer is logged and left as it is.
-    void WriteLocked(const sCmdData& record);
+    // WriteBlocks under the buffer's lock (a buffer damaged by another writer
+    // is logged and left as it is); with signal the event is set under the
+    // same lock, so a receiver that takes the record and resets the event
+    // under it never resets a setting meant for a later record. False when
+    // the lock was not had.
+    bool WriteLocked(const sCmdData& record, bool signal = false);
     // The record's time, moved to at least 1 ms after the last one handed over.
     SYSTEMTIME NextStamp(const SYSTEMTIME& time);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -214,6 +215,43 @@ TEST_F(RemoteCmdTest, TwoCommandsOfOneMillisecondBothArriveAcrossProcesses)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(Vyk::testing::Join(child), 0);
+    EXPECT_TRUE(sender.IsIdle());
+}
+
+// A receiver that polls the buffer without waiting for the event can take a
+// record at any instant of the hand-over; every command must still arrive,
+// none may leave the event set with nothing new behind it.
+TEST_F(RemoteCmdTest, APollingReceiverTakesEveryCommandOfAQuickSender)
+{
+    constexpr int kCommands = 300;
+    CRemoteCmd sender(CString("POLLED"));
+    ASSERT_TRUE(sender.Create());
+    std::atomic<int> taken{0};
+    std::atomic<bool> stop{false};
+    std::thread receiving([&] {
+        CRemoteCmd receiver(CString("POLLED"));
+        if (!receiver.Open())
+            return;
+        while (!stop && taken < kCommands) {
+            CRemoteCmd::sCmdData record{};
+            if (receiver.Receive(&record) != 1)
+                continue;
+            if (record.command != taken + 1)
+                break;
+            ++taken;
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int command = 1; command <= kCommands && std::chrono::steady_clock::now() < deadline; ++command) {
+        ASSERT_EQ(sender.PostValue(command, TimeToSystemTime(CurrentUtcTime()), command), 1);
+        while (sender.GetQueueLength() > 0 && std::chrono::steady_clock::now() < deadline)
+            sender.Send();
+    }
+    while (taken < kCommands && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    stop = true;
+    receiving.join();
+    EXPECT_EQ(taken, kCommands);
     EXPECT_TRUE(sender.IsIdle());
 }
 
