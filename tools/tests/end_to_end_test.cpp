@@ -679,10 +679,14 @@ TEST_F(RoadTest, KilledServerIsRestartedAndTheRoadRecovers)
     const int lost = tallyvane->WaitFor("[I] Receive: closed by the peer", 60s, first);
     EXPECT_GE(lost, 0) << tallyvane->Output();
     EXPECT_GE(acq->WaitFor("ack init 1", 60s, acq->WaitFor("server ended ")), 0) << acq->Output();
-    // Named by host name or address, as the link's setting says.
-    const int again = tallyvane->WaitFor("[I] Connected to '", 60s, lost + 1);
+    // Named by host name or address, as the link's setting says. Both links
+    // connect again, in either order: the data link is the one on the port.
+    const std::string onPort = ":" + std::to_string(port) + "'";
+    int again = lost;
+    do
+        again = tallyvane->WaitFor("[I] Connected to '", 60s, again + 1);
+    while (again >= 0 && !tallyvane->Lines()[again].ends_with(onPort));
     ASSERT_GE(again, 0) << tallyvane->Output();
-    EXPECT_TRUE(tallyvane->Lines()[again].ends_with(":" + std::to_string(port) + "'")) << tallyvane->Lines()[again];
     const int exited = WaitForStub(navigation + "CMD_EXIT");
     EXPECT_GE(exited, 0) << StubOutput();
     EXPECT_GE(WaitForStub(navigation + "CMD_INIT", 60s, exited), 0) << StubOutput();
