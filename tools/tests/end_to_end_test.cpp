@@ -689,7 +689,7 @@ TEST_F(RoadTest, KilledServerIsRestartedAndTheRoadRecovers)
     ASSERT_GE(again, 0) << tallyvane->Output();
     const int exited = WaitForStub(navigation + "CMD_EXIT");
     EXPECT_GE(exited, 0) << StubOutput();
-    EXPECT_GE(WaitForStub(navigation + "CMD_INIT", 60s, exited), 0) << StubOutput();
+    EXPECT_GE(WaitForStub(navigation + "CMD_INIT", 60s, exited), 0) << StubOutput() << tallyvane->Output();
     const int newest = NewestRaw(remote);
     bool moved = false;
     for (const auto end = Clock::now() + 30s; !moved && Clock::now() < end; ::usleep(100000))
