@@ -1,9 +1,9 @@
 #include "controller/windows/main_frame.h"
 
 #include "controller/controller_state.h"
-#include "controller/frame/display_record.h"
-#include "controller/frame/menu_commands.h"
-#include "controller/frame/window_poster.h"
+#include "frame/display_record.h"
+#include "frame/menu_commands.h"
+#include "frame/window_poster.h"
 #include "controller/windows/dia_dm.h"
 #include "controller/windows/dialogs.h"
 #include "controller/windows/views.h"

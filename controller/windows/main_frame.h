@@ -3,7 +3,7 @@
 // the three toolbars with the display-set combo, the status bar with the two
 // link lamps, the one-second tick, the worker side's timer ids, and every
 // setting loaded at creation and saved on close.
-#include "controller/frame/bmp_status_bar.h"
+#include "frame/bmp_status_bar.h"
 #include "controller/main_frame_duties.h"
 #include "controller/main_window_sink.h"
 #include "controller/tallyvane_doc.h"

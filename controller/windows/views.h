@@ -2,7 +2,7 @@
 // The two panes of Tallyvane's main window: the status pane (rows painted
 // into a back picture at each refresh, copied on paint) and the message pane
 // (the controller's log, filtered by the three show options).
-#include "controller/frame/message_pane.h"
+#include "frame/message_pane.h"
 #include "controller/windows/status_rows.h"
 
 #include <QtCore/QTimer>

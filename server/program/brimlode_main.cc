@@ -3,8 +3,8 @@
 // program's exit command, SIGTERM or SIGINT. With a display and without
 // --headless it shows its main window; its log lines go to standard output
 // in both modes.
-#include "controller/frame/qt_start.h"
-#include "controller/frame/running_screenshots.h"
+#include "frame/qt_start.h"
+#include "frame/running_screenshots.h"
 #include "core/crash_handler.h"
 #include "core/vlog.h"
 #include "geo2/catalogue/program_services.h"

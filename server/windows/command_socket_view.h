@@ -1,7 +1,7 @@
 #pragma once
 // The server's message log below the client list: the lines of the message
 // list that pass the three switches, each split into type, time and message.
-#include "controller/frame/message_pane.h"
+#include "frame/message_pane.h"
 
 namespace brimlode {
 

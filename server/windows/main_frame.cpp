@@ -1,9 +1,9 @@
 #include "server/windows/main_frame.h"
 
-#include "controller/frame/display_record.h"
-#include "controller/frame/menu_commands.h"
-#include "controller/frame/running_screenshots.h"
-#include "controller/frame/window_poster.h"
+#include "frame/display_record.h"
+#include "frame/menu_commands.h"
+#include "frame/running_screenshots.h"
+#include "frame/window_poster.h"
 #include "core/desktop_helpers.h"
 #include "core/number_text.h"
 #include "core/sys_info.h"

@@ -3,7 +3,7 @@
 // two toolbars, the status bar with the traffic lamps and the throughput,
 // the one-second refresh, and every setting loaded at creation and saved on
 // close.
-#include "controller/frame/bmp_status_bar.h"
+#include "frame/bmp_status_bar.h"
 #include "server/server_messages.h"
 #include "server/server_settings.h"
 #include "server/windows/doc_commands.h"

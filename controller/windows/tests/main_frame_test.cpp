@@ -5,7 +5,7 @@
 #include "controller/windows/views.h"
 
 #include "controller/controller_settings.h"
-#include "controller/frame/display_record.h"
+#include "frame/display_record.h"
 #include "controller/tests/tallyvane_test_support.h"
 #include "display_manager/dialogs/dia_dm_settings.h"
 #include "display_manager/dialogs/display_set_combo.h"

@@ -1,4 +1,4 @@
-#include "controller/frame/display_record.h"
+#include "frame/display_record.h"
 
 #include <QtWidgets/QWidget>
 

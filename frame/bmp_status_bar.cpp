@@ -1,4 +1,4 @@
-#include "controller/frame/bmp_status_bar.h"
+#include "frame/bmp_status_bar.h"
 
 #include "core/number_text.h"
 #include "platform/gui/image_list.h"

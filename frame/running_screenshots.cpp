@@ -1,4 +1,4 @@
-#include "controller/frame/running_screenshots.h"
+#include "frame/running_screenshots.h"
 
 #include "platform/gui/cdialog.h"
 

@@ -1,4 +1,4 @@
-#include "controller/frame/message_pane.h"
+#include "frame/message_pane.h"
 
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>

@@ -1,4 +1,4 @@
-#include "controller/frame/menu_commands.h"
+#include "frame/menu_commands.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QMenu>

@@ -1,4 +1,4 @@
-#include "controller/frame/window_poster.h"
+#include "frame/window_poster.h"
 
 #include <QtCore/QMetaObject>
 

@@ -1,6 +1,6 @@
-#include "controller/frame/qt_start.h"
+#include "frame/qt_start.h"
 
-#include "controller/frame/running_screenshots.h"
+#include "frame/running_screenshots.h"
 #include "platform/gui/gui_start.h"
 #include "ui/template_message_box.h"
 
