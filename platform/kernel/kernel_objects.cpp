@@ -572,12 +572,14 @@ void RemoveStaleFileMapping(std::string_view name)
 std::size_t RemoveStaleObjects(const std::function<bool(ObjectKind, const std::string&)>& keep)
 {
     const std::string prefix = PosixNamespacePrefix();
+    // /dev/shm holds every namespace's objects: the others' names are passed
+    // over without being copied.
+    const std::string_view entryPrefix = std::string_view(prefix).substr(1);
     std::vector<std::string> names;
     if (DIR* folder = ::opendir("/dev/shm")) {
         while (const dirent* entry = ::readdir(folder)) {
-            const std::string posixName = "/" + std::string(entry->d_name);
-            if (posixName.starts_with(prefix))
-                names.push_back(posixName);
+            if (std::string_view(entry->d_name).starts_with(entryPrefix))
+                names.push_back("/" + std::string(entry->d_name));
         }
         ::closedir(folder);
     }
