@@ -30,6 +30,8 @@
 namespace intake_detail {
 
 constexpr std::size_t kSettingsDescriptorSize = 68;
+// Block times have millisecond steps.
+constexpr double kRewrittenBlockStep = 0.001;
 constexpr std::size_t kSteeredRecordSize = 496;
 constexpr std::size_t kSessionIdentitySize = 464;
 constexpr int kSessionArchiveBufferSize = 4096;
@@ -249,16 +251,25 @@ void CWorkerThread::PackBuffers(std::vector<std::unique_ptr<sBufferWrapper>>& wr
             block.blockSize = static_cast<int>(descriptor.size);
             block.recordsFilled = static_cast<int>(descriptor.recordsFilled);
             block.dataLength = static_cast<int>(buffer->GetBlockDataSize(b));
-            block.timeStamp = multi.GetBlockTime(index);
+            const CVYKTime written = multi.GetBlockTime(index);
             block.ring = (descriptor.flags & Vyk::kIpcRingBlockFlag) != 0;
             block.bufferBlockCount = count;
             block.newestRecord = block.ring ? buffer->GetLastRecord(b) : 0;
             const bool filtered =
                 block.blockId == 27 && state.broadcastSteeredOnly != 0 && buffer == state.position2Buffer;
             if (disabled) {
+                block.timeStamp = written;
                 ReadResultBuffer(wrapper->name, block);
                 block.copyValid = false;
             } else if (!IsCopyCurrent(block, descriptor, generation)) {
+                // Blocks go out when their time is newer than the last send's:
+                // new bytes stamped no later than the copy before them (a
+                // second write within the same millisecond, or a clock set
+                // back) take the next millisecond after it, or they would
+                // never go out while nothing else is written.
+                block.timeStamp = block.copyValid && block.timeStamp.IsValid() && !(written > block.timeStamp)
+                                      ? block.timeStamp + intake_detail::kRewrittenBlockStep
+                                      : written;
                 // The data length never reaches past the block (the buffer's
                 // own bound), so the copy stays inside the mapping.
                 CopyBlockData(block, multi.ReadBlockData(index), static_cast<std::size_t>(block.dataLength));

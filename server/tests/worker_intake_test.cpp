@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 
 #include <filesystem>
@@ -231,6 +233,51 @@ TEST_F(WorkerIntake, OnlyWrittenBlocksAreCopiedAgainAndHeldCopiesStayAsTheyWere)
     EXPECT_EQ(first.data, std::vector<std::uint8_t>(64, 0x44));
     EXPECT_EQ(first.data.Share().get(), released) << "the released copy's memory is not reused";
     EXPECT_EQ(*current, std::vector<std::uint8_t>(64, 0x33));
+}
+
+// Blocks go out when their time is newer than the last send's: new bytes
+// must get a newer time even when their writer stamped them no later than
+// the copy before (two writes in one millisecond, or its clock set back),
+// else the last of them never goes out once nothing more is written.
+TEST_F(WorkerIntake, NewBytesAlwaysGetATimeNewerThanTheCopyBeforeThem)
+{
+    const CVYKTime first = CVYKTime(2026, 12, 14, 12, 0, 0.5);
+    const auto owner = MakeBuffer("SIM_TIMES", {{11, 64, 64, 1, std::vector<std::uint8_t>(64, 0x11)}});
+    std::uint8_t value = 0x11;
+    const auto write = [&](const CVYKTime& time) {
+        ASSERT_TRUE(owner->Lock());
+        std::memset(owner->Buffer().GetBlockData(0), ++value, 64);
+        owner->Buffer().SetBlockTime(0, time);
+        owner->Unlock();
+    };
+    std::vector<std::unique_ptr<sBufferWrapper>> wrappers;
+    wrappers.push_back(CWorkerThread::CreateBufferWrapper("SIM_TIMES"));
+    write(first);
+    worker->PackBuffers(wrappers, {});
+    ASSERT_EQ(wrappers[0]->blocks.size(), 1u);
+    const sBlockWrapper& block = *wrappers[0]->blocks[0];
+    EXPECT_EQ(block.timeStamp, first);
+
+    struct Case
+    {
+        const char* what;
+        double writtenAfterFirst; // seconds; NAN: nothing written
+        double expectedAfterFirst;
+    };
+    const Case cases[] = {
+        {"same millisecond", 0.0, 0.001},
+        {"nothing new", NAN, 0.001},
+        {"clock set back", -5.0, 0.002},
+        {"same millisecond again", 0.0, 0.003},
+        {"a newer time is the writer's", 10.0, 10.0},
+    };
+    for (const Case& c : cases) {
+        if (!std::isnan(c.writtenAfterFirst))
+            write(first + c.writtenAfterFirst);
+        worker->PackBuffers(wrappers, {});
+        EXPECT_NEAR(block.timeStamp - first, c.expectedAfterFirst, 1e-6) << c.what;
+        EXPECT_EQ(block.data, std::vector<std::uint8_t>(64, value)) << c.what;
+    }
 }
 
 // A large block is copied whole. While one copy is still being sent and the
