@@ -2,7 +2,8 @@
 //   BM_IdleAtRest: acq-sim starts brimlode (no data written, and frozen, so
 //   it adds no grid update rectangle either), one tallyvane
 //   connects; over VYK_IDLE_SECONDS (default 60) each program's CPU (user +
-//   system from /proc/<pid>/stat) and wake-ups (voluntary context switches of
+//   system from /proc/<pid>/stat, in 10 ms ticks, and the threads' run
+//   times from /proc/<pid>/task/*/schedstat, in nanoseconds) and wake-ups (voluntary context switches of
 //   every thread, /proc/<pid>/task/*/status) per second. Beside them an idle
 //   peer: a process blocked in one poll, which costs nothing. At the road's
 //   update interval (0.1 s) and at the programs' default (1 s): the server
@@ -10,7 +11,8 @@
 //   BM_Handshake: the parent's NotifyNewSettings with a real child process
 //   (this program, --handshake-child) answering through the named events,
 //   p50/p99/p99.9 in microseconds, beside a one-byte pipe round trip with a
-//   real child (--pipe-child) in the same run.
+//   real child (--pipe-child) in the same run; then the parent's CPU per
+//   trip at rest (the child asleep before each), for both.
 // VYK_IDLE_BIN_DIR names another folder holding acq-sim, brimlode, tallyvane
 // and display-stub (programs of another build, side by side).
 #include "ipc/child_process.h"
@@ -26,6 +28,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,7 +104,10 @@ long long StatusValue(const std::string& status, const std::string& key)
 
 struct sSample
 {
+    // From the process's stat line, in clock ticks (10 ms): coarse.
     double cpuSeconds = 0;
+    // Run time of the threads alive at the sample, in nanoseconds: fine.
+    std::map<int, long long> runNanoseconds;
     // Per thread id: voluntary context switches, and the thread's name.
     std::map<int, long long> switches;
     std::map<int, std::string> names;
@@ -120,6 +126,7 @@ sSample Sample(pid_t pid)
                 continue;
             const std::string status = ReadWhole(tasks + "/" + entry->d_name + "/status");
             sample.switches[tid] = StatusValue(status, "voluntary_ctxt_switches");
+            sample.runNanoseconds[tid] = std::atoll(ReadWhole(tasks + "/" + entry->d_name + "/schedstat").c_str());
             std::string name = ReadWhole(tasks + "/" + entry->d_name + "/comm");
             if (!name.empty() && name.back() == '\n')
                 name.pop_back();
@@ -133,6 +140,9 @@ sSample Sample(pid_t pid)
 struct sRest
 {
     double corePercent = 0;
+    // The same from the threads' run times; a thread that ended meanwhile
+    // is not counted, none does at rest.
+    double corePercentFine = 0;
     double wakeupsPerSecond = 0;
     std::string perThread;
 };
@@ -142,6 +152,12 @@ sRest Compare(const sSample& before, const sSample& after, double seconds)
 {
     sRest rest;
     rest.corePercent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds;
+    long long ran = 0;
+    for (const auto& [tid, nanoseconds] : after.runNanoseconds) {
+        const auto it = before.runNanoseconds.find(tid);
+        ran += nanoseconds - (it != before.runNanoseconds.end() ? it->second : 0);
+    }
+    rest.corePercentFine = 100.0 * static_cast<double>(ran) / 1e9 / seconds;
     long long wakeups = 0;
     std::ostringstream threads;
     for (const auto& [tid, count] : after.switches) {
@@ -162,8 +178,10 @@ class RestingRoad
 public:
     // rate: the server's update interval of every group in seconds (the
     // road's own is 0.1). windows: both programs with their main windows on
-    // the offscreen platform instead of headless.
-    explicit RestingRoad(double rate, bool windows = false)
+    // the offscreen platform instead of headless. children: Tallyvane starts
+    // its navigation display and proxy; without, its display folder is empty,
+    // so it starts none and notifies nobody.
+    explicit RestingRoad(double rate, bool windows = false, bool children = true)
     {
         static int roads = 0;
         m_id = std::to_string(::getpid()) + "-" + std::to_string(++roads);
@@ -196,7 +214,7 @@ public:
         Environment remote{{"VYK_IPC_NAMESPACE", "idle-remote-" + m_id},
                            {"VYK_REGISTRY_FILE", road.controllerRegistry.string()},
                            {"VYK_SHARE_SERVICE", "none"},
-                           {"VYK_DISPLAY_DIR", road.displays.string()},
+                           {"VYK_DISPLAY_DIR", DisplayFolder(road, children)},
                            {"VYK_DISPLAY_STUB_LOG", "/dev/null"},
                            {"Prefix", ""}};
         std::vector<std::string> controllerArguments{Program(VYK_TALLYVANE, "tallyvane")};
@@ -230,6 +248,15 @@ public:
     std::unique_ptr<StandInProcess> controller;
 
 private:
+    std::string DisplayFolder(const road_setup::sRoad& road, bool children) const
+    {
+        if (children)
+            return road.displays.string();
+        const std::filesystem::path empty = m_dir / "no-displays";
+        std::filesystem::create_directories(empty);
+        return empty.string();
+    }
+
     std::string m_id;
     std::filesystem::path m_dir;
 };
@@ -238,7 +265,7 @@ void BM_IdleAtRest(benchmark::State& state)
 {
     for (auto _ : state) {
         const double rate = static_cast<double>(state.range(0)) / 1000.0;
-        RestingRoad road(rate, state.range(1) != 0);
+        RestingRoad road(rate, state.range(1) != 0, state.range(2) != 0);
         // The peer: a process that sleeps in one poll, as a program at rest could.
         StandInProcess peer("peer", {SelfPath(), "--rest-peer"}, {});
         if (!road.started) {
@@ -261,6 +288,7 @@ void BM_IdleAtRest(benchmark::State& state)
         for (const auto& [name, pid] : programs) {
             const sRest rest = Compare(before[name], Sample(pid), seconds);
             state.counters[name + "_core_percent"] = rest.corePercent;
+            state.counters[name + "_core_percent_ns"] = rest.corePercentFine;
             state.counters[name + "_wakeups_per_s"] = rest.wakeupsPerSecond;
             std::fprintf(stderr, "%s wake-ups per second by thread:%s\n", name.c_str(), rest.perThread.c_str());
         }
@@ -269,12 +297,17 @@ void BM_IdleAtRest(benchmark::State& state)
     }
 }
 // The update interval in milliseconds: the road's 100, the programs' default
-// 1000; then headless (0) or both programs with their windows offscreen (1).
+// 1000; then headless (0) or both programs with their windows offscreen (1);
+// then Tallyvane with its two children (1) or none (0). Each data message
+// makes Tallyvane tell every child (five hand-shakes a child per interval),
+// so without children the figure is the link's own cost at rest.
 BENCHMARK(BM_IdleAtRest)
-    ->Args({100, 0})
-    ->Args({100, 1})
-    ->Args({1000, 0})
-    ->Args({1000, 1})
+    ->Args({100, 0, 1})
+    ->Args({100, 1, 1})
+    ->Args({1000, 0, 1})
+    ->Args({1000, 1, 1})
+    ->Args({1000, 0, 0})
+    ->Args({100, 0, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
@@ -293,8 +326,36 @@ void PutFigures(benchmark::State& state, const std::string& prefix, const std::v
         100.0 * static_cast<double>(slow) / static_cast<double>(micros.size());
 }
 
-// One-byte round trips with a child that echoes its standard input.
-std::vector<double> PipeTrips()
+// CPU seconds (user + system) this process has used.
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Trips at rest: the other side has gone to sleep before each one, as
+// between the data messages of an idle road.
+constexpr int kRestTrips = 1000;
+constexpr auto kRestGap = std::chrono::milliseconds(10);
+
+// This process's CPU per trip, in microseconds, over trips spaced by kRestGap;
+// negative when a trip fails.
+template <typename Trip> double RestCpuPerTrip(Trip trip)
+{
+    const double before = ProcessCpuSeconds();
+    for (int i = 0; i < kRestTrips; ++i) {
+        std::this_thread::sleep_for(kRestGap);
+        if (!trip(i))
+            return -1;
+    }
+    return 1e6 * (ProcessCpuSeconds() - before) / kRestTrips;
+}
+
+// One-byte round trips with a child that echoes its standard input; then the
+// CPU per trip at rest into restCpuUs.
+std::vector<double> PipeTrips(double& restCpuUs)
 {
     int toChild[2];
     int fromChild[2];
@@ -310,15 +371,19 @@ std::vector<double> PipeTrips()
     const bool started = vyk::kernel::CreateChildProcess(startup, child) != 0;
     ::close(toChild[0]);
     ::close(fromChild[1]);
-    std::vector<double> micros;
-    for (int i = 0; started && i < kTrips; ++i) {
+    const auto trip = [&](int i) {
         char byte = static_cast<char>(i);
         char back = 0;
+        return ::write(toChild[1], &byte, 1) == 1 && ::read(fromChild[0], &back, 1) == 1 && back == byte;
+    };
+    std::vector<double> micros;
+    for (int i = 0; started && i < kTrips; ++i) {
         const auto start = Clock::now();
-        if (::write(toChild[1], &byte, 1) != 1 || ::read(fromChild[0], &back, 1) != 1 || back != byte)
+        if (!trip(i))
             break;
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
+    restCpuUs = started ? RestCpuPerTrip(trip) : -1;
     ::close(toChild[1]);
     if (started) {
         vyk::kernel::WaitForSingleObject(child.process, 10000);
@@ -334,6 +399,7 @@ void BM_Handshake(benchmark::State& state)
     ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
     for (auto _ : state) {
         std::vector<double> micros;
+        double restCpuUs = 0;
         {
             CChildProcess parent(std::vector<CString>{CString(SelfPath().c_str()), CString("--handshake-child")},
                                  vyk::kernel::GetCurrentProcessId(), 1, 0, vyk::kernel::NORMAL_PRIORITY_CLASS, 0,
@@ -360,18 +426,31 @@ void BM_Handshake(benchmark::State& state)
                 }
                 micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
             }
+            // As the controller tells a display at rest: command, then hand-shake.
+            restCpuUs = RestCpuPerTrip([&](int) {
+                parent.WriteCommand(CMD_HEARTBEAT);
+                return parent.NotifyNewSettings(5000);
+            });
+            if (restCpuUs < 0) {
+                state.SkipWithError("a hand-shake at rest timed out");
+                return;
+            }
             parent.WriteCommand(CMD_EXIT);
             parent.NotifyNewSettings(5000);
             vyk::kernel::WaitForSingleObject(parent.GetProcessHandle(), 10000);
         }
-        const std::vector<double> pipe = PipeTrips();
-        if (pipe.size() != static_cast<std::size_t>(kTrips)) {
+        double pipeRestCpuUs = 0;
+        const std::vector<double> pipe = PipeTrips(pipeRestCpuUs);
+        if (pipe.size() != static_cast<std::size_t>(kTrips) || pipeRestCpuUs < 0) {
             state.SkipWithError("the pipe child did not echo");
             return;
         }
         PutFigures(state, "", micros);
         PutFigures(state, "pipe_", pipe);
         state.counters["p99_to_pipe_p99"] = Percentile(micros, 0.99) / std::max(Percentile(pipe, 0.99), 1e-9);
+        // What one notification of a sleeping child costs the parent.
+        state.counters["rest_cpu_us_per_trip"] = restCpuUs;
+        state.counters["pipe_rest_cpu_us_per_trip"] = pipeRestCpuUs;
     }
     ::unsetenv("VYK_IPC_NAMESPACE");
 }

@@ -40,6 +40,10 @@ public:
     virtual std::atomic<std::uint32_t>* WatchWord() { return nullptr; }
     // Whether that word's value means signalled (a wait would succeed).
     virtual bool IsSignalledValue(std::uint32_t) const { return false; }
+    // Where an object whose changes wake only counted sleepers keeps their
+    // count (semaphores); null when every change wakes (events). A watch
+    // counts itself in for as long as it watches the word.
+    virtual std::atomic<std::uint32_t>* SleeperCount() { return nullptr; }
     // A descriptor that polls readable once the object is signalled (a
     // process's pidfd); -1 when there is none.
     virtual int WaitDescriptor() const { return -1; }

@@ -229,6 +229,12 @@ struct SemaphoreBlock
     // or a label), so that a holder is not mistaken for a later process that
     // got its id.
     std::atomic<std::uint64_t> holderStart;
+    // Threads of any process asleep or going to sleep on the word, and
+    // watches of it. A release that finds none skips the wake: most locks
+    // are taken without a wait, and a wake of a shared word costs a system
+    // call with a page lookup. A sleeper killed while counted only leaves
+    // the count high, which costs wakes, never loses one.
+    std::atomic<std::uint32_t> sleepers;
 };
 
 constexpr std::uint32_t kUnknownHolder = 0xFFFFFFFFu;
@@ -246,22 +252,27 @@ public:
             else
                 block.word = static_cast<std::uint32_t>(initial);
             block.holderStart = 0;
+            block.sleepers = 0;
         };
         return m_storage.Open(ObjectKind::Semaphore, name, mode, init, created);
     }
 
     DWORD Wait(const Deadline& deadline) override
     {
-        auto& word = m_storage.Get().word;
+        SemaphoreBlock& block = m_storage.Get();
         for (;;) {
             if (TryTake())
                 return WAIT_OBJECT_0;
             if (deadline.HasPassed() || deadline.IsImmediate())
                 return WAIT_TIMEOUT;
-            const std::uint32_t seen = word.load();
+            const std::uint32_t seen = block.word.load();
             if (IsAvailable(seen))
                 continue;
-            FutexWait(word, seen, deadline);
+            // Counted before the kernel compares the word: a release either
+            // sees the count or changed the word before that compare.
+            block.sleepers.fetch_add(1);
+            FutexWait(block.word, seen, deadline);
+            block.sleepers.fetch_sub(1);
         }
     }
 
@@ -297,12 +308,13 @@ public:
             block.holderStart = 0;
         if (previous)
             *previous = IsBinary() ? 0 : static_cast<LONG>(seen);
-        FutexWakeAll(block.word);
+        WakeSleepers();
         return TRUE;
     }
 
     std::atomic<std::uint32_t>* WatchWord() override { return &m_storage.Get().word; }
     bool IsSignalledValue(std::uint32_t word) const override { return IsAvailable(word); }
+    std::atomic<std::uint32_t>* SleeperCount() override { return &m_storage.Get().sleepers; }
 
     DWORD Holder() const { return IsBinary() ? m_storage.Get().word.load() : 0; }
     ULONGLONG HolderStart() const { return IsBinary() ? m_storage.Get().holderStart.load() : 0; }
@@ -317,11 +329,19 @@ public:
         // A label, or free: no process stands behind the word any more.
         m_storage.Get().holderStart = 0;
         if (replacement == 0)
-            FutexWakeAll(word);
+            WakeSleepers();
         return TRUE;
     }
 
 private:
+    // After the word changed (sequentially consistent, as the count's load).
+    void WakeSleepers()
+    {
+        SemaphoreBlock& block = m_storage.Get();
+        if (block.sleepers.load() != 0)
+            FutexWakeAll(block.word);
+    }
+
     bool IsBinary() const { return m_storage.Get().maximum == 1; }
     bool IsAvailable(std::uint32_t word) const { return IsBinary() ? word == 0 : word > 0; }
 

@@ -25,11 +25,35 @@ constexpr long kFutexWaitvCall = 449;
 constexpr long kFutexWaitvCall = SYS_futex_waitv;
 #endif
 
+// Counts the watch among the word's sleepers (where the object counts them)
+// for as long as it is watched.
+class SleeperMark
+{
+public:
+    explicit SleeperMark(std::atomic<std::uint32_t>* count) : m_count(count)
+    {
+        if (m_count != nullptr)
+            m_count->fetch_add(1);
+    }
+    ~SleeperMark()
+    {
+        if (m_count != nullptr)
+            m_count->fetch_sub(1);
+    }
+    SleeperMark(const SleeperMark&) = delete;
+    SleeperMark& operator=(const SleeperMark&) = delete;
+
+private:
+    std::atomic<std::uint32_t>* m_count;
+};
+
 struct sWatched
 {
     HANDLE handle = nullptr;
+    // Declared before the mark, so that the object outlives it.
     std::shared_ptr<detail::KernelObject> object;
     std::atomic<std::uint32_t>* word = nullptr;
+    std::shared_ptr<SleeperMark> sleeper;
     // Reported signalled; not looked at again before the next Rearm.
     bool reported = false;
     // Left signalled by the caller: reported again only once its word has
@@ -84,7 +108,9 @@ public:
             for (const sWatched& watched : m_watched)
                 if (watched.handle == handle)
                     return true;
-            m_watched.push_back(sWatched{handle, std::move(object), word});
+            // Counted before the waiter thread first reads the word.
+            auto sleeper = std::make_shared<SleeperMark>(object->SleeperCount());
+            m_watched.push_back(sWatched{handle, std::move(object), word, std::move(sleeper)});
         }
         Poke();
         return true;

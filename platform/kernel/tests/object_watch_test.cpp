@@ -8,6 +8,9 @@
 
 #include <poll.h>
 
+#include <chrono>
+#include <csignal>
+
 #include <thread>
 
 namespace vyk::kernel {
@@ -103,6 +106,71 @@ TEST_F(ObjectWatchTest, SemaphoresAndKindsWithoutAWord)
     CloseHandle(counting);
     watch.Clear();
     CloseHandle(mutex);
+}
+
+// A release wakes only the sleepers it counts: two processes hand two
+// semaphores back and forth, so each side often sleeps on a word the other
+// then releases. A wake skipped wrongly leaves a side asleep until its bound.
+TEST_F(ObjectWatchTest, SemaphoresHandedBackAndForthBetweenProcessesWakeEveryWaiter)
+{
+    constexpr int kTrips = 3000;
+    // A sleeper never woken still takes the semaphore once its bound has
+    // passed: only a wait that ended by a wake counts.
+    const auto takeWoken = [](HANDLE semaphore) {
+        const auto start = std::chrono::steady_clock::now();
+        return WaitForSingleObject(semaphore, kBoundMs) == WAIT_OBJECT_0 &&
+               std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kBoundMs);
+    };
+    for (const bool watched : {false, true}) {
+        SCOPED_TRACE(watched ? "parent waits in a poll on the watch" : "parent waits on the word");
+        const std::string there = watched ? "THERE_W" : "THERE";
+        const std::string back = watched ? "BACK_W" : "BACK";
+        HANDLE toChild = CreateSemaphore(0, 1, there);
+        HANDLE toParent = CreateSemaphore(0, 1, back);
+        const pid_t child = Fork([&] {
+            HANDLE mine = OpenSemaphore(there);
+            HANDLE answer = OpenSemaphore(back);
+            for (int i = 0; i < kTrips; ++i) {
+                if (!takeWoken(mine) || !ReleaseSemaphore(answer, 1, nullptr))
+                    return 1 + i;
+            }
+            return 0;
+        });
+        if (watched)
+            ASSERT_TRUE(watch.Add(toParent));
+        int answered = 0;
+        for (; answered < kTrips; ++answered) {
+            if (!ReleaseSemaphore(toChild, 1, nullptr))
+                break;
+            if (!watched) {
+                if (!takeWoken(toParent))
+                    break;
+                continue;
+            }
+            bool taken = false;
+            for (;;) {
+                watch.Rearm();
+                if (WaitForSingleObject(toParent, 0) == WAIT_OBJECT_0) {
+                    taken = true;
+                    break;
+                }
+                if (!BecomesReadable(watch.Descriptor()))
+                    break;
+            }
+            if (!taken)
+                break;
+        }
+        EXPECT_EQ(answered, kTrips);
+        if (answered != kTrips) {
+            ::kill(child, SIGKILL);
+            Join(child);
+        } else {
+            EXPECT_EQ(Join(child), 0);
+        }
+        watch.Clear();
+        CloseHandle(toChild);
+        CloseHandle(toParent);
+    }
 }
 
 TEST_F(ObjectWatchTest, RemovedObjectsNoLongerWake)
