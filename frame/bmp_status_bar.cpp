@@ -91,7 +91,10 @@ void CBMPStatusBar::SetPaneBitmap(int index, UINT bitmapId)
     if (label == nullptr)
         return;
     PaneEntry& pane = m_panes[static_cast<std::size_t>(index)];
-    const QPixmap picture = gui::LoadBitmapResource(bitmapId);
+    auto cached = m_pictures.find(bitmapId);
+    if (cached == m_pictures.end())
+        cached = m_pictures.emplace(bitmapId, gui::LoadBitmapResource(bitmapId)).first;
+    const QPixmap picture = cached->second;
     label->setPixmap(picture);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     if (!picture.isNull())

@@ -4,8 +4,10 @@
 // string resource of its indicator; a separator pane (id 0) can stretch.
 #include "platform/win/win_types.h"
 
+#include <QtGui/QPixmap>
 #include <QtWidgets/QStatusBar>
 
+#include <map>
 #include <vector>
 
 class QLabel;
@@ -55,6 +57,8 @@ private:
         int bitmapChanges = 0;
     };
     std::vector<PaneEntry> m_panes;
+    // Rendered once: the lamps change with every message sent.
+    std::map<UINT, QPixmap> m_pictures;
 };
 
 // Registers the lamp pictures 131, 134, 135 and 136 (24 x 6 pixels, two

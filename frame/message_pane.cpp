@@ -1,5 +1,7 @@
 #include "frame/message_pane.h"
 
+#include <algorithm>
+
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
 
@@ -46,6 +48,53 @@ bool CMessagePaneView::ShowRows(const std::vector<QStringList>& rows)
 {
     if (m_frozen)
         return false;
+    const std::ptrdiff_t dropped = ContinuedAfter(rows);
+    // Taking items from the front costs a move of the rest each: many go
+    // faster in one rebuild.
+    if (dropped < 0 || dropped > static_cast<std::ptrdiff_t>(rows.size() / 4) + 16) {
+        ReplaceRows(rows);
+    } else {
+        for (std::ptrdiff_t i = 0; i < dropped; ++i)
+            delete takeTopLevelItem(0);
+        const std::size_t kept = m_shown.size() - static_cast<std::size_t>(dropped);
+        QList<QTreeWidgetItem*> items;
+        for (std::size_t i = kept; i < rows.size(); ++i)
+            items.append(new QTreeWidgetItem(rows[i]));
+        addTopLevelItems(items);
+        m_shown = rows;
+    }
+    if (topLevelItemCount() > 0) {
+        QTreeWidgetItem* last = topLevelItem(topLevelItemCount() - 1);
+        if (currentItem() != last || !last->isSelected()) {
+            setCurrentItem(last);
+            last->setSelected(true);
+        }
+        scrollToItem(last);
+    }
+    return true;
+}
+
+std::ptrdiff_t CMessagePaneView::ContinuedAfter(const std::vector<QStringList>& rows) const
+{
+    // Items changed behind the pane's back (a clear) are not what it shows.
+    if (topLevelItemCount() != static_cast<int>(m_shown.size()))
+        return -1;
+    for (std::size_t dropped = 0; dropped <= m_shown.size(); ++dropped) {
+        const std::size_t kept = m_shown.size() - dropped;
+        if (kept > rows.size())
+            continue;
+        if (kept == 0)
+            return m_shown.empty() ? 0 : -1;
+        if (m_shown[dropped] != rows[0])
+            continue;
+        if (std::equal(m_shown.begin() + static_cast<std::ptrdiff_t>(dropped), m_shown.end(), rows.begin()))
+            return static_cast<std::ptrdiff_t>(dropped);
+    }
+    return -1;
+}
+
+void CMessagePaneView::ReplaceRows(const std::vector<QStringList>& rows)
+{
     setUpdatesEnabled(false);
     clear();
     QList<QTreeWidgetItem*> items;
@@ -53,14 +102,8 @@ bool CMessagePaneView::ShowRows(const std::vector<QStringList>& rows)
     for (const QStringList& row : rows)
         items.append(new QTreeWidgetItem(row));
     addTopLevelItems(items);
-    if (!items.isEmpty()) {
-        QTreeWidgetItem* last = items.back();
-        setCurrentItem(last);
-        last->setSelected(true);
-        scrollToItem(last);
-    }
+    m_shown = rows;
     setUpdatesEnabled(true);
-    return true;
 }
 
 void CMessagePaneView::resizeEvent(QResizeEvent* event)

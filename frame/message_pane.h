@@ -1,10 +1,11 @@
 #pragma once
 // The message pane both programs show below their main view: a report list
-// that is rebuilt whole on each refresh, with updates off, the newest line
-// selected and scrolled into view. While the user holds the scroll thumb the
-// pane is frozen and refreshes do nothing.
+// that shows the rows of each refresh, the newest line selected and scrolled
+// into view. While the user holds the scroll thumb the pane is frozen and
+// refreshes do nothing.
 #include <QtWidgets/QTreeWidget>
 
+#include <cstddef>
 #include <vector>
 
 namespace frame {
@@ -24,8 +25,11 @@ public:
     bool IsFrozen() const { return m_frozen; }
     // Refreshes on hint 1 unless frozen.
     void OnUpdate(int hint);
-    // Replaces the rows (updates off), then selects and shows the last one.
-    // Nothing when frozen. True when the rows were replaced.
+    // Shows these rows, then selects and shows the last one. Rows the pane
+    // shows already stay: when the new ones are the old ones with lines
+    // dropped at the front and added at the end (the message list between two
+    // refreshes), only those change; otherwise all are replaced, updates off.
+    // Nothing when frozen. True when the pane shows the rows.
     bool ShowRows(const std::vector<QStringList>& rows);
 
 protected:
@@ -34,8 +38,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Lines dropped at the front of the shown rows to make rows, when rows
+    // continue them (every shown row from there on starts rows, in order);
+    // -1 when they do not.
+    std::ptrdiff_t ContinuedAfter(const std::vector<QStringList>& rows) const;
+    void ReplaceRows(const std::vector<QStringList>& rows);
+
     std::vector<int> m_percents;
     bool m_frozen = false;
+    // What the items show, row by row.
+    std::vector<QStringList> m_shown;
 };
 
 } // namespace frame

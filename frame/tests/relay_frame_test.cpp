@@ -142,6 +142,66 @@ TEST(RelayFrameMessagePane, HoldingTheThumbFreezesTheRowsAndReleaseSelectsTheNew
     EXPECT_EQ(pane.columnWidth(1), 800);
 }
 
+// Refresh after refresh the pane shows exactly the rows it was given, the
+// newest selected, whether they continue the last ones (lines dropped at the
+// front, added at the end) or not; items cleared behind its back included.
+TEST(RelayFrameMessagePane, EachRefreshShowsExactlyItsRowsWhetherTheyContinueTheLastOrNot)
+{
+    const auto lines = [](int first, int last) {
+        std::vector<QStringList> rows;
+        for (int i = first; i <= last; ++i)
+            rows.push_back({QString::number(i), QStringLiteral("line %1").arg(i)});
+        return rows;
+    };
+    struct Step
+    {
+        const char* what;
+        std::vector<QStringList> rows;
+    };
+    std::vector<Step> steps = {
+        {"first rows", lines(0, 9)},
+        {"the same again", lines(0, 9)},
+        {"added at the end", lines(0, 12)},
+        {"dropped at the front and added", lines(3, 15)},
+        {"dropped only", lines(5, 15)},
+        {"many dropped at once", lines(14, 200)},
+        {"no overlap", lines(300, 310)},
+        {"older rows again", lines(0, 4)},
+        {"one in the middle changed", lines(0, 4)},
+        {"none", {}},
+        {"rows after none", lines(7, 8)},
+    };
+    steps[8].rows[2][1] = QStringLiteral("changed");
+    TestPane pane;
+    pane.SetColumns({QStringLiteral("A"), QStringLiteral("B")}, {20, 80});
+    pane.resize(500, 120);
+    pane.show();
+    const auto check = [&pane](const std::vector<QStringList>& rows) {
+        ASSERT_EQ(pane.topLevelItemCount(), static_cast<int>(rows.size()));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const QTreeWidgetItem* item = pane.topLevelItem(static_cast<int>(i));
+            EXPECT_EQ(item->text(0), rows[i][0]) << "row " << i;
+            EXPECT_EQ(item->text(1), rows[i][1]) << "row " << i;
+        }
+        if (rows.empty()) {
+            EXPECT_EQ(pane.currentItem(), nullptr);
+        } else {
+            EXPECT_EQ(pane.currentItem(), pane.topLevelItem(static_cast<int>(rows.size()) - 1));
+            EXPECT_EQ(pane.selectedItems().size(), 1);
+        }
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        pane.rows = step.rows;
+        pane.OnUpdate(1);
+        check(step.rows);
+    }
+    SCOPED_TRACE("cleared behind the pane's back, then the same rows");
+    pane.clear();
+    pane.OnUpdate(1);
+    check(pane.rows);
+}
+
 TEST(RelayFrameDisplayRecord, LoadedPlacementIsWidenedFromItsEdgesAndNeverMinimised)
 {
     WINDOWPLACEMENT placement{};

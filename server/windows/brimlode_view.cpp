@@ -63,23 +63,37 @@ void CBrimlodeView::OnUpdate(int hint)
     // A copy: the list never holds the worker's lock while it draws.
     const std::vector<sClientRow> rows = m_app.GetClientRows();
 
-    setUpdatesEnabled(false);
-    clear();
-    auto addRow = [this](const ClientColumns& columns) {
-        auto* item = new QTreeWidgetItem(this);
-        for (int i = 0; i < kClientColumns; ++i)
-            item->setText(i, gui::ToQString(columns[static_cast<std::size_t>(i)]));
-    };
+    std::vector<ClientColumns> lines;
     if (rows.empty())
-        addRow(FormatNoClientRow(options.commandPort));
+        lines.push_back(FormatNoClientRow(options.commandPort));
     for (const sClientRow& row : rows)
-        addRow(FormatClientRow(row, options));
+        lines.push_back(FormatClientRow(row, options));
+    if (topLevelItemCount() == static_cast<int>(lines.size())) {
+        // The same rows, mostly the same texts (a counter moved): only the
+        // cells that changed are drawn again.
+        for (std::size_t r = 0; r < lines.size(); ++r) {
+            QTreeWidgetItem* item = topLevelItem(static_cast<int>(r));
+            for (int i = 0; i < kClientColumns; ++i) {
+                const QString text = gui::ToQString(lines[r][static_cast<std::size_t>(i)]);
+                if (item->text(i) != text)
+                    item->setText(i, text);
+            }
+        }
+    } else {
+        setUpdatesEnabled(false);
+        clear();
+        for (const ClientColumns& columns : lines) {
+            auto* item = new QTreeWidgetItem(this);
+            for (int i = 0; i < kClientColumns; ++i)
+                item->setText(i, gui::ToQString(columns[static_cast<std::size_t>(i)]));
+        }
+        setUpdatesEnabled(true);
+    }
     const int shown = static_cast<int>(rows.size());
     if (shown != m_rowsShownLast) {
         m_rowsShownLast = shown;
         SizeColumns(GetClientListSettings().autoSizeColumns);
     }
-    setUpdatesEnabled(true);
     ShowNotifications();
 }
 
