@@ -4,7 +4,8 @@
 // from /proc/<pid>/stat); and the server's half of the road, read by plain
 // TCP clients of this program that check every SIM_RAW record they get:
 // the latency it adds to the wait of the demo's update interval (0.1 s),
-// beside the loopback round trip, and its capacity, the offered load raised
+// beside the loopback round trip and a bare fan-out of the same message to
+// as many TCP readers, and its capacity, the offered load raised
 // until less than half of it arrives, beside one loopback TCP stream.
 #include "bench/link/sim_raw_record.h"
 #include "link/message_header.h"
@@ -302,6 +303,13 @@ struct ServerRun
 // Round trips of 16 bytes over loopback TCP, in milliseconds.
 std::vector<double> LoopbackRoundTrips(int count);
 
+// The floor of a fan-out on the same cores: every 0.1 s one thread stamps a
+// message of `size` bytes and sends it whole to `readers` loopback TCP
+// readers in turn, each a thread of its own that reads it whole and sums its
+// bytes; milliseconds from the stamp to each reader's last byte. No relay
+// in between, so this is what any server would add for those sends.
+std::vector<double> LoopbackFanOut(int readers, std::size_t size, int rounds);
+
 // acq-sim stamps a 64-byte record every 0.2 ms; the newest record of an
 // update was written just before the interval's turn, so its age on arrival
 // is what the server adds to the wait the interval imposes (an upper bound;
@@ -336,6 +344,9 @@ void BM_RelayLatency(benchmark::State& state)
         }
         run.readers.clear();
         const std::vector<double> trips = LoopbackRoundTrips(20000);
+        // The relay's Raw Data message: the header, one block descriptor and
+        // the ring block of 1000 records of 64 bytes.
+        const std::vector<double> fanOut = LoopbackFanOut(clients, 16 + 68 + 1000 * 64, 200);
         if (bad != 0)
             state.SkipWithError("a record was not whole");
         state.counters["added_p50_ms"] = sim_raw::Percentile(added, 0.50);
@@ -346,6 +357,10 @@ void BM_RelayLatency(benchmark::State& state)
         state.counters["updates"] = static_cast<double>(added.size());
         state.counters["tcp_rtt_p50_ms"] = sim_raw::Percentile(trips, 0.50);
         state.counters["tcp_rtt_p99_ms"] = sim_raw::Percentile(trips, 0.99);
+        state.counters["fanout_p50_ms"] = sim_raw::Percentile(fanOut, 0.50);
+        state.counters["fanout_p99_ms"] = sim_raw::Percentile(fanOut, 0.99);
+        if (fanOut.empty())
+            state.SkipWithError("the fan-out peer did not run");
     }
 }
 BENCHMARK(BM_RelayLatency)->Args({1, 60})->Args({8, 20})->Iterations(1)->Unit(benchmark::kSecond);
@@ -439,6 +454,63 @@ std::vector<double> LoopbackRoundTrips(int count)
     ::close(server);
     ::close(listener);
     return trips;
+}
+
+std::vector<double> LoopbackFanOut(int readers, std::size_t size, int rounds)
+{
+    int port = 0;
+    const int listener = wire_test::ListenLoopback(port);
+    std::vector<int> senders;
+    std::vector<int> receivers;
+    for (int i = 0; i < readers; ++i) {
+        senders.push_back(Connect(port));
+        receivers.push_back(::accept(listener, nullptr, nullptr));
+    }
+    ::close(listener);
+    std::mutex mutex;
+    std::vector<double> latencies;
+    std::atomic<bool> broken{false};
+    std::vector<std::thread> threads;
+    for (const int fd : receivers) {
+        threads.emplace_back([&, fd] {
+            std::vector<std::uint8_t> message(size);
+            while (ReceiveAll(fd, message.data(), message.size())) {
+                std::int64_t stamp = 0;
+                std::memcpy(&stamp, message.data(), sizeof stamp);
+                // Every byte is touched, as a reader that checks its records.
+                std::uint64_t sum = 0;
+                for (std::size_t i = sizeof stamp; i < message.size(); ++i)
+                    sum += message[i];
+                const std::int64_t now =
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+                if (sum != static_cast<std::uint64_t>(message.size() - sizeof stamp) * 0x5A)
+                    broken = true;
+                std::lock_guard lock(mutex);
+                latencies.push_back(static_cast<double>(now - stamp) / 1e6);
+            }
+        });
+    }
+    std::vector<std::uint8_t> message(size, 0x5A);
+    auto next = Clock::now();
+    for (int round = 0; round < rounds && !broken; ++round) {
+        next += std::chrono::milliseconds(100);
+        std::this_thread::sleep_until(next);
+        const std::int64_t stamp =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+        std::memcpy(message.data(), &stamp, sizeof stamp);
+        for (const int fd : senders)
+            if (::send(fd, message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size()))
+                broken = true;
+    }
+    for (const int fd : senders) {
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const int fd : receivers)
+        ::close(fd);
+    return broken ? std::vector<double>{} : latencies;
 }
 
 double LoopbackStreamMiBs(std::size_t size)
