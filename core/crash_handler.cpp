@@ -18,6 +18,7 @@
 
 std::atomic<bool> CCrashHandler::FullDump{true};
 std::atomic<bool> CCrashHandler::Armed{true};
+std::atomic<unsigned> CCrashHandler::ReportSeconds{20};
 
 namespace {
 
@@ -50,6 +51,7 @@ std::size_t g_logCount = 0;
 
 std::atomic<pid_t> g_reportingThread{0};
 std::atomic<bool> g_reportDone{false};
+std::atomic<int> g_crashExitCode{0}; // set by the first fatal signal or termination
 
 alignas(16) char g_altStack[kAltStackSize];
 
@@ -300,8 +302,35 @@ void WaitForReporter()
     }
 }
 
+void ReportTookTooLong(int)
+{
+    DebugOutput("The crash report did not finish in time\n");
+    _exit(g_crashExitCode.load());
+}
+
+// A report can block for good, e.g. on a lock the interrupted code holds or a
+// log file that never opens: an alarm then ends the process with its crash
+// code anyway. Only the first fatal event sets it.
+void BoundTheReport(int exitCode)
+{
+    int none = 0;
+    if (!g_crashExitCode.compare_exchange_strong(none, exitCode))
+        return;
+    struct sigaction action{};
+    action.sa_handler = ReportTookTooLong;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    sigset_t alarmOnly;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+    const unsigned seconds = CCrashHandler::ReportSeconds.load();
+    alarm(seconds > 0 ? seconds : 1);
+}
+
 void TerminateHandler()
 {
+    BoundTheReport(128 + SIGABRT);
     ucontext_t context;
     getcontext(&context);
     CrashException exception;
@@ -317,6 +346,7 @@ void TerminateHandler()
 
 void SignalHandler(int signal, siginfo_t* info, void* rawContext)
 {
+    BoundTheReport(128 + signal);
     if (CCrashHandler::Armed.load()) {
         const CrashException exception =
             MakeCrashException(signal, info, static_cast<const ucontext_t*>(rawContext));

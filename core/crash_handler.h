@@ -39,10 +39,13 @@ public:
     static std::atomic<bool> FullDump;
     // Cleared by the first report; a process reports once.
     static std::atomic<bool> Armed;
+    // How long a crash report may take before the process ends without it.
+    static std::atomic<unsigned> ReportSeconds;
 
     // Handlers for SEGV, BUS, ILL, FPE and ABRT on an alternate stack of the
     // calling thread, plus std::set_terminate. After the report the process
     // ends with 128 + the signal number (134 for an uncaught C++ exception).
+    // A report that takes longer than ReportSeconds is cut short, same code.
     static bool Install();
     // Gathers the paths and texts a report needs; Install calls it.
     static void Prepare();

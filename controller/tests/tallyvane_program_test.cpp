@@ -336,7 +336,7 @@ TEST_F(TallyvaneProgramTest, CrashEndsWithTheCrashHandlersCode)
     program.Signal(SIGSEGV);
     const int code = program.WaitForExit(60s);
     EXPECT_NE(code, 0);
-    EXPECT_NE(code, -1);
+    EXPECT_NE(code, -1) << program.Err();
 }
 
 } // namespace tallyvane_program_test

@@ -13,7 +13,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace crash_handler_test {
@@ -208,6 +210,31 @@ TEST_F(CrashFolderTest, NullDereferenceWritesOneCrashLogAndExitsNonZero)
                              "RIP:    0x", "Bytes at CS:EIP:", "Stack:", "Stacktrace:", "Module 1\r\n",
                              "Operating system:  ", "\r\n===== [end of crash log] =====\r\n"})
         EXPECT_NE(log.find(part), std::string::npos) << part;
+}
+
+// The log file of every second of the next minute is a pipe nobody reads, so
+// the report blocks in its open: the bound still ends the process, with the
+// crash's own code.
+TEST_F(CrashFolderTest, ReportThatBlocksStillEndsWithTheCrashCode)
+{
+    EXPECT_EXIT(
+        {
+            const stdfs::path folder = GetCrashDumpFolder(true);
+            const std::time_t now = std::time(nullptr);
+            for (std::time_t second = now - 1; second < now + 60; ++second) {
+                std::tm local{};
+                localtime_r(&second, &local);
+                char stamp[32];
+                std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+                const stdfs::path log = folder / ("CrashLog_" + GetApplicationName(true) + "_" + stamp + ".txt");
+                if (::mkfifo(log.c_str(), 0600) != 0)
+                    std::_Exit(3);
+            }
+            CCrashHandler::ReportSeconds = 1;
+            CCrashHandler::Install();
+            WriteThroughNull();
+        },
+        ::testing::ExitedWithCode(128 + SIGSEGV), "The crash report did not finish in time");
 }
 
 using vyk::kernel::testing::OverflowStack;
