@@ -23,6 +23,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QToolBar>
+#include <QtGui/QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -701,6 +702,30 @@ TEST_F(BrimlodeFrameTest, HelpTopicsOfTheWindowAndTheSettingsDialogs)
     frame->OnCommand(57667);
     ASSERT_EQ(launcher->opened.size(), 1u);
     EXPECT_EQ(launcher->opened[0], "Zelvo Help/Page/EN/Brimlode View");
+
+    // F1 on a highlighted command opens the page of the menu holding it in
+    // the main window's menu bar.
+    gui::SetMainWindow(frame.get());
+    QMenu* settings = frame->menuBar()->actions().at(2)->menu();
+    ASSERT_NE(settings, nullptr);
+    settings->popup(frame->mapToGlobal(QPoint(20, 20)));
+    QAction* output = nullptr;
+    for (QAction* action : settings->actions())
+        if (action->data().toUInt() == 32777)
+            output = action;
+    ASSERT_NE(output, nullptr);
+    settings->setActiveAction(output);
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(settings, &f1);
+    ASSERT_EQ(launcher->opened.size(), 2u);
+    EXPECT_EQ(launcher->opened[1], "Zelvo Help/Page/EN/Brimlode Settings");
+    // F1 on the window itself and the default help: the window's page.
+    frame->OnCommand(57670);
+    frame->OnCommand(57671);
+    ASSERT_EQ(launcher->opened.size(), 4u);
+    EXPECT_EQ(launcher->opened[2], "Zelvo Help/Page/EN/Brimlode View");
+    EXPECT_EQ(launcher->opened[3], "Zelvo Help/Page/EN/Brimlode View");
+    gui::SetMainWindow(nullptr);
 }
 
 } // namespace
