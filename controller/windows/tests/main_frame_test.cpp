@@ -15,8 +15,8 @@
 #include "core/number_text.h"
 #include "core/os_info.h"
 #include "ui/ip_address_control.h"
-#include "ui/html_help.h"
 #include "ui/menus/bitmap_menu.h"
+#include "ui/tests/recording_help_launcher.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
@@ -750,19 +750,6 @@ TEST_F(FrameTest, SecondCopysEventRestoresTheMinimisedWindow)
     EXPECT_FALSE(frame.isMinimized());
 }
 
-namespace {
-class RecordingHelpLauncher : public Vyk::html_help::HelpLauncher
-{
-public:
-    using HelpLauncher::HelpLauncher;
-    int OpenPage(const std::string& address) override
-    {
-        opened.push_back(address);
-        return 0;
-    }
-    std::vector<std::string> opened;
-};
-
 TEST_F(FrameTest, EachHelpCommandOpensItsOwnTopic)
 {
     CMainFrame& frame = MakeFrame();
@@ -789,6 +776,5 @@ TEST_F(FrameTest, EachHelpCommandOpensItsOwnTopic)
                                                           "Zelvo Help/Page/EN/Tallyvane View",
                                                           "Zelvo Help/Page/EN/Tallyvane Options"}));
 }
-} // namespace
 
 } // namespace tallyvane_frame_test

@@ -15,6 +15,7 @@
 #include "server/server_state.h"
 #include "settings/vyk_registry.h"
 #include "ui/notifications_dialog.h"
+#include "ui/tests/recording_help_launcher.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -678,22 +679,10 @@ TEST_F(BrimlodeFrameTest, DocumentCommandsAskOnlyWithClients)
 
 namespace {
 
-class RecordingLauncher : public Vyk::html_help::HelpLauncher
-{
-public:
-    using HelpLauncher::HelpLauncher;
-    int OpenPage(const std::string& address) override
-    {
-        opened.push_back(address);
-        return 0;
-    }
-    std::vector<std::string> opened;
-};
-
 TEST_F(BrimlodeFrameTest, HelpTopicsOfTheWindowAndTheSettingsDialogs)
 {
     const std::shared_ptr<Vyk::html_help::HelpMap> map = brimlode::MakeBrimlodeHelpMap();
-    auto launcher = std::make_shared<RecordingLauncher>(map);
+    auto launcher = std::make_shared<RecordingHelpLauncher>(map);
     EXPECT_EQ(map->FindPage(0x20000 | 138), "Brimlode Settings");
     EXPECT_EQ(map->FindPage(0x20000 | 139), "Brimlode Settings");
     EXPECT_EQ(map->FindPage(0x10000 | 2), "Brimlode Settings");
