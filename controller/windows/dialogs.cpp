@@ -43,6 +43,8 @@ public:
         MapCommand(3, "Tallyvane Session");
         MapCommand(4, "Tallyvane Options");
     }
+    // The main window's page answers what has no page of its own.
+    std::string GetDefaultPage() override { return "Tallyvane View"; }
 };
 } // namespace
 

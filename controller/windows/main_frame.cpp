@@ -721,6 +721,16 @@ void CMainFrame::UpdateCommandStates()
         enable(id, m_doc.IsCommandEnabled(id));
 }
 
+void CMainFrame::SetHelpLauncher(std::shared_ptr<Vyk::html_help::HelpLauncher> launcher)
+{
+    m_help = std::move(launcher);
+    if (!m_helpRequests)
+        m_helpRequests = new frame::CHelpRequests(this, [this](DWORD id) {
+            if (m_help)
+                m_help->ShowTopic(id);
+        });
+}
+
 bool CMainFrame::OnCommand(UINT id)
 {
     auto toggle = [](std::atomic<int>& value) { value = value.load() != 0 ? 0 : 1; };
@@ -773,13 +783,10 @@ bool CMainFrame::OnCommand(UINT id)
     case kCmdRestoreUnused: return false;
     case kCmdAbout: Vyk::UI::ShowAboutBox("Tallyvane", Vyk::UI::GetModuleFullPath().GetString()); return true;
     case kCmdExit: close(); return true;
-    case kCmdHelpTopics:
-    case 57670:
-    case 57669:
-    case 57671:
-        if (m_help)
-            m_help->ShowTopic(0x10000 + 1);
-        return true;
+    case frame::kCmdHelpFinder:
+    case frame::kCmdHelp:
+    case frame::kCmdContextHelp:
+    case frame::kCmdDefaultHelp: return !m_helpRequests || m_helpRequests->Run(id);
     case ID_SERVER_ADDRESS:
         m_doc.OnServerAddress([this](CDiaIPAddress& logic) {
             CDiaServerSettings dialog(logic, this);

@@ -9,6 +9,7 @@
 #include "controller/tallyvane_doc.h"
 #include "controller/windows/toolbars.h"
 #include "platform/gui/cdialog.h"
+#include "frame/help_requests.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QMainWindow>
@@ -110,7 +111,8 @@ public:
 
     // The sink for SetControllerWindowSink: no Qt call on the posting thread.
     std::shared_ptr<IControllerWindowSink> MakeWindowSink();
-    void SetHelpLauncher(std::shared_ptr<Vyk::html_help::HelpLauncher> launcher) { m_help = std::move(launcher); }
+    // Each help command then opens its own topic through the launcher.
+    void SetHelpLauncher(std::shared_ptr<Vyk::html_help::HelpLauncher> launcher);
     void SetModalRun(ModalRun run) { m_modalRun = std::move(run); }
     // Called after each tick's work (the pictures of a running program).
     void SetTickListener(std::function<void()> listener) { m_tickListener = std::move(listener); }
@@ -183,6 +185,7 @@ private:
     bool m_closed = false;
     std::shared_ptr<frame::QueuedWindowPoster> m_poster;
     std::shared_ptr<Vyk::html_help::HelpLauncher> m_help;
+    frame::CHelpRequests* m_helpRequests = nullptr; // a child of the frame
     std::unique_ptr<CIpcEvent> m_activateEvent;
     std::function<void()> m_tickListener;
 };

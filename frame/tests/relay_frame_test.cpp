@@ -1,5 +1,6 @@
 #include "frame/bmp_status_bar.h"
 #include "frame/display_record.h"
+#include "frame/help_requests.h"
 #include "frame/message_pane.h"
 #include "frame/running_screenshots.h"
 #include "frame/window_poster.h"
@@ -12,7 +13,13 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QToolBar>
 #include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
@@ -334,4 +341,89 @@ TEST(RelayFrameScreenshots, OffWithoutAFolder)
     EXPECT_FALSE(writer.IsDone());
 }
 
+} // namespace
+
+namespace {
+// A frame with a Session menu, a toolbar and a pane, whose help requests
+// are recorded.
+struct HelpFrame
+{
+    HelpFrame()
+    {
+        window.resize(400, 300);
+        QMenu* session = window.menuBar()->addMenu(QStringLiteral("&Session"));
+        record = session->addAction(QStringLiteral("&Record"));
+        record->setData(32781u);
+        session->addSeparator();
+        QAction* stop = session->addAction(QStringLiteral("&Stop"));
+        stop->setData(32950u);
+        toolbar = window.addToolBar(QStringLiteral("Main"));
+        QAction* man = toolbar->addAction(QStringLiteral("MOB"));
+        man->setData(32953u);
+        window.setCentralWidget(new QLabel(QStringLiteral("pane")));
+        window.show();
+        help = new frame::CHelpRequests(&window, [this](DWORD id) { shown.push_back(id); });
+    }
+    QMainWindow window;
+    QAction* record = nullptr;
+    QToolBar* toolbar = nullptr;
+    frame::CHelpRequests* help = nullptr;
+    std::vector<DWORD> shown;
+};
+
+void Press(QWidget* widget, QPoint at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+TEST(RelayFrameHelp, EachHelpCommandAsksForItsOwnTopic)
+{
+    HelpFrame f;
+    EXPECT_TRUE(f.help->Run(frame::kCmdHelpFinder));
+    EXPECT_TRUE(f.help->Run(frame::kCmdDefaultHelp));
+    EXPECT_TRUE(f.help->Run(frame::kCmdHelp));
+    EXPECT_FALSE(f.help->Run(32781));
+    EXPECT_EQ(f.shown, (std::vector<DWORD>{frame::kMainFrameHelpId, frame::kMainFrameHelpId,
+                                           frame::kMainFrameHelpId}));
+
+    // F1 on a highlighted menu command: that command's topic, and the menu
+    // closes.
+    f.shown.clear();
+    QMenu* session = f.record->menu() ? nullptr : qobject_cast<QMenu*>(f.record->parent());
+    ASSERT_NE(session, nullptr);
+    session->popup(f.window.mapToGlobal(QPoint(10, 10)));
+    ASSERT_EQ(QApplication::activePopupWidget(), session);
+    session->setActiveAction(f.record);
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(session, &f1);
+    EXPECT_EQ(f.shown, (std::vector<DWORD>{gui::kHelpIdCommand + 32781}));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST(RelayFrameHelp, ContextHelpShowsTheTopicOfWhatTheNextClickLandsOn)
+{
+    HelpFrame f;
+    QWidget* button = f.toolbar->widgetForAction(f.toolbar->actions().front());
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(f.help->Run(frame::kCmdContextHelp));
+    EXPECT_TRUE(f.help->InContextMode());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WhatsThisCursor);
+    Press(button, button->rect().center());
+    EXPECT_FALSE(f.help->InContextMode());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    f.help->Run(frame::kCmdContextHelp);
+    Press(f.window.centralWidget(), QPoint(5, 5));
+    EXPECT_EQ(f.shown, (std::vector<DWORD>{gui::kHelpIdCommand + 32953, frame::kMainFrameHelpId}));
+
+    // Escape leaves the mode without help; a later click is an ordinary one.
+    f.help->Run(frame::kCmdContextHelp);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(f.window.centralWidget(), &escape);
+    EXPECT_FALSE(f.help->InContextMode());
+    Press(button, button->rect().center());
+    EXPECT_EQ(f.shown.size(), 2u);
+}
 } // namespace

@@ -31,6 +31,12 @@ using MenuResource = std::vector<MenuResourceEntry>;
 // Registers (or replaces) a resource. Never fails.
 void RegisterToolbarResource(UINT id, ToolbarResource toolbar);
 void RegisterMenuResource(UINT id, MenuResource menu);
+// Resources may be named as well as numbered: "#128" is the id 128, as in
+// the platform's own resource names; any other name is looked up among the
+// registered names, without regard to case.
+void RegisterResourceName(const char* name, UINT id);
+// False, with the id untouched, for a null, empty or unknown name.
+bool ResourceIdOfName(const char* name, UINT& id);
 // False, with the output untouched, when the id has no resource.
 bool FindToolbarResource(UINT id, ToolbarResource& toolbar);
 bool FindMenuResource(UINT id, MenuResource& menu);

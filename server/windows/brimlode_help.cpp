@@ -13,6 +13,8 @@ public:
         MapCommand(1, "Brimlode View");
         MapCommand(2, "Brimlode Settings");
     }
+    // The main window's page answers what has no page of its own.
+    std::string GetDefaultPage() override { return "Brimlode View"; }
 };
 } // namespace
 

@@ -8,9 +8,8 @@
 namespace brimlode {
 
 // Dialogs 138 and 139 → "Brimlode Settings"; commands 1 → "Brimlode View",
-// 2 → "Brimlode Settings"; other commands by their menu.
+// 2 → "Brimlode Settings"; other commands by their menu; anything else (the
+// main window itself) → "Brimlode View".
 std::shared_ptr<Vyk::html_help::HelpMap> MakeBrimlodeHelpMap();
-// The help identifier the main window's help commands and F1 ask for.
-inline constexpr DWORD kMainWindowHelpId = 0x10000 + 1;
 
 } // namespace brimlode

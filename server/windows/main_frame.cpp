@@ -530,6 +530,16 @@ void CMainFrame::UpdateCommandStates()
     check(kCmdStatusBar, !m_status->isHidden());
 }
 
+void CMainFrame::SetHelpLauncher(std::shared_ptr<Vyk::html_help::HelpLauncher> launcher)
+{
+    m_help = std::move(launcher);
+    if (!m_helpRequests)
+        m_helpRequests = new frame::CHelpRequests(this, [this](DWORD id) {
+            if (m_help)
+                m_help->ShowTopic(id);
+        });
+}
+
 bool CMainFrame::OnCommand(UINT id)
 {
     ServerMessageSwitches switches = GetServerMessageSwitches();
@@ -587,13 +597,10 @@ bool CMainFrame::OnCommand(UINT id)
     case kCmdResetSockets: OnResetSockets(m_app); return true;
     case kCmdAbout: Vyk::UI::ShowAboutBox("Brimlode", Vyk::UI::GetModuleFullPath().GetString()); return true;
     case kCmdExit: close(); return true;
-    case 57667: // help topics
-    case 57670: // help
-    case 57669: // context help
-    case 57671: // default help
-        if (m_help)
-            m_help->ShowTopic(kMainWindowHelpId);
-        return true;
+    case frame::kCmdHelpFinder:
+    case frame::kCmdHelp:
+    case frame::kCmdContextHelp:
+    case frame::kCmdDefaultHelp: return !m_helpRequests || m_helpRequests->Run(id);
     default: break;
     }
     if (id >= kCmdButtonSmall && id <= kCmdButtonExtraLarge) {

@@ -8,6 +8,7 @@
 #include "server/server_settings.h"
 #include "server/windows/doc_commands.h"
 #include "server/windows/frame_settings.h"
+#include "frame/help_requests.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QMainWindow>
@@ -88,7 +89,8 @@ public:
     // on the worker's thread). Connect it with SetServerWindowSink.
     std::shared_ptr<IServerWindowSink> MakeWindowSink();
     // Where F1 and the help commands go; none: they do nothing.
-    void SetHelpLauncher(std::shared_ptr<Vyk::html_help::HelpLauncher> launcher) { m_help = std::move(launcher); }
+    // Each help command then opens its own topic through the launcher.
+    void SetHelpLauncher(std::shared_ptr<Vyk::html_help::HelpLauncher> launcher);
     // How dialogs run; tests replace it.
     void SetModalRun(ModalRun run) { m_modalRun = std::move(run); }
     // Pictures of the program's windows (VYK_SCREENSHOT_DIR): the frame
@@ -155,6 +157,7 @@ private:
     int m_ticks = 0;
     std::shared_ptr<frame::QueuedWindowPoster> m_poster;
     std::shared_ptr<Vyk::html_help::HelpLauncher> m_help;
+    frame::CHelpRequests* m_helpRequests = nullptr; // a child of the frame
     std::unique_ptr<frame::RunningScreenshotWriter> m_screenshots;
 };
 

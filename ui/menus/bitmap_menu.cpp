@@ -1,5 +1,7 @@
 #include "ui/menus/bitmap_menu.h"
 
+#include "ui/menus/dynamic_toolbar.h"
+
 #include "core/unicode.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/resource_tables.h"
@@ -50,6 +52,13 @@ QColor SysQColor(int index)
 CBitmapMenu* PopupOf(const QAction* action)
 {
     return dynamic_cast<CBitmapMenu*>(action ? action->menu() : nullptr);
+}
+
+MenuText AnsiMenuText(const char* text)
+{
+    if (!text)
+        return std::nullopt;
+    return MultiByteToWideString(CString(text));
 }
 } // namespace
 
@@ -136,6 +145,12 @@ CBitmapMenu* CBitmapMenu::NewPopup()
     CBitmapMenu* raw = popup.get();
     m_ownedPopups.push_back(std::move(popup));
     return raw;
+}
+
+bool CBitmapMenu::LoadMenu(const char* name)
+{
+    UINT id = 0;
+    return gui::ResourceIdOfName(name, id) && LoadMenu(id);
 }
 
 bool CBitmapMenu::LoadMenu(UINT id)
@@ -244,8 +259,8 @@ void CBitmapMenu::MirrorRecord(int position)
     }
 }
 
-bool CBitmapMenu::AddItem(bool insert, int position, const char* text, UINT flags, UINT_PTR idOrPopup,
-                          const std::function<void(Record&)>& setImage)
+bool CBitmapMenu::AddItem(bool insert, int position, const MenuText& text, UINT flags, UINT_PTR idOrPopup,
+                          const std::function<void(Record&)>& setImage, bool fromBitmapId)
 {
     CBitmapMenu* target = this;
     if (insert && !(flags & MF_BYPOSITION)) {
@@ -262,7 +277,15 @@ bool CBitmapMenu::AddItem(bool insert, int position, const char* text, UINT flag
         flags = insert ? (MF_BYPOSITION | MF_SEPARATOR | MF_OWNERDRAW)
                        : ((flags & MF_BYPOSITION) | MF_SEPARATOR | MF_OWNERDRAW);
     const int count = target->GetRecordCount();
-    const int at = insert && position >= 0 && position <= count ? position : count;
+    int at = insert && position >= 0 && position <= count ? position : count;
+    // The position counts the items other code put before the loaded ones;
+    // the records do not.
+    int recordAt = at;
+    if (insert && fromBitmapId && (flags & MF_POPUP) && target->m_fromResource) {
+        const int foreign = target->GetForeignItemCount();
+        if (at >= foreign)
+            recordAt = at - foreign;
+    }
     if (flags & MF_POPUP) {
         auto* popup = reinterpret_cast<CBitmapMenu*>(idOrPopup);
         if (!IsBitmapMenu(popup))
@@ -271,7 +294,7 @@ bool CBitmapMenu::AddItem(bool insert, int position, const char* text, UINT flag
         subs.insert(subs.begin() + std::min<std::size_t>(at, subs.size()), popup);
     }
     auto record = std::make_unique<Record>();
-    record->SetAnsiText(text);
+    record->m_text = text;
     if (setImage)
         setImage(*record);
     record->m_menuFlags = flags;
@@ -282,39 +305,149 @@ bool CBitmapMenu::AddItem(bool insert, int position, const char* text, UINT flag
         target->insertAction(items[at], action);
     else
         target->addAction(action);
-    target->m_items.insert(target->m_items.begin() + at, std::move(record));
-    target->MirrorRecord(at);
+    recordAt = std::min(recordAt, target->GetRecordCount());
+    target->m_items.insert(target->m_items.begin() + recordAt, std::move(record));
+    target->MirrorRecord(recordAt);
+    if (fromBitmapId && target->m_fromResource)
+        target->FixBarPopups();
     return true;
 }
 
-bool CBitmapMenu::AppendItem(const char* text, UINT flags, UINT_PTR idOrPopup, int bitmapId)
+std::unique_ptr<gui::ImageList> CBitmapMenu::ListOfBitmap(const QPixmap& bitmap) const
 {
-    return AddItem(false, -1, text, flags, idOrPopup, [&](Record& r) { SetRecordImageFromBitmap(r, bitmapId, true); });
+    auto list = std::make_unique<gui::ImageList>(m_imageWidth, m_imageHeight);
+    list->Add(bitmap, MaskColor());
+    return list;
 }
 
-bool CBitmapMenu::AppendItem(const char* text, UINT flags, UINT_PTR idOrPopup, const gui::ImageList* images, int index)
+bool CBitmapMenu::AddItemWithBitmap(bool insert, int position, const MenuText& text, UINT flags, UINT_PTR idOrPopup,
+                                    const QPixmap* bitmap)
+{
+    const std::unique_ptr<gui::ImageList> list = bitmap ? ListOfBitmap(*bitmap) : nullptr;
+    return AddItem(insert, position, text, flags, idOrPopup,
+                   [&](Record& r) { SetRecordImageFromList(r, list.get(), 0); });
+}
+
+bool CBitmapMenu::AppendItem(const MenuText& text, UINT flags, UINT_PTR idOrPopup, int bitmapId)
+{
+    return AddItem(false, -1, text, flags, idOrPopup, [&](Record& r) { SetRecordImageFromBitmap(r, bitmapId, true); },
+                   true);
+}
+
+bool CBitmapMenu::AppendItem(const MenuText& text, UINT flags, UINT_PTR idOrPopup, const gui::ImageList* images,
+                             int index)
 {
     return AddItem(false, -1, text, flags, idOrPopup, [&](Record& r) { SetRecordImageFromList(r, images, index); });
 }
 
-CBitmapMenu* CBitmapMenu::AddPopup(const char* text)
+bool CBitmapMenu::AppendItem(const char* text, UINT flags, UINT_PTR idOrPopup, int bitmapId)
+{
+    return AppendItem(AnsiMenuText(text), flags, idOrPopup, bitmapId);
+}
+
+bool CBitmapMenu::AppendItem(const char* text, UINT flags, UINT_PTR idOrPopup, const gui::ImageList* images, int index)
+{
+    return AppendItem(AnsiMenuText(text), flags, idOrPopup, images, index);
+}
+
+CBitmapMenu* CBitmapMenu::AddPopup(const MenuText& text)
 {
     CBitmapMenu* popup = NewPopup();
     AppendItem(text, MF_POPUP, reinterpret_cast<UINT_PTR>(popup));
     return popup;
 }
 
-bool CBitmapMenu::InsertItem(UINT position, const char* text, UINT flags, UINT_PTR idOrPopup, int bitmapId)
+CBitmapMenu* CBitmapMenu::AddPopup(const char* text)
+{
+    return AddPopup(AnsiMenuText(text));
+}
+
+bool CBitmapMenu::InsertItem(UINT position, const MenuText& text, UINT flags, UINT_PTR idOrPopup, int bitmapId)
 {
     return AddItem(true, static_cast<int>(position), text, flags, idOrPopup,
-                   [&](Record& r) { SetRecordImageFromBitmap(r, bitmapId, true); });
+                   [&](Record& r) { SetRecordImageFromBitmap(r, bitmapId, true); }, true);
+}
+
+bool CBitmapMenu::InsertItem(UINT position, const MenuText& text, UINT flags, UINT_PTR idOrPopup,
+                             const gui::ImageList* images, int index)
+{
+    return AddItem(true, static_cast<int>(position), text, flags, idOrPopup,
+                   [&](Record& r) { SetRecordImageFromList(r, images, index); });
+}
+
+bool CBitmapMenu::InsertItem(UINT position, const char* text, UINT flags, UINT_PTR idOrPopup, int bitmapId)
+{
+    return InsertItem(position, AnsiMenuText(text), flags, idOrPopup, bitmapId);
 }
 
 bool CBitmapMenu::InsertItem(UINT position, const char* text, UINT flags, UINT_PTR idOrPopup,
                              const gui::ImageList* images, int index)
 {
-    return AddItem(true, static_cast<int>(position), text, flags, idOrPopup,
-                   [&](Record& r) { SetRecordImageFromList(r, images, index); });
+    return InsertItem(position, AnsiMenuText(text), flags, idOrPopup, images, index);
+}
+
+bool CBitmapMenu::AppendMenu(UINT flags, UINT_PTR idOrPopup, const MenuText& text, int bitmapId)
+{
+    return AppendItem(text, flags, idOrPopup, bitmapId);
+}
+
+bool CBitmapMenu::AppendMenu(UINT flags, UINT_PTR idOrPopup, const MenuText& text, const gui::ImageList* images,
+                             int index)
+{
+    return AppendItem(text, flags, idOrPopup, images, index);
+}
+
+bool CBitmapMenu::AppendMenu(UINT flags, UINT_PTR idOrPopup, const MenuText& text, const QPixmap* bitmap)
+{
+    return AddItemWithBitmap(false, -1, text, flags, idOrPopup, bitmap);
+}
+
+bool CBitmapMenu::AppendMenu(UINT flags, UINT_PTR idOrPopup, const char* text, int bitmapId)
+{
+    return AppendItem(AnsiMenuText(text), flags, idOrPopup, bitmapId);
+}
+
+bool CBitmapMenu::AppendMenu(UINT flags, UINT_PTR idOrPopup, const char* text, const gui::ImageList* images, int index)
+{
+    return AppendItem(AnsiMenuText(text), flags, idOrPopup, images, index);
+}
+
+bool CBitmapMenu::AppendMenu(UINT flags, UINT_PTR idOrPopup, const char* text, const QPixmap* bitmap)
+{
+    return AddItemWithBitmap(false, -1, AnsiMenuText(text), flags, idOrPopup, bitmap);
+}
+
+bool CBitmapMenu::InsertMenu(UINT position, UINT flags, UINT_PTR idOrPopup, const MenuText& text, int bitmapId)
+{
+    return InsertItem(position, text, flags, idOrPopup, bitmapId);
+}
+
+bool CBitmapMenu::InsertMenu(UINT position, UINT flags, UINT_PTR idOrPopup, const MenuText& text,
+                             const gui::ImageList* images, int index)
+{
+    return InsertItem(position, text, flags, idOrPopup, images, index);
+}
+
+bool CBitmapMenu::InsertMenu(UINT position, UINT flags, UINT_PTR idOrPopup, const MenuText& text,
+                             const QPixmap* bitmap)
+{
+    return AddItemWithBitmap(true, static_cast<int>(position), text, flags, idOrPopup, bitmap);
+}
+
+bool CBitmapMenu::InsertMenu(UINT position, UINT flags, UINT_PTR idOrPopup, const char* text, int bitmapId)
+{
+    return InsertItem(position, AnsiMenuText(text), flags, idOrPopup, bitmapId);
+}
+
+bool CBitmapMenu::InsertMenu(UINT position, UINT flags, UINT_PTR idOrPopup, const char* text,
+                             const gui::ImageList* images, int index)
+{
+    return InsertItem(position, AnsiMenuText(text), flags, idOrPopup, images, index);
+}
+
+bool CBitmapMenu::InsertMenu(UINT position, UINT flags, UINT_PTR idOrPopup, const char* text, const QPixmap* bitmap)
+{
+    return AddItemWithBitmap(true, static_cast<int>(position), AnsiMenuText(text), flags, idOrPopup, bitmap);
 }
 
 void CBitmapMenu::SetRecordImageFromBitmap(Record& record, int bitmapId, bool lookUpToolbar)
@@ -369,14 +502,14 @@ bool CBitmapMenu::HoldsCommand(UINT commandId) const
     return false;
 }
 
-bool CBitmapMenu::ModifyItem(const char* text, UINT commandId, int bitmapId)
+bool CBitmapMenu::ModifyItem(const MenuText& text, UINT commandId, int bitmapId)
 {
     MenuPositions found;
     int position = -1;
     CBitmapMenu* menu = FindCommand(commandId, position);
     if (!menu) {
         auto record = std::make_unique<Record>();
-        record->SetAnsiText(text);
+        record->m_text = text;
         record->m_commandId = commandId;
         record->m_menuFlags = MF_OWNERDRAW;
         SetRecordImageFromBitmap(*record, bitmapId, true);
@@ -386,7 +519,7 @@ bool CBitmapMenu::ModifyItem(const char* text, UINT commandId, int bitmapId)
     while (menu) {
         Record& record = *menu->m_items.at(position);
         if (text)
-            record.SetAnsiText(text);
+            record.m_text = text;
         SetRecordImageFromBitmap(record, bitmapId, true);
         if (record.m_imageSource < 0)
             bitmapId = -1;
@@ -399,14 +532,14 @@ bool CBitmapMenu::ModifyItem(const char* text, UINT commandId, int bitmapId)
     return true;
 }
 
-bool CBitmapMenu::ModifyItem(const char* text, UINT commandId, const gui::ImageList* images, int index)
+bool CBitmapMenu::ModifyItem(const MenuText& text, UINT commandId, const gui::ImageList* images, int index)
 {
     MenuPositions found;
     int position = -1;
     CBitmapMenu* menu = FindCommand(commandId, position);
     if (!menu) {
         auto record = std::make_unique<Record>();
-        record->SetAnsiText(text);
+        record->m_text = text;
         record->m_commandId = commandId;
         record->m_menuFlags = MF_OWNERDRAW;
         SetRecordImageFromList(*record, images, index);
@@ -416,7 +549,7 @@ bool CBitmapMenu::ModifyItem(const char* text, UINT commandId, const gui::ImageL
     while (menu) {
         Record& record = *menu->m_items.at(position);
         if (text)
-            record.SetAnsiText(text);
+            record.m_text = text;
         SetRecordImageFromList(record, images, index);
         if (images)
             menu->SetImageSize(m_imageWidth, m_imageHeight);
@@ -429,26 +562,57 @@ bool CBitmapMenu::ModifyItem(const char* text, UINT commandId, const gui::ImageL
     return true;
 }
 
-bool CBitmapMenu::ModifyItem(const char* text, UINT commandId, COLORREF fill, COLORREF border, int hatch, QSize size)
+bool CBitmapMenu::ModifyItem(const MenuText& text, UINT commandId, COLORREF fill, COLORREF border, int hatch,
+                             QSize size)
 {
     const QSize rect = size.isValid() ? size : ImageSize();
     const QColor background = SysQColor(UsesVisualTheme() ? COLOR_BTNFACE : COLOR_MENU);
     const QImage bitmap = MakeColorBitmap(rect.width(), rect.height(), m_imageWidth, m_imageHeight, ToQColor(fill),
                                           ToQColor(border), hatch, background);
-    gui::ImageList list(m_imageWidth, m_imageHeight);
-    list.Add(QPixmap::fromImage(bitmap), MaskColor());
-    return ModifyItem(text, commandId, &list, 0);
+    const QPixmap pixmap = QPixmap::fromImage(bitmap);
+    return ModifyItem(text, commandId, &pixmap);
+}
+
+bool CBitmapMenu::ModifyItem(const MenuText& text, UINT commandId, const QPixmap* bitmap)
+{
+    const std::unique_ptr<gui::ImageList> list = bitmap ? ListOfBitmap(*bitmap) : nullptr;
+    return ModifyItem(text, commandId, list.get(), 0);
+}
+
+bool CBitmapMenu::ModifyItem(const char* text, UINT commandId, int bitmapId)
+{
+    return ModifyItem(AnsiMenuText(text), commandId, bitmapId);
+}
+
+bool CBitmapMenu::ModifyItem(const char* text, UINT commandId, const gui::ImageList* images, int index)
+{
+    return ModifyItem(AnsiMenuText(text), commandId, images, index);
+}
+
+bool CBitmapMenu::ModifyItem(const char* text, UINT commandId, COLORREF fill, COLORREF border, int hatch, QSize size)
+{
+    return ModifyItem(AnsiMenuText(text), commandId, fill, border, hatch, size);
+}
+
+bool CBitmapMenu::ModifyItem(const char* text, UINT commandId, const QPixmap* bitmap)
+{
+    return ModifyItem(AnsiMenuText(text), commandId, bitmap);
+}
+
+bool CBitmapMenu::ModifyItemByText(const MenuText& newText, const std::u16string& find, int bitmapId)
+{
+    Record* record = FindItemByText(find);
+    if (!record)
+        return false;
+    if (newText)
+        record->m_text = newText;
+    SetRecordImageFromBitmap(*record, bitmapId, false);
+    return true;
 }
 
 bool CBitmapMenu::ModifyItemByText(const char* newText, const char* find, int bitmapId)
 {
-    Record* record = FindItemByText(MultiByteToWideString(CString(find ? find : "")));
-    if (!record)
-        return false;
-    if (newText)
-        record->SetAnsiText(newText);
-    SetRecordImageFromBitmap(*record, bitmapId, false);
-    return true;
+    return ModifyItemByText(AnsiMenuText(newText), MultiByteToWideString(CString(find ? find : "")), bitmapId);
 }
 
 void CBitmapMenu::DestroyRecord(int index)
@@ -520,7 +684,7 @@ bool CBitmapMenu::DeleteMenu(UINT position, UINT flags)
     return RemoveOrDelete(position, flags, false);
 }
 
-int CBitmapMenu::RemoveByText(const char* text, int kind, bool remove)
+int CBitmapMenu::RemoveByText(const std::u16string& text, int kind, bool remove)
 {
     const int index = FindItemPosition(text);
     if (index < 0)
@@ -532,14 +696,24 @@ int CBitmapMenu::RemoveByText(const char* text, int kind, bool remove)
     return index;
 }
 
-int CBitmapMenu::RemoveItemByText(const char* text, int kind)
+int CBitmapMenu::RemoveItemByText(const std::u16string& text, int kind)
 {
     return RemoveByText(text, kind, true);
 }
 
-int CBitmapMenu::DeleteItemByText(const char* text, int kind)
+int CBitmapMenu::DeleteItemByText(const std::u16string& text, int kind)
 {
     return RemoveByText(text, kind, false);
+}
+
+int CBitmapMenu::RemoveItemByText(const char* text, int kind)
+{
+    return text ? RemoveByText(MultiByteToWideString(CString(text)), kind, true) : -1;
+}
+
+int CBitmapMenu::DeleteItemByText(const char* text, int kind)
+{
+    return text ? RemoveByText(MultiByteToWideString(CString(text)), kind, false) : -1;
 }
 
 bool CBitmapMenu::GetItemText(UINT position, CString& text, UINT flags) const
@@ -575,12 +749,16 @@ bool CBitmapMenu::SetItemText(UINT position, const char* text, UINT flags)
 
 int CBitmapMenu::FindItemPosition(const char* text) const
 {
+    return text ? FindItemPosition(MultiByteToWideString(CString(text))) : -1;
+}
+
+int CBitmapMenu::FindItemPosition(const std::u16string& wanted) const
+{
     bool hasPlain = false;
     for (const QAction* action : actions())
         hasPlain = hasPlain || !action->menu();
-    if (!hasPlain || !text)
+    if (!hasPlain)
         return -1;
-    const std::u16string wanted = MultiByteToWideString(CString(text));
     for (int i = 0; i < GetRecordCount(); ++i)
         if (m_items[i]->m_text && *m_items[i]->m_text == wanted)
             return i;
@@ -762,6 +940,35 @@ bool CBitmapMenu::AddToolBarImages(const UINT* toolbarIds, int count)
     return all;
 }
 
+void CBitmapMenu::AddToolBarImages(const Customizable::CDynamicToolBar& toolbar, UINT bitmapId)
+{
+    for (int i = 0; i < toolbar.GetButtonCount(); ++i) {
+        const UINT command = toolbar.GetButtonId(i);
+        if (command == 0 || !HoldsCommand(command))
+            continue;
+        int position = -1;
+        CBitmapMenu* menu = FindCommand(command, position);
+        Record* record = menu && position < menu->GetRecordCount() ? menu->m_items[position].get() : nullptr;
+        if (!record) {
+            m_items.push_back(std::make_unique<Record>());
+            record = m_items.back().get();
+        }
+        record->m_imageSource = static_cast<int>(bitmapId);
+        record->m_commandId = command;
+        record->m_menuFlags = MF_OWNERDRAW;
+        record->m_imageIndex = toolbar.GetButtonImage(i);
+        record->m_images = std::make_unique<gui::ImageList>(m_imageWidth, m_imageHeight);
+        record->m_hasRaisedCopies = IsFlatStyle() && s_raisedImages;
+        if (!AppendBitmapImages(*record->m_images, bitmapId, record->m_imageIndex)) {
+            record->m_images.reset();
+            record->m_imageSource = record->m_imageIndex = -1;
+            record->m_hasRaisedCopies = false;
+        }
+        if (menu)
+            menu->MirrorRecord(position);
+    }
+}
+
 void CBitmapMenu::SetCheckMarkImages(int plainId, int hotId)
 {
     if (plainId <= 0 || hotId <= 0)
@@ -818,6 +1025,36 @@ void CBitmapMenu::AlignShortcuts()
             label += " ";
         m_items[i]->SetAnsiText(label + text.Mid(tab));
         MirrorRecord(i);
+    }
+}
+
+int CBitmapMenu::GetForeignItemCount() const
+{
+    if (!m_fromResource)
+        return 0;
+    const QList<QAction*> items = actions();
+    for (int p = 0; p < static_cast<int>(items.size()); ++p) {
+        const CString text = gui::FromQString(items[p]->text());
+        if (text.IsEmpty())
+            continue;
+        for (int r = 0; r < GetRecordCount(); ++r)
+            if (m_items[r]->GetAnsiText() == text)
+                return p >= r ? p - r : 0;
+    }
+    return 0;
+}
+
+void CBitmapMenu::FixBarPopups()
+{
+    const int foreign = GetForeignItemCount();
+    const int records = GetRecordCount();
+    const QList<QAction*> items = actions();
+    for (int i = 0; i < records && foreign + i < static_cast<int>(items.size()); ++i) {
+        QAction* action = items[foreign + i];
+        if (!action->menu())
+            continue;
+        m_items[i]->m_menuFlags = MF_BYPOSITION | MF_POPUP;
+        action->setText(gui::ToQString(m_items[i]->GetAnsiText()));
     }
 }
 
@@ -933,6 +1170,18 @@ void CBitmapMenu::keyPressEvent(QKeyEvent* event)
 CBitmapMenuToolBar::CBitmapMenuToolBar()
 {
     hide();
+}
+
+bool CBitmapMenuToolBar::LoadToolBar(const char* name)
+{
+    UINT id = 0;
+    return gui::ResourceIdOfName(name, id) && LoadToolBar(id);
+}
+
+bool CBitmapMenuToolBar::LoadBitmap(const char* name)
+{
+    UINT id = 0;
+    return gui::ResourceIdOfName(name, id) && LoadBitmap(id);
 }
 
 bool CBitmapMenuToolBar::LoadToolBar(UINT id)

@@ -50,6 +50,11 @@ struct CBitmapMenuData
 };
 
 class CBitmapMenu;
+namespace Customizable {
+class CDynamicToolBar;
+}
+// An item text in UTF-16; nullopt: none.
+using MenuText = std::optional<std::u16string>;
 // The (menu, position) pairs a search already found.
 using MenuPositions = std::vector<std::pair<CBitmapMenu*, int>>;
 
@@ -88,6 +93,8 @@ public:
 
     // Loads a menu resource of platform/gui's table; false when there is none.
     bool LoadMenu(UINT id);
+    // By resource name ("#128" or a registered name).
+    bool LoadMenu(const char* name);
     // Drops every record, popup and image list; false when no menu is
     // attached (after Detach).
     bool DestroyMenu();
@@ -99,20 +106,52 @@ public:
 
     // Adding. idOrPopup: a command id, or a popup made by AddPopup/LoadMenu
     // (as UINT_PTR) with MF_POPUP; 0 a separator. bitmapId below 0: no image.
+    // Every form that takes text takes 8-bit (ANSI) text, null for none, or
+    // UTF-16 text (MenuText).
     bool AppendItem(const char* text, UINT flags, UINT_PTR idOrPopup, int bitmapId = -1);
     bool AppendItem(const char* text, UINT flags, UINT_PTR idOrPopup, const gui::ImageList* images, int index);
+    bool AppendItem(const MenuText& text, UINT flags, UINT_PTR idOrPopup, int bitmapId = -1);
+    bool AppendItem(const MenuText& text, UINT flags, UINT_PTR idOrPopup, const gui::ImageList* images, int index);
     CBitmapMenu* AddPopup(const char* text);
+    CBitmapMenu* AddPopup(const MenuText& text);
     // position: with MF_BYPOSITION an index (-1 appends), else a command id.
     bool InsertItem(UINT position, const char* text, UINT flags, UINT_PTR idOrPopup, int bitmapId = -1);
     bool InsertItem(UINT position, const char* text, UINT flags, UINT_PTR idOrPopup, const gui::ImageList* images,
                     int index);
+    bool InsertItem(UINT position, const MenuText& text, UINT flags, UINT_PTR idOrPopup, int bitmapId = -1);
+    bool InsertItem(UINT position, const MenuText& text, UINT flags, UINT_PTR idOrPopup,
+                    const gui::ImageList* images, int index);
+    // The same in the framework's argument order, also with a bitmap object
+    // (null: no image).
+    bool AppendMenu(UINT flags, UINT_PTR idOrPopup, const char* text, int bitmapId = -1);
+    bool AppendMenu(UINT flags, UINT_PTR idOrPopup, const char* text, const gui::ImageList* images, int index);
+    bool AppendMenu(UINT flags, UINT_PTR idOrPopup, const char* text, const QPixmap* bitmap);
+    bool AppendMenu(UINT flags, UINT_PTR idOrPopup, const MenuText& text, int bitmapId = -1);
+    bool AppendMenu(UINT flags, UINT_PTR idOrPopup, const MenuText& text, const gui::ImageList* images, int index);
+    bool AppendMenu(UINT flags, UINT_PTR idOrPopup, const MenuText& text, const QPixmap* bitmap);
+    bool InsertMenu(UINT position, UINT flags, UINT_PTR idOrPopup, const char* text, int bitmapId = -1);
+    bool InsertMenu(UINT position, UINT flags, UINT_PTR idOrPopup, const char* text, const gui::ImageList* images,
+                    int index);
+    bool InsertMenu(UINT position, UINT flags, UINT_PTR idOrPopup, const char* text, const QPixmap* bitmap);
+    bool InsertMenu(UINT position, UINT flags, UINT_PTR idOrPopup, const MenuText& text, int bitmapId = -1);
+    bool InsertMenu(UINT position, UINT flags, UINT_PTR idOrPopup, const MenuText& text,
+                    const gui::ImageList* images, int index);
+    bool InsertMenu(UINT position, UINT flags, UINT_PTR idOrPopup, const MenuText& text, const QPixmap* bitmap);
 
     // Every item of the command in this menu and its popups gets the text
     // (when given) and the image. False when the menu holds no such item.
     bool ModifyItem(const char* text, UINT commandId, int bitmapId);
     bool ModifyItem(const char* text, UINT commandId, const gui::ImageList* images, int index);
     bool ModifyItem(const char* text, UINT commandId, COLORREF fill, COLORREF border, int hatch, QSize size = QSize());
+    // A bitmap object; null takes the items' images away.
+    bool ModifyItem(const char* text, UINT commandId, const QPixmap* bitmap);
+    bool ModifyItem(const MenuText& text, UINT commandId, int bitmapId);
+    bool ModifyItem(const MenuText& text, UINT commandId, const gui::ImageList* images, int index);
+    bool ModifyItem(const MenuText& text, UINT commandId, COLORREF fill, COLORREF border, int hatch,
+                    QSize size = QSize());
+    bool ModifyItem(const MenuText& text, UINT commandId, const QPixmap* bitmap);
     bool ModifyItemByText(const char* newText, const char* find, int bitmapId);
+    bool ModifyItemByText(const MenuText& newText, const std::u16string& find, int bitmapId);
 
     bool RemoveMenu(UINT position, UINT flags);
     bool DeleteMenu(UINT position, UINT flags);
@@ -120,10 +159,13 @@ public:
     // and 2 also remove the item before it, kind 3 the two before it.
     int RemoveItemByText(const char* text, int kind);
     int DeleteItemByText(const char* text, int kind);
+    int RemoveItemByText(const std::u16string& text, int kind);
+    int DeleteItemByText(const std::u16string& text, int kind);
 
     bool GetItemText(UINT position, CString& text, UINT flags) const;
     bool SetItemText(UINT position, const char* text, UINT flags);
     int FindItemPosition(const char* text) const;
+    int FindItemPosition(const std::u16string& text) const;
     static QMenu* FindSubMenuByText(QMenu* menu, const char* text);
     CBitmapMenuData* FindItemRecord(UINT commandId);
     CBitmapMenu* FindCommand(UINT commandId, int& position);
@@ -147,6 +189,9 @@ public:
     bool FindToolBarImageIndex(UINT commandId, UINT toolbarId, int& index);
     bool AddToolBarImages(UINT toolbarId);
     bool AddToolBarImages(const UINT* toolbarIds, int count);
+    // The buttons of a toolbar window take their images from a bitmap
+    // resource, at each button's image index.
+    void AddToolBarImages(const Customizable::CDynamicToolBar& toolbar, UINT bitmapId);
     void SetCheckMarkImages(int plainId, int hotId);
     const gui::ImageList* CheckImages() const { return m_checkImages.get(); }
     bool CopyImageWithEffects(const gui::ImageList* source, int index, gui::ImageList& destination);
@@ -155,6 +200,12 @@ public:
     static QImage LoadButtonColorBitmap(UINT bitmapId);
 
     void AlignShortcuts();
+    // Items that other code put before the loaded ones (0 unless the menu
+    // was loaded from a resource).
+    int GetForeignItemCount() const;
+    // Turns the popups of a loaded menu bar, after the foreign items, back
+    // into plain popup items with their records' texts.
+    void FixBarPopups();
     void ResyncItems();
     static void ResyncMenu(QMenu* menu);
     // The answer to a menu character: 0x20000 + the index of the first item
@@ -179,15 +230,19 @@ protected:
 private:
     using Record = CBitmapMenuData;
     QColor MaskColor() const;
-    bool AddItem(bool insert, int position, const char* text, UINT flags, UINT_PTR idOrPopup,
-                 const std::function<void(Record&)>& setImage);
+    bool AddItem(bool insert, int position, const MenuText& text, UINT flags, UINT_PTR idOrPopup,
+                 const std::function<void(Record&)>& setImage, bool fromBitmapId = false);
+    bool AddItemWithBitmap(bool insert, int position, const MenuText& text, UINT flags, UINT_PTR idOrPopup,
+                           const QPixmap* bitmap);
+    int RemoveByText(const std::u16string& text, int kind, bool remove);
+    // A temporary one-image list of the menu's image size holding the bitmap.
+    std::unique_ptr<gui::ImageList> ListOfBitmap(const QPixmap& bitmap) const;
     void SetRecordImageFromBitmap(Record& record, int bitmapId, bool lookUpToolbar);
     void SetRecordImageFromList(Record& record, const gui::ImageList* images, int index);
     void AddRaisedCopies(gui::ImageList& list, int of);
     QAction* MakeAction(const Record& record, UINT flags, UINT_PTR idOrPopup);
     void MirrorRecord(int position);
     bool RemoveOrDelete(UINT position, UINT flags, bool remove);
-    int RemoveByText(const char* text, int kind, bool remove);
     void DestroyRecord(int index);
     bool HoldsCommand(UINT commandId) const;
     CBitmapMenu* NewPopup();
@@ -215,6 +270,9 @@ public:
     CBitmapMenuToolBar();
     bool LoadToolBar(UINT id);
     bool LoadBitmap(UINT id);
+    // By resource name ("#241" or a registered name).
+    bool LoadToolBar(const char* name);
+    bool LoadBitmap(const char* name);
     int m_imageWidth = 0;
     int m_imageHeight = 0;
     const std::vector<UINT>& Commands() const { return m_commands; }

@@ -194,9 +194,11 @@ int CDirectUIItem::Enable(bool enable)
 
 void CDirectUIItem::MapImage(const CBitmapMenuToolBar& toolbar)
 {
+    // The button's image, not its position: separators take a position in
+    // the toolbar but no image in its strip.
     const auto& commands = toolbar.Commands();
     const auto found = m_commandId == 0 ? commands.end() : std::find(commands.begin(), commands.end(), m_commandId);
-    m_image = found == commands.end() ? -1 : static_cast<int>(found - commands.begin());
+    m_image = found == commands.end() ? -1 : toolbar.ButtonImage(static_cast<int>(found - commands.begin()));
 }
 
 bool CDirectUIItem::HitTest(int x, int y) const

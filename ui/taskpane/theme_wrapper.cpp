@@ -67,16 +67,26 @@ bool Valid(HTHEME theme)
     return theme && OpenHandles().count(theme) != 0;
 }
 
-// The exports of the library; a name outside it resolves to the fallback.
-constexpr const char* kExports[] = {
-    "OpenThemeData", "CloseThemeData", "DrawThemeBackground", "DrawThemeText", "GetThemeBackgroundContentRect",
-    "GetThemeTextExtent", "GetThemeFont", "IsThemeActive", "IsAppThemed", "GetThemeSysColor", "GetCurrentThemeName",
+struct Export
+{
+    const char* name;
+    CUxThemeWrapper::Proc address;
 };
+// The exports of the library, filled below once their functions exist; a
+// name outside it resolves to the fallback.
+const std::vector<Export>& Exports();
+
+const Export* FindExport(const char* name)
+{
+    for (const Export& e : Exports())
+        if (std::strcmp(e.name, name) == 0)
+            return &e;
+    return nullptr;
+}
 
 bool Exported(const char* name)
 {
-    return std::any_of(std::begin(kExports), std::end(kExports),
-                       [name](const char* e) { return std::strcmp(e, name) == 0; });
+    return FindExport(name) != nullptr;
 }
 
 // Fills a slot on its first call: the library's function when it is loaded
@@ -380,6 +390,29 @@ HRESULT RealGetCurrentThemeName(WCHAR* themeFile, int maxFile, WCHAR* colorName,
     CopyOut(u"NormalSize", sizeName, maxSize);
     return S_OK;
 }
+template <typename F>
+CUxThemeWrapper::Proc AsProc(F* function)
+{
+    return reinterpret_cast<CUxThemeWrapper::Proc>(function);
+}
+
+const std::vector<Export>& Exports()
+{
+    static const std::vector<Export> exports = {
+        {"OpenThemeData", AsProc(RealOpenThemeData)},
+        {"CloseThemeData", AsProc(RealCloseThemeData)},
+        {"DrawThemeBackground", AsProc(RealDrawThemeBackground)},
+        {"DrawThemeText", AsProc(RealDrawThemeText)},
+        {"GetThemeBackgroundContentRect", AsProc(RealGetThemeBackgroundContentRect)},
+        {"GetThemeTextExtent", AsProc(RealGetThemeTextExtent)},
+        {"GetThemeFont", AsProc(RealGetThemeFont)},
+        {"IsThemeActive", AsProc(RealIsAppThemed)},
+        {"IsAppThemed", AsProc(RealIsAppThemed)},
+        {"GetThemeSysColor", AsProc(RealGetThemeSysColor)},
+        {"GetCurrentThemeName", AsProc(RealGetCurrentThemeName)},
+    };
+    return exports;
+}
 } // namespace themewrap
 
 CUxThemeWrapper::CUxThemeWrapper() : m_module(themewrap::ModuleAvailable()) {}
@@ -582,8 +615,141 @@ int CUxThemeWrapper::GetThemeSysSize(HTHEME theme, int sizeId)
     VYK_THEME_FIXED("GetThemeSysSize", int, HTHEME, int)(theme, sizeId);
 }
 
+HRESULT CUxThemeWrapper::GetThemePartSize(HTHEME theme, QPainter* dc, int part, int state, const RECT* rect,
+                                          THEMESIZE size, SIZE* result)
+{
+    const HRESULT fallbackValue = E_FAIL;
+    VYK_THEME_FIXED("GetThemePartSize", HRESULT, HTHEME, QPainter*, int, int, const RECT*, THEMESIZE, SIZE*)(
+        theme, dc, part, state, rect, size, result);
+}
+
+HRESULT CUxThemeWrapper::GetThemeTextMetrics(HTHEME theme, QPainter* dc, int part, int state, TEXTMETRICW* metrics)
+{
+    const HRESULT fallbackValue = E_FAIL;
+    VYK_THEME_FIXED("GetThemeTextMetrics", HRESULT, HTHEME, QPainter*, int, int, TEXTMETRICW*)(theme, dc, part,
+                                                                                               state, metrics);
+}
+
+HRESULT CUxThemeWrapper::GetThemeBackgroundRegion(HTHEME theme, QPainter* dc, int part, int state, const RECT* rect,
+                                                  QRegion* region)
+{
+    const HRESULT fallbackValue = E_FAIL;
+    VYK_THEME_FIXED("GetThemeBackgroundRegion", HRESULT, HTHEME, QPainter*, int, int, const RECT*, QRegion*)(
+        theme, dc, part, state, rect, region);
+}
+
+HRESULT CUxThemeWrapper::HitTestThemeBackground(HTHEME theme, QPainter* dc, int part, int state, DWORD options,
+                                                const RECT* rect, const QRegion* region, POINT test, WORD* hitCode)
+{
+    const HRESULT fallbackValue = E_FAIL;
+    VYK_THEME_FIXED("HitTestThemeBackground", HRESULT, HTHEME, QPainter*, int, int, DWORD, const RECT*,
+                    const QRegion*, POINT, WORD*)(theme, dc, part, state, options, rect, region, test, hitCode);
+}
+
+HRESULT CUxThemeWrapper::DrawThemeIcon(HTHEME theme, QPainter* dc, int part, int state, const RECT* rect,
+                                       const gui::ImageList* images, int index)
+{
+    const HRESULT fallbackValue = E_FAIL;
+    VYK_THEME_FIXED("DrawThemeIcon", HRESULT, HTHEME, QPainter*, int, int, const RECT*, const gui::ImageList*, int)(
+        theme, dc, part, state, rect, images, index);
+}
+
+HRESULT CUxThemeWrapper::GetThemeString(HTHEME theme, int part, int state, int property, WCHAR* buffer, int size)
+{
+    const HRESULT fallbackValue = E_FAIL;
+    VYK_THEME_FIXED("GetThemeString", HRESULT, HTHEME, int, int, int, WCHAR*, int)(theme, part, state, property,
+                                                                                   buffer, size);
+}
+
+HRESULT CUxThemeWrapper::GetThemeEnumValue(HTHEME theme, int part, int state, int property, int* value)
+{
+    const HRESULT fallbackValue = E_FAIL;
+    VYK_THEME_FIXED("GetThemeEnumValue", HRESULT, HTHEME, int, int, int, int*)(theme, part, state, property, value);
+}
+
+HRESULT CUxThemeWrapper::GetThemePosition(HTHEME theme, int part, int state, int property, POINT* point)
+{
+    const HRESULT fallbackValue = E_FAIL;
+    VYK_THEME_FIXED("GetThemePosition", HRESULT, HTHEME, int, int, int, POINT*)(theme, part, state, property, point);
+}
+
+HRESULT CUxThemeWrapper::GetThemeRect(HTHEME theme, int part, int state, int property, RECT* rect)
+{
+    const HRESULT fallbackValue = E_FAIL;
+    VYK_THEME_FIXED("GetThemeRect", HRESULT, HTHEME, int, int, int, RECT*)(theme, part, state, property, rect);
+}
+
+HRESULT CUxThemeWrapper::GetThemeMargins(HTHEME theme, QPainter* dc, int part, int state, int property,
+                                         const RECT* rect, MARGINS* margins)
+{
+    const HRESULT fallbackValue = E_FAIL;
+    VYK_THEME_FIXED("GetThemeMargins", HRESULT, HTHEME, QPainter*, int, int, int, const RECT*, MARGINS*)(
+        theme, dc, part, state, property, rect, margins);
+}
+
+HRESULT CUxThemeWrapper::GetThemeIntList(HTHEME theme, int part, int state, int property, INTLIST* list)
+{
+    const HRESULT fallbackValue = E_FAIL;
+    VYK_THEME_FIXED("GetThemeIntList", HRESULT, HTHEME, int, int, int, INTLIST*)(theme, part, state, property, list);
+}
+
+HRESULT CUxThemeWrapper::GetThemePropertyOrigin(HTHEME theme, int part, int state, int property,
+                                                PROPERTYORIGIN* origin)
+{
+    const HRESULT fallbackValue = E_FAIL;
+    VYK_THEME_FIXED("GetThemePropertyOrigin", HRESULT, HTHEME, int, int, int, PROPERTYORIGIN*)(theme, part, state,
+                                                                                               property, origin);
+}
+
+HRESULT CUxThemeWrapper::GetThemeFilename(HTHEME theme, int part, int state, int property, WCHAR* buffer, int size)
+{
+    const HRESULT fallbackValue = E_FAIL;
+    VYK_THEME_FIXED("GetThemeFilename", HRESULT, HTHEME, int, int, int, WCHAR*, int)(theme, part, state, property,
+                                                                                     buffer, size);
+}
+
+HRESULT CUxThemeWrapper::GetThemeSysFont(HTHEME theme, int fontId, QFont* font)
+{
+    const HRESULT fallbackValue = E_FAIL;
+    VYK_THEME_FIXED("GetThemeSysFont", HRESULT, HTHEME, int, QFont*)(theme, fontId, font);
+}
+
+HRESULT CUxThemeWrapper::GetThemeSysString(HTHEME theme, int stringId, WCHAR* buffer, int size)
+{
+    const HRESULT fallbackValue = E_FAIL;
+    VYK_THEME_FIXED("GetThemeSysString", HRESULT, HTHEME, int, WCHAR*, int)(theme, stringId, buffer, size);
+}
+
+HRESULT CUxThemeWrapper::GetThemeSysInt(HTHEME theme, int intId, int* value)
+{
+    const HRESULT fallbackValue = E_FAIL;
+    VYK_THEME_FIXED("GetThemeSysInt", HRESULT, HTHEME, int, int*)(theme, intId, value);
+}
+
+HRESULT CUxThemeWrapper::GetThemeDocumentationProperty(const WCHAR* themeName, const WCHAR* property, WCHAR* buffer,
+                                                       int size)
+{
+    const HRESULT fallbackValue = E_FAIL;
+    VYK_THEME_FIXED("GetThemeDocumentationProperty", HRESULT, const WCHAR*, const WCHAR*, WCHAR*, int)(
+        themeName, property, buffer, size);
+}
+
+HBRUSH CUxThemeWrapper::GetThemeSysColorBrush(HTHEME theme, int colorId)
+{
+    const HBRUSH fallbackValue = nullptr;
+    VYK_THEME_FIXED("GetThemeSysColorBrush", HBRUSH, HTHEME, int)(theme, colorId);
+}
+
 #undef VYK_THEME_FIXED
 #undef VYK_THEME_CALL
+
+CUxThemeWrapper::Proc CUxThemeWrapper::GetProc(const char* name, Proc fallback) const
+{
+    if (!m_module || !name)
+        return fallback;
+    const themewrap::Export* e = themewrap::FindExport(name);
+    return e ? e->address : fallback;
+}
 
 void CUxThemeWrapper::SetThemeAppProperties(DWORD flags)
 {

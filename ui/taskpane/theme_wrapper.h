@@ -8,12 +8,17 @@
 #include "platform/win/win_types.h"
 
 #include <QtGui/QFont>
+#include <QtGui/QRegion>
 
 #include <functional>
 #include <string>
 
 class QPainter;
 class QWidget;
+
+namespace gui {
+class ImageList;
+}
 
 namespace Vyk::UI {
 // An open theme class; null when none.
@@ -30,6 +35,43 @@ inline constexpr int EBP_NORMALGROUPEXPAND = 7;
 inline constexpr int EBP_NORMALGROUPHEAD = 8;
 // The text part of the "edit" class.
 inline constexpr int EP_EDITTEXT = 1;
+
+// The size GetThemePartSize asks for.
+enum THEMESIZE { TS_MIN = 0, TS_TRUE = 1, TS_DRAW = 2 };
+// Where GetThemePropertyOrigin found a property.
+enum PROPERTYORIGIN { PO_STATE = 0, PO_PART = 1, PO_CLASS = 2, PO_GLOBAL = 3, PO_NOTFOUND = 4 };
+
+struct MARGINS
+{
+    int cxLeftWidth = 0;
+    int cxRightWidth = 0;
+    int cyTopHeight = 0;
+    int cyBottomHeight = 0;
+};
+
+inline constexpr int MAX_INTLIST_COUNT = 402;
+struct INTLIST
+{
+    int iValueCount = 0;
+    int iValues[MAX_INTLIST_COUNT] = {};
+};
+
+// The text metrics of a theme font, in pixels.
+struct TEXTMETRICW
+{
+    LONG tmHeight = 0;
+    LONG tmAscent = 0;
+    LONG tmDescent = 0;
+    LONG tmInternalLeading = 0;
+    LONG tmExternalLeading = 0;
+    LONG tmAveCharWidth = 0;
+    LONG tmMaxCharWidth = 0;
+    LONG tmWeight = 0;
+};
+
+// A brush of a theme's system colour; null when none.
+struct ThemeBrush;
+using HBRUSH = const ThemeBrush*;
 
 class CUxThemeWrapper
 {
@@ -65,6 +107,30 @@ public:
     HRESULT DrawThemeEdge(HTHEME theme, QPainter* dc, int part, int state, const RECT* rect, UINT edge, UINT flags,
                           RECT* content);
     HRESULT DrawThemeParentBackground(QWidget* window, QPainter* dc, const RECT* rect);
+    HRESULT GetThemePartSize(HTHEME theme, QPainter* dc, int part, int state, const RECT* rect, THEMESIZE size,
+                             SIZE* result);
+    HRESULT GetThemeTextMetrics(HTHEME theme, QPainter* dc, int part, int state, TEXTMETRICW* metrics);
+    // A QRegion stands for the HRGN.
+    HRESULT GetThemeBackgroundRegion(HTHEME theme, QPainter* dc, int part, int state, const RECT* rect,
+                                     QRegion* region);
+    HRESULT HitTestThemeBackground(HTHEME theme, QPainter* dc, int part, int state, DWORD options, const RECT* rect,
+                                   const QRegion* region, POINT test, WORD* hitCode);
+    HRESULT DrawThemeIcon(HTHEME theme, QPainter* dc, int part, int state, const RECT* rect,
+                          const gui::ImageList* images, int index);
+    HRESULT GetThemeString(HTHEME theme, int part, int state, int property, WCHAR* buffer, int size);
+    HRESULT GetThemeEnumValue(HTHEME theme, int part, int state, int property, int* value);
+    HRESULT GetThemePosition(HTHEME theme, int part, int state, int property, POINT* point);
+    HRESULT GetThemeRect(HTHEME theme, int part, int state, int property, RECT* rect);
+    HRESULT GetThemeMargins(HTHEME theme, QPainter* dc, int part, int state, int property, const RECT* rect,
+                            MARGINS* margins);
+    HRESULT GetThemeIntList(HTHEME theme, int part, int state, int property, INTLIST* list);
+    HRESULT GetThemePropertyOrigin(HTHEME theme, int part, int state, int property, PROPERTYORIGIN* origin);
+    HRESULT GetThemeFilename(HTHEME theme, int part, int state, int property, WCHAR* buffer, int size);
+    HRESULT GetThemeSysFont(HTHEME theme, int fontId, QFont* font);
+    HRESULT GetThemeSysString(HTHEME theme, int stringId, WCHAR* buffer, int size);
+    HRESULT GetThemeSysInt(HTHEME theme, int intId, int* value);
+    HRESULT GetThemeDocumentationProperty(const WCHAR* themeName, const WCHAR* property, WCHAR* buffer, int size);
+    HBRUSH GetThemeSysColorBrush(HTHEME theme, int colorId);
     HRESULT SetWindowTheme(QWidget* window, const WCHAR* appName, const WCHAR* idList);
     HRESULT EnableThemeDialogTexture(QWidget* window, DWORD flags);
     HRESULT EnableTheming(BOOL enable);
@@ -98,6 +164,11 @@ public:
     // "HomeStead" or "Metallic") and the application is themed. The answer
     // is kept after the first call.
     bool UsesStandardXpStyle();
+
+    // The address of an export of the loaded library; the fallback when no
+    // library is loaded or it has no such export.
+    using Proc = void (*)();
+    Proc GetProc(const char* name, Proc fallback) const;
 
     // How many exports have been looked up so far.
     static int LookupCount();

@@ -16,12 +16,15 @@
 #include "core/os_info.h"
 #include "ui/ip_address_control.h"
 #include "ui/menus/bitmap_menu.h"
+#include "ui/tests/recording_help_launcher.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSplitter>
@@ -745,6 +748,33 @@ TEST_F(FrameTest, SecondCopysEventRestoresTheMinimisedWindow)
     CIpcEvent(tallyvane::kActivateEventName).Set();
     frame.OnTimer(1);
     EXPECT_FALSE(frame.isMinimized());
+}
+
+TEST_F(FrameTest, EachHelpCommandOpensItsOwnTopic)
+{
+    CMainFrame& frame = MakeFrame();
+    auto launcher = std::make_shared<RecordingHelpLauncher>(tallyvane::MakeTallyvaneHelpMap());
+    frame.SetHelpLauncher(launcher);
+    gui::SetMainWindow(&frame);
+    frame.OnCommand(57667);
+    frame.OnCommand(57670);
+    // F1 on a highlighted command: the page of its menu.
+    QMenu* options = frame.Bar()->actions().at(4)->menu();
+    ASSERT_NE(options, nullptr);
+    options->popup(frame.mapToGlobal(QPoint(20, 20)));
+    // Displays... waits for the link; the help does not.
+    for (QAction* action : options->actions())
+        if (action->data().toUInt() == 32825) {
+            action->setEnabled(true);
+            options->setActiveAction(action);
+        }
+    ASSERT_NE(options->activeAction(), nullptr);
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(options, &f1);
+    gui::SetMainWindow(nullptr);
+    EXPECT_EQ(launcher->opened, (std::vector<std::string>{"Zelvo Help/Page/EN/Tallyvane View",
+                                                          "Zelvo Help/Page/EN/Tallyvane View",
+                                                          "Zelvo Help/Page/EN/Tallyvane Options"}));
 }
 
 } // namespace tallyvane_frame_test

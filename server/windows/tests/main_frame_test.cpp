@@ -15,6 +15,7 @@
 #include "server/server_state.h"
 #include "settings/vyk_registry.h"
 #include "ui/notifications_dialog.h"
+#include "ui/tests/recording_help_launcher.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -23,6 +24,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QToolBar>
+#include <QtGui/QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -677,22 +679,10 @@ TEST_F(BrimlodeFrameTest, DocumentCommandsAskOnlyWithClients)
 
 namespace {
 
-class RecordingLauncher : public Vyk::html_help::HelpLauncher
-{
-public:
-    using HelpLauncher::HelpLauncher;
-    int OpenPage(const std::string& address) override
-    {
-        opened.push_back(address);
-        return 0;
-    }
-    std::vector<std::string> opened;
-};
-
 TEST_F(BrimlodeFrameTest, HelpTopicsOfTheWindowAndTheSettingsDialogs)
 {
     const std::shared_ptr<Vyk::html_help::HelpMap> map = brimlode::MakeBrimlodeHelpMap();
-    auto launcher = std::make_shared<RecordingLauncher>(map);
+    auto launcher = std::make_shared<RecordingHelpLauncher>(map);
     EXPECT_EQ(map->FindPage(0x20000 | 138), "Brimlode Settings");
     EXPECT_EQ(map->FindPage(0x20000 | 139), "Brimlode Settings");
     EXPECT_EQ(map->FindPage(0x10000 | 2), "Brimlode Settings");
@@ -701,6 +691,30 @@ TEST_F(BrimlodeFrameTest, HelpTopicsOfTheWindowAndTheSettingsDialogs)
     frame->OnCommand(57667);
     ASSERT_EQ(launcher->opened.size(), 1u);
     EXPECT_EQ(launcher->opened[0], "Zelvo Help/Page/EN/Brimlode View");
+
+    // F1 on a highlighted command opens the page of the menu holding it in
+    // the main window's menu bar.
+    gui::SetMainWindow(frame.get());
+    QMenu* settings = frame->menuBar()->actions().at(2)->menu();
+    ASSERT_NE(settings, nullptr);
+    settings->popup(frame->mapToGlobal(QPoint(20, 20)));
+    QAction* output = nullptr;
+    for (QAction* action : settings->actions())
+        if (action->data().toUInt() == 32777)
+            output = action;
+    ASSERT_NE(output, nullptr);
+    settings->setActiveAction(output);
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(settings, &f1);
+    ASSERT_EQ(launcher->opened.size(), 2u);
+    EXPECT_EQ(launcher->opened[1], "Zelvo Help/Page/EN/Brimlode Settings");
+    // F1 on the window itself and the default help: the window's page.
+    frame->OnCommand(57670);
+    frame->OnCommand(57671);
+    ASSERT_EQ(launcher->opened.size(), 4u);
+    EXPECT_EQ(launcher->opened[2], "Zelvo Help/Page/EN/Brimlode View");
+    EXPECT_EQ(launcher->opened[3], "Zelvo Help/Page/EN/Brimlode View");
+    gui::SetMainWindow(nullptr);
 }
 
 } // namespace

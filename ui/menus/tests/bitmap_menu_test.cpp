@@ -2,6 +2,7 @@
 
 #include "platform/gui/system_metrics.h"
 #include "ui/menus/command_sets.h"
+#include "ui/menus/dynamic_toolbar.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
@@ -559,5 +560,189 @@ TEST_F(BitmapMenuTest, MnemonicKeyTriggersTheItem)
     QKeyEvent key(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
     QCoreApplication::sendEvent(&menu, &key);
     EXPECT_EQ(triggered, 1);
+}
+
+TEST_F(BitmapMenuTest, ResourcesLoadByNameAsByNumber)
+{
+    RegisterSampleMenu();
+    gui::RegisterResourceName("SampleMenu", kSampleMenu);
+    RegisterStrip(9221, 2, 16, 15);
+    RegisterToolbar(9221, 16, 15, {1001, 0, 1002});
+    gui::RegisterResourceName("IDR_SAMPLE_BAR", 9221);
+    const struct
+    {
+        const char* name;
+        bool found;
+    } menus[] = {
+        {"#9100", true},  {"SAMPLEMENU", true}, {"samplemenu", true}, {"#9101", false}, {"#", false},
+        {"#91x0", false}, {"#-9100", false},    {"", false},          {nullptr, false}, {"Unknown", false},
+    };
+    for (const auto& c : menus) {
+        CBitmapMenu menu;
+        EXPECT_EQ(menu.LoadMenu(c.name), c.found) << (c.name ? c.name : "(null)");
+        EXPECT_EQ(menu.GetMenuItemCount(), c.found ? 3 : 0) << (c.name ? c.name : "(null)");
+    }
+    CBitmapMenuToolBar toolbar;
+    ASSERT_TRUE(toolbar.LoadToolBar("idr_sample_bar"));
+    EXPECT_EQ(toolbar.Commands(), (std::vector<UINT>{1001, 0, 1002}));
+    EXPECT_EQ(toolbar.m_imageWidth, 16);
+    EXPECT_FALSE(toolbar.LoadToolBar("#9222"));
+    CBitmapMenuToolBar strip;
+    EXPECT_TRUE(strip.LoadBitmap("#9221"));
+    EXPECT_EQ(strip.Strip().width(), 32);
+    EXPECT_FALSE(strip.LoadBitmap("NoSuchBitmap"));
+}
+
+// The framework's argument order, UTF-16 text, and a bitmap object as the
+// image; null text is no text, null bitmap no image.
+TEST_F(BitmapMenuTest, AppendAndInsertMenuTakeTheFrameworkOrderAndEveryKindOfImage)
+{
+    RegisterStrip(9231, 1, 16, 15);
+    QPixmap bitmap(16, 15);
+    bitmap.fill(Colour(3));
+    gui::ImageList list(16, 15);
+    list.Add(QPixmap::fromImage([] {
+        QImage image(16, 15, QImage::Format_RGB32);
+        image.fill(Colour(2));
+        return image;
+    }()));
+    CBitmapMenu menu;
+    EXPECT_TRUE(menu.AppendMenu(0, 1, "Resource", 9231));
+    EXPECT_TRUE(menu.AppendMenu(0, 2, u"Caf\u00e9 list", &list, 0));
+    EXPECT_TRUE(menu.AppendMenu(0, 3, MenuText(u"Bitmap"), &bitmap));
+    EXPECT_TRUE(menu.AppendMenu(0, 4, static_cast<const char*>(nullptr), static_cast<const QPixmap*>(nullptr)));
+    EXPECT_TRUE(menu.InsertMenu(0, MF_BYPOSITION, 5, u"First", &bitmap));
+    EXPECT_TRUE(menu.InsertMenu(4, MF_BYCOMMAND, 6, "Before four", &list, 0));
+    EXPECT_FALSE(menu.InsertMenu(77, MF_BYCOMMAND, 7, "Nowhere", 9231));
+    EXPECT_TRUE(menu.InsertItem(static_cast<UINT>(-1), u"Last", MF_BYPOSITION, 8));
+    ExpectRecordsFollowActions(menu);
+    const std::vector<UINT_PTR> commands = {5, 1, 2, 3, 6, 4, 8};
+    ASSERT_EQ(menu.GetRecordCount(), static_cast<int>(commands.size()));
+    for (int i = 0; i < menu.GetRecordCount(); ++i)
+        EXPECT_EQ(menu.GetRecord(i)->m_commandId, commands[i]) << i;
+
+    EXPECT_EQ(*menu.GetRecord(2)->m_text, u"Caf\u00e9 list");
+    // The 8-bit form converts with the ANSI code page (Windows-1252 here).
+    EXPECT_EQ(menu.GetRecord(2)->GetAnsiText(), CString("Caf\xe9 list"));
+    EXPECT_FALSE(menu.GetRecord(5)->m_text.has_value());
+
+    struct Image
+    {
+        int at;
+        int source;
+        QColor colour;
+    };
+    for (const Image& c : {Image{0, 0, Colour(3)}, Image{1, 9231, Colour(0)}, Image{2, 0, Colour(2)},
+                           Image{3, 0, Colour(3)}, Image{4, 0, Colour(2)}}) {
+        const CBitmapMenuData* record = menu.GetRecord(c.at);
+        EXPECT_EQ(record->m_imageSource, c.source) << c.at;
+        ASSERT_TRUE(record->m_images) << c.at;
+        EXPECT_EQ(MiddleOf(*record->m_images, 0), c.colour) << c.at;
+    }
+    EXPECT_EQ(menu.GetRecord(5)->m_imageSource, -1);
+    EXPECT_FALSE(menu.GetRecord(5)->m_images);
+}
+
+TEST_F(BitmapMenuTest, TheUtf16FormsFindChangeAndRemoveByText)
+{
+    CBitmapMenu menu;
+    menu.AppendItem(u"\u00c5pen", 0, 1);
+    menu.AppendItem(u"Mid", 0, 2);
+    menu.AppendItem(u"\u0141ast", 0, 3);
+    CBitmapMenu* popup = menu.AddPopup(u"P\u00f6pup");
+    popup->AppendItem(u"Inner", 0, 4);
+    EXPECT_EQ(menu.FindItemPosition(std::u16string(u"\u0141ast")), 2);
+    EXPECT_EQ(menu.FindItemPosition(std::u16string(u"\u0141AST")), -1);
+    EXPECT_EQ(*menu.GetRecord(3)->m_text, u"P\u00f6pup");
+
+    QPixmap bitmap(16, 15);
+    bitmap.fill(Colour(4));
+    EXPECT_TRUE(menu.ModifyItem(MenuText(u"Inn\u00e9r"), 4, &bitmap));
+    EXPECT_EQ(*popup->GetRecord(0)->m_text, u"Inn\u00e9r");
+    ASSERT_TRUE(popup->GetRecord(0)->m_images);
+    EXPECT_EQ(MiddleOf(*popup->GetRecord(0)->m_images, 0), Colour(4));
+    // A null bitmap object takes the image away, the text stays.
+    EXPECT_TRUE(menu.ModifyItem(static_cast<const char*>(nullptr), 4, static_cast<const QPixmap*>(nullptr)));
+    EXPECT_EQ(popup->GetRecord(0)->m_imageSource, -1);
+    EXPECT_FALSE(popup->GetRecord(0)->m_images);
+    EXPECT_EQ(*popup->GetRecord(0)->m_text, u"Inn\u00e9r");
+
+    EXPECT_TRUE(menu.ModifyItemByText(MenuText(u"Mittel"), u"Mid", -1));
+    EXPECT_EQ(*menu.GetRecord(1)->m_text, u"Mittel");
+    EXPECT_FALSE(menu.ModifyItemByText(MenuText(u"x"), u"Mid", -1));
+
+    EXPECT_EQ(menu.RemoveItemByText(std::u16string(u"Nothing"), 3), -1);
+    EXPECT_EQ(menu.GetMenuItemCount(), 4);
+    EXPECT_EQ(menu.DeleteItemByText(std::u16string(u"\u0141ast"), 1), 2);
+    EXPECT_EQ(RecordTexts(menu), (std::vector<std::string>{"\xc5pen", "P\xf6pup"}));
+    ExpectRecordsFollowActions(menu);
+}
+
+// Items other code put before the loaded ones (a maximised child's system
+// menu in the bar) are counted, and the loaded popups after them are made
+// plain popups with their records' texts again.
+TEST_F(BitmapMenuTest, ForeignItemsBeforeALoadedBarAreCountedAndItsPopupsFixed)
+{
+    RegisterSampleMenu();
+    CBitmapMenu menu;
+    EXPECT_EQ(menu.GetForeignItemCount(), 0);
+    ASSERT_TRUE(menu.LoadMenu(kSampleMenu));
+    EXPECT_EQ(menu.GetForeignItemCount(), 0);
+    auto* system = new QAction(QStringLiteral("System"), &menu);
+    auto* other = new QAction(QStringLiteral("Other"), &menu);
+    menu.insertAction(menu.actions().front(), other);
+    menu.insertAction(other, system);
+    EXPECT_EQ(menu.GetForeignItemCount(), 2);
+    menu.actions()[3]->setText(QStringLiteral("changed by someone"));
+    menu.FixBarPopups();
+    EXPECT_EQ(menu.actions()[3]->text(), QStringLiteral("&View"));
+    EXPECT_EQ(menu.GetRecord(1)->m_menuFlags, static_cast<UINT>(MF_BYPOSITION | MF_POPUP));
+    EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("System"));
+
+    // A popup inserted by its bitmap id among the loaded ones: its record
+    // goes at the position less the foreign items.
+    CBitmapMenu* extra = new CBitmapMenu(&menu);
+    ASSERT_TRUE(menu.InsertItem(3, "E&xtra", MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(extra), -1));
+    EXPECT_EQ(menu.actions()[3]->menu(), extra);
+    EXPECT_EQ(menu.GetRecord(1)->m_commandId, reinterpret_cast<UINT_PTR>(extra));
+    EXPECT_EQ(menu.GetRecord(1)->GetAnsiText(), CString("E&xtra"));
+
+    // Without foreign items a menu that was not loaded counts none.
+    CBitmapMenu plain;
+    plain.AppendItem("A", 0, 1);
+    EXPECT_EQ(plain.GetForeignItemCount(), 0);
+}
+
+TEST_F(BitmapMenuTest, AToolbarWindowGivesItsButtonsImagesFromABitmap)
+{
+    RegisterStrip(9241, 3, 16, 15);
+    Customizable::CDynamicToolBar toolbar;
+    toolbar.AddButton(1001, 2, 1);
+    toolbar.AddButton(0, -1, 0);
+    toolbar.AddButton(1002, 0, 1);
+    toolbar.AddButton(1099, 1, 1);
+    CBitmapMenu menu;
+    CBitmapMenu* popup = menu.AddPopup("Popup");
+    popup->AppendItem("One", 0, 1001);
+    popup->AppendItem("Two", 0, 1002);
+    menu.AddToolBarImages(toolbar, 9241);
+    for (int i = 0; i < 2; ++i) {
+        const CBitmapMenuData* record = popup->GetRecord(i);
+        EXPECT_EQ(record->m_imageSource, 9241) << i;
+        EXPECT_EQ(record->m_menuFlags, MF_OWNERDRAW) << i;
+        ASSERT_TRUE(record->m_images) << i;
+    }
+    EXPECT_EQ(popup->GetRecord(0)->m_imageIndex, 2);
+    EXPECT_EQ(MiddleOf(*popup->GetRecord(0)->m_images, 2), Colour(2));
+    EXPECT_EQ(popup->GetRecord(1)->m_imageIndex, 0);
+    // The command the menu does not hold got nothing.
+    EXPECT_EQ(menu.GetRecordCount(), 1);
+    EXPECT_EQ(menu.FindItemRecord(1099), nullptr);
+
+    // A bitmap that does not load leaves the items without an image.
+    menu.AddToolBarImages(toolbar, 9249);
+    EXPECT_EQ(popup->GetRecord(0)->m_imageSource, -1);
+    EXPECT_EQ(popup->GetRecord(0)->m_imageIndex, -1);
+    EXPECT_FALSE(popup->GetRecord(0)->m_images);
 }
 } // namespace

@@ -412,7 +412,9 @@ TEST_F(TaskPane, ATaskSendsItsCommandOnReleaseToItsWindowOrTheMainWindow)
     EXPECT_EQ(main.commands.size(), 1u);
 }
 
-TEST_F(TaskPane, ToolbarImagesGoToTheTasksByTheirButtonIndex)
+// A separator takes a button position but no image of the strip: the task
+// after it shows its own button's picture.
+TEST_F(TaskPane, ToolbarImagesGoToTheTasksByTheirButtonsImage)
 {
     RegisterToolbar(6011, {800, 0, 801, 802});
     auto pane = MakePane(kGroupModeBand);
@@ -424,7 +426,7 @@ TEST_F(TaskPane, ToolbarImagesGoToTheTasksByTheirButtonIndex)
     ASSERT_TRUE(pane->LoadToolBarImages(6011, -1, 8, 0xFF00FF, 16));
     const CDirectUIGroup* g = pane->GetGroup(group);
     EXPECT_EQ(g->GetItem(0)->GetImage(), 0);
-    EXPECT_EQ(g->GetItem(1)->GetImage(), 2);
+    EXPECT_EQ(g->GetItem(1)->GetImage(), 1);
     EXPECT_EQ(g->GetItem(2)->GetImage(), -1);
     EXPECT_EQ(g->GetItem(3)->GetImage(), -1);
     const gui::ImageList& images = pane->GetImageList();
@@ -432,6 +434,7 @@ TEST_F(TaskPane, ToolbarImagesGoToTheTasksByTheirButtonIndex)
     const QImage first = images.GetImage(0).toImage();
     EXPECT_EQ(first.pixelColor(8, 8), Colour(0));
     EXPECT_EQ(first.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(images.GetImage(g->GetItem(1)->GetImage()).toImage().pixelColor(8, 8), Colour(1));
 
     // The icon is drawn left of the task's text.
     const QImage picture = Paint(*pane);

@@ -48,6 +48,81 @@ TEST_F(ThemeWrapperTest, WithoutTheLibraryEveryCallAnswersAsAnUnthemedSystemAndD
     EXPECT_EQ(theme.GetThemeAppProperties(), 0u);
 }
 
+// The functions the drawer has nothing for answer as the missing library
+// would, loaded or not, and leave their out-arguments alone.
+TEST_F(ThemeWrapperTest, TheRestOfTheExportsAnswerTheirFallbackAndWriteNothing)
+{
+    for (bool classic : {true, false}) {
+        ClassicTheme look(classic);
+        CUxThemeWrapper& theme = UxTheme();
+        HTHEME bar = theme.OpenThemeData(nullptr, u"EXPLORERBAR");
+        const RECT r{0, 0, 10, 10};
+        SIZE size{-7, -7};
+        EXPECT_EQ(theme.GetThemePartSize(bar, nullptr, 5, 0, &r, TS_TRUE, &size), E_FAIL);
+        EXPECT_EQ(size.cx, -7);
+        TEXTMETRICW metrics;
+        metrics.tmHeight = -7;
+        EXPECT_EQ(theme.GetThemeTextMetrics(bar, nullptr, 5, 0, &metrics), E_FAIL);
+        EXPECT_EQ(metrics.tmHeight, -7);
+        QRegion region(1, 2, 3, 4);
+        EXPECT_EQ(theme.GetThemeBackgroundRegion(bar, nullptr, 5, 0, &r, &region), E_FAIL);
+        EXPECT_EQ(region, QRegion(1, 2, 3, 4));
+        WORD hit = 0x7777;
+        EXPECT_EQ(theme.HitTestThemeBackground(bar, nullptr, 5, 0, 0, &r, nullptr, POINT{1, 1}, &hit), E_FAIL);
+        EXPECT_EQ(hit, 0x7777);
+        EXPECT_EQ(theme.DrawThemeIcon(bar, nullptr, 5, 0, &r, nullptr, 0), E_FAIL);
+        WCHAR text[8] = {u'x', 0};
+        EXPECT_EQ(theme.GetThemeString(bar, 5, 0, 201, text, 8), E_FAIL);
+        EXPECT_EQ(theme.GetThemeFilename(bar, 5, 0, 3001, text, 8), E_FAIL);
+        EXPECT_EQ(theme.GetThemeSysString(bar, 1201, text, 8), E_FAIL);
+        EXPECT_EQ(theme.GetThemeDocumentationProperty(u"x.msstyles", u"author", text, 8), E_FAIL);
+        EXPECT_EQ(text[0], u'x');
+        int value = -7;
+        EXPECT_EQ(theme.GetThemeEnumValue(bar, 5, 0, 4001, &value), E_FAIL);
+        EXPECT_EQ(theme.GetThemeSysInt(bar, 1301, &value), E_FAIL);
+        EXPECT_EQ(value, -7);
+        POINT point{-7, -7};
+        EXPECT_EQ(theme.GetThemePosition(bar, 5, 0, 3401, &point), E_FAIL);
+        EXPECT_EQ(point.x, -7);
+        RECT rect{-7, -7, -7, -7};
+        EXPECT_EQ(theme.GetThemeRect(bar, 5, 0, 5001, &rect), E_FAIL);
+        EXPECT_EQ(rect.left, -7);
+        MARGINS margins{-7, -7, -7, -7};
+        EXPECT_EQ(theme.GetThemeMargins(bar, nullptr, 5, 0, 3601, &r, &margins), E_FAIL);
+        EXPECT_EQ(margins.cxLeftWidth, -7);
+        INTLIST list;
+        list.iValueCount = -7;
+        EXPECT_EQ(theme.GetThemeIntList(bar, 5, 0, 6001, &list), E_FAIL);
+        EXPECT_EQ(list.iValueCount, -7);
+        PROPERTYORIGIN origin = PO_STATE;
+        EXPECT_EQ(theme.GetThemePropertyOrigin(bar, 5, 0, 210, &origin), E_FAIL);
+        EXPECT_EQ(origin, PO_STATE);
+        QFont font(QStringLiteral("Marker"));
+        EXPECT_EQ(theme.GetThemeSysFont(bar, 801, &font), E_FAIL);
+        EXPECT_EQ(font.family(), QStringLiteral("Marker"));
+        EXPECT_EQ(theme.GetThemeSysColorBrush(bar, COLOR_WINDOW), nullptr);
+        if (bar)
+            theme.CloseThemeData(bar);
+    }
+}
+
+TEST_F(ThemeWrapperTest, GetProcFindsTheLoadedLibrarysExportsAndFallsBackOtherwise)
+{
+    static int fallbackCalls = 0;
+    const CUxThemeWrapper::Proc fallback = [] { ++fallbackCalls; };
+    {
+        ClassicTheme themed(false);
+        const CUxThemeWrapper::Proc themedProc = UxTheme().GetProc("IsAppThemed", fallback);
+        ASSERT_NE(themedProc, fallback);
+        EXPECT_NE(reinterpret_cast<BOOL (*)()>(themedProc)(), 0);
+        EXPECT_EQ(UxTheme().GetProc("NoSuchExport", fallback), fallback);
+        EXPECT_EQ(UxTheme().GetProc(nullptr, fallback), fallback);
+    }
+    ClassicTheme classic(true);
+    EXPECT_EQ(UxTheme().GetProc("IsAppThemed", fallback), fallback);
+    EXPECT_EQ(UxTheme().GetProc("OpenThemeData", nullptr), nullptr);
+}
+
 TEST_F(ThemeWrapperTest, ChoosingTheClassicLookWhileRunningTurnsTheThemeOff)
 {
     ASSERT_NE(UxTheme().IsAppThemed(), 0);
