@@ -221,12 +221,12 @@ private:
         }
         case de::kPline: {
             const auto number = static_cast<std::int32_t>(&r - m_c.Model().records.data()) + 1;
+            const double z = r.reals[1] == de::kNoElevation ? 0.0 : r.reals[1];
             if (double radius = 0.0; m_c.PlineGetRadius(number, radius) == de::kOk && r.coords.size() >= 2) {
-                m_dxf.writeCircle(m_w, DL_CircleData(r.coords[0], r.coords[1], 0.0, radius), a);
+                m_dxf.writeCircle(m_w, DL_CircleData(r.coords[0], r.coords[1], z, radius), a);
                 Xdata(r.name, {});
                 break;
             }
-            const double z = r.reals[1] == de::kNoElevation ? 0.0 : r.reals[1];
             const auto count = static_cast<int>(r.coords.size() / 2);
             // Two points travel as the LINE they come back from, still a PLINE.
             if (count == 2) {

@@ -188,8 +188,10 @@ public:
         if (m_inBlock || SkipPaperSpace())
             return;
         std::int32_t record = 0;
-        if (Check(m_c.CreatePlineCircle(d.cx, d.cy, d.radius, m_view, Layer(), record)))
+        if (Check(m_c.CreatePlineCircle(d.cx, d.cy, d.radius, m_view, Layer(), record))) {
+            m_c.PlineSetHeader(record, 0, 0.0, d.cz);
             Finish(record);
+        }
     }
 
     // 2D polylines (their height is the elevation) and 3D polylines (the

@@ -6,7 +6,9 @@
 #include <json/value.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -233,8 +235,8 @@ TEST(SurveyLineMarks, MarksAlongTheKpRange)
         {"only max", 1500, std::nullopt, 3000, {"Line_0", "Line_1.5", "Line_3"}},
         {"interval 0", 0, std::nullopt, std::nullopt, {}},
         {"negative interval", -5, std::nullopt, std::nullopt, {}},
-        // Far below the KP's resolution: one mark instead of an endless walk.
-        {"interval lost in the KP", 1e-300, 1e6, 2e6, {"Line_1000"}},
+        // Below the KP's resolution: one mark instead of an endless walk.
+        {"interval lost in the KP", 1, 1e20, 1e20, {"Line_1e+17"}},
     };
     const cad::line source = north_line(3);
     for (const marks_case& c : cases) {
@@ -256,6 +258,36 @@ TEST(SurveyLineMarks, MarksAlongTheKpRange)
     cad::group target;
     EXPECT_FALSE(cad::add_survey_line_marks(cad::line(), target, settings_for(0)));
     EXPECT_TRUE(target.children.empty());
+}
+
+// More marks than the bound are refused before any is made: a tiny interval
+// over a long line, or a range without finite ends.
+TEST(SurveyLineMarks, TooManyMarksAreRefused)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const marks_case cases[] = {
+        {"interval 1e-9 over 2500", 1e-9, std::nullopt, std::nullopt, {}},
+        {"one mark over the bound", 2500.0 / (cad::kMaxKpMarks + 0.5), std::nullopt, std::nullopt, {}},
+        {"endless range", 1000, -inf, std::nullopt, {}},
+        {"no range", 1000, std::numeric_limits<double>::quiet_NaN(), std::nullopt, {}},
+    };
+    const cad::line source = north_line(3);
+    for (const marks_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cad::survey_line_settings s = settings_for(3);
+        s.interval = c.interval;
+        s.min_mp = c.min_mp;
+        cad::group target;
+        target.children.push_back(new cad::point_3d);
+        try {
+            cad::add_survey_line_marks(source, target, s);
+            ADD_FAILURE() << "not refused";
+        } catch (const std::length_error& e) {
+            EXPECT_NE(std::string(e.what()).find("KP marks refused: an interval of "), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(", more than 1000000"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(target.children.size(), 1u);
+    }
 }
 
 TEST(SurveyLineMarks, TickSideAndAttributes)
@@ -428,6 +460,29 @@ TEST(SurveyLineGroups, Regenerate)
     broken.int_attributes[cad::klsi_key] = 7;
     broken.text_attributes[cad::klst_key] = "{";
     EXPECT_THROW(cad::regenerate_survey_line_groups(root), Vyk::Json::Parse_error);
+    EXPECT_EQ(found->children.size(), 6u);
+}
+
+// A group whose settings would make too many marks refuses the whole
+// regeneration: every group keeps the marks it had.
+TEST(SurveyLineGroups, RegenerateRefusingTooManyMarksChangesNothing)
+{
+    cad::group root;
+    root.children.push_back(new cad::line(north_line(7)));
+    cad::survey_line_settings fine = settings_for(7), tiny = settings_for(7);
+    tiny.interval = 1e-9;
+    for (const auto* settings : {&fine, &tiny}) {
+        auto* g = new cad::group;
+        g->int_attributes[cad::klsi_key] = 7;
+        g->text_attributes[cad::klst_key] = Vyk::Json::Write(cad::survey_line_settings_to_json(*settings));
+        auto* stale = new cad::point_3d;
+        stale->text_attributes[cad::name_key] = "stale";
+        g->children.push_back(stale);
+        root.children.push_back(g);
+    }
+    EXPECT_THROW(cad::regenerate_survey_line_groups(root), std::length_error);
+    for (std::size_t i = 1; i < 3; ++i)
+        EXPECT_EQ(names_of(dynamic_cast<const cad::group&>(root.children[i])), std::vector<std::string>{"stale"}) << i;
 }
 
 } // namespace survey_line_groups_test

@@ -477,6 +477,41 @@ TEST(DxfExchange, TextsInWindows1252AndUnicodeEscapes)
     }
 }
 
+// The header decides how texts read: R2007 and later are UTF-8 (a stray
+// byte read as Windows-1252), older files Windows-1252, another code page is
+// read as Windows-1252 and said so in the log.
+TEST(DxfImport, TextEncodingFollowsTheHeader)
+{
+    const struct
+    {
+        const char* version;
+        const char* page;
+        std::string dxfText;
+        std::string utf8;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"AC1021", "ANSI_1252", "Caf\xC3\xA9 \\U+20AC", "Caf\xC3\xA9 \xE2\x82\xAC", {}},
+        {"AC1032", "ANSI_1252", "Caf\xE9", "Caf\xC3\xA9", {}},
+        {"AC1015", "ANSI_1252", "Caf\xC3\xA9", "Caf\xC3\x83\xC2\xA9", {}},
+        {"AC1015", "ANSI_1251", "Caf\xE9", "Caf\xC3\xA9", {"[W] DXF import: code page ANSI_1251 read as Windows-1252"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + c.page);
+        AnsiCodePage page("65001");
+        LogCapture log;
+        const std::string dxf = std::string("  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\n") + c.version +
+                                "\n  9\n$DWGCODEPAGE\n  3\n" + c.page + "\n  0\nENDSEC\n" +
+                                "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  8\n0\n 10\n0\n 20\n0\n 40\n1\n  1\n" +
+                                c.dxfText + "\n  0\nENDSEC\n  0\nEOF\n";
+        de::Context context;
+        ASSERT_EQ(cx::ImportDxfBytes(context, 0, dxf), de::kOk);
+        const auto texts = RecordsOfKind(context, de::kText);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(RecordOf(context, texts[0]).text, c.utf8);
+        EXPECT_EQ(log.lines, c.log);
+    }
+}
+
 // A SET whose heights differ leaves them in our XDATA and gets them back.
 TEST(DxfExchange, SetHeightsTravelInXdata)
 {
@@ -508,7 +543,7 @@ TEST(DxfExchange, SetHeightsTravelInXdata)
 // ---- Round trips of drawings written by ezdxf ------------------------------------
 
 // One file per DXF version, each holding non-ASCII text, a hidden layer, a
-// LINE and 2D polylines at one height (one of them a route with an arc, named
+// LINE, a CIRCLE and 2D polylines at one height (one of them a route with an arc, named
 // in our XDATA), 3D polylines at one height and at varying heights, an ARC, a
 // block insert and two paper-space entities.
 constexpr const char* kRoundTripScript = R"(import os, sys, ezdxf
@@ -535,6 +570,7 @@ for version in ["R12", "R2000", "R2007", "R2013", "R2018"]:
         msp.add_lwpolyline([(0, -10), (5, -10)], dxfattribs={"elevation": -12.5})
     route_line.set_xdata("VYK", [(1000, "ROUTE")])
     msp.add_line((0, -20, 3), (5, -20, 3))
+    msp.add_circle((30, 30, 2), 1.5)
     msp.add_polyline3d([(0, 20, 7.5), (10, 20, 7.5), (20, 25, 7.5)])
     msp.add_polyline3d([(0, 30, 1.0), (10, 30, 2.5), (20, 35, -3.0)])
     msp.add_arc((20, 20, 4.0), 5, 0, 90)
@@ -580,10 +616,14 @@ std::vector<HeldItem> WhatItHolds(const de::Context& c)
             break;
         case de::kText: item.text = r.text, item.points.push_back({r.reals[0], r.reals[1], r.reals[2]}); break;
         case de::kBlock: item.text = r.text, item.points.push_back({r.reals[0], r.reals[1], r.reals[2]}); break;
-        case de::kPline:
+        case de::kPline: {
             for (std::size_t i = 0; i + 1 < r.coords.size(); i += 2)
                 item.points.push_back({r.coords[i], r.coords[i + 1], r.reals[1]});
+            const auto number = static_cast<std::int32_t>(&r - m.records.data()) + 1;
+            if (double radius = 0.0; c.PlineGetRadius(number, radius) == de::kOk)
+                item.radii.push_back(radius);
             break;
+        }
         case de::kSet:
             for (std::size_t i = 0; i < r.elements.size(); ++i) {
                 const auto p = PointOf(c, r.elements[i]);
@@ -652,6 +692,7 @@ for layer in doc.layers:
 msp = doc.modelspace()
 print("elevations", " ".join(sorted("%g" % p.dxf.elevation for p in msp.query("LWPOLYLINE"))))
 print("lines", " ".join("%g:%g" % (l.dxf.start.z, l.dxf.end.z) for l in msp.query("LINE")))
+print("circles", " ".join("%g" % c.dxf.center.z for c in msp.query("CIRCLE")))
 )";
     for (const char* page : {"1252", "65001"}) {
         AnsiCodePage codePage(page);
@@ -660,6 +701,7 @@ print("lines", " ".join("%g:%g" % (l.dxf.start.z, l.dxf.end.z) for l in msp.quer
         const std::vector<HeldItem> expected = {
             {de::kPoint, "", "HIDDEN", {{1, 2, 3}}, {}},
             {de::kPline, "", "0", {{0, -20, 3}, {5, -20, 3}}, {}},
+            {de::kPline, "", "0", {{30, 30, 2}}, {1.5}},
             {de::kText, text, "SURVEYLINES", {{1, 1, 0.5}}, {}},
             {de::kSet, "", "0", {{0, -10, -12.5}, {5, -10, -12.5}}, {}},
             {de::kSet, "", "0", {{0, 20, 7.5}, {10, 20, 7.5}, {20, 25, 7.5}}, {}},
@@ -689,7 +731,8 @@ print("lines", " ".join("%g:%g" % (l.dxf.start.z, l.dxf.end.z) for l in msp.quer
             EXPECT_NE(report.find("errors 0\n"), std::string::npos) << report;
             EXPECT_NE(report.find("layer HIDDEN off\n"), std::string::npos) << report;
             EXPECT_NE(report.find("layer SURVEYLINES on\n"), std::string::npos) << report;
-            EXPECT_NE(report.find("elevations -12.5 1 4 5.25 7.5\nlines 3:3\n"), std::string::npos) << report;
+            EXPECT_NE(report.find("elevations -12.5 1 4 5.25 7.5\nlines 3:3\ncircles 2\n"), std::string::npos)
+                << report;
 
             de::Context second;
             ASSERT_EQ(cx::DwgIn(second, 1, 0, out), de::kOk);
