@@ -224,10 +224,12 @@ struct marks_case
     std::optional<double> min_mp;
     std::optional<double> max_mp;
     std::vector<std::string> ticks;
+    bool refused = false; // more marks than the bound
 };
 
 TEST(SurveyLineMarks, MarksAlongTheKpRange)
 {
+    const double inf = std::numeric_limits<double>::infinity();
     const marks_case cases[] = {
         {"line's own range", 1000, std::nullopt, std::nullopt, {"Line_0", "Line_1", "Line_2"}},
         {"min and max", 1000, 500, 2500, {"Line_0.5", "Line_1.5", "Line_2.5"}},
@@ -237,6 +239,12 @@ TEST(SurveyLineMarks, MarksAlongTheKpRange)
         {"negative interval", -5, std::nullopt, std::nullopt, {}},
         // Below the KP's resolution: one mark instead of an endless walk.
         {"interval lost in the KP", 1, 1e20, 1e20, {"Line_1e+17"}},
+        // Refused before any mark is made: a tiny interval over a long line,
+        // one mark over the bound, a range without finite ends.
+        {"interval 1e-9 over 2500", 1e-9, std::nullopt, std::nullopt, {}, true},
+        {"one mark over the bound", 2500.0 / (cad::kMaxKpMarks + 0.5), std::nullopt, std::nullopt, {}, true},
+        {"endless range", 1000, -inf, std::nullopt, {}, true},
+        {"no range", 1000, std::numeric_limits<double>::quiet_NaN(), std::nullopt, {}, true},
     };
     const cad::line source = north_line(3);
     for (const marks_case& c : cases) {
@@ -246,6 +254,18 @@ TEST(SurveyLineMarks, MarksAlongTheKpRange)
         s.min_mp = c.min_mp;
         s.max_mp = c.max_mp;
         cad::group target;
+        if (c.refused) {
+            try {
+                cad::add_survey_line_marks(source, target, s);
+                ADD_FAILURE() << "not refused";
+            } catch (const std::length_error& e) {
+                const std::string what = e.what();
+                EXPECT_EQ(what.find("KP marks refused: an interval of "), 0u) << what;
+                EXPECT_NE(what.find(", more than 1000000"), std::string::npos) << what;
+            }
+            EXPECT_TRUE(target.children.empty());
+            continue;
+        }
         EXPECT_TRUE(cad::add_survey_line_marks(source, target, s));
         std::vector<std::string> ticks;
         for (std::size_t i = 0; i < target.children.size(); i += 2) {
@@ -258,36 +278,6 @@ TEST(SurveyLineMarks, MarksAlongTheKpRange)
     cad::group target;
     EXPECT_FALSE(cad::add_survey_line_marks(cad::line(), target, settings_for(0)));
     EXPECT_TRUE(target.children.empty());
-}
-
-// More marks than the bound are refused before any is made: a tiny interval
-// over a long line, or a range without finite ends.
-TEST(SurveyLineMarks, TooManyMarksAreRefused)
-{
-    const double inf = std::numeric_limits<double>::infinity();
-    const marks_case cases[] = {
-        {"interval 1e-9 over 2500", 1e-9, std::nullopt, std::nullopt, {}},
-        {"one mark over the bound", 2500.0 / (cad::kMaxKpMarks + 0.5), std::nullopt, std::nullopt, {}},
-        {"endless range", 1000, -inf, std::nullopt, {}},
-        {"no range", 1000, std::numeric_limits<double>::quiet_NaN(), std::nullopt, {}},
-    };
-    const cad::line source = north_line(3);
-    for (const marks_case& c : cases) {
-        SCOPED_TRACE(c.what);
-        cad::survey_line_settings s = settings_for(3);
-        s.interval = c.interval;
-        s.min_mp = c.min_mp;
-        cad::group target;
-        target.children.push_back(new cad::point_3d);
-        try {
-            cad::add_survey_line_marks(source, target, s);
-            ADD_FAILURE() << "not refused";
-        } catch (const std::length_error& e) {
-            EXPECT_NE(std::string(e.what()).find("KP marks refused: an interval of "), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find(", more than 1000000"), std::string::npos) << e.what();
-        }
-        EXPECT_EQ(target.children.size(), 1u);
-    }
 }
 
 TEST(SurveyLineMarks, TickSideAndAttributes)
