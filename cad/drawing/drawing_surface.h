@@ -23,7 +23,7 @@ public:
 void SelectPenCallback(std::int32_t colourIndex);
 void MoveToCallback(std::int32_t x, std::int32_t y);
 void LineToCallback(std::int32_t x, std::int32_t y);
-void PointDotCallback(std::int32_t x, std::int32_t y);
-void PointCrossCallback(std::int32_t x, std::int32_t y);
+// A dot or a cross, as the running plot's point symbol size says.
+void PointCallback(std::int32_t x, std::int32_t y);
 
 } // namespace Vyk::drawing

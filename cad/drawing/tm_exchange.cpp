@@ -25,33 +25,30 @@ constexpr long long kLargestUnaskedDrawing = 2621440;
 
 } // namespace
 
-bool CTMProjectFile::ExportDwg(const char* path, bool asDxf, bool quiet)
+bool CTMProjectFile::ExportDwg(bool asDxf, const char* path, bool flag, bool quiet)
 {
-    CString file = path ? path : "";
+    // Only the test ignores case: the name keeps its letters.
+    CString file = path ? CString(path) : m_projectPath;
     const char* ending = asDxf ? ".dxf" : ".dwg";
     if (!EndsWithNoCaseExchange(file, ending))
         file += ending;
     Keep(m_engine->SelectByView(m_viewIndex, tm_engine::kEveryKindMask, 0, 3, 0));
     std::int32_t value = 0;
     try {
-        Keep(Vyk::cad_exchange::DwgOut(*m_engine, asDxf ? 1 : 0, m_viewIndex, 0, file.View(), value));
+        Keep(Vyk::cad_exchange::DwgOut(*m_engine, asDxf ? 1 : 0, m_viewIndex, flag ? 1 : 0, file.View(), value));
     } catch (const std::exception&) {
         Keep(-1);
     }
     if (m_lastStatus == 0 && value != 0)
         Keep(value);
-    CString text;
-    if (m_lastStatus != 0) {
-        // DWG failures read as DXF ones, as they always have.
-        text.Format("Could not write DXF file %s\n(Status %d)", file.GetString(), m_lastStatus);
-        ShowMessage(text);
-        return false;
-    }
-    if (!quiet) {
-        text.Format("Successfully exported to DXF File %s", file.GetString());
-        ShowMessage(text);
-    }
-    return true;
+    // DWG results read as DXF ones, as they always have.
+    if (m_lastStatus != 0)
+        m_message.Format("Could not write DXF file %s\n(Status %d)", file.GetString(), m_lastStatus);
+    else
+        m_message.Format("Successfully exported to DXF File %s", file.GetString());
+    if (!quiet)
+        ShowMessage(m_message);
+    return m_lastStatus == 0;
 }
 
 bool CTMProjectFile::ExportDgn(const char* path, bool quiet)
@@ -77,6 +74,16 @@ bool CTMProjectFile::ExportDgn(const char* path, bool quiet)
         ShowMessage(text);
     }
     return true;
+}
+
+bool CTMProjectFile::ImportDwg(bool asDxf, const char* path)
+{
+    try {
+        Keep(Vyk::cad_exchange::DwgIn(*m_engine, asDxf ? 1 : 0, m_viewIndex, path ? path : ""));
+    } catch (const std::exception&) {
+        Keep(-1);
+    }
+    return m_lastStatus == 0;
 }
 
 int CTMProjectFile::ImportDgn(const char* path)
@@ -114,8 +121,9 @@ bool CTMProjectFile::CheckFileSize(const char* path)
     if (::stat(system.c_str(), &st) != 0 || static_cast<long long>(st.st_size) <= kLargestUnaskedDrawing)
         return true;
     CString text;
-    text.Format("The drawing %s is %lld bytes long; reading it may take a while.\nContinue?", path,
-                static_cast<long long>(st.st_size));
+    text.Format("The filesize of the selected linedatabase file %s\nis larger than the recommended maximum filesize "
+                "(2.5 MB)\nSelect OK if you want to continue...",
+                path);
     return Vyk::drawing::AskOkCancel(text);
 }
 

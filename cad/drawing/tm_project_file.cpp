@@ -148,6 +148,9 @@ void CTMProjectFile::Open(const char* path, bool loadAttributeDefinitions, bool 
     if (m_lastStatus != 0)
         return;
 
+    RegisterGraphicCallbacks();
+    m_viewWindow = {};
+    m_view = {};
     LoadAttributeDefinitions(loadAttributeDefinitions);
     m_viewIndex = 0;
     m_newLayerValues[0] = m_newLayerValues[1] = 14;
@@ -166,6 +169,10 @@ void CTMProjectFile::Open(const char* path, bool loadAttributeDefinitions, bool 
     m_layersWithoutDtm.clear();
     m_dtmLinked.clear();
     m_dtmFailed.clear();
+    // What a user opens is repaired as a save would leave it: SET points
+    // know their SET, and arcs their radii.
+    CleanUpSetPoints();
+    UpdateAllRadii();
     Keep(m_engine->SetDirtyFlag(0));
 }
 
@@ -238,6 +245,7 @@ bool CTMProjectFile::Save(const char* path, std::int32_t writeOption, bool showM
     // Only the test ignores case: the path keeps its letters.
     if (!EndsWithNoCase(m_projectPath, ".pro") && !EndsWithNoCase(m_projectPath, ".~pr"))
         m_projectPath += ".pro";
+    CleanUpSetPoints();
     Keep(m_engine->SetAppVersion(5, 700));
     if (!CheckLockFile())
         return false;

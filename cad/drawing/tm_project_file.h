@@ -303,8 +303,13 @@ public:
 
     // Drawing exchange. The export writes the records of the current view;
     // asDxf false asks for DWG, which the engine refuses. "out" becomes
-    // "out.dxf" (or "out.dwg"); a name ending ".dxf" stays.
-    bool ExportDwg(const char* path, bool asDxf, bool quiet);
+    // "out.dxf" (or "out.dwg"); a name ending ".dxf" stays; a null path
+    // writes the project's path with ".dxf" appended. flag is handed to the
+    // exchange library as its option. The result message is kept in
+    // GetMessage and shown unless quiet.
+    bool ExportDwg(bool asDxf, const char* path, bool flag, bool quiet);
+    // Into the open project (the import replaces it only when it succeeds).
+    bool ImportDwg(bool asDxf, const char* path);
     bool ExportDgn(const char* path, bool quiet);
     // The engine status, -1 when the library threw.
     int ImportDgn(const char* path);
@@ -336,14 +341,13 @@ public:
     static double GetScaleRatio(double a, double b);
     // A line across the SET at kp (metres); decimals clamped to 0 .. 15, the
     // name cut to 80 bytes. 0 on failure.
-    int CreateLineAtKp(std::int32_t set, double kpMetres, double left, double right, const char* prefix,
-                       bool alongLine, double angle, int decimals);
+    int CreateLineAtKp(std::int32_t set, double kpMetres, double left, double right, const char* prefix, bool alongLine,
+                       double angle, int decimals);
 
     // SET records and the repair of their points.
-    int NewSetRecord(const double* x, const double* y, const double* z, int count, const char* name,
-                     std::int32_t layer, std::int32_t colour);
-    int NewSetRecordFromPoints(const double* xyz, int count, const char* name, std::int32_t layer,
-                               std::int32_t colour);
+    int NewSetRecord(const double* x, const double* y, const double* z, int count, const char* name, std::int32_t layer,
+                     std::int32_t colour);
+    int NewSetRecordFromPoints(const double* xyz, int count, const char* name, std::int32_t layer, std::int32_t colour);
     int AddPointsToSet(std::int32_t set, const double* x, const double* y, const double* z, int count);
     int NewTwoPointSet(TMRecordInfo& info, const TMSegmentRecord& segment);
     int AppendVertexToSet(std::int32_t set, const TMRecordInfo& info, TMSegmentRecord& segment);

@@ -12,9 +12,10 @@ namespace Vyk::drawing {
 
 namespace {
 
-// The surface of the running plot; null while none runs.
+// The surface of the running plot and its point symbol; null while none runs.
 std::mutex g_plotMutex;
 DrawingSurface* g_plotSurface = nullptr;
+bool g_plotCrosses = false;
 
 } // namespace
 
@@ -36,18 +37,16 @@ void LineToCallback(std::int32_t x, std::int32_t y)
         g_plotSurface->LineTo(x, y);
 }
 
-void PointDotCallback(std::int32_t x, std::int32_t y)
+// Size 1 draws a dot, larger sizes a cross.
+void PointCallback(std::int32_t x, std::int32_t y)
 {
     if (!g_plotSurface)
         return;
-    g_plotSurface->MoveTo(x, y);
-    g_plotSurface->LineTo(x + 1, y);
-}
-
-void PointCrossCallback(std::int32_t x, std::int32_t y)
-{
-    if (!g_plotSurface)
+    if (!g_plotCrosses) {
+        g_plotSurface->MoveTo(x, y);
+        g_plotSurface->LineTo(x + 1, y);
         return;
+    }
     g_plotSurface->MoveTo(x - 1, y);
     g_plotSurface->LineTo(x + 2, y);
     g_plotSurface->MoveTo(x, y - 1);
@@ -58,7 +57,11 @@ void PointCrossCallback(std::int32_t x, std::int32_t y)
 class PlotScope
 {
 public:
-    explicit PlotScope(DrawingSurface& surface) : m_lock(g_plotMutex) { g_plotSurface = &surface; }
+    PlotScope(DrawingSurface& surface, bool crosses) : m_lock(g_plotMutex)
+    {
+        g_plotSurface = &surface;
+        g_plotCrosses = crosses;
+    }
     ~PlotScope() { g_plotSurface = nullptr; }
     PlotScope(const PlotScope&) = delete;
     PlotScope& operator=(const PlotScope&) = delete;
@@ -91,14 +94,13 @@ void TmViewGrow(CTMProjectFile::TMViewPort& v, double factor, bool square)
 
 } // namespace
 
+// The callbacks are process-wide and the same for every project: the point
+// symbol belongs to the plot, so a project opened on another thread while one
+// plots cannot change what that plot draws.
 void CTMProjectFile::RegisterGraphicCallbacks()
 {
-    double real = 0.0;
-    std::array<std::int32_t, 14> ints{};
-    const bool dot = m_engine->GetDisplaySettings(real, ints) != 0 || ints[kPointSymbolValue] == 1;
-    Vyk::drawing_engine::P3RegisterCallbacksGraphic(
-        Vyk::drawing::SelectPenCallback, Vyk::drawing::MoveToCallback, Vyk::drawing::LineToCallback,
-        dot ? Vyk::drawing::PointDotCallback : Vyk::drawing::PointCrossCallback, 0);
+    Vyk::drawing_engine::P3RegisterCallbacksGraphic(Vyk::drawing::SelectPenCallback, Vyk::drawing::MoveToCallback,
+                                                    Vyk::drawing::LineToCallback, Vyk::drawing::PointCallback, 0);
 }
 
 std::int32_t CTMProjectFile::SetPointSymbolSize(int size)
@@ -135,7 +137,7 @@ void CTMProjectFile::PlotToDC(Vyk::drawing::DrawingSurface& surface, const RECT*
         return;
     const RECT r = rect ? *rect : surface.PaintRect();
     RegisterGraphicCallbacks();
-    Vyk::drawing::PlotScope scope(surface);
+    Vyk::drawing::PlotScope scope(surface, GetPointSymbolSize() != 1);
     surface.SelectPen(0);
     m_engine->SetClip(r.left - 1, r.top - 1, r.right + 1, r.bottom + 1);
     m_view.width = r.right - r.left;
@@ -166,7 +168,7 @@ void CTMProjectFile::PlotToDCScaled(Vyk::drawing::DrawingSurface& surface, const
     // Purpose unsettled: the calls are made as they always were.
     const RECT r = rect ? *rect : surface.PaintRect();
     RegisterGraphicCallbacks();
-    Vyk::drawing::PlotScope scope(surface);
+    Vyk::drawing::PlotScope scope(surface, GetPointSymbolSize() != 1);
     surface.SelectPen(0);
     m_engine->SetClip(r.left - 1, r.top - 1, r.right + 1, r.bottom + 1);
     m_view.width = r.right - r.left;

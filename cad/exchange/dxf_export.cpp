@@ -137,8 +137,9 @@ public:
         for (const de::Layer& layer : m.layers) {
             const int aci = NearestAci(PaletteRgb(layer.values[de::kLayerColour]));
             const bool visible = layer.values[de::kLayerVisible] != 0;
+            // dxflib negates the colour of a layer that is off itself.
             m_dxf.writeLayer(m_w, DL_LayerData(DxfLayerName(layer.name), 0, !visible),
-                             DL_Attributes(std::string(), visible ? aci : -aci, 100, "CONTINUOUS", 1.0));
+                             DL_Attributes(std::string(), aci, 100, "CONTINUOUS", 1.0));
         }
         m_w.tableEnd();
         m_w.tableStyle(1);
@@ -188,6 +189,14 @@ private:
         return DL_Attributes(DxfLayerName(layer.name), colour, -1, "BYLAYER", 1.0);
     }
 
+    // An LWPOLYLINE at one height: dxflib writes no elevation, so it is
+    // added before the vertices.
+    void BeginPolyline(int count, double elevation, const DL_Attributes& a)
+    {
+        m_dxf.writePolyline(m_w, DL_PolylineData(count, 0, 0, 0, elevation), a);
+        m_w.dxfReal(38, elevation);
+    }
+
     void Xdata(const std::string& name, const std::vector<double>& heights)
     {
         if (name.empty() && heights.empty())
@@ -212,14 +221,20 @@ private:
         }
         case de::kPline: {
             const auto number = static_cast<std::int32_t>(&r - m_c.Model().records.data()) + 1;
+            const double z = r.reals[1] == de::kNoElevation ? 0.0 : r.reals[1];
             if (double radius = 0.0; m_c.PlineGetRadius(number, radius) == de::kOk && r.coords.size() >= 2) {
-                m_dxf.writeCircle(m_w, DL_CircleData(r.coords[0], r.coords[1], 0.0, radius), a);
+                m_dxf.writeCircle(m_w, DL_CircleData(r.coords[0], r.coords[1], z, radius), a);
                 Xdata(r.name, {});
                 break;
             }
-            const double z = r.reals[1] == de::kNoElevation ? 0.0 : r.reals[1];
             const auto count = static_cast<int>(r.coords.size() / 2);
-            m_dxf.writePolyline(m_w, DL_PolylineData(count, 0, 0, 0, z), a);
+            // Two points travel as the LINE they come back from, still a PLINE.
+            if (count == 2) {
+                m_dxf.writeLine(m_w, DL_LineData(r.coords[0], r.coords[1], z, r.coords[2], r.coords[3], z), a);
+                Xdata(r.name, {});
+                break;
+            }
+            BeginPolyline(count, z, a);
             for (int i = 0; i < count; ++i)
                 m_dxf.writeVertex(m_w, DL_VertexData(r.coords[2 * i], r.coords[2 * i + 1], z, 0.0));
             m_dxf.writePolylineEnd(m_w);
@@ -236,7 +251,7 @@ private:
                 heights.push_back(e.z);
                 differ = differ || e.z != v.front().z;
             }
-            m_dxf.writePolyline(m_w, DL_PolylineData(static_cast<int>(v.size()), 0, 0, 0, v.front().z), a);
+            BeginPolyline(static_cast<int>(v.size()), v.front().z, a);
             for (const ExportVertex& e : v)
                 m_dxf.writeVertex(m_w, DL_VertexData(e.x, e.y, v.front().z, e.bulge));
             m_dxf.writePolylineEnd(m_w);

@@ -10,6 +10,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -23,21 +24,37 @@ namespace {
 
 constexpr std::string_view kBinaryDxfSentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22};
 
-// DXF text (Windows-1252 with "\U+XXXX" escapes) to the ANSI code page.
-std::string DxfTextToAnsi(const std::string& text)
+// The text encoding of a DXF file: R2007 (AC1021) and later files are UTF-8
+// whatever their $DWGCODEPAGE says; older ones are in their code page, of
+// which Windows-1252 is the one read here.
+enum class DxfEncoding { Cp1252, Utf8 };
+
+// DXF text ("\U+XXXX" escapes in any version) to the ANSI code page. A byte
+// that is not well-formed UTF-8 in a UTF-8 file is read as Windows-1252.
+std::string DxfTextToAnsi(const std::string& text, DxfEncoding encoding)
 {
     std::string utf8;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.size();) {
         if (text[i] == '\\' && i + 6 < text.size() && (text[i + 1] == 'U' || text[i + 1] == 'u') &&
             text[i + 2] == '+') {
             const std::string hex = text.substr(i + 3, 4);
             if (hex.size() == 4 && hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
                 win::AppendUtf8(utf8, static_cast<char32_t>(std::stoul(hex, nullptr, 16)));
-                i += 6;
+                i += 7;
                 continue;
             }
         }
-        win::AppendUtf8(utf8, win::Cp1252ToUnicode(static_cast<unsigned char>(text[i])));
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (encoding == DxfEncoding::Utf8) {
+            std::size_t next = i;
+            if (const auto cp = win::NextUtf8CodePoint(text, next)) {
+                win::AppendUtf8(utf8, *cp);
+                i = next;
+                continue;
+            }
+        }
+        win::AppendUtf8(utf8, win::Cp1252ToUnicode(byte));
+        ++i;
     }
     return win::Utf8ToAnsi(utf8);
 }
@@ -50,17 +67,38 @@ std::string CutBytes(const std::string& text, std::size_t size)
 class DxfImporter : public DL_CreationAdapter
 {
 public:
-    DxfImporter(de::Context& context, std::int32_t view) : m_c(context), m_view(view) {}
+    DxfImporter(de::Context& context, std::int32_t view, DL_Dxf& dxf) : m_c(context), m_view(view), m_dxf(dxf) {}
 
     std::int32_t status = de::kOk;
     std::map<std::string, int> skipped;
 
+    // The header comes before the tables and entities whose texts it decides.
+    void setVariableString(const std::string& key, const std::string& value, int) override
+    {
+        if (key == "$ACADVER")
+            m_version = value;
+        else if (key == "$DWGCODEPAGE")
+            m_codePage = value;
+        m_encoding = m_version >= "AC1021" ? DxfEncoding::Utf8 : DxfEncoding::Cp1252;
+    }
+
+    // Code pages other than Windows-1252 in files before R2007.
+    std::string ForeignCodePage() const
+    {
+        if (m_encoding == DxfEncoding::Utf8 || m_codePage.empty())
+            return {};
+        std::string page = m_codePage;
+        for (char& c : page)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return page == "ANSI_1252" ? std::string() : m_codePage;
+    }
+
     void addLayer(const DL_LayerData& data) override
     {
-        const std::string name = CutBytes(DxfTextToAnsi(data.name), de::kMaxLayerName);
+        const std::string name = CutBytes(Text(data.name), de::kMaxLayerName);
         std::int32_t layer = 0;
         if (m_cutNames.count(name)) {
-            ExchangeLog("[W] DXF import: layer " + DxfTextToAnsi(data.name) + " shares layer " + name);
+            ExchangeLog("[W] DXF import: layer " + Text(data.name) + " shares layer " + name);
             return;
         }
         m_cutNames[name] = 1;
@@ -92,7 +130,7 @@ public:
     void addXDataString(int code, const std::string& value) override
     {
         if (m_inOurXdata && code == 1000)
-            m_xName = DxfTextToAnsi(value);
+            m_xName = Text(value);
     }
     void addXDataReal(int code, double value) override
     {
@@ -102,7 +140,7 @@ public:
 
     void addPoint(const DL_PointData& d) override
     {
-        if (m_inBlock)
+        if (m_inBlock || SkipPaperSpace())
             return;
         std::int32_t number = 0, record = 0;
         if (Check(m_c.NewPtRec(d.x, d.y, d.z, Layer(), m_view, 0, number, record)))
@@ -111,7 +149,7 @@ public:
 
     void addLine(const DL_LineData& d) override
     {
-        if (m_inBlock)
+        if (m_inBlock || SkipPaperSpace())
             return;
         const double pairs[4] = {d.x1, d.y1, d.x2, d.y2};
         std::int32_t record = 0;
@@ -123,7 +161,7 @@ public:
 
     void addArc(const DL_ArcData& d) override
     {
-        if (m_inBlock)
+        if (m_inBlock || SkipPaperSpace())
             return;
         const double a0 = d.angle1 * std::numbers::pi / 180.0;
         double sweep = (d.angle2 - d.angle1) * std::numbers::pi / 180.0;
@@ -147,20 +185,30 @@ public:
 
     void addCircle(const DL_CircleData& d) override
     {
-        if (m_inBlock)
+        if (m_inBlock || SkipPaperSpace())
             return;
         std::int32_t record = 0;
-        if (Check(m_c.CreatePlineCircle(d.cx, d.cy, d.radius, m_view, Layer(), record)))
+        if (Check(m_c.CreatePlineCircle(d.cx, d.cy, d.radius, m_view, Layer(), record))) {
+            m_c.PlineSetHeader(record, 0, 0.0, d.cz);
             Finish(record);
+        }
     }
 
+    // 2D polylines (their height is the elevation) and 3D polylines (the
+    // heights of their vertices); meshes and polyface meshes are skipped.
     void addPolyline(const DL_PolylineData& d) override
     {
-        m_polyline = !m_inBlock && d.m == 0 && d.n == 0 && !(d.flags & (8 | 16 | 64));
-        if (!m_inBlock && !m_polyline)
+        m_polyline = false;
+        if (m_inBlock || SkipPaperSpace())
+            return;
+        m_polyline = d.m == 0 && d.n == 0 && !(d.flags & (16 | 64));
+        if (!m_polyline)
             ++skipped["POLYLINE"];
+        m_poly3d = d.flags & 8;
         m_polyClosed = d.flags & 1;
-        m_polyElevation = d.elevation;
+        // dxflib takes an LWPOLYLINE's elevation (38) but not a POLYLINE's (the
+        // height of its point, 30).
+        m_polyElevation = m_dxf.hasValue(38) ? d.elevation : m_dxf.getRealValue(30, d.elevation);
         m_polyVertices.clear();
         m_polyAttributes = attributes;
     }
@@ -181,32 +229,31 @@ public:
 
     void addText(const DL_TextData& d) override
     {
-        if (!m_inBlock)
-            MakeText(d.ipx, d.ipy, d.ipz, d.height, d.angle * 180.0 / std::numbers::pi, DxfTextToAnsi(d.text));
+        if (!m_inBlock && !SkipPaperSpace())
+            MakeText(d.ipx, d.ipy, d.ipz, d.height, d.angle * 180.0 / std::numbers::pi, Text(d.text));
     }
 
     void addMText(const DL_MTextData& d) override
     {
-        if (m_inBlock)
+        if (m_inBlock || SkipPaperSpace())
             return;
         std::string text = m_mtextChunks + d.text;
         m_mtextChunks.clear();
         for (std::size_t at = text.find("\\P"); at != std::string::npos; at = text.find("\\P", at + 1))
             text.replace(at, 2, "\n");
-        MakeText(d.ipx, d.ipy, d.ipz, d.height, d.angle * 180.0 / std::numbers::pi, DxfTextToAnsi(text));
+        MakeText(d.ipx, d.ipy, d.ipz, d.height, d.angle * 180.0 / std::numbers::pi, Text(text));
     }
     void addMTextChunk(const std::string& chunk) override { m_mtextChunks += chunk; }
 
     void addInsert(const DL_InsertData& d) override
     {
-        if (m_inBlock)
+        if (m_inBlock || SkipPaperSpace())
             return;
         std::array<std::int32_t, 5> ints{};
         std::array<double, 9> reals{d.ipx, d.ipy, d.ipz, d.sx, d.sy, d.sz, d.angle * 180.0 / std::numbers::pi,
                                     0.0,   0.0};
         std::int32_t record = 0;
-        if (Check(m_c.NewBlockInsert(0, CutBytes(DxfTextToAnsi(d.name), 59), Layer(), EntityColour(), ints, reals,
-                                     record)))
+        if (Check(m_c.NewBlockInsert(0, CutBytes(Text(d.name), 59), Layer(), EntityColour(), ints, reals, record)))
             Finish(record);
     }
 
@@ -238,6 +285,18 @@ private:
         bool centre;
     };
 
+    std::string Text(const std::string& text) const { return DxfTextToAnsi(text, m_encoding); }
+
+    // Model space only: an entity of a paper-space layout is skipped and counted.
+    bool SkipPaperSpace()
+    {
+        if (m_inBlock || !attributes.isInPaperSpace())
+            return false;
+        ++skipped["paper-space"];
+        ClearXdata();
+        return true;
+    }
+
     bool Check(std::int32_t s)
     {
         if (s != de::kOk && status == de::kOk)
@@ -247,7 +306,7 @@ private:
 
     void Skip(const char* kind)
     {
-        if (!m_inBlock)
+        if (!m_inBlock && !SkipPaperSpace())
             ++skipped[kind];
         ClearXdata();
     }
@@ -261,7 +320,7 @@ private:
 
     std::int32_t Layer()
     {
-        const std::string name = CutBytes(DxfTextToAnsi(attributes.getLayer()), de::kMaxLayerName);
+        const std::string name = CutBytes(Text(attributes.getLayer()), de::kMaxLayerName);
         std::int32_t layer = 0;
         if (m_c.GetLayerIndex(name, layer) == de::kOk)
             return layer;
@@ -304,6 +363,8 @@ private:
             ClearXdata();
             return;
         }
+        // SEQEND's attributes are the current ones: the polyline's own count.
+        attributes = m_polyAttributes;
         if (m_polyClosed)
             v.push_back(DL_VertexData(v.front().x, v.front().y, v.front().z, 0.0));
         std::vector<Vertex> out;
@@ -311,7 +372,7 @@ private:
         const auto z = [&](const DL_VertexData& d) {
             if (height < m_xHeights.size())
                 return m_xHeights[height++];
-            return d.z != 0.0 ? d.z : m_polyElevation;
+            return m_poly3d || d.z != 0.0 ? d.z : m_polyElevation;
         };
         for (std::size_t i = 0; i < v.size(); ++i) {
             out.push_back({v[i].x, v[i].y, z(v[i]), 0.0, false});
@@ -358,6 +419,10 @@ private:
 
     de::Context& m_c;
     std::int32_t m_view;
+    DL_Dxf& m_dxf;
+    std::string m_version;
+    std::string m_codePage;
+    DxfEncoding m_encoding = DxfEncoding::Cp1252;
     int m_inBlock = 0;
     std::map<std::string, int> m_cutNames;
     bool m_inOurXdata = false;
@@ -365,6 +430,7 @@ private:
     std::vector<double> m_xHeights;
     bool m_polyline = false;
     bool m_polyClosed = false;
+    bool m_poly3d = false;
     double m_polyElevation = 0.0;
     std::vector<DL_VertexData> m_polyVertices;
     DL_Attributes m_polyAttributes;
@@ -409,10 +475,10 @@ std::int32_t ImportDxfBytes(de::Context& context, std::int32_t view, std::string
     if (!EndsWithEof(bytes))
         return de::kDxfDamaged;
     de::Context copy = context;
-    DxfImporter importer(copy, view);
+    DL_Dxf dxf;
+    DxfImporter importer(copy, view, dxf);
     try {
         std::stringstream stream{std::string(bytes)};
-        DL_Dxf dxf;
         if (!dxf.in(stream, &importer))
             return de::kDxfDamaged;
     } catch (const std::exception&) {
@@ -422,6 +488,8 @@ std::int32_t ImportDxfBytes(de::Context& context, std::int32_t view, std::string
         return importer.status;
     for (const auto& [kind, count] : importer.skipped)
         ExchangeLog("[W] DXF import skipped " + std::to_string(count) + " " + kind + " entities");
+    if (const std::string page = importer.ForeignCodePage(); !page.empty())
+        ExchangeLog("[W] DXF import: code page " + page + " read as Windows-1252");
     copy.SetDirtyFlag(1);
     context = std::move(copy);
     return de::kOk;

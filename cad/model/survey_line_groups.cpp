@@ -15,6 +15,9 @@
 #include <locale>
 #include <numbers>
 #include <sstream>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace Vyk::cad {
 
@@ -244,8 +247,19 @@ bool add_survey_line_marks(const line& source, group& target, const survey_line_
     const double end = settings.max_mp.value_or(GetSectionEndKp(survey_line, SECTION_LAST));
     if (!(settings.interval > 0.0))
         return true;
+    const double first = std::min(start, end);
     const double last = std::max(start, end);
-    for (double kp = std::min(start, end); kp <= last;) {
+    // Checked before anything is made: a tiny interval over a long line would
+    // otherwise fill the memory with billions of marks.
+    const double marks = std::floor((last - first) / settings.interval) + 1.0;
+    if (!(marks <= static_cast<double>(kMaxKpMarks))) {
+        std::ostringstream text;
+        text.imbue(std::locale::classic());
+        text << "KP marks refused: an interval of " << settings.interval << " from KP " << first << " to KP " << last
+             << " makes " << marks << " marks, more than " << kMaxKpMarks;
+        throw std::length_error(text.str());
+    }
+    for (double kp = first; kp <= last;) {
         target.children.push_back(make_kp_tick(kp, survey_line, settings).release());
         target.children.push_back(make_kp_flag(kp, survey_line, settings).release());
         const double next = kp + settings.interval;
@@ -293,28 +307,40 @@ std::optional<group> make_survey_line_group(const line& source, const survey_lin
 
 void regenerate_survey_line_groups(group& root)
 {
-    for (primitive& child : root.children) {
-        group* survey_group = as_group(&child);
-        if (!survey_group || !is_survey_line_group(*survey_group))
-            continue;
-        const std::vector<survey_line_settings> records = read_survey_line_settings(*survey_group);
-        if (records.empty())
-            continue;
-        survey_group->children.clear();
-        get_all_primitive_pointers_visitor collect;
-        std::as_const(root).accept(collect);
-        const std::vector<const primitive*> primitives = collect.primitives();
-        for (const survey_line_settings& settings : records) {
-            const auto found = std::find_if(primitives.begin(), primitives.end(), [&](const primitive* p) {
-                return survey_line_groups_detail::names_id(settings.source_primitive_id, p->id);
-            });
-            const auto* source = found == primitives.end() ? nullptr : dynamic_cast<const line*>(*found);
-            if (!source)
+    // The old marks are kept aside until every group is rebuilt, so a refusal
+    // (too many marks) leaves the drawing as it was.
+    std::vector<std::pair<group*, boost::ptr_vector<primitive>>> old_marks;
+    try {
+        for (primitive& child : root.children) {
+            group* survey_group = as_group(&child);
+            if (!survey_group || !is_survey_line_group(*survey_group))
                 continue;
-            std::optional<group> built = make_survey_line_group(*source, settings, survey_group->name());
-            if (built)
-                survey_group->children.transfer(survey_group->children.end(), built->children);
+            const std::vector<survey_line_settings> records = read_survey_line_settings(*survey_group);
+            if (records.empty())
+                continue;
+            old_marks.emplace_back(survey_group, boost::ptr_vector<primitive>());
+            old_marks.back().second.transfer(old_marks.back().second.end(), survey_group->children);
+            get_all_primitive_pointers_visitor collect;
+            std::as_const(root).accept(collect);
+            const std::vector<const primitive*> primitives = collect.primitives();
+            for (const survey_line_settings& settings : records) {
+                const auto found = std::find_if(primitives.begin(), primitives.end(), [&](const primitive* p) {
+                    return survey_line_groups_detail::names_id(settings.source_primitive_id, p->id);
+                });
+                const auto* source = found == primitives.end() ? nullptr : dynamic_cast<const line*>(*found);
+                if (!source)
+                    continue;
+                std::optional<group> built = make_survey_line_group(*source, settings, survey_group->name());
+                if (built)
+                    survey_group->children.transfer(survey_group->children.end(), built->children);
+            }
         }
+    } catch (...) {
+        for (auto& [survey_group, marks] : old_marks) {
+            survey_group->children.clear();
+            survey_group->children.transfer(survey_group->children.end(), marks);
+        }
+        throw;
     }
 }
 

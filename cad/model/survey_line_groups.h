@@ -72,9 +72,14 @@ std::vector<survey_line_settings> find_survey_line_settings(const group& root, c
 std::unique_ptr<line> make_kp_tick(double kp, CSurveyLine& line, const survey_line_settings& settings);
 std::unique_ptr<area> make_kp_flag(double kp, CSurveyLine& line, const survey_line_settings& settings);
 
+// The most KP marks (tick and flag pairs) one range may make.
+inline constexpr int kMaxKpMarks = 1000000;
+
 // Appends a tick and a flag per interval from the smaller to the larger end of
 // the KP range to target's children; none when interval is not above 0.
-// False when source gives no survey line. Never fails but for bad_alloc.
+// False when source gives no survey line. Throws std::length_error, appending
+// nothing, when the range would make more than kMaxKpMarks marks (or its ends
+// are not finite); otherwise never fails but for bad_alloc.
 bool add_survey_line_marks(const line& source, group& target, const survey_line_settings& settings);
 
 // A survey-line group for source named name: a copy of the first top-level
@@ -88,7 +93,8 @@ std::optional<group> make_survey_line_group(const line& source, const survey_lin
 // Rebuilds the marks of every top-level survey-line group of root from the
 // CAD lines its settings name; a group without settings keeps its children,
 // one whose source is missing or no line loses them. Throws as
-// read_survey_line_settings.
+// read_survey_line_settings and add_survey_line_marks, leaving every group
+// as it was.
 void regenerate_survey_line_groups(group& root);
 
 } // namespace Vyk::cad

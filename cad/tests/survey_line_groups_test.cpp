@@ -6,7 +6,9 @@
 #include <json/value.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -222,10 +224,12 @@ struct marks_case
     std::optional<double> min_mp;
     std::optional<double> max_mp;
     std::vector<std::string> ticks;
+    bool refused = false; // more marks than the bound
 };
 
 TEST(SurveyLineMarks, MarksAlongTheKpRange)
 {
+    const double inf = std::numeric_limits<double>::infinity();
     const marks_case cases[] = {
         {"line's own range", 1000, std::nullopt, std::nullopt, {"Line_0", "Line_1", "Line_2"}},
         {"min and max", 1000, 500, 2500, {"Line_0.5", "Line_1.5", "Line_2.5"}},
@@ -233,8 +237,14 @@ TEST(SurveyLineMarks, MarksAlongTheKpRange)
         {"only max", 1500, std::nullopt, 3000, {"Line_0", "Line_1.5", "Line_3"}},
         {"interval 0", 0, std::nullopt, std::nullopt, {}},
         {"negative interval", -5, std::nullopt, std::nullopt, {}},
-        // Far below the KP's resolution: one mark instead of an endless walk.
-        {"interval lost in the KP", 1e-300, 1e6, 2e6, {"Line_1000"}},
+        // Below the KP's resolution: one mark instead of an endless walk.
+        {"interval lost in the KP", 1, 1e20, 1e20, {"Line_1e+17"}},
+        // Refused before any mark is made: a tiny interval over a long line,
+        // one mark over the bound, a range without finite ends.
+        {"interval 1e-9 over 2500", 1e-9, std::nullopt, std::nullopt, {}, true},
+        {"one mark over the bound", 2500.0 / (cad::kMaxKpMarks + 0.5), std::nullopt, std::nullopt, {}, true},
+        {"endless range", 1000, -inf, std::nullopt, {}, true},
+        {"no range", 1000, std::numeric_limits<double>::quiet_NaN(), std::nullopt, {}, true},
     };
     const cad::line source = north_line(3);
     for (const marks_case& c : cases) {
@@ -244,6 +254,18 @@ TEST(SurveyLineMarks, MarksAlongTheKpRange)
         s.min_mp = c.min_mp;
         s.max_mp = c.max_mp;
         cad::group target;
+        if (c.refused) {
+            try {
+                cad::add_survey_line_marks(source, target, s);
+                ADD_FAILURE() << "not refused";
+            } catch (const std::length_error& e) {
+                const std::string what = e.what();
+                EXPECT_EQ(what.find("KP marks refused: an interval of "), 0u) << what;
+                EXPECT_NE(what.find(", more than 1000000"), std::string::npos) << what;
+            }
+            EXPECT_TRUE(target.children.empty());
+            continue;
+        }
         EXPECT_TRUE(cad::add_survey_line_marks(source, target, s));
         std::vector<std::string> ticks;
         for (std::size_t i = 0; i < target.children.size(); i += 2) {
@@ -428,6 +450,29 @@ TEST(SurveyLineGroups, Regenerate)
     broken.int_attributes[cad::klsi_key] = 7;
     broken.text_attributes[cad::klst_key] = "{";
     EXPECT_THROW(cad::regenerate_survey_line_groups(root), Vyk::Json::Parse_error);
+    EXPECT_EQ(found->children.size(), 6u);
+}
+
+// A group whose settings would make too many marks refuses the whole
+// regeneration: every group keeps the marks it had.
+TEST(SurveyLineGroups, RegenerateRefusingTooManyMarksChangesNothing)
+{
+    cad::group root;
+    root.children.push_back(new cad::line(north_line(7)));
+    cad::survey_line_settings fine = settings_for(7), tiny = settings_for(7);
+    tiny.interval = 1e-9;
+    for (const auto* settings : {&fine, &tiny}) {
+        auto* g = new cad::group;
+        g->int_attributes[cad::klsi_key] = 7;
+        g->text_attributes[cad::klst_key] = Vyk::Json::Write(cad::survey_line_settings_to_json(*settings));
+        auto* stale = new cad::point_3d;
+        stale->text_attributes[cad::name_key] = "stale";
+        g->children.push_back(stale);
+        root.children.push_back(g);
+    }
+    EXPECT_THROW(cad::regenerate_survey_line_groups(root), std::length_error);
+    for (std::size_t i = 1; i < 3; ++i)
+        EXPECT_EQ(names_of(dynamic_cast<const cad::group&>(root.children[i])), std::vector<std::string>{"stale"}) << i;
 }
 
 } // namespace survey_line_groups_test

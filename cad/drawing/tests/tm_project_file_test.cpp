@@ -297,11 +297,20 @@ TEST_F(DrawingProjectTest, DrawingFilesOpenAsAProjectBesideThem)
             set = r;
     }
     ASSERT_NE(set, 0);
-    site.UpdateAllRadii();
+    // Opening repairs what the import left: the arc has its radius and every
+    // point of the SET, its radius point too, knows the SET.
     TMPointRecord first{};
     ASSERT_TRUE(site.GetSetVertex(set, first, 1));
     const double radius = 10.0 / (2.0 * std::sin(2.0 * std::atan(0.5)));
     EXPECT_NEAR(std::abs(first.radius1), radius, 1e-9);
+    for (std::int32_t r = 1; r <= site.GetObjectCount(); ++r) {
+        TMRecordInfo info{};
+        TMPointAttributes point{};
+        if (site.GetRecordInfo(r, info) && info.type == de::kPoint && site.GetPointAttributes(r, point)) {
+            EXPECT_EQ(point.setrec, set) << "point record " << r;
+        }
+    }
+    EXPECT_FALSE(site.IsDirty());
 
     const struct
     {
@@ -326,18 +335,24 @@ TEST_F(DrawingProjectTest, ExportsNameTheirFilesAndReportFailures)
     ASSERT_TRUE(project.NewTwoPointPline(0, 0, 1, 1, -1));
     const std::string out = File("out").string();
 
-    ASSERT_TRUE(project.ExportDwg(out.c_str(), true, false));
+    ASSERT_TRUE(project.ExportDwg(true, out.c_str(), false, false));
     EXPECT_TRUE(fs::exists(out + ".dxf"));
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes.back(), "Successfully exported to DXF File " + out + ".dxf");
-    ASSERT_TRUE(project.ExportDwg((out + ".dxf").c_str(), true, true));
+    ASSERT_TRUE(project.ExportDwg(true, (out + ".dxf").c_str(), true, true));
     EXPECT_FALSE(fs::exists(out + ".dxf.dxf"));
     EXPECT_EQ(m_boxes.size(), 1u) << "quiet";
 
-    EXPECT_FALSE(project.ExportDwg(out.c_str(), false, true));
+    // Quiet failures show nothing either; the message is still composed.
+    const std::string failed =
+        "Could not write DXF file " + out + ".dwg\n(Status " + std::to_string(de::kDwgNotSupported) + ")";
+    EXPECT_FALSE(project.ExportDwg(false, out.c_str(), false, true));
     EXPECT_FALSE(fs::exists(out + ".dwg"));
-    EXPECT_EQ(m_boxes.back(),
-              "Could not write DXF file " + out + ".dwg\n(Status " + std::to_string(de::kDwgNotSupported) + ")");
+    EXPECT_EQ(m_boxes.size(), 1u) << "quiet";
+    EXPECT_EQ(project.GetMessage(), failed.c_str());
+    EXPECT_FALSE(project.ExportDwg(false, out.c_str(), false, false));
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes.back(), failed);
 
     EXPECT_FALSE(project.ExportDgn((out + ".dgn").c_str(), false));
     EXPECT_EQ(m_boxes.back(),
@@ -363,6 +378,51 @@ TEST_F(DrawingProjectTest, ExportsNameTheirFilesAndReportFailures)
     Vyk::cad_exchange::SetForeignFormats(project.Engine(), nullptr);
 }
 
+// Without a path the export writes the project's own path with ".dxf", and
+// what it writes imports into another open project.
+TEST_F(DrawingProjectTest, ExportWithoutAPathWritesBesideTheProject)
+{
+    const std::string site = File("Site.pro").string();
+    {
+        CTMProjectFile project(site.c_str(), false, false, true);
+        ASSERT_TRUE(project.NewTwoPointPline(0, 0, 4, 3, -1));
+        ASSERT_TRUE(project.ExportDwg(true, nullptr, true, true));
+        EXPECT_TRUE(m_boxes.empty());
+        EXPECT_EQ(project.GetMessage(), ("Successfully exported to DXF File " + site + ".dxf").c_str());
+    }
+    ASSERT_TRUE(fs::exists(site + ".dxf"));
+
+    CTMProjectFile other(nullptr, false, false, false);
+    ASSERT_TRUE(other.NewTwoPointPline(9, 9, 8, 8, 0));
+    ASSERT_TRUE(other.ImportDwg(true, (site + ".dxf").c_str()));
+    EXPECT_EQ(other.GetObjectCount(), 2);
+    TMSegmentRecord segment{};
+    ASSERT_TRUE(other.GetPolylineSegment(2, segment, 1));
+    EXPECT_EQ(segment.endX, 4.0);
+    EXPECT_EQ(segment.endY, 3.0);
+    EXPECT_FALSE(other.ImportDwg(true, File("missing.dxf").string().c_str()));
+    EXPECT_EQ(other.GetLastStatus(), de::kFileCannotBeOpened);
+    EXPECT_EQ(other.GetObjectCount(), 2);
+}
+
+// Saving repairs SET points as opening does: a point written without its
+// SET's attribute has it afterwards.
+TEST_F(DrawingProjectTest, SaveCleansUpSetPoints)
+{
+    CTMProjectFile project(nullptr, true, false, false);
+    ASSERT_TRUE(project.AttributeDefinitionsLoaded());
+    std::int32_t numbers[2] = {}, records[2] = {}, set = 0;
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(project.Engine().NewPtRec(i, 0, 0, 0, 0, 0, numbers[i], records[i]), 0);
+    ASSERT_EQ(project.Engine().NewSetRec(0, 0, 2, numbers, set), 0);
+    ASSERT_TRUE(project.Save(File("clean.pro").string().c_str(), 0, false));
+    for (const std::int32_t record : records) {
+        TMPointAttributes point{};
+        ASSERT_TRUE(project.GetPointAttributes(record, point));
+        EXPECT_EQ(point.setrec, set) << "point record " << record;
+    }
+}
+
 TEST_F(DrawingProjectTest, DgnImportReportsItsFailureAndLargeDrawingsAsk)
 {
     CTMProjectFile project(nullptr, false, false, false);
@@ -373,16 +433,22 @@ TEST_F(DrawingProjectTest, DgnImportReportsItsFailureAndLargeDrawingsAsk)
     WriteText(File("exact.dxf"), std::string(2621440, 'x'));
     WriteText(File("over.dxf"), std::string(2621441, 'x'));
     int asked = 0;
+    CString question;
     EXPECT_TRUE(CTMProjectFile::CheckFileSize(File("exact.dxf").string().c_str()));
     EXPECT_FALSE(CTMProjectFile::CheckFileSize(File("over.dxf").string().c_str()));
-    Vyk::drawing::SetDrawingPrompt([&](const CString&) {
+    Vyk::drawing::SetDrawingPrompt([&](const CString& text) {
         ++asked;
+        question = text;
         return true;
     });
     EXPECT_TRUE(CTMProjectFile::CheckFileSize(File("exact.dxf").string().c_str()));
     EXPECT_EQ(asked, 0);
     EXPECT_TRUE(CTMProjectFile::CheckFileSize(File("over.dxf").string().c_str()));
     EXPECT_EQ(asked, 1);
+    EXPECT_EQ(question, ("The filesize of the selected linedatabase file " + File("over.dxf").string() +
+                         "\nis larger than the recommended maximum filesize (2.5 MB)\nSelect OK if you want to "
+                         "continue...")
+                            .c_str());
     Vyk::drawing::SetDrawingPrompt(nullptr);
 }
 

@@ -122,6 +122,24 @@ TEST_F(DrawingViewTest, PointSymbolsAndTheirSize)
         EXPECT_NE(std::find(cross.calls.begin(), cross.calls.end(), call), cross.calls.end()) << call;
 }
 
+// Opening a project registers the process-wide callbacks; the point symbol
+// still follows the project that plots.
+TEST_F(DrawingViewTest, AProjectOpenedLaterLeavesThePointSymbolOfThePlot)
+{
+    ASSERT_EQ(project.SetPointSymbolSize(2), 0);
+    ASSERT_TRUE(project.NewPoint(5, 5, 0, 0.0, false, 0));
+    project.SetViewWindow(0, 0, 10, 10);
+    RecordingSurface warmUp;
+    project.PlotToDC(warmUp, nullptr, false);
+    CTMProjectFile dots(nullptr, false, false, false);
+    ASSERT_EQ(dots.GetPointSymbolSize(), 1);
+    const RECT rect{0, 0, 100, 100};
+    RecordingSurface cross;
+    project.PlotToDC(cross, &rect, false);
+    for (const char* call : {"move 49 50", "line 52 50", "move 50 49", "line 50 52"})
+        EXPECT_NE(std::find(cross.calls.begin(), cross.calls.end(), call), cross.calls.end()) << call;
+}
+
 TEST_F(DrawingViewTest, ViewStackAndPixelMapping)
 {
     project.SetViewWindow(0, 0, 10, 10);
@@ -154,7 +172,7 @@ TEST_F(DrawingViewTest, CallbacksDrawNothingWhileNoPlotRuns)
     Vyk::drawing::SelectPenCallback(4);
     Vyk::drawing::MoveToCallback(1, 1);
     Vyk::drawing::LineToCallback(2, 2);
-    Vyk::drawing::PointCrossCallback(3, 3);
+    Vyk::drawing::PointCallback(3, 3);
     RecordingSurface surface;
     project.Engine().SetViewport(0, 0, 10, 10);
     project.Engine().SetWorld(0, 10, 10, 0);

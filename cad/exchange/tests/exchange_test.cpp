@@ -1,13 +1,16 @@
 #include "cad/exchange/cad_exchange.h"
+#include "platform/win/codepage.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -239,6 +242,8 @@ void ImportEveryKind(de::Context& c)
     ASSERT_EQ(c.SelectByView(0, de::kEveryKindMask, 0, 3, 0), de::kOk);
 }
 
+constexpr const char* kEzdxfMissing = "python3 with ezdxf not found (python3-ezdxf, installed by tools/install-deps)";
+
 std::string PythonWithEzdxf()
 {
     for (const char* python : {"/usr/bin/python3", "python3"}) {
@@ -267,8 +272,7 @@ std::string RunEzdxf(const std::string& python, const ExchangeFolder& folder, co
 TEST(DxfExport, EzdxfReadsWhatWeWrite)
 {
     const std::string python = PythonWithEzdxf();
-    if (python.empty())
-        GTEST_SKIP() << "python3 with ezdxf not found: exported DXF files not checked by an independent reader";
+    ASSERT_FALSE(python.empty()) << kEzdxfMissing;
     ExchangeFolder folder;
     de::Context c;
     ImportEveryKind(c);
@@ -295,6 +299,7 @@ print("points", len(msp.query("POINT")))
 for p in msp.query("LWPOLYLINE"):
     xd = p.get_xdata("VYK") if p.has_xdata("VYK") else []
     print("lwpolyline", len(p), " ".join("%.12f" % b for b in p.get_points("b")), " ".join(str(v.value) for v in xd))
+print("lines", len(msp.query("LINE")))
 print("circles", len(msp.query("CIRCLE")), "texts", len(msp.query("TEXT")), "inserts", len(msp.query("INSERT")))
 )";
     const std::string report = RunEzdxf(python, folder, script, out);
@@ -305,7 +310,7 @@ print("circles", len(msp.query("CIRCLE")), "texts", len(msp.query("TEXT")), "ins
     EXPECT_NE(report.find("lwpolyline 4 0.500000000000 -1.000000000000 0.000000000000 0.000000000000 LINE-1 4.5 "),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find("lwpolyline 2 0.000000000000 0.000000000000 \n"), std::string::npos) << report;
+    EXPECT_NE(report.find("lines 1\n"), std::string::npos) << report;
     EXPECT_NE(report.find("circles 1 texts 2 inserts 1"), std::string::npos) << report;
 }
 
@@ -325,10 +330,11 @@ TEST(DxfExport, ExportImportExportKeepsTheEntities)
     ASSERT_EQ(d.SelectByView(0, de::kEveryKindMask, 0, 3, 0), de::kOk);
     ASSERT_EQ(cx::DwgOut(d, 1, 0, 0, second, value), de::kOk);
     const auto setsD = RecordsOfKind(d, de::kSet);
-    // The LINE's PLINE came out as a polyline and comes back as a SET.
-    ASSERT_EQ(setsD.size(), sets.size() + 1);
-    EXPECT_EQ(RecordOf(d, setsD[1]).name, "LINE-1"); // XDATA brought the name back
-    EXPECT_EQ(RecordOf(d, setsD[0]).name, "");
+    // The LINE's PLINE went out as a LINE and comes back a PLINE.
+    EXPECT_EQ(RecordsOfKind(d, de::kPline).size(), RecordsOfKind(c, de::kPline).size());
+    ASSERT_EQ(setsD.size(), sets.size());
+    EXPECT_EQ(RecordOf(d, setsD[0]).name, "LINE-1"); // XDATA brought the name back
+    EXPECT_EQ(RecordOf(d, setsD[1]).name, "");
     // Same entities: the ENTITIES sections are equal byte for byte (handles
     // follow the same order in both files).
     const auto entities = [](const std::string& text) {
@@ -393,18 +399,15 @@ TEST(DxfExport, ColoursAndLayerNames)
     EXPECT_EQ(d.Model().layers[static_cast<std::size_t>(layer)].values[de::kLayerColour], 4);
 }
 
-
 // A hand-made R12 file: three layers (shown, off by a negative colour, frozen)
 // and a TEXT in Windows-1252 with "\U+XXXX" escapes.
 std::string SmallR12(const std::string& text)
 {
     std::string dxf;
-    const auto pair = [&dxf](int code, const std::string& value) {
-        dxf += std::to_string(code) + "\n" + value + "\n";
-    };
+    const auto pair = [&dxf](int code, const std::string& value) { dxf += std::to_string(code) + "\n" + value + "\n"; };
     pair(0, "SECTION"), pair(2, "TABLES"), pair(0, "TABLE"), pair(2, "LAYER"), pair(70, "3");
-    for (const auto& [name, flags, colour] : {std::tuple{"SHOWN", "0", "1"}, std::tuple{"OFF", "0", "-3"},
-                                               std::tuple{"FROZEN", "1", "5"}}) {
+    for (const auto& [name, flags, colour] :
+         {std::tuple{"SHOWN", "0", "1"}, std::tuple{"OFF", "0", "-3"}, std::tuple{"FROZEN", "1", "5"}}) {
         pair(0, "LAYER"), pair(2, name), pair(70, flags), pair(62, colour), pair(6, "CONTINUOUS");
     }
     pair(0, "ENDTAB"), pair(0, "ENDSEC");
@@ -474,6 +477,41 @@ TEST(DxfExchange, TextsInWindows1252AndUnicodeEscapes)
     }
 }
 
+// The header decides how texts read: R2007 and later are UTF-8 (a stray
+// byte read as Windows-1252), older files Windows-1252, another code page is
+// read as Windows-1252 and said so in the log.
+TEST(DxfImport, TextEncodingFollowsTheHeader)
+{
+    const struct
+    {
+        const char* version;
+        const char* page;
+        std::string dxfText;
+        std::string utf8;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"AC1021", "ANSI_1252", "Caf\xC3\xA9 \\U+20AC", "Caf\xC3\xA9 \xE2\x82\xAC", {}},
+        {"AC1032", "ANSI_1252", "Caf\xE9", "Caf\xC3\xA9", {}},
+        {"AC1015", "ANSI_1252", "Caf\xC3\xA9", "Caf\xC3\x83\xC2\xA9", {}},
+        {"AC1015", "ANSI_1251", "Caf\xE9", "Caf\xC3\xA9", {"[W] DXF import: code page ANSI_1251 read as Windows-1252"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + c.page);
+        AnsiCodePage page("65001");
+        LogCapture log;
+        const std::string dxf = std::string("  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\n") + c.version +
+                                "\n  9\n$DWGCODEPAGE\n  3\n" + c.page + "\n  0\nENDSEC\n" +
+                                "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  8\n0\n 10\n0\n 20\n0\n 40\n1\n  1\n" +
+                                c.dxfText + "\n  0\nENDSEC\n  0\nEOF\n";
+        de::Context context;
+        ASSERT_EQ(cx::ImportDxfBytes(context, 0, dxf), de::kOk);
+        const auto texts = RecordsOfKind(context, de::kText);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(RecordOf(context, texts[0]).text, c.utf8);
+        EXPECT_EQ(log.lines, c.log);
+    }
+}
+
 // A SET whose heights differ leaves them in our XDATA and gets them back.
 TEST(DxfExchange, SetHeightsTravelInXdata)
 {
@@ -500,6 +538,208 @@ TEST(DxfExchange, SetHeightsTravelInXdata)
     ASSERT_EQ(elements.size(), 3u);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(PointOf(d, elements[static_cast<std::size_t>(i)])[2], heights[i]) << "vertex " << i;
+}
+
+// ---- Round trips of drawings written by ezdxf ------------------------------------
+
+// One file per DXF version, each holding non-ASCII text, a hidden layer, a
+// LINE, a CIRCLE and 2D polylines at one height (one of them a route with an arc, named
+// in our XDATA), 3D polylines at one height and at varying heights, an ARC, a
+// block insert and two paper-space entities.
+constexpr const char* kRoundTripScript = R"(import os, sys, ezdxf
+TEXT = "Caf\u00e9 \u2013 \u0141\u00f3d\u017a"
+for version in ["R12", "R2000", "R2007", "R2013", "R2018"]:
+    doc = ezdxf.new(version)
+    doc.layers.add("SURVEYLINES", color=1)
+    doc.layers.add("HIDDEN", color=3).off()
+    doc.appids.add("VYK")
+    doc.blocks.new("MARK").add_line((0, 0), (1, 1))
+    msp = doc.modelspace()
+    msp.add_point((1, 2, 3), dxfattribs={"layer": "HIDDEN"})
+    msp.add_text(TEXT, dxfattribs={"insert": (1, 1, 0.5), "height": 2, "layer": "SURVEYLINES"})
+    route = [(0, 0, 0.5), (10, 0, 0), (10, 10, 0)]
+    attribs = {"layer": "SURVEYLINES"}
+    if version == "R12":
+        route_line = msp.add_polyline2d([(x, y) for x, y, _ in route], dxfattribs=dict(attribs, elevation=(0, 0, 5.25)))
+        for vertex, (_, _, bulge) in zip(route_line.vertices, route):
+            vertex.dxf.bulge = bulge
+        msp.add_polyline2d([(0, -10), (5, -10)], dxfattribs={"elevation": (0, 0, -12.5)})
+    else:
+        route_line = msp.add_lwpolyline([(x, y, 0, 0, b) for x, y, b in route], format="xyseb",
+                                        dxfattribs=dict(attribs, elevation=5.25))
+        msp.add_lwpolyline([(0, -10), (5, -10)], dxfattribs={"elevation": -12.5})
+    route_line.set_xdata("VYK", [(1000, "ROUTE")])
+    msp.add_line((0, -20, 3), (5, -20, 3))
+    msp.add_circle((30, 30, 2), 1.5)
+    msp.add_polyline3d([(0, 20, 7.5), (10, 20, 7.5), (20, 25, 7.5)])
+    msp.add_polyline3d([(0, 30, 1.0), (10, 30, 2.5), (20, 35, -3.0)])
+    msp.add_arc((20, 20, 4.0), 5, 0, 90)
+    msp.add_blockref("MARK", (7, 8, 0.5))
+    paper = doc.layout()
+    paper.add_line((0, 0), (100, 100))
+    paper.add_text("paper")
+    doc.saveas(os.path.join(sys.argv[1], "fixture_%s.dxf" % version))
+)";
+constexpr const char* kRoundTripVersions[] = {"R12", "R2000", "R2007", "R2013", "R2018"};
+constexpr const char* kRoundTripTextUtf8 = "Caf\u00e9 \u2013 \u0141\u00f3d\u017a";
+
+// What a drawing holds, kind by kind, in a comparable order: the points
+// that are not SET vertices, texts, block inserts, PLINEs (their height is
+// the elevation) and SETs (vertices, and the signed radius of each arc).
+struct HeldItem
+{
+    std::int32_t kind;
+    std::string text; // TEXT contents, BLOCK name, record name
+    std::string layer;
+    std::vector<std::array<double, 3>> points;
+    std::vector<double> radii;
+};
+
+std::vector<HeldItem> WhatItHolds(const de::Context& c)
+{
+    const de::ProjectModel& m = c.Model();
+    std::set<std::int32_t> setPoints;
+    for (const de::Record& r : m.records) {
+        if (r.kind == de::kSet) {
+            for (const std::int32_t e : r.elements)
+                setPoints.insert(std::abs(e));
+        }
+    }
+    std::vector<HeldItem> items;
+    for (const de::Record& r : m.records) {
+        HeldItem item{r.kind, r.name, m.layers[static_cast<std::size_t>(r.layer)].name, {}, {}};
+        switch (r.kind) {
+        case de::kPoint:
+            if (setPoints.count(r.pointNumber))
+                continue;
+            item.points.push_back({r.coords[0], r.coords[1], r.coords[2]});
+            break;
+        case de::kText: item.text = r.text, item.points.push_back({r.reals[0], r.reals[1], r.reals[2]}); break;
+        case de::kBlock: item.text = r.text, item.points.push_back({r.reals[0], r.reals[1], r.reals[2]}); break;
+        case de::kPline: {
+            for (std::size_t i = 0; i + 1 < r.coords.size(); i += 2)
+                item.points.push_back({r.coords[i], r.coords[i + 1], r.reals[1]});
+            const auto number = static_cast<std::int32_t>(&r - m.records.data()) + 1;
+            if (double radius = 0.0; c.PlineGetRadius(number, radius) == de::kOk)
+                item.radii.push_back(radius);
+            break;
+        }
+        case de::kSet:
+            for (std::size_t i = 0; i < r.elements.size(); ++i) {
+                const auto p = PointOf(c, r.elements[i]);
+                if (r.elements[i] >= 0) {
+                    item.points.push_back(p);
+                    continue;
+                }
+                const auto& from = item.points.back();
+                const auto to = PointOf(c, r.elements[i + 1]);
+                const double cross = (to[0] - from[0]) * (p[1] - from[1]) - (to[1] - from[1]) * (p[0] - from[0]);
+                item.radii.push_back((cross < 0 ? 1.0 : -1.0) * std::hypot(p[0] - from[0], p[1] - from[1]));
+            }
+            break;
+        default: continue;
+        }
+        items.push_back(std::move(item));
+    }
+    std::stable_sort(items.begin(), items.end(), [](const HeldItem& a, const HeldItem& b) {
+        return std::tie(a.kind, a.text, a.points) < std::tie(b.kind, b.text, b.points);
+    });
+    return items;
+}
+
+void ExpectSameHoldings(const std::vector<HeldItem>& got, const std::vector<HeldItem>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE("item " + std::to_string(i) + " kind " + std::to_string(want[i].kind) + " " + want[i].text);
+        EXPECT_EQ(got[i].kind, want[i].kind);
+        EXPECT_EQ(got[i].text, want[i].text);
+        EXPECT_EQ(got[i].layer, want[i].layer);
+        ASSERT_EQ(got[i].points.size(), want[i].points.size());
+        for (std::size_t k = 0; k < got[i].points.size(); ++k) {
+            for (std::size_t axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(got[i].points[k][axis], want[i].points[k][axis], 1e-9) << "point " << k << " axis " << axis;
+        }
+        ASSERT_EQ(got[i].radii.size(), want[i].radii.size());
+        for (std::size_t k = 0; k < got[i].radii.size(); ++k)
+            EXPECT_NEAR(got[i].radii[k], want[i].radii[k], 1e-9) << "arc " << k;
+    }
+}
+
+std::map<std::string, std::int32_t> LayerVisibility(const de::Context& c)
+{
+    std::map<std::string, std::int32_t> out;
+    for (const de::Layer& layer : c.Model().layers)
+        out[layer.name] = layer.values[de::kLayerVisible];
+    return out;
+}
+
+TEST(DxfRoundTrip, EzdxfFilesOfEveryVersionKeepWhatTheyHold)
+{
+    const std::string python = PythonWithEzdxf();
+    ASSERT_FALSE(python.empty()) << kEzdxfMissing;
+    ExchangeFolder folder;
+    ASSERT_EQ(RunEzdxf(python, folder, kRoundTripScript, folder.File("")), "");
+
+    // An arc from (0, 0) to (10, 0) bulging 0.5 (counter-clockwise: centre
+    // left of travel, a negative radius).
+    const double routeRadius = RadiusFromBulge(10.0, 0.5);
+    const std::string audit = R"(import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+print("errors", len(doc.audit().errors))
+for layer in doc.layers:
+    print("layer", layer.dxf.name, "off" if layer.is_off() else "on")
+msp = doc.modelspace()
+print("elevations", " ".join(sorted("%g" % p.dxf.elevation for p in msp.query("LWPOLYLINE"))))
+print("lines", " ".join("%g:%g" % (l.dxf.start.z, l.dxf.end.z) for l in msp.query("LINE")))
+print("circles", " ".join("%g" % c.dxf.center.z for c in msp.query("CIRCLE")))
+)";
+    for (const char* page : {"1252", "65001"}) {
+        AnsiCodePage codePage(page);
+        const std::string text = win::Utf8ToAnsi(kRoundTripTextUtf8);
+        // Sorted as WhatItHolds sorts: kind, then text, then points.
+        const std::vector<HeldItem> expected = {
+            {de::kPoint, "", "HIDDEN", {{1, 2, 3}}, {}},
+            {de::kPline, "", "0", {{0, -20, 3}, {5, -20, 3}}, {}},
+            {de::kPline, "", "0", {{30, 30, 2}}, {1.5}},
+            {de::kText, text, "SURVEYLINES", {{1, 1, 0.5}}, {}},
+            {de::kSet, "", "0", {{0, -10, -12.5}, {5, -10, -12.5}}, {}},
+            {de::kSet, "", "0", {{0, 20, 7.5}, {10, 20, 7.5}, {20, 25, 7.5}}, {}},
+            {de::kSet, "", "0", {{0, 30, 1.0}, {10, 30, 2.5}, {20, 35, -3.0}}, {}},
+            {de::kSet, "", "0", {{25, 20, 4}, {20, 25, 4}}, {-5.0}},
+            {de::kSet, "ROUTE", "SURVEYLINES", {{0, 0, 5.25}, {10, 0, 5.25}, {10, 10, 5.25}}, {routeRadius}},
+            {de::kBlock, "MARK", "0", {{7, 8, 0.5}}, {}},
+        };
+        for (const char* version : kRoundTripVersions) {
+            SCOPED_TRACE(std::string(version) + " with the code page " + page);
+            LogCapture log;
+            de::Context first;
+            ASSERT_EQ(cx::DwgIn(first, 1, 0, folder.File(std::string("fixture_") + version + ".dxf")), de::kOk);
+            ExpectSameHoldings(WhatItHolds(first), expected);
+            const auto visibility = LayerVisibility(first);
+            EXPECT_EQ(visibility.at("HIDDEN"), 0);
+            EXPECT_EQ(visibility.at("SURVEYLINES"), 1);
+            EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "[W] DXF import skipped 2 paper-space entities"),
+                      1)
+                << ::testing::PrintToString(log.lines);
+
+            const std::string out = folder.File(std::string("out_") + version + ".dxf");
+            std::int32_t value = 0;
+            ASSERT_EQ(first.SelectByView(0, de::kEveryKindMask, 0, 3, 0), de::kOk);
+            ASSERT_EQ(cx::DwgOut(first, 1, 0, 0, out, value), de::kOk);
+            const std::string report = RunEzdxf(python, folder, audit, out);
+            EXPECT_NE(report.find("errors 0\n"), std::string::npos) << report;
+            EXPECT_NE(report.find("layer HIDDEN off\n"), std::string::npos) << report;
+            EXPECT_NE(report.find("layer SURVEYLINES on\n"), std::string::npos) << report;
+            EXPECT_NE(report.find("elevations -12.5 1 4 5.25 7.5\nlines 3:3\ncircles 2\n"), std::string::npos)
+                << report;
+
+            de::Context second;
+            ASSERT_EQ(cx::DwgIn(second, 1, 0, out), de::kOk);
+            ExpectSameHoldings(WhatItHolds(second), WhatItHolds(first));
+            EXPECT_EQ(LayerVisibility(second), visibility);
+        }
+    }
 }
 
 } // namespace

@@ -184,6 +184,36 @@ TEST_F(DrawingLinesTest, DrawingRouteReadsNamedPointsAndSets)
     EXPECT_FALSE(CSurveyLine::ColoursDiffer(lines[1].colour, Vyk::ega_color(4)));
 }
 
+// A route drawn elsewhere: a DXF polyline named in our XDATA whose first
+// piece bulges 0.5, loaded as a session's line file. What the session gets
+// is the arc with its radius, and no line for the arc's radius point.
+TEST(DrawingLineFileTest, ADxfRouteWithAnArcGivesItsRadius)
+{
+    Vyk::drawing::SetProgramFolder("");
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vyk-dxf-route-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "route.dxf").string();
+    std::ofstream(path, std::ios::binary) << "  0\nSECTION\n  2\nENTITIES\n"
+                                             "  0\nLWPOLYLINE\n  8\nSURVEYLINES\n 90\n3\n 70\n0\n"
+                                             " 10\n0\n 20\n0\n 42\n0.5\n 10\n10\n 20\n0\n 10\n10\n 20\n10\n"
+                                             "1001\nVYK\n1000\nROUTE\n"
+                                             "  0\nENDSEC\n  0\nEOF\n";
+    CDrawingLineSources sources;
+    CSession session;
+    session.SetLineFileReader(&sources);
+    const int added = session.LoadDrawingLineFile(path.c_str(), false, false);
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(added, 1);
+    ASSERT_EQ(session.GetLineCount(), 1);
+    const CSurveyLine& route = *session.GetLine(0);
+    EXPECT_EQ(route.name, "ROUTE");
+    ASSERT_EQ(route.GetSectionCount(), 2);
+    const double radius = 10.0 / (2.0 * std::sin(2.0 * std::atan(0.5)));
+    EXPECT_NEAR(std::abs(route.Sections()[0].GetRadius()), radius, 1e-9);
+    EXPECT_EQ(route.Sections()[1].GetRadius(), 0.0);
+}
+
 // A route of 20 sections, every fifth an arc.
 CSurveyLine Route()
 {
