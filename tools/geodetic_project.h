@@ -22,9 +22,26 @@ inline constexpr sHelmert kEd50ToWgs84{-90.365, -101.13, -123.384, 0.333, 0.077,
 inline constexpr double kChartDatumOffset = -1.25; // metres
 
 // The set-ups acq-sim sends: the project's, one whose survey datum names an
-// ellipsoid without axes, one whose shift needs grid files nobody installed.
+// ellipsoid without axes, one whose shift needs grid files nobody installed,
+// and NAD27 / UTM zone 14N linked to NAD83 by the NADCON grid of shift model
+// kNadconModel, which attaches by the spheroid codes of "SPHEROID.DAT".
 inline constexpr const char* kValidSetup = "ed50-utm31";
-inline constexpr const char* kSetupKinds[] = {kValidSetup, "unknown-ellipsoid", "missing-grid"};
+inline constexpr const char* kNadconSetup = "nad27-nadcon";
+inline constexpr const char* kSetupKinds[] = {kValidSetup, "unknown-ellipsoid", "missing-grid", kNadconSetup};
+inline constexpr int kNadconModel = 7101;
+
+// The definition of shift model kNadconModel as the geodesy library reads it
+// from a ".wkt" file of a "Shift" folder: NADCON from Clarke 1866 (EPSG 7008)
+// to GRS 1980, grid files "<kNadconGrid>.las" and ".los" in a "NadCon" folder.
+inline constexpr const char* kNadconGrid = "roadtest";
+inline constexpr const char* kNadconModelWkt =
+    R"wkt(TRANSFORM["NAD27 to NAD83 (road test)",)wkt"
+    R"wkt(GEOGCS["NAD27",DATUM["North_American_Datum_1927",SPHEROID["Clarke 1866",6378206.4,294.9786982138982,)wkt"
+    R"wkt(AUTHORITY["EPSG","7008"]]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433],AUTHORITY["EPSG","4267"]],)wkt"
+    R"wkt(GEOGCS["NAD83",DATUM["North_American_Datum_1983",SPHEROID["GRS 1980",6378137,298.257222101,)wkt"
+    R"wkt(AUTHORITY["EPSG","7019"]]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433],AUTHORITY["EPSG","4269"]],)wkt"
+    R"wkt(PARAM_MT["NADCON",PARAMETER["latitude_difference_file","roadtest.las"],)wkt"
+    R"wkt(PARAMETER["longitude_difference_file","roadtest.los"],AUTHORITY["EPSG","9613"]],AUTHORITY["VYK","7101"]])wkt";
 
 // The WGS 84 position (longitude, latitude in degrees, height in metres) of
 // the vessel at its n-th fix.

@@ -17,8 +17,9 @@
 // Each --server-arg ARG is appended to the server's argument vector.
 // --setup KIND picks the geodetic set-up of the settings (block 12, id 28),
 // built by the setup builder from the project's records (tools/geodetic_project.h):
-// ed50-utm31 (the default), or unknown-ellipsoid and missing-grid, which the
-// controller must refuse.
+// ed50-utm31 (the default), unknown-ellipsoid and missing-grid, which the
+// controller must refuse, or nad27-nadcon, whose NADCON grid the controller
+// finds only with its shift model definition and grid files installed.
 // Lines on standard input:
 //   init | settings | split | monitor | record | pause | stop | exit
 //                  ("settings" first writes a new path text; "exit" also
@@ -144,29 +145,41 @@ void WriteAngle(project_rb::Bytes r, int offset, int degrees, char letter)
 // The header records of the project's geodesy: ED50 (datum 1) and WGS 84
 // (datum 2) linked by the seven parameters from ED50 to WGS 84, UTM zone 31N
 // and a chart datum at a fixed offset. "missing-grid" asks for the OSTN15
-// grid shift (model 55) over the same parameters.
+// grid shift (model 55) over the same parameters; "nad27-nadcon" links NAD27
+// to NAD83 by a NADCON grid, on UTM zone 14N.
 void AddGeodeticRecords(CHdrList& headers, const std::string& kind)
 {
-    AddDatumRecord(headers, 1, "ED50", "International 1924", 6378388.0, 297.0);
-    AddDatumRecord(headers, 2, "WGS 84", "WGS 84", 6378137.0, 298.257223563);
+    const bool nadcon = kind == geodetic_project::kNadconSetup;
     const project_rb::Bytes shift = AddProjectRecord(headers, 206, 88);
     project_rb::WriteInt32(shift, 0, 1);
     project_rb::WriteInt32(shift, 4, 2);
-    if (kind == "missing-grid") {
-        project_rb::WriteInt32(shift, 16, 55);
-        project_rb::WriteInt32(shift, 20, 16);
+    if (nadcon) {
+        AddDatumRecord(headers, 1, "NAD27", "Clarke 1866", 6378206.4, 294.9786982138982);
+        AddDatumRecord(headers, 2, "NAD83", "GRS 1980", 6378137.0, 298.257222101);
+        project_rb::WriteInt32(shift, 16, geodetic_project::kNadconModel);
+        project_rb::WriteInt32(shift, 20, 2);
+    } else {
+        AddDatumRecord(headers, 1, "ED50", "International 1924", 6378388.0, 297.0);
+        AddDatumRecord(headers, 2, "WGS 84", "WGS 84", 6378137.0, 298.257223563);
+        if (kind == "missing-grid") {
+            project_rb::WriteInt32(shift, 16, 55);
+            project_rb::WriteInt32(shift, 20, 16);
+        }
+        const geodetic_project::sHelmert& h = geodetic_project::kEd50ToWgs84;
+        const double parameters[] = {h.dX, h.dY, h.dZ, h.rX, h.rY, h.rZ, h.ppm};
+        for (int i = 0; i < 7; ++i)
+            project_rb::WriteDouble(shift, 32 + 8 * i, parameters[i]);
     }
-    const geodetic_project::sHelmert& h = geodetic_project::kEd50ToWgs84;
-    const double parameters[] = {h.dX, h.dY, h.dZ, h.rX, h.rY, h.rZ, h.ppm};
-    for (int i = 0; i < 7; ++i)
-        project_rb::WriteDouble(shift, 32 + 8 * i, parameters[i]);
 
     const project_rb::Bytes projection = AddProjectRecord(headers, 16, 80);
     project_rb::WriteInt32(projection, 0, 1);
-    std::strcpy(reinterpret_cast<char*>(projection.data() + 16), "UTM zone 31N");
+    std::strcpy(reinterpret_cast<char*>(projection.data() + 16), nadcon ? "UTM zone 14N" : "UTM zone 31N");
     const project_rb::Bytes utm = AddProjectRecord(headers, 17, 64);
     WriteAngle(utm, 4, 0, 'N');
-    WriteAngle(utm, 20, 3, 'E');
+    if (nadcon)
+        WriteAngle(utm, 20, 99, 'W');
+    else
+        WriteAngle(utm, 20, 3, 'E');
     project_rb::WriteDouble(utm, 40, 0.0);
     project_rb::WriteDouble(utm, 48, 500000.0);
     project_rb::WriteDouble(utm, 56, 0.9996);
@@ -594,7 +607,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
         } else if (option == "--setup" && hasValue) {
             options.setup = argv[++i];
             if (!IsSetupKind(options.setup)) {
-                std::fprintf(stderr, "acq-sim: unknown set-up %s (ed50-utm31, unknown-ellipsoid, missing-grid)\n",
+                std::fprintf(stderr,
+                             "acq-sim: unknown set-up %s (ed50-utm31, unknown-ellipsoid, missing-grid, nad27-nadcon)\n",
                              options.setup.c_str());
                 return false;
             }

@@ -7,11 +7,13 @@
 
 #include "core/time_conversions.h"
 #include "core/vyk_time.h"
+#include "geo2/grids/tests/grid_file_writers.h"
 #include "ipc/child_process.h"
 #include "ipc/suite/remote_cmd.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/object_name.h"
 #include "platform/kernel/process.h"
+#include "settings/data_folders.h"
 #include "tools/geodetic_project.h"
 #include "tools/road_setup.h"
 #include "tools/stand_in_checksum.h"
@@ -20,6 +22,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +37,23 @@ using namespace std::chrono_literals;
 // Tallyvane's line naming the set-up acq-sim builds from its project.
 const std::string kProjectSetupLine = "[I] Geodetic set-up: survey datum ED50 (International 1924), projection UTM "
                                       "zone 31N, to WGS 84 by ";
+
+// Data folder 27 ("<public>\Geo") below a data root, where a user installs
+// shift model definitions and grid files.
+std::filesystem::path PublicGeodesyFolder(const std::filesystem::path& root)
+{
+    const char* previous = std::getenv("VYK_DATA_ROOT");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("VYK_DATA_ROOT", root.c_str(), 1);
+    std::string folder;
+    GetDataFolderPath(27, folder, false, false);
+    if (previous != nullptr)
+        ::setenv("VYK_DATA_ROOT", kept.c_str(), 1);
+    else
+        ::unsetenv("VYK_DATA_ROOT");
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    return folder;
+}
 
 // The shared-memory objects of one namespace of this user.
 std::vector<std::string> RoadObjectsOf(const std::string& ipcNamespace)
@@ -585,6 +605,58 @@ TEST_F(RoadTest, VesselPositionThroughTheControllerIsProjsWithinAMillimetre)
     RecordProperty("cs2cs", proj[0]);
     EXPECT_NEAR(easting, projEasting, 0.001) << line << "\n" << proj[0];
     EXPECT_NEAR(northing, projNorthing, 0.001) << line << "\n" << proj[0];
+
+    tallyvane->Send("quit");
+    EXPECT_EQ(tallyvane->Wait(60s), 0) << tallyvane->Output();
+    acq->Send("exit");
+    EXPECT_GE(acq->WaitFor("exited 0"), 0) << acq->Output();
+    acq->CloseInput();
+    EXPECT_EQ(acq->Wait(60s), 0);
+}
+
+// Outside the test tree the controller takes the spheroid codes from the
+// "SPHEROID.DAT" the build put beside it: the NADCON grid of a NAD27 set-up
+// attaches by them, and nothing falls back to the Helmert step. The model's
+// definition and its grid files lie in the data folders, as a user installs
+// them.
+TEST_F(RoadTest, NadconGridAttachesByTheSpheroidCodesBesideTheProgram)
+{
+    if (!HasController())
+        GTEST_SKIP() << "no controller program in this build";
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VYK_TALLYVANE).parent_path() / "SPHEROID.DAT"));
+    ASSERT_FALSE(std::filesystem::exists("SPHEROID.DAT")) << "the current folder would answer first";
+    const std::filesystem::path root = dir / "data";
+    const std::filesystem::path geo = PublicGeodesyFolder(root);
+    std::filesystem::create_directories(geo / "Shift");
+    std::filesystem::create_directories(geo / "NadCon");
+    std::ofstream(geo / "Shift" / (std::string(geodetic_project::kNadconGrid) + ".wkt"))
+        << geodetic_project::kNadconModelWkt;
+    // A small lattice around 36 N 97 W.
+    Vyk::geo2::test::grid_lattice lattice;
+    lattice.columns = 24;
+    lattice.rows = 5;
+    lattice.x_min = -100.0;
+    lattice.y_min = 35.0;
+    lattice.x_step = 1.0;
+    lattice.y_step = 1.0;
+    lattice.null_nodes.clear();
+    for (const char* extension : {".las", ".los"})
+        Vyk::geo2::test::write_grid_file((geo / "NadCon" / (std::string(geodetic_project::kNadconGrid) + extension)).string(),
+                                         Vyk::geo2::test::nadcon_file(lattice));
+
+    auto acq = StartAcqSim({"--init", "--setup", geodetic_project::kNadconSetup});
+    ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+    auto tallyvane = StartTallyvane({{"VYK_DATA_ROOT", root.string()}});
+    const int named = tallyvane->WaitFor(
+        "[I] Geodetic set-up: survey datum NAD27 (Clarke 1866), projection UTM zone 14N, to WGS 84 by ");
+    ASSERT_GE(named, 0) << tallyvane->Output();
+    tallyvane->Send("grid -97.25 36.5 0");
+    ASSERT_GE(tallyvane->WaitFor("[I] Grid position of "), 0) << tallyvane->Output();
+    for (const std::string& line : tallyvane->Lines()) {
+        EXPECT_EQ(line.find("[E]"), std::string::npos) << line;
+        // Message 43000, which tells that a shift runs its Helmert step instead of its grid.
+        EXPECT_EQ(line.find("correct geodetic datums"), std::string::npos) << line;
+    }
 
     tallyvane->Send("quit");
     EXPECT_EQ(tallyvane->Wait(60s), 0) << tallyvane->Output();
