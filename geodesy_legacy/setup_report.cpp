@@ -5,6 +5,7 @@
 #include "geodesy_legacy/geodetic_setup.h"
 #include "geodesy_legacy/grid_shifts.h"
 #include "geodesy_legacy/setup_texts.h"
+#include "geodesy_legacy/spheroid_list.h"
 
 namespace setup_report_detail {
 
@@ -33,6 +34,12 @@ CString ShiftGridProblem(const GeodeticSetup& setup)
     if (!message.IsEmpty())
         return FirstLine(message);
     CString text;
+    // NADCON and HARN grids attach by the spheroid codes of the list file.
+    if ((type == 2 || type == 3) && !CSpheroidList::FileExists()) {
+        text.Format("the spheroid list %s was not found for the grid of shift model %d", CSpheroidList::kFileName,
+                    t.shiftModelId);
+        return text;
+    }
     text.Format("the grid of shift model %d (%s) cannot be used", t.shiftModelId,
                 GetSetupTransformationName(setup, slot).GetString());
     return text;

@@ -13,8 +13,9 @@ CString DescribeGeodeticSetup(const GeodeticSetup& setup);
 
 // Empty when the transformer, set up from its reference setup, converts;
 // else what is missing, in one line: the survey datum's ellipsoid without
-// axes, or the grid files of the datum shift (the transformer then runs the
-// Helmert step of the shift's parameters instead).
+// axes, the grid files of the datum shift or the spheroid list its NADCON or
+// HARN grid attaches by (the transformer then runs the Helmert step of the
+// shift's parameters instead).
 CString FindGeodeticSetupProblem(const CDatumTrafo& trafo);
 
 // True when the survey datum (slot 0) has an ellipsoid the transformer can
