@@ -13,6 +13,8 @@ struct LinkSignals
     boost::signals2::signal<bool()> m_settingsSignal;
     // The first Display Settings (or bundle set-up) of a connection.
     boost::signals2::signal<void()> m_firstSettings;
+    // Every later Display Settings of a connection.
+    boost::signals2::signal<void()> m_laterSettings;
     // Raised after the computer's clock was set from the server's time.
     boost::signals2::signal<void()> m_clockSet;
 };

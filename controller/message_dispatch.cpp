@@ -241,6 +241,7 @@ void SocketHelper::OnDisplaySettings()
     m_state.m_displaySettingsReceived = 1;
     m_signals->m_settingsSignal();
     if (wasReceived != 0) {
+        m_signals->m_laterSettings();
         Raise(CMD_SETTINGS);
     } else {
         m_signals->m_firstSettings();

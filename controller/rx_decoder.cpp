@@ -7,6 +7,7 @@
 #include "core/time_conversions.h"
 #include "core/vlog.h"
 #include "geodesy_legacy/chart_datum_factory.h"
+#include "geodesy_legacy/setup_report.h"
 #include "ipc/child_process.h"
 #include "ipc/suite/session_buffer_io.h"
 #include "platform/mfc/carchive.h"
@@ -173,20 +174,31 @@ void RxDecoder::SetDisplaySettings(const std::uint8_t* payload, std::size_t size
     m_hdrList.ApplyUnits();
 
     CControllerState& state = rx_decoder_detail::State();
-    bool valid = false;
+    CString report;
     {
         std::lock_guard setup(state.m_setupMutex);
         state.m_datumTrafo.Initialize(&state.m_systemDefinition, -1, -1);
-        try {
-            Vyk::ChartDatum::InitChartDatum(state.m_datumTrafo, state.m_lineTransformation);
-        } catch (const std::exception& error) {
-            VLog::Print(VLog::Error, "Chart datum set-up failed: %s", error.what());
+        const CString problem =
+            state.m_datumTrafo.GetState() == 0 ? CString("no ellipsoid") : FindGeodeticSetupProblem(state.m_datumTrafo);
+        // Without the survey ellipsoid every conversion would be wrong: the
+        // lines get no helper, so no bearing or grid position is shown.
+        if (HasSurveyEllipsoid(state.m_systemDefinition)) {
+            try {
+                Vyk::ChartDatum::InitChartDatum(state.m_datumTrafo, state.m_lineTransformation);
+            } catch (const std::exception& error) {
+                VLog::Print(VLog::Error, "Chart datum set-up failed: %s", error.what());
+            }
+        } else {
+            state.m_lineTransformation.SetHelper(nullptr);
         }
         state.m_session.SetLineTransformation(&state.m_lineTransformation);
-        valid = state.m_datumTrafo.GetState() != 0;
+        report = problem.IsEmpty() ? "[I] Geodetic set-up: " + DescribeGeodeticSetup(state.m_systemDefinition)
+                                   : "[E] Unable to initialize geodetic transformations: " + problem;
     }
-    if (!valid)
-        rx_decoder_detail::Log("[E] Unable to initialize geodetic transformations");
+    if (report != m_setupReport) {
+        m_setupReport = report;
+        rx_decoder_detail::Log(report);
+    }
 }
 
 void RxDecoder::ParseDisplaySettings()

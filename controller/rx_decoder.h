@@ -108,6 +108,9 @@ private:
     mutable std::mutex m_mutex; // the kept Display Settings and the children's copies
     std::vector<std::uint8_t> m_settingsBytes;
     bool m_hasSettings = false;
+    // The last line logged about the geodetic set-up: a set-up sent again
+    // unchanged is not logged again.
+    CString m_setupReport;
     CByteArray m_sessionBytes;
     SessionBuffer m_sessionBuffer;
     CByteArray m_sessionHistoryBytes;

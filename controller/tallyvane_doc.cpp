@@ -590,10 +590,42 @@ void CTallyvaneDoc::EndChildren(DWORD waitMs)
     m_childHandles.clear();
 }
 
-bool CTallyvaneDoc::OnFirstDisplaySettings()
+void CTallyvaneDoc::OfferSurveyKinds(BYTE* offered) const
+{
+    auto flag = [this](int index) { return m_state.m_objectKindFlags[static_cast<std::size_t>(index)].load() != 0; };
+    offered[tallyvane_doc_detail::kBundleDisplayKind] =
+        (m_state.m_bundleSetupDetected.load() != 0 || m_state.m_alwaysAllowBundleDisplay.load() != 0) ? 1 : 0;
+    for (const auto& entry : tallyvane_doc_detail::kKindFlags)
+        offered[static_cast<std::size_t>(entry.kind)] = flag(entry.flag) ? 1 : 0;
+    offered[tallyvane_doc_detail::kRawMultibeamKind] = (flag(3) || flag(8)) ? 1 : 0;
+}
+
+bool CTallyvaneDoc::OnLaterDisplaySettings()
 {
     if (m_state.m_socketResetInProgress.load() != 0)
+        return false;
+    tallyvane_doc_detail::DocumentMutexLock lock(*this);
+    if (!lock.Owned())
+        return false;
+    // The kinds the first Display Settings offered, but those that follow
+    // the survey set-up, which this one may have changed.
+    std::array<BYTE, kOfferedFlagCount> offered = m_offered;
+    OfferSurveyKinds(offered.data());
+    if (offered == m_offered)
         return true;
+    m_offered = offered;
+    dm::CCountingImageList images;
+    m_available.Build(images, offered.data(), GetControllerDisplayDir());
+    m_activeSet.UpdateAvailability(m_available);
+    m_activeSet.IncrementChangeCounter();
+    return true;
+}
+
+bool CTallyvaneDoc::OnFirstDisplaySettings()
+{
+    // Nothing done is no success: the worker asks again once the reset is over.
+    if (m_state.m_socketResetInProgress.load() != 0)
+        return false;
     tallyvane_doc_detail::DocumentMutexLock lock(*this);
     if (!lock.Owned())
         return false;
@@ -608,12 +640,8 @@ bool CTallyvaneDoc::OnFirstDisplaySettings()
     RestoreStartupDisplaySet(true, m_activeSet, m_options, offered.data(),
                              m_state.GetText(CControllerState::TextTemplateDatabase),
                              haveObject ? object.bytes : nullptr, m_project, "Tallyvane");
-    auto flag = [this](int index) { return m_state.m_objectKindFlags[static_cast<std::size_t>(index)].load() != 0; };
-    offered[tallyvane_doc_detail::kBundleDisplayKind] =
-        (m_state.m_bundleSetupDetected.load() != 0 || m_state.m_alwaysAllowBundleDisplay.load() != 0) ? 1 : 0;
-    for (const auto& entry : tallyvane_doc_detail::kKindFlags)
-        offered[static_cast<std::size_t>(entry.kind)] = flag(entry.flag) ? 1 : 0;
-    offered[tallyvane_doc_detail::kRawMultibeamKind] = (flag(3) || flag(8)) ? 1 : 0;
+    OfferSurveyKinds(offered.data());
+    m_offered = offered;
     dm::CCountingImageList images;
     m_available.Build(images, offered.data(), GetControllerDisplayDir());
     m_activeSet.UpdateAvailability(m_available);

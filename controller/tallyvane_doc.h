@@ -14,6 +14,7 @@
 #include "display_manager/set_storage.h"
 #include "settings/project_settings.h"
 
+#include <array>
 #include <functional>
 #include <list>
 
@@ -177,6 +178,12 @@ public:
     void AddChildHandle(HANDLE processHandle) override;
     void ReapChildHandles() override;
     bool OnFirstDisplaySettings() override;
+    // The kinds offered again from the survey set-up just received; the
+    // active set keeps the displays whose kinds are still available, and
+    // the worker is told only when one changed.
+    bool OnLaterDisplaySettings() override;
+    // Sets the offered flags of the kinds that follow the survey set-up.
+    void OfferSurveyKinds(BYTE* offered) const;
 
     // Hands the command id to the worker: pending command, user-command
     // event, wake-up. Never fails.
@@ -208,6 +215,8 @@ private:
     IDisplayManagerWindow* m_displayManager = nullptr;
     CString m_templateDatabaseText;
     dm::CAvailableDisplays m_available;
+    // The kinds the last Display Settings offered (all 0 before the first).
+    std::array<BYTE, kOfferedFlagCount> m_offered{};
     dm::CSet m_activeSet;
     sDisplayManagerOptions m_options;
     CString m_startupSet;

@@ -129,6 +129,10 @@ int CWorker::Init()
     m_connections.emplace_back(
         m_link.Signals().m_childCommand.connect([this](eChildCommands command) { BroadcastChildCommand(command); }));
     m_connections.emplace_back(m_link.Signals().m_firstSettings.connect([this] { OnFirstSettings(); }));
+    m_connections.emplace_back(m_link.Signals().m_laterSettings.connect([this] {
+        if (m_document != nullptr)
+            m_document->OnLaterDisplaySettings();
+    }));
     m_connections.emplace_back(m_link.Signals().m_clockSet.connect([this] { OnClockSet(); }));
     m_processId = vyk::kernel::GetCurrentProcessId();
     if (!vyk::kernel::SetCurrentThreadPriority(vyk::kernel::THREAD_PRIORITY_TIME_CRITICAL)) {
@@ -571,10 +575,13 @@ void CWorker::OnClockSet()
 
 void CWorker::OnFirstSettings()
 {
+    // Said once per wait, not at every retry (a socket reset lasts seconds).
+    const bool retry = m_firstSettingsPending;
     m_firstSettingsPending = false;
     if (m_document != nullptr && !m_document->OnFirstDisplaySettings()) {
         m_firstSettingsPending = true;
-        AddMessage("[D] Display settings: the document is busy, trying again");
+        if (!retry)
+            AddMessage("[D] Display settings: the document is busy, trying again");
     }
 }
 

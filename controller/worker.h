@@ -48,9 +48,14 @@ public:
     // the document mutex on every pass. Never fails.
     virtual void ReapChildHandles() = 0;
     // The first Display Settings of a connection arrived. False when the
-    // document was busy (its mutex not taken in time): the worker calls
-    // again, so the start-up set is not lost. Never fails.
+    // document was busy (its mutex not taken in time) or the sockets are
+    // being reset: the worker calls again, so the start-up set is not lost.
+    // Never fails.
     virtual bool OnFirstDisplaySettings() = 0;
+    // A later Display Settings arrived: the kinds offered follow its survey
+    // set-up. False when the document was busy or the sockets are being
+    // reset (the next Display Settings tries again). Never fails.
+    virtual bool OnLaterDisplaySettings() { return true; }
 };
 
 // Wakes the worker's poll. Safe from any thread, also before a worker

@@ -74,6 +74,25 @@ bool GeoFileExists(const CString& path)
     return std::filesystem::exists(status);
 }
 
+CString FindGeodeticListFile(const char* fileName)
+{
+    if (GeoFileExists(fileName))
+        return fileName;
+    std::string folder;
+    GetDataFolderPath(23, folder, false, true);
+    const CString inDataFolder = CString(win::Utf8ToAnsi(folder)) + fileName;
+    if (GeoFileExists(inDataFolder))
+        return inDataFolder;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const CString beside(win::Utf8ToAnsi((program.parent_path() / fileName).string()));
+        if (GeoFileExists(beside))
+            return beside;
+    }
+    return inDataFolder;
+}
+
 CString FileTitleFromPath(const CString& path, bool stripExtension)
 {
     const int separator = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));

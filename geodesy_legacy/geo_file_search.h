@@ -40,5 +40,10 @@ CString ShiftSubFolderForFile(const CString& fileName);
 CString GetProjectGeoidFileExt();
 CString GetProjectShiftFileExt();
 CString GeoidFolderName();
+// A list file of the library ("SPHEROID.DAT", "SHIFTS.DAT"): the bare name
+// when the current folder holds it, else the file in data folder 23, else the
+// copy the build puts beside the program; the data folder 23 path when none
+// exists.
+CString FindGeodeticListFile(const char* fileName);
 // Whether the file system reports an entry for the ANSI path.
 bool GeoFileExists(const CString& path);

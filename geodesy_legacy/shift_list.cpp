@@ -271,11 +271,7 @@ int CShiftList::IsAvailable() const
 
 CString CShiftList::DefaultFilePath()
 {
-    if (GeoFileExists(kFileName))
-        return kFileName;
-    std::string folder;
-    GetDataFolderPath(23, folder, false, true);
-    return CString(win::Utf8ToAnsi(folder)) + kFileName;
+    return FindGeodeticListFile(kFileName);
 }
 
 int CShiftList::ReadFile()

@@ -128,11 +128,7 @@ void CSpheroidList::ReadLines(CStdioFile& file)
 
 CString CSpheroidList::DefaultFilePath()
 {
-    if (GeoFileExists(kFileName))
-        return kFileName;
-    std::string folder;
-    GetDataFolderPath(23, folder, false, true);
-    return CString(win::Utf8ToAnsi(folder)) + kFileName;
+    return FindGeodeticListFile(kFileName);
 }
 
 int CSpheroidList::Load()

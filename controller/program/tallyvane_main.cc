@@ -174,6 +174,31 @@ void ChangeServer(CTallyvaneDoc& document, std::istringstream& arguments)
         PrintError("server: nothing changed");
 }
 
+// "grid <longitude> <latitude> <height>": a WGS 84 position (degrees,
+// metres) through the chart-datum transformation of the received set-up,
+// logged as the project grid's easting and northing.
+void ConvertToGrid(std::istringstream& arguments)
+{
+    SectionPoint point;
+    if (!(arguments >> point.x >> point.y >> point.z)) {
+        PrintError("usage: grid <longitude> <latitude> <height>");
+        return;
+    }
+    CControllerState& state = *GetControllerState();
+    CString line;
+    {
+        std::lock_guard setup(state.m_setupMutex);
+        if (!state.m_lineTransformation.IsReady()) {
+            PrintError("grid: the geodetic set-up is not ready");
+            return;
+        }
+        const SectionPoint wgs84 = point;
+        state.m_lineTransformation.TransformPoint(point);
+        line.Format("[I] Grid position of %.9f %.9f %.3f: E %.4f N %.4f", wgs84.x, wgs84.y, wgs84.z, point.x, point.y);
+    }
+    state.AddMessage(line);
+}
+
 // One line of standard input; true for "quit". runCommand runs a menu
 // command (false when it is not available).
 bool HandleLine(const std::function<bool(UINT)>& runCommand, CTallyvaneDoc& document, const std::string& line)
@@ -194,6 +219,10 @@ bool HandleLine(const std::function<bool(UINT)>& runCommand, CTallyvaneDoc& docu
     }
     if (command == "server") {
         ChangeServer(document, words);
+        return false;
+    }
+    if (command == "grid") {
+        ConvertToGrid(words);
         return false;
     }
     if (command == "set") {

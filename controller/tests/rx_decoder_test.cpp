@@ -422,9 +422,11 @@ TEST_F(RxDecoderTest, RegisteredChartDatumFactoryGetsTheStateObjects)
         EXPECT_EQ(&trafo, &State().m_datumTrafo);
         EXPECT_EQ(&transformation, &State().m_lineTransformation);
     });
-    Settings({Block{.name = "SETT", .id = 28, .recordSize = 3080, .blockSize = 3080, .data = Pattern(3080, 1)}});
+    const GeodeticSetup setup = legacy_test::HelmertSetup();
+    const Bytes bytes(setup.bytes.begin(), setup.bytes.end());
+    Settings({Block{.name = "SETT", .id = 28, .recordSize = 3080, .blockSize = 3080, .data = bytes}});
     Vyk::ChartDatum::SetFactory({});
-    Settings({Block{.name = "SETT", .id = 28, .recordSize = 3080, .blockSize = 3080, .data = Pattern(3080, 1)}});
+    Settings({Block{.name = "SETT", .id = 28, .recordSize = 3080, .blockSize = 3080, .data = bytes}});
     EXPECT_EQ(calls, 1);
     // The default installs nothing: the line transformation stays not ready.
     std::lock_guard lock(State().m_setupMutex);
@@ -451,6 +453,56 @@ TEST_F(RxDecoderTest, GeodeticSetupGivesTheSessionAReadyLineTransformation)
     EXPECT_NEAR(q.x, 568743.435, 1e-3);
     EXPECT_NEAR(q.y, 5761720.773, 1e-3);
     // The owned project settings hold a named event of the test's namespace.
+    State().m_lineTransformation.SetSettings(static_cast<IProjectMeasureModes*>(nullptr));
+    State().m_lineTransformation.SetHelper(nullptr);
+}
+
+// Each set-up is named in the log once: a refused one by what is missing,
+// with the lines left without conversions, a good one by its datum,
+// projection and chart datum. The next good set-up clears a refused one.
+TEST_F(RxDecoderTest, GeodeticSetupIsNamedOnceAndARefusedOneByWhatIsMissing)
+{
+    Vyk::ChartDatum::SetFactory(&InstallChartDatumHelper);
+    auto send = [this](const GeodeticSetup& setup) {
+        Settings({Block{.name = "SETT",
+                        .id = 28,
+                        .recordSize = 3080,
+                        .blockSize = 3080,
+                        .data = Bytes(setup.bytes.begin(), setup.bytes.end())}});
+        std::lock_guard lock(State().m_setupMutex);
+        return State().m_lineTransformation.IsReady();
+    };
+    GeodeticSetup noAxes = legacy_test::HelmertSetup();
+    DatumRecord survey = noAxes.GetDatum(0);
+    survey.SetEllipsoidName("Spheroid 999");
+    survey.SetAxis(0.0);
+    survey.SetInvFlattening(0.0);
+    noAxes.SetDatum(0, survey);
+    // An OSTN15 shift whose grid files no data folder holds.
+    GeodeticSetup noGrid = legacy_test::HelmertSetup(87.0, 98.0, 121.0, 16, 55);
+
+    EXPECT_FALSE(send(noAxes));
+    EXPECT_FALSE(send(noAxes));
+    const std::string refused = "[E] Unable to initialize geodetic transformations: No Survey Datum ellipsoid "
+                                "available (datum 'ED50', ellipsoid 'Spheroid 999' without axes)";
+    EXPECT_TRUE(Logged(refused)) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(CountLoggedStartingWith("[E]"), 1);
+
+    EXPECT_TRUE(send(legacy_test::HelmertSetup()));
+    EXPECT_TRUE(send(legacy_test::HelmertSetup()));
+    EXPECT_EQ(CountLoggedStartingWith("[I] Geodetic set-up: survey datum ED50 (International 1924), projection UTM "
+                                      "zone 31N, to WGS 84 by "),
+              1)
+        << ::testing::PrintToString(Messages());
+
+    // The grid's absence leaves the Helmert step of the shift, and the error.
+    send(noGrid);
+    EXPECT_EQ(CountLoggedStartingWith("[E] Unable to initialize geodetic transformations: "), 2);
+    EXPECT_EQ(CountLoggedStartingWith("[E] Unable to initialize geodetic transformations: OSTN15"), 1)
+        << ::testing::PrintToString(Messages());
+    EXPECT_NE(Messages().back().find("OSTN15E.BIN and OSTN15N.BIN"), std::string::npos) << Messages().back();
+    Vyk::ChartDatum::SetFactory({});
+    std::lock_guard lock(State().m_setupMutex);
     State().m_lineTransformation.SetSettings(static_cast<IProjectMeasureModes*>(nullptr));
     State().m_lineTransformation.SetHelper(nullptr);
 }

@@ -239,6 +239,7 @@ protected:
         m_link = std::make_unique<SocketHelper>(*m_state, m_setter, [this] { return m_now; });
         m_link->Signals().m_childCommand.connect([this](eChildCommands command) { m_commands.push_back(command); });
         m_link->Signals().m_firstSettings.connect([this] { ++m_firstSettingsRaised; });
+        m_link->Signals().m_laterSettings.connect([this] { ++m_laterSettingsRaised; });
         m_link->Signals().m_settingsSignal.connect([this] {
             ++m_settingsRaised;
             return true;
@@ -353,6 +354,7 @@ protected:
     std::unique_ptr<SocketHelper> m_link;
     std::vector<eChildCommands> m_commands;
     int m_firstSettingsRaised = 0;
+    int m_laterSettingsRaised = 0;
     int m_settingsRaised = 0;
     int m_clockSetRaised = 0;
 };
@@ -689,8 +691,12 @@ TEST_F(SocketHelperTest, FirstDisplaySettingsOfEachConnection)
     EXPECT_EQ(m_sink->Count(TIMER_SET_LIST_REFRESH), 1);
     EXPECT_TRUE(m_commands.empty());
 
+    EXPECT_EQ(m_laterSettingsRaised, 0);
+
+    // A later one: the displays get new settings, the document offers the kinds again.
     ASSERT_TRUE(Deliver(Message(cmdDisplaySettings, 0, 1, EmptyBlockList())));
     EXPECT_EQ(m_firstSettingsRaised, 1);
+    EXPECT_EQ(m_laterSettingsRaised, 1);
     EXPECT_EQ(m_commands, std::vector<eChildCommands>{CMD_SETTINGS});
     EXPECT_EQ(m_settingsRaised, 2);
 
@@ -699,6 +705,7 @@ TEST_F(SocketHelperTest, FirstDisplaySettingsOfEachConnection)
     ConnectBoth();
     ASSERT_TRUE(Deliver(Message(cmdDisplaySettings, 0, 1, EmptyBlockList())));
     EXPECT_EQ(m_firstSettingsRaised, 2);
+    EXPECT_EQ(m_laterSettingsRaised, 1);
     EXPECT_EQ(m_commands, std::vector<eChildCommands>{CMD_SETTINGS});
 }
 

@@ -429,13 +429,14 @@ TEST_F(TallyvaneDocTest, FirstDisplaySettingsRestoreTheSetAndOfferTheKinds)
     State().m_objectKindFlags[0] = 1; // echosounder
     State().m_objectKindFlags[1] = 0; // gun QC
 
+    // While the sockets are reset nothing is done, and that is no success.
     State().m_socketResetInProgress = 1;
-    m_document->OnFirstDisplaySettings();
+    EXPECT_FALSE(m_document->OnFirstDisplaySettings());
     EXPECT_FALSE(m_document->GetActiveSet()->IsActive());
 
     State().m_socketResetInProgress = 0;
     const int counter = m_document->GetActiveSet()->GetChangeCounter();
-    m_document->OnFirstDisplaySettings();
+    EXPECT_TRUE(m_document->OnFirstDisplaySettings());
     ::unsetenv("VYK_DISPLAY_DIR");
     EXPECT_STREQ(m_document->GetActiveSetName(), "Harbour");
     EXPECT_EQ(m_document->GetActiveSet()->GetChangeCounter(), counter + 1);
@@ -446,6 +447,56 @@ TEST_F(TallyvaneDocTest, FirstDisplaySettingsRestoreTheSetAndOfferTheKinds)
     EXPECT_FALSE(available.IsAvailable(5));
     EXPECT_FALSE(available.IsAvailable(16)); // no program
     EXPECT_EQ(State().m_windowPinningInstalled.load(), 0);
+}
+
+// A later Display Settings offers the kinds its survey set-up allows: the set
+// keeps the displays whose kinds are still available, a kind it newly allows
+// becomes available, and an unchanged set-up changes nothing.
+TEST_F(TallyvaneDocTest, LaterDisplaySettingsOfferTheKindsAgain)
+{
+    const std::filesystem::path programs = m_dir / "programs";
+    std::filesystem::create_directories(programs);
+    for (int kind : {7, 9, 12}) {
+        const std::filesystem::path program = programs / GetDisplayKindProgram(kind, true).GetString();
+        std::ofstream(program) << "#!/bin/sh\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    }
+    ::setenv("VYK_DISPLAY_DIR", programs.c_str(), 1);
+    State().m_displaySettingsReceived = 1;
+    State().m_objectKindFlags[0] = 1; // echosounder
+    State().m_objectKindFlags[1] = 0; // gun QC
+    ASSERT_TRUE(m_document->OnFirstDisplaySettings());
+    const dm::CAvailableDisplays& available = m_document->GetAvailableDisplays();
+    EXPECT_FALSE(available.IsAvailable(9));
+    auto setAvailable = [this] {
+        for (const auto& [id, display] : m_document->GetActiveSet()->GetDisplays())
+            if (!display.available)
+                return false;
+        return !m_document->GetActiveSet()->GetDisplays().empty();
+    };
+
+    int counter = m_document->GetActiveSet()->GetChangeCounter();
+    EXPECT_TRUE(m_document->OnLaterDisplaySettings());
+    EXPECT_EQ(m_document->GetActiveSet()->GetChangeCounter(), counter);
+
+    State().m_objectKindFlags[1] = 1;
+    EXPECT_TRUE(m_document->OnLaterDisplaySettings());
+    EXPECT_TRUE(available.IsAvailable(9));
+    EXPECT_TRUE(available.IsAvailable(7));
+    EXPECT_TRUE(available.IsAvailable(12));
+    EXPECT_TRUE(setAvailable());
+    EXPECT_EQ(m_document->GetActiveSet()->GetChangeCounter(), counter + 1);
+
+    State().m_objectKindFlags[0] = 0;
+    State().m_socketResetInProgress = 1;
+    EXPECT_FALSE(m_document->OnLaterDisplaySettings());
+    EXPECT_TRUE(available.IsAvailable(7));
+    State().m_socketResetInProgress = 0;
+    EXPECT_TRUE(m_document->OnLaterDisplaySettings());
+    ::unsetenv("VYK_DISPLAY_DIR");
+    EXPECT_FALSE(available.IsAvailable(7));
+    EXPECT_TRUE(available.IsAvailable(12));
+    EXPECT_TRUE(setAvailable());
 }
 
 kernel::ProcessInformation StartShell(const char* script)

@@ -77,11 +77,17 @@ public:
         ++firstSettingsCalls;
         return firstSettingsCalls > busyFirstSettings;
     }
+    bool OnLaterDisplaySettings() override
+    {
+        ++laterSettingsCalls;
+        return true;
+    }
 
     CString setsFolder;
     std::vector<HANDLE> handles;
     int reapCalls = 0;
     int firstSettingsCalls = 0;
+    int laterSettingsCalls = 0;
     // The first calls that find the document busy.
     int busyFirstSettings = 0;
 };
@@ -728,6 +734,9 @@ TEST_F(WorkerTest, FirstSettingsReachTheDocument)
 {
     m_worker->GetLink().Signals().m_firstSettings();
     EXPECT_EQ(m_document.firstSettingsCalls, 1);
+    m_worker->GetLink().Signals().m_laterSettings();
+    EXPECT_EQ(m_document.laterSettingsCalls, 1);
+    EXPECT_EQ(m_document.firstSettingsCalls, 1);
     // Without a document the signal is only heard.
     CWorker alone(nullptr, &State());
     alone.Init();
@@ -748,6 +757,11 @@ TEST_F(WorkerTest, BusyDocumentGetsTheFirstSettingsAgain)
     for (int pass = 0; pass < 5 && m_document.firstSettingsCalls < 3; ++pass)
         ASSERT_TRUE(m_worker->RunPass());
     EXPECT_EQ(m_document.firstSettingsCalls, 3);
+    // The wait is said once, not at every retry.
+    int said = 0;
+    for (const CString& line : GetControllerState()->GetMessages())
+        said += line.Find("the document is busy, trying again") >= 0 ? 1 : 0;
+    EXPECT_EQ(said, 1);
 }
 
 TEST_F(WorkerTest, NotRecordingSendsOnlyInit)

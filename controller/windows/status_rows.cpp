@@ -2,6 +2,8 @@
 
 #include "controller/controller_state.h"
 #include "core/number_text.h"
+#include "core/special_characters.h"
+#include "platform/units/units.h"
 #include "platform/resources/resources.h"
 
 #include <cstring>
@@ -87,6 +89,17 @@ const std::vector<std::pair<int, int>>& TallyvaneRowLayout()
     return layout;
 }
 
+CString BearingText(double bearing, bool reversed)
+{
+    CString text;
+    text.Format(" - Bearing: %.2lf%s (%s)", bearing,
+                GetSpecialCharacterText(sSpecialCharacterSource{}, SC_DEGREE).GetString(),
+                GetAngUnitAbbr().c_str());
+    if (reversed)
+        text += " (Reversed)";
+    return text;
+}
+
 StatusSnapshot TakeStatusSnapshot(CControllerState& state, bool firstEventSeen)
 {
     namespace d = status_rows_detail;
@@ -129,14 +142,14 @@ StatusSnapshot TakeStatusSnapshot(CControllerState& state, bool firstEventSeen)
     s.hasActiveLine = active != nullptr;
     if (active != nullptr) {
         s.activeLineName = CString(active->name.c_str());
-        // The bearing needs the chart-datum transformation, not ready here
-        // until the older geodesy library provides it.
+        // The bearing needs the chart-datum transformation of a received
+        // geodetic set-up.
         double bearing = state.m_lineTransformation.IsReady() ? session.GetActiveLineBearing() : -1.0;
         // A negative bearing: the line has no geometry.
         if (bearing >= 0.0) {
             if (bearing >= 360.0)
                 bearing = 0.0;
-            s.bearingText.Format(" - Bearing: %.2lf%s (%s)", bearing, "\xB0", "deg");
+            s.bearingText = BearingText(bearing, (active->flags & CSurveyLine::FLAG_REVERSED) != 0);
         }
     }
     if (last != nullptr) {

@@ -79,6 +79,11 @@ struct StatusSnapshot
 // (kind, row) of the pane's rows; kind 1 is a separator.
 const std::vector<std::pair<int, int>>& TallyvaneRowLayout();
 
+// " - Bearing: <degrees with 2 decimals><degree text> (<angle unit text>)",
+// the texts those of the current (project) units, and " (Reversed)" for a
+// line run reversed.
+CString BearingText(double bearing, bool reversed);
+
 // Copies what the rows need from the state (session and current records under
 // the set-up mutex, the recording state under its own). Sets or clears the
 // state's flag that the current computation is known. Never fails beyond

@@ -172,6 +172,12 @@ std::string GetUnitAbbr(int unitConstant)
     return entry ? entry->abbr : "?";
 }
 
+std::string GetAngUnitAbbr()
+{
+    const auto* entry = Find(kAngles, GetAngUnit());
+    return entry ? entry->abbr : "?";
+}
+
 double GetConvToMeters() { return MetersPerUnit(); }
 
 double GetConvToMeters(int unitConstant)

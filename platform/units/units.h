@@ -55,6 +55,9 @@ std::string GetUnitShort();
 std::string GetUnitShort(int unitConstant);
 std::string GetUnitAbbr();
 std::string GetUnitAbbr(int unitConstant);
+// The abbreviation of the current angle unit ("deg", "gon", ...): the codes
+// of angles and lengths overlap, so GetUnitAbbr cannot name angles 1 and 2.
+std::string GetAngUnitAbbr();
 
 // Metres in one current length unit, or in one unit of a length code (0 for
 // a code that is not a length).

@@ -3,7 +3,7 @@
 // publishes the data and settings buffers the server reads, sends child
 // commands and reports the remote commands the server hands back.
 //
-// Usage: acq-sim [--init] [--respawn] [--respawn-delay S] [--raw-size BYTES]
+// Usage: acq-sim [--init] [--setup KIND] [--respawn] [--respawn-delay S] [--raw-size BYTES]
 //                [--raw-rate HZ] [--raw-records N] [--raw-touch]
 //                [--server-arg ARG]... <server program> [data interval in seconds, default 0.5]
 //        acq-sim --dump NAME     one line per block of a buffer in this namespace
@@ -15,12 +15,20 @@
 // 10) while the data interval is not 0. --raw-touch rewrites only each
 // record's stamps, so the cost of this program stays apart from a load test.
 // Each --server-arg ARG is appended to the server's argument vector.
+// --setup KIND picks the geodetic set-up of the settings (block 12, id 28),
+// built by the setup builder from the project's records (tools/geodetic_project.h):
+// ed50-utm31 (the default), unknown-ellipsoid and missing-grid, which the
+// controller must refuse, or nad27-nadcon, whose NADCON grid the controller
+// finds only with its shift model definition and grid files installed.
 // Lines on standard input:
 //   init | settings | split | monitor | record | pause | stop | exit
 //                  ("settings" first writes a new path text; "exit" also
 //                  waits for the server and releases every buffer)
 //   freeze | thaw  stop and resume the timed data writes (the grid update
 //                  rectangle added every second included)
+//   setup <kind>   a new geodetic set-up of that kind, then CMD_SETTINGS
+//                  (reported "ack setup <1|0>")
+//   position       the WGS 84 position of the vessel's last fix
 //   cmd <n>        any child command number
 //   state <n>      the recording state of settings block 14 (id 96)
 //   write          publish the data buffers once
@@ -30,11 +38,14 @@
 //   quit           end this program (the server is not ended)
 // Reports on standard output, one line each:
 //   ready <prefix> <server pid> | ack <command> <1|0> | written <n> <ns since 1970>
+//   position <longitude> <latitude> <height> | setup refused <kind>
 //   remote command <command> <payload checksum> value <value> | exited <code> | running
 //   server ended <code> (an end without CMD_EXIT)
 // Remote commands 3, 4, 5 and 6 are answered with CMD_RECORD, CMD_PAUSE,
 // CMD_STOP and CMD_SPLIT.
 #include "core/vyk_time.h"
+#include "geodesy_legacy/geodetic_setup.h"
+#include "geodesy_legacy/setup_builder.h"
 #include "ipc/child_process.h"
 #include "ipc/suite/remote_cmd.h"
 #include "ipc/suite/session_buffer.h"
@@ -49,6 +60,7 @@
 #include "projdb/node_defs.h"
 #include "projdb/object_defs.h"
 #include "projdb/observation_defs.h"
+#include "projdb/record_bytes.h"
 #include "projdb/system_defs.h"
 #include "server_results/monitor_settings.h"
 #include "server_results/shared_display_files.h"
@@ -57,6 +69,7 @@
 #include "ipc/suite/grid_update_buffer.h"
 #include "survey/event_settings.h"
 #include "survey/session.h"
+#include "tools/geodetic_project.h"
 #include "tools/stand_in_checksum.h"
 
 #include <poll.h>
@@ -81,6 +94,7 @@ constexpr int kNameRecords = 16;
 constexpr int kRecordingBlock = 14;
 constexpr int kPathTextBlock = 9;
 constexpr std::uint32_t kPathTextSize = 260;
+constexpr int kGeodeticSetupBlock = 12;
 // Far above a sanitized server's start on a loaded machine; an answer ends the wait.
 constexpr DWORD kCommandTimeoutMs = 60000;
 
@@ -101,8 +115,111 @@ void PutInt32(std::uint8_t* at, std::int32_t value)
     std::memcpy(at, &value, sizeof value);
 }
 
+// --- The project's geodesy -------------------------------------------------
+
+namespace project_rb = Vyk::RecordBytes;
+
+project_rb::Bytes AddProjectRecord(CHdrList& headers, int recId, int size)
+{
+    return {headers.AddRecord(recId, size, nullptr, -1), static_cast<std::size_t>(size)};
+}
+
+void AddDatumRecord(CHdrList& headers, int id, const char* name, const char* ellipsoid, double a, double invFlattening)
+{
+    const project_rb::Bytes r = AddProjectRecord(headers, 13, 72);
+    project_rb::WriteInt32(r, 0, id);
+    std::strncpy(reinterpret_cast<char*>(r.data() + 4), name, 18);
+    std::strncpy(reinterpret_cast<char*>(r.data() + 23), ellipsoid, 20);
+    project_rb::WriteDouble(r, 48, a);
+    project_rb::WriteDouble(r, 56, 1.0);
+    project_rb::WriteDouble(r, 64, invFlattening);
+}
+
+// A 16-byte angle record: degrees, minutes, seconds, hemisphere letter.
+void WriteAngle(project_rb::Bytes r, int offset, int degrees, char letter)
+{
+    project_rb::WriteInt32(r, offset, degrees);
+    project_rb::WriteUInt8(r, offset + 12, static_cast<std::uint8_t>(letter));
+}
+
+// The header records of the project's geodesy: ED50 (datum 1) and WGS 84
+// (datum 2) linked by the seven parameters from ED50 to WGS 84, UTM zone 31N
+// and a chart datum at a fixed offset. "missing-grid" asks for the OSTN15
+// grid shift (model 55) over the same parameters; "nad27-nadcon" links NAD27
+// to NAD83 by a NADCON grid, on UTM zone 14N.
+void AddGeodeticRecords(CHdrList& headers, const std::string& kind)
+{
+    const bool nadcon = kind == geodetic_project::kNadconSetup;
+    const project_rb::Bytes shift = AddProjectRecord(headers, 206, 88);
+    project_rb::WriteInt32(shift, 0, 1);
+    project_rb::WriteInt32(shift, 4, 2);
+    if (nadcon) {
+        AddDatumRecord(headers, 1, "NAD27", "Clarke 1866", 6378206.4, 294.9786982138982);
+        AddDatumRecord(headers, 2, "NAD83", "GRS 1980", 6378137.0, 298.257222101);
+        project_rb::WriteInt32(shift, 16, geodetic_project::kNadconModel);
+        project_rb::WriteInt32(shift, 20, 2);
+    } else {
+        AddDatumRecord(headers, 1, "ED50", "International 1924", 6378388.0, 297.0);
+        AddDatumRecord(headers, 2, "WGS 84", "WGS 84", 6378137.0, 298.257223563);
+        if (kind == "missing-grid") {
+            project_rb::WriteInt32(shift, 16, 55);
+            project_rb::WriteInt32(shift, 20, 16);
+        }
+        const geodetic_project::sHelmert& h = geodetic_project::kEd50ToWgs84;
+        const double parameters[] = {h.dX, h.dY, h.dZ, h.rX, h.rY, h.rZ, h.ppm};
+        for (int i = 0; i < 7; ++i)
+            project_rb::WriteDouble(shift, 32 + 8 * i, parameters[i]);
+    }
+
+    const project_rb::Bytes projection = AddProjectRecord(headers, 16, 80);
+    project_rb::WriteInt32(projection, 0, 1);
+    std::strcpy(reinterpret_cast<char*>(projection.data() + 16), nadcon ? "UTM zone 14N" : "UTM zone 31N");
+    const project_rb::Bytes utm = AddProjectRecord(headers, 17, 64);
+    WriteAngle(utm, 4, 0, 'N');
+    if (nadcon)
+        WriteAngle(utm, 20, 99, 'W');
+    else
+        WriteAngle(utm, 20, 3, 'E');
+    project_rb::WriteDouble(utm, 40, 0.0);
+    project_rb::WriteDouble(utm, 48, 500000.0);
+    project_rb::WriteDouble(utm, 56, 0.9996);
+
+    // Record 228: the chart datum block at 16 (geoid model 1, the manual
+    // offset), the water level block at 592 (no level correction).
+    const project_rb::Bytes heights = AddProjectRecord(headers, 228, 1192);
+    project_rb::WriteInt32(heights, 16 + 8, 1);
+    project_rb::WriteInt32(heights, 16 + 280, 1000);
+    project_rb::WriteDouble(heights, 16 + 552, geodetic_project::kChartDatumOffset);
+    project_rb::WriteInt32(heights, 592 + 280, 1000);
+}
+
+bool IsSetupKind(const std::string& kind)
+{
+    return std::find(std::begin(geodetic_project::kSetupKinds), std::end(geodetic_project::kSetupKinds), kind) !=
+           std::end(geodetic_project::kSetupKinds);
+}
+
+// The set-up of that kind, built by the setup builder from the project's
+// records (added to headers). "unknown-ellipsoid" then names an ellipsoid
+// without axes for the survey datum, as a project whose spheroid the
+// acquisition side could not resolve. False when the builder refused.
+bool BuildSetup(CHdrList& headers, const CSysDefList& systems, const std::string& kind, GeodeticSetup& setup)
+{
+    AddGeodeticRecords(headers, kind);
+    if (BuildGeodeticSetup(&setup, &headers, &systems, 0) == 0)
+        return false;
+    if (kind == "unknown-ellipsoid") {
+        DatumRecord survey = setup.GetDatum(0);
+        survey.SetEllipsoidName("Spheroid 999");
+        survey.SetAxis(0.0);
+        survey.SetInvFlattening(0.0);
+        setup.SetDatum(0, survey);
+    }
+    return true;
+}
+
 // The settings blocks by number, as the server expects them.
-void FillSettings(CNamedIpcBuffer& settings)
+void FillSettings(CNamedIpcBuffer& settings, const std::string& setupKind)
 {
     settings.Lock();
     Vyk::MultiIPCBuffer& multi = settings.Buffer();
@@ -146,6 +263,9 @@ void FillSettings(CNamedIpcBuffer& settings)
     std::memcpy(metre.data() + 40, &metresPerUnit, sizeof metresPerUnit);
     std::strcpy(reinterpret_cast<char*>(metre.data()), "m");
     headers.AddRecord(153, static_cast<int>(metre.size()), metre.data(), 0);
+    GeodeticSetup setup;
+    if (!BuildSetup(headers, systems, setupKind, setup))
+        Report("setup refused " + setupKind);
 
     struct Definitions
     {
@@ -177,8 +297,9 @@ void FillSettings(CNamedIpcBuffer& settings)
             const std::string text = "/tmp/sim/path-" + std::to_string(number);
             std::memcpy(multi.GetBlockData(index), text.c_str(), text.size() + 1);
             multi.SetRecordCount(index, 1);
-        } else if (number == 12) {
+        } else if (number == kGeodeticSetupBlock) {
             const std::uint32_t index = multi.AddBlock(28, 3080, 3080);
+            std::memcpy(multi.GetBlockData(index), setup.bytes.data(), setup.bytes.size());
             multi.SetRecordCount(index, 1);
         } else if (number == 13) {
             multi.AddBlock(kRawBlockId, 4, 0);
@@ -322,7 +443,12 @@ struct SettingsWriters
     void Publish()
     {
         CSession session;
-        session.AddLine(CSurveyLine("/tmp/sim/lines.zkf", "Line 1", 1, 1, Vyk::color{}), 0);
+        // The active line runs north east on the project grid (UTM 31N), as
+        // the vessel does.
+        CSurveyLine line("/tmp/sim/lines.zkf", "Line 1", 1, 1, Vyk::color{});
+        line.SetSingleSection(470000.0, 6450000.0, 0.0, 471000.0, 6451000.0, 0.0, 0.0, 1414.214, 0.0, 0.0, 0.0, 0.0,
+                              0.0);
+        session.AddLine(line, 0);
         WriteSession(sessionBuffer, session);
         SessionHistory::CHistory history;
         historyBuffer.WriteHistory(history);
@@ -452,6 +578,7 @@ struct Options
     std::vector<std::string> serverArgs;
     double interval = 0.5;
     std::string dump;
+    std::string setup = geodetic_project::kValidSetup;
 };
 
 // False with a message on standard error for a bad command line.
@@ -477,6 +604,14 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.rawRate = std::atof(argv[++i]);
         } else if (option == "--server-arg" && hasValue) {
             options.serverArgs.push_back(argv[++i]);
+        } else if (option == "--setup" && hasValue) {
+            options.setup = argv[++i];
+            if (!IsSetupKind(options.setup)) {
+                std::fprintf(stderr,
+                             "acq-sim: unknown set-up %s (ed50-utm31, unknown-ellipsoid, missing-grid, nad27-nadcon)\n",
+                             options.setup.c_str());
+                return false;
+            }
         } else if (option == "--dump" && hasValue) {
             options.dump = argv[++i];
             return true;
@@ -522,7 +657,7 @@ public:
             Report("failed to start");
             return false;
         }
-        FillSettings(*m_child->GetSettingsBuffer());
+        FillSettings(*m_child->GetSettingsBuffer(), m_setupKind);
         Report("ready " + m_child->GetPrefix().Str() + " " + std::to_string(m_child->GetProcessId()));
         if (m_options.init)
             Send(CMD_INIT, "init");
@@ -556,6 +691,29 @@ public:
             settings.Unlock();
         }
         Send(CMD_SETTINGS, "settings");
+    }
+
+    // The geodetic set-up of that kind in its block, then CMD_SETTINGS; a
+    // server started later gets it too.
+    void SendNewSetup(const std::string& kind)
+    {
+        m_setupKind = kind;
+        if (!m_child)
+            return;
+        CHdrList headers;
+        CSysDefList systems;
+        GeodeticSetup setup;
+        if (!BuildSetup(headers, systems, kind, setup)) {
+            Report("setup refused " + kind);
+            return;
+        }
+        CNamedIpcBuffer& settings = *m_child->GetSettingsBuffer();
+        if (settings.Lock()) {
+            settings.WriteBlock(kGeodeticSetupBlock, setup.bytes.data(), static_cast<UINT>(setup.bytes.size()));
+            settings.StampBlock(kGeodeticSetupBlock);
+            settings.Unlock();
+        }
+        Send(CMD_SETTINGS, "setup");
     }
 
     // CMD_EXIT, then the server's end (up to 60 s) and its exit code.
@@ -614,6 +772,7 @@ public:
 
 private:
     const Options& m_options;
+    std::string m_setupKind = m_options.setup;
     std::unique_ptr<CChildProcess> m_child;
     int m_startIndex = 0;
     int m_settingsChanges = 0;
@@ -712,6 +871,18 @@ int Run(int argc, char** argv)
             const int command = CommandOfWord(word);
             if (word == "settings") {
                 server.SendNewSettings();
+            } else if (word == "setup") {
+                std::string kind;
+                words >> kind;
+                if (IsSetupKind(kind))
+                    server.SendNewSetup(kind);
+                else
+                    Report("unknown setup " + kind);
+            } else if (word == "position") {
+                const geodetic_project::sPosition p = geodetic_project::VesselPosition(data ? data->counter : 0);
+                char line[128];
+                std::snprintf(line, sizeof line, "position %.9f %.9f %.3f", p.longitude, p.latitude, p.height);
+                Report(line);
             } else if (word == "exit") {
                 // The server first, then every buffer of this program.
                 server.Exit();

@@ -7,11 +7,14 @@
 
 #include "core/time_conversions.h"
 #include "core/vyk_time.h"
+#include "geo2/grids/tests/grid_file_writers.h"
 #include "ipc/child_process.h"
 #include "ipc/suite/remote_cmd.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/object_name.h"
 #include "platform/kernel/process.h"
+#include "settings/data_folders.h"
+#include "tools/geodetic_project.h"
 #include "tools/road_setup.h"
 #include "tools/stand_in_checksum.h"
 
@@ -19,6 +22,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +33,27 @@
 namespace e2e {
 
 using namespace std::chrono_literals;
+
+// Tallyvane's line naming the set-up acq-sim builds from its project.
+const std::string kProjectSetupLine = "[I] Geodetic set-up: survey datum ED50 (International 1924), projection UTM "
+                                      "zone 31N, to WGS 84 by ";
+
+// Data folder 27 ("<public>\Geo") below a data root, where a user installs
+// shift model definitions and grid files.
+std::filesystem::path PublicGeodesyFolder(const std::filesystem::path& root)
+{
+    const char* previous = std::getenv("VYK_DATA_ROOT");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("VYK_DATA_ROOT", root.c_str(), 1);
+    std::string folder;
+    GetDataFolderPath(27, folder, false, false);
+    if (previous != nullptr)
+        ::setenv("VYK_DATA_ROOT", kept.c_str(), 1);
+    else
+        ::unsetenv("VYK_DATA_ROOT");
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    return folder;
+}
 
 // The shared-memory objects of one namespace of this user.
 std::vector<std::string> RoadObjectsOf(const std::string& ipcNamespace)
@@ -520,18 +545,175 @@ TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
     EXPECT_EQ(acq->Wait(60s), 0);
     EXPECT_TRUE(BothNamespacesClean()) << ::testing::PrintToString(RoadObjectsOf(surveyNamespace))
                                        << ::testing::PrintToString(RoadObjectsOf(remoteNamespace));
-    // Nothing went wrong, so nobody logged an error (but the older geodesy's
-    // absence, which the controller reports at every set-up, and a port that
-    // another program on this machine held for a moment, which the server
-    // reports and retries).
+    // The project's geodesy was set up, and nothing went wrong, so nobody
+    // logged an error (but a port that another program on this machine held
+    // for a moment, which the server reports and retries).
+    EXPECT_GE(tallyvane->WaitFor(kProjectSetupLine, 0s), 0) << tallyvane->Output();
     for (const auto* program : {acq.get(), tallyvane.get()}) {
         for (const std::string& line : program->Lines()) {
-            if (line.find("[E] Unable to initialize geodetic transformations") == std::string::npos &&
-                line.find("returned error 98 = 'Address already in use', retrying") == std::string::npos) {
+            if (line.find("returned error 98 = 'Address already in use', retrying") == std::string::npos) {
                 EXPECT_EQ(line.find("[E]"), std::string::npos) << line;
             }
         }
     }
+}
+
+// The vessel's last position, converted by Tallyvane's transformer from the
+// set-up acq-sim built, is PROJ's position for the same seven-parameter
+// shift and projection within a millimetre.
+TEST_F(RoadTest, VesselPositionThroughTheControllerIsProjsWithinAMillimetre)
+{
+    if (!HasController())
+        GTEST_SKIP() << "no controller program in this build";
+    auto acq = StartAcqSim({"--init"});
+    ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+    auto tallyvane = StartTallyvane();
+    ASSERT_GE(tallyvane->WaitFor(kProjectSetupLine), 0) << tallyvane->Output();
+    ASSERT_GE(tallyvane->WaitFor("[I] Received 'General Data'"), 0) << tallyvane->Output();
+    acq->Send("freeze");
+    ASSERT_GE(acq->WaitFor("ack freeze 1"), 0) << acq->Output();
+    acq->Send("position");
+    const int at = acq->WaitFor("position ");
+    ASSERT_GE(at, 0) << acq->Output();
+    std::istringstream reported(acq->Lines()[at].substr(9));
+    std::string longitude, latitude, height;
+    reported >> longitude >> latitude >> height;
+    ASSERT_FALSE(height.empty()) << acq->Lines()[at];
+
+    tallyvane->Send("grid " + longitude + " " + latitude + " " + height);
+    const int converted = tallyvane->WaitFor("[I] Grid position of ");
+    ASSERT_GE(converted, 0) << tallyvane->Output();
+    const std::string line = tallyvane->Lines()[converted];
+    double easting = 0.0, northing = 0.0;
+    ASSERT_EQ(std::sscanf(line.c_str() + line.find(": E ") + 2, "E %lf N %lf", &easting, &northing), 2) << line;
+
+    // cs2cs reads the point from a file and writes easting, northing, height.
+    const std::filesystem::path input = dir / "position.txt";
+    std::ofstream(input) << longitude << " " << latitude << " " << height << "\n";
+    std::vector<std::string> arguments{"/usr/bin/cs2cs", "-f", "%.6f", "+proj=longlat", "+datum=WGS84", "+type=crs",
+                                       "+to"};
+    std::istringstream target(geodetic_project::ProjTargetCrs());
+    for (std::string word; target >> word;)
+        arguments.push_back(word);
+    arguments.push_back(input.string());
+    ASSERT_TRUE(std::filesystem::exists(arguments[0])) << "cs2cs is missing: tools/install-deps installs proj-bin";
+    const std::vector<std::string> proj = RunToEnd(arguments, {});
+    ASSERT_EQ(proj.size(), 1u) << ::testing::PrintToString(proj);
+    double projEasting = 0.0, projNorthing = 0.0;
+    ASSERT_EQ(std::sscanf(proj[0].c_str(), "%lf %lf", &projEasting, &projNorthing), 2) << proj[0];
+    RecordProperty("controller", line);
+    RecordProperty("cs2cs", proj[0]);
+    EXPECT_NEAR(easting, projEasting, 0.001) << line << "\n" << proj[0];
+    EXPECT_NEAR(northing, projNorthing, 0.001) << line << "\n" << proj[0];
+
+    tallyvane->Send("quit");
+    EXPECT_EQ(tallyvane->Wait(60s), 0) << tallyvane->Output();
+    acq->Send("exit");
+    EXPECT_GE(acq->WaitFor("exited 0"), 0) << acq->Output();
+    acq->CloseInput();
+    EXPECT_EQ(acq->Wait(60s), 0);
+}
+
+// Outside the test tree the controller takes the spheroid codes from the
+// "SPHEROID.DAT" the build put beside it: the NADCON grid of a NAD27 set-up
+// attaches by them, and nothing falls back to the Helmert step. The model's
+// definition and its grid files lie in the data folders, as a user installs
+// them.
+TEST_F(RoadTest, NadconGridAttachesByTheSpheroidCodesBesideTheProgram)
+{
+    if (!HasController())
+        GTEST_SKIP() << "no controller program in this build";
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VYK_TALLYVANE).parent_path() / "SPHEROID.DAT"));
+    ASSERT_FALSE(std::filesystem::exists("SPHEROID.DAT")) << "the current folder would answer first";
+    const std::filesystem::path root = dir / "data";
+    const std::filesystem::path geo = PublicGeodesyFolder(root);
+    std::filesystem::create_directories(geo / "Shift");
+    std::filesystem::create_directories(geo / "NadCon");
+    std::ofstream(geo / "Shift" / (std::string(geodetic_project::kNadconGrid) + ".wkt"))
+        << geodetic_project::kNadconModelWkt;
+    // A small lattice around 36 N 97 W.
+    Vyk::geo2::test::grid_lattice lattice;
+    lattice.columns = 24;
+    lattice.rows = 5;
+    lattice.x_min = -100.0;
+    lattice.y_min = 35.0;
+    lattice.x_step = 1.0;
+    lattice.y_step = 1.0;
+    lattice.null_nodes.clear();
+    for (const char* extension : {".las", ".los"})
+        Vyk::geo2::test::write_grid_file((geo / "NadCon" / (std::string(geodetic_project::kNadconGrid) + extension)).string(),
+                                         Vyk::geo2::test::nadcon_file(lattice));
+
+    auto acq = StartAcqSim({"--init", "--setup", geodetic_project::kNadconSetup});
+    ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+    auto tallyvane = StartTallyvane({{"VYK_DATA_ROOT", root.string()}});
+    const int named = tallyvane->WaitFor(
+        "[I] Geodetic set-up: survey datum NAD27 (Clarke 1866), projection UTM zone 14N, to WGS 84 by ");
+    ASSERT_GE(named, 0) << tallyvane->Output();
+    tallyvane->Send("grid -97.25 36.5 0");
+    ASSERT_GE(tallyvane->WaitFor("[I] Grid position of "), 0) << tallyvane->Output();
+    for (const std::string& line : tallyvane->Lines()) {
+        EXPECT_EQ(line.find("[E]"), std::string::npos) << line;
+        // Message 43000, which tells that a shift runs its Helmert step instead of its grid.
+        EXPECT_EQ(line.find("correct geodetic datums"), std::string::npos) << line;
+    }
+
+    tallyvane->Send("quit");
+    EXPECT_EQ(tallyvane->Wait(60s), 0) << tallyvane->Output();
+    acq->Send("exit");
+    EXPECT_GE(acq->WaitFor("exited 0"), 0) << acq->Output();
+    acq->CloseInput();
+    EXPECT_EQ(acq->Wait(60s), 0);
+}
+
+// A set-up the transformer cannot use is refused with one error line naming
+// what is missing; the controller keeps serving its displays and the next
+// good set-up clears it.
+TEST_F(RoadTest, RefusedGeodeticSetupIsNamedAndTheNextGoodOneClearsIt)
+{
+    if (!HasController())
+        GTEST_SKIP() << "no controller program in this build";
+    auto acq = StartAcqSim({"--init", "--setup", "unknown-ellipsoid"});
+    ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+    auto tallyvane = StartTallyvane();
+    const std::string refused = "[E] Unable to initialize geodetic transformations: ";
+    const int noEllipsoid = tallyvane->WaitFor(refused);
+    ASSERT_GE(noEllipsoid, 0) << tallyvane->Output();
+    EXPECT_NE(tallyvane->Lines()[noEllipsoid].find("ellipsoid 'Spheroid 999' without axes"), std::string::npos)
+        << tallyvane->Lines()[noEllipsoid];
+    tallyvane->Send("grid 2.5 58.2 0");
+    EXPECT_GE(tallyvane->WaitFor("grid: the geodetic set-up is not ready"), 0) << tallyvane->Output();
+
+    // The displays go on meanwhile.
+    const std::string navigation = "NavigationDisplay Sim Vessel ";
+    const int init = WaitForStub(navigation + "CMD_INIT");
+    ASSERT_GE(init, 0) << StubOutput() << tallyvane->Output();
+    EXPECT_GE(WaitForStub(navigation + "CMD_RAW_UPDATE", 60s, init), 0) << StubOutput();
+
+    acq->Send("setup missing-grid");
+    EXPECT_GE(acq->WaitFor("ack setup 1"), 0) << acq->Output();
+    const int noGrid = tallyvane->WaitFor(refused, 60s, noEllipsoid + 1);
+    ASSERT_GE(noGrid, 0) << tallyvane->Output();
+    EXPECT_NE(tallyvane->Lines()[noGrid].find("OSTN15E.BIN and OSTN15N.BIN were not found"), std::string::npos)
+        << tallyvane->Lines()[noGrid];
+
+    acq->Send("setup ed50-utm31");
+    EXPECT_GE(acq->WaitFor("ack setup 1", 60s, acq->WaitFor("ack setup 1") + 1), 0) << acq->Output();
+    const int good = tallyvane->WaitFor(kProjectSetupLine, 60s, noGrid);
+    ASSERT_GE(good, 0) << tallyvane->Output();
+    tallyvane->Send("grid 2.5 58.2 0");
+    EXPECT_GE(tallyvane->WaitFor("[I] Grid position of ", 60s, good), 0) << tallyvane->Output();
+    int errors = 0;
+    for (const std::string& line : tallyvane->Lines())
+        errors += line.find("[E]") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(errors, 2) << tallyvane->Output();
+
+    tallyvane->Send("quit");
+    EXPECT_EQ(tallyvane->Wait(60s), 0) << tallyvane->Output();
+    acq->Send("exit");
+    EXPECT_GE(acq->WaitFor("exited 0"), 0) << acq->Output();
+    acq->CloseInput();
+    EXPECT_EQ(acq->Wait(60s), 0);
 }
 
 // The main road with both programs' windows open (offscreen): data and the

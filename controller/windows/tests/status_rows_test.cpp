@@ -1,6 +1,7 @@
 #include "controller/windows/status_rows.h"
 
 #include "controller/controller_state.h"
+#include "platform/units/units.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,65 @@ TEST(StatusRowsTest, SnapshotOfAComputationNotInTheMapsClearsTheKnownFlag)
     EXPECT_EQ(s.computationText, "Default - GNSS on Vessel");
     EXPECT_EQ(state.m_currentComputationKnown.load(), 1);
     state.ResetToDefaults();
+}
+
+// A helper that is valid and answers zeros: the bearing of the grid line is
+// its own (grid bearings).
+class ValidHelper : public ITransformationHelper
+{
+public:
+    bool IsValid() const override { return true; }
+    GeodesicResult GeodesicInverse(const SectionPoint&, const SectionPoint&) const override { return {}; }
+    double GridConvergence(const SectionPoint&) const override { return 0.0; }
+    SectionPoint Transform(const SectionPoint& point) const override { return point; }
+};
+
+class GridModes : public IProjectMeasureModes
+{
+public:
+    int GetDistanceMode() const override { return 2; }
+    int GetBearingMode() const override { return 2; }
+};
+
+// Row 6: the bearing shows once the transformation is ready, with the degree
+// and angle-unit texts of the project's units and " (Reversed)" for a line
+// run reversed.
+TEST(StatusRowsTest, ActiveLineBearingTakesTheProjectUnitsAndTellsAReversedLine)
+{
+    CControllerState& state = *GetControllerState();
+    state.ResetToDefaults();
+    state.m_displaySettingsReceived = 1;
+    GridModes modes;
+    auto bearing = [&state] { return std::string(tallyvane::TakeStatusSnapshot(state, false).bearingText.GetString()); };
+    {
+        std::lock_guard guard(state.m_setupMutex);
+        CSurveyLine line("/tmp/lines.zkf", "Line 1", 1, 1, Vyk::color{});
+        line.SetSingleSection(470000.0, 6450000.0, 0.0, 471000.0, 6451000.0, 0.0, 0.0, 1414.214, 0.0, 0.0, 0.0, 0.0,
+                              0.0);
+        state.m_session.AddLine(line, 0);
+        state.m_lineTransformation.SetSettings(&modes);
+    }
+    EXPECT_EQ(bearing(), "");
+    {
+        std::lock_guard guard(state.m_setupMutex);
+        state.m_lineTransformation.SetHelper(std::make_unique<ValidHelper>());
+    }
+    EXPECT_EQ(bearing(), " - Bearing: 45.00\xB0 (deg)");
+    {
+        std::lock_guard guard(state.m_setupMutex);
+        ASSERT_NE(state.m_session.GetActiveLine(), nullptr);
+        state.m_session.GetActiveLine()->flags |= CSurveyLine::FLAG_REVERSED;
+    }
+    EXPECT_EQ(bearing(), " - Bearing: 45.00\xB0 (deg) (Reversed)");
+    const int angleUnit = GetAngUnit();
+    SetAngUnit(Units::kGrad);
+    EXPECT_EQ(bearing(), " - Bearing: 45.00\xB0 (gon) (Reversed)");
+    SetAngUnit(angleUnit);
+
+    std::lock_guard guard(state.m_setupMutex);
+    state.m_lineTransformation.SetHelper(nullptr);
+    state.m_lineTransformation.SetSettings(static_cast<IProjectMeasureModes*>(nullptr));
+    state.m_session.Reset();
 }
 
 } // namespace status_rows_test

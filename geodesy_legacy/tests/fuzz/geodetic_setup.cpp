@@ -2,9 +2,11 @@
 // longer one cut) initialise a transformer with (-1, -1); then a few
 // positions go through every pair of input and output types between the
 // systems -2, 0 and 1, and the grid quantities and the record's counts are
-// asked. Nothing may throw, read out of bounds or hang.
+// asked, and the set-up is named or its missing piece told as a receiver logs
+// them. Nothing may throw, read out of bounds or hang.
 #include "geodesy_legacy/geodetic_setup.h"
 #include "geodesy_legacy/datum_trafo.h"
+#include "geodesy_legacy/setup_report.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -27,6 +29,8 @@ void run(const std::uint8_t* data, std::size_t size)
         (void)setup.GetDatum(slot).GetName();
 
     CDatumTrafo trafo(&setup, -1, -1);
+    (void)DescribeGeodeticSetup(setup);
+    (void)FindGeodeticSetupProblem(trafo);
     static const double positions[][3] = {
         {52.0, 4.0, 0.0}, {-33.9, 151.2, 40.0}, {500000.0, 5761720.0, 0.0}, {6378137.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
     static const int types[] = {0, 1, 2, 9};

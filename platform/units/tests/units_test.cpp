@@ -112,12 +112,16 @@ TEST_F(UnitsTest, AnglesConvert)
     struct Case {
         int code;
         double perDegree;  // units in one degree
+        const char* abbr;
     } const cases[] = {
-        {Units::kDegree, 1.0},      {Units::kGrad, 400.0 / 360.0},    {Units::kRadian, pi / 180.0},
-        {Units::kArcMinute, 60.0}, {Units::kArcSecond, 3600.0},     {Units::kRevolution, 1.0 / 360.0},
+        {Units::kDegree, 1.0, "deg"},     {Units::kGrad, 400.0 / 360.0, "gon"},  {Units::kRadian, pi / 180.0, "rad"},
+        {Units::kArcMinute, 60.0, "'"},   {Units::kArcSecond, 3600.0, "\""},     {Units::kRevolution, 1.0 / 360.0, "rev"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
+        // Angle codes 1 and 2 are length codes too: only the angle's own name tells.
+        ASSERT_TRUE(SetAngUnit(c.code));
+        EXPECT_EQ(GetAngUnitAbbr(), c.abbr);
         EXPECT_NEAR(DegreesToAngUnits(90.0, c.code), 90.0 * c.perDegree, 1e-9);
         EXPECT_NEAR(AngUnitsToDegrees(90.0 * c.perDegree, c.code), 90.0, 1e-9);
         EXPECT_NEAR(AngUnitsToRadians(DegreesToAngUnits(180.0, c.code), c.code), pi, 1e-12);
