@@ -2,6 +2,7 @@
 
 #include <QtGui/QAction>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QToolBar>
 
 #include <vector>
 
@@ -28,6 +29,27 @@ void WireMenuCommands(QMenu* menu, QObject* context, const std::function<void()>
             QObject::connect(action, &QAction::triggered, context, [onCommand, id] { onCommand(id); });
             eachCommand(id, action);
         }
+    }
+}
+
+void ShareCheckStates(QToolBar* toolbar, const std::function<bool(UINT)>& isChecked,
+                      const std::function<QAction*(UINT)>& menuAction)
+{
+    for (QAction* button : toolbar->actions()) {
+        const UINT id = button->data().toUInt();
+        if (button->isSeparator() || id == 0 || !isChecked(id))
+            continue;
+        QAction* item = menuAction(id);
+        if (item == nullptr)
+            continue;
+        button->setCheckable(true);
+        button->setChecked(item->isChecked());
+        if (button->property("vykSharedCheck").toBool())
+            continue;
+        button->setProperty("vykSharedCheck", true);
+        QObject::connect(item, &QAction::toggled, button, &QAction::setChecked, Qt::UniqueConnection);
+        // Connected after the command itself: runs once the command is done.
+        QObject::connect(button, &QAction::triggered, item, [button, item] { button->setChecked(item->isChecked()); });
     }
 }
 

@@ -8,6 +8,7 @@
 
 class QAction;
 class QMenu;
+class QToolBar;
 
 namespace frame {
 
@@ -18,5 +19,12 @@ namespace frame {
 void WireMenuCommands(QMenu* menu, QObject* context, const std::function<void()>& aboutToShow,
                       const std::function<bool(UINT)>& isChecked, const std::function<void(UINT)>& onCommand,
                       const std::function<void(UINT, QAction*)>& eachCommand);
+
+// Each button of toolbar whose command isChecked says is an on/off command
+// becomes checkable and shows the check state of the menu's item
+// (menuAction(id)): now, whenever the item's state changes, and again after
+// the button's own command ran (a refused command leaves it as it was).
+void ShareCheckStates(QToolBar* toolbar, const std::function<bool(UINT)>& isChecked,
+                      const std::function<QAction*(UINT)>& menuAction);
 
 } // namespace frame

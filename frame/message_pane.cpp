@@ -19,6 +19,11 @@ CMessagePaneView::CMessagePaneView(QWidget* parent) : QTreeWidget(parent)
     // Dragging the thumb freezes the pane, so the line being read stays put.
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { m_frozen = true; });
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] { m_frozen = false; });
+    // Scrolled away from the newest line, the pane stays where the user is.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_showing)
+            m_following = value >= verticalScrollBar()->maximum();
+    });
 }
 
 void CMessagePaneView::SetColumns(const QStringList& titles, const std::vector<int>& percents)
@@ -39,15 +44,16 @@ void CMessagePaneView::SizeColumns(int width)
 
 void CMessagePaneView::OnUpdate(int hint)
 {
-    if (m_frozen || hint != 1)
+    if (IsFrozen() || hint != 1)
         return;
     Refresh();
 }
 
 bool CMessagePaneView::ShowRows(const std::vector<QStringList>& rows)
 {
-    if (m_frozen)
+    if (IsFrozen())
         return false;
+    m_showing = true;
     const std::ptrdiff_t dropped = ContinuedAfter(rows);
     // Taking items from the front costs a move of the rest each: many go
     // faster in one rebuild.
@@ -71,6 +77,8 @@ bool CMessagePaneView::ShowRows(const std::vector<QStringList>& rows)
         }
         scrollToItem(last);
     }
+    m_showing = false;
+    m_following = true;
     return true;
 }
 

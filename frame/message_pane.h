@@ -1,8 +1,9 @@
 #pragma once
 // The message pane both programs show below their main view: a report list
 // that shows the rows of each refresh, the newest line selected and scrolled
-// into view. While the user holds the scroll thumb the pane is frozen and
-// refreshes do nothing.
+// into view. While the user holds the scroll thumb, or has scrolled away
+// from the newest line, the pane is frozen and refreshes do nothing, so the
+// lines being read stay put; back at the bottom it follows again.
 #include <QtWidgets/QTreeWidget>
 
 #include <cstddef>
@@ -22,7 +23,7 @@ public:
     // Each column gets its share of width, truncated to whole pixels.
     void SizeColumns(int width);
 
-    bool IsFrozen() const { return m_frozen; }
+    bool IsFrozen() const { return m_frozen || !m_following; }
     // Refreshes on hint 1 unless frozen.
     void OnUpdate(int hint);
     // Shows these rows, then selects and shows the last one. Rows the pane
@@ -46,6 +47,10 @@ private:
 
     std::vector<int> m_percents;
     bool m_frozen = false;
+    // At the bottom (the user's last scroll left it there).
+    bool m_following = true;
+    // ShowRows at work: its own scrolling is not the user's.
+    bool m_showing = false;
     // What the items show, row by row.
     std::vector<QStringList> m_shown;
 };

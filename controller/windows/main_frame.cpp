@@ -183,7 +183,7 @@ void RegisterTallyvaneBitmaps()
 CMainFrame::CMainFrame(CMainFrameDuties& duties, ISettingsProvider& provider, QWidget* parent)
     : QMainWindow(parent), m_duties(duties), m_doc(duties.GetDocument()), m_state(m_doc.GetState()),
       m_provider(provider), m_modalRun([](CDialog& dialog) { return dialog.DoModal(); }),
-      m_toolbars(provider, [this](UINT id) { OnCommand(id); })
+      m_toolbars(provider, [this](UINT id) { RunCommand(id); })
 {
     namespace d = main_frame_detail;
     RegisterTallyvaneBitmaps();
@@ -193,18 +193,16 @@ CMainFrame::CMainFrame(CMainFrameDuties& duties, ISettingsProvider& provider, QW
     setWindowIcon(d::IconOf(kIconDisconnected));
 
     m_splitter = new QSplitter(Qt::Vertical, this);
-    m_view = new CTallyvaneView(m_state, m_doc.GetProjectSettings(), m_splitter);
+    m_view = new CTallyvaneView(m_state, m_doc.GetProjectSettings());
     m_messages = new CCommandSocketView(m_state, m_splitter);
-    m_splitter->addWidget(m_view);
+    m_splitter->addWidget(MakeStatusScrollArea(m_view, m_splitter));
     m_splitter->addWidget(m_messages);
     m_splitter->setChildrenCollapsible(false);
     setCentralWidget(m_splitter);
     m_messages->setFocus();
 
     BuildMenu();
-    m_toolbars.Create(this);
-    if (auto* combo = m_toolbars.SetCombo())
-        connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnSelectDisplaySet(); });
+    CreateToolbars();
 
     m_status = new frame::CBMPStatusBar(this);
     m_status->SetIndicators({kPaneReceive, kPaneSend, frame::kSeparatorIndicator});
@@ -220,8 +218,10 @@ CMainFrame::CMainFrame(CMainFrameDuties& duties, ISettingsProvider& provider, QW
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(CMainFrameDuties::kTickId); });
     m_timer.start();
 
-    // Tall enough for every row of the status pane at the normal font size.
+    // Tall enough for every row of the status pane at the normal font size,
+    // as far as the screen allows (the pane scrolls).
     resize(600, 820);
+    frame::FitWindowToScreen(*this);
     m_doc.SetFrame(this);
     m_duties.SetCaptionListener([this](const CString& caption) { setWindowTitle(gui::ToQString(caption)); });
     m_duties.SetFrameRows([this] { return SaveFrameSettings(); }, [this] { return SaveFrameFlags(); });
@@ -230,6 +230,7 @@ CMainFrame::CMainFrame(CMainFrameDuties& duties, ISettingsProvider& provider, QW
     m_provider.ReadInt("PopUpWhenMinimized", m_popUp);
     m_provider.ReadInt("ReturnMinimizedOnSocketOK", m_returnMinimized);
     RefreshSetCombo(m_doc.GetDisplaySetsFolder(), m_doc.GetActiveSetName());
+    UpdateCommandStates();
 }
 
 CMainFrame::~CMainFrame()
@@ -274,7 +275,7 @@ QAction* CMainFrame::AddCommand(QMenu* menu, UINT id, const QString& text, bool 
         action->setShortcut(key);
         action->setShortcutContext(Qt::WindowShortcut);
     }
-    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
     if (menu != nullptr) {
         menu->addAction(action);
         if (m_actions.count(id) == 0)
@@ -390,7 +391,7 @@ Vyk::UI::CBitmapMenu* CMainFrame::LoadBitmapMenu(UINT menuId)
     // Every command item: its id, its check state, its command.
     frame::WireMenuCommands(
         menu, this, [this] { UpdateCommandStates(); }, main_frame_detail::IsCheckedCommand,
-        [this](UINT id) { OnCommand(id); },
+        [this](UINT id) { RunCommand(id); },
         [this](UINT id, QAction* action) {
             if (m_actions.count(id) == 0)
                 m_actions[id] = action;
@@ -433,6 +434,26 @@ void CMainFrame::BuildMenu()
     for (const auto& entry : keys)
         AddCommand(nullptr, entry.id, QString(), false, entry.key);
 
+}
+
+void CMainFrame::CreateToolbars()
+{
+    m_toolbars.Create(this);
+    if (auto* combo = m_toolbars.SetCombo())
+        connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnSelectDisplaySet(); });
+    for (UINT bar : {kToolbarMain, kToolbarDisplay, kToolbarSession}) {
+        auto* toolbar = m_toolbars.Find(bar);
+        if (toolbar != nullptr && toolbar->ControlId() == bar)
+            frame::ShareCheckStates(toolbar, main_frame_detail::IsCheckedCommand, [this](UINT id) { return Action(id); });
+    }
+}
+
+void CMainFrame::RunCommand(UINT id)
+{
+    OnCommand(id);
+    // The menu's check marks, and the toolbar buttons that share them.
+    if (!m_closed)
+        UpdateCommandStates();
 }
 
 QAction* CMainFrame::Action(UINT id) const
@@ -494,9 +515,8 @@ void CMainFrame::SetToolbarButtonSize(bool keepLayout)
         auto* session = m_toolbars.Find(kToolbarSession);
         return session != nullptr && session->ControlId() == kToolbarSession && !session->isHidden();
     }();
-    m_toolbars.Create(this);
-    if (auto* combo = m_toolbars.SetCombo())
-        connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnSelectDisplaySet(); });
+    CreateToolbars();
+    UpdateCommandStates();
     RefreshSetCombo(m_doc.GetDisplaySetsFolder(), m_doc.GetActiveSetName());
     if (keepLayout) {
         Vyk::UI::Customizable::MainWindowBarLayoutTarget target(*this);

@@ -148,6 +148,10 @@ protected:
 
 private:
     void BuildMenu();
+    // The three toolbars, their set combo and their shared check states.
+    void CreateToolbars();
+    // A command from the menu or a toolbar, then the check states again.
+    void RunCommand(UINT id);
     // A menu resource as a bitmap menu with the commands' pictures, its
     // items joined to OnCommand.
     Vyk::UI::CBitmapMenu* LoadBitmapMenu(UINT menuId);

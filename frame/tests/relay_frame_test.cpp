@@ -142,6 +142,50 @@ TEST(RelayFrameMessagePane, HoldingTheThumbFreezesTheRowsAndReleaseSelectsTheNew
     EXPECT_EQ(pane.columnWidth(1), 800);
 }
 
+// Lines keep arriving while the user reads older ones: the pane stays where
+// the user scrolled it, and follows the newest again once back at the bottom.
+TEST(RelayFrameMessagePane, ScrolledUpItStaysPutAndAtTheBottomItFollowsAgain)
+{
+    TestPane pane;
+    pane.SetColumns({QStringLiteral("A"), QStringLiteral("B")}, {20, 80});
+    pane.resize(500, 120);
+    pane.show();
+    const auto add = [&pane](int count) {
+        for (int i = 0; i < count; ++i) {
+            const int n = static_cast<int>(pane.rows.size());
+            pane.rows.push_back({QString::number(n), QStringLiteral("line %1").arg(n)});
+        }
+    };
+    add(50);
+    pane.OnUpdate(1);
+    QScrollBar* bar = pane.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 10);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_FALSE(pane.IsFrozen());
+
+    bar->setValue(10); // the wheel or the arrows, no thumb held
+    EXPECT_TRUE(pane.IsFrozen());
+    for (int tick = 0; tick < 3; ++tick) {
+        add(5);
+        pane.OnUpdate(1);
+        EXPECT_EQ(pane.topLevelItemCount(), 50);
+        EXPECT_EQ(bar->value(), 10);
+        EXPECT_EQ(pane.indexAt(QPoint(5, 5)).row(), 10);
+    }
+
+    bar->setValue(bar->maximum());
+    EXPECT_FALSE(pane.IsFrozen());
+    pane.OnUpdate(1);
+    ASSERT_EQ(pane.topLevelItemCount(), 65);
+    EXPECT_EQ(pane.currentItem(), pane.topLevelItem(64));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    add(5);
+    pane.OnUpdate(1);
+    ASSERT_EQ(pane.topLevelItemCount(), 70);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_FALSE(pane.IsFrozen());
+}
+
 // Refresh after refresh the pane shows exactly the rows it was given, the
 // newest selected, whether they continue the last ones (lines dropped at the
 // front, added at the end) or not; items cleared behind its back included.

@@ -91,6 +91,7 @@ CMainFrame::CMainFrame(CBrimlodeApp& app, CBrimlodeDoc& doc, CServerState& state
 
     BuildToolbars();
     BuildMenu();
+    ShareToolbarChecks();
 
     m_status = new frame::CBMPStatusBar(this);
     m_status->SetIndicators({kBitmapPane, kThroughputPane, frame::kSeparatorIndicator});
@@ -104,9 +105,10 @@ CMainFrame::CMainFrame(CBrimlodeApp& app, CBrimlodeDoc& doc, CServerState& state
     m_timer.start();
 
     resize(640, 480);
-    LoadSettings();
     // The least window whose client area is 400 x 150.
     setMinimumSize(kLeastClientWidth, kLeastClientHeight + menuBar()->sizeHint().height());
+    frame::FitWindowToScreen(*this);
+    LoadSettings();
     UpdateTitle();
 }
 
@@ -253,7 +255,7 @@ void CMainFrame::BuildMenu()
     // Every command item: its id, its check state, its command.
     frame::WireMenuCommands(
         menu, this, [this] { UpdateCommandStates(); }, [](UINT id) { return IsCheckedCommand(id); },
-        [this](UINT id) { OnCommand(id); }, [this](UINT id, QAction* action) { m_actions[id] = action; });
+        [this](UINT id) { RunCommand(id); }, [this](UINT id, QAction* action) { m_actions[id] = action; });
 }
 
 void CMainFrame::BuildToolbars()
@@ -271,7 +273,7 @@ void CMainFrame::BuildToolbars()
         gui::SetControlId(toolbar, static_cast<int>(barId));
         connect(toolbar, &QToolBar::actionTriggered, this, [this](QAction* action) {
             if (!action->isSeparator() && action->data().toUInt() != 0)
-                OnCommand(action->data().toUInt());
+                RunCommand(action->data().toUInt());
         });
         m_toolbars[barId] = toolbar;
     }
@@ -287,6 +289,20 @@ void CMainFrame::BuildToolbars()
     }
     for (auto& [id, toolbar] : m_toolbars)
         toolbar->show();
+}
+
+void CMainFrame::ShareToolbarChecks()
+{
+    for (auto& [id, toolbar] : m_toolbars)
+        frame::ShareCheckStates(toolbar, IsCheckedCommand, [this](UINT command) { return Action(command); });
+    UpdateCommandStates();
+}
+
+void CMainFrame::RunCommand(UINT id)
+{
+    OnCommand(id);
+    // The menu's check marks, and the toolbar buttons that share them.
+    UpdateCommandStates();
 }
 
 QToolBar* CMainFrame::Toolbar(UINT id) const
@@ -312,6 +328,7 @@ void CMainFrame::SetToolbarButtonSize(int size)
             toolbar->DeleteButton(0);
         m_definitions->CreateToolBar(this, id, static_cast<gui::ButtonSize>(size), toolbar, gui::PaletteDefault);
     }
+    ShareToolbarChecks();
     ++m_toolbarRebuilds;
 }
 

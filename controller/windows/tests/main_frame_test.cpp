@@ -16,14 +16,19 @@
 #include "core/os_info.h"
 #include "ui/ip_address_control.h"
 #include "ui/menus/bitmap_menu.h"
+#include "platform/gui/qt_text.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtGui/QScreen>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
 
 #include <gtest/gtest.h>
@@ -162,6 +167,43 @@ TEST_F(FrameTest, StoredRecordIsAppliedAndAMinimisedOneOpensNormally)
     EXPECT_TRUE(frame.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(frame.Toolbars().m_buttonSize, 2);
     EXPECT_GE(frame.Toolbars().Rebuilds(), 2);
+}
+
+// A stored window taller (or wider) than the screen, and the default size,
+// are fitted inside the screen's available area.
+TEST_F(FrameTest, StoredOrDefaultGeometryIsFittedToTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto inside = [&area](const QRect& rect) {
+        return rect.left() >= area.left() && rect.top() >= area.top() && rect.right() <= area.right() &&
+               rect.bottom() <= area.bottom();
+    };
+    {
+        CMainFrame& frame = MakeFrame();
+        EXPECT_TRUE(inside(frame.geometry())) << frame.width() << "x" << frame.height();
+    }
+    struct Case
+    {
+        RECT stored;
+    };
+    for (const Case& c : {Case{RECT{40, 50, 640, 2050}}, Case{RECT{-300, 100, 2700, 400}}, Case{RECT{700, 500, 1300, 900}}}) {
+        DisplayRegistrySettings record{};
+        record.placement.length = 44;
+        record.placement.showCmd = 1;
+        record.placement.rcNormalPosition = c.stored;
+        record.values[frame::kStatusBarValue] = 1;
+        ASSERT_NE(m_registry->WriteDisplaySettings(record), 0);
+        CMainFrame& frame = MakeFrame();
+        const QRect got = frame.geometry();
+        SCOPED_TRACE(testing::Message() << c.stored.left << "," << c.stored.top << " -> " << got.x() << "," << got.y()
+                                        << " " << got.width() << "x" << got.height());
+        EXPECT_TRUE(inside(got));
+        EXPECT_LE(got.height(), area.height());
+        // A rectangle that fits keeps its size.
+        if (c.stored.right - c.stored.left <= area.width()) {
+            EXPECT_EQ(got.width(), std::max(static_cast<int>(c.stored.right - c.stored.left), frame.minimumWidth()));
+        }
+    }
 }
 
 TEST_F(FrameTest, ButtonSizeWithoutARecordIsNotApplied)
@@ -596,6 +638,133 @@ TEST_F(FrameTest, SetCountIdsRefillTheComboAndTheLogFileOpensAtOnce)
     EXPECT_TRUE(frame.Action(tallyvane::kCmdWriteMessages)->isChecked());
     frame.OnCommand(tallyvane::kCmdWriteMessages);
     EXPECT_EQ(State().m_writeMessagesToFile.load(), 0);
+}
+
+// Wheel notches over the set combo, unfocused or focused, never switch or
+// close the running set.
+TEST_F(FrameTest, WheelOverTheSetComboLeavesTheSet)
+{
+    StoreSet("Survey");
+    StoreSet("Night");
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    ASSERT_TRUE(m_document->SelectDisplaySet("Survey"));
+    frame.RefreshSetCombo(m_document->GetDisplaySetsFolder(), m_document->GetActiveSetName());
+    dm::CDisplaySetComboBox* combo = frame.Toolbars().SetCombo();
+    ASSERT_EQ(combo->currentText(), "Survey");
+    EXPECT_FALSE(combo->focusPolicy() & Qt::WheelFocus & ~Qt::StrongFocus);
+    const QPointF at(combo->width() / 2.0, combo->height() / 2.0);
+    for (const bool focused : {false, true}) {
+        if (focused)
+            combo->setFocus();
+        for (const int delta : {-120, -120, -120, 120, 120, 120, 120}) {
+            QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &wheel);
+        }
+        EXPECT_EQ(combo->currentText(), "Survey") << focused;
+        EXPECT_EQ(m_document->GetActiveSetName(), "Survey") << focused;
+        EXPECT_TRUE(m_notices->boxes.empty()) << focused;
+    }
+}
+
+// "Minimize when Connection OK" and "Pop Up when Connection is Lost" show
+// their state on the toolbar as the menu's check marks do, whichever of the
+// two switches them.
+TEST_F(FrameTest, ToolbarTogglesAreCheckedLikeTheirMenuItems)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    auto* toolbar = frame.Toolbars().Find(tallyvane::kToolbarMain);
+    ASSERT_EQ(toolbar->ControlId(), tallyvane::kToolbarMain);
+    const auto value = [&frame](UINT id) {
+        return id == tallyvane::kCmdPopUp ? frame.PopUpWhenMinimized() != 0 : frame.ReturnMinimized() != 0;
+    };
+    for (const UINT id : {tallyvane::kCmdReturnMinimized, tallyvane::kCmdPopUp}) {
+        SCOPED_TRACE(id);
+        const int index = toolbar->CommandToIndex(id);
+        ASSERT_GE(index, 0);
+        QAction* button = toolbar->GetButtonAction(index);
+        QAction* item = frame.Action(id);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(button->isCheckable());
+        EXPECT_EQ(button->isChecked(), value(id));
+        EXPECT_EQ(item->isChecked(), value(id));
+        for (int round = 0; round < 2; ++round) {
+            const bool before = value(id);
+            button->trigger();
+            EXPECT_NE(value(id), before);
+            EXPECT_EQ(button->isChecked(), value(id));
+            EXPECT_EQ(item->isChecked(), value(id));
+            item->trigger();
+            EXPECT_EQ(value(id), before);
+            EXPECT_EQ(button->isChecked(), before);
+            EXPECT_EQ(item->isChecked(), before);
+        }
+    }
+    // Rebuilt toolbars (another button size) keep the states.
+    frame.OnCommand(tallyvane::kCmdPopUp);
+    frame.OnCommand(tallyvane::kCmdButtonSmall + 2);
+    toolbar = frame.Toolbars().Find(tallyvane::kToolbarMain);
+    EXPECT_EQ(toolbar->GetButtonAction(toolbar->CommandToIndex(tallyvane::kCmdPopUp))->isChecked(),
+              frame.PopUpWhenMinimized() != 0);
+}
+
+// Man Over Board, Record and Stop stay on the toolbar, out of the overflow,
+// however narrow the window.
+TEST_F(FrameTest, SessionCommandsNeverGoToTheOverflow)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.UpdateRemoteControlMenu(true);
+    frame.show();
+    auto* session = frame.Toolbars().Find(tallyvane::kToolbarSession);
+    ASSERT_EQ(session->ControlId(), tallyvane::kToolbarSession);
+    for (const int width : {600, 400, 250}) {
+        frame.resize(width, 500);
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return session->width() >= session->sizeHint().width();
+        })) << width << ": " << session->width() << " of " << session->sizeHint().width();
+        for (const UINT id : {ID_MAN_OVER_BOARD, ID_RECORD, ID_STOP}) {
+            QWidget* button = session->widgetForAction(session->GetButtonAction(session->CommandToIndex(id)));
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isVisible()) << width << " " << id;
+            EXPECT_LE(button->geometry().right(), session->width()) << width << " " << id;
+        }
+    }
+}
+
+// At 800x600 every row of the status pane can be scrolled to; a value
+// wider than the pane is cut with its full text as the row's tooltip.
+TEST_F(FrameTest, StatusPaneScrollsToEveryRowAndCutsLongValues)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.resize(800, 600);
+    frame.show();
+    State().m_displaySettingsReceived = 1;
+    State().m_showFullPath = 1;
+    const CString longPath = "/survey/projects/Harbour Approach North Sector 2026/"
+                             "storage/database/line files/very long line file name.lin";
+    State().SetText(CControllerState::TextPath1, longPath);
+    for (const int size : {16, 24}) {
+        State().m_fontSize = size;
+        tallyvane::CTallyvaneView& view = *frame.StatusView();
+        view.OnUpdate(102);
+        auto* area = frame.findChild<QScrollArea*>(QStringLiteral("StatusScrollArea"));
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return view.height() >= view.ContentHeight();
+        })) << view.height() << " < " << view.ContentHeight();
+        EXPECT_GE(area->verticalScrollBar()->maximum() + area->viewport()->height(), view.ContentHeight()) << size;
+        EXPECT_LE(view.width(), area->viewport()->width());
+        bool found = false;
+        for (int y = 0; y < view.height() && !found; y += 2)
+            found = view.ElidedRowText(y).contains(gui::ToQString(longPath));
+        EXPECT_TRUE(found) << size;
+    }
+    State().m_showFullPath = 0;
+    State().SetText(CControllerState::TextPath1, "");
 }
 
 TEST_F(FrameTest, DeclinedSetSwitchSelectsTheActiveSetAgain)
