@@ -24,6 +24,7 @@
 #include "platform/gui/resource_tables.h"
 
 #include <QtGui/QCloseEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -209,6 +210,13 @@ CMainFrame::CMainFrame(CMainFrameDuties& duties, ISettingsProvider& provider, QW
     m_status->SetPaneBitmap(0, 156);
     m_status->SetPaneBitmap(1, 156);
     m_status->SetPaneStretch(2);
+    // Which link each lamp shows.
+    if (QLabel* pane = m_status->Pane(0))
+        pane->setToolTip(QStringLiteral("Receive link (command connection to the server): dark when closed, "
+                                        "lit when up, flashing while data moves"));
+    if (QLabel* pane = m_status->Pane(1))
+        pane->setToolTip(QStringLiteral("Send link (request connection to the server): dark when closed, "
+                                        "lit when up, flashing while data moves"));
     if (QLabel* pane = m_status->Pane(2))
         pane->setFrameShape(QFrame::NoFrame);
     setStatusBar(m_status);
@@ -338,7 +346,8 @@ void RegisterTallyvaneMenus()
     const gui::MenuResource session = {
         {0, ID_RECORD, "&Record\tF3"},
         {0, ID_PAUSE, "P&ause\tF4"},
-        {0, ID_STOP, "St&op\tF3"},
+        // F3 goes to Record (the table's first F3): shown there only.
+        {0, ID_STOP, "St&op"},
         {0, ID_SPLIT, "Split Storage Database\tF11"},
         {MF_SEPARATOR, 0, ""},
         {0, ID_PREVIOUS_LINE, "Previo&us Line\tPgUp"},
@@ -421,6 +430,9 @@ void CMainFrame::BuildMenu()
                 {QKeySequence(Qt::CTRL | Qt::Key_M), kCmdMinimizeUnused},
                 {QKeySequence(Qt::CTRL | Qt::Key_R), kCmdRestoreUnused},
                 {QKeySequence(Qt::CTRL | Qt::Key_S), kCmdStatusBar},
+                {QKeySequence(Qt::CTRL | Qt::Key_T), kCmdToolbarToggle},
+                {QKeySequence(Qt::Key_F1), kCmdHelp},
+                {QKeySequence(Qt::SHIFT | Qt::Key_F1), kCmdContextHelp},
                 {QKeySequence(Qt::Key_F11), ID_SPLIT},
                 {QKeySequence(Qt::Key_F3), ID_RECORD},
                 {QKeySequence(Qt::Key_F4), ID_PAUSE},
@@ -768,19 +780,21 @@ bool CMainFrame::OnCommand(UINT id)
         return true;
     case kCmdReturnMinimized: m_returnMinimized = m_returnMinimized != 0 ? 0 : 1; return true;
     case kCmdPopUp: m_popUp = m_popUp != 0 ? 0 : 1; return true;
+    case kCmdToolbarToggle:
     case kCmdToolbarMain:
     case kCmdToolbarDisplay:
     case kCmdToolbarSession: {
         const UINT bars[] = {kToolbarMain, kToolbarDisplay, kToolbarSession};
-        auto* toolbar = m_toolbars.Find(bars[id - kCmdToolbarMain]);
-        if (toolbar != nullptr && toolbar->ControlId() == bars[id - kCmdToolbarMain]) {
+        const UINT bar = id == kCmdToolbarToggle ? kToolbarMain : bars[id - kCmdToolbarMain];
+        auto* toolbar = m_toolbars.Find(bar);
+        if (toolbar != nullptr && toolbar->ControlId() == bar) {
             toolbar->setVisible(toolbar->isHidden());
             SaveBarState();
         }
         return true;
     }
     case kCmdStatusBar: m_status->setVisible(m_status->isHidden()); return true;
-    case kCmdSplit: return true;
+    case kCmdSplit: StartKeyboardSplit(); return true;
     case kCmdNextPane:
     case kCmdPreviousPane:
         // Two panes: next and previous are the other one.
@@ -794,8 +808,8 @@ bool CMainFrame::OnCommand(UINT id)
     case kCmdAbout: Vyk::UI::ShowAboutBox("Tallyvane", Vyk::UI::GetModuleFullPath().GetString()); return true;
     case kCmdExit: close(); return true;
     case kCmdHelpTopics:
-    case 57670:
-    case 57669:
+    case kCmdHelp:
+    case kCmdContextHelp:
     case 57671:
         if (m_help)
             m_help->ShowTopic(0x10000 + 1);
@@ -860,12 +874,68 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     m_timer.stop();
+    EndKeyboardSplit(false);
     m_closed = true;
     const bool stopped = m_duties.OnClose();
     m_doc.SetFrame(nullptr);
     event->accept();
     setProperty("workerStopped", stopped);
     emit closed();
+}
+
+void CMainFrame::StartKeyboardSplit()
+{
+    if (m_splitSizes.has_value())
+        return;
+    m_splitSizes = m_splitter->sizes();
+    m_splitter->handle(1)->setFocus();
+    m_splitter->handle(1)->setBackgroundRole(QPalette::Highlight);
+    m_splitter->handle(1)->setAutoFillBackground(true);
+    qApp->installEventFilter(this);
+}
+
+void CMainFrame::EndKeyboardSplit(bool keep)
+{
+    if (!m_splitSizes.has_value())
+        return;
+    qApp->removeEventFilter(this);
+    if (!keep)
+        m_splitter->setSizes(*m_splitSizes);
+    m_splitSizes.reset();
+    m_splitter->handle(1)->setAutoFillBackground(false);
+    m_messages->setFocus();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // The bar between the panes follows the arrow keys until Enter keeps or
+    // Escape (or a click) drops the new place.
+    if (m_splitSizes.has_value()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            EndKeyboardSplit(false);
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            QList<int> sizes = m_splitter->sizes();
+            const int step = std::max(1, fontMetrics().height());
+            switch (key) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                if (sizes.size() >= 2) {
+                    const int move = key == Qt::Key_Up ? -step : step;
+                    const int total = sizes[0] + sizes[1];
+                    sizes[0] = std::clamp(sizes[0] + move, main_frame_detail::kLeastPaneHeight, std::max(main_frame_detail::kLeastPaneHeight, total - main_frame_detail::kLeastPaneHeight));
+                    sizes[1] = total - sizes[0];
+                    m_splitter->setSizes(sizes);
+                }
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter: EndKeyboardSplit(true); return true;
+            case Qt::Key_Escape: EndKeyboardSplit(false); return true;
+            default: return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool CMainFrame::event(QEvent* event)

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class CIpcEvent;
 class ISettingsProvider;
@@ -60,6 +61,9 @@ enum FrameCommand : UINT {
     kCmdAbout = 57664,
     kCmdExit = 57665,
     kCmdHelpTopics = 57667,
+    kCmdContextHelp = 57669,
+    kCmdHelp = 57670,
+    kCmdToolbarToggle = 59392,
     kCmdNextPane = 57680,
     kCmdPreviousPane = 57681,
     kCmdMinimizeUnused = 32827,
@@ -144,6 +148,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -159,6 +164,9 @@ private:
     void UpdateViews(int hint);
     void ChangePane(UINT pane, UINT bitmap);
     void OpenLogFile();
+    // View > Split: the bar between the panes moves with the arrow keys.
+    void StartKeyboardSplit();
+    void EndKeyboardSplit(bool keep);
     void CheckActivateEvent();
 
     CMainFrameDuties& m_duties;
@@ -189,6 +197,8 @@ private:
     std::shared_ptr<Vyk::html_help::HelpLauncher> m_help;
     std::unique_ptr<CIpcEvent> m_activateEvent;
     std::function<void()> m_tickListener;
+    // The pane heights before a keyboard split; set while it runs.
+    std::optional<QList<int>> m_splitSizes;
 };
 
 } // namespace tallyvane

@@ -91,13 +91,17 @@ CMainFrame::CMainFrame(CBrimlodeApp& app, CBrimlodeDoc& doc, CServerState& state
 
     BuildToolbars();
     BuildMenu();
-    ShareToolbarChecks();
 
     m_status = new frame::CBMPStatusBar(this);
     m_status->SetIndicators({kBitmapPane, kThroughputPane, frame::kSeparatorIndicator});
     m_status->SetPaneBitmap(0, 134);
     m_status->SetPaneStretch(2);
+    // What the two lamps tell.
+    if (QLabel* pane = m_status->Pane(0))
+        pane->setToolTip(QStringLiteral("Client traffic, left lamp receiving, right lamp sending: blue when no "
+                                        "client is connected, green when done, red while waiting"));
     setStatusBar(m_status);
+    ShareToolbarChecks();
 
     m_poster = std::make_shared<frame::QueuedWindowPoster>(this, [this](int id) { OnTimer(id); });
     m_timer.setInterval(1000);
@@ -125,7 +129,7 @@ void CMainFrame::SetScreenshotWriter(std::unique_ptr<frame::RunningScreenshotWri
         return;
     }
     frame::RunningScreenshotWriter& shots = *m_screenshots;
-    shots.AddWindow("brimlode-main", [this] { return this; });
+    shots.AddWindow("brimlode-main", [this] { return this; }, true);
     shots.AddDialogCommand("brimlode-settings",
                            [this](const frame::ScreenshotModalRun& run) { OnServerSettings(m_app, m_doc, run, this); });
     shots.AddDialogCommand("brimlode-output-settings", [this](const frame::ScreenshotModalRun& run) {

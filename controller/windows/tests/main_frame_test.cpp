@@ -19,12 +19,14 @@
 #include "platform/gui/qt_text.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QScrollArea>
@@ -35,6 +37,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <cstring>
 #include <thread>
 
@@ -394,7 +397,7 @@ TEST_F(FrameTest, MenusAreBitmapMenusWithTheCommandsPictures)
             session = action->menu();
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(MenuOutline(session->actions()),
-              "&Record\tF3=32950;P&ause\tF4=32951;St&op\tF3=32952;Split Storage Database\tF11=32953;-;"
+              "&Record\tF3=32950;P&ause\tF4=32951;St&op=32952;Split Storage Database\tF11=32953;-;"
               "Previo&us Line\tPgUp=32954;&Next Line\tPgDn=32955;Reverse &Line\tF7=32956;-;"
               "&Manual Fix\tF9=32957;Man Over &Board\tF8=32958;");
 
@@ -765,6 +768,68 @@ TEST_F(FrameTest, StatusPaneScrollsToEveryRowAndCutsLongValues)
     }
     State().m_showFullPath = 0;
     State().SetText(CControllerState::TextPath1, "");
+}
+
+// The accelerator table's keys (F1 besides), each key shown once in the
+// menus, and View > Split moving the bar between the panes by keyboard.
+TEST_F(FrameTest, KeysOfTheAcceleratorTableAndAKeyboardSplit)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.resize(600, 600);
+    frame.show();
+    std::map<QString, UINT> keys;
+    for (QAction* action : frame.findChildren<QAction*>()) {
+        if (!action->shortcut().isEmpty() && action->data().toUInt() != 0)
+            keys[action->shortcut().toString()] = action->data().toUInt();
+    }
+    const std::pair<const char*, UINT> expected[] = {
+        {"F1", tallyvane::kCmdHelp},      {"Shift+F1", tallyvane::kCmdContextHelp},
+        {"Ctrl+T", tallyvane::kCmdToolbarToggle}, {"F3", ID_RECORD},
+        {"F8", ID_MAN_OVER_BOARD},        {"Ctrl+S", tallyvane::kCmdStatusBar}};
+    for (const auto& [key, id] : expected)
+        EXPECT_EQ(keys[QString::fromLatin1(key)], id) << key;
+    // Ctrl+T: the main toolbar off and on.
+    auto* main = frame.Toolbars().Find(tallyvane::kToolbarMain);
+    ASSERT_FALSE(main->isHidden());
+    EXPECT_TRUE(frame.OnCommand(tallyvane::kCmdToolbarToggle));
+    EXPECT_TRUE(main->isHidden());
+    frame.OnCommand(tallyvane::kCmdToolbarToggle);
+    EXPECT_FALSE(main->isHidden());
+
+    // Every key hint of the session menu once.
+    frame.UpdateRemoteControlMenu(true);
+    std::map<QString, int> hints;
+    for (QMenu* menu : frame.findChildren<QMenu*>()) {
+        for (QAction* action : menu->actions()) {
+            const QString text = action->text();
+            const int tab = text.indexOf(QLatin1Char('\t'));
+            if (tab >= 0)
+                ++hints[text.mid(tab + 1)];
+        }
+    }
+    EXPECT_EQ(hints[QStringLiteral("F3")], 1);
+    EXPECT_EQ(hints[QStringLiteral("F8")], 1);
+
+    ASSERT_TRUE(WaitFor([&] { return frame.Splitter()->sizes().value(0) > 100; }));
+    const QList<int> before = frame.Splitter()->sizes();
+    const auto press = [&frame](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(frame.MessageView(), &event);
+    };
+    EXPECT_TRUE(frame.OnCommand(tallyvane::kCmdSplit));
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_GT(frame.Splitter()->sizes()[0], before[0]);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(frame.Splitter()->sizes(), before);
+    frame.OnCommand(tallyvane::kCmdSplit);
+    press(Qt::Key_Up);
+    press(Qt::Key_Return);
+    EXPECT_LT(frame.Splitter()->sizes()[0], before[0]);
+    // Over: the arrows are the message pane's again.
+    const QList<int> kept = frame.Splitter()->sizes();
+    press(Qt::Key_Up);
+    EXPECT_EQ(frame.Splitter()->sizes(), kept);
 }
 
 TEST_F(FrameTest, DeclinedSetSwitchSelectsTheActiveSetAgain)

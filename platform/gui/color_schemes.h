@@ -1,0 +1,18 @@
+#pragma once
+// The two colour schemes a desktop hands a Qt program, for the pictures of
+// the windows and for checks of their contrast: Fusion's light palette and
+// a dark one as dark desktop themes give it (light text on dark grey).
+// Both need a QApplication.
+#include <QtGui/QColor>
+#include <QtGui/QPalette>
+
+namespace gui {
+
+QPalette LightPalette();
+QPalette DarkPalette();
+// The WCAG 2 relative luminance of a colour (sRGB, alpha ignored).
+double RelativeLuminance(const QColor& color);
+// The WCAG 2 contrast ratio of two colours, 1 to 21.
+double ContrastRatio(const QColor& a, const QColor& b);
+
+} // namespace gui
