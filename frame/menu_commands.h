@@ -7,6 +7,7 @@
 #include <functional>
 
 class QAction;
+class QMainWindow;
 class QMenu;
 class QToolBar;
 
@@ -26,5 +27,11 @@ void WireMenuCommands(QMenu* menu, QObject* context, const std::function<void()>
 // the button's own command ran (a refused command leaves it as it was).
 void ShareCheckStates(QToolBar* toolbar, const std::function<bool(UINT)>& isChecked,
                       const std::function<QAction*(UINT)>& menuAction);
+
+// The toolbars' overflow buttons ("»") of window drawn in the palette's
+// button text colour, so they show in dark colour schemes too (Qt's own
+// picture is dark on any background): now, whenever the palette changes
+// and when the window is shown. Call it again after rebuilding toolbars.
+void KeepOverflowButtonsReadable(QMainWindow* window);
 
 } // namespace frame

@@ -458,6 +458,7 @@ void CMainFrame::CreateToolbars()
         if (toolbar != nullptr && toolbar->ControlId() == bar)
             frame::ShareCheckStates(toolbar, main_frame_detail::IsCheckedCommand, [this](UINT id) { return Action(id); });
     }
+    frame::KeepOverflowButtonsReadable(this);
 }
 
 void CMainFrame::RunCommand(UINT id)

@@ -3,6 +3,8 @@
 #include "controller/controller_state.h"
 #include "core/number_text.h"
 #include "platform/resources/resources.h"
+#include "projdb/node_defs.h"
+#include "projdb/object_defs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,13 +77,9 @@ constexpr std::size_t kEventStatusOffset = 4;
 constexpr std::size_t kComputationNodeOffset = 0;
 constexpr std::size_t kComputationAdjConstOffset = 4;
 constexpr int kComputationObjectKey = 1;
-// The name fields of the relayed records.
+// The adjustment-constant entry's name: its text before the key at 52.
 constexpr std::size_t kAdjConstNameOffset = 0;
 constexpr std::size_t kAdjConstNameSize = 52;
-constexpr std::size_t kNodeNameOffset = 12;
-constexpr std::size_t kNodeNameSize = 61;
-constexpr std::size_t kObjectNameOffset = 12;
-constexpr std::size_t kObjectNameSize = 36;
 
 CString StatusRow::ValueText() const
 {
@@ -172,8 +170,8 @@ StatusSnapshot TakeStatusSnapshot(CControllerState& state, bool firstEventSeen)
         state.m_currentComputationKnown = known ? 1 : 0;
         if (known)
             s.computationText.Format("%s - %s on %s", d::RecordText(adjConst.bytes, kAdjConstNameOffset, kAdjConstNameSize).GetString(),
-                                     d::RecordText(node.bytes, kNodeNameOffset, kNodeNameSize).GetString(),
-                                     d::RecordText(object.bytes, kObjectNameOffset, kObjectNameSize).GetString());
+                                     d::RecordText(node.bytes, NodeDefLayout::kName, NodeDefLayout::kNameWidth).GetString(),
+                                     d::RecordText(object.bytes, ObjDefLayout::kName, ObjDefLayout::kNameWidth).GetString());
     }
     return s;
 }

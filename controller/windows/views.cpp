@@ -1,6 +1,7 @@
 #include "controller/windows/views.h"
 
 #include "controller/controller_state.h"
+#include "platform/gui/color_schemes.h"
 #include "platform/gui/qt_text.h"
 #include "settings/project_settings.h"
 
@@ -35,6 +36,10 @@ StatusColors StatusColorsOf(const CProjectSettings& project, int colorIndex)
     colors.value = ColorOf(project.GetS52Color(value[i]));
     colors.alert = ColorOf(project.GetS52Color(alert[i]));
     colors.theme18 = ColorOf(project.GetS52Color(18));
+    // The project's colours, each text colour moved just far enough to be
+    // read on its background (black on the recording red is not).
+    for (QColor* text : {&colors.label, &colors.value, &colors.alert, &colors.theme18})
+        *text = gui::ReadableOn(*text, colors.background, kLeastTextContrast);
     return colors;
 }
 

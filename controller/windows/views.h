@@ -34,7 +34,10 @@ struct StatusColors
     QColor alert;
     QColor theme18;
 };
-// From the project's palette (colour of theme n = GetS52Color(n)); index 0 to 5.
+// The contrast every text of the status pane has to its background.
+inline constexpr double kLeastTextContrast = 4.5;
+// From the project's palette (colour of theme n = GetS52Color(n)); index 0 to
+// 5; each text colour made readable on the background.
 StatusColors StatusColorsOf(const CProjectSettings& project, int colorIndex);
 // Font sizes are kept between 12 and 24.
 int ClampFontSize(int size);

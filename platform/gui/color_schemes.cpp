@@ -66,4 +66,26 @@ double ContrastRatio(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor ReadableOn(const QColor& color, const QColor& background, double ratio)
+{
+    if (ContrastRatio(color, background) >= ratio)
+        return color;
+    const auto mix = [&color](const QColor& end, double t) {
+        return QColor::fromRgbF(static_cast<float>(color.redF() + (end.redF() - color.redF()) * t),
+                                static_cast<float>(color.greenF() + (end.greenF() - color.greenF()) * t),
+                                static_cast<float>(color.blueF() + (end.blueF() - color.blueF()) * t));
+    };
+    const QColor white(255, 255, 255);
+    const QColor black(0, 0, 0);
+    for (int step = 1; step <= 20; ++step) {
+        const double t = step / 20.0;
+        for (const QColor& end : {white, black}) {
+            const QColor mixed = mix(end, t);
+            if (ContrastRatio(mixed, background) >= ratio)
+                return mixed;
+        }
+    }
+    return ContrastRatio(white, background) >= ContrastRatio(black, background) ? white : black;
+}
+
 } // namespace gui

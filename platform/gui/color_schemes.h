@@ -14,5 +14,10 @@ QPalette DarkPalette();
 double RelativeLuminance(const QColor& color);
 // The WCAG 2 contrast ratio of two colours, 1 to 21.
 double ContrastRatio(const QColor& a, const QColor& b);
+// The colour itself when it stands out from the background by ratio (4.5
+// for text, 3 for icons), else the nearest colour towards white or black
+// that does (the hue kept as far as it can be); when neither end reaches
+// the ratio, the end that comes closest.
+QColor ReadableOn(const QColor& color, const QColor& background, double ratio);
 
 } // namespace gui

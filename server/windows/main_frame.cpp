@@ -102,6 +102,7 @@ CMainFrame::CMainFrame(CBrimlodeApp& app, CBrimlodeDoc& doc, CServerState& state
                                         "client is connected, green when done, red while waiting"));
     setStatusBar(m_status);
     ShareToolbarChecks();
+    frame::KeepOverflowButtonsReadable(this);
 
     m_poster = std::make_shared<frame::QueuedWindowPoster>(this, [this](int id) { OnTimer(id); });
     m_timer.setInterval(1000);

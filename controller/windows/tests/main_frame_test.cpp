@@ -16,7 +16,10 @@
 #include "core/os_info.h"
 #include "ui/ip_address_control.h"
 #include "ui/menus/bitmap_menu.h"
+#include "platform/gui/color_schemes.h"
 #include "platform/gui/qt_text.h"
+#include "settings/project_services.h"
+#include "ui/colors/color_tables.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtGui/QKeyEvent>
@@ -32,6 +35,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -571,6 +575,32 @@ TEST_F(FrameTest, StatusViewPaintsRecordingInTheThemeColour)
     State().SetRecordState(0, 0);
 }
 
+// Every text of the status pane on each of its backgrounds, in each of the
+// chart palettes (day, dusk, night, ...), at least 4.5:1 (WCAG).
+TEST_F(FrameTest, StatusPaneTextsAreReadableOnEveryBackground)
+{
+    for (unsigned palette = 0; palette < 4; ++palette) {
+        Vyk::ProjectServices::SetS52ColorFunction([palette](int token, int) {
+            return GetS52Color(static_cast<unsigned>(token), palette);
+        });
+        for (int index = 0; index < 6; ++index) {
+            const tallyvane::StatusColors colors = tallyvane::StatusColorsOf(m_document->GetProjectSettings(), index);
+            const std::pair<const char*, QColor> texts[] = {
+                {"label", colors.label}, {"value", colors.value}, {"alert", colors.alert}, {"theme 18", colors.theme18}};
+            for (const auto& [what, color] : texts) {
+                EXPECT_GE(gui::ContrastRatio(color, colors.background), 4.5)
+                    << "palette " << palette << ", colour index " << index << ", " << what << " "
+                    << color.name().toStdString() << " on " << colors.background.name().toStdString();
+            }
+        }
+    }
+    // The background stays the project's own.
+    const tallyvane::StatusColors recording = tallyvane::StatusColorsOf(m_document->GetProjectSettings(), 1);
+    const COLORREF red = GetS52Color(2, 3);
+    EXPECT_EQ(recording.background, QColor(GetRValue(red), GetGValue(red), GetBValue(red)));
+    Vyk::ProjectServices::SetS52ColorFunction(nullptr);
+}
+
 TEST_F(FrameTest, SocketResetShowsForTwoAndAHalfSeconds)
 {
     CMainFrame& frame = MakeFrame();
@@ -735,6 +765,41 @@ TEST_F(FrameTest, SessionCommandsNeverGoToTheOverflow)
             EXPECT_LE(button->geometry().right(), session->width()) << width << " " << id;
         }
     }
+}
+
+// The toolbars' overflow button ("»") stands out from the toolbar by 3:1 in
+// the light and in the dark colour scheme.
+TEST_F(FrameTest, OverflowButtonStandsOutInLightAndDarkSchemes)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    frame.resize(frame.minimumSizeHint().width(), 500);
+    QToolButton* chevron = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QToolButton* button : frame.findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+            if (button->isVisible())
+                chevron = button;
+        }
+        return chevron != nullptr;
+    }));
+    const QPalette before = QApplication::palette();
+    for (const auto& [scheme, palette] : {std::pair{"light", gui::LightPalette()}, std::pair{"dark", gui::DarkPalette()}}) {
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        const QColor background = palette.color(QPalette::Active, QPalette::Window);
+        const QImage picture = chevron->icon().pixmap(QSize(10, 10)).toImage().convertToFormat(QImage::Format_ARGB32);
+        double best = 1.0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                if (qAlpha(pixel) >= 200)
+                    best = std::max(best, gui::ContrastRatio(QColor(pixel), background));
+            }
+        }
+        EXPECT_GE(best, 3.0) << scheme;
+    }
+    QApplication::setPalette(before);
 }
 
 // At 800x600 every row of the status pane can be scrolled to; a value
