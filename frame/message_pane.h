@@ -20,7 +20,9 @@ public:
 
     // Column titles and their shares of the width in percent.
     void SetColumns(const QStringList& titles, const std::vector<int>& percents);
-    // Each column gets its share of width, truncated to whole pixels.
+    // Each column gets its share of width, truncated to whole pixels, but
+    // every column before the last at least as wide as its widest text (a
+    // time is never cut).
     void SizeColumns(int width);
 
     bool IsFrozen() const { return m_frozen || !m_following; }
@@ -44,8 +46,12 @@ private:
     // -1 when they do not.
     std::ptrdiff_t ContinuedAfter(const std::vector<QStringList>& rows) const;
     void ReplaceRows(const std::vector<QStringList>& rows);
+    // Widens the columns' content widths by rows[from...]; true when one grew.
+    bool MeasureRows(const std::vector<QStringList>& rows, std::size_t from);
 
     std::vector<int> m_percents;
+    // The widest text of each column so far, header included, with margins.
+    std::vector<int> m_contentWidths;
     bool m_frozen = false;
     // At the bottom (the user's last scroll left it there).
     bool m_following = true;

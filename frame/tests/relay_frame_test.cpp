@@ -10,6 +10,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -140,6 +141,34 @@ TEST(RelayFrameMessagePane, HoldingTheThumbFreezesTheRowsAndReleaseSelectsTheNew
     pane.SizeColumns(1000);
     EXPECT_EQ(pane.columnWidth(0), 200);
     EXPECT_EQ(pane.columnWidth(1), 800);
+}
+
+// A narrow window keeps the columns' shares but never cuts a time (or any
+// column but the last, whose text is free); a wide one gives each its share.
+TEST(RelayFrameMessagePane, ColumnsKeepTheirSharesButNeverCutTheirText)
+{
+    TestPane pane;
+    pane.SetColumns({QStringLiteral("Type"), QStringLiteral("Time"), QStringLiteral("Socket Messages")}, {8, 12, 80});
+    pane.show();
+    const QString time = QStringLiteral("02:36:41.517");
+    pane.rows = {{QStringLiteral("Info"), time, QStringLiteral("[Tx] Encoded 'Raw Data' 660.00 B for '127.0.0.1:56943'")}};
+    const QFontMetrics metrics(pane.font());
+    for (const int width : {640, 800, 400}) {
+        pane.resize(width, 200);
+        pane.OnUpdate(1);
+        QCoreApplication::processEvents();
+        EXPECT_GT(pane.columnWidth(1), metrics.horizontalAdvance(time)) << width;
+        EXPECT_GT(pane.columnWidth(0), metrics.horizontalAdvance(QStringLiteral("Info"))) << width;
+        EXPECT_EQ(pane.columnWidth(2), pane.viewport()->width() * 80 / 100) << width;
+    }
+    pane.SizeColumns(4000);
+    EXPECT_EQ(pane.columnWidth(1), 480);
+    // A wider time later widens the column at once.
+    const QString longer = QStringLiteral("2026-12-16 02:36:41.517");
+    pane.rows.push_back({QStringLiteral("Info"), longer, QStringLiteral("more")});
+    pane.resize(640, 200);
+    pane.OnUpdate(1);
+    EXPECT_GT(pane.columnWidth(1), metrics.horizontalAdvance(longer));
 }
 
 // Lines keep arriving while the user reads older ones: the pane stays where

@@ -16,6 +16,7 @@
 #include "core/os_info.h"
 #include "ui/ip_address_control.h"
 #include "ui/menus/bitmap_menu.h"
+#include "ui/menus/menu_drawing.h"
 #include "platform/gui/color_schemes.h"
 #include "platform/gui/qt_text.h"
 #include "settings/project_services.h"
@@ -833,6 +834,46 @@ TEST_F(FrameTest, StatusPaneScrollsToEveryRowAndCutsLongValues)
     }
     State().m_showFullPath = 0;
     State().SetText(CControllerState::TextPath1, "");
+}
+
+// Every menu item's label ends short of its shortcut (with a gap) or of its
+// submenu arrow, and short of the item's right edge, in the menu's font.
+TEST_F(FrameTest, MenuItemsAreWideEnoughForTheirTexts)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.UpdateRemoteControlMenu(true);
+    frame.show();
+    int checked = 0;
+    for (QMenu* any : frame.findChildren<QMenu*>()) {
+        auto* menu = dynamic_cast<Vyk::UI::CBitmapMenu*>(any);
+        if (menu == nullptr)
+            continue;
+        menu->ensurePolished();
+        Vyk::UI::MenuItemMetrics metrics;
+        metrics.style = Vyk::UI::CBitmapMenu::CurrentDrawStyle();
+        metrics.imageWidth = menu->ImageSize().width();
+        metrics.imageHeight = menu->ImageSize().height();
+        const QFontMetrics font(menu->font());
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || action->text().isEmpty())
+                continue;
+            const QRect item = menu->actionGeometry(action);
+            const Vyk::UI::MenuItemLayout layout = Vyk::UI::LayoutMenuItem(metrics, item, false);
+            const QString text = action->text();
+            const int tab = static_cast<int>(text.indexOf(QLatin1Char('\t')));
+            const QString label = tab < 0 ? text : text.left(tab);
+            const int labelEnd =
+                layout.labelRect.left() + font.boundingRect(QRect(), Qt::TextShowMnemonic, label).width();
+            int limit = item.right();
+            if (tab >= 0)
+                limit = layout.shortcutRect.right() - font.horizontalAdvance(text.mid(tab + 1)) - font.averageCharWidth();
+            if (action->menu() != nullptr)
+                limit = item.right() - item.height() / 2 - 2;
+            EXPECT_LT(labelEnd, limit) << text.toStdString() << ": " << labelEnd << " against " << limit;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 30);
 }
 
 // The accelerator table's keys (F1 besides), each key shown once in the
