@@ -14,6 +14,7 @@
 #include "ui/taskpane/direct_ui.h"
 
 #include <QtGui/QCloseEvent>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -183,6 +184,23 @@ void CDiaDisplayManager::RecordLayout()
         place.bottomGap = height - (place.rect.y() + place.rect.height());
         m_layout.push_back(place);
     }
+    // The least size at which every control shows: the set combo and the
+    // display list keep a few characters' width and rows beside and below
+    // the task pane, the buttons their row.
+    const QFontMetrics metrics(font());
+    const int leastWidth = 10 * metrics.averageCharWidth();
+    const int leastHeight = 4 * metrics.height();
+    int minWidth = kMinWidth;
+    int minHeight = kMinHeight;
+    for (const sPlace& place : m_layout) {
+        if (place.control == m_combo || place.control == m_list)
+            minWidth = std::max(minWidth, place.rect.x() + leastWidth + place.rightGap);
+        if (place.control == m_list)
+            minHeight = std::max(minHeight, place.rect.y() + leastHeight + place.bottomGap);
+        if (place.control == m_close)
+            minWidth = std::max(minWidth, width - place.rect.x() + metrics.averageCharWidth());
+    }
+    setMinimumSize(minWidth, minHeight);
 }
 
 void CDiaDisplayManager::ApplyLayout()
