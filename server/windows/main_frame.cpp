@@ -148,7 +148,11 @@ void CMainFrame::SetScreenshotWriter(std::unique_ptr<frame::RunningScreenshotWri
         CString client = rows.empty() ? CString("127.0.0.1") : rows.front().address;
         if (showHostNames && !rows.empty() && !rows.front().hostName.IsEmpty())
             client = rows.front().hostName;
-        const CString version = rows.empty() ? CString() : rows.front().version;
+        // The road's client runs this very version: an older one stands in,
+        // or the sample would warn of two equal versions.
+        CString version = rows.empty() ? CString() : rows.front().version;
+        if (version.IsEmpty() || version == m_state.version)
+            version = "7.9.0.0";
         CString warning;
         warning.Format(LoadStringResource(20006).GetString(), showHostNames ? "name" : "address", client.GetString(),
                        version.GetString(), m_state.version.GetString());
