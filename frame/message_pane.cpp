@@ -42,11 +42,17 @@ void CMessagePaneView::SizeColumns(int width)
 {
     setUpdatesEnabled(false);
     const std::size_t last = static_cast<std::size_t>(std::max(0, columnCount() - 1));
+    int used = 0;
     for (std::size_t i = 0; i < m_percents.size() && static_cast<int>(i) < columnCount(); ++i) {
         int share = width * m_percents[i] / 100;
         if (i < last && i < m_contentWidths.size())
             share = std::max(share, m_contentWidths[i]);
+        // The last column gives back what the others took beyond their
+        // shares, down to a quarter of the width.
+        if (i == last && i > 0)
+            share = std::min(share, std::max(width - used, width / 4));
         setColumnWidth(static_cast<int>(i), share);
+        used += share;
     }
     setUpdatesEnabled(true);
 }

@@ -22,7 +22,8 @@ public:
     void SetColumns(const QStringList& titles, const std::vector<int>& percents);
     // Each column gets its share of width, truncated to whole pixels, but
     // every column before the last at least as wide as its widest text (a
-    // time is never cut).
+    // time is never cut); the last one gives back what they took beyond
+    // their shares (down to a quarter of the width).
     void SizeColumns(int width);
 
     bool IsFrozen() const { return m_frozen || !m_following; }

@@ -1,6 +1,7 @@
 #include "controller/windows/toolbars.h"
 
 #include "core/number_text.h"
+#include "platform/gui/wheel_guard.h"
 #include <cstring>
 #include "settings/settings_provider.h"
 #include "ui/menus/dynamic_toolbar.h"
@@ -44,26 +45,6 @@ std::string CommandText(UINT id, const char* fallback)
     const int lineBreak = text.Find('\n');
     return (lineBreak < 0 ? text : text.Mid(lineBreak + 1)).Str();
 }
-
-// Qt's combo box changes its item (and says "activated") on each wheel
-// notch over it, focused or not: a wheel turned while reaching for the
-// status pane switched or closed the running set. The wheel is eaten; the
-// open list still scrolls with it.
-class NoWheelChange : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Wheel) {
-            event->ignore();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 // Keeps a toolbar's every button out of its overflow menu: its least length
 // is the length of all its buttons, so the window's other bars give way.
@@ -222,9 +203,7 @@ bool CToolBars::Create(QMainWindow* frame)
         m_combo = new dm::CDisplaySetComboBox();
         m_combo->setObjectName(QStringLiteral("DisplaySetCombo"));
         m_combo->InsertToolBarComboBox(display, 33007, size, kComboBaseWidth, m_comboWidth, 0);
-        // Focus by click or tab only: a wheel neither focuses nor changes it.
-        m_combo->setFocusPolicy(Qt::StrongFocus);
-        m_combo->installEventFilter(new toolbars_detail::NoWheelChange(m_combo));
+        gui::GuardFromWheel(m_combo);
     }
     const struct
     {

@@ -8,6 +8,7 @@
 #include "display_manager/dialogs/dia_title_dialogs.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/resource_bitmaps.h"
+#include "platform/gui/wheel_guard.h"
 #include "platform/gui/resource_tables.h"
 #include "settings/project_settings.h"
 #include "ui/dialog_functions.h"
@@ -106,6 +107,7 @@ void CDiaDisplayManager::BuildControls()
     m_group = d::PlaceControl(this, kGroupBox, QRect(149, 7, 169, 257),
                               new QGroupBox(QStringLiteral("Active Display Set"), this));
     m_combo = d::PlaceControl(this, kSetCombo, QRect(155, 25, 157, 14), new QComboBox(this));
+    gui::GuardFromWheel(m_combo);
     m_list = d::PlaceControl(this, kDisplayList, QRect(156, 42, 156, 216), new QTreeWidget(this));
     m_list->setHeaderHidden(true);
     m_list->setRootIsDecorated(false);

@@ -159,7 +159,11 @@ TEST(RelayFrameMessagePane, ColumnsKeepTheirSharesButNeverCutTheirText)
         QCoreApplication::processEvents();
         EXPECT_GT(pane.columnWidth(1), metrics.horizontalAdvance(time)) << width;
         EXPECT_GT(pane.columnWidth(0), metrics.horizontalAdvance(QStringLiteral("Info"))) << width;
-        EXPECT_EQ(pane.columnWidth(2), pane.viewport()->width() * 80 / 100) << width;
+        const int viewport = pane.viewport()->width();
+        EXPECT_EQ(pane.columnWidth(2),
+                  std::min(viewport * 80 / 100, std::max(viewport - pane.columnWidth(0) - pane.columnWidth(1), viewport / 4)))
+            << width;
+        EXPECT_LE(pane.columnWidth(0) + pane.columnWidth(1) + pane.columnWidth(2), std::max(viewport, pane.columnWidth(0) + pane.columnWidth(1) + viewport / 4));
     }
     pane.SizeColumns(4000);
     EXPECT_EQ(pane.columnWidth(1), 480);

@@ -18,6 +18,7 @@
 #include "ui/taskpane/direct_ui.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -251,6 +252,29 @@ TEST_F(DisplayManagerTest, ComboListsTheSetsAndNoneClosesThroughTheHost)
     EXPECT_TRUE(dialog.List()->isHidden());
     EXPECT_TRUE(dialog.EmptyLabel()->isHidden());
     EXPECT_EQ(dialog.Protocol().GetLastSeen(), m_set.GetChangeCounter());
+}
+
+// Wheel notches over the set combo never switch or close the set.
+TEST_F(DisplayManagerTest, WheelOverTheSetComboLeavesTheSet)
+{
+    OpenSurvey();
+    dm::CSet other("Harbour", "", false);
+    ASSERT_TRUE(other.Save(m_setsFolder + "\\", true));
+    TestDisplayManager& dialog = Open();
+    QComboBox* combo = dialog.SetCombo();
+    ASSERT_EQ(combo->currentText(), "Survey");
+    const QPointF at(combo->width() / 2.0, combo->height() / 2.0);
+    for (const bool focused : {false, true}) {
+        if (focused)
+            combo->setFocus();
+        for (const int delta : {-120, -120, 120, 120, 120}) {
+            QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &wheel);
+        }
+        EXPECT_EQ(combo->currentText(), "Survey") << focused;
+        EXPECT_TRUE(dialog.selected.empty()) << focused;
+    }
 }
 
 TEST_F(DisplayManagerTest, ListShowsLabelRowsOrNothing)
