@@ -26,6 +26,7 @@ std::vector<std::string> SplitAtDots(const std::string& text)
 
 void CDiaIPAddress::OnInitDialog()
 {
+    m_storedPort = m_port;
     m_bytes = {};
     const std::vector<std::string> parts = dia_ip_address_detail::SplitAtDots(m_address.Str());
     if (parts.size() != 4)
@@ -55,7 +56,8 @@ bool CDiaIPAddress::EnterAddress(const CString& text)
 
 bool CDiaIPAddress::OnOK()
 {
-    if (m_port < kMinPort || m_port > kMaxPort) {
+    const bool kept = m_storedPort != 0 && m_port == m_storedPort;
+    if (!kept && (m_port < kMinPort || m_port > kMaxPort)) {
         CString message;
         message.Format("Please enter an integer between %u and %u.", kMinPort, kMaxPort);
         ControllerMessageBox(message, kNoticeIconExclamation);

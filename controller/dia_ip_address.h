@@ -22,10 +22,13 @@ public:
     BOOL m_serverAllowsTimeSync = FALSE;
     BOOL m_holdsPrivilege = FALSE;
     std::array<BYTE, 4> m_bytes{};
+    // The port as stored when the dialog opened: kept as it is, even outside
+    // the range (a server set up elsewhere), unless the user changes it.
+    UINT m_storedPort = 0;
 
     // Splits the address text at '.': exactly four parts become the four
     // bytes (each through atoi, as the address control takes them); anything
-    // else leaves 0.0.0.0. Never fails.
+    // else leaves 0.0.0.0; the port shown is the stored one. Never fails.
     void OnInitDialog();
     // Whether the check boxes may be changed. Never fail.
     bool CanChangeRemoteControl() const { return m_serverAllowsRemoteControl != FALSE; }
@@ -35,7 +38,8 @@ public:
     // 0 to 255. Returns false, with the bytes unchanged, for anything else.
     bool EnterAddress(const CString& text);
 
-    // The OK button: validates the port (kMinPort..kMaxPort); an invalid one
+    // The OK button: validates a port other than the stored one
+    // (kMinPort..kMaxPort); an invalid one
     // shows the range message and returns false (the dialog stays open).
     // Otherwise the address text becomes the four bytes through string 129
     // "%d.%d.%d.%d" and true is returned. Never throws beyond std::bad_alloc.

@@ -4,6 +4,7 @@
 // and byte 56 the always-on-top flag; the other three are written as 0.
 #include "settings/settings_provider.h"
 
+class QRect;
 class QWidget;
 
 namespace frame {
@@ -18,8 +19,18 @@ DisplayRegistrySettings CaptureDisplayRecord(const QWidget& window, bool statusB
 // lower than the least size is widened or heightened from its left or top
 // edge. Never fails.
 void FixLoadedPlacement(WINDOWPLACEMENT& placement, int leastWidth, int leastHeight);
-// Moves and sizes the window to the normal rectangle and shows it maximised
-// when the show state says so (a hidden window stays hidden). Never fails.
+// Moves and sizes the window to the normal rectangle, fitted to the screen,
+// and shows it maximised when the show state says so (a hidden window stays
+// hidden). Never fails.
 void ApplyPlacement(QWidget& window, const WINDOWPLACEMENT& placement);
+// The window's client rectangle shrunk to the available area of the screen
+// holding its centre (else the primary screen), leaving room for the frame
+// (the title bar's height when the frame is not known yet), then moved
+// inside it; never below the window's least size. Unchanged without a
+// screen.
+QRect FitRectToScreen(const QWidget& window, const QRect& rect);
+// The window's own size fitted the same way (a default size; the window
+// system places it).
+void FitWindowToScreen(QWidget& window);
 
 } // namespace frame

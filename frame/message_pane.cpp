@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
 
 namespace frame {
 
@@ -19,6 +21,11 @@ CMessagePaneView::CMessagePaneView(QWidget* parent) : QTreeWidget(parent)
     // Dragging the thumb freezes the pane, so the line being read stays put.
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { m_frozen = true; });
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] { m_frozen = false; });
+    // Scrolled away from the newest line, the pane stays where the user is.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_showing)
+            m_following = value >= verticalScrollBar()->maximum();
+    });
 }
 
 void CMessagePaneView::SetColumns(const QStringList& titles, const std::vector<int>& percents)
@@ -26,33 +33,49 @@ void CMessagePaneView::SetColumns(const QStringList& titles, const std::vector<i
     setColumnCount(static_cast<int>(titles.size()));
     setHeaderLabels(titles);
     m_percents = percents;
+    m_contentWidths.assign(titles.size(), 0);
+    MeasureRows({titles}, 0);
     SizeColumns(viewport()->width());
 }
 
 void CMessagePaneView::SizeColumns(int width)
 {
     setUpdatesEnabled(false);
-    for (std::size_t i = 0; i < m_percents.size() && static_cast<int>(i) < columnCount(); ++i)
-        setColumnWidth(static_cast<int>(i), width * m_percents[i] / 100);
+    const std::size_t last = static_cast<std::size_t>(std::max(0, columnCount() - 1));
+    int used = 0;
+    for (std::size_t i = 0; i < m_percents.size() && static_cast<int>(i) < columnCount(); ++i) {
+        int share = width * m_percents[i] / 100;
+        if (i < last && i < m_contentWidths.size())
+            share = std::max(share, m_contentWidths[i]);
+        // The last column gives back what the others took beyond their
+        // shares, down to a quarter of the width.
+        if (i == last && i > 0)
+            share = std::min(share, std::max(width - used, width / 4));
+        setColumnWidth(static_cast<int>(i), share);
+        used += share;
+    }
     setUpdatesEnabled(true);
 }
 
 void CMessagePaneView::OnUpdate(int hint)
 {
-    if (m_frozen || hint != 1)
+    if (IsFrozen() || hint != 1)
         return;
     Refresh();
 }
 
 bool CMessagePaneView::ShowRows(const std::vector<QStringList>& rows)
 {
-    if (m_frozen)
+    if (IsFrozen())
         return false;
+    m_showing = true;
     const std::ptrdiff_t dropped = ContinuedAfter(rows);
     // Taking items from the front costs a move of the rest each: many go
     // faster in one rebuild.
+    bool wider = false;
     if (dropped < 0 || dropped > static_cast<std::ptrdiff_t>(rows.size() / 4) + 16) {
         ReplaceRows(rows);
+        wider = MeasureRows(rows, 0);
     } else {
         for (std::ptrdiff_t i = 0; i < dropped; ++i)
             delete takeTopLevelItem(0);
@@ -62,7 +85,10 @@ bool CMessagePaneView::ShowRows(const std::vector<QStringList>& rows)
             items.append(new QTreeWidgetItem(rows[i]));
         addTopLevelItems(items);
         m_shown = rows;
+        wider = MeasureRows(rows, kept);
     }
+    if (wider)
+        SizeColumns(viewport()->width());
     if (topLevelItemCount() > 0) {
         QTreeWidgetItem* last = topLevelItem(topLevelItemCount() - 1);
         if (currentItem() != last || !last->isSelected()) {
@@ -71,6 +97,8 @@ bool CMessagePaneView::ShowRows(const std::vector<QStringList>& rows)
         }
         scrollToItem(last);
     }
+    m_showing = false;
+    m_following = true;
     return true;
 }
 
@@ -104,6 +132,25 @@ void CMessagePaneView::ReplaceRows(const std::vector<QStringList>& rows)
     addTopLevelItems(items);
     m_shown = rows;
     setUpdatesEnabled(true);
+}
+
+bool CMessagePaneView::MeasureRows(const std::vector<QStringList>& rows, std::size_t from)
+{
+    // The item's margins on both sides, as the style draws them.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+    const QFontMetrics metrics(font());
+    bool grew = false;
+    const std::size_t columns = std::min(m_contentWidths.size(), m_percents.size());
+    for (std::size_t r = from; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c + 1 < columns && c < static_cast<std::size_t>(rows[r].size()); ++c) {
+            const int width = metrics.horizontalAdvance(rows[r][static_cast<qsizetype>(c)]) + margin;
+            if (width > m_contentWidths[c]) {
+                m_contentWidths[c] = width;
+                grew = true;
+            }
+        }
+    }
+    return grew;
 }
 
 void CMessagePaneView::resizeEvent(QResizeEvent* event)

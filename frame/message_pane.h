@@ -1,8 +1,9 @@
 #pragma once
 // The message pane both programs show below their main view: a report list
 // that shows the rows of each refresh, the newest line selected and scrolled
-// into view. While the user holds the scroll thumb the pane is frozen and
-// refreshes do nothing.
+// into view. While the user holds the scroll thumb, or has scrolled away
+// from the newest line, the pane is frozen and refreshes do nothing, so the
+// lines being read stay put; back at the bottom it follows again.
 #include <QtWidgets/QTreeWidget>
 
 #include <cstddef>
@@ -19,10 +20,13 @@ public:
 
     // Column titles and their shares of the width in percent.
     void SetColumns(const QStringList& titles, const std::vector<int>& percents);
-    // Each column gets its share of width, truncated to whole pixels.
+    // Each column gets its share of width, truncated to whole pixels, but
+    // every column before the last at least as wide as its widest text (a
+    // time is never cut); the last one gives back what they took beyond
+    // their shares (down to a quarter of the width).
     void SizeColumns(int width);
 
-    bool IsFrozen() const { return m_frozen; }
+    bool IsFrozen() const { return m_frozen || !m_following; }
     // Refreshes on hint 1 unless frozen.
     void OnUpdate(int hint);
     // Shows these rows, then selects and shows the last one. Rows the pane
@@ -43,9 +47,17 @@ private:
     // -1 when they do not.
     std::ptrdiff_t ContinuedAfter(const std::vector<QStringList>& rows) const;
     void ReplaceRows(const std::vector<QStringList>& rows);
+    // Widens the columns' content widths by rows[from...]; true when one grew.
+    bool MeasureRows(const std::vector<QStringList>& rows, std::size_t from);
 
     std::vector<int> m_percents;
+    // The widest text of each column so far, header included, with margins.
+    std::vector<int> m_contentWidths;
     bool m_frozen = false;
+    // At the bottom (the user's last scroll left it there).
+    bool m_following = true;
+    // ShowRows at work: its own scrolling is not the user's.
+    bool m_showing = false;
     // What the items show, row by row.
     std::vector<QStringList> m_shown;
 };

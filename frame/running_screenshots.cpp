@@ -1,10 +1,13 @@
 #include "frame/running_screenshots.h"
 
+#include "frame/display_record.h"
 #include "platform/gui/cdialog.h"
+#include "platform/gui/color_schemes.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
@@ -32,11 +35,13 @@ std::string RunningScreenshotWriter::FolderFromEnvironment()
 RunningScreenshotWriter::RunningScreenshotWriter(std::string program, std::string folder)
     : m_program(std::move(program)), m_folder(std::move(folder))
 {
+    if (const char* suffix = std::getenv("VYK_SCREENSHOT_SUFFIX"))
+        m_suffix = suffix;
 }
 
-void RunningScreenshotWriter::AddWindow(std::string name, std::function<QWidget*()> window)
+void RunningScreenshotWriter::AddWindow(std::string name, std::function<QWidget*()> window, bool variants)
 {
-    m_entries.push_back(Entry{std::move(name), std::move(window), {}, {}});
+    m_entries.push_back(Entry{std::move(name), std::move(window), {}, {}, variants});
 }
 
 void RunningScreenshotWriter::AddMadeWindow(std::string name, std::function<std::unique_ptr<QWidget>()> make)
@@ -96,7 +101,13 @@ bool RunningScreenshotWriter::Take(const Entry& entry, std::string* error)
             return false;
         }
         Settle();
-        return SavePicture(*window, m_folder, entry.name, error);
+        if (!SavePicture(*window, m_folder, Named(entry.name), error))
+            return false;
+        if (entry.variants && !TakeVariants(entry, *window)) {
+            *error = "a variant could not be written";
+            return false;
+        }
+        return true;
     }
     if (entry.make) {
         std::unique_ptr<QWidget> window = entry.make();
@@ -108,7 +119,7 @@ bool RunningScreenshotWriter::Take(const Entry& entry, std::string* error)
             dialog->EnsureInitialized();
         window->show();
         Settle();
-        const bool saved = SavePicture(*window, m_folder, entry.name, error);
+        const bool saved = SavePicture(*window, m_folder, Named(entry.name), error);
         window->hide();
         return saved;
     }
@@ -119,7 +130,7 @@ bool RunningScreenshotWriter::Take(const Entry& entry, std::string* error)
         dialog.show();
         Settle();
         taken = true;
-        saved = SavePicture(dialog, m_folder, entry.name, error);
+        saved = SavePicture(dialog, m_folder, Named(entry.name), error);
         // Closed as Cancel would close it: nothing is applied.
         dialog.hide();
         return IDCANCEL;
@@ -128,6 +139,39 @@ bool RunningScreenshotWriter::Take(const Entry& entry, std::string* error)
     if (!taken)
         *error = "the command opened no dialog";
     return taken && saved;
+}
+
+bool RunningScreenshotWriter::TakeVariants(const Entry& entry, QWidget& window)
+{
+    using running_screenshots_detail::Settle;
+    bool all = true;
+    std::string error;
+    // As large as the screen lets it be (a maximised window).
+    if (const QScreen* screen = window.screen(); screen != nullptr && !window.isMaximized()) {
+        const QRect before = window.geometry();
+        const QRect area = screen->availableGeometry();
+        window.setGeometry(FitRectToScreen(window, area));
+        Settle();
+        const QSize pixels = area.size() * screen->devicePixelRatio();
+        const std::string name = entry.name + "-" + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height());
+        if (!SavePicture(window, m_folder, Named(name), &error)) {
+            std::fprintf(stderr, "%s: screenshot %s: %s\n", m_program.c_str(), name.c_str(), error.c_str());
+            all = false;
+        }
+        window.setGeometry(before);
+        Settle();
+    }
+    // In a dark colour scheme, then back.
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(gui::DarkPalette());
+    Settle();
+    if (!SavePicture(window, m_folder, Named(entry.name + "-dark"), &error)) {
+        std::fprintf(stderr, "%s: screenshot %s-dark: %s\n", m_program.c_str(), entry.name.c_str(), error.c_str());
+        all = false;
+    }
+    QApplication::setPalette(before);
+    Settle();
+    return all;
 }
 
 bool RunningScreenshotWriter::WriteAll()
@@ -140,7 +184,7 @@ bool RunningScreenshotWriter::WriteAll()
     for (const Entry& entry : m_entries) {
         std::string error;
         if (Take(entry, &error)) {
-            m_written.push_back(entry.name);
+            m_written.push_back(Named(entry.name));
         } else {
             all = false;
             std::fprintf(stderr, "%s: screenshot %s: %s\n", m_program.c_str(), entry.name.c_str(), error.c_str());

@@ -3,7 +3,8 @@
 // program lists its windows here and, once it is in a state worth showing,
 // writes each as <folder>/<name>.png with a line "<name> <width> <height>"
 // in <folder>/index.txt (the screenshot catalogue's form), then
-// <folder>/<program>.done. Dialogs are made by the program's own commands
+// <folder>/<program>.done (VYK_SCREENSHOT_SUFFIX, when set, ends every
+// name). Dialogs are made by the program's own commands
 // and cancelled after the picture, so nothing is applied. The program
 // carries on running. Everything here runs on the UI thread.
 #include "platform/win/win_types.h"
@@ -36,8 +37,11 @@ public:
     bool IsDone() const { return m_done; }
     const std::string& Folder() const { return m_folder; }
 
-    // A window the program shows already (the main window): taken as it is.
-    void AddWindow(std::string name, std::function<QWidget*()> window);
+    // A window the program shows already (the main window): taken as it is;
+    // with variants also filling the screen ("<name>-<width>x<height>", the
+    // screen's available size in pixels) and in a dark colour scheme
+    // ("<name>-dark").
+    void AddWindow(std::string name, std::function<QWidget*()> window, bool variants = false);
     // A window made for the picture, shown, laid out, grabbed and closed.
     void AddMadeWindow(std::string name, std::function<std::unique_ptr<QWidget>()> make);
     // A dialog the program's own command opens: command runs with a modal
@@ -65,13 +69,20 @@ private:
         std::function<QWidget*()> existing;
         std::function<std::unique_ptr<QWidget>()> make;
         std::function<void(const ScreenshotModalRun&)> command;
+        bool variants = false;
     };
     bool Take(const Entry& entry, std::string* error);
+    // The variants of an existing window; false when one failed.
+    bool TakeVariants(const Entry& entry, QWidget& window);
+    // Every name ends with VYK_SCREENSHOT_SUFFIX (a second run's pictures,
+    // say at another scale, beside the first's).
+    std::string Named(const std::string& name) const { return name + m_suffix; }
 
     std::string m_program;
     std::string m_folder;
     std::vector<Entry> m_entries;
     std::vector<std::string> m_written;
+    std::string m_suffix;
     bool m_done = false;
 };
 

@@ -134,7 +134,9 @@ struct sRoad
 inline sRoad SetUpRoad(const std::filesystem::path& folder, const std::filesystem::path& stub)
 {
     sRoad road;
-    road.port = wire_test::FreePortPair();
+    // A pair inside both programs' port ranges (the controller's dialog
+    // takes 2000 to 9999), so the road's settings pass their dialogs.
+    road.port = wire_test::FreePortPair(2000, 9999);
     const std::filesystem::path vkn = folder / "Harbour" / "harbour.vkn";
     std::filesystem::create_directories(vkn.parent_path());
     WriteProjectFile(vkn);

@@ -5,7 +5,9 @@
 #include "platform/gui/qt_text.h"
 #include "platform/gui/resource_bitmaps.h"
 
+#include <QtGui/QIcon>
 #include <QtGui/QPainter>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -156,8 +158,15 @@ void CDiaCustomMessage::Fill()
             const int image = r == 0 ? static_cast<int>(m) : kNoImage;
             item->setData(0, Qt::UserRole, static_cast<int>(m));
             item->setData(0, kImageRole, image);
-            if (image != kNoImage && m_iconImages)
+            if (image != kNoImage && m_iconImages) {
                 item->setIcon(0, m_iconImages->ExtractIcon(image));
+            } else {
+                // A blank of the icon's size: continuation lines start
+                // under the first line's text, not under its icon.
+                QPixmap blank(m_list->iconSize());
+                blank.fill(Qt::transparent);
+                item->setIcon(0, QIcon(blank));
+            }
         }
     }
     AutoSizeColumns();

@@ -1,6 +1,7 @@
 #include "ui/ui_screenshots.h"
 
 #include "platform/gui/qt_text.h"
+#include "platform/gui/resource_bitmaps.h"
 #include "platform/gui/screenshot_catalogue.h"
 #include "platform/gui/system_metrics.h"
 #include "ui/about_boxes.h"
@@ -17,6 +18,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QtMath>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
@@ -168,8 +170,11 @@ void RegisterScreenshots()
     for (const auto& [name, kind] : abouts) {
         gui::RegisterScreenshot(name, [kind = kind] {
             RegisterAboutTexts();
+            // The box shows the program's own icon, the application's.
+            if (QApplication::windowIcon().isNull())
+                QApplication::setWindowIcon(QIcon(gui::CVykResourceBitmaps::RenderIcon(gui::IconBrimlodeWindow, QSize(32, 32))));
             auto dialog = std::make_unique<CAboutBoxDlg>(kind);
-            dialog->m_programName = "Tallyvane";
+            dialog->m_programName = "Brimlode";
             dialog->m_modulePath = GetModuleFullPath();
             dialog->m_creditFlags = 5;
             dialog->EnsureInitialized();

@@ -303,7 +303,7 @@ void AddDisplayManagerPictures(frame::RunningScreenshotWriter& pictures, tallyva
             dialog->BuildTaskPane();
         }
         return dialog;
-    });
+    }, true);
     auto command = [&window, &document](UINT id) {
         return [&window, &document, id](const frame::ScreenshotModalRun& run) {
             tallyvane::CDiaDM* dialog = OpenDisplayManager(window);
@@ -353,7 +353,7 @@ void AddDisplayManagerPictures(frame::RunningScreenshotWriter& pictures, tallyva
 // connected, both lamps lit, the navigation display started, recording.
 void AddPictures(frame::RunningScreenshotWriter& pictures, tallyvane::CMainFrame& window, CTallyvaneDoc& document)
 {
-    pictures.AddWindow("tallyvane-main", [&window]() -> QWidget* { return &window; });
+    pictures.AddWindow("tallyvane-main", [&window]() -> QWidget* { return &window; }, true);
     auto dialogCommand = [&window](UINT id) {
         return [&window, id](const frame::ScreenshotModalRun& run) {
             window.SetModalRun(run);

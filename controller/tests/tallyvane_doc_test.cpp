@@ -185,6 +185,24 @@ TEST_F(TallyvaneDocTest, AddressDialogSplitsAndFormatsTheAddress)
         EXPECT_STREQ(dialog.m_address, c.afterOk);
     }
 
+    // A stored port outside the range (a server set up elsewhere) is kept as
+    // long as the user leaves it; a port the user types must be in range.
+    {
+        CDiaIPAddress stored;
+        stored.m_address = "127.0.0.1";
+        stored.m_port = 24961;
+        stored.OnInitDialog();
+        EXPECT_TRUE(stored.OnOK());
+        EXPECT_EQ(stored.m_port, 24961u);
+        EXPECT_EQ(m_notices->boxes.size(), 0u);
+        stored.m_port = 24962;
+        EXPECT_FALSE(stored.OnOK());
+        stored.m_port = 0;
+        EXPECT_FALSE(stored.OnOK());
+        stored.m_port = 9999;
+        EXPECT_TRUE(stored.OnOK());
+    }
+
     CDiaIPAddress dialog;
     dialog.m_serverAllowsTimeSync = TRUE;
     EXPECT_FALSE(dialog.CanChangeTimeSync());

@@ -74,7 +74,8 @@ CDiaServerSettings::CDiaServerSettings(CDiaIPAddress& logic, QWidget* parent)
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(help, &QPushButton::clicked, this, [] { gui::RequestHelp(0x20000 + kTemplateId); });
-    resize(gui::MapDialogRect(QRect(0, 0, 241, 102), font()).size());
+    // A fixed layout: the dialog neither grows nor shrinks.
+    setFixedSize(gui::MapDialogRect(QRect(0, 0, 241, 102), font()).size());
 }
 
 BOOL CDiaServerSettings::OnInitDialog()

@@ -24,6 +24,7 @@
 #include "platform/gui/resource_tables.h"
 
 #include <QtGui/QCloseEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -183,7 +184,7 @@ void RegisterTallyvaneBitmaps()
 CMainFrame::CMainFrame(CMainFrameDuties& duties, ISettingsProvider& provider, QWidget* parent)
     : QMainWindow(parent), m_duties(duties), m_doc(duties.GetDocument()), m_state(m_doc.GetState()),
       m_provider(provider), m_modalRun([](CDialog& dialog) { return dialog.DoModal(); }),
-      m_toolbars(provider, [this](UINT id) { OnCommand(id); })
+      m_toolbars(provider, [this](UINT id) { RunCommand(id); })
 {
     namespace d = main_frame_detail;
     RegisterTallyvaneBitmaps();
@@ -193,24 +194,29 @@ CMainFrame::CMainFrame(CMainFrameDuties& duties, ISettingsProvider& provider, QW
     setWindowIcon(d::IconOf(kIconDisconnected));
 
     m_splitter = new QSplitter(Qt::Vertical, this);
-    m_view = new CTallyvaneView(m_state, m_doc.GetProjectSettings(), m_splitter);
+    m_view = new CTallyvaneView(m_state, m_doc.GetProjectSettings());
     m_messages = new CCommandSocketView(m_state, m_splitter);
-    m_splitter->addWidget(m_view);
+    m_splitter->addWidget(MakeStatusScrollArea(m_view, m_splitter));
     m_splitter->addWidget(m_messages);
     m_splitter->setChildrenCollapsible(false);
     setCentralWidget(m_splitter);
     m_messages->setFocus();
 
     BuildMenu();
-    m_toolbars.Create(this);
-    if (auto* combo = m_toolbars.SetCombo())
-        connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnSelectDisplaySet(); });
+    CreateToolbars();
 
     m_status = new frame::CBMPStatusBar(this);
     m_status->SetIndicators({kPaneReceive, kPaneSend, frame::kSeparatorIndicator});
     m_status->SetPaneBitmap(0, 156);
     m_status->SetPaneBitmap(1, 156);
     m_status->SetPaneStretch(2);
+    // Which link each lamp shows.
+    if (QLabel* pane = m_status->Pane(0))
+        pane->setToolTip(QStringLiteral("Receive link (command connection to the server): dark when closed, "
+                                        "lit when up, flashing while data moves"));
+    if (QLabel* pane = m_status->Pane(1))
+        pane->setToolTip(QStringLiteral("Send link (request connection to the server): dark when closed, "
+                                        "lit when up, flashing while data moves"));
     if (QLabel* pane = m_status->Pane(2))
         pane->setFrameShape(QFrame::NoFrame);
     setStatusBar(m_status);
@@ -220,8 +226,10 @@ CMainFrame::CMainFrame(CMainFrameDuties& duties, ISettingsProvider& provider, QW
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(CMainFrameDuties::kTickId); });
     m_timer.start();
 
-    // Tall enough for every row of the status pane at the normal font size.
+    // Tall enough for every row of the status pane at the normal font size,
+    // as far as the screen allows (the pane scrolls).
     resize(600, 820);
+    frame::FitWindowToScreen(*this);
     m_doc.SetFrame(this);
     m_duties.SetCaptionListener([this](const CString& caption) { setWindowTitle(gui::ToQString(caption)); });
     m_duties.SetFrameRows([this] { return SaveFrameSettings(); }, [this] { return SaveFrameFlags(); });
@@ -230,6 +238,7 @@ CMainFrame::CMainFrame(CMainFrameDuties& duties, ISettingsProvider& provider, QW
     m_provider.ReadInt("PopUpWhenMinimized", m_popUp);
     m_provider.ReadInt("ReturnMinimizedOnSocketOK", m_returnMinimized);
     RefreshSetCombo(m_doc.GetDisplaySetsFolder(), m_doc.GetActiveSetName());
+    UpdateCommandStates();
 }
 
 CMainFrame::~CMainFrame()
@@ -274,7 +283,7 @@ QAction* CMainFrame::AddCommand(QMenu* menu, UINT id, const QString& text, bool 
         action->setShortcut(key);
         action->setShortcutContext(Qt::WindowShortcut);
     }
-    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
     if (menu != nullptr) {
         menu->addAction(action);
         if (m_actions.count(id) == 0)
@@ -337,7 +346,8 @@ void RegisterTallyvaneMenus()
     const gui::MenuResource session = {
         {0, ID_RECORD, "&Record\tF3"},
         {0, ID_PAUSE, "P&ause\tF4"},
-        {0, ID_STOP, "St&op\tF3"},
+        // F3 goes to Record (the table's first F3): shown there only.
+        {0, ID_STOP, "St&op"},
         {0, ID_SPLIT, "Split Storage Database\tF11"},
         {MF_SEPARATOR, 0, ""},
         {0, ID_PREVIOUS_LINE, "Previo&us Line\tPgUp"},
@@ -390,7 +400,7 @@ Vyk::UI::CBitmapMenu* CMainFrame::LoadBitmapMenu(UINT menuId)
     // Every command item: its id, its check state, its command.
     frame::WireMenuCommands(
         menu, this, [this] { UpdateCommandStates(); }, main_frame_detail::IsCheckedCommand,
-        [this](UINT id) { OnCommand(id); },
+        [this](UINT id) { RunCommand(id); },
         [this](UINT id, QAction* action) {
             if (m_actions.count(id) == 0)
                 m_actions[id] = action;
@@ -420,6 +430,9 @@ void CMainFrame::BuildMenu()
                 {QKeySequence(Qt::CTRL | Qt::Key_M), kCmdMinimizeUnused},
                 {QKeySequence(Qt::CTRL | Qt::Key_R), kCmdRestoreUnused},
                 {QKeySequence(Qt::CTRL | Qt::Key_S), kCmdStatusBar},
+                {QKeySequence(Qt::CTRL | Qt::Key_T), kCmdToolbarToggle},
+                {QKeySequence(Qt::Key_F1), kCmdHelp},
+                {QKeySequence(Qt::SHIFT | Qt::Key_F1), kCmdContextHelp},
                 {QKeySequence(Qt::Key_F11), ID_SPLIT},
                 {QKeySequence(Qt::Key_F3), ID_RECORD},
                 {QKeySequence(Qt::Key_F4), ID_PAUSE},
@@ -433,6 +446,27 @@ void CMainFrame::BuildMenu()
     for (const auto& entry : keys)
         AddCommand(nullptr, entry.id, QString(), false, entry.key);
 
+}
+
+void CMainFrame::CreateToolbars()
+{
+    m_toolbars.Create(this);
+    if (auto* combo = m_toolbars.SetCombo())
+        connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnSelectDisplaySet(); });
+    for (UINT bar : {kToolbarMain, kToolbarDisplay, kToolbarSession}) {
+        auto* toolbar = m_toolbars.Find(bar);
+        if (toolbar != nullptr && toolbar->ControlId() == bar)
+            frame::ShareCheckStates(toolbar, main_frame_detail::IsCheckedCommand, [this](UINT id) { return Action(id); });
+    }
+    frame::KeepOverflowButtonsReadable(this);
+}
+
+void CMainFrame::RunCommand(UINT id)
+{
+    OnCommand(id);
+    // The menu's check marks, and the toolbar buttons that share them.
+    if (!m_closed)
+        UpdateCommandStates();
 }
 
 QAction* CMainFrame::Action(UINT id) const
@@ -494,9 +528,8 @@ void CMainFrame::SetToolbarButtonSize(bool keepLayout)
         auto* session = m_toolbars.Find(kToolbarSession);
         return session != nullptr && session->ControlId() == kToolbarSession && !session->isHidden();
     }();
-    m_toolbars.Create(this);
-    if (auto* combo = m_toolbars.SetCombo())
-        connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnSelectDisplaySet(); });
+    CreateToolbars();
+    UpdateCommandStates();
     RefreshSetCombo(m_doc.GetDisplaySetsFolder(), m_doc.GetActiveSetName());
     if (keepLayout) {
         Vyk::UI::Customizable::MainWindowBarLayoutTarget target(*this);
@@ -758,19 +791,21 @@ bool CMainFrame::OnCommand(UINT id)
         return true;
     case kCmdReturnMinimized: m_returnMinimized = m_returnMinimized != 0 ? 0 : 1; return true;
     case kCmdPopUp: m_popUp = m_popUp != 0 ? 0 : 1; return true;
+    case kCmdToolbarToggle:
     case kCmdToolbarMain:
     case kCmdToolbarDisplay:
     case kCmdToolbarSession: {
         const UINT bars[] = {kToolbarMain, kToolbarDisplay, kToolbarSession};
-        auto* toolbar = m_toolbars.Find(bars[id - kCmdToolbarMain]);
-        if (toolbar != nullptr && toolbar->ControlId() == bars[id - kCmdToolbarMain]) {
+        const UINT bar = id == kCmdToolbarToggle ? kToolbarMain : bars[id - kCmdToolbarMain];
+        auto* toolbar = m_toolbars.Find(bar);
+        if (toolbar != nullptr && toolbar->ControlId() == bar) {
             toolbar->setVisible(toolbar->isHidden());
             SaveBarState();
         }
         return true;
     }
     case kCmdStatusBar: m_status->setVisible(m_status->isHidden()); return true;
-    case kCmdSplit: return true;
+    case kCmdSplit: StartKeyboardSplit(); return true;
     case kCmdNextPane:
     case kCmdPreviousPane:
         // Two panes: next and previous are the other one.
@@ -847,12 +882,68 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     m_timer.stop();
+    EndKeyboardSplit(false);
     m_closed = true;
     const bool stopped = m_duties.OnClose();
     m_doc.SetFrame(nullptr);
     event->accept();
     setProperty("workerStopped", stopped);
     emit closed();
+}
+
+void CMainFrame::StartKeyboardSplit()
+{
+    if (m_splitSizes.has_value())
+        return;
+    m_splitSizes = m_splitter->sizes();
+    m_splitter->handle(1)->setFocus();
+    m_splitter->handle(1)->setBackgroundRole(QPalette::Highlight);
+    m_splitter->handle(1)->setAutoFillBackground(true);
+    qApp->installEventFilter(this);
+}
+
+void CMainFrame::EndKeyboardSplit(bool keep)
+{
+    if (!m_splitSizes.has_value())
+        return;
+    qApp->removeEventFilter(this);
+    if (!keep)
+        m_splitter->setSizes(*m_splitSizes);
+    m_splitSizes.reset();
+    m_splitter->handle(1)->setAutoFillBackground(false);
+    m_messages->setFocus();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // The bar between the panes follows the arrow keys until Enter keeps or
+    // Escape (or a click) drops the new place.
+    if (m_splitSizes.has_value()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            EndKeyboardSplit(false);
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            QList<int> sizes = m_splitter->sizes();
+            const int step = std::max(1, fontMetrics().height());
+            switch (key) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                if (sizes.size() >= 2) {
+                    const int move = key == Qt::Key_Up ? -step : step;
+                    const int total = sizes[0] + sizes[1];
+                    sizes[0] = std::clamp(sizes[0] + move, main_frame_detail::kLeastPaneHeight, std::max(main_frame_detail::kLeastPaneHeight, total - main_frame_detail::kLeastPaneHeight));
+                    sizes[1] = total - sizes[0];
+                    m_splitter->setSizes(sizes);
+                }
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter: EndKeyboardSplit(true); return true;
+            case Qt::Key_Escape: EndKeyboardSplit(false); return true;
+            default: return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool CMainFrame::event(QEvent* event)

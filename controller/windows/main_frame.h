@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class CIpcEvent;
 class ISettingsProvider;
@@ -61,6 +62,9 @@ enum FrameCommand : UINT {
     kCmdAbout = 57664,
     kCmdExit = 57665,
     kCmdHelpTopics = 57667,
+    kCmdContextHelp = 57669,
+    kCmdHelp = 57670,
+    kCmdToolbarToggle = 59392,
     kCmdNextPane = 57680,
     kCmdPreviousPane = 57681,
     kCmdMinimizeUnused = 32827,
@@ -146,10 +150,15 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void BuildMenu();
+    // The three toolbars, their set combo and their shared check states.
+    void CreateToolbars();
+    // A command from the menu or a toolbar, then the check states again.
+    void RunCommand(UINT id);
     // A menu resource as a bitmap menu with the commands' pictures, its
     // items joined to OnCommand.
     Vyk::UI::CBitmapMenu* LoadBitmapMenu(UINT menuId);
@@ -157,6 +166,9 @@ private:
     void UpdateViews(int hint);
     void ChangePane(UINT pane, UINT bitmap);
     void OpenLogFile();
+    // View > Split: the bar between the panes moves with the arrow keys.
+    void StartKeyboardSplit();
+    void EndKeyboardSplit(bool keep);
     void CheckActivateEvent();
 
     CMainFrameDuties& m_duties;
@@ -188,6 +200,8 @@ private:
     frame::CHelpRequests* m_helpRequests = nullptr; // a child of the frame
     std::unique_ptr<CIpcEvent> m_activateEvent;
     std::function<void()> m_tickListener;
+    // The pane heights before a keyboard split; set while it runs.
+    std::optional<QList<int>> m_splitSizes;
 };
 
 } // namespace tallyvane

@@ -5,7 +5,10 @@
 #include "core/special_characters.h"
 #include "platform/units/units.h"
 #include "platform/resources/resources.h"
+#include "projdb/node_defs.h"
+#include "projdb/object_defs.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tallyvane {
@@ -43,13 +46,17 @@ CString TypeText(const CSurveyLine* line)
     }
 }
 
-// A record's text: NUL-terminated at its start, at most its size.
+// A record's text field: NUL-terminated at offset, at most size bytes.
 template <std::size_t N>
-CString RecordText(const std::uint8_t (&bytes)[N])
+CString RecordText(const std::uint8_t (&bytes)[N], std::size_t offset, std::size_t size)
 {
-    const void* end = std::memchr(bytes, 0, N);
-    const std::size_t length = end != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - bytes) : N;
-    return CString(std::string(reinterpret_cast<const char*>(bytes), length).c_str());
+    static_assert(N > 0);
+    offset = std::min(offset, N);
+    size = std::min(size, N - offset);
+    const std::uint8_t* field = bytes + offset;
+    const void* end = std::memchr(field, 0, size);
+    const std::size_t length = end != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - field) : size;
+    return CString(std::string(reinterpret_cast<const char*>(field), length).c_str());
 }
 
 std::int32_t Int32At(const std::uint8_t* bytes, std::size_t offset)
@@ -72,6 +79,9 @@ constexpr std::size_t kEventStatusOffset = 4;
 constexpr std::size_t kComputationNodeOffset = 0;
 constexpr std::size_t kComputationAdjConstOffset = 4;
 constexpr int kComputationObjectKey = 1;
+// The adjustment-constant entry's name: its text before the key at 52.
+constexpr std::size_t kAdjConstNameOffset = 0;
+constexpr std::size_t kAdjConstNameSize = 52;
 
 CString StatusRow::ValueText() const
 {
@@ -172,8 +182,9 @@ StatusSnapshot TakeStatusSnapshot(CControllerState& state, bool firstEventSeen)
         s.computationKnown = known;
         state.m_currentComputationKnown = known ? 1 : 0;
         if (known)
-            s.computationText.Format("%s - %s on %s", d::RecordText(adjConst.bytes).GetString(),
-                                     d::RecordText(node.bytes).GetString(), d::RecordText(object.bytes).GetString());
+            s.computationText.Format("%s - %s on %s", d::RecordText(adjConst.bytes, kAdjConstNameOffset, kAdjConstNameSize).GetString(),
+                                     d::RecordText(node.bytes, NodeDefLayout::kName, NodeDefLayout::kNameWidth).GetString(),
+                                     d::RecordText(object.bytes, ObjDefLayout::kName, ObjDefLayout::kNameWidth).GetString());
     }
     return s;
 }

@@ -1,11 +1,14 @@
 #include "controller/windows/toolbars.h"
 
 #include "core/number_text.h"
+#include "platform/gui/wheel_guard.h"
 #include <cstring>
 #include "settings/settings_provider.h"
 #include "ui/menus/dynamic_toolbar.h"
 
+#include <QtCore/QEvent>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QToolBar>
 
 namespace tallyvane {
 
@@ -42,6 +45,31 @@ std::string CommandText(UINT id, const char* fallback)
     const int lineBreak = text.Find('\n');
     return (lineBreak < 0 ? text : text.Mid(lineBreak + 1)).Str();
 }
+
+// Keeps a toolbar's every button out of its overflow menu: its least length
+// is the length of all its buttons, so the window's other bars give way.
+class KeepWhole : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static void Fit(QToolBar* toolbar)
+    {
+        const QSize whole = toolbar->sizeHint();
+        if (toolbar->orientation() == Qt::Horizontal)
+            toolbar->setMinimumSize(whole.width(), 0);
+        else
+            toolbar->setMinimumSize(0, whole.height());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+            Fit(static_cast<QToolBar*>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 constexpr int kMainButtons[] = {32772, -1, 32773, -1, 32794, 32785, -1, 57664, 0};
 constexpr int kDisplayButtons[] = {32825, 33007, 0};
@@ -175,6 +203,7 @@ bool CToolBars::Create(QMainWindow* frame)
         m_combo = new dm::CDisplaySetComboBox();
         m_combo->setObjectName(QStringLiteral("DisplaySetCombo"));
         m_combo->InsertToolBarComboBox(display, 33007, size, kComboBaseWidth, m_comboWidth, 0);
+        gui::GuardFromWheel(m_combo);
     }
     const struct
     {
@@ -213,6 +242,11 @@ bool CToolBars::Create(QMainWindow* frame)
         display->show();
     }
     if (session != nullptr) {
+        // Man Over Board, Record and Stop are never hidden in the overflow.
+        session->installEventFilter(new toolbars_detail::KeepWhole(session));
+        QObject::connect(session, &QToolBar::orientationChanged, session,
+                         [session] { toolbars_detail::KeepWhole::Fit(session); });
+        toolbars_detail::KeepWhole::Fit(session);
         session->setAllowedAreas(anySide);
         if (display != nullptr)
             DockToolBarRightOf(frame, session, display);

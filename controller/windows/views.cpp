@@ -1,6 +1,7 @@
 #include "controller/windows/views.h"
 
 #include "controller/controller_state.h"
+#include "platform/gui/color_schemes.h"
 #include "platform/gui/qt_text.h"
 #include "settings/project_settings.h"
 
@@ -9,6 +10,8 @@
 #include <QtGui/QPaintEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolTip>
 
 #include <algorithm>
 
@@ -33,12 +36,27 @@ StatusColors StatusColorsOf(const CProjectSettings& project, int colorIndex)
     colors.value = ColorOf(project.GetS52Color(value[i]));
     colors.alert = ColorOf(project.GetS52Color(alert[i]));
     colors.theme18 = ColorOf(project.GetS52Color(18));
+    // The project's colours, each text colour moved just far enough to be
+    // read on its background (black on the recording red is not).
+    for (QColor* text : {&colors.label, &colors.value, &colors.alert, &colors.theme18})
+        *text = gui::ReadableOn(*text, colors.background, kLeastTextContrast);
     return colors;
 }
 
 int ClampFontSize(int size)
 {
     return size < 13 ? 12 : std::min(size, 24);
+}
+
+QWidget* MakeStatusScrollArea(CTallyvaneView* view, QWidget* parent)
+{
+    auto* area = new QScrollArea(parent);
+    area->setObjectName(QStringLiteral("StatusScrollArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    area->setWidget(view);
+    return area;
 }
 
 CTallyvaneView::CTallyvaneView(CControllerState& state, CProjectSettings& project, QWidget* parent)
@@ -106,9 +124,21 @@ void CTallyvaneView::Refresh()
     const int charWidth = std::max(1, metrics.averageCharWidth());
     const int lineHeight = std::max(1, metrics.height());
 
+    // Labels take at most 60 % of the width; values are cut at the right
+    // edge, their full text kept for the tooltip.
+    const int right = std::max(0, size.width() - charWidth);
+    const int labelLimit = std::max(charWidth, size.width() * 3 / 5 - 2 * charWidth);
     QPainter painter(&back);
     painter.setFont(normal);
     int labelWidth = 0;
+    int lastRow = 0;
+    for (const StatusRow& row : m_rows) {
+        lastRow = std::max(lastRow, row.row);
+        if (row.kind != 1)
+            labelWidth = std::max(labelWidth, metrics.horizontalAdvance(gui::ToQString(row.label)));
+    }
+    labelWidth = std::min(labelWidth, labelLimit);
+    m_elided.clear();
     for (const StatusRow& row : m_rows) {
         const int y = charWidth + (row.row - 1) * lineHeight;
         if (row.kind == 1) {
@@ -118,13 +148,16 @@ void CTallyvaneView::Refresh()
         }
         painter.setPen(m_colors.label);
         const QString label = gui::ToQString(row.label);
-        painter.drawText(charWidth, y + metrics.ascent(), label);
-        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label));
+        const QString shownLabel = metrics.elidedText(label, Qt::ElideRight, labelWidth);
+        painter.drawText(charWidth, y + metrics.ascent(), shownLabel);
+        if (shownLabel != label)
+            m_elided.push_back({y, y + lineHeight, label + QLatin1Char(' ') + gui::ToQString(row.ValueText())});
     }
     const int valueX = labelWidth + 2 * charWidth;
     for (const StatusRow& row : m_rows) {
         const int y = charWidth + (row.row - 1) * lineHeight;
         int x = valueX;
+        bool cut = false;
         for (const StatusPiece& piece : row.value) {
             const bool isBold = piece.style == ePieceStyle::Bold || piece.style == ePieceStyle::Emphasised;
             painter.setFont(isBold ? bold : normal);
@@ -134,14 +167,52 @@ void CTallyvaneView::Refresh()
             case ePieceStyle::Theme18: painter.setPen(m_colors.theme18); break;
             default: painter.setPen(m_colors.value); break;
             }
+            const QFontMetrics pieceMetrics(isBold ? bold : normal);
             const QString text = gui::ToQString(piece.text);
+            const int advance = pieceMetrics.horizontalAdvance(text);
+            if (x + advance > right) {
+                painter.drawText(x, y + metrics.ascent(), pieceMetrics.elidedText(text, Qt::ElideRight, std::max(0, right - x)));
+                cut = true;
+                break;
+            }
             painter.drawText(x, y + metrics.ascent(), text);
-            x += QFontMetrics(isBold ? bold : normal).horizontalAdvance(text);
+            x += advance;
         }
+        if (cut && (m_elided.empty() || m_elided.back().top != y))
+            m_elided.push_back({y, y + lineHeight, gui::ToQString(row.label) + QLatin1Char(' ') + gui::ToQString(row.ValueText())});
     }
     painter.end();
     m_back = back;
+    const int contentHeight = 2 * charWidth + lastRow * lineHeight;
+    if (contentHeight != m_contentHeight) {
+        m_contentHeight = contentHeight;
+        // The scroll area follows the new height; the resize draws again.
+        setMinimumHeight(std::max(30, contentHeight));
+    }
     update();
+}
+
+QString CTallyvaneView::ElidedRowText(int y) const
+{
+    for (const ElidedRow& row : m_elided) {
+        if (y >= row.top && y < row.bottom)
+            return row.text;
+    }
+    return {};
+}
+
+bool CTallyvaneView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = ElidedRowText(help->pos().y());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void CTallyvaneView::paintEvent(QPaintEvent* event)
@@ -186,8 +257,12 @@ bool CTallyvaneView::OnMouseWheel(int delta)
 
 void CTallyvaneView::wheelEvent(QWheelEvent* event)
 {
-    OnMouseWheel(event->angleDelta().y());
-    QWidget::wheelEvent(event);
+    // A wheel that changed the font size scrolls nothing; else the scroll
+    // area scrolls.
+    if (OnMouseWheel(event->angleDelta().y()))
+        event->accept();
+    else
+        QWidget::wheelEvent(event);
 }
 
 bool LogLineShown(const CString& line, bool info, bool error, bool debug)

@@ -1,7 +1,9 @@
 #pragma once
 // The two panes of Tallyvane's main window: the status pane (rows painted
-// into a back picture at each refresh, copied on paint) and the message pane
-// (the controller's log, filtered by the three show options).
+// into a back picture at each refresh, copied on paint; as tall as its rows,
+// inside a scroll area, values cut to the width with the full text as a
+// tooltip) and the message pane (the controller's log, filtered by the three
+// show options).
 #include "frame/message_pane.h"
 #include "controller/windows/status_rows.h"
 
@@ -32,10 +34,17 @@ struct StatusColors
     QColor alert;
     QColor theme18;
 };
-// From the project's palette (colour of theme n = GetS52Color(n)); index 0 to 5.
+// The contrast every text of the status pane has to its background.
+inline constexpr double kLeastTextContrast = 4.5;
+// From the project's palette (colour of theme n = GetS52Color(n)); index 0 to
+// 5; each text colour made readable on the background.
 StatusColors StatusColorsOf(const CProjectSettings& project, int colorIndex);
 // Font sizes are kept between 12 and 24.
 int ClampFontSize(int size);
+
+// The scroll area the status pane lives in: every row stays reachable
+// however small the window or large the font.
+QWidget* MakeStatusScrollArea(CTallyvaneView* view, QWidget* parent);
 
 class CTallyvaneView : public QWidget
 {
@@ -58,8 +67,13 @@ public:
     bool OnMouseWheel(int delta);
     const StatusColors& Colors() const { return m_colors; }
     int ColorIndex() const { return m_colorIndex; }
+    // The height every row needs at the current font size.
+    int ContentHeight() const { return m_contentHeight; }
+    // The full text of the row at y when its value is shown cut, else empty.
+    QString ElidedRowText(int y) const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -75,6 +89,15 @@ private:
     StatusColors m_colors;
     QPixmap m_back;
     std::vector<StatusRow> m_rows;
+    int m_contentHeight = 0;
+    // Rows drawn cut: top, bottom and full text.
+    struct ElidedRow
+    {
+        int top;
+        int bottom;
+        QString text;
+    };
+    std::vector<ElidedRow> m_elided;
     QTimer m_resetTimer;
 };
 

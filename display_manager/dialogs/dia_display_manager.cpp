@@ -8,12 +8,14 @@
 #include "display_manager/dialogs/dia_title_dialogs.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/resource_bitmaps.h"
+#include "platform/gui/wheel_guard.h"
 #include "platform/gui/resource_tables.h"
 #include "settings/project_settings.h"
 #include "ui/dialog_functions.h"
 #include "ui/taskpane/direct_ui.h"
 
 #include <QtGui/QCloseEvent>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -105,6 +107,7 @@ void CDiaDisplayManager::BuildControls()
     m_group = d::PlaceControl(this, kGroupBox, QRect(149, 7, 169, 257),
                               new QGroupBox(QStringLiteral("Active Display Set"), this));
     m_combo = d::PlaceControl(this, kSetCombo, QRect(155, 25, 157, 14), new QComboBox(this));
+    gui::GuardFromWheel(m_combo);
     m_list = d::PlaceControl(this, kDisplayList, QRect(156, 42, 156, 216), new QTreeWidget(this));
     m_list->setHeaderHidden(true);
     m_list->setRootIsDecorated(false);
@@ -183,6 +186,23 @@ void CDiaDisplayManager::RecordLayout()
         place.bottomGap = height - (place.rect.y() + place.rect.height());
         m_layout.push_back(place);
     }
+    // The least size at which every control shows: the set combo and the
+    // display list keep a few characters' width and rows beside and below
+    // the task pane, the buttons their row.
+    const QFontMetrics metrics(font());
+    const int leastWidth = 10 * metrics.averageCharWidth();
+    const int leastHeight = 4 * metrics.height();
+    int minWidth = kMinWidth;
+    int minHeight = kMinHeight;
+    for (const sPlace& place : m_layout) {
+        if (place.control == m_combo || place.control == m_list)
+            minWidth = std::max(minWidth, place.rect.x() + leastWidth + place.rightGap);
+        if (place.control == m_list)
+            minHeight = std::max(minHeight, place.rect.y() + leastHeight + place.bottomGap);
+        if (place.control == m_close)
+            minWidth = std::max(minWidth, width - place.rect.x() + metrics.averageCharWidth());
+    }
+    setMinimumSize(minWidth, minHeight);
 }
 
 void CDiaDisplayManager::ApplyLayout()

@@ -11,6 +11,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtGui/QKeyEvent>
@@ -147,6 +148,82 @@ TEST(RelayFrameMessagePane, HoldingTheThumbFreezesTheRowsAndReleaseSelectsTheNew
     pane.SizeColumns(1000);
     EXPECT_EQ(pane.columnWidth(0), 200);
     EXPECT_EQ(pane.columnWidth(1), 800);
+}
+
+// A narrow window keeps the columns' shares but never cuts a time (or any
+// column but the last, whose text is free); a wide one gives each its share.
+TEST(RelayFrameMessagePane, ColumnsKeepTheirSharesButNeverCutTheirText)
+{
+    TestPane pane;
+    pane.SetColumns({QStringLiteral("Type"), QStringLiteral("Time"), QStringLiteral("Socket Messages")}, {8, 12, 80});
+    pane.show();
+    const QString time = QStringLiteral("02:36:41.517");
+    pane.rows = {{QStringLiteral("Info"), time, QStringLiteral("[Tx] Encoded 'Raw Data' 660.00 B for '127.0.0.1:56943'")}};
+    const QFontMetrics metrics(pane.font());
+    for (const int width : {640, 800, 400}) {
+        pane.resize(width, 200);
+        pane.OnUpdate(1);
+        QCoreApplication::processEvents();
+        EXPECT_GT(pane.columnWidth(1), metrics.horizontalAdvance(time)) << width;
+        EXPECT_GT(pane.columnWidth(0), metrics.horizontalAdvance(QStringLiteral("Info"))) << width;
+        const int viewport = pane.viewport()->width();
+        EXPECT_EQ(pane.columnWidth(2),
+                  std::min(viewport * 80 / 100, std::max(viewport - pane.columnWidth(0) - pane.columnWidth(1), viewport / 4)))
+            << width;
+        EXPECT_LE(pane.columnWidth(0) + pane.columnWidth(1) + pane.columnWidth(2), std::max(viewport, pane.columnWidth(0) + pane.columnWidth(1) + viewport / 4));
+    }
+    pane.SizeColumns(4000);
+    EXPECT_EQ(pane.columnWidth(1), 480);
+    // A wider time later widens the column at once.
+    const QString longer = QStringLiteral("2026-12-16 02:36:41.517");
+    pane.rows.push_back({QStringLiteral("Info"), longer, QStringLiteral("more")});
+    pane.resize(640, 200);
+    pane.OnUpdate(1);
+    EXPECT_GT(pane.columnWidth(1), metrics.horizontalAdvance(longer));
+}
+
+// Lines keep arriving while the user reads older ones: the pane stays where
+// the user scrolled it, and follows the newest again once back at the bottom.
+TEST(RelayFrameMessagePane, ScrolledUpItStaysPutAndAtTheBottomItFollowsAgain)
+{
+    TestPane pane;
+    pane.SetColumns({QStringLiteral("A"), QStringLiteral("B")}, {20, 80});
+    pane.resize(500, 120);
+    pane.show();
+    const auto add = [&pane](int count) {
+        for (int i = 0; i < count; ++i) {
+            const int n = static_cast<int>(pane.rows.size());
+            pane.rows.push_back({QString::number(n), QStringLiteral("line %1").arg(n)});
+        }
+    };
+    add(50);
+    pane.OnUpdate(1);
+    QScrollBar* bar = pane.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 10);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_FALSE(pane.IsFrozen());
+
+    bar->setValue(10); // the wheel or the arrows, no thumb held
+    EXPECT_TRUE(pane.IsFrozen());
+    for (int tick = 0; tick < 3; ++tick) {
+        add(5);
+        pane.OnUpdate(1);
+        EXPECT_EQ(pane.topLevelItemCount(), 50);
+        EXPECT_EQ(bar->value(), 10);
+        EXPECT_EQ(pane.indexAt(QPoint(5, 5)).row(), 10);
+    }
+
+    bar->setValue(bar->maximum());
+    EXPECT_FALSE(pane.IsFrozen());
+    pane.OnUpdate(1);
+    ASSERT_EQ(pane.topLevelItemCount(), 65);
+    EXPECT_EQ(pane.currentItem(), pane.topLevelItem(64));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    add(5);
+    pane.OnUpdate(1);
+    ASSERT_EQ(pane.topLevelItemCount(), 70);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_FALSE(pane.IsFrozen());
 }
 
 // Refresh after refresh the pane shows exactly the rows it was given, the

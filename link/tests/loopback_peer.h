@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -44,8 +45,9 @@ inline bool LoopbackPortFree(int port)
 // The ports lie below the range the system hands out to outgoing connections,
 // so no connection made meanwhile on this machine takes them before the
 // program under test listens; the start is random so that tests running side
-// by side rarely pick the same pair.
-inline int FreePortPair()
+// by side rarely pick the same pair. With most (above 0) the pair lies in
+// lowest..most, else from lowest up to that range.
+inline int FreePortPair(int lowest = 10000, int most = 0)
 {
     int ephemeralLow = 32768;
     if (FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
@@ -54,17 +56,19 @@ inline int FreePortPair()
             ephemeralLow = low;
         std::fclose(range);
     }
-    constexpr int kLowest = 10000;
-    const int span = ephemeralLow - 2 - kLowest;
+    const int highest = most > 0 ? std::min(most, ephemeralLow - 1) - 1 : ephemeralLow - 2;
+    const int span = highest - lowest;
     if (span > 100) {
         std::random_device seed;
         const int start = static_cast<int>(seed() % static_cast<unsigned>(span));
         for (int attempt = 0; attempt < 500; ++attempt) {
-            const int port = kLowest + (start + attempt * 7919) % span;
+            const int port = lowest + (start + attempt * 7919) % span;
             if (LoopbackPortFree(port) && LoopbackPortFree(port + 1))
                 return port;
         }
     }
+    if (most > 0)
+        return 0;
     for (int attempt = 0; attempt < 50; ++attempt) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};

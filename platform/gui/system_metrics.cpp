@@ -8,6 +8,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyle>
 
+#include <span>
+
 namespace gui {
 namespace {
 COLORREF ColorRefOf(const QColor& color)
@@ -38,6 +40,24 @@ constexpr FixedColor kFixedColors[] = {
     {COLOR_GRADIENTINACTIVECAPTION, RGB(215, 228, 242)},
 };
 
+// The same for a dark colour scheme (a dark window colour): light text on
+// dark captions and borders, as dark desktop themes draw them.
+constexpr FixedColor kDarkFixedColors[] = {
+    {COLOR_SCROLLBAR, RGB(70, 70, 70)},
+    {COLOR_BACKGROUND, RGB(0, 0, 0)},
+    {COLOR_ACTIVECAPTION, RGB(38, 68, 110)},
+    {COLOR_INACTIVECAPTION, RGB(62, 66, 72)},
+    {COLOR_WINDOWFRAME, RGB(150, 150, 150)},
+    {COLOR_CAPTIONTEXT, RGB(255, 255, 255)},
+    {COLOR_ACTIVEBORDER, RGB(80, 80, 80)},
+    {COLOR_INACTIVEBORDER, RGB(45, 45, 45)},
+    {COLOR_APPWORKSPACE, RGB(60, 60, 60)},
+    {COLOR_INACTIVECAPTIONTEXT, RGB(225, 225, 225)},
+    {COLOR_HOTLIGHT, RGB(110, 170, 255)},
+    {COLOR_GRADIENTACTIVECAPTION, RGB(50, 86, 132)},
+    {COLOR_GRADIENTINACTIVECAPTION, RGB(72, 77, 84)},
+};
+
 // The frame sizes Qt does not know: a sizing border of Windows' classic width.
 constexpr int kFrameWidth = 4;
 } // namespace
@@ -63,7 +83,8 @@ COLORREF GetSysColor(int index)
     case COLOR_MENUTEXT: return ColorRefOf(palette.color(QPalette::Active, QPalette::WindowText));
     default: break;
     }
-    for (const FixedColor& fixed : kFixedColors)
+    const bool dark = palette.color(QPalette::Active, QPalette::Window).lightnessF() < 0.5;
+    for (const FixedColor& fixed : dark ? std::span<const FixedColor>(kDarkFixedColors) : std::span<const FixedColor>(kFixedColors))
         if (fixed.index == index)
             return fixed.color;
     return 0;

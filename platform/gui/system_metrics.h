@@ -8,7 +8,8 @@
 namespace gui {
 // The colour of a COLOR_* index as a COLORREF; 0 (black) for an unknown index.
 // Caption and border colours, which Qt has no role for, are the Windows
-// default scheme's. Needs a QApplication.
+// default scheme's, or dark ones with light text when the palette's window
+// colour is dark. Needs a QApplication.
 COLORREF GetSysColor(int index);
 // The size of an SM_* index in pixels; 0 for an unknown index. Needs a
 // QApplication; the screen sizes are 0 without a screen.

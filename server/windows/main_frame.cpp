@@ -96,7 +96,13 @@ CMainFrame::CMainFrame(CBrimlodeApp& app, CBrimlodeDoc& doc, CServerState& state
     m_status->SetIndicators({kBitmapPane, kThroughputPane, frame::kSeparatorIndicator});
     m_status->SetPaneBitmap(0, 134);
     m_status->SetPaneStretch(2);
+    // What the two lamps tell.
+    if (QLabel* pane = m_status->Pane(0))
+        pane->setToolTip(QStringLiteral("Client traffic, left lamp receiving, right lamp sending: blue when no "
+                                        "client is connected, green when done, red while waiting"));
     setStatusBar(m_status);
+    ShareToolbarChecks();
+    frame::KeepOverflowButtonsReadable(this);
 
     m_poster = std::make_shared<frame::QueuedWindowPoster>(this, [this](int id) { OnTimer(id); });
     m_timer.setInterval(1000);
@@ -104,9 +110,10 @@ CMainFrame::CMainFrame(CBrimlodeApp& app, CBrimlodeDoc& doc, CServerState& state
     m_timer.start();
 
     resize(640, 480);
-    LoadSettings();
     // The least window whose client area is 400 x 150.
     setMinimumSize(kLeastClientWidth, kLeastClientHeight + menuBar()->sizeHint().height());
+    frame::FitWindowToScreen(*this);
+    LoadSettings();
     UpdateTitle();
 }
 
@@ -123,7 +130,7 @@ void CMainFrame::SetScreenshotWriter(std::unique_ptr<frame::RunningScreenshotWri
         return;
     }
     frame::RunningScreenshotWriter& shots = *m_screenshots;
-    shots.AddWindow("brimlode-main", [this] { return this; });
+    shots.AddWindow("brimlode-main", [this] { return this; }, true);
     shots.AddDialogCommand("brimlode-settings",
                            [this](const frame::ScreenshotModalRun& run) { OnServerSettings(m_app, m_doc, run, this); });
     shots.AddDialogCommand("brimlode-output-settings", [this](const frame::ScreenshotModalRun& run) {
@@ -141,7 +148,11 @@ void CMainFrame::SetScreenshotWriter(std::unique_ptr<frame::RunningScreenshotWri
         CString client = rows.empty() ? CString("127.0.0.1") : rows.front().address;
         if (showHostNames && !rows.empty() && !rows.front().hostName.IsEmpty())
             client = rows.front().hostName;
-        const CString version = rows.empty() ? CString() : rows.front().version;
+        // The road's client runs this very version: an older one stands in,
+        // or the sample would warn of two equal versions.
+        CString version = rows.empty() ? CString() : rows.front().version;
+        if (version.IsEmpty() || version == m_state.version)
+            version = "7.9.0.0";
         CString warning;
         warning.Format(LoadStringResource(20006).GetString(), showHostNames ? "name" : "address", client.GetString(),
                        version.GetString(), m_state.version.GetString());
@@ -253,7 +264,7 @@ void CMainFrame::BuildMenu()
     // Every command item: its id, its check state, its command.
     frame::WireMenuCommands(
         menu, this, [this] { UpdateCommandStates(); }, [](UINT id) { return IsCheckedCommand(id); },
-        [this](UINT id) { OnCommand(id); }, [this](UINT id, QAction* action) { m_actions[id] = action; });
+        [this](UINT id) { RunCommand(id); }, [this](UINT id, QAction* action) { m_actions[id] = action; });
 }
 
 void CMainFrame::BuildToolbars()
@@ -271,7 +282,7 @@ void CMainFrame::BuildToolbars()
         gui::SetControlId(toolbar, static_cast<int>(barId));
         connect(toolbar, &QToolBar::actionTriggered, this, [this](QAction* action) {
             if (!action->isSeparator() && action->data().toUInt() != 0)
-                OnCommand(action->data().toUInt());
+                RunCommand(action->data().toUInt());
         });
         m_toolbars[barId] = toolbar;
     }
@@ -287,6 +298,20 @@ void CMainFrame::BuildToolbars()
     }
     for (auto& [id, toolbar] : m_toolbars)
         toolbar->show();
+}
+
+void CMainFrame::ShareToolbarChecks()
+{
+    for (auto& [id, toolbar] : m_toolbars)
+        frame::ShareCheckStates(toolbar, IsCheckedCommand, [this](UINT command) { return Action(command); });
+    UpdateCommandStates();
+}
+
+void CMainFrame::RunCommand(UINT id)
+{
+    OnCommand(id);
+    // The menu's check marks, and the toolbar buttons that share them.
+    UpdateCommandStates();
 }
 
 QToolBar* CMainFrame::Toolbar(UINT id) const
@@ -312,6 +337,7 @@ void CMainFrame::SetToolbarButtonSize(int size)
             toolbar->DeleteButton(0);
         m_definitions->CreateToolBar(this, id, static_cast<gui::ButtonSize>(size), toolbar, gui::PaletteDefault);
     }
+    ShareToolbarChecks();
     ++m_toolbarRebuilds;
 }
 

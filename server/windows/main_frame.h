@@ -124,6 +124,10 @@ protected:
 private:
     void BuildMenu();
     void BuildToolbars();
+    // The toolbars' on/off buttons show their menu items' check states.
+    void ShareToolbarChecks();
+    // A menu or toolbar command, then the check states again.
+    void RunCommand(UINT id);
     void SetToolbarButtonSize(int size);
     void ApplyPaneHeights();
     void SaveBarState();

@@ -57,6 +57,48 @@ void DDX_TextRange(CDataExchange* dx, int id, double& value, double least, doubl
     value = parsed;
 }
 
+namespace settings_dialogs_detail {
+
+// The template's widths were made for a narrower font: a check box or label
+// whose text does not fit grows to its text and pushes what follows it on
+// its row, in its group, aside by as much; the last control of the row
+// gives back what would take it past its group's (or the dialog's) edge.
+void FitTexts(QWidget* dialog)
+{
+    const QList<QWidget*> children = dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    auto groupOf = [&children](const QWidget* widget) -> const QWidget* {
+        for (const QWidget* group : children) {
+            if (qobject_cast<const QGroupBox*>(group) != nullptr && group->geometry().contains(widget->pos()))
+                return group;
+        }
+        return nullptr;
+    };
+    for (QWidget* child : children) {
+        if (qobject_cast<QCheckBox*>(child) == nullptr && qobject_cast<QLabel*>(child) == nullptr)
+            continue;
+        const int deficit = child->sizeHint().width() - child->width();
+        if (deficit <= 0)
+            continue;
+        const QRect row = child->geometry();
+        const QWidget* group = groupOf(child);
+        const int edge = group != nullptr ? group->geometry().right() - 6 : dialog->width() - 6;
+        for (QWidget* other : children) {
+            const QRect g = other->geometry();
+            if (other == child || qobject_cast<QGroupBox*>(other) != nullptr || groupOf(other) != group ||
+                g.left() <= row.right() || g.top() > row.bottom() || g.bottom() < row.top())
+                continue;
+            QRect moved = g.translated(deficit, 0);
+            if (moved.right() > edge && qobject_cast<QLabel*>(other) == nullptr &&
+                qobject_cast<QCheckBox*>(other) == nullptr)
+                moved.setRight(std::max(moved.left() + 16, edge));
+            other->setGeometry(moved);
+        }
+        child->resize(row.width() + deficit, row.height());
+    }
+}
+
+} // namespace settings_dialogs_detail
+
 CDiaSockets::CDiaSockets(QWidget* parent) : CDialog(kTemplateId, parent)
 {
     setWindowTitle(QStringLiteral("Brimlode Settings"));
@@ -78,7 +120,9 @@ CDiaSockets::CDiaSockets(QWidget* parent) : CDialog(kTemplateId, parent)
     cancel->setGeometry(gui::MapDialogRect(QRect(116, 28, 50, 16), dialogFont));
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-    resize(gui::MapDialogRect(QRect(0, 0, 173, 54), dialogFont).size());
+    // A fixed layout: the dialog neither grows nor shrinks.
+    setFixedSize(gui::MapDialogRect(QRect(0, 0, 173, 54), dialogFont).size());
+    settings_dialogs_detail::FitTexts(this);
     edit->setFocus();
 }
 
@@ -120,39 +164,6 @@ void DDX_ComboText(CDataExchange* dx, int id, CString& value)
         value = combo->currentIndex() < 0 ? CString() : gui::FromQString(combo->currentText());
     else
         SelectComboText(combo, value);
-}
-
-// The template's widths were made for a narrower font: a check box whose text
-// does not fit grows to its text and pushes what follows it on its row, in
-// its group, aside by as much.
-void FitCheckBoxTexts(QWidget* dialog)
-{
-    const QList<QWidget*> children = dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    auto groupOf = [&children](const QWidget* widget) -> const QWidget* {
-        for (const QWidget* group : children) {
-            if (qobject_cast<const QGroupBox*>(group) != nullptr && group->geometry().contains(widget->pos()))
-                return group;
-        }
-        return nullptr;
-    };
-    for (QWidget* child : children) {
-        auto* box = qobject_cast<QCheckBox*>(child);
-        if (box == nullptr)
-            continue;
-        const int deficit = box->sizeHint().width() - box->width();
-        if (deficit <= 0)
-            continue;
-        const QRect row = box->geometry();
-        const QWidget* group = groupOf(box);
-        for (QWidget* other : children) {
-            const QRect g = other->geometry();
-            if (other == box || qobject_cast<QGroupBox*>(other) != nullptr || groupOf(other) != group ||
-                g.left() <= row.right() || g.top() > row.bottom() || g.bottom() < row.top())
-                continue;
-            other->move(g.x() + deficit, g.y());
-        }
-        box->resize(row.width() + deficit, row.height());
-    }
 }
 
 QListWidget* MakeCheckList(QWidget* parent, int id, const QRect& rect, const QFont& font)
@@ -239,8 +250,9 @@ CDiaUpdateRates::CDiaUpdateRates(OutputDialogSources sources, QWidget* parent)
     place(cancel, IDCANCEL, 420, 216, 48, 14);
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-    FitCheckBoxTexts(this);
-    resize(gui::MapDialogRect(QRect(0, 0, 483, 236), f).size());
+    settings_dialogs_detail::FitTexts(this);
+    // A fixed layout: the dialog neither grows nor shrinks.
+    setFixedSize(gui::MapDialogRect(QRect(0, 0, 483, 236), f).size());
 }
 
 QComboBox* CDiaUpdateRates::Combo(int id) const

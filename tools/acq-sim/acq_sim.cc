@@ -234,8 +234,8 @@ void FillSettings(CNamedIpcBuffer& settings, const std::string& setupKind)
     CObjDefList objects;
     CNodeDefList nodes;
     CObsDefList observations;
-    // One used system (id 1), one object "Sim Vessel" (id 1) with its node,
-    // one observation of the system (type 50) read from "SIM_RAW".
+    // One used system (id 1), one object "Sim Vessel" (id 1) with its node
+    // "Sim CRP", one observation of the system (type 50) read from "SIM_RAW".
     std::uint8_t* system = systems.AppendNewRecord();
     PutInt32(system + 32, 1);
     PutInt32(system + 64, 1);
@@ -246,6 +246,7 @@ void FillSettings(CNamedIpcBuffer& settings, const std::string& setupKind)
     PutInt32(object + 252, 1);
     std::uint8_t* node = nodes.AppendNewRecord();
     PutInt32(node + NodeDefLayout::kId, 1);
+    std::strcpy(reinterpret_cast<char*>(node + NodeDefLayout::kName), "Sim CRP");
     PutInt32(node + NodeDefLayout::kObjectId, 1);
     std::uint8_t* observation = observations.AppendNewRecord();
     PutInt32(observation + ObsDefLayout::kId, 1);

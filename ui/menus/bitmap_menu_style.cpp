@@ -6,9 +6,12 @@
 #include "platform/gui/system_metrics.h"
 #include "ui/menus/bitmap_menu.h"
 
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleOptionMenuItem>
+
+#include <algorithm>
 
 namespace Vyk::UI {
 namespace {
@@ -274,6 +277,24 @@ void PaintClassicItem(QPainter& p, const CBitmapMenu& menu, const CBitmapMenuDat
     DrawMenuTexts(p, layout, text, textColor);
 }
 
+// The width the item's texts need, in the font the item is drawn with: the
+// label, then the shortcut right-aligned short of the image column's width
+// with a gap before it, or the submenu arrow, and a character's room.
+int MenuTextWidth(const QStyleOptionMenuItem& item, const MenuItemMetrics& metrics)
+{
+    const QFontMetrics font(item.font);
+    const int tab = static_cast<int>(item.text.indexOf(QLatin1Char('\t')));
+    const QString label = tab < 0 ? item.text : item.text.left(tab);
+    int width = font.boundingRect(QRect(), Qt::TextShowMnemonic | Qt::TextSingleLine, label).width();
+    if (tab >= 0) {
+        const QString shortcut = item.text.mid(item.text.lastIndexOf(QLatin1Char('\t')) + 1);
+        width += 3 * font.averageCharWidth() + font.horizontalAdvance(shortcut) + metrics.imageWidth + 1;
+    }
+    if (item.menuItemType == QStyleOptionMenuItem::SubMenu)
+        width += std::max(metrics.menuBarHeight, metrics.imageHeight) / 2 + 8;
+    return width + font.averageCharWidth();
+}
+
 class BitmapMenuProxyStyle : public QProxyStyle
 {
 public:
@@ -289,10 +310,8 @@ public:
         metrics.imageWidth = menu->ImageSize().width();
         metrics.imageHeight = menu->ImageSize().height();
         metrics.menuBarHeight = gui::GetSystemMetrics(SM_CYMENU);
-        QString text = item->text;
-        text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-        const int width = item->fontMetrics.horizontalAdvance(text);
-        const QSize measured = MeasureMenuItem(metrics, item->menuItemType == QStyleOptionMenuItem::Separator, width);
+        const QSize measured = MeasureMenuItem(metrics, item->menuItemType == QStyleOptionMenuItem::Separator,
+                                               MenuTextWidth(*item, metrics));
         // QMenu gives an item of no width no place at all.
         return measured.expandedTo(QSize(1, 1));
     }

@@ -1,6 +1,7 @@
 #include "ui/taskpane/direct_ui.h"
 
 #include "platform/gui/cdialog.h"
+#include "platform/gui/color_schemes.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/resource_tables.h"
 #include "platform/gui/system_metrics.h"
@@ -36,6 +37,13 @@ QColor SysColor(int index)
 QColor Lighten(int index, double fraction)
 {
     return ToQColor(LightenColor(gui::GetSysColor(index), fraction));
+}
+
+// An item's text colour, moved just far enough to be read (4.5:1) on what
+// the item is drawn on: a dark scheme's highlight on its dark body is not.
+QColor TextOn(const QColor& color, const CWndDirectUI* pane)
+{
+    return gui::ReadableOn(color, pane != nullptr ? pane->ItemBackground() : SysColor(COLOR_WINDOW), 4.5);
 }
 
 QFont StockFont()
@@ -217,7 +225,7 @@ void CDirectUIItem::Draw(QPainter& dc, int left, int top, int right, int bottom,
     if (mode == kGroupModeFlat) {
         const RECT r{left + 20, top, right, bottom};
         dc.setFont(StockFont());
-        dc.setPen(IsDisabled() ? SysColor(COLOR_GRAYTEXT) : Lighten(COLOR_HIGHLIGHT, 0.15));
+        dc.setPen(TextOn(IsDisabled() ? SysColor(COLOR_GRAYTEXT) : Lighten(COLOR_HIGHLIGHT, 0.15), pane));
         m_rect = DrawTextGdi(dc, text, r, kOneLine, true);
         if (hasImage && pane)
             pane->DrawImage(dc, images, m_image, QPoint(m_rect.left - 20, iconTop), gui::ILD_NORMAL);
@@ -252,7 +260,7 @@ void CDirectUIItem::Draw(QPainter& dc, int left, int top, int right, int bottom,
         if (IsDisabled())
             color = SysColor(COLOR_GRAYTEXT);
         dc.setFont(StockFont());
-        dc.setPen(color);
+        dc.setPen(TextOn(color, pane));
         m_rect = DrawTextGdi(dc, text, r, kOneLine, true);
         if (IsHot())
             Underline(dc, m_rect, pane);
@@ -301,7 +309,7 @@ int CDirectUIItemStatic::OnMouseEnter(int, int, int, int)
 void CDirectUIItemStatic::MapImage(const CBitmapMenuToolBar&) {}
 
 void CDirectUIItemStatic::Draw(QPainter& dc, int left, int top, int right, int bottom, const gui::ImageList*,
-                               int mode, HTHEME theme, int, CWndDirectUI*)
+                               int mode, HTHEME theme, int, CWndDirectUI* pane)
 {
     using namespace directui;
     dc.save();
@@ -309,7 +317,7 @@ void CDirectUIItemStatic::Draw(QPainter& dc, int left, int top, int right, int b
     RECT r{left, top + 5, right, bottom};
     if (mode == kGroupModeFlat) {
         dc.setFont(StockFont());
-        dc.setPen(IsDisabled() ? SysColor(COLOR_GRAYTEXT) : Lighten(COLOR_HIGHLIGHT, 0.15));
+        dc.setPen(TextOn(IsDisabled() ? SysColor(COLOR_GRAYTEXT) : Lighten(COLOR_HIGHLIGHT, 0.15), pane));
         m_rect = DrawTextGdi(dc, text, r, DT_END_ELLIPSIS, true);
         m_rect.left += 20;
         m_rect.right += 20;
@@ -322,7 +330,7 @@ void CDirectUIItemStatic::Draw(QPainter& dc, int left, int top, int right, int b
         r.left += 10;
         r.right -= 10;
         dc.setFont(StockFont());
-        dc.setPen(SysColor(COLOR_HIGHLIGHT));
+        dc.setPen(TextOn(SysColor(COLOR_HIGHLIGHT), pane));
         m_rect = DrawTextGdi(dc, text, r, DT_END_ELLIPSIS, true);
     }
     dc.restore();
@@ -1035,6 +1043,11 @@ void CWndDirectUI::OnVScroll(int code, int position)
     }
     Invalidate();
     bar->setValue(target);
+}
+
+QColor CWndDirectUI::ItemBackground() const
+{
+    return m_imageBackground.isValid() ? m_imageBackground : directui::SysColor(COLOR_WINDOW);
 }
 
 void CWndDirectUI::DrawImage(QPainter& dc, const gui::ImageList* images, int index, QPoint point, UINT style) const

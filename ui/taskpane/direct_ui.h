@@ -275,6 +275,8 @@ public:
     QColor ItemPen() const { return m_itemPen; }
     void SetItemPen(const QColor& color) { m_itemPen = color; }
     void SetImageBackground(const QColor& color) { m_imageBackground = color; }
+    // What the group's items are drawn on: its body, else the window colour.
+    QColor ItemBackground() const;
     // Draws an image of the list as the image list's background asks.
     void DrawImage(QPainter& dc, const gui::ImageList* images, int index, QPoint point, UINT style) const;
     // The group about to delete items: forget them as hot.

@@ -2,6 +2,7 @@
 
 #include "platform/gui/image_list.h"
 
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
@@ -29,7 +30,15 @@ std::vector<Row> Rows(const CDiaCustomMessage& dialog)
         const QTreeWidgetItem* item = list->topLevelItem(i);
         const int image = item->data(0, CDiaCustomMessage::kImageRole).toInt();
         const int icon = image == CDiaCustomMessage::kNoImage ? 0 : dialog.ImageIconIds().at(image);
-        EXPECT_EQ(item->icon(0).isNull(), icon == 0) << i;
+        // Every row has a picture of the icon size, a continuation line a
+        // blank one, so all texts start at one column.
+        EXPECT_FALSE(item->icon(0).isNull()) << i;
+        const QImage picture = item->icon(0).pixmap(list->iconSize()).toImage();
+        bool blank = true;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                blank = blank && qAlpha(picture.pixel(x, y)) == 0;
+        EXPECT_EQ(blank, icon == 0) << i;
         rows.push_back({item->text(0), icon, item->data(0, Qt::UserRole).toInt()});
     }
     return rows;

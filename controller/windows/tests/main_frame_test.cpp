@@ -16,23 +16,34 @@
 #include "core/os_info.h"
 #include "ui/ip_address_control.h"
 #include "ui/menus/bitmap_menu.h"
+#include "ui/menus/menu_drawing.h"
+#include "platform/gui/color_schemes.h"
+#include "platform/gui/qt_text.h"
+#include "settings/project_services.h"
+#include "ui/colors/color_tables.h"
 #include "ui/tests/recording_help_launcher.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QScreen>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
-#include <QtGui/QKeyEvent>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <cstring>
 #include <thread>
 
@@ -165,6 +176,43 @@ TEST_F(FrameTest, StoredRecordIsAppliedAndAMinimisedOneOpensNormally)
     EXPECT_TRUE(frame.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(frame.Toolbars().m_buttonSize, 2);
     EXPECT_GE(frame.Toolbars().Rebuilds(), 2);
+}
+
+// A stored window taller (or wider) than the screen, and the default size,
+// are fitted inside the screen's available area.
+TEST_F(FrameTest, StoredOrDefaultGeometryIsFittedToTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto inside = [&area](const QRect& rect) {
+        return rect.left() >= area.left() && rect.top() >= area.top() && rect.right() <= area.right() &&
+               rect.bottom() <= area.bottom();
+    };
+    {
+        CMainFrame& frame = MakeFrame();
+        EXPECT_TRUE(inside(frame.geometry())) << frame.width() << "x" << frame.height();
+    }
+    struct Case
+    {
+        RECT stored;
+    };
+    for (const Case& c : {Case{RECT{40, 50, 640, 2050}}, Case{RECT{-300, 100, 2700, 400}}, Case{RECT{700, 500, 1300, 900}}}) {
+        DisplayRegistrySettings record{};
+        record.placement.length = 44;
+        record.placement.showCmd = 1;
+        record.placement.rcNormalPosition = c.stored;
+        record.values[frame::kStatusBarValue] = 1;
+        ASSERT_NE(m_registry->WriteDisplaySettings(record), 0);
+        CMainFrame& frame = MakeFrame();
+        const QRect got = frame.geometry();
+        SCOPED_TRACE(testing::Message() << c.stored.left << "," << c.stored.top << " -> " << got.x() << "," << got.y()
+                                        << " " << got.width() << "x" << got.height());
+        EXPECT_TRUE(inside(got));
+        EXPECT_LE(got.height(), area.height());
+        // A rectangle that fits keeps its size.
+        if (c.stored.right - c.stored.left <= area.width()) {
+            EXPECT_EQ(got.width(), std::max(static_cast<int>(c.stored.right - c.stored.left), frame.minimumWidth()));
+        }
+    }
 }
 
 TEST_F(FrameTest, ButtonSizeWithoutARecordIsNotApplied)
@@ -355,7 +403,7 @@ TEST_F(FrameTest, MenusAreBitmapMenusWithTheCommandsPictures)
             session = action->menu();
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(MenuOutline(session->actions()),
-              "&Record\tF3=32950;P&ause\tF4=32951;St&op\tF3=32952;Split Storage Database\tF11=32953;-;"
+              "&Record\tF3=32950;P&ause\tF4=32951;St&op=32952;Split Storage Database\tF11=32953;-;"
               "Previo&us Line\tPgUp=32954;&Next Line\tPgDn=32955;Reverse &Line\tF7=32956;-;"
               "&Manual Fix\tF9=32957;Man Over &Board\tF8=32958;");
 
@@ -529,6 +577,32 @@ TEST_F(FrameTest, StatusViewPaintsRecordingInTheThemeColour)
     State().SetRecordState(0, 0);
 }
 
+// Every text of the status pane on each of its backgrounds, in each of the
+// chart palettes (day, dusk, night, ...), at least 4.5:1 (WCAG).
+TEST_F(FrameTest, StatusPaneTextsAreReadableOnEveryBackground)
+{
+    for (unsigned palette = 0; palette < 4; ++palette) {
+        Vyk::ProjectServices::SetS52ColorFunction([palette](int token, int) {
+            return GetS52Color(static_cast<unsigned>(token), palette);
+        });
+        for (int index = 0; index < 6; ++index) {
+            const tallyvane::StatusColors colors = tallyvane::StatusColorsOf(m_document->GetProjectSettings(), index);
+            const std::pair<const char*, QColor> texts[] = {
+                {"label", colors.label}, {"value", colors.value}, {"alert", colors.alert}, {"theme 18", colors.theme18}};
+            for (const auto& [what, color] : texts) {
+                EXPECT_GE(gui::ContrastRatio(color, colors.background), 4.5)
+                    << "palette " << palette << ", colour index " << index << ", " << what << " "
+                    << color.name().toStdString() << " on " << colors.background.name().toStdString();
+            }
+        }
+    }
+    // The background stays the project's own.
+    const tallyvane::StatusColors recording = tallyvane::StatusColorsOf(m_document->GetProjectSettings(), 1);
+    const COLORREF red = GetS52Color(2, 3);
+    EXPECT_EQ(recording.background, QColor(GetRValue(red), GetGValue(red), GetBValue(red)));
+    Vyk::ProjectServices::SetS52ColorFunction(nullptr);
+}
+
 TEST_F(FrameTest, SocketResetShowsForTwoAndAHalfSeconds)
 {
     CMainFrame& frame = MakeFrame();
@@ -599,6 +673,270 @@ TEST_F(FrameTest, SetCountIdsRefillTheComboAndTheLogFileOpensAtOnce)
     EXPECT_TRUE(frame.Action(tallyvane::kCmdWriteMessages)->isChecked());
     frame.OnCommand(tallyvane::kCmdWriteMessages);
     EXPECT_EQ(State().m_writeMessagesToFile.load(), 0);
+}
+
+// Wheel notches over the set combo, unfocused or focused, never switch or
+// close the running set.
+TEST_F(FrameTest, WheelOverTheSetComboLeavesTheSet)
+{
+    StoreSet("Survey");
+    StoreSet("Night");
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    ASSERT_TRUE(m_document->SelectDisplaySet("Survey"));
+    frame.RefreshSetCombo(m_document->GetDisplaySetsFolder(), m_document->GetActiveSetName());
+    dm::CDisplaySetComboBox* combo = frame.Toolbars().SetCombo();
+    ASSERT_EQ(combo->currentText(), "Survey");
+    EXPECT_FALSE(combo->focusPolicy() & Qt::WheelFocus & ~Qt::StrongFocus);
+    const QPointF at(combo->width() / 2.0, combo->height() / 2.0);
+    for (const bool focused : {false, true}) {
+        if (focused)
+            combo->setFocus();
+        for (const int delta : {-120, -120, -120, 120, 120, 120, 120}) {
+            QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &wheel);
+        }
+        EXPECT_EQ(combo->currentText(), "Survey") << focused;
+        EXPECT_EQ(m_document->GetActiveSetName(), "Survey") << focused;
+        EXPECT_TRUE(m_notices->boxes.empty()) << focused;
+    }
+}
+
+// "Minimize when Connection OK" and "Pop Up when Connection is Lost" show
+// their state on the toolbar as the menu's check marks do, whichever of the
+// two switches them.
+TEST_F(FrameTest, ToolbarTogglesAreCheckedLikeTheirMenuItems)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    auto* toolbar = frame.Toolbars().Find(tallyvane::kToolbarMain);
+    ASSERT_EQ(toolbar->ControlId(), tallyvane::kToolbarMain);
+    const auto value = [&frame](UINT id) {
+        return id == tallyvane::kCmdPopUp ? frame.PopUpWhenMinimized() != 0 : frame.ReturnMinimized() != 0;
+    };
+    for (const UINT id : {tallyvane::kCmdReturnMinimized, tallyvane::kCmdPopUp}) {
+        SCOPED_TRACE(id);
+        const int index = toolbar->CommandToIndex(id);
+        ASSERT_GE(index, 0);
+        QAction* button = toolbar->GetButtonAction(index);
+        QAction* item = frame.Action(id);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(button->isCheckable());
+        EXPECT_EQ(button->isChecked(), value(id));
+        EXPECT_EQ(item->isChecked(), value(id));
+        for (int round = 0; round < 2; ++round) {
+            const bool before = value(id);
+            button->trigger();
+            EXPECT_NE(value(id), before);
+            EXPECT_EQ(button->isChecked(), value(id));
+            EXPECT_EQ(item->isChecked(), value(id));
+            item->trigger();
+            EXPECT_EQ(value(id), before);
+            EXPECT_EQ(button->isChecked(), before);
+            EXPECT_EQ(item->isChecked(), before);
+        }
+    }
+    // Rebuilt toolbars (another button size) keep the states.
+    frame.OnCommand(tallyvane::kCmdPopUp);
+    frame.OnCommand(tallyvane::kCmdButtonSmall + 2);
+    toolbar = frame.Toolbars().Find(tallyvane::kToolbarMain);
+    EXPECT_EQ(toolbar->GetButtonAction(toolbar->CommandToIndex(tallyvane::kCmdPopUp))->isChecked(),
+              frame.PopUpWhenMinimized() != 0);
+}
+
+// Man Over Board, Record and Stop stay on the toolbar, out of the overflow,
+// however narrow the window.
+TEST_F(FrameTest, SessionCommandsNeverGoToTheOverflow)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.UpdateRemoteControlMenu(true);
+    frame.show();
+    auto* session = frame.Toolbars().Find(tallyvane::kToolbarSession);
+    ASSERT_EQ(session->ControlId(), tallyvane::kToolbarSession);
+    for (const int width : {600, 400, 250}) {
+        frame.resize(width, 500);
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return session->width() >= session->sizeHint().width();
+        })) << width << ": " << session->width() << " of " << session->sizeHint().width();
+        for (const UINT id : {ID_MAN_OVER_BOARD, ID_RECORD, ID_STOP}) {
+            QWidget* button = session->widgetForAction(session->GetButtonAction(session->CommandToIndex(id)));
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isVisible()) << width << " " << id;
+            EXPECT_LE(button->geometry().right(), session->width()) << width << " " << id;
+        }
+    }
+}
+
+// The toolbars' overflow button ("»") stands out from the toolbar by 3:1 in
+// the light and in the dark colour scheme.
+TEST_F(FrameTest, OverflowButtonStandsOutInLightAndDarkSchemes)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    frame.resize(frame.minimumSizeHint().width(), 500);
+    QToolButton* chevron = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QToolButton* button : frame.findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+            if (button->isVisible())
+                chevron = button;
+        }
+        return chevron != nullptr;
+    }));
+    const QPalette before = QApplication::palette();
+    for (const auto& [scheme, palette] : {std::pair{"light", gui::LightPalette()}, std::pair{"dark", gui::DarkPalette()}}) {
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        const QColor background = palette.color(QPalette::Active, QPalette::Window);
+        const QImage picture = chevron->icon().pixmap(QSize(10, 10)).toImage().convertToFormat(QImage::Format_ARGB32);
+        double best = 1.0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                if (qAlpha(pixel) >= 200)
+                    best = std::max(best, gui::ContrastRatio(QColor(pixel), background));
+            }
+        }
+        EXPECT_GE(best, 3.0) << scheme;
+    }
+    QApplication::setPalette(before);
+}
+
+// At 800x600 every row of the status pane can be scrolled to; a value
+// wider than the pane is cut with its full text as the row's tooltip.
+TEST_F(FrameTest, StatusPaneScrollsToEveryRowAndCutsLongValues)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.resize(800, 600);
+    frame.show();
+    State().m_displaySettingsReceived = 1;
+    State().m_showFullPath = 1;
+    const CString longPath = "/survey/projects/Harbour Approach North Sector 2026/"
+                             "storage/database/line files/very long line file name.lin";
+    State().SetText(CControllerState::TextPath1, longPath);
+    for (const int size : {16, 24}) {
+        State().m_fontSize = size;
+        tallyvane::CTallyvaneView& view = *frame.StatusView();
+        view.OnUpdate(102);
+        auto* area = frame.findChild<QScrollArea*>(QStringLiteral("StatusScrollArea"));
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return view.height() >= view.ContentHeight();
+        })) << view.height() << " < " << view.ContentHeight();
+        EXPECT_GE(area->verticalScrollBar()->maximum() + area->viewport()->height(), view.ContentHeight()) << size;
+        EXPECT_LE(view.width(), area->viewport()->width());
+        bool found = false;
+        for (int y = 0; y < view.height() && !found; y += 2)
+            found = view.ElidedRowText(y).contains(gui::ToQString(longPath));
+        EXPECT_TRUE(found) << size;
+    }
+    State().m_showFullPath = 0;
+    State().SetText(CControllerState::TextPath1, "");
+}
+
+// Every menu item's label ends short of its shortcut (with a gap) or of its
+// submenu arrow, and short of the item's right edge, in the menu's font.
+TEST_F(FrameTest, MenuItemsAreWideEnoughForTheirTexts)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.UpdateRemoteControlMenu(true);
+    frame.show();
+    int checked = 0;
+    for (QMenu* any : frame.findChildren<QMenu*>()) {
+        auto* menu = dynamic_cast<Vyk::UI::CBitmapMenu*>(any);
+        if (menu == nullptr)
+            continue;
+        menu->ensurePolished();
+        Vyk::UI::MenuItemMetrics metrics;
+        metrics.style = Vyk::UI::CBitmapMenu::CurrentDrawStyle();
+        metrics.imageWidth = menu->ImageSize().width();
+        metrics.imageHeight = menu->ImageSize().height();
+        const QFontMetrics font(menu->font());
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || action->text().isEmpty())
+                continue;
+            const QRect item = menu->actionGeometry(action);
+            const Vyk::UI::MenuItemLayout layout = Vyk::UI::LayoutMenuItem(metrics, item, false);
+            const QString text = action->text();
+            const int tab = static_cast<int>(text.indexOf(QLatin1Char('\t')));
+            const QString label = tab < 0 ? text : text.left(tab);
+            const int labelEnd =
+                layout.labelRect.left() + font.boundingRect(QRect(), Qt::TextShowMnemonic, label).width();
+            int limit = item.right();
+            if (tab >= 0)
+                limit = layout.shortcutRect.right() - font.horizontalAdvance(text.mid(tab + 1)) - font.averageCharWidth();
+            if (action->menu() != nullptr)
+                limit = item.right() - item.height() / 2 - 2;
+            EXPECT_LT(labelEnd, limit) << text.toStdString() << ": " << labelEnd << " against " << limit;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 30);
+}
+
+// The accelerator table's keys (F1 besides), each key shown once in the
+// menus, and View > Split moving the bar between the panes by keyboard.
+TEST_F(FrameTest, KeysOfTheAcceleratorTableAndAKeyboardSplit)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.resize(600, 600);
+    frame.show();
+    std::map<QString, UINT> keys;
+    for (QAction* action : frame.findChildren<QAction*>()) {
+        if (!action->shortcut().isEmpty() && action->data().toUInt() != 0)
+            keys[action->shortcut().toString()] = action->data().toUInt();
+    }
+    const std::pair<const char*, UINT> expected[] = {
+        {"F1", tallyvane::kCmdHelp},      {"Shift+F1", tallyvane::kCmdContextHelp},
+        {"Ctrl+T", tallyvane::kCmdToolbarToggle}, {"F3", ID_RECORD},
+        {"F8", ID_MAN_OVER_BOARD},        {"Ctrl+S", tallyvane::kCmdStatusBar}};
+    for (const auto& [key, id] : expected)
+        EXPECT_EQ(keys[QString::fromLatin1(key)], id) << key;
+    // Ctrl+T: the main toolbar off and on.
+    auto* main = frame.Toolbars().Find(tallyvane::kToolbarMain);
+    ASSERT_FALSE(main->isHidden());
+    EXPECT_TRUE(frame.OnCommand(tallyvane::kCmdToolbarToggle));
+    EXPECT_TRUE(main->isHidden());
+    frame.OnCommand(tallyvane::kCmdToolbarToggle);
+    EXPECT_FALSE(main->isHidden());
+
+    // Every key hint of the session menu once.
+    frame.UpdateRemoteControlMenu(true);
+    std::map<QString, int> hints;
+    for (QMenu* menu : frame.findChildren<QMenu*>()) {
+        for (QAction* action : menu->actions()) {
+            const QString text = action->text();
+            const int tab = text.indexOf(QLatin1Char('\t'));
+            if (tab >= 0)
+                ++hints[text.mid(tab + 1)];
+        }
+    }
+    EXPECT_EQ(hints[QStringLiteral("F3")], 1);
+    EXPECT_EQ(hints[QStringLiteral("F8")], 1);
+
+    ASSERT_TRUE(WaitFor([&] { return frame.Splitter()->sizes().value(0) > 100; }));
+    const QList<int> before = frame.Splitter()->sizes();
+    const auto press = [&frame](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(frame.MessageView(), &event);
+    };
+    EXPECT_TRUE(frame.OnCommand(tallyvane::kCmdSplit));
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_GT(frame.Splitter()->sizes()[0], before[0]);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(frame.Splitter()->sizes(), before);
+    frame.OnCommand(tallyvane::kCmdSplit);
+    press(Qt::Key_Up);
+    press(Qt::Key_Return);
+    EXPECT_LT(frame.Splitter()->sizes()[0], before[0]);
+    // Over: the arrows are the message pane's again.
+    const QList<int> kept = frame.Splitter()->sizes();
+    press(Qt::Key_Up);
+    EXPECT_EQ(frame.Splitter()->sizes(), kept);
 }
 
 TEST_F(FrameTest, DeclinedSetSwitchSelectsTheActiveSetAgain)

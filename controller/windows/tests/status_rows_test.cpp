@@ -197,12 +197,21 @@ TEST(StatusRowsTest, SnapshotOfAComputationNotInTheMapsClearsTheKnownFlag)
 
     {
         std::lock_guard guard(state.m_setupMutex);
+        // The records as the server relays them: the node's id and number
+        // before its name at byte 12, the object's size, version and id
+        // before its name at byte 12.
         sNodeDef node{};
-        std::strcpy(reinterpret_cast<char*>(node.bytes), "GNSS");
+        const std::int32_t nodeHead[3] = {7, 1, -1};
+        std::memcpy(node.bytes, nodeHead, sizeof nodeHead);
+        std::strcpy(reinterpret_cast<char*>(node.bytes + 12), "GNSS");
         sAdjConstEntry adjConst{};
         std::strcpy(reinterpret_cast<char*>(adjConst.bytes), "Default");
         sObjectEntry object{};
-        std::strcpy(reinterpret_cast<char*>(object.bytes), "Vessel");
+        const std::int32_t objectHead[3] = {384, 5, 1};
+        std::memcpy(object.bytes, objectHead, sizeof objectHead);
+        // A name filling its whole 36-byte field ends there.
+        std::memcpy(object.bytes + 12, "Vessel Harbour Approach North Sector", 36);
+        object.bytes[48] = 'X';
         const std::int32_t keys[2] = {7, 3};
         std::memcpy(state.m_currentComputation.data(), keys, sizeof keys);
         state.m_nodeDefs.SetAt(7, node);
@@ -211,7 +220,7 @@ TEST(StatusRowsTest, SnapshotOfAComputationNotInTheMapsClearsTheKnownFlag)
     }
     const StatusSnapshot s = tallyvane::TakeStatusSnapshot(state, false);
     EXPECT_TRUE(s.computationKnown);
-    EXPECT_EQ(s.computationText, "Default - GNSS on Vessel");
+    EXPECT_EQ(s.computationText, "Default - GNSS on Vessel Harbour Approach North Sector");
     EXPECT_EQ(state.m_currentComputationKnown.load(), 1);
     state.ResetToDefaults();
 }

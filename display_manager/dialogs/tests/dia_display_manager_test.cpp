@@ -18,6 +18,7 @@
 #include "ui/taskpane/direct_ui.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -253,6 +254,29 @@ TEST_F(DisplayManagerTest, ComboListsTheSetsAndNoneClosesThroughTheHost)
     EXPECT_EQ(dialog.Protocol().GetLastSeen(), m_set.GetChangeCounter());
 }
 
+// Wheel notches over the set combo never switch or close the set.
+TEST_F(DisplayManagerTest, WheelOverTheSetComboLeavesTheSet)
+{
+    OpenSurvey();
+    dm::CSet other("Harbour", "", false);
+    ASSERT_TRUE(other.Save(m_setsFolder + "\\", true));
+    TestDisplayManager& dialog = Open();
+    QComboBox* combo = dialog.SetCombo();
+    ASSERT_EQ(combo->currentText(), "Survey");
+    const QPointF at(combo->width() / 2.0, combo->height() / 2.0);
+    for (const bool focused : {false, true}) {
+        if (focused)
+            combo->setFocus();
+        for (const int delta : {-120, -120, 120, 120, 120}) {
+            QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &wheel);
+        }
+        EXPECT_EQ(combo->currentText(), "Survey") << focused;
+        EXPECT_TRUE(dialog.selected.empty()) << focused;
+    }
+}
+
 TEST_F(DisplayManagerTest, ListShowsLabelRowsOrNothing)
 {
     struct Case
@@ -293,8 +317,18 @@ TEST_F(DisplayManagerTest, ResizeStopsAtTheLeastSize)
 {
     OpenSurvey();
     TestDisplayManager& dialog = Open();
+    // Shrunk as far as it goes, every control still shows: the combo and
+    // the list right of the task pane, the buttons below it.
     dialog.resize(150, 250);
-    EXPECT_EQ(dialog.size(), QSize(200, 300));
+    EXPECT_GE(dialog.width(), 200);
+    EXPECT_GE(dialog.height(), 300);
+    const QRect pane = dialog.TaskPane()->geometry();
+    for (QWidget* control : {static_cast<QWidget*>(dialog.SetCombo()), static_cast<QWidget*>(dialog.List())}) {
+        EXPECT_GT(control->geometry().left(), pane.right());
+        EXPECT_GE(control->width(), 8 * dialog.fontMetrics().averageCharWidth());
+        EXPECT_LE(control->geometry().right(), dialog.width());
+    }
+    EXPECT_GE(dialog.List()->height(), 3 * dialog.fontMetrics().height());
     // The list follows the right and bottom edges.
     dialog.resize(700, 600);
     const QRect list = dialog.List()->geometry();
@@ -589,17 +623,19 @@ TEST_F(DisplayManagerTest, PlacementIsKeptEvenWhenSmaller)
 {
     OpenSurvey();
     TestDisplayManager& dialog = Open();
-    dialog.resize(220, 320);
+    // Smaller than the template, though not below the least size.
+    const QSize small = dialog.minimumSize() + QSize(10, 10);
+    ASSERT_LT(small.width(), dialog.width());
+    dialog.resize(small);
     dialog.move(40, 50);
     dialog.OnCancel();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(dialog.IsTimerActive());
     m_dialog.reset();
     TestDisplayManager& again = Open();
-    // Smaller than the template, and restored all the same (the frame's
-    // margins aside).
-    EXPECT_NEAR(again.width(), 220, 8);
-    EXPECT_NEAR(again.height(), 320, 8);
+    // Restored all the same (the frame's margins aside).
+    EXPECT_NEAR(again.width(), small.width(), 8);
+    EXPECT_NEAR(again.height(), small.height(), 8);
 }
 
 TEST_F(DisplayManagerTest, ClosingPostsTheCloseTimerOnce)

@@ -1,4 +1,8 @@
 #include "platform/gui/resource_bitmaps.h"
+#include "platform/gui/color_schemes.h"
+#include "platform/gui/system_metrics.h"
+
+#include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
 
@@ -121,3 +125,90 @@ TEST(ResourceBitmapsTest, NotificationIconsShowTheirKind)
     const QColor warning = MeanColour(gui::CVykResourceBitmaps::RenderIcon(7080, size));
     EXPECT_GT(warning.green(), 2 * warning.blue()) << "7080 is not yellow";
 }
+
+namespace resource_bitmaps_contrast {
+
+// The share of an icon's drawn pixels that stand out from the background by
+// at least 3:1 (WCAG's least contrast of a graphic).
+double ShareStandingOut(const QPixmap& picture, const QColor& background)
+{
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    int drawn = 0;
+    int standing = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) < 128)
+                continue;
+            ++drawn;
+            const double a = qAlpha(pixel) / 255.0;
+            const QColor shown(static_cast<int>(qRed(pixel) * a + background.red() * (1 - a)),
+                               static_cast<int>(qGreen(pixel) * a + background.green() * (1 - a)),
+                               static_cast<int>(qBlue(pixel) * a + background.blue() * (1 - a)));
+            standing += gui::ContrastRatio(shown, background) >= 3.0;
+        }
+    }
+    return drawn == 0 ? 0.0 : static_cast<double>(standing) / drawn;
+}
+
+// Every command picture of the toolbars keeps a good part of itself (its
+// outline or its fill) at 3:1 against the toolbar, in the light and in the
+// dark colour scheme.
+TEST(ResourceBitmapsTest, CommandPicturesStandOutInLightAndDarkSchemes)
+{
+    for (const auto& [scheme, palette] : {std::pair{"light", gui::LightPalette()}, std::pair{"dark", gui::DarkPalette()}}) {
+        const QColor background = palette.color(QPalette::Active, QPalette::Window);
+        for (const int id : gui::kCommandIcons) {
+            const double share = ShareStandingOut(gui::CVykResourceBitmaps::RenderIcon(id, QSize(24, 24)), background);
+            EXPECT_GE(share, 0.3) << scheme << " " << id << ": " << share;
+        }
+    }
+}
+
+TEST(ColorSchemesTest, ContrastFollowsTheWcagFormulaAndReadableColoursReachTheRatio)
+{
+    EXPECT_NEAR(gui::ContrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(gui::ContrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+    EXPECT_NEAR(gui::ContrastRatio(Qt::white, QColor(0x77, 0x77, 0x77)), 4.48, 0.01);
+    struct Case
+    {
+        QColor text, background;
+    };
+    for (const Case& c : {Case{Qt::black, QColor(0xDB, 0x00, 0x08)}, Case{QColor(0xC0, 0xC0, 0xC0), QColor(0xFF, 0xD3, 0x00)},
+                          Case{QColor(61, 142, 224), QColor(53, 53, 53)}, Case{QColor(0, 0, 0x80), QColor(0, 0, 0x80)}}) {
+        const QColor readable = gui::ReadableOn(c.text, c.background, 4.5);
+        EXPECT_GE(gui::ContrastRatio(readable, c.background), 4.5)
+            << c.text.name().toStdString() << " on " << c.background.name().toStdString();
+    }
+    // A colour that is readable already stays as it is.
+    EXPECT_EQ(gui::ReadableOn(Qt::white, QColor(0xDB, 0x00, 0x08), 4.5), QColor(Qt::white));
+}
+
+// The pairs of system colours the grid's headers and the task pane's
+// captions draw text with, readable (4.5:1) in both schemes: the fixed
+// caption and border colours follow a dark scheme.
+TEST(ColorSchemesTest, SystemColourPairsOfHeadersAndCaptionsAreReadableInBothSchemes)
+{
+    const QPalette before = QApplication::palette();
+    struct Pair
+    {
+        int text, background;
+    };
+    const Pair pairs[] = {{COLOR_BTNTEXT, COLOR_INACTIVEBORDER}, {COLOR_BTNTEXT, COLOR_INACTIVECAPTION},
+                          {COLOR_BTNTEXT, COLOR_BTNFACE},        {COLOR_BTNTEXT, COLOR_INFOBK},
+                          {COLOR_CAPTIONTEXT, COLOR_ACTIVECAPTION}, {COLOR_INACTIVECAPTIONTEXT, COLOR_INACTIVECAPTION},
+                          {COLOR_WINDOWTEXT, COLOR_WINDOW}};
+    const auto colour = [](int index) {
+        const COLORREF c = gui::GetSysColor(index);
+        return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    for (const auto& [scheme, palette] : {std::pair{"light", gui::LightPalette()}, std::pair{"dark", gui::DarkPalette()}}) {
+        QApplication::setPalette(palette);
+        for (const Pair& p : pairs)
+            EXPECT_GE(gui::ContrastRatio(colour(p.text), colour(p.background)), 4.5)
+                << scheme << ": " << p.text << " on " << p.background;
+    }
+    QApplication::setPalette(before);
+}
+
+} // namespace resource_bitmaps_contrast

@@ -399,6 +399,44 @@ TEST_F(BrimlodeFrameTest, MenuHoldsTheCommandsInOrderAndChecksFollowTheState)
     EXPECT_EQ(GetServerMessageSwitches().showDebugMessages, 1);
 }
 
+// The Messages toolbar's filters show their state as the menu's check
+// marks do, whichever of the two switches them, also after a rebuild.
+TEST_F(BrimlodeFrameTest, MessageFilterButtonsAreCheckedLikeTheirMenuItems)
+{
+    auto frame = MakeFrame();
+    const auto shown = [](UINT id) {
+        const ServerMessageSwitches switches = GetServerMessageSwitches();
+        return id == 32793 ? switches.showErrorMessages != 0
+                           : id == 32794 ? switches.showInfoMessages != 0 : switches.showDebugMessages != 0;
+    };
+    const auto button = [&frame](UINT id) -> QAction* {
+        for (QAction* action : frame->Toolbar(142)->actions()) {
+            if (action->data().toUInt() == id)
+                return action;
+        }
+        return nullptr;
+    };
+    for (const UINT id : {32793u, 32794u, 32795u}) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(button(id), nullptr);
+        EXPECT_TRUE(button(id)->isCheckable());
+        EXPECT_EQ(button(id)->isChecked(), shown(id));
+        const bool before = shown(id);
+        button(id)->trigger();
+        EXPECT_NE(shown(id), before);
+        EXPECT_EQ(button(id)->isChecked(), shown(id));
+        EXPECT_EQ(frame->Action(id)->isChecked(), shown(id));
+        frame->Action(id)->trigger();
+        EXPECT_EQ(shown(id), before);
+        EXPECT_EQ(button(id)->isChecked(), before);
+    }
+    frame->Action(32795)->trigger();
+    frame->Action(32808)->trigger(); // another button size rebuilds the bars
+    EXPECT_TRUE(button(32795)->isCheckable());
+    EXPECT_EQ(button(32795)->isChecked(), shown(32795));
+    frame->Action(32795)->trigger();
+}
+
 TEST(BrimlodeToolbarValue, IdsUpToTheFirstZeroOrTheEndAtMostAThousand)
 {
     auto bytesOf = [](const std::vector<std::int32_t>& ids) {

@@ -10,6 +10,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 
@@ -105,6 +106,31 @@ TEST_F(OutputDialogTest, EveryCheckBoxShowsItsWholeTextInsideItsGroup)
             }
         }
         EXPECT_TRUE(inGroup);
+    }
+}
+
+// Labels show their whole text (a colon included) left of their field, and
+// both settings dialogs have a fixed size: their layout does not grow.
+TEST_F(OutputDialogTest, LabelsShowTheirWholeTextAndTheDialogsKeepTheirSize)
+{
+    brimlode::CDiaUpdateRates rates(sources);
+    rates.EnsureInitialized();
+    brimlode::CDiaSockets sockets;
+    sockets.EnsureInitialized();
+    for (QWidget* dialog : {static_cast<QWidget*>(&rates), static_cast<QWidget*>(&sockets)}) {
+        EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+        const QList<QWidget*> children = dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (const QLabel* label : dialog->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_GE(label->width(), label->sizeHint().width());
+            for (const QWidget* other : children) {
+                if (other != label && qobject_cast<const QGroupBox*>(other) == nullptr) {
+                    EXPECT_FALSE(other->geometry().intersects(label->geometry())) << other->metaObject()->className();
+                }
+            }
+        }
+        for (const QWidget* child : children)
+            EXPECT_TRUE(dialog->rect().contains(child->geometry())) << child->metaObject()->className();
     }
 }
 

@@ -1,10 +1,14 @@
 #include "taskpane_test_support.h"
 
+#include "platform/gui/color_schemes.h"
+
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
+
+#include <map>
 
 namespace {
 using namespace taskpanetest;
@@ -699,3 +703,55 @@ TEST_F(TaskPane, AMenuGivesAGroupPerPopupWithTasksUpToTheFirstSeparator)
     EXPECT_EQ(pane->GetGroupCount(), 0);
 }
 } // namespace
+
+namespace task_pane_contrast {
+using namespace taskpanetest;
+
+// The strongest contrast of any pixel inside rect to the colour most of
+// rect shows: the text's own colour against its background.
+double TextContrast(const QImage& picture, const QRect& rect)
+{
+    std::map<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (const auto& [rgb, count] : counts) {
+        if (count > most) {
+            most = count;
+            background = rgb;
+        }
+    }
+    double best = 1.0;
+    for (const auto& [rgb, count] : counts)
+        best = std::max(best, gui::ContrastRatio(QColor(rgb), QColor(background)));
+    return best;
+}
+
+// The tasks' texts reach 4.5:1 on what they are drawn on, in every group
+// look, in the light and in the dark colour scheme.
+TEST_F(TaskPane, TaskTextsAreReadableInLightAndDarkSchemes)
+{
+    const QPalette before = QApplication::palette();
+    for (const auto& [scheme, palette] : {std::pair{"light", gui::LightPalette()}, std::pair{"dark", gui::DarkPalette()}}) {
+        QApplication::setPalette(palette);
+        for (const int mode : {kGroupModeRounded, kGroupModeFlat, kGroupModeBand, kGroupModeThemed}) {
+            auto pane = MakePane(mode);
+            AddSample(*pane);
+            pane->show();
+            const QImage picture = Paint(*pane);
+            for (int g = 0; g < 2; ++g) {
+                const RECT& r = pane->GetGroup(g)->GetRect();
+                // The body below the header, inside its border.
+                const QRect body(r.left + 4, r.top + ThemedCaption() + 4, r.right - r.left - 8,
+                                 r.bottom - r.top - ThemedCaption() - 8);
+                ASSERT_GT(body.height(), 8) << scheme << " " << mode;
+                EXPECT_GE(TextContrast(picture, body), 4.5) << scheme << ", mode " << mode << ", group " << g;
+            }
+        }
+    }
+    QApplication::setPalette(before);
+}
+
+} // namespace task_pane_contrast
