@@ -147,3 +147,42 @@ TEST_F(EpsgIdentificationDataset, RoundTrip)
 }
 
 } // namespace epsg_identification_dataset_test
+
+namespace epsg_identification_dataset_test {
+
+// Projected CRSs whose conversions store angles in grads or lengths in a unit
+// above 9099, identified by their parameters alone (no AUTHORITY, an unknown
+// name), and the angles their texts carry (degrees on a GEOGCS in degrees,
+// grads on one in grads, as WKT1 readers take them).
+TEST_F(EpsgIdentificationDataset, ParametersInGradsAndChains)
+{
+    struct grads_case
+    {
+        code_t code;
+        const char* parameter; // as the text must carry it
+        const char* why;
+    };
+    const grads_case cases[] = {
+        {26191, R"(PARAMETER["latitude_of_origin",33.3])", "37 grad on a base in degrees"},
+        {30491, R"(PARAMETER["latitude_of_origin",36])", "40 grad on a base in degrees"},
+        {22391, R"(PARAMETER["latitude_of_origin",36])", "40 grad on a base in degrees"},
+        {22780, R"(PARAMETER["latitude_of_origin",34.2])", "38 grad on a base in degrees"},
+        {27572, R"(PARAMETER["latitude_of_origin",52])", "52 grad on a base in grads"},
+        {3167, "UNIT[\"British chain (Sears 1922 truncated)\"", "a length unit of code 9301"},
+    };
+    std::string messages;
+    for (const grads_case& c : cases) {
+        const std::string text = manager->crs_wkt(c.code, false, 0, messages);
+        EXPECT_NE(text.find(c.parameter), std::string::npos) << c.code << " (" << c.why << "): " << text;
+        wkt_object tree(text);
+        tree.remove_all("AUTHORITY");
+        wkt_object* projected = tree.child_at(0);
+        ASSERT_NE(projected, nullptr) << c.code;
+        ASSERT_TRUE(projected->set_value(0, "Unknown name")) << c.code;
+        crs_codes found;
+        manager->identify(tree, found);
+        EXPECT_EQ(found.projected_code, c.code) << c.why << ": " << tree.to_string(false);
+    }
+}
+
+} // namespace epsg_identification_dataset_test

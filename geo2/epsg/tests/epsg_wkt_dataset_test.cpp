@@ -288,7 +288,11 @@ TEST_F(EpsgDatasetWkt, Towgs84OperationsStoredInOtherUnits)
             converted.push_back(code);
     }
     EXPECT_GT(chosen, 8);
-    EXPECT_EQ(converted, (std::vector<code_t>{4149, 4231, 4289, 4617, 4660, 4801, 5451, 9333}));
+    // No deprecated operation is chosen while a live one exists: 4152 takes
+    // 1901 (rotations in radians), not the deprecated 15930; 5451 takes the
+    // live 5470 (metres), not the deprecated 5473. Between equal scores the
+    // newest wins: 4283 takes 9688 (millimetres, milliarc-seconds) over 1150.
+    EXPECT_EQ(converted, (std::vector<code_t>{4149, 4152, 4231, 4283, 4289, 4617, 4660, 4801, 9333}));
     // Operation 9383 stores its rotations in milliarc-seconds. PROJ 9.1.1:
     // projinfo -o WKT1_GDAL --single-line --boundcrs-to-wgs84 EPSG:9333
     //   -> TOWGS84[0,0,0,-0.008393,0.000749,-0.010276,0]
