@@ -298,7 +298,8 @@ public:
     // of a leading UTF-8 byte-order mark dropped and every "Colombia - region"
     // read as "Colombia region". 0 when it ran whole (and was committed); 1
     // when the file cannot be read (file_error recorded); else the failing
-    // statement's code, recorded with SQLite's message, nothing committed.
+    // statement's code, recorded with SQLite's message, the statements before
+    // it committed.
     int run_sql_script(sqlite3* connection, const std::string& path);
 
     // Projection method and parameter names.
