@@ -68,6 +68,22 @@ std::size_t object_fill(wkt_object& node, const std::vector<wkt::token>& tokens,
 
 } // namespace
 
+bool wkt_value::equals_tolerantly(const wkt_value& other) const
+{
+    if (kind != other.kind)
+        return false;
+    if (kind == quoted)
+        return text == other.text;
+    return std::fabs(object_to_double(text) - object_to_double(other.text)) < 1e-7;
+}
+
+bool wkt_value::equals_ignoring_quoted(const wkt_value& other) const
+{
+    if (kind != other.kind)
+        return false;
+    return kind == quoted || std::fabs(object_to_double(text) - object_to_double(other.text)) < 1e-7;
+}
+
 std::string wkt_value::to_string() const
 {
     if (kind == quoted)

@@ -458,6 +458,24 @@ TEST(WktEqual, HostileSiblingsStayPolynomial)
     std::printf("hostile comparisons: %.2f s\n", seconds);
 }
 
+TEST(WktValue, TolerantComparisons)
+{
+    const wkt_value number("6378137", wkt_value::unquoted);
+    const wkt_value near("6378137.00000001", wkt_value::unquoted);
+    const wkt_value far("6378137.0000002", wkt_value::unquoted);
+    const wkt_value name("a", wkt_value::quoted);
+    const wkt_value other_name("b", wkt_value::quoted);
+    EXPECT_TRUE(number.equals_tolerantly(near));
+    EXPECT_FALSE(number.equals_tolerantly(far));
+    EXPECT_FALSE(number.equals_tolerantly(wkt_value("6378137", wkt_value::quoted)));
+    EXPECT_TRUE(name.equals_tolerantly(name));
+    EXPECT_FALSE(name.equals_tolerantly(other_name));
+    EXPECT_TRUE(name.equals_ignoring_quoted(other_name));
+    EXPECT_TRUE(number.equals_ignoring_quoted(near));
+    EXPECT_FALSE(number.equals_ignoring_quoted(far));
+    EXPECT_FALSE(name.equals_ignoring_quoted(number));
+}
+
 TEST(WktEqual, TrivialTransforms)
 {
     const wkt_object tree("T[TRANSFORM[\"a\"],TRANSFORM[\"b\",PARAM_MT[\"m\"]],"
