@@ -303,6 +303,43 @@ TEST_F(EpsgDatasetWkt, Towgs84OperationsStoredInOtherUnits)
               "TOWGS84[660.077,13.551,369.344,-0.804816,-0.577692,-0.952236,5.66]");
 }
 
+// The TOWGS84 search of every geographic 2D CRS, without an area and with the
+// CRS's own: a deprecated operation only where no live one of a TOWGS84
+// method exists (9 of these searches took a deprecated one, BD72 among them).
+TEST_F(EpsgDatasetWkt, NoDeprecatedTowgs84WhileALiveOneExists)
+{
+    statement_rows rows(*manager, "SELECT coord_ref_sys_code,coord_ref_sys_code FROM epsg_coordinatereferencesystem "
+                                  "WHERE coord_ref_sys_kind='geographic 2D' AND coord_ref_sys_code<32767;");
+    std::string methods;
+    for (const auto method : towgs84_methods)
+        methods += (methods.empty() ? "" : ",") + std::to_string(method);
+    int searched = 0;
+    int with_deprecated = 0;
+    std::vector<code_t> faults;
+    for (const auto& [code, same] : rows.pairs) {
+        const auto rotation = manager->rotation_targets().find(code);
+        const code_t source = rotation != manager->rotation_targets().end() ? rotation->second : code;
+        statement counts(*manager, ("SELECT sum(deprecated=0),sum(deprecated=1) FROM epsg_coordoperation WHERE "
+                                    "coord_op_type='transformation' AND target_crs_code=4326 AND source_crs_code=?1 "
+                                    "AND coord_op_method_code IN (" + methods + ");").c_str());
+        counts.bind(1, source);
+        if (!counts.step() || counts.code(0) == 0)
+            continue;
+        with_deprecated += counts.code(1) != 0 ? 1 : 0;
+        for (const code_t extent : {code_t{0}, manager->crs_extent_code(code)}) {
+            ++searched;
+            const code_t chosen = manager->find_operation(source, 4326, extent, 2);
+            statement deprecated(*manager, "SELECT deprecated FROM epsg_coordoperation WHERE coord_op_code=?1;");
+            deprecated.bind(1, chosen);
+            if (chosen == 0 || (deprecated.step() && deprecated.code(0) == 1))
+                faults.push_back(code);
+        }
+    }
+    EXPECT_GT(searched, 500);
+    EXPECT_GT(with_deprecated, 20);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " searches, the first for " << faults.front();
+}
+
 // A CRS text read by the WKT reader, with the grid point of a longitude and
 // latitude (degrees on the text's own GEOGCS) in metres.
 struct read_back
