@@ -185,4 +185,61 @@ TEST_F(EpsgIdentificationDataset, ParametersInGradsAndChains)
     }
 }
 
+// Every live projected CRS on a supported method whose conversion stores an
+// angle in another unit than the degree (grads, radians) or a length in a
+// unit above 9099: identified by its parameters alone.
+TEST_F(EpsgIdentificationDataset, EveryConversionInOtherUnitsByParameters)
+{
+    const auto& supported = get_supported_projection_methods();
+    std::vector<code_t> codes;
+    {
+        statement rows(*manager,
+                       "SELECT DISTINCT c.coord_ref_sys_code, o.coord_op_method_code FROM epsg_coordinatereferencesystem c "
+                       "JOIN epsg_coordoperation o ON o.coord_op_code = c.projection_conv_code "
+                       "JOIN epsg_coordoperationparamvalue v ON v.coord_op_code = o.coord_op_code "
+                       "JOIN epsg_unitofmeasure u ON u.uom_code = v.uom_code "
+                       "WHERE c.coord_ref_sys_kind = 'projected' AND c.deprecated = 0 AND c.coord_ref_sys_code < 32767 "
+                       "AND ((u.unit_of_meas_type = 'angle' AND v.uom_code NOT IN (9102, 9110, 9121, 9122)) OR "
+                       "(u.unit_of_meas_type = 'length' AND v.uom_code > 9099))");
+        while (rows.step()) {
+            if (std::find(supported.begin(), supported.end(), rows.code(1)) != supported.end())
+                codes.push_back(rows.code(0));
+        }
+    }
+    EXPECT_GT(codes.size(), 20U);
+    std::string messages;
+    std::vector<std::string> misses;
+    for (const code_t code : codes) {
+        wkt_object tree(manager->crs_wkt(code, false, 0, messages));
+        tree.remove_all("AUTHORITY");
+        wkt_object* projected = tree.child_at(0);
+        if (projected == nullptr || !projected->set_value(0, "Unknown name")) {
+            misses.push_back(std::to_string(code) + " (no text)");
+            continue;
+        }
+        crs_codes found;
+        manager->identify(tree, found);
+        if (found.projected_code == code)
+            continue;
+        // The comparison cannot tell two methods of one family apart when
+        // their values agree: 29702 (Laborde approximation, variant B) has
+        // those of 29701 (Laborde, 9813), whose shorter name wins.
+        std::string ignored;
+        const code_t own = manager->projection_conversion_of_crs(code, ignored);
+        const code_t other = manager->projection_conversion_of_crs(found.projected_code, ignored);
+        const auto methods = manager->projection_method_codes(projected->find("PROJECTION")->name());
+        parameter_map a = manager->operation_parameters(own);
+        parameter_map b = manager->operation_parameters(other);
+        manager->conversion_parameters(methods, a);
+        manager->conversion_parameters(methods, b);
+        wkt_object own_tree;
+        wkt_object other_tree;
+        manager->parameters_node(a, &own_tree);
+        manager->parameters_node(b, &other_tree);
+        if (other == 0 || !Vyk::geo2::wkt::equal(own_tree, other_tree, true))
+            misses.push_back(std::to_string(code) + " -> " + std::to_string(found.projected_code));
+    }
+    EXPECT_TRUE(misses.empty()) << misses.size() << " of " << codes.size() << ", the first " << misses.front();
+}
+
 } // namespace epsg_identification_dataset_test
