@@ -136,4 +136,41 @@ void BM_WktPrintProjcsIndented(benchmark::State& state)
 }
 BENCHMARK(BM_WktPrintProjcsIndented)->Unit(benchmark::kMicrosecond);
 
+// wkt::equal on a hostile 1 MB text: 200000 equal siblings L[1] against
+// 199999 siblings L[2] followed by one L[1], both ways, beside parsing the
+// same text (the target: the comparison under 1 s).
+std::string HostileSiblings(const char* leaf, const char* last)
+{
+    std::string text = "N[";
+    for (int i = 0; i < 199999; ++i)
+        text += std::string(leaf) + ",";
+    return text + last + "]";
+}
+
+void BM_WktEqualHostileSiblings1MB(benchmark::State& state)
+{
+    const geo2::wkt_object ones(HostileSiblings("L[1]", "L[1]"));
+    const geo2::wkt_object others(HostileSiblings("L[2]", "L[1]"));
+    for (auto _ : state) {
+        const bool forth = geo2::wkt::equal(*ones.child_at(0), *others.child_at(0), false);
+        const bool back = geo2::wkt::equal(*others.child_at(0), *ones.child_at(0), false);
+        if (!forth || back) {
+            state.SkipWithError("wrong answer");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_WktEqualHostileSiblings1MB)->Unit(benchmark::kMillisecond);
+
+void BM_WktParseHostileSiblings1MB(benchmark::State& state)
+{
+    const std::string text = HostileSiblings("L[2]", "L[1]");
+    for (auto _ : state) {
+        geo2::wkt_object tree(text);
+        benchmark::DoNotOptimize(tree.child_count());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(text.size()));
+}
+BENCHMARK(BM_WktParseHostileSiblings1MB)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -162,7 +162,11 @@ code_t epsg_manager::datum_code_of_crs(code_t crs_code)
         return datum;
     if (const code_t base = select_code("coord_ref_sys_code", crs_code, "base_crs_code", crs_table_name, {}))
         return select_code("coord_ref_sys_code", base, "datum_code", crs_table_name, {});
+    // A compound CRS: the datum of its horizontal CRS, which is geographic
+    // (a datum of its own) or projected (the datum of its base).
     const code_t horizontal = select_code("coord_ref_sys_code", crs_code, "cmpd_horizcrs_code", crs_table_name, {});
+    if (const code_t datum = select_code("coord_ref_sys_code", horizontal, "datum_code", crs_table_name, {}))
+        return datum;
     const code_t horizontal_base = select_code("coord_ref_sys_code", horizontal, "base_crs_code", crs_table_name, {});
     return select_code("coord_ref_sys_code", horizontal_base, "datum_code", crs_table_name, {});
 }

@@ -217,7 +217,12 @@ std::string epsg_manager::projected_crs_wkt(code_t code, bool with_towgs84, std:
             return {};
         }
         text += "PROJECTION[" + quoted(projection) + "," + authority_wkt(method->second) + "],";
-        text += parameters_wkt(operation_parameters(conversion), messages, true);
+        // Angles in the unit of the GEOGCS, as WKT1 readers take them.
+        code_t base_unit = 0;
+        axes_wkt(base_row->code(4), base_unit, messages);
+        const double base_angle = radians_per_angle_unit(base_unit);
+        text += parameters_wkt(operation_parameters(conversion, base_angle > 0.0 ? base_angle : degree_in_radians),
+                               messages, true);
     }
     return text + authority_wkt(code) + "]";
 }

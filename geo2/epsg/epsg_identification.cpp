@@ -24,12 +24,6 @@ bool ascii_equal_ignoring_case(const std::string& a, std::string_view b)
     return true;
 }
 
-bool is_crs_keyword(const std::string& keyword)
-{
-    return keyword == "COMPD_CS" || keyword == "FITTED_CS" || keyword == "GEOCCS" || keyword == "GEOGCS"
-        || keyword == "PROJCS";
-}
-
 bool has_text(const std::string& text, std::string_view part)
 {
     return text.find(part) != std::string::npos;
@@ -53,7 +47,7 @@ bool epsg_manager::identify(const wkt_object& node, crs_codes& codes)
     codes.clear();
 
     const wkt_object* root = &node;
-    if (!identification::is_crs_keyword(node.keyword)) {
+    if (!is_crs_node(node)) {
         if (node.child_count() == 0)
             return false;
         root = node.child_at(0);
@@ -162,8 +156,13 @@ bool epsg_manager::identify(const wkt_object& node, crs_codes& codes)
             }
             code_t chosen = 0;
             std::string chosen_name;
+            // The text's angles are in the unit of its GEOGCS.
+            const wkt_object* angle_unit = g != nullptr ? g->child("UNIT") : nullptr;
+            const double radians_per_angle = angle_unit != nullptr && angle_unit->value_as_double(1) > 0.0
+                                                 ? angle_unit->value_as_double(1)
+                                                 : degree_in_radians;
             for (const crs_candidate& candidate : candidates) {
-                parameter_map parameters = operation_parameters(candidate.second);
+                parameter_map parameters = operation_parameters(candidate.second, radians_per_angle);
                 conversion_parameters(methods, parameters);
                 wkt_object tree;
                 parameters_node(parameters, &tree);

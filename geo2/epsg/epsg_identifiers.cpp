@@ -112,6 +112,15 @@ bool has_substring(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+bool is_crs_node(const const_wkt_object_interface& node)
+{
+    for (const char* keyword : {"COMPD_CS", "FITTED_CS", "GEOCCS", "GEOGCS", "PROJCS"}) {
+        if (node.has_keyword(keyword))
+            return true;
+    }
+    return false;
+}
+
 void collapse_repeats(std::string& text, char c)
 {
     std::string::size_type out = 0;

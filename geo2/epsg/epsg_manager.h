@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <string>
@@ -48,6 +49,8 @@ using crs_candidate = std::pair<code_t, code_t>;
 inline constexpr int file_error = 1000;
 // Extent code of the user-defined extent; never a code of the dataset.
 inline constexpr code_t user_extent_code = 100000;
+// The degree in radians, exactly as the angular units of the library have it.
+inline constexpr double degree_in_radians = std::numbers::pi / 180.0;
 
 // The name of an SQLite primary result code (0 to 25, 100, 101) or of
 // file_error; "UNKNOWN_ERROR" for any other, SQLITE_NOTADB (26) and extended
@@ -82,6 +85,9 @@ bool has_substring(const std::string& text, const std::string& part);
 void collapse_repeats(std::string& text, char c);
 // Whether the method is not one of grid_shift_methods.
 bool is_non_grid_method(code_t method_code);
+// Whether has_keyword of the node accepts COMPD_CS, FITTED_CS, GEOCCS, GEOGCS
+// or PROJCS; a VERT_CS or LOCAL_CS node is no CRS node here.
+bool is_crs_node(const const_wkt_object_interface& node);
 
 // The projection methods that have a PROJECTION name, and those whose
 // projected CRSs the catalogue export leaves out.
@@ -292,7 +298,8 @@ public:
     // of a leading UTF-8 byte-order mark dropped and every "Colombia - region"
     // read as "Colombia region". 0 when it ran whole (and was committed); 1
     // when the file cannot be read (file_error recorded); else the failing
-    // statement's code, recorded with SQLite's message, nothing committed.
+    // statement's code, recorded with SQLite's message, the statements before
+    // it committed.
     int run_sql_script(sqlite3* connection, const std::string& path);
 
     // Projection method and parameter names.
@@ -319,12 +326,14 @@ public:
     // both) whose method the search type accepts (0 parametric, 1 also grid
     // shifts, 2 those a TOWGS84 clause can express) and whose extent covers at
     // least the threshold share of the extent of interest (0 for none): the
-    // lowest accuracy, an exact extent match first. Operations from the
-    // source's longitude-rotation partner count as from the source. 0 when
-    // none qualifies.
+    // lowest accuracy, an exact extent match first, a deprecated operation
+    // only when no live one qualifies. Operations from the source's
+    // longitude-rotation partner count as from the source. 0 when none
+    // qualifies.
     code_t query_operation(code_t source, code_t target, code_t extent, int type, double threshold);
     // query_operation with the thresholds 1, 0.75, 0.25 and -1 in turn; the
-    // first non-zero answer. The candidates are read once for all four.
+    // first live answer, else the first deprecated one. The candidates are
+    // read once for all four.
     code_t find_operation(code_t source, code_t target, code_t extent, int type);
 
     // Code and name queries; 0 or empty when the dataset has no answer.
@@ -409,8 +418,13 @@ public:
     // conversion uses one of the methods.
     std::vector<crs_candidate> projected_crs_candidates(code_t base_crs_code, const std::vector<code_t>& methods);
     // The conversion's parameters under their PARAMETER keywords, angles in
-    // degrees; "UNIT" the last linear unit among them.
-    parameter_map operation_parameters(code_t operation_code);
+    // the unit of the given size (degrees unless told; sexagesimal, grads and
+    // radians converted); "UNIT" the last linear unit among them, lengths as
+    // stored.
+    parameter_map operation_parameters(code_t operation_code, double radians_per_angle = degree_in_radians);
+    // The size of an angular unit in radians (the exact degree for the
+    // degree-based codes); 0 for a code that is not a cached angular unit.
+    double radians_per_angle_unit(code_t unit_code) const;
     // Brings the map into the normal form in which two maps compare.
     void conversion_parameters(const std::vector<code_t>& methods, parameter_map& parameters) const;
     // Appends PROJCS[<the parameters and their UNIT>] to the node; false for a null node.
@@ -512,8 +526,10 @@ private:
         bool deprecated = false;
     };
     std::vector<operation_candidate> operation_candidates(code_t source, code_t target);
+    // deprecated tells whether the answer is a deprecated operation (the
+    // only kind that passed).
     code_t best_operation(const std::vector<operation_candidate>& candidates, code_t extent, int type,
-                          double threshold);
+                          double threshold, bool& deprecated);
     bool open_connection();
     void clear_dataset_caches();
     static void rebuild_method_groups();

@@ -53,7 +53,9 @@ std::vector<epsg_manager::operation_candidate> epsg_manager::operation_candidate
     }
     if (target != 0)
         sql += " AND target_crs_code=?2";
-    sql += ";";
+    // Between equal scores the first row wins: the newest operation (the
+    // highest code), which replaces its older versions, as PROJ ranks them.
+    sql += " ORDER BY coord_op_code DESC;";
 
     statement rows(*this, sql);
     if (!rows.ok())
@@ -74,7 +76,7 @@ std::vector<epsg_manager::operation_candidate> epsg_manager::operation_candidate
 }
 
 code_t epsg_manager::best_operation(const std::vector<operation_candidate>& candidates, code_t extent, int type,
-                                    double threshold)
+                                    double threshold, bool& deprecated)
 {
     double best_score = std::numeric_limits<double>::max();
     code_t best = 0;
@@ -87,28 +89,40 @@ code_t epsg_manager::best_operation(const std::vector<operation_candidate>& cand
             continue;
         // An operation made for exactly the area of interest beats any other.
         const double score = row.extent == extent && extent != 0 ? accuracy - unknown_accuracy : accuracy;
-        if (score < best_score || (best_deprecated && !row.deprecated && score == best_score)) {
+        // A deprecated operation holds faulty values: any live one beats it,
+        // whatever the accuracies say.
+        const bool better = best == 0 || (best_deprecated && !row.deprecated) ||
+                            (best_deprecated == row.deprecated && score < best_score);
+        if (better) {
             best_score = score;
             best = row.code;
             best_deprecated = row.deprecated;
         }
     }
+    deprecated = best_deprecated;
     return best;
 }
 
 code_t epsg_manager::query_operation(code_t source, code_t target, code_t extent, int type, double threshold)
 {
-    return best_operation(operation_candidates(source, target), extent, type, threshold);
+    bool deprecated = false;
+    return best_operation(operation_candidates(source, target), extent, type, threshold, deprecated);
 }
 
 code_t epsg_manager::find_operation(code_t source, code_t target, code_t extent, int type)
 {
     const std::vector<operation_candidate> candidates = operation_candidates(source, target);
+    // A deprecated answer stands only when no pass finds a live one.
+    code_t first_deprecated = 0;
     for (const double threshold : {1.0, 0.75, 0.25, -1.0}) {
-        if (const code_t code = best_operation(candidates, extent, type, threshold))
+        bool deprecated = false;
+        const code_t code = best_operation(candidates, extent, type, threshold, deprecated);
+        if (code != 0 && !deprecated)
             return code;
+        if (first_deprecated == 0)
+            first_deprecated = code;
     }
-    return 0;
+    return first_deprecated;
 }
 
 } // namespace Vyk::geo2::epsg_db

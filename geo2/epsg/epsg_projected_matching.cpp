@@ -5,6 +5,7 @@
 #include "geo2/epsg/epsg_statement.h"
 #include "geo2/items/dms_angle.h"
 
+#include <cmath>
 #include <initializer_list>
 #include <string>
 
@@ -126,7 +127,18 @@ std::vector<crs_candidate> epsg_manager::projected_crs_candidates(code_t base_cr
     return candidates;
 }
 
-parameter_map epsg_manager::operation_parameters(code_t operation_code)
+double epsg_manager::radians_per_angle_unit(code_t unit_code) const
+{
+    // The dataset stores the degree's factor to 15 digits only.
+    if (unit_code == 9102 || unit_code == 9122 || unit_code == 9110 || unit_code == 9121)
+        return degree_in_radians;
+    const auto found = unit_cache_.find(unit_code);
+    if (found == unit_cache_.end() || found->second.kind() != unit_kind_angle)
+        return 0.0;
+    return found->second.factor();
+}
+
+parameter_map epsg_manager::operation_parameters(code_t operation_code, double radians_per_angle)
 {
     parameter_map parameters;
     statement rows(*this, "SELECT parameter_code,parameter_value,uom_code FROM epsg_coordoperationparamvalue "
@@ -145,7 +157,14 @@ parameter_map epsg_manager::operation_parameters(code_t operation_code)
             value = dms_to_degrees(sexagesimal_nudged(value));
         else if (unit == 9121)
             value = packed_dms_to_degrees(sexagesimal_nudged(value));
-        if (unit >= 9001 && unit <= 9099)
+        // Angles in grads, radians or seconds are brought into the unit asked
+        // for; one already in it keeps its stored digits.
+        const double factor = radians_per_angle_unit(unit);
+        if (factor != 0.0 && radians_per_angle > 0.0 && std::fabs(factor - radians_per_angle) > 1e-15)
+            value = value * factor / radians_per_angle;
+        // Any length unit, the chains and links above 9099 too.
+        if (const auto cached = unit_cache_.find(unit);
+            cached != unit_cache_.end() && cached->second.kind() == unit_kind_length)
             length_unit = unit;
         const std::string keyword = projection_parameter_keyword(parameter);
         if (!keyword.empty())

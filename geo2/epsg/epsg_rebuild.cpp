@@ -1,7 +1,9 @@
 // Rebuilding the dataset file from SQL scripts. All or nothing: the new
 // database is made in a file of its own beside the dataset and takes the
 // dataset's place only when both scripts ran whole, so a failed rebuild never
-// costs the dataset that was there.
+// costs the dataset that was there (deleting it first, a missing or failing
+// script would leave an empty or partial dataset). A script on its own keeps
+// the statements that ran before a failing one.
 #include "core/string_utils.h"
 #include "geo2/epsg/epsg_manager.h"
 
@@ -100,17 +102,21 @@ int epsg_manager::run_sql_script(sqlite3* connection, const std::string& path)
         text.erase(0, 3);
     ReplaceAll(text, "Colombia - region", "Colombia region");
 
-    int result = sqlite3_exec(connection, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
+    // The statements before a failing one are committed: the script's
+    // caller decides what a partial result is worth (the rebuild drops it).
+    sqlite3_exec(connection, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
     char* message = nullptr;
-    if (result == SQLITE_OK)
-        result = sqlite3_exec(connection, text.c_str(), nullptr, nullptr, &message);
-    if (result == SQLITE_OK)
-        result = sqlite3_exec(connection, "COMMIT TRANSACTION;", nullptr, nullptr, &message);
-    if (result != SQLITE_OK) {
-        // Nothing of a script that failed stays.
-        sqlite3_exec(connection, "ROLLBACK TRANSACTION;", nullptr, nullptr, nullptr);
-        record_error(result, message, {});
+    int result = sqlite3_exec(connection, text.c_str(), nullptr, nullptr, &message);
+    char* end_message = nullptr;
+    const int ended = sqlite3_exec(connection, "END TRANSACTION;", nullptr, nullptr, &end_message);
+    if (result == SQLITE_OK && ended != SQLITE_OK) {
+        result = ended; // a commit that fails is the script's failure
+        message = end_message;
+    } else {
+        sqlite3_free(end_message);
     }
+    if (result != SQLITE_OK)
+        record_error(result, message, {});
     return result;
 }
 

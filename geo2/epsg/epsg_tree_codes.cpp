@@ -52,10 +52,7 @@ bool rename_node(wkt_object* node, const name_map& names)
     if (node == nullptr)
         return false;
     const std::string& keyword = node->keyword;
-    const bool renamable = keyword == "COMPD_CS" || keyword == "FITTED_CS" || keyword == "GEOCCS"
-                        || keyword == "GEOGCS" || keyword == "PROJCS" || keyword == "VERT_CS"
-                        || keyword == "LOCAL_CS";
-    if (renamable) {
+    if (epsg_db::is_crs_node(*node) || keyword == "VERT_CS" || keyword == "LOCAL_CS") {
         if (const auto found = names.find(node->name()); found != names.end())
             return node->set_value(0, found->second);
     }

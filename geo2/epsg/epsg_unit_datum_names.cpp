@@ -119,6 +119,10 @@ code_t epsg_manager::unit_code(const wkt_object* node) const
         return code;
     if (const code_t code = lookup_code(unit_by_name_, name))
         return code;
+    // The cache holds the names as stored, which the key above misses unless
+    // they are lower-case words ("British chain (Sears 1922 truncated)").
+    if (const auto stored = unit_by_name_.find(unit->value(0)); stored != unit_by_name_.end())
+        return stored->second;
     return unit_code_by_factor(unit->value_as_double(1), node);
 }
 

@@ -1,6 +1,7 @@
 #include "geo2/wkt/const_wkt_object.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -311,6 +312,100 @@ wkt_object const_wkt_object::to_wkt_object(const const_wkt_object_node& node)
     for (const auto& c : node.child_nodes())
         out.add_child(to_wkt_object(c));
     return out;
+}
+
+namespace {
+
+bool const_is_number(wkt::token_type type)
+{
+    return type == wkt::token_type::integer || type == wkt::token_type::decimal || type == wkt::token_type::exponent;
+}
+
+// Values from the first compared one: same types, texts for quoted and word
+// values, numbers within 1e-7, date and unclassified values not compared.
+bool const_equal_values(const const_wkt_object_node& first, const const_wkt_object_node& second, bool compare_names)
+{
+    std::size_t start = 0;
+    if (first.keyword() == "AXIS") {
+        start = 1;
+    } else if (!compare_names) {
+        for (const char* k : {"COMPD_CS", "FITTED_CS", "GEOCCS", "GEOGCS", "PROJCS", "VERT_CS", "LOCAL_CS", "DATUM",
+                              "SPHEROID", "TRANSFORM", "PROJECTION_NAME"}) {
+            if (first.keyword() == k)
+                start = 1;
+        }
+    }
+    const std::size_t count = first.value_count();
+    for (std::size_t i = start; i < count; ++i) {
+        const wkt::token& a = first.value_tokens_begin()[i];
+        const wkt::token& b = second.value_tokens_begin()[i];
+        if (a.type != b.type)
+            return false;
+        if (a.type == wkt::token_type::quoted_text || a.type == wkt::token_type::word) {
+            if (a.view() != b.view())
+                return false;
+        } else if (const_is_number(a.type)) {
+            const double x = std::strtod(std::string(a.view()).c_str(), nullptr);
+            const double y = std::strtod(std::string(b.view()).c_str(), nullptr);
+            if (!(std::fabs(x - y) <= 1e-7))
+                return false;
+        }
+    }
+    return true;
+}
+
+long const_trivial_transforms(const const_wkt_object_node& node)
+{
+    long count = 0;
+    for (const auto& c : node.child_nodes())
+        count += wkt::is_trivial_transform(const_wkt_object::to_wkt_object(c)) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+bool const_wkt_object::equal(const const_wkt_object_node& first, const const_wkt_object_node& second,
+                             bool compare_names)
+{
+    if (&first == &second)
+        return true;
+    if (first.keyword() != second.keyword() || first.keyword_token().type != second.keyword_token().type ||
+        first.value_count() != second.value_count())
+        return false;
+    if (!const_equal_values(first, second, compare_names))
+        return false;
+
+    long first_count = first.child_count();
+    long second_count = second.child_count();
+    for (const char* k : {"AUTHORITY", "UNIT", "PROJECTION_NAME"}) {
+        const auto* a = first.child(k);
+        const auto* b = second.child(k);
+        first_count -= a != nullptr ? 1 : 0;
+        second_count -= b != nullptr ? 1 : 0;
+        const bool counts = compare_names || std::string_view(k) != "PROJECTION_NAME";
+        if (a != nullptr && b != nullptr && counts && !equal(*a, *b, compare_names))
+            return false;
+    }
+    first_count -= const_trivial_transforms(first);
+    second_count -= const_trivial_transforms(second);
+    if (first_count != second_count)
+        return false;
+
+    auto from = first.child_nodes().begin();
+    if (first.is_list() && first_count != 0) {
+        if (second.child_nodes().empty() || !equal(*from, *second.child_nodes().begin(), compare_names))
+            return false;
+        ++from;
+    }
+    for (auto c = from; c != first.child_nodes().end(); ++c) {
+        if (c->keyword() == "AUTHORITY" || c->keyword() == "UNIT" || c->keyword() == "PROJECTION_NAME")
+            continue;
+        const bool matched = std::any_of(second.child_nodes().begin(), second.child_nodes().end(),
+                                         [&](const const_wkt_object_node& d) { return equal(*c, d, compare_names); });
+        if (!matched && !wkt::is_trivial_transform(*c))
+            return false;
+    }
+    return true;
 }
 
 namespace wkt {

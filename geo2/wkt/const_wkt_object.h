@@ -116,6 +116,13 @@ public:
     // A mutable copy of a node and its subtree; the root converts into a
     // keyword-less node.
     static wkt_object to_wkt_object(const const_wkt_object_node& node);
+    // wkt::equal on read-only nodes, except: keyword token types must agree;
+    // names are skipped by exact keyword (a PROJECTION's name is compared);
+    // value types must agree, quoted and word values are equal texts, numbers
+    // within 1e-7 inclusive, dates and unclassified values not compared;
+    // AUTHORITY, UNIT and PROJECTION_NAME are taken by exact keyword; every
+    // root compares its first children in place. Not symmetric.
+    static bool equal(const const_wkt_object_node& first, const const_wkt_object_node& second, bool compare_names);
 
 private:
     static wkt::tokenizer make_tokenizer();

@@ -252,11 +252,18 @@ grid_model_parameters geoid_model_info::to_grid_model_parameters() const
     if (has_accuracy)
         item.set_accuracy(accuracy, false);
     const datum_ellipsoid e = source_ellipsoid();
+    // Parameters 10 and 11 hold the source and target CRS names.
     if (e.a() > 0.0 && e.f() >= 0.0) {
         item.set_source_ellipsoid(e, false);
+        if (!geogcs_name.empty())
+            item.set_source_ellipsoid_name(geogcs_name, false);
     } else if (!geogcs_name.empty()) {
         item.set_source_ellipsoid_by_name(geogcs_name, false);
+        item.set_source_ellipsoid_name(geogcs_name, false);
     }
+    if (!vertcs_name.empty())
+        item.set_target_ellipsoid_name(vertcs_name, false);
+    model_detail::name_world_area(item, area_name);
     return item;
 }
 

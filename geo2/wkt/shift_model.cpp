@@ -4,6 +4,7 @@
 #include "geo2/grids/grid_checks.h"
 #include "geo2/wkt/const_wkt_object.h"
 #include "geo2/wkt/wkt_object.h"
+#include "geo2/wkt/wkt_reader.h"
 #include "geo2/wkt/wkt_units.h"
 
 #include <cctype>
@@ -41,18 +42,12 @@ bool read_model_id(const std::string& text, qid_type& id, bool& is_number)
     return true;
 }
 
-datum_ellipsoid read_spheroid(const const_wkt_object_interface& spheroid)
+datum_ellipsoid read_spheroid(const const_wkt_object_node& spheroid)
 {
-    const std::string name = spheroid.name();
-    if (spheroid.value_count() < 3)
-        return datum_ellipsoid::undefined(name);
-    const double a = spheroid.value_as_double(1);
-    const double inverse_flattening = spheroid.value_as_double(2);
-    if (!(a > 0.0) || inverse_flattening < 0.0 || (inverse_flattening > 0.0 && inverse_flattening <= 1.0))
-        return datum_ellipsoid::undefined(name);
-    datum_ellipsoid result(name, a, inverse_flattening);
-    if (const auto* citation = spheroid.child_with_value("AUTHORITY", "EPSG"))
-        result.set_authority("EPSG", citation->value_as_int(1));
+    wkt_reader reader;
+    datum_ellipsoid result;
+    if (!reader.read_ellipsoid(const_wkt_object::to_wkt_object(spheroid), result))
+        return datum_ellipsoid::undefined(spheroid.name());
     return result;
 }
 
@@ -277,6 +272,14 @@ grid_model_parameters shift_model_info::to_grid_model_parameters() const
         item.set_target_ellipsoid(target_ellipsoid, false);
     else if (!target_name.empty())
         item.set_target_ellipsoid_by_name(target_name, false);
+    // Parameters 10, 11 and 12 hold the source, target and projected CRS names.
+    if (!source_name.empty())
+        item.set_source_ellipsoid_name(source_name, false);
+    if (!target_name.empty())
+        item.set_target_ellipsoid_name(target_name, false);
+    if (!projcs_name.empty())
+        item.set_model_text(projcs_name, false);
+    model_detail::name_world_area(item, area_name);
     return item;
 }
 

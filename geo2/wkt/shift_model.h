@@ -30,8 +30,10 @@ namespace wkt {
 // hexadecimal number. False for a short text without a number or beyond the
 // int range. Throws hex_error for a bad hexadecimal digit.
 bool read_model_id(const std::string& text, qid_type& id, bool& is_number);
-// A SPHEROID node as an ellipsoid; the unset ellipsoid under its name when unreadable.
-datum_ellipsoid read_spheroid(const const_wkt_object_interface& spheroid);
+// A SPHEROID node read as the WKT reader reads it (its UNIT, a semi-minor
+// axis for a third value above 1000); the unset ellipsoid under its name when
+// the reader refuses it.
+datum_ellipsoid read_spheroid(const const_wkt_object_node& spheroid);
 // EPSG code of the node's AUTHORITY["EPSG", code] child, else 0.
 std::int32_t epsg_code_of(const const_wkt_object_interface& node);
 } // namespace wkt
@@ -115,6 +117,18 @@ inline std::string folder_of(const std::string& path)
 inline bool usable_unit(const unit_of_measure& unit)
 {
     return !unit.name().empty() && unit.factor() > 1.5696105811844188e-11;
+}
+
+// A non-empty area name gives the parameters the "World" box under that name,
+// as the position lookups name a model's area; an empty one changes nothing.
+inline void name_world_area(grid_model_parameters& item, const std::string& area_name)
+{
+    if (area_name.empty())
+        return;
+    radian_area_of_use area = default_area_of_use();
+    area.set_name(area_name);
+    item.set_area(std::move(area));
+    item.validate_area();
 }
 
 // Of the candidates inside the region (or all, without a position), the one with the greatest key.

@@ -104,7 +104,7 @@ int balanced_digits(double m)
 
 } // namespace
 
-precision::number_format precision::format_for(double x) const
+precision::number_format precision::format_spec(double x) const
 {
     const double m = std::fabs(x);
     if (m <= 1e-16)
@@ -147,7 +147,7 @@ std::string format_number(double x, const precision& policy)
 {
     if (std::fabs(x) <= 2.220446049250313e-16)
         return "0";
-    const precision::number_format format = policy.format_for(x);
+    const precision::number_format format = policy.format_spec(x);
     const bool scientific = format.notation == std::ios_base::scientific;
     // The digits printf gives, without a stream per number. A fixed number
     // here is below 1e8 in magnitude, so 32 places besides the digits hold
@@ -189,6 +189,11 @@ std::string format_number(double x, std::int32_t fixed_digits, std::int32_t extr
     if (fixed_digits >= 0)
         return format_number(x, fixed_precision(fixed_digits));
     return format_number(x, balanced_precision(extra_decimals));
+}
+
+std::string number_text(double x)
+{
+    return format_number(x, -1, -1);
 }
 
 } // namespace wkt

@@ -25,7 +25,7 @@ public:
 
     // 0 digits fixed for |x| <= 1e-16; otherwise scientific below 1e-5 and
     // above 1e8, fixed between, with digits(|x|).
-    number_format format_for(double x) const;
+    number_format format_spec(double x) const;
 };
 
 // Decimals added to what a policy derives; a negative request counts as 0.
@@ -80,6 +80,8 @@ std::string format_number(double x, const precision& policy);
 // fixed_precision(fixed_digits) when fixed_digits >= 0, otherwise
 // balanced_precision(extra_decimals); (-1, -1) is balanced without extras.
 std::string format_number(double x, std::int32_t fixed_digits, std::int32_t extra_decimals);
+// format_number(x, -1, -1): balanced, no extra decimals.
+std::string number_text(double x);
 
 } // namespace wkt
 } // namespace Vyk::geo2

@@ -38,6 +38,12 @@ public:
     bool operator==(const wkt_value& other) const { return kind == other.kind && text == other.text; }
     bool operator!=(const wkt_value& other) const { return !(*this == other); }
 
+    // Tolerant comparisons: equal kinds, unquoted values as numbers within
+    // 1e-7 (words read as 0); quoted values as equal texts, or, in the
+    // second, any two quoted values as equal.
+    bool equals_tolerantly(const wkt_value& other) const;
+    bool equals_ignoring_quoted(const wkt_value& other) const;
+
     // The text, between double quotes when quoted.
     std::string to_string() const;
 

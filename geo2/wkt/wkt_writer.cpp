@@ -2,6 +2,8 @@
 // AUTHORITY and the PARAMETER helpers every builder uses.
 #include "geo2/wkt/wkt_writer.h"
 
+#include "geo2/grids/grid_model_item.h"
+
 #include "core/string_utils.h"
 #include "geo2/manager/coordinate_manager.h"
 #include "geo2/manager/transform_manager.h"
@@ -403,6 +405,38 @@ void wkt_writer::add_authority(const authority& citation, wkt_object& parent) co
 {
     wkt_object& node = parent.append_child();
     parent.settle_last_child(build_authority(citation, node));
+}
+
+void wkt_writer::add_parameter_with_optional_unit(const std::string& name, double value, const unit_of_measure& unit,
+                                                  wkt_object& parent) const
+{
+    wkt_object& parameter = parent.append_child();
+    wkt::fill_parameter(parameter, name, value, unit_based_precision(unit, precision_));
+    if (option_ == 1)
+        add_unit(unit, parameter);
+}
+
+void wkt_writer::add_unit_only_parameter(const std::string& name, const unit_of_measure& unit,
+                                         wkt_object& parent) const
+{
+    wkt_object& parameter = parent.append_child();
+    parameter.keyword = "PARAMETER";
+    parameter.add_value(name);
+    add_unit(unit, parameter);
+}
+
+void wkt_writer::add_model_accuracy(const grid_model_item& model, const unit_of_measure& unit,
+                                    wkt_object& parent) const
+{
+    add_accuracy(model.accuracy() / unit.factor(), unit, parent);
+}
+
+void wkt_writer::add_axis(const std::string& name, const std::string& direction, wkt_object& parent) const
+{
+    wkt_object& axis = parent.append_child();
+    axis.keyword = "AXIS";
+    axis.add_value(name);
+    axis.add_unquoted_value(direction);
 }
 
 wkt_writer::geographic_unit_scope::geographic_unit_scope(wkt_writer& writer, const geodetic_datum& datum,

@@ -13,6 +13,7 @@
 //
 // Writing a manager may change it: references are resolved, and generated
 // names of projected, compound and fitted CRSs are stored in it.
+#include "geo2/items/item_mixins.h"
 #include "geo2/wkt/wkt_object.h"
 #include "geo2/wkt/wkt_number.h"
 #include "geo2/wkt/wkt_reader.h"
@@ -33,6 +34,7 @@ class engineering_grid;
 class fixed_vertical_offset;
 class geodetic_datum;
 class geoid_model;
+class grid_model_item;
 class map_projection;
 class norway_offshore_transformation;
 class projection;
@@ -277,6 +279,30 @@ public:
                                      wkt_object& parent) const;
     void add_unit(const unit_of_measure& unit, wkt_object& parent) const;
     void add_authority(const authority& citation, wkt_object& parent) const;
+    // As add_unit_parameter, the UNIT node only with option 1.
+    void add_parameter_with_optional_unit(const std::string& name, double value, const unit_of_measure& unit,
+                                          wkt_object& parent) const;
+    // PARAMETER[name,UNIT[...]]: no value.
+    void add_unit_only_parameter(const std::string& name, const unit_of_measure& unit, wkt_object& parent) const;
+    // add_accuracy of the model's accuracy over the unit's factor.
+    void add_model_accuracy(const grid_model_item& model, const unit_of_measure& unit, wkt_object& parent) const;
+    // AXIS[name,DIRECTION]: the direction unquoted.
+    void add_axis(const std::string& name, const std::string& direction, wkt_object& parent) const;
+
+    // The (id, text) pairs of the set parameters of any parameter block in
+    // ascending ids, id 0 left out when asked; true when there is one.
+    template <class Id>
+    bool parameter_texts(const parameter_item<Id>& block, std::vector<std::pair<Id, std::string>>& list,
+                         bool drop_first) const
+    {
+        list.clear();
+        for (std::int32_t i = drop_first ? 1 : 0; i < block.parameter_count(); ++i) {
+            const auto id = static_cast<Id>(i);
+            if (block.is_parameter_set(id))
+                list.emplace_back(id, block.parameter_text(id));
+        }
+        return !list.empty();
+    }
 
 private:
     // While build_crs writes a datum, its GEOGCS takes the manager's angular

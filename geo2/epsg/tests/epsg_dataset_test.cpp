@@ -193,6 +193,9 @@ TEST_F(EpsgDataset, CodeQueries)
     EXPECT_EQ(manager->geographic_2d_crs_of_datum(6277), 4277);
     EXPECT_EQ(manager->datum_code_of_crs(27700), 6277);
     EXPECT_EQ(manager->datum_code_of_crs(7405), 6277);
+    // Compound CRSs on a geographic horizontal CRS: its own datum.
+    EXPECT_EQ(manager->datum_code_of_crs(7400), 6807);
+    EXPECT_EQ(manager->datum_code_of_crs(6700), 6301);
     EXPECT_EQ(manager->datum_ellipsoid_code(6326), 7030); // the ensemble's first member
     std::string conversion = "unchanged";
     EXPECT_EQ(manager->projection_conversion_of_crs(4326, conversion), 0);
@@ -242,6 +245,9 @@ TEST_F(EpsgDataset, OperationSearchAgainstProj)
         EXPECT_NE(std::find(c.proj_candidates.begin(), c.proj_candidates.end(), found), c.proj_candidates.end())
             << found << " is not among PROJ's candidates for " << c.source << " to " << c.target;
     }
+    // BD72 to WGS 84: 15749 has the best accuracy but is deprecated; 15929
+    // replaces it.
+    EXPECT_EQ(manager->find_operation(4313, 4326, 0, 2), 15929);
     // NAD27 to NAD83: only the NADCON grid shift, which type 0 refuses. (PROJ
     // 9.1.1 lists 1462, 9111, 8555 and 8549 instead: NTv1, NADCON5 and others
     // that no search type here runs, or whose extent it rates lower.)

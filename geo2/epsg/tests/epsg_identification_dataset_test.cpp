@@ -147,3 +147,99 @@ TEST_F(EpsgIdentificationDataset, RoundTrip)
 }
 
 } // namespace epsg_identification_dataset_test
+
+namespace epsg_identification_dataset_test {
+
+// Projected CRSs whose conversions store angles in grads or lengths in a unit
+// above 9099, identified by their parameters alone (no AUTHORITY, an unknown
+// name), and the angles their texts carry (degrees on a GEOGCS in degrees,
+// grads on one in grads, as WKT1 readers take them).
+TEST_F(EpsgIdentificationDataset, ParametersInGradsAndChains)
+{
+    struct grads_case
+    {
+        code_t code;
+        const char* parameter; // as the text must carry it
+        const char* why;
+    };
+    const grads_case cases[] = {
+        {26191, R"(PARAMETER["latitude_of_origin",33.3])", "37 grad on a base in degrees"},
+        {30491, R"(PARAMETER["latitude_of_origin",36])", "40 grad on a base in degrees"},
+        {22391, R"(PARAMETER["latitude_of_origin",36])", "40 grad on a base in degrees"},
+        {22780, R"(PARAMETER["latitude_of_origin",34.2])", "38 grad on a base in degrees"},
+        {27572, R"(PARAMETER["latitude_of_origin",52])", "52 grad on a base in grads"},
+        {3167, "UNIT[\"British chain (Sears 1922 truncated)\"", "a length unit of code 9301"},
+    };
+    std::string messages;
+    for (const grads_case& c : cases) {
+        const std::string text = manager->crs_wkt(c.code, false, 0, messages);
+        EXPECT_NE(text.find(c.parameter), std::string::npos) << c.code << " (" << c.why << "): " << text;
+        wkt_object tree(text);
+        tree.remove_all("AUTHORITY");
+        wkt_object* projected = tree.child_at(0);
+        ASSERT_NE(projected, nullptr) << c.code;
+        ASSERT_TRUE(projected->set_value(0, "Unknown name")) << c.code;
+        crs_codes found;
+        manager->identify(tree, found);
+        EXPECT_EQ(found.projected_code, c.code) << c.why << ": " << tree.to_string(false);
+    }
+}
+
+// Every live projected CRS on a supported method whose conversion stores an
+// angle in another unit than the degree (grads, radians) or a length in a
+// unit above 9099: identified by its parameters alone.
+TEST_F(EpsgIdentificationDataset, EveryConversionInOtherUnitsByParameters)
+{
+    const auto& supported = get_supported_projection_methods();
+    std::vector<code_t> codes;
+    {
+        statement rows(*manager,
+                       "SELECT DISTINCT c.coord_ref_sys_code, o.coord_op_method_code FROM epsg_coordinatereferencesystem c "
+                       "JOIN epsg_coordoperation o ON o.coord_op_code = c.projection_conv_code "
+                       "JOIN epsg_coordoperationparamvalue v ON v.coord_op_code = o.coord_op_code "
+                       "JOIN epsg_unitofmeasure u ON u.uom_code = v.uom_code "
+                       "WHERE c.coord_ref_sys_kind = 'projected' AND c.deprecated = 0 AND c.coord_ref_sys_code < 32767 "
+                       "AND ((u.unit_of_meas_type = 'angle' AND v.uom_code NOT IN (9102, 9110, 9121, 9122)) OR "
+                       "(u.unit_of_meas_type = 'length' AND v.uom_code > 9099))");
+        while (rows.step()) {
+            if (std::find(supported.begin(), supported.end(), rows.code(1)) != supported.end())
+                codes.push_back(rows.code(0));
+        }
+    }
+    EXPECT_GT(codes.size(), 20U);
+    std::string messages;
+    std::vector<std::string> misses;
+    for (const code_t code : codes) {
+        wkt_object tree(manager->crs_wkt(code, false, 0, messages));
+        tree.remove_all("AUTHORITY");
+        wkt_object* projected = tree.child_at(0);
+        if (projected == nullptr || !projected->set_value(0, "Unknown name")) {
+            misses.push_back(std::to_string(code) + " (no text)");
+            continue;
+        }
+        crs_codes found;
+        manager->identify(tree, found);
+        if (found.projected_code == code)
+            continue;
+        // The comparison cannot tell two methods of one family apart when
+        // their values agree: 29702 (Laborde approximation, variant B) has
+        // those of 29701 (Laborde, 9813), whose shorter name wins.
+        std::string ignored;
+        const code_t own = manager->projection_conversion_of_crs(code, ignored);
+        const code_t other = manager->projection_conversion_of_crs(found.projected_code, ignored);
+        const auto methods = manager->projection_method_codes(projected->find("PROJECTION")->name());
+        parameter_map a = manager->operation_parameters(own);
+        parameter_map b = manager->operation_parameters(other);
+        manager->conversion_parameters(methods, a);
+        manager->conversion_parameters(methods, b);
+        wkt_object own_tree;
+        wkt_object other_tree;
+        manager->parameters_node(a, &own_tree);
+        manager->parameters_node(b, &other_tree);
+        if (other == 0 || !Vyk::geo2::wkt::equal(own_tree, other_tree, true))
+            misses.push_back(std::to_string(code) + " -> " + std::to_string(found.projected_code));
+    }
+    EXPECT_TRUE(misses.empty()) << misses.size() << " of " << codes.size() << ", the first " << misses.front();
+}
+
+} // namespace epsg_identification_dataset_test

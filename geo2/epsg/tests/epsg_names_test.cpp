@@ -169,6 +169,29 @@ TEST(EpsgIdentifiers, NamingStyles)
     EXPECT_EQ(m.name_case(), 0);
 }
 
+TEST(EpsgIdentifiers, CrsNodes)
+{
+    // has_keyword's test: the keyword given begins with the node's keyword,
+    // after leading blanks.
+    const struct
+    {
+        const char* text;
+        bool crs;
+    } cases[] = {
+        {"COMPD_CS[\"c\"]", true}, {"FITTED_CS[\"f\"]", true}, {"GEOCCS[\"g\"]", true},
+        {"GEOGCS[\"g\"]", true},   {"PROJCS[\"p\"]", true},    {"VERT_CS[\"v\"]", false},
+        {"LOCAL_CS[\"l\"]", false}, {"DATUM[\"d\"]", false},     {"GEOG[\"prefix\"]", true},
+        {"geogcs[\"case\"]", false},
+    };
+    for (const auto& c : cases) {
+        const Vyk::geo2::wkt_object tree(c.text);
+        ASSERT_EQ(tree.child_count(), 1U) << c.text;
+        EXPECT_EQ(is_crs_node(*tree.child_at(0)), c.crs) << c.text;
+    }
+    // The keyword-less container of a parsed text is none.
+    EXPECT_FALSE(is_crs_node(Vyk::geo2::wkt_object("GEOGCS[\"a\"],PROJCS[\"b\"]")));
+}
+
 TEST(EpsgIdentifiers, TextHelpers)
 {
     std::string text = "a__b___c";

@@ -115,6 +115,9 @@ INSERT INTO epsg_coordoperation (coord_op_code, coord_op_name, coord_op_type, so
     (990441, 'Fixture deprecated accuracy 1', 'transformation', 990309, 990310, 1.0, 9603, 1),
     (990442, 'Fixture live accuracy 2', 'transformation', 990309, 990310, 2.0, 9603, 0),
     (990443, 'Fixture reversed direction', 'transformation', 990310, 990309, 0.5, 9603, 0),
+    (990444, 'Fixture deprecated, whole area', 'transformation', 990317, 990318, 1.0, 9603, 1),
+    (990445, 'Fixture live, 60 % of the area', 'transformation', 990317, 990318, 5.0, 9603, 0),
+    (990446, 'Fixture deprecated, the only one', 'transformation', 990319, 990320, 1.0, 9603, 1),
     (990451, 'Fixture from NTF', 'transformation', 4275, 990312, 1.0, 9603, 0),
     (990461, 'Fixture covering 60 %', 'transformation', 990313, 990314, 1.0, 9603, 0),
     (990471, 'Fixture conversion', 'conversion', 990315, 990316, 1.0, 9603, 0);
@@ -130,6 +133,9 @@ INSERT INTO epsg_usage (usage_code, object_table_name, object_code, extent_code,
     (990541, 'epsg_coordoperation', 990441, 1262, 1027),
     (990542, 'epsg_coordoperation', 990442, 1262, 1027),
     (990543, 'epsg_coordoperation', 990443, 1262, 1027),
+    (990544, 'epsg_coordoperation', 990444, 990103, 1027),
+    (990545, 'epsg_coordoperation', 990445, 990311, 1027),
+    (990546, 'epsg_coordoperation', 990446, 1262, 1027),
     (990551, 'epsg_coordoperation', 990451, 1262, 1027),
     (990561, 'epsg_coordoperation', 990461, 990311, 1027),
     (990571, 'epsg_coordoperation', 990471, 1262, 1027);
@@ -177,8 +183,15 @@ TEST_F(EpsgOperationSearch, DeprecatedRows)
 {
     // Equal scores: the live row wins, whichever the engine returns first.
     EXPECT_EQ(manager->find_operation(990305, 990306, 0, 0), 990422);
-    // A better score wins even when deprecated.
-    EXPECT_EQ(manager->find_operation(990309, 990310, 0, 0), 990441);
+    // A live row beats a deprecated one of better accuracy (BD72 to WGS 84
+    // took a deprecated TOWGS84 that put heights 16 m off).
+    EXPECT_EQ(manager->find_operation(990309, 990310, 0, 0), 990442);
+    EXPECT_EQ(manager->query_operation(990309, 990310, 0, 0, 1.0), 990442);
+    // ...also when only a later, lower coverage pass finds the live one.
+    EXPECT_EQ(manager->query_operation(990317, 990318, 990103, 0, 1.0), 990444);
+    EXPECT_EQ(manager->find_operation(990317, 990318, 990103, 0), 990445);
+    // Without a live one the deprecated row still answers.
+    EXPECT_EQ(manager->find_operation(990319, 990320, 0, 0), 990446);
 }
 
 TEST_F(EpsgOperationSearch, TheSearchIsDirected)

@@ -196,7 +196,7 @@ TEST(EpsgRebuildScripts, ScriptTexts)
     }
 }
 
-TEST(EpsgRebuildScripts, FailingScriptCommitsNothing)
+TEST(EpsgRebuildScripts, FailingScriptKeepsTheStatementsBeforeIt)
 {
     const temp_folder folder;
     const std::string script = folder.file("script.sql");
@@ -207,7 +207,11 @@ TEST(EpsgRebuildScripts, FailingScriptCommitsNothing)
     epsg_manager m("");
     EXPECT_EQ(m.run_sql_script(db.get(), script), SQLITE_ERROR);
     EXPECT_EQ(m.last_error(), "SQLITE_ERROR : no such table: nowhere");
-    EXPECT_EQ(db.text("SELECT count(*) FROM t;"), "0");
+    EXPECT_EQ(db.text("SELECT count(*) FROM t;"), "2");
+    // The transaction was ended: the next script starts one of its own.
+    write_file(script, "INSERT INTO t VALUES ('three');\n");
+    EXPECT_EQ(m.run_sql_script(db.get(), script), 0) << m.last_error();
+    EXPECT_EQ(db.text("SELECT count(*) FROM t;"), "3");
 
     EXPECT_EQ(m.run_sql_script(db.get(), folder.file("missing.sql")), 1);
     EXPECT_EQ(m.last_error(), "FILE_ERROR");

@@ -288,7 +288,11 @@ TEST_F(EpsgDatasetWkt, Towgs84OperationsStoredInOtherUnits)
             converted.push_back(code);
     }
     EXPECT_GT(chosen, 8);
-    EXPECT_EQ(converted, (std::vector<code_t>{4149, 4231, 4289, 4617, 4660, 4801, 5451, 9333}));
+    // No deprecated operation is chosen while a live one exists: 4152 takes
+    // 1901 (rotations in radians), not the deprecated 15930; 5451 takes the
+    // live 5470 (metres), not the deprecated 5473. Between equal scores the
+    // newest wins: 4283 takes 9688 (millimetres, milliarc-seconds) over 1150.
+    EXPECT_EQ(converted, (std::vector<code_t>{4149, 4152, 4231, 4283, 4289, 4617, 4660, 4801, 9333}));
     // Operation 9383 stores its rotations in milliarc-seconds. PROJ 9.1.1:
     // projinfo -o WKT1_GDAL --single-line --boundcrs-to-wgs84 EPSG:9333
     //   -> TOWGS84[0,0,0,-0.008393,0.000749,-0.010276,0]
@@ -297,6 +301,43 @@ TEST_F(EpsgDatasetWkt, Towgs84OperationsStoredInOtherUnits)
     // 2.484 cc is 0.80482 arc-seconds, negated for the position-vector form.
     EXPECT_EQ(manager->towgs84(4149, 0, messages),
               "TOWGS84[660.077,13.551,369.344,-0.804816,-0.577692,-0.952236,5.66]");
+}
+
+// The TOWGS84 search of every geographic 2D CRS, without an area and with the
+// CRS's own: a deprecated operation only where no live one of a TOWGS84
+// method exists (9 of these searches took a deprecated one, BD72 among them).
+TEST_F(EpsgDatasetWkt, NoDeprecatedTowgs84WhileALiveOneExists)
+{
+    statement_rows rows(*manager, "SELECT coord_ref_sys_code,coord_ref_sys_code FROM epsg_coordinatereferencesystem "
+                                  "WHERE coord_ref_sys_kind='geographic 2D' AND coord_ref_sys_code<32767;");
+    std::string methods;
+    for (const auto method : towgs84_methods)
+        methods += (methods.empty() ? "" : ",") + std::to_string(method);
+    int searched = 0;
+    int with_deprecated = 0;
+    std::vector<code_t> faults;
+    for (const auto& [code, same] : rows.pairs) {
+        const auto rotation = manager->rotation_targets().find(code);
+        const code_t source = rotation != manager->rotation_targets().end() ? rotation->second : code;
+        statement counts(*manager, ("SELECT sum(deprecated=0),sum(deprecated=1) FROM epsg_coordoperation WHERE "
+                                    "coord_op_type='transformation' AND target_crs_code=4326 AND source_crs_code=?1 "
+                                    "AND coord_op_method_code IN (" + methods + ");").c_str());
+        counts.bind(1, source);
+        if (!counts.step() || counts.code(0) == 0)
+            continue;
+        with_deprecated += counts.code(1) != 0 ? 1 : 0;
+        for (const code_t extent : {code_t{0}, manager->crs_extent_code(code)}) {
+            ++searched;
+            const code_t chosen = manager->find_operation(source, 4326, extent, 2);
+            statement deprecated(*manager, "SELECT deprecated FROM epsg_coordoperation WHERE coord_op_code=?1;");
+            deprecated.bind(1, chosen);
+            if (chosen == 0 || (deprecated.step() && deprecated.code(0) == 1))
+                faults.push_back(code);
+        }
+    }
+    EXPECT_GT(searched, 500);
+    EXPECT_GT(with_deprecated, 20);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " searches, the first for " << faults.front();
 }
 
 // A CRS text read by the WKT reader, with the grid point of a longitude and

@@ -183,3 +183,45 @@ TEST(ConstWktObject, BuildAllocatesAtMostThreeTimes)
 }
 
 } // namespace Vyk::geo2::const_wkt_object_tests
+
+namespace Vyk::geo2::const_wkt_object_tests {
+
+TEST(ConstWktObject, TolerantEquality)
+{
+    const struct
+    {
+        const char* first;
+        const char* second;
+        bool compare_names;
+        bool equal;
+    } cases[] = {
+        {"N[6378137.0]", "N[6378137.00000005]", false, true},
+        {"N[6378137.0]", "N[6378137.0000002]", false, false},
+        // Names skipped by exact keyword: a PROJECTION's name is compared.
+        {"SPHEROID[\"A\",1,2]", "SPHEROID[\"B\",1,2]", false, true},
+        {"SPHEROID[\"A\",1,2]", "SPHEROID[\"B\",1,2]", true, false},
+        {"PROJECTION[\"a\"]", "PROJECTION[\"b\"]", false, false},
+        {"AXIS[\"E\",EAST]", "AXIS[\"N\",EAST]", true, true},
+        // Words are texts here, and types must agree.
+        {"AXIS[\"E\",EAST]", "AXIS[\"N\",NORTH]", true, false},
+        {"N[1]", "N[1.0]", false, false},
+        {"N[2017-06-20T12:00:00Z]", "N[2018-01-01T00:00:00Z]", false, true},
+        {"PROJCS[\"p\",UNIT[\"m\",1],AUTHORITY[\"EPSG\",\"1\"]]", "PROJCS[\"q\",UNIT[\"m\",1]]", false, true},
+        {"GEOGCS[\"g\",DATUM[\"d\",1],PRIMEM[\"p\",0]]", "GEOGCS[\"g\",PRIMEM[\"p\",0],DATUM[\"d\",1]]", false, true},
+        {"GEOGCS[\"g\",DATUM[\"d\",1],TRANSFORM[\"t\"]]", "GEOGCS[\"g\",DATUM[\"d\",1]]", false, true},
+        {"A[B[1],B[1]]", "A[B[1],C[2]]", false, true},
+        {"A[B[1]]", "A[B[1],B[1]]", false, false},
+    };
+    for (const auto& c : cases) {
+        const const_wkt_object a(c.first);
+        const const_wkt_object b(c.second);
+        ASSERT_NE(a.children(), nullptr) << c.first;
+        EXPECT_EQ(const_wkt_object::equal(*a.children(), *b.children(), c.compare_names), c.equal)
+            << c.first << " / " << c.second;
+    }
+    // Roots compare their first children in place.
+    EXPECT_TRUE(const_wkt_object::equal(const_wkt_object("A[1]B[2]"), const_wkt_object("A[1]B[2]"), false));
+    EXPECT_FALSE(const_wkt_object::equal(const_wkt_object("A[1]B[2]"), const_wkt_object("B[2]A[1]"), false));
+}
+
+} // namespace Vyk::geo2::const_wkt_object_tests

@@ -229,3 +229,43 @@ TEST(geoid_model_test, lookups_by_vertical_crs_file_and_identifier)
 }
 
 } // namespace Vyk::geo2::test
+
+namespace Vyk::geo2::test {
+
+TEST(geoid_model_test, grid_parameters_field_by_field)
+{
+    auto model = geoid_of(geoid_definition(egm_method));
+    model->definition_path = "/res/geoid/egm2008.wkt";
+    const grid_model_parameters p = model->to_grid_model_parameters();
+    EXPECT_EQ(p.vyk_id(), 17);
+    EXPECT_EQ(p.parameter_text(grid_param_name), "EGM2008 (Earth)");
+    EXPECT_EQ(p.parameter_text(grid_param_authority_code), "3858");
+    EXPECT_EQ(p.parameter_text(grid_param_method_authority_code), "9661");
+    EXPECT_EQ(p.model_kind(), 11);
+    EXPECT_EQ(p.file_name(), "egm2008.grd");
+    EXPECT_EQ(p.folder(), "/res/geoid");
+    EXPECT_DOUBLE_EQ(p.accuracy(), 0.1);
+    EXPECT_NEAR(p.source_ellipsoid().a(), 6378137.0, 1e-9);
+    EXPECT_EQ(p.source_ellipsoid_name(), "WGS 84"); // the source CRS name
+    EXPECT_EQ(p.target_ellipsoid_name(), "MSL height");
+    // The area the name carries in parentheses, over the whole world.
+    EXPECT_EQ(p.area().name(), "Earth");
+    EXPECT_NEAR(p.area().east().value(), 3.141592653589793, 1e-12);
+    EXPECT_NEAR(p.area().south().value(), -1.5707963267948966, 1e-12);
+}
+
+TEST(geoid_model_test, the_source_ellipsoid_is_read_with_its_unit_and_axes)
+{
+    const std::string feet = R"(GEOGCS["NAD27",DATUM["D27",SPHEROID["Clarke 1866",20925832.1645,294.978698213898,)"
+                             R"(UNIT["US survey foot",0.304800609601219]]],AUTHORITY["EPSG","4267"]])";
+    const std::string axes = R"(GEOGCS["NAD83",DATUM["D83",SPHEROID["GRS 1980",6378137,6356752.314140356]],)"
+                             R"(AUTHORITY["EPSG","4269"]])";
+    const auto in_feet = geoid_of(R"(TRANSFORM["T",PARAM_MT["Geoid_Model",PARAMETER["geoid_model_file","g.bin"]],)" +
+                                  feet + "," + msl_5714 + "]");
+    EXPECT_NEAR(in_feet->source_ellipsoid().a(), 6378206.4, 1e-3);
+    const auto by_axes = geoid_of(R"(TRANSFORM["T",PARAM_MT["Geoid_Model",PARAMETER["geoid_model_file","g.bin"]],)" +
+                                  axes + "," + msl_5714 + "]");
+    EXPECT_NEAR(1.0 / by_axes->source_ellipsoid().f(), 298.257222101, 1e-6);
+}
+
+} // namespace Vyk::geo2::test

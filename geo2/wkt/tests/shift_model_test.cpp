@@ -208,3 +208,51 @@ TEST(shift_model_test, grid_parameters_carry_the_identifier_kind_folder_and_file
 }
 
 } // namespace Vyk::geo2::test
+
+namespace Vyk::geo2::test {
+
+// The SPHEROIDs are read as the WKT reader reads them: a Clarke 1866 in US
+// survey feet, a GRS 1980 given by its semi-minor axis.
+TEST(shift_model_test, grid_parameters_field_by_field)
+{
+    const std::string feet = R"(GEOGCS["NAD27 in feet",DATUM["D27",SPHEROID["Clarke 1866",20925832.1645,)"
+                             R"(294.978698213898,UNIT["US survey foot",0.304800609601219]]],AUTHORITY["EPSG","4267"]])";
+    const std::string axes = R"(GEOGCS["NAD83",DATUM["D83",SPHEROID["GRS 1980",6378137,6356752.314140356]],)"
+                             R"(AUTHORITY["EPSG","4269"]])";
+    auto model = std::make_shared<shift_model_info>(*model_of(transform(
+        "NAD27 to NAD83", feet + "," + axes + "," + nadcon("conus.las") + R"(,AUTHORITY["EPSG","1241"],AUTHORITY["VYK","54"])")));
+    model->definition_path = "/data/shift/conus.wkt";
+    model->area_name = "CONUS";
+    const grid_model_parameters p = model->to_grid_model_parameters();
+    EXPECT_EQ(p.vyk_id(), 54);
+    EXPECT_EQ(p.parameter_text(grid_param_name), "NAD27 to NAD83");
+    EXPECT_EQ(p.parameter_text(grid_param_authority_name), "EPSG");
+    EXPECT_EQ(p.parameter_text(grid_param_authority_code), "1241");
+    EXPECT_EQ(p.parameter_text(grid_param_method_authority_name), "EPSG");
+    EXPECT_EQ(p.parameter_text(grid_param_method_authority_code), "9613");
+    EXPECT_EQ(p.model_kind(), 3);
+    EXPECT_EQ(p.file_name(), "conus");
+    EXPECT_EQ(p.folder(), "/data/shift");
+    EXPECT_DOUBLE_EQ(p.accuracy(), 0.15);
+    EXPECT_NEAR(p.source_ellipsoid().a(), 6378206.4, 1e-3); // not 20925832 m
+    EXPECT_NEAR(1.0 / p.source_ellipsoid().f(), 294.978698213898, 1e-9);
+    EXPECT_NEAR(p.target_ellipsoid().a(), 6378137.0, 1e-9);
+    EXPECT_NEAR(1.0 / p.target_ellipsoid().f(), 298.257222101, 1e-6);
+    EXPECT_EQ(p.source_ellipsoid_name(), "NAD27 in feet"); // the source CRS name
+    EXPECT_EQ(p.target_ellipsoid_name(), "NAD83");
+    EXPECT_EQ(p.model_text(), "");
+    EXPECT_EQ(p.area().name(), "CONUS");
+    EXPECT_NEAR(p.area().west().value(), -3.141592653589793, 1e-12);
+    EXPECT_NEAR(p.area().north().value(), 1.5707963267948966, 1e-12);
+
+    // A model on a projected CRS hands its PROJCS name on; without an area
+    // name the area stays the default.
+    const auto projected = model_of(transform(
+        "grid", R"(PROJCS["Local grid",)" + nad83 + R"(,AUTHORITY["EPSG","26915"]],)" +
+                    R"(PARAM_MT["grid_shift",PARAMETER["easting_difference_file","shiftE.bin"]],AUTHORITY["VYK","7"])"));
+    const grid_model_parameters q = projected->to_grid_model_parameters();
+    EXPECT_EQ(q.model_text(), "Local grid");
+    EXPECT_EQ(q.area().name(), grid_model_parameters().area().name());
+}
+
+} // namespace Vyk::geo2::test

@@ -53,11 +53,11 @@ TEST(WktNumber, BalancedWithoutExtraDecimals)
 TEST(WktNumber, FormatSpecByMagnitude)
 {
     const balanced_precision policy(0);
-    EXPECT_EQ(policy.format_for(1e-16).digits, 0);
-    EXPECT_EQ(policy.format_for(-1e-6).notation, std::ios_base::scientific);
-    EXPECT_EQ(policy.format_for(1e-5).notation, std::ios_base::fixed);
-    EXPECT_EQ(policy.format_for(1e8).notation, std::ios_base::fixed);
-    EXPECT_EQ(policy.format_for(1e8 + 1).notation, std::ios_base::scientific);
+    EXPECT_EQ(policy.format_spec(1e-16).digits, 0);
+    EXPECT_EQ(policy.format_spec(-1e-6).notation, std::ios_base::scientific);
+    EXPECT_EQ(policy.format_spec(1e-5).notation, std::ios_base::fixed);
+    EXPECT_EQ(policy.format_spec(1e8).notation, std::ios_base::fixed);
+    EXPECT_EQ(policy.format_spec(1e8 + 1).notation, std::ios_base::scientific);
 }
 
 TEST(WktNumber, FixedPrecision)
@@ -145,7 +145,7 @@ std::string stream_form(double x, const precision& policy)
 {
     if (std::fabs(x) <= 2.220446049250313e-16)
         return "0";
-    const precision::number_format format = policy.format_for(x);
+    const precision::number_format format = policy.format_spec(x);
     std::string text = ToString(x, format.digits, static_cast<int>(format.notation));
     if (text.find_first_of("eE") != std::string::npos || text.find('.') == std::string::npos)
         return text;
@@ -225,10 +225,21 @@ TEST(WktNumber, TextsMatchTheStreamFormOverAwkwardValuesAndARandomSweep)
             const std::string stream = stream_form(x, *policy);
             if (fast != stream && ++mismatches <= 20)
                 ADD_FAILURE() << "x " << ToString(x, 17, static_cast<int>(std::ios_base::scientific)) << " digits "
-                              << policy->format_for(x).digits << ": " << fast << " instead of " << stream;
+                              << policy->format_spec(x).digits << ": " << fast << " instead of " << stream;
         }
     }
     EXPECT_EQ(mismatches, 0);
 }
 
 } // namespace Vyk::geo2::wkt_number_tests
+
+namespace Vyk::geo2 {
+
+TEST(WktNumber, NumberTextIsBalancedWithoutExtras)
+{
+    for (const double x : {0.0, 6378137.0, 0.0174532925199433, 1.5e-6, 123456789.0, -1234.5})
+        EXPECT_EQ(wkt::number_text(x), wkt::format_number(x, balanced_precision(0))) << x;
+    EXPECT_EQ(wkt::number_text(0.0174532925199433), "0.01745329252");
+}
+
+} // namespace Vyk::geo2

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -376,7 +378,10 @@ TEST(WktEqual, TolerantComparison)
         // skipped (A would skip it as a prefix of AXIS).
         {"N[6378137]", "N[6378137.00000001]", false, true},
         {"N[6378137]", "N[6378137.0000002]", false, false},
-        {"A[6378137]", "A[6378137.0000002]", false, true},
+        // A number is compared as a number even where a name would be skipped.
+        {"A[6378137]", "A[6378137.0000002]", false, false},
+        {"AXIS[6378137]", "AXIS[6378137.00000001]", false, true},
+        {"N[1e-9]", "N[0.000000001]", false, true},
         {"SPHEROID[\"A\",1,2]", "SPHEROID[\"B\",1,2]", false, true},
         {"SPHEROID[\"A\",1,2]", "SPHEROID[\"B\",1,2]", true, false},
         // Bare words read as 0, and the AXIS name is never compared.
@@ -409,6 +414,66 @@ TEST(WktEqual, TolerantComparison)
     // Containers compare their first children in place.
     EXPECT_TRUE(wkt::equal(wkt_object("A[1]B[2]"), wkt_object("A[1]B[2]"), false));
     EXPECT_FALSE(wkt::equal(wkt_object("A[1]B[2]"), wkt_object("B[2]A[1]"), false));
+}
+
+// Hostile texts of about 1 MB: siblings that are all equal, or that match
+// only at the last candidate. Each child compared with each of the other
+// node's children took hours; one comparison per pair of distinct subtrees
+// takes milliseconds (bench/geodesy/wkt_bench.cpp times it).
+std::string equal_siblings(const std::string& leaf, const std::string& last, int count)
+{
+    std::string text = "N[";
+    for (int i = 0; i < count - 1; ++i)
+        text += leaf + ",";
+    return text + last + "]";
+}
+
+TEST(WktEqual, HostileSiblingsStayPolynomial)
+{
+    const int wide = 200000;
+    const wkt_object ones(equal_siblings("L[1]", "L[1]", wide));
+    const wkt_object twos_then_one(equal_siblings("L[2]", "L[1]", wide));
+    // Deep and wide: four equal subtrees per level, eight levels.
+    std::string deep = "L[1]";
+    for (int level = 0; level < 8; ++level)
+        deep = equal_siblings(deep, deep, 4);
+    std::string deep_other = deep;
+    deep_other.replace(deep_other.rfind("L[1]"), 4, "L[3]");
+    const wkt_object deep_ones(deep);
+    const wkt_object deep_last_differs(deep_other);
+    ASSERT_GE(equal_siblings("L[2]", "L[1]", wide).size(), 1000000U);
+
+    const auto started = std::chrono::steady_clock::now();
+    // Every L[1] of the first text finds the second's last child; an L[2]
+    // finds nothing in a text of L[1] only.
+    EXPECT_TRUE(wkt::equal(*ones.child_at(0), *twos_then_one.child_at(0), false));
+    EXPECT_FALSE(wkt::equal(*twos_then_one.child_at(0), *ones.child_at(0), false));
+    EXPECT_TRUE(wkt::equal(*deep_ones.child_at(0), *deep_last_differs.child_at(0), false));
+    EXPECT_FALSE(wkt::equal(*deep_last_differs.child_at(0), *deep_ones.child_at(0), false));
+    const wkt_object copy = ones;
+    EXPECT_TRUE(wkt::equal(*ones.child_at(0), *copy.child_at(0), true));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // A bound far above the normal case: only the quadratic search misses it.
+    EXPECT_LT(seconds, 30.0);
+    std::printf("hostile comparisons: %.2f s\n", seconds);
+}
+
+TEST(WktValue, TolerantComparisons)
+{
+    const wkt_value number("6378137", wkt_value::unquoted);
+    const wkt_value near("6378137.00000001", wkt_value::unquoted);
+    const wkt_value far("6378137.0000002", wkt_value::unquoted);
+    const wkt_value name("a", wkt_value::quoted);
+    const wkt_value other_name("b", wkt_value::quoted);
+    EXPECT_TRUE(number.equals_tolerantly(near));
+    EXPECT_FALSE(number.equals_tolerantly(far));
+    EXPECT_FALSE(number.equals_tolerantly(wkt_value("6378137", wkt_value::quoted)));
+    EXPECT_TRUE(name.equals_tolerantly(name));
+    EXPECT_FALSE(name.equals_tolerantly(other_name));
+    EXPECT_TRUE(name.equals_ignoring_quoted(other_name));
+    EXPECT_TRUE(number.equals_ignoring_quoted(near));
+    EXPECT_FALSE(number.equals_ignoring_quoted(far));
+    EXPECT_FALSE(name.equals_ignoring_quoted(number));
 }
 
 TEST(WktEqual, TrivialTransforms)

@@ -67,3 +67,50 @@ TEST(WktWriter, OptionOneWritesOwnUnits)
 }
 
 } // namespace wkt_writer_test
+
+#include "geo2/grids/grid_model_parameters.h"
+
+namespace wkt_writer_test {
+
+TEST(WktWriter, SmallParameterBuilders)
+{
+    const unit_of_measure foot("foot", "", unit_kind_length, 0.3048, "EPSG", 9002);
+    for (const std::int32_t option : {0, 1}) {
+        const wkt_writer writer(option);
+        wkt_object parent;
+        parent.keyword = "P";
+        writer.add_parameter_with_optional_unit("false_easting", 1234.56789, foot, parent);
+        writer.add_unit_only_parameter("file_unit", foot, parent);
+        writer.add_axis("Easting", "EAST", parent);
+        grid_model_parameters model;
+        model.set_accuracy(0.3048, false);
+        writer.add_model_accuracy(model, foot, parent);
+        const std::string unit = R"(UNIT["foot",0.3048,AUTHORITY["EPSG","9002"]])";
+        EXPECT_EQ(parent.to_string(false),
+                  std::string(R"(P[PARAMETER["false_easting",1234.56789)") + (option == 1 ? "," + unit : "") +
+                      R"(],PARAMETER["file_unit",)" + unit + R"(],AXIS["Easting",EAST],)" +
+                      R"(PARAMETER["transformation_accuracy",1,)" + unit + "]]")
+            << "option " << option;
+    }
+}
+
+TEST(WktWriter, ParameterTextsOfAnyBlock)
+{
+    const wkt_writer writer;
+    grid_model_parameters model;
+    std::vector<std::pair<grid_model_parameter_id_t, std::string>> texts;
+    EXPECT_FALSE(writer.parameter_texts(model, texts, false));
+    model.set_vyk_id(17, false);
+    model.set_file_name("egm.grd", false);
+    ASSERT_TRUE(writer.parameter_texts(model, texts, false));
+    ASSERT_GE(texts.size(), 2U);
+    EXPECT_EQ(texts.front().first, grid_param_vyk_id);
+    EXPECT_EQ(texts.front().second, "17");
+    EXPECT_EQ(texts.back().first, grid_param_file_name);
+    EXPECT_EQ(texts.back().second, "egm.grd");
+    EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end()));
+    ASSERT_TRUE(writer.parameter_texts(model, texts, true));
+    EXPECT_NE(texts.front().first, grid_param_vyk_id);
+}
+
+} // namespace wkt_writer_test
