@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/system_metrics.h"
+#include "ui/html_help.h"
 #include "ui/label.h"
 
 #include <QtWidgets/QApplication>
@@ -46,7 +47,6 @@ void RegisterAboutTexts()
         {50704, "SQLite is in the public domain. Boost is used under the Boost Software License 1.0."},
         {50705, "SQLite and Boost C++ Libraries\r\n"},
         {50726, "Where the documentation lives:"},
-        {50730, "https://example.org/tallyvane/docs"},
         {50727, "Documentation"},
         {50728, "Release notes"},
         {50729, "Source"},
@@ -57,6 +57,9 @@ void RegisterAboutTexts()
     for (const auto& [id, text] : texts)
         if (LoadStringResource(id).IsEmpty())
             RegisterStringResource(id, text);
+    // The link leads to the help server the programs' help pages come from.
+    if (LoadStringResource(50730).IsEmpty())
+        RegisterStringResource(50730, Vyk::html_help::HelpBaseUrl().c_str());
 }
 
 CAboutBoxDlg::CAboutBoxDlg(Kind kind) : CDialog(TemplateOf(kind), nullptr), m_kind(kind)

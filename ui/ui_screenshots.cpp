@@ -4,6 +4,7 @@
 #include "platform/gui/resource_bitmaps.h"
 #include "platform/gui/screenshot_catalogue.h"
 #include "platform/gui/system_metrics.h"
+#include "ui/html_help.h"
 #include "ui/about_boxes.h"
 #include "ui/desktop_services.h"
 #include "ui/dialog_functions.h"
@@ -202,7 +203,7 @@ void RegisterScreenshots()
                              metrics.height() * std::cos(qDegreesToRadians(20.0));
         rotated->setMinimumHeight(2 * static_cast<int>(std::ceil(climb)) + 2 * rotated->frameWidth() + 4);
         layout->addWidget(rotated);
-        auto* link = new CLabel(QStringLiteral("https://example.org/tallyvane"), panel.get());
+        auto* link = new CLabel(QString::fromStdString(Vyk::html_help::HelpBaseUrl()), panel.get());
         link->SetLink(true, false).SetTextColor(RGB(0, 0, 238)).SetFontUnderline(true);
         layout->addWidget(link);
         panel->resize(360, panel->sizeHint().height());

@@ -1,4 +1,5 @@
 #include "ui/about_boxes.h"
+#include "ui/html_help.h"
 
 #include "core/file_version.h"
 #include "core/number_text.h"
@@ -97,6 +98,8 @@ TEST_F(AboutBoxTest, InfoBoxShowsTheGivenVersionAndOpensItsLink)
     EXPECT_EQ(line, "Version 9.9 (Build 2026.1.1)");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QString::fromLatin1(LoadStringResource(50730).GetString()));
+    // The help server, not a made-up address.
+    EXPECT_EQ(opened[0].toStdString(), Vyk::html_help::HelpBaseUrl());
 }
 
 TEST_F(AboutBoxTest, CreditsInFlagOrder)
