@@ -162,6 +162,14 @@ bool epsg_manager::identify(const wkt_object& node, crs_codes& codes)
             }
             code_t chosen = 0;
             std::string chosen_name;
+            bool chosen_axes_agree = false;
+            const bool text_northing_first = northing_first(*p);
+            const auto axes_agree = [this, text_northing_first](code_t crs) {
+                code_t unit = 0;
+                std::string ignored;
+                const code_t cs = select_code("coord_ref_sys_code", crs, "coord_sys_code", crs_table, "");
+                return northing_first(axes_wkt(cs, unit, ignored)) == text_northing_first;
+            };
             for (const crs_candidate& candidate : candidates) {
                 parameter_map parameters = operation_parameters(candidate.second);
                 conversion_parameters(methods, parameters);
@@ -173,11 +181,16 @@ bool epsg_manager::identify(const wkt_object& node, crs_codes& codes)
                 const std::string name = named == crs_names_.end() ? std::string() : named->second;
                 const bool utm = identification::has_text(name, "UTM");
                 const bool chosen_utm = identification::has_text(chosen_name, "UTM");
-                // A "UTM" name wins; between names alike in that, the shorter; ties
-                // keep the earlier match.
-                if (chosen == 0 || (utm && !chosen_utm) || (utm == chosen_utm && name.size() < chosen_name.size())) {
+                // The axis order the text gives wins (UPS South (N,E) and (E,N)
+                // share their parameters); then a "UTM" name; between names
+                // alike in that, the shorter; ties keep the earlier match.
+                const bool agree = axes_agree(candidate.first);
+                if (chosen == 0 || (agree && !chosen_axes_agree) ||
+                    (agree == chosen_axes_agree &&
+                     ((utm && !chosen_utm) || (utm == chosen_utm && name.size() < chosen_name.size())))) {
                     chosen = candidate.first;
                     chosen_name = name;
+                    chosen_axes_agree = agree;
                 }
             }
             if (chosen != 0) {
