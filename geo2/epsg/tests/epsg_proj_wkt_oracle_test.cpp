@@ -257,9 +257,17 @@ bool proj_northing_first(code_t code)
     return false;
 }
 
-// Our conversion of the points with the text read; fills `messages` and
-// returns nothing when the text is refused.
-std::vector<point3> convert_with_our_reading(const std::string& text, const oracle_case& c, std::string& messages)
+// Our conversion of the table's points with the text read, and back from
+// PROJ's points (in our axis order); fills `messages` and leaves both empty
+// when the text is refused.
+struct our_conversion
+{
+    std::vector<point3> forward;
+    std::vector<point3> inverse;
+};
+
+our_conversion convert_with_our_reading(const std::string& text, const oracle_case& c,
+                                        const std::vector<point3>& proj_points, std::string& messages)
 {
     wkt_reader reader;
     transform_manager list;
@@ -270,18 +278,46 @@ std::vector<point3> convert_with_our_reading(const std::string& text, const orac
     coordinate_transform t;
     t.attach(list);
     const std::string own = t.own_crs_name();
-    if (!t.set_endpoints(own, coordinate_kind::geographic | coordinate_kind::ellipsoidal_height | coordinate_kind::degrees |
-                                  coordinate_kind::crs_length_unit,
-                         own, target_kind(c.crs))) {
+    const std::uint16_t geographic = coordinate_kind::geographic | coordinate_kind::ellipsoidal_height |
+                                     coordinate_kind::degrees | coordinate_kind::crs_length_unit;
+    if (!t.set_endpoints(own, geographic, own, target_kind(c.crs))) {
         messages = "no conversion to the CRS's own coordinates";
         return {};
     }
-    std::vector<point3> out;
+    our_conversion result;
     for (point3 p : points_around(c)) {
         p.x -= c.meridian;
-        out.push_back(t.transform(p));
+        result.forward.push_back(t.transform(p));
     }
-    return out;
+    if (!t.set_endpoints(own, target_kind(c.crs), own, geographic)) {
+        messages = "no conversion from the CRS's own coordinates";
+        return {};
+    }
+    const bool swap = proj_northing_first(c.code);
+    for (point3 p : proj_points) {
+        if (swap)
+            std::swap(p.x, p.y);
+        point3 back = t.transform(p);
+        back.x += c.meridian;
+        result.inverse.push_back(back);
+    }
+    return result;
+}
+
+// The worst difference of the inverse from the table's points, as a fraction
+// of 1 mm on the Earth.
+double worst_inverse_difference(const std::vector<point3>& back, const oracle_case& c)
+{
+    constexpr double degree_per_metre = 180.0 / std::numbers::pi / 6378137.0;
+    const std::vector<point3> points = points_around(c);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double east = (back[i].x - points[i].x) * std::cos(points[i].y * std::numbers::pi / 180.0);
+        worst = std::max({worst, std::fabs(east) / degree_per_metre / 1e-3,
+                          std::fabs(back[i].y - points[i].y) / degree_per_metre / 1e-3,
+                          std::fabs(back[i].z - points[i].z) / 1e-3});
+    }
+    return worst;
 }
 
 // 1 mm in the CRS's horizontal units (a geographic CRS's angle: 1 mm on the Earth).
@@ -368,7 +404,8 @@ TEST_F(EpsgProjWktOracle, ReadsWhatGdalAndEsriWrite)
                 continue;
             }
             std::string messages;
-            const std::vector<point3> ours = convert_with_our_reading(text, c, messages);
+            const our_conversion conversion = convert_with_our_reading(text, c, expected, messages);
+            const std::vector<point3>& ours = conversion.forward;
             if (c.refusal != nullptr) {
                 EXPECT_TRUE(ours.empty());
                 EXPECT_NE(messages.find(c.refusal), std::string::npos) << messages;
@@ -381,6 +418,7 @@ TEST_F(EpsgProjWktOracle, ReadsWhatGdalAndEsriWrite)
             EXPECT_LT(worst_difference(ours, expected, c), 1.0)
                 << text << "\nours " << ours[0].x << ' ' << ours[0].y << ' ' << ours[0].z << "\nproj "
                 << expected[0].x << ' ' << expected[0].y << ' ' << expected[0].z;
+            EXPECT_LT(worst_inverse_difference(conversion.inverse, c), 1.0) << "inverse\n" << text;
             ++converted;
         }
         EXPECT_TRUE(c.refusal != nullptr || converted > 0);
@@ -431,7 +469,8 @@ TEST_F(EpsgProjWktOracle, WrittenTextsGiveProjsPointsAndIdentify)
             EXPECT_NEAR(theirs[i].z, expected[i].z, 1e-3) << written;
         }
         // Our own reader reads it to the same points.
-        const std::vector<point3> ours = convert_with_our_reading(written, c, messages);
+        const our_conversion conversion = convert_with_our_reading(written, c, expected, messages);
+        const std::vector<point3>& ours = conversion.forward;
         if (ours.size() == expected.size())
             EXPECT_LT(worst_difference(ours, expected, c), 1.0) << written;
         else
