@@ -160,7 +160,13 @@ bool wkt_reader::read(const wkt_object& root, coordinate_manager& manager, bool 
                 }
             } else if (is(child, "GEOGCS")) {
                 unit_of_measure unit(1.0, unit_kind_none);
+                // A further system (the WGS 84 of a TOWGS84) leaves the CRS's
+                // own angle unit alone: the writer gives it its own unit.
+                const bool further = manager.has_current_datum();
+                const unit_of_measure crs_unit = manager.angular_unit;
                 if (add_geographic_cs(child, datum_name, manager, unit)) {
+                    if (further)
+                        manager.angular_unit = crs_unit;
                     if (!manager.has_current_datum())
                         manager.select_geodetic_datum_by_name(datum_name);
                 } else {
@@ -214,6 +220,11 @@ bool wkt_reader::read(const wkt_object& root, coordinate_manager& manager, bool 
                             if (!manager.has_second_datum(false))
                                 manager.select_second_datum_from_transformation(definition, false);
                         }
+                        // A TRANSFORM read alone gives the manager its source
+                        // system's angle unit (written in radians otherwise).
+                        const geodetic_datum* source = manager.find_geodetic_datum(definition.source_name());
+                        if (!manager.has_angular_unit() && source != nullptr && !source->unit().name().empty())
+                            manager.angular_unit = unit_of_measure::combine(source->unit(), unit_kind_angle);
                     }
                 }
             }
