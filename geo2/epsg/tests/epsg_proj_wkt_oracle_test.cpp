@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
@@ -242,6 +243,9 @@ std::uint16_t target_kind(kind crs)
 // (longitude) first.
 bool proj_northing_first(code_t code)
 {
+    static std::map<code_t, bool> known;
+    if (const auto found = known.find(code); found != known.end())
+        return found->second;
     bool refused = false;
     const std::string text = projinfo_wkt(code, "WKT2_2019", refused);
     const wkt_object tree(text);
@@ -251,10 +255,11 @@ bool proj_northing_first(code_t code)
     // By its name: the direction of a polar CRS's easting is a meridian's.
     std::string name = axis->first_value();
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    bool northing = false;
     for (const char* first : {"northing", "southing", "latitude", "geodetic latitude"})
-        if (name.rfind(first, 0) == 0)
-            return true;
-    return false;
+        northing = northing || name.rfind(first, 0) == 0;
+    known[code] = northing;
+    return northing;
 }
 
 // Our conversion of the table's points with the text read, and back from
@@ -353,12 +358,17 @@ class EpsgProjWktOracle : public ::testing::Test
 protected:
     void SetUp() override { manager = &epsg_test::generated_dataset_manager(); }
 
-    // PROJ's points of EPSG:N.
+    // PROJ's points of EPSG:N, once per test program.
     std::vector<point3> proj_points(const oracle_case& c)
     {
+        static std::map<code_t, std::vector<point3>> known;
+        if (const auto found = known.find(c.code); found != known.end())
+            return found->second;
         std::string errors;
         std::vector<point3> points = cs2cs("EPSG:" + std::to_string(c.code), points_around(c), errors);
         EXPECT_FALSE(points.empty()) << "cs2cs failed on EPSG:" << c.code << ": " << errors;
+        if (!points.empty())
+            known[c.code] = points;
         return points;
     }
 
