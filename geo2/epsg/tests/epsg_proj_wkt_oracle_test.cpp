@@ -175,8 +175,8 @@ const oracle_case cases[] = {
 std::vector<point3> points_around(const oracle_case& c)
 {
     std::vector<point3> points;
-    for (const double dl : {0.0, -0.4, 0.4})
-        for (const double db : {0.0, -0.3, 0.3})
+    for (const double dl : {0.0, -1.0, 1.0})
+        for (const double db : {0.0, -0.8, 0.8})
             points.push_back(point3{c.longitude + dl, c.latitude + db, 100.0});
     return points;
 }
