@@ -3,6 +3,7 @@
 #include "geo2/manager/coordinate_manager.h"
 #include "geo2/manager/coordinate_transform.h"
 #include "geo2/manager/transform_manager.h"
+#include "geo2/transforms/transformation_matrix_epoch.h"
 #include "geo2/wkt/wkt_reader.h"
 #include "geo2/wkt/wkt_writer.h"
 
@@ -353,6 +354,35 @@ TEST(WktWriterRoundTrip, SingleModeKeepsWhatTowgs84CannotCarry)
         coordinate_manager second;
         ASSERT_TRUE(again.read_text(text, second, true)) << again.messages << "\n" << text;
         expect_same_points(first, second, 1e-9);
+    }
+}
+
+// A time-dependent Helmert without an epoch of its own is evaluated at the
+// date of use: the text written keeps it so, instead of fixing the clock of
+// the writing as the epoch (METADATA "t") that the second reading takes.
+TEST(WktWriterRoundTrip, EpochOfUseStaysTheClocks)
+{
+    const std::string text0 =
+        ed50_transform(R"(PARAM_MT["time_dependent_coordinate_frame",PARAMETER["dx",-87],PARAMETER["dy",-98],)"
+                       R"(PARAMETER["dz",-121],PARAMETER["ex",0.1],PARAMETER["ey",-0.2],PARAMETER["ez",0.3],)"
+                       R"(PARAMETER["ppm",1.5],PARAMETER["rate_dx",0.01],PARAMETER["rate_ez",0.002],PARAMETER["t_0",2010]])");
+    for (const bool single : {false, true}) {
+        SCOPED_TRACE(single);
+        wkt_reader reader;
+        coordinate_manager first;
+        ASSERT_TRUE(reader.read_text(text0, first, true)) << reader.messages;
+        wkt_writer writer(0);
+        writer.metadata() = reader.metadata;
+        const std::string text = writer.write(first, single);
+        wkt_reader again;
+        coordinate_manager second;
+        ASSERT_TRUE(again.read_text(text, second, true)) << again.messages;
+        ASSERT_FALSE(second.transformation_definitions.empty()) << text;
+        const auto* matrix = dynamic_cast<const transformation_matrix_epoch*>(
+            second.transformation_definitions.front().held_transformation());
+        ASSERT_NE(matrix, nullptr) << text;
+        EXPECT_EQ(matrix->epoch_mode, epoch_at_current_date) << text;
+        EXPECT_EQ(again.metadata.epoch, 0.0) << text;
     }
 }
 
