@@ -4,6 +4,7 @@
 #include "geo2/epsg/epsg_manager.h"
 #include "geo2/epsg/wkt_epsg.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace Vyk::geo2::epsg_db {
@@ -11,6 +12,12 @@ namespace Vyk::geo2::epsg_db {
 namespace identification {
 
 const char* const crs_table = "epsg_coordinatereferencesystem";
+
+bool is_polar_b_or_c(const std::vector<code_t>& methods)
+{
+    return std::find(methods.begin(), methods.end(), 9829) != methods.end() ||
+           std::find(methods.begin(), methods.end(), 9830) != methods.end();
+}
 
 bool ascii_equal_ignoring_case(const std::string& a, std::string_view b)
 {
@@ -145,6 +152,10 @@ bool epsg_manager::identify(const wkt_object& node, crs_codes& codes)
                         to_identifier(key, 2);
                         if (key == "xy_plane_rotation")
                             key = "rectified_grid_angle";
+                        // Our texts before the keyword PROJ reads named a polar
+                        // stereographic's latitude of true scale so.
+                        if (key == "standard_parallel_1" && identification::is_polar_b_or_c(methods))
+                            key = "latitude_of_standard_parallel";
                         reference[key] = child.value_as_double(1);
                     } else if (child.keyword == "UNIT") {
                         codes.horizontal_unit_code = unit_code(&child);
