@@ -6,6 +6,7 @@
 // empties its text stops there.
 #include "geo2/epsg/epsg_manager.h"
 #include "geo2/epsg/epsg_statement.h"
+#include "geo2/epsg/method_groups.h"
 
 #include <array>
 #include <iterator>
@@ -272,6 +273,12 @@ std::string epsg_manager::projected_crs_wkt(code_t code, bool with_towgs84, std:
     const auto method = conversion_methods_.find(conversion);
     if (method == conversion_methods_.end()) {
         messages += "projection conversion has no matching method. ";
+        return {};
+    }
+    // A method the library cannot project with (Krovak among others) is not
+    // written: a text naming it would read as no CRS at all.
+    if (has_method(excluded_projection_methods, method->second)) {
+        messages += "projection not supported. ";
         return {};
     }
     if (method_names_.count(method->second) != 0) {

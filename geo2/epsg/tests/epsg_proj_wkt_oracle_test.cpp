@@ -457,11 +457,15 @@ TEST_F(EpsgProjWktOracle, RefusesWkt2NamingTheKeyword)
 TEST_F(EpsgProjWktOracle, WrittenTextsGiveProjsPointsAndIdentify)
 {
     for (const oracle_case& c : cases) {
-        if (c.refusal != nullptr)
-            continue;
         SCOPED_TRACE("EPSG:" + std::to_string(c.code));
         std::string messages;
         const std::string written = manager->crs_wkt(c.code, false, 0, messages);
+        if (c.refusal != nullptr) {
+            // Not written at all: no text names a method we cannot project with.
+            EXPECT_EQ(written, "");
+            EXPECT_EQ(messages, "projection not supported. ");
+            continue;
+        }
         if (written.empty()) {
             ADD_FAILURE() << "nothing written: " << messages;
             continue;
