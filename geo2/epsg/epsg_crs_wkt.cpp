@@ -6,6 +6,7 @@
 // empties its text stops there.
 #include "geo2/epsg/epsg_manager.h"
 #include "geo2/epsg/epsg_statement.h"
+#include "geo2/epsg/method_groups.h"
 
 #include <array>
 #include <iterator>
@@ -67,14 +68,51 @@ std::string epsg_manager::crs_wkt(code_t code, bool with_towgs84, std::int32_t i
         return projected_crs_wkt(code, with_towgs84, identifier_names, *row, messages);
     if (kind == "geographic 2D")
         return geographic_2d_crs_wkt(code, 0, with_towgs84, identifier_names, *row, messages);
-    if (kind == "geographic 3D" || kind == "geocentric")
-        return geographic_3d_crs_wkt(code, 0, with_towgs84, identifier_names, *row, messages);
+    if (kind == "geographic 3D")
+        return geographic_3d_crs_as_compound_wkt(code, with_towgs84, identifier_names, *row, messages);
+    if (kind == "geocentric")
+        return geocentric_crs_wkt(code, with_towgs84, identifier_names, *row, messages);
     return {};
+}
+
+std::string epsg_manager::operation_crs_wkt(code_t code, std::int32_t identifier_names, std::string& messages)
+{
+    std::optional<statement> row = crs_row(code);
+    if (!row)
+        return {};
+    const std::string kind = row->text(3);
+    if (kind == "geographic 3D" || kind == "geocentric")
+        return geographic_3d_crs_wkt(code, 0, false, identifier_names, *row, messages);
+    return crs_wkt(code, false, identifier_names, messages);
 }
 
 namespace {
 
-enum class axes_in_text { no, yes };
+// no: none (the 2D GEOGCS); yes: all, as the dataset has them (inside
+// operation texts); horizontal: the first two, after the unit (the GEOGCS of
+// a geographic 3D CRS); geocentric: a GEOCCS with GDAL's axes.
+enum class axes_in_text { no, yes, horizontal, geocentric };
+
+// The first two AXIS nodes of axes_wkt's text, each with its comma.
+std::string horizontal_axes(const std::string& axes)
+{
+    std::size_t end = 0;
+    for (int i = 0; i < 2 && end != std::string::npos; ++i) {
+        end = axes.find("],AXIS[", end);
+        if (end != std::string::npos)
+            end += 2;
+    }
+    return end == std::string::npos ? axes : axes.substr(0, end);
+}
+
+// The height of a geographic 3D CRS as GDAL writes it in WKT1 and PROJ reads
+// it: a vertical CRS on an ellipsoidal datum (2002) beside the 2D GEOGCS.
+constexpr const char* ellipsoidal_height_node =
+    "VERT_CS[\"Ellipsoidal height\",VERT_DATUM[\"Ellipsoidal\",2002],AXIS[\"Ellipsoidal height\",UP],";
+
+// The axes of a geocentric CRS as WKT1 readers know them (GDAL's words).
+constexpr const char* geocentric_axes =
+    "AXIS[\"Geocentric X\",OTHER],AXIS[\"Geocentric Y\",OTHER],AXIS[\"Geocentric Z\",NORTH],";
 
 } // namespace
 
@@ -84,8 +122,10 @@ static std::string geographic_crs_text(epsg_manager& manager, code_t code, code_
                                        std::int32_t identifier_names, statement& row, std::string& messages,
                                        axes_in_text axes_wanted)
 {
-    std::string text = open_node("GEOGCS", column_identifier(row.handle(), 1, identifier_names, manager.name_case(),
-                                                             manager.geographic_prefix()));
+    const bool geocentric = axes_wanted == axes_in_text::geocentric;
+    std::string text = open_node(geocentric ? "GEOCCS" : "GEOGCS",
+                                 column_identifier(row.handle(), 1, identifier_names, manager.name_case(),
+                                                   manager.geographic_prefix()));
     const code_t datum_code = row.code(5);
     const code_t coordinate_system = row.code(4);
     std::optional<statement> datum = manager.datum_row(datum_code);
@@ -99,10 +139,18 @@ static std::string geographic_crs_text(epsg_manager& manager, code_t code, code_
             text += manager.writer().write_prime_meridian(meridian) + ",";
         else
             messages += "No prime meridian found.";
+        if (geocentric) {
+            // WKT1's order: the length unit before the axes.
+            text += manager.unit_wkt(unit != 0 ? unit : 9001, messages) + ",";
+            text += geocentric_axes;
+            return text + epsg_manager::authority_wkt(code) + "]";
+        }
         if (axes_wanted == axes_in_text::yes)
             text += axes;
         // 0 means no axis row; 9122 is written as the degree 9102.
         text += manager.unit_wkt(unit != 0 && unit != 9122 ? unit : 9102, messages) + ",";
+        if (axes_wanted == axes_in_text::horizontal)
+            text += horizontal_axes(axes);
     }
     return text + epsg_manager::authority_wkt(code) + "]";
 }
@@ -118,6 +166,24 @@ std::string epsg_manager::geographic_3d_crs_wkt(code_t code, code_t area_code, b
 {
     return geographic_crs_text(*this, code, area_code, with_towgs84, identifier_names, row, messages,
                                axes_in_text::yes);
+}
+
+std::string epsg_manager::geocentric_crs_wkt(code_t code, bool with_towgs84, std::int32_t identifier_names,
+                                             statement& row, std::string& messages)
+{
+    return geographic_crs_text(*this, code, 0, with_towgs84, identifier_names, row, messages,
+                               axes_in_text::geocentric);
+}
+
+std::string epsg_manager::geographic_3d_crs_as_compound_wkt(code_t code, bool with_towgs84,
+                                                            std::int32_t identifier_names, statement& row,
+                                                            std::string& messages)
+{
+    std::string text = open_node("COMPD_CS", column_identifier(row.handle(), 1, identifier_names, name_case(),
+                                                               geographic_prefix()));
+    text += geographic_crs_text(*this, code, 0, with_towgs84, identifier_names, row, messages,
+                                axes_in_text::horizontal);
+    return text + "," + ellipsoidal_height_node + unit_wkt(9001, messages) + "]]";
 }
 
 std::string epsg_manager::datum_wkt(code_t datum_code, code_t crs_code, code_t area_code, bool with_towgs84,
@@ -209,6 +275,12 @@ std::string epsg_manager::projected_crs_wkt(code_t code, bool with_towgs84, std:
         messages += "projection conversion has no matching method. ";
         return {};
     }
+    // A method the library cannot project with (Krovak among others) is not
+    // written: a text naming it would read as no CRS at all.
+    if (has_method(excluded_projection_methods, method->second)) {
+        messages += "projection not supported. ";
+        return {};
+    }
     if (method_names_.count(method->second) != 0) {
         const std::string projection =
             identifier_names == 1 ? projection_name(method->second) : projection_display_name(method->second);
@@ -224,6 +296,11 @@ std::string epsg_manager::projected_crs_wkt(code_t code, bool with_towgs84, std:
         text += parameters_wkt(operation_parameters(conversion, base_angle > 0.0 ? base_angle : degree_in_radians),
                                messages, true);
     }
+    code_t axis_unit = 0;
+    const std::string axes = axes_wkt(row.code(4), axis_unit, messages);
+    // A PROJCS without AXIS reads easting first: other orders are written.
+    if (northing_first(axes))
+        text += axes;
     return text + authority_wkt(code) + "]";
 }
 
@@ -323,7 +400,9 @@ std::string epsg_manager::axes_wkt(code_t coordinate_system_code, code_t& unit, 
     bool first = true;
     const std::locale& classic = std::locale::classic();
     while (rows.step()) {
+        // WKT1 knows the direction words only: "north along 90°E" is NORTH.
         std::string orientation = rows.text(1);
+        orientation = orientation.substr(0, orientation.find(' '));
         for (char& c : orientation)
             c = std::toupper(c, classic);
         text += "AXIS[" + quoted(rows.text(0)) + "," + orientation + "],";
@@ -333,6 +412,22 @@ std::string epsg_manager::axes_wkt(code_t coordinate_system_code, code_t& unit, 
         }
     }
     return text;
+}
+
+bool epsg_manager::northing_first(const std::string& axes)
+{
+    return axes.rfind("AXIS[\"Northing", 0) == 0 || axes.rfind("AXIS[\"Southing", 0) == 0;
+}
+
+bool epsg_manager::northing_first(const wkt_object& projected)
+{
+    const wkt_object* axis = projected.child("AXIS");
+    if (axis == nullptr)
+        return false;
+    std::string name = axis->first_value();
+    for (char& c : name)
+        c = std::tolower(c, std::locale::classic());
+    return name.rfind("northing", 0) == 0 || name.rfind("southing", 0) == 0;
 }
 
 std::string epsg_manager::unit_wkt(code_t unit_code, std::string& messages)

@@ -4,6 +4,7 @@
 #include "geo2/epsg/epsg_manager.h"
 #include "geo2/epsg/wkt_epsg.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace Vyk::geo2::epsg_db {
@@ -11,6 +12,12 @@ namespace Vyk::geo2::epsg_db {
 namespace identification {
 
 const char* const crs_table = "epsg_coordinatereferencesystem";
+
+bool is_polar_b_or_c(const std::vector<code_t>& methods)
+{
+    return std::find(methods.begin(), methods.end(), 9829) != methods.end() ||
+           std::find(methods.begin(), methods.end(), 9830) != methods.end();
+}
 
 bool ascii_equal_ignoring_case(const std::string& a, std::string_view b)
 {
@@ -139,6 +146,10 @@ bool epsg_manager::identify(const wkt_object& node, crs_codes& codes)
                         to_identifier(key, 2);
                         if (key == "xy_plane_rotation")
                             key = "rectified_grid_angle";
+                        // Our texts before the keyword PROJ reads named a polar
+                        // stereographic's latitude of true scale so.
+                        if (key == "standard_parallel_1" && identification::is_polar_b_or_c(methods))
+                            key = "latitude_of_standard_parallel";
                         reference[key] = child.value_as_double(1);
                     } else if (child.keyword == "UNIT") {
                         codes.horizontal_unit_code = unit_code(&child);
@@ -161,6 +172,14 @@ bool epsg_manager::identify(const wkt_object& node, crs_codes& codes)
             const double radians_per_angle = angle_unit != nullptr && angle_unit->value_as_double(1) > 0.0
                                                  ? angle_unit->value_as_double(1)
                                                  : degree_in_radians;
+            bool chosen_axes_agree = false;
+            const bool text_northing_first = northing_first(*p);
+            const auto axes_agree = [this, text_northing_first](code_t crs) {
+                code_t unit = 0;
+                std::string ignored;
+                const code_t cs = select_code("coord_ref_sys_code", crs, "coord_sys_code", crs_table, "");
+                return northing_first(axes_wkt(cs, unit, ignored)) == text_northing_first;
+            };
             for (const crs_candidate& candidate : candidates) {
                 parameter_map parameters = operation_parameters(candidate.second, radians_per_angle);
                 conversion_parameters(methods, parameters);
@@ -172,11 +191,16 @@ bool epsg_manager::identify(const wkt_object& node, crs_codes& codes)
                 const std::string name = named == crs_names_.end() ? std::string() : named->second;
                 const bool utm = identification::has_text(name, "UTM");
                 const bool chosen_utm = identification::has_text(chosen_name, "UTM");
-                // A "UTM" name wins; between names alike in that, the shorter; ties
-                // keep the earlier match.
-                if (chosen == 0 || (utm && !chosen_utm) || (utm == chosen_utm && name.size() < chosen_name.size())) {
+                // The axis order the text gives wins (UPS South (N,E) and (E,N)
+                // share their parameters); then a "UTM" name; between names
+                // alike in that, the shorter; ties keep the earlier match.
+                const bool agree = axes_agree(candidate.first);
+                if (chosen == 0 || (agree && !chosen_axes_agree) ||
+                    (agree == chosen_axes_agree &&
+                     ((utm && !chosen_utm) || (utm == chosen_utm && name.size() < chosen_name.size())))) {
                     chosen = candidate.first;
                     chosen_name = name;
+                    chosen_axes_agree = agree;
                 }
             }
             if (chosen != 0) {

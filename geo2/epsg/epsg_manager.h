@@ -388,6 +388,15 @@ public:
     // Also a geocentric CRS, written as GEOGCS with its axes.
     std::string geographic_3d_crs_wkt(code_t code, code_t area_code, bool with_towgs84, std::int32_t identifier_names,
                                       statement& row, std::string& messages);
+    // crs_wkt, but geographic 3D and geocentric CRSs as one GEOGCS with all
+    // the dataset's axes: the form the operation texts embed.
+    std::string operation_crs_wkt(code_t code, std::int32_t identifier_names, std::string& messages);
+    std::string geocentric_crs_wkt(code_t code, bool with_towgs84, std::int32_t identifier_names, statement& row,
+                                   std::string& messages);
+    // A geographic 3D CRS as its 2D GEOGCS (holding the code) and an
+    // ellipsoidal VERT_CS in a COMPD_CS: the WKT1 form other readers know.
+    std::string geographic_3d_crs_as_compound_wkt(code_t code, bool with_towgs84, std::int32_t identifier_names,
+                                                  statement& row, std::string& messages);
     std::string projected_crs_wkt(code_t code, bool with_towgs84, std::int32_t identifier_names, statement& row,
                                   std::string& messages);
     std::string compound_crs_wkt(code_t code, bool with_towgs84, std::int32_t identifier_names, statement& row,
@@ -403,6 +412,11 @@ public:
     // The AXIS nodes, each followed by a comma; unit receives the unit of the
     // first axis and stays as it was when there is none.
     std::string axes_wkt(code_t coordinate_system_code, code_t& unit, std::string& messages);
+    // Whether the axes axes_wkt writes run northing (or southing) first; a
+    // WKT1 PROJCS without AXIS runs easting first.
+    static bool northing_first(const std::string& axes);
+    // Whether a PROJCS node's AXIS children run northing (or southing) first.
+    static bool northing_first(const wkt_object& projected);
     std::string unit_wkt(code_t unit_code, std::string& messages);
     // The PARAMETER nodes in the map's order, each followed by a comma, and
     // with_unit the UNIT of the map's "UNIT" entry.

@@ -138,8 +138,8 @@ std::string epsg_manager::operation_wkt(code_t operation_code, std::int32_t keyw
         }
         const code_t first = direction > 0.0 ? source : target;
         const code_t second = direction > 0.0 ? target : source;
-        text += crs_wkt(first, false, identifier_names, messages) + ",";
-        text += crs_wkt(second, false, identifier_names, messages);
+        text += operation_crs_wkt(first, identifier_names, messages) + ",";
+        text += operation_crs_wkt(second, identifier_names, messages);
     }
     if (text.empty()) {
         messages += "No transform found. ";
@@ -157,8 +157,8 @@ std::string epsg_manager::geogtran_wkt(std::int32_t keyword_style, code_t source
     std::string name = crs_name(source_crs_code) + "_TO_" + crs_name(target_crs_code);
     to_identifier(name, name_case_);
     text += "[" + quoted(name) + ",";
-    text += crs_wkt(source_crs_code, false, identifier_names, messages) + ",";
-    text += crs_wkt(target_crs_code, false, identifier_names, messages) + ",";
+    text += operation_crs_wkt(source_crs_code, identifier_names, messages) + ",";
+    text += operation_crs_wkt(target_crs_code, identifier_names, messages) + ",";
     if (keyword_style == 1) {
         text += "METHOD[\"Geocentric_Translation\"],PARAMETER[\"X_Axis_Translation\",0],"
                 "PARAMETER[\"Y_Axis_Translation\",0],PARAMETER[\"Z_Axis_Translation\",0]]";

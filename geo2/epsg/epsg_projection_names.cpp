@@ -41,7 +41,7 @@ constexpr code_text projection_names[] = {
     {9812, "Hotine_Oblique_Mercator"},
     {9813, "Oblique_Mercator"},
     {9814, "Oblique_Mercator"},
-    {9815, "Oblique_Mercator"},
+    {9815, "Hotine_Oblique_Mercator_Azimuth_Center"},
     {9818, "Polyconic"},
     {9820, "Lambert_Azimuthal_Equal_Area"},
     {9821, "Lambert_Azimuthal_Equal_Area"},
@@ -83,7 +83,7 @@ constexpr code_text parameter_keyword_table[] = {
     {8829, "longitude_of_origin"},
     {8830, "initial_longitude"},
     {8831, "zone_width"},
-    {8832, "standard_parallel_1"},
+    {8832, "latitude_of_standard_parallel"},
     {8833, "central_meridian"},
 };
 

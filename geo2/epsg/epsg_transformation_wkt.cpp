@@ -148,8 +148,8 @@ std::string epsg_manager::transformation_wkt(code_t operation_code, std::int32_t
             text = (keyword_style == 0 ? "TRANSFORM[" : "GEOGTRAN[") + quoted(name) + ",";
             const code_t first = direction > 0.0 ? source : target;
             const code_t second = direction > 0.0 ? target : source;
-            text += crs_wkt(first, false, identifier_names, messages) + ",";
-            text += crs_wkt(second, false, identifier_names, messages) + ",";
+            text += operation_crs_wkt(first, identifier_names, messages) + ",";
+            text += operation_crs_wkt(second, identifier_names, messages) + ",";
             if (keyword_style == 0)
                 text += "PARAM_MT[" + quoted(method_keyword(method)) + ",";
             else
@@ -242,8 +242,8 @@ std::string epsg_manager::geocentric_domain_wkt(code_t operation_code, std::int3
         parameters.bind(1, operation_code);
 
         text = (keyword_style == 0 ? "TRANSFORM[" : "GEOGTRAN[") + quoted(name) + ",";
-        text += crs_wkt(source, false, identifier_names, messages) + ",";
-        text += crs_wkt(target, false, identifier_names, messages) + ",";
+        text += operation_crs_wkt(source, identifier_names, messages) + ",";
+        text += operation_crs_wkt(target, identifier_names, messages) + ",";
         if (keyword_style == 0)
             text += "PARAM_MT[" + quoted(method_keyword(method)) + ",";
         else

@@ -42,6 +42,23 @@ const std::string k_azimuth{pp::azimuth};
 const std::string k_rectified_grid_angle{pp::rectified_grid_angle};
 const std::string k_radius_of_auxiliary_sphere{pp::radius_of_auxiliary_sphere};
 const std::string k_vertical_offset{pp::vertical_offset};
+const std::string k_longitude_of_origin{pp::longitude_of_origin};
+const std::string k_xy_plane_rotation{"xy_plane_rotation"};
+
+// Names GDAL's and ESRI's WKT1 give a parameter, tried in this order when the
+// library's own name is absent (GDAL's Albers centre, ESRI's NZMG origin and
+// its oblique Mercator's rectified grid angle).
+struct parameter_alias
+{
+    const std::string* keyword;
+    const std::string* alias;
+};
+const parameter_alias k_aliases[] = {
+    {&k_central_meridian, &k_longitude_of_center},
+    {&k_central_meridian, &k_longitude_of_origin},
+    {&k_latitude_of_origin, &k_latitude_of_center},
+    {&k_rectified_grid_angle, &k_xy_plane_rotation},
+};
 
 constexpr double half_pi = std::numbers::pi / 2.0;
 // A latitude of origin this close to a pole names the pole itself.
@@ -81,19 +98,29 @@ std::string projection_factory::variant_letter() const
     return {};
 }
 
+const std::string& projection_factory::present_name(const std::string& keyword) const
+{
+    if (parameters_->find(keyword) != parameters_->end())
+        return keyword;
+    for (const parameter_alias& a : k_aliases)
+        if (*a.keyword == keyword && parameters_->find(*a.alias) != parameters_->end())
+            return *a.alias;
+    return keyword;
+}
+
 bool projection_factory::has_parameter(const std::string& keyword) const
 {
-    return parameters_->find(keyword) != parameters_->end();
+    return parameters_->find(present_name(keyword)) != parameters_->end();
 }
 
 double projection_factory::angle(const std::string& keyword) const
 {
-    return parameters_->angle(keyword, angular_unit_);
+    return parameters_->angle(present_name(keyword), angular_unit_);
 }
 
 double projection_factory::length(const std::string& keyword) const
 {
-    return parameters_->length(keyword, linear_unit_);
+    return parameters_->length(present_name(keyword), linear_unit_);
 }
 
 double projection_factory::scale_factor() const
@@ -125,12 +152,12 @@ std::unique_ptr<map_projection> projection_factory::create_hotine(bool swiss, bo
         return std::make_unique<hotine_oblique_mercator>(*ellipsoid_, centre, length(k_false_easting),
                                                          length(k_false_northing), k, half_pi, half_pi);
     const double azimuth = angle(k_azimuth);
-    if (variant_b) {
-        const double gamma = has_parameter(k_rectified_grid_angle) ? angle(k_rectified_grid_angle) : 0.0;
+    // Without a rectified grid angle the grid follows the initial line, as
+    // ESRI's Swiss texts (azimuth 90, no angle) and PROJ read it.
+    const double gamma = has_parameter(k_rectified_grid_angle) ? angle(k_rectified_grid_angle) : azimuth;
+    if (variant_b)
         return std::make_unique<hotine_oblique_mercator>(*ellipsoid_, centre, length(k_false_easting),
                                                          length(k_false_northing), k, azimuth, gamma);
-    }
-    const double gamma = has_parameter(k_rectified_grid_angle) ? angle(k_rectified_grid_angle) : azimuth;
     return std::make_unique<hotine_oblique_mercator>(*ellipsoid_, centre, false_origin(), k, azimuth, gamma);
 }
 
@@ -165,12 +192,10 @@ std::unique_ptr<map_projection> projection_factory::create_mercator(const std::s
         return std::make_unique<mercator>(*ellipsoid_, std::pair<double, double>{longitude, latitude},
                                           angle(k_standard_parallel_1), false_origin());
     };
-    if (has("1sp") || v == "a") {
-        const auto fo = false_origin();
-        if (has_parameter(k_latitude_of_origin) || central_meridian() != 0.0 || fo.first != 0.0 || fo.second != 0.0)
-            return one_sp();
-        return std::make_unique<pseudo_mercator>(*ellipsoid_, origin(), fo, scale_factor());
-    }
+    // Ellipsoidal even at the origin (EPSG 3395): only a name saying so
+    // gives the spherical pseudo-Mercator.
+    if (has("1sp") || v == "a")
+        return one_sp();
     if (has("2sp") || v == "b")
         return has_parameter(k_latitude_of_false_origin) ? variant_c() : two_sp();
     if (v == "c")
@@ -255,6 +280,9 @@ std::unique_ptr<map_projection> projection_factory::create_by_name()
             return create_polar(v);
         return std::make_unique<stereographic>(*ellipsoid_, origin(), false_origin(), scale_factor());
     }
+    // ESRI's names of the oblique Mercator.
+    if (has("rectified skew orthomorphic"))
+        return create_hotine(false, has("center") || v == "b");
     if (has("new zealand"))
         return std::make_unique<new_zealand_map_grid>(*ellipsoid_, origin(), false_origin(), scale_factor());
     if (has("swiss") && has("oblique"))

@@ -41,6 +41,8 @@ private:
     std::unique_ptr<map_projection> create_polar(const std::string& v);
     std::unique_ptr<map_projection> create_hotine(bool swiss, bool variant_b);
     bool has(const char* word) const;
+    // The keyword, or the first of its aliases the list holds.
+    const std::string& present_name(const std::string& keyword) const;
 
     const datum_ellipsoid* ellipsoid_ = nullptr;
     const wkt_parameter_list* parameters_ = nullptr;

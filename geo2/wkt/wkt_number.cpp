@@ -138,6 +138,11 @@ int unit_based_precision::digits(double m) const
     long long d = std::lround(std::ceil(std::log10(0.95) - ratio_log));
     if (d < 0)
         d = 0;
+    // Written in scientific notation the digits count from the first one:
+    // shifted by the exponent they keep the same fineness (a false northing
+    // of 5.63e14 with 4 decimals moved by hundreds of kilometres).
+    if (number_in_scientific_range(m) && m > 1.0 && std::isfinite(m))
+        return std::min(number_with_extra(d + static_cast<long long>(std::floor(std::log10(m))), extra), 16);
     return number_with_extra(d, extra);
 }
 

@@ -108,6 +108,8 @@ public:
     bool read_compound_cs(const std::string& text, std::string& datum_name, coordinate_manager& manager);
     bool read_projected_cs(const wkt_object& node, std::string& datum_name, coordinate_manager& manager);
     bool read_projected_cs(const std::string& text, std::string& datum_name, coordinate_manager& manager);
+    // A GEOCCS: its datum as a GEOGCS's, its UNIT the manager's linear unit.
+    bool add_geocentric_cs(const wkt_object& node, std::string& datum_name, coordinate_manager& manager);
     bool add_geographic_cs(const wkt_object& node, std::string& datum_name, coordinate_manager& manager,
                            unit_of_measure& angular_unit);
     bool add_vertical_cs(const wkt_object& node, const std::string& datum_name, coordinate_manager& manager);

@@ -10,6 +10,7 @@
 #include "geo2/wkt/wkt_reader.h"
 #include "geo2/wkt/wkt_reader_detail.h"
 
+#include <sstream>
 #include <stdexcept>
 
 namespace Vyk::geo2 {
@@ -36,6 +37,44 @@ std::string crs_reader_parameter(const wkt_parameter_list& list, const char* nam
     const auto it = list.find(name);
     return it == list.end() ? std::string() : it->value;
 }
+
+// Root keywords the reader knows, read or deliberately passed over.
+constexpr const char* known_root_keywords[] = {"FITTED_CS", "COMPD_CS", "PROJCS",  "GEOGCS",  "GEOCCS",
+                                               "TRANSFORM", "METADATA", "VERT_CS", "VERTCS",  "LOCAL_CS"};
+
+bool known_root_node(const wkt_object& node)
+{
+    for (const char* keyword : known_root_keywords)
+        if (is(node, keyword))
+            return true;
+    return false;
+}
+
+// GDAL writes the spherical Mercator of EPSG 3857 as Mercator_1SP on the
+// WGS 84 ellipsoid and says it is spherical only in its PROJ.4 extension.
+bool spherical_mercator_extension(const std::vector<wkt_object>& children)
+{
+    for (const auto& child : children) {
+        if (!is(child, "EXTENSION") || child.first_value() != "PROJ4")
+            continue;
+        std::istringstream words(child.value(1));
+        std::string word;
+        std::string a;
+        std::string b;
+        bool mercator = false;
+        while (words >> word) {
+            mercator = mercator || word == "+proj=merc";
+            if (word.rfind("+a=", 0) == 0)
+                a = word.substr(3);
+            if (word.rfind("+b=", 0) == 0)
+                b = word.substr(3);
+        }
+        return mercator && !a.empty() && a == b;
+    }
+    return false;
+}
+
+constexpr const char* pseudo_mercator_name = "Popular_Visualisation_Pseudo_Mercator";
 
 std::string without_leading_blanks(const std::string& text)
 {
@@ -121,13 +160,31 @@ bool wkt_reader::read(const wkt_object& root, coordinate_manager& manager, bool 
                 }
             } else if (is(child, "GEOGCS")) {
                 unit_of_measure unit(1.0, unit_kind_none);
+                // A further system (the WGS 84 of a TOWGS84) leaves the CRS's
+                // own angle unit alone: the writer gives it its own unit.
+                const bool further = manager.has_current_datum();
+                const unit_of_measure crs_unit = manager.angular_unit;
                 if (add_geographic_cs(child, datum_name, manager, unit)) {
+                    if (further)
+                        manager.angular_unit = crs_unit;
                     if (!manager.has_current_datum())
                         manager.select_geodetic_datum_by_name(datum_name);
                 } else {
                     messages += "Creation of Geographic CRS failed.";
                     result = false;
                 }
+            } else if (is(child, "GEOCCS")) {
+                if (add_geocentric_cs(child, datum_name, manager)) {
+                    if (!manager.has_current_datum())
+                        manager.select_geodetic_datum_by_name(datum_name);
+                } else {
+                    messages += "Creation of Geocentric CRS failed.";
+                    result = false;
+                }
+            } else if (!known_root_node(child)) {
+                // WKT2 among others: an empty manager would pass for a CRS.
+                messages += "WKT keyword \"" + child.keyword + "\" is not supported (only WKT1 CRS texts are read).";
+                result = false;
             } else if (is(child, "TRANSFORM")) {
                 bool vertical = false;
                 for (const auto& part : child.child_nodes())
@@ -163,6 +220,11 @@ bool wkt_reader::read(const wkt_object& root, coordinate_manager& manager, bool 
                             if (!manager.has_second_datum(false))
                                 manager.select_second_datum_from_transformation(definition, false);
                         }
+                        // A TRANSFORM read alone gives the manager its source
+                        // system's angle unit (written in radians otherwise).
+                        const geodetic_datum* source = manager.find_geodetic_datum(definition.source_name());
+                        if (!manager.has_angular_unit() && source != nullptr && !source->unit().name().empty())
+                            manager.angular_unit = unit_of_measure::combine(source->unit(), unit_kind_angle);
                     }
                 }
             }
@@ -371,6 +433,24 @@ bool wkt_reader::add_geographic_cs(const wkt_object& node, std::string& datum_na
     return true;
 }
 
+bool wkt_reader::add_geocentric_cs(const wkt_object& node, std::string& datum_name, coordinate_manager& manager)
+{
+    // The body of a GEOGCS without its angular unit; the UNIT is a length.
+    wkt_object body = node;
+    body.keyword = "GEOGCS";
+    body.remove_all("UNIT");
+    body.remove_all("AXIS");
+    unit_of_measure angular_unit(1.0, unit_kind_none);
+    if (!add_geographic_cs(body, datum_name, manager, angular_unit))
+        return false;
+    unit_of_measure linear_unit(1.0, unit_kind_none);
+    const wkt_object* unit_node = node.child("UNIT");
+    if (unit_node == nullptr || !wkt::read_unit(*unit_node, linear_unit))
+        linear_unit = unit_of_measure::meter();
+    manager.set_linear_unit(unit_of_measure::combine(linear_unit, unit_kind_length));
+    return true;
+}
+
 bool wkt_reader::add_vertical_cs(const wkt_object& node, const std::string& datum_name, coordinate_manager& manager)
 {
     vertical_datum datum;
@@ -421,10 +501,15 @@ std::unique_ptr<map_projection> wkt_reader::read_projection(const datum_ellipsoi
     unit_of_measure linear_unit(1.0, unit_kind_none);
     if (unit_node == nullptr || !wkt::read_unit(*unit_node, linear_unit))
         linear_unit = unit_of_measure::meter();
-    auto projection = read_map_projection(ellipsoid, projection_node->first_value(), parameters, angular_unit,
-                                          linear_unit, unit_of_measure::unity());
+    std::string method = projection_node->first_value();
+    if (spherical_mercator_extension(children) && ToLower(method).find("mercator") != std::string::npos &&
+        ToLower(method).find("1sp") != std::string::npos)
+        method = pseudo_mercator_name;
+    auto projection =
+        read_map_projection(ellipsoid, method, parameters, angular_unit, linear_unit, unit_of_measure::unity());
     if (projection && name_node != nullptr) {
-        projection->set_name(name_node->first_value());
+        // The spherical form keeps its name, so that our text reads back the same.
+        projection->set_name(name_node == projection_node ? method : name_node->first_value());
         authority citation;
         if (const auto* authority_node = name_node->child("AUTHORITY");
             authority_node != nullptr && wkt::read_authority(*authority_node, citation))
@@ -442,6 +527,7 @@ wkt_reader::read_map_projection(const datum_ellipsoid& ellipsoid, const std::str
     auto projection = factory.create(ellipsoid, name, parameters, angular_unit, linear_unit, scale_unit);
     if (!projection) {
         messages += "Map projection could not be created.";
+        messages += "The projection method \"" + name + "\" is not supported.";
         return nullptr;
     }
     projection->set_name(name);

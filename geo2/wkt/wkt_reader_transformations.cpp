@@ -302,6 +302,8 @@ wkt_reader::read_parameterized_transformation(const wkt_parameter_list& paramete
     const std::int32_t convention = convention_of(method);
     if (method == "geocentric_translation") {
         matrix = wkt::make_geocentric_translation(values.translation, values.linear_unit);
+        // Its matrix form too (a TOWGS84's "helmert_ra"), as the writer wrote it.
+        matrix->rotation_form = values.rotation_form;
     } else if (method == "helmert" || method == "coordinate_frame" || method == "position_vector") {
         matrix = wkt::make_helmert_matrix(values.translation, values.rotation, values.scale_difference,
                                           values.linear_unit, values.angular_unit, values.scale_unit, convention,

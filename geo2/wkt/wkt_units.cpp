@@ -98,12 +98,14 @@ bool read_unit(const const_wkt_object_interface& node_in, unit_of_measure& unit)
     }
     if (node->value_count() < 2)
         return false;
+    // Only what the node says: a metre's authority left on a foot reads the
+    // written foot back as a metre.
     unit.set_name(node->value(0));
+    unit.set_alias({});
     const double factor = node->value_as_double(1);
     if (std::fabs(factor) > unit_epsilon)
         unit.set_factor(factor);
-    if (has_authority)
-        unit.set_authority(found.name(), found.code());
+    unit.set_authority(has_authority ? found : authority());
     return true;
 }
 

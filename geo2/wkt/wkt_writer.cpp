@@ -17,6 +17,7 @@
 #include <ctime>
 #include <memory>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <typeinfo>
 
@@ -151,10 +152,13 @@ bool wkt_writer::build_crs(coordinate_manager& manager, const geodetic_datum& da
                            const transformation* wgs84_shift, wkt_object& node, bool not_current)
 {
     node.clear();
-    // The datum is written with the manager's angular unit: its GEOGCS takes
-    // that unit in place of the datum's own.
+    // The current datum is written with the manager's angular unit: its
+    // GEOGCS takes that unit in place of the datum's own. Another (the WGS 84
+    // of a TOWGS84) keeps its own, or it read back in the CRS's grads.
     const unit_of_measure angular = unit_of_measure::combine(manager.angular_unit, unit_kind_angle);
-    const geographic_unit_scope scope(*this, datum, angular);
+    std::optional<geographic_unit_scope> scope;
+    if (!not_current)
+        scope.emplace(*this, datum, angular);
 
     const projection* crs_projection = manager.projection_for_crs_name(datum.name());
     const bool projected = crs_projection != nullptr &&

@@ -319,7 +319,10 @@ bool wkt_writer::build_projection_parameter(const map_projection& map,
         value /= factor;
     wkt_object& node_parameter = node.append_child();
     wkt::fill_parameter(node_parameter, keyword, value, unit_based_precision(*unit, precision_));
-    if (option_ == 1)
+    // The reader takes a scale factor of 0 in unity for 1: without its unit
+    // it reads back as the 0 it is.
+    const bool zero_scale = unit_kind == kind::scale && std::fabs(value) <= 2.220446049250313e-16;
+    if (option_ == 1 && !zero_scale)
         add_unit(*unit, node_parameter);
     return true;
 }

@@ -324,7 +324,9 @@ bool wkt_writer::build_time_dependent_transformation(const transformation_matrix
     add_unit_parameter("t_0", dependent ? matrix->reference_epoch : 0.0, unit_of_measure::year(), node);
     if (matrix->epoch_mode == epoch_at_observation || matrix->epoch_mode == epoch_time_specific)
         add_unit_parameter("t_trans", matrix->observation_epoch, unit_of_measure::year(), node);
-    metadata_.epoch = dependent ? matrix->target_epoch : 0.0;
+    // The epoch of use is the clock's when none is fixed: not part of the
+    // definition, and read back as a fixed epoch it would freeze the clock.
+    metadata_.epoch = dependent && matrix->epoch_mode != epoch_at_current_date ? matrix->target_epoch : 0.0;
     if (metadata_.name.empty())
         metadata_.name = "time_dep";
     if (detail::is_accuracy_set(*matrix))

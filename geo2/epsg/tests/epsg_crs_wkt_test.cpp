@@ -51,14 +51,16 @@ TEST_F(EpsgCrsWkt, Wgs84WithoutAndWithTowgs84)
     EXPECT_EQ(messages, "No TOWGS84 found. ");
 }
 
+// The WKT1 forms PROJ reads: a geographic 3D CRS as its GEOGCS beside an
+// ellipsoidal VERT_CS, a geocentric CRS as GEOCCS with GDAL's axis words.
 TEST_F(EpsgCrsWkt, GeographicThreeDimensionalAndGeocentric)
 {
     EXPECT_EQ(
         crs(4979),
-        R"(GEOGCS["WGS 84",DATUM["World Geodetic System 1984 ensemble",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],AXIS["Geodetic latitude",NORTH],AXIS["Geodetic longitude",EAST],AXIS["Ellipsoidal height",UP],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9102"]],AUTHORITY["EPSG","4979"]])");
+        R"(COMPD_CS["WGS 84",GEOGCS["WGS 84",DATUM["World Geodetic System 1984 ensemble",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9102"]],AXIS["Geodetic latitude",NORTH],AXIS["Geodetic longitude",EAST],AUTHORITY["EPSG","4979"]],VERT_CS["Ellipsoidal height",VERT_DATUM["Ellipsoidal",2002],AXIS["Ellipsoidal height",UP],UNIT["meter",1,AUTHORITY["EPSG","9001"]]]])");
     EXPECT_EQ(
         crs(4978),
-        R"(GEOGCS["WGS 84",DATUM["World Geodetic System 1984 ensemble",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],AXIS["Geocentric X",GEOCENTRICX],AXIS["Geocentric Y",GEOCENTRICY],AXIS["Geocentric Z",GEOCENTRICZ],UNIT["meter",1,AUTHORITY["EPSG","9001"]],AUTHORITY["EPSG","4978"]])");
+        R"(GEOCCS["WGS 84",DATUM["World Geodetic System 1984 ensemble",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["meter",1,AUTHORITY["EPSG","9001"]],AXIS["Geocentric X",OTHER],AXIS["Geocentric Y",OTHER],AXIS["Geocentric Z",NORTH],AUTHORITY["EPSG","4978"]])");
     EXPECT_EQ(messages, "");
 }
 

@@ -31,6 +31,25 @@ protected:
     epsg_manager* manager = nullptr;
 };
 
+// Our own polar stereographic B before its latitude of true scale took the
+// keyword PROJ reads, still found by its parameters.
+TEST_F(EpsgIdentificationDataset, PolarStereographicOfOlderTexts)
+{
+    for (const char* keyword : {"latitude_of_standard_parallel", "standard_parallel_1"}) {
+        SCOPED_TRACE(keyword);
+        crs_codes codes;
+        manager->identify_text(
+            std::string(R"(PROJCS["unnamed",GEOGCS["WGS 84",DATUM["World Geodetic System 1984 ensemble",)"
+                        R"(SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433],)"
+                        R"(AUTHORITY["EPSG","4326"]],PROJECTION["Polar Stereographic Variant B",AUTHORITY["EPSG","9829"]],)"
+                        R"(PARAMETER["central_meridian",0],PARAMETER["false_easting",0],PARAMETER["false_northing",0],)"
+                        R"(PARAMETER[")") +
+                keyword + R"(",-71],UNIT["meter",1,AUTHORITY["EPSG","9001"]]])",
+            codes);
+        EXPECT_EQ(codes.projected_code, 3031);
+    }
+}
+
 TEST_F(EpsgIdentificationDataset, KnownTexts)
 {
     crs_codes codes;

@@ -86,11 +86,11 @@ TEST_F(EpsgDatasetWkt, GeographicTexts)
     EXPECT_EQ(messages, "No TOWGS84 found. ");
     EXPECT_TRUE(has(
         crs(4979),
-        R"(PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],AXIS["Geodetic latitude",NORTH],AXIS["Geodetic longitude",EAST],AXIS["Ellipsoidal height",UP],UNIT["degree",)"));
+        R"(PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9102"]],AXIS["Geodetic latitude",NORTH],AXIS["Geodetic longitude",EAST],AUTHORITY["EPSG","4979"]],VERT_CS["Ellipsoidal height",)"));
     const std::string geocentric = crs(4978);
     EXPECT_TRUE(has(
         geocentric,
-        R"(AXIS["Geocentric X",GEOCENTRICX],AXIS["Geocentric Y",GEOCENTRICY],AXIS["Geocentric Z",GEOCENTRICZ],UNIT["meter",1,AUTHORITY["EPSG","9001"]],AUTHORITY["EPSG","4978"]])"))
+        R"(UNIT["meter",1,AUTHORITY["EPSG","9001"]],AXIS["Geocentric X",OTHER],AXIS["Geocentric Y",OTHER],AXIS["Geocentric Z",NORTH],AUTHORITY["EPSG","4978"]])"))
         << geocentric;
 }
 

@@ -57,7 +57,11 @@ hotine_oblique_mercator::hotine_oblique_mercator(const datum_ellipsoid& shape, c
     : map_projection(shape, centre, {easting_at_centre, northing_at_centre}, scale)
 {
     mark_given();
-    set_variant(std::fabs(azimuth - hotine_detail::half_pi) < hotine_detail::swiss_azimuth_band ? 3 : 2, false);
+    // The Swiss form needs both right angles: an azimuth of 90 with another
+    // grid angle stays variant B (written as Swiss it read back with 90).
+    const bool swiss = std::fabs(azimuth - hotine_detail::half_pi) < hotine_detail::swiss_azimuth_band &&
+                       std::fabs(rectified_grid_angle - hotine_detail::half_pi) < hotine_detail::swiss_azimuth_band;
+    set_variant(swiss ? 3 : 2, false);
     set_azimuth(azimuth, false);
     set_rectified_grid_angle(rectified_grid_angle, false);
     parameters_changed();

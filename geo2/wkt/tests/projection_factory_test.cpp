@@ -66,8 +66,9 @@ constexpr const char* kHotine = R"(PARAMETER["latitude_of_center",4],PARAMETER["
                                 R"(PARAMETER["azimuth",53.31582047222222],PARAMETER["scale_factor",0.99984])";
 
 const ClassCase class_cases[] = {
-    {"Mercator_1SP", R"(PARAMETER["scale_factor",1])", pseudo, 0},
-    {"Mercator_1SP", R"(PARAMETER["scale_factor",1],PARAMETER["false_easting",0])", pseudo, 0},
+    // Ellipsoidal at the origin too (EPSG 3395 as GDAL writes it).
+    {"Mercator_1SP", R"(PARAMETER["scale_factor",1])", merc, 9804},
+    {"Mercator_1SP", R"(PARAMETER["scale_factor",1],PARAMETER["false_easting",0])", merc, 9804},
     {"Mercator_1SP", R"(PARAMETER["latitude_of_origin",0],PARAMETER["scale_factor",1])", merc, 9804},
     {"Mercator_1SP", R"(PARAMETER["central_meridian",110],PARAMETER["scale_factor",0.997])", merc, 9804},
     {"Mercator_2SP", R"(PARAMETER["latitude_of_false_origin",0],PARAMETER["standard_parallel_1",42])", merc, 1108},
@@ -157,8 +158,10 @@ TEST(ProjectionFactory, AnglesAndScaleReachTheProjection)
 {
     const auto hotine_a = build("Hotine_Oblique_Mercator", kHotine);
     EXPECT_DOUBLE_EQ(hotine_a->rectified_grid_angle(), 53.31582047222222 * kDegree);
+    // Without a rectified grid angle the grid follows the azimuth (ESRI's
+    // Swiss texts leave it out).
     const auto hotine_b = build("Oblique_Mercator", kHotine);
-    EXPECT_EQ(hotine_b->rectified_grid_angle(), 0.0);
+    EXPECT_DOUBLE_EQ(hotine_b->rectified_grid_angle(), 53.31582047222222 * kDegree);
     const auto swiss = build("Swiss Oblique Cylindrical", R"(PARAMETER["azimuth",10])");
     EXPECT_DOUBLE_EQ(swiss->azimuth(), std::numbers::pi / 2);
     EXPECT_DOUBLE_EQ(swiss->rectified_grid_angle(), std::numbers::pi / 2);

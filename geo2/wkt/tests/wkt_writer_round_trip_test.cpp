@@ -3,6 +3,7 @@
 #include "geo2/manager/coordinate_manager.h"
 #include "geo2/manager/coordinate_transform.h"
 #include "geo2/manager/transform_manager.h"
+#include "geo2/transforms/transformation_matrix_epoch.h"
 #include "geo2/wkt/wkt_reader.h"
 #include "geo2/wkt/wkt_writer.h"
 
@@ -56,6 +57,10 @@ struct corpus_text
     // Whether points can be compared (no grid files needed).
     bool points;
     std::int32_t towgs84_position_vector = 1;
+    // Whether the first text is written again as it is; otherwise its values
+    // are, and the text is the same from the second writing on (numbers the
+    // writer first met without a unit take the unit's digits after that).
+    bool first_text_again = true;
 };
 
 std::vector<corpus_text> corpus()
@@ -150,12 +155,75 @@ std::vector<corpus_text> corpus()
              R"(PARAMETER["vyk_id","15"]],PARAM_MT["Vertical_Offset",PARAMETER["vertical_offset",1.5]]],)" +
              wgs84 + R"(,VERT_CS["LAT",VERT_DATUM["Lowest Astronomical Tide",2005],UNIT["metre",1]]])",
          false});
+    // Values that once changed between the first and the second reading.
+    texts.push_back(
+        {"vertical offset in feet without authority",
+         R"(COMPD_CS["WGS 84 + LAT",)" + std::string(wgs84) +
+             R"(,VERT_CS["LAT",VERT_DATUM["Lowest Astronomical Tide",2005],UNIT["metre",1]]],)"
+             R"(TRANSFORM["WGS 84 to LAT",PARAM_MT["Vertical_Offset",PARAMETER["vertical_offset",1.5],UNIT["foot",0.3048]],)" +
+             wgs84 + R"(,VERT_CS["LAT",VERT_DATUM["Lowest Astronomical Tide",2005],UNIT["metre",1]]])",
+         false});
+    texts.push_back({"transform alone",
+                     R"(TRANSFORM["ED50 to WGS 84",)" + std::string(ed50) + "," + wgs84 +
+                         R"(,PARAM_MT["geocentric_translation",PARAMETER["dx",-87],PARAMETER["dy",-98],PARAMETER["dz",-121]]])",
+                     true});
+    texts.push_back({"towgs84 of a grad CRS",
+                     R"w(PROJCS["NTF (Paris) / Lambert zone II",GEOGCS["NTF (Paris)",DATUM["Nouvelle_Triangulation_Francaise_Paris",)w"
+                     R"w(SPHEROID["Clarke 1880 (IGN)",6378249.2,293.466021293627,AUTHORITY["EPSG","7011"]],TOWGS84[-168,-60,320,0,0,0,0],)w"
+                     R"w(AUTHORITY["EPSG","6807"]],PRIMEM["Paris",2.33722917,AUTHORITY["EPSG","8903"]],)w"
+                     R"w(UNIT["grad",0.0157079632679489,AUTHORITY["EPSG","9105"]],AUTHORITY["EPSG","4807"]],)w"
+                     R"w(PROJECTION["Lambert_Conformal_Conic_1SP"],PARAMETER["latitude_of_origin",52],PARAMETER["central_meridian",0],)w"
+                     R"w(PARAMETER["scale_factor",0.99987742],PARAMETER["false_easting",600000],PARAMETER["false_northing",2200000],)w"
+                     R"w(UNIT["metre",1,AUTHORITY["EPSG","9001"]],AUTHORITY["EPSG","27572"]])w",
+                     true});
+    texts.push_back({"helmert with its matrix form",
+                     ed50_transform(R"(PARAM_MT["position_vector",PARAMETER["matrix","helmert_ra"],PARAMETER["dx",-87],)"
+                                    R"(PARAMETER["dy",-98],PARAMETER["dz",-121],PARAMETER["ex",0.1],PARAMETER["ey",-0.2],)"
+                                    R"(PARAMETER["ez",0.3],PARAMETER["ppm",1.5]])"),
+                     true});
+    const std::string ed50_utm = std::string(R"(PROJCS["ED50 / far",)") + ed50 + ",";
+    texts.push_back({"far false northing",
+                     ed50_utm + R"(PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],)"
+                                R"(PARAMETER["central_meridian",3],PARAMETER["scale_factor",0.9996],PARAMETER["false_easting",500000],)"
+                                R"(PARAMETER["false_northing",563000000400000],UNIT["metre",1]])",
+                     false, 1, false});
+    texts.push_back({"zero rectified grid angle and scale factor",
+                     ed50_utm + R"(PROJECTION["Hotine_Oblique_Mercator_Azimuth_Center"],PARAMETER["latitude_of_center",46],)"
+                                R"(PARAMETER["longitude_of_center",7],PARAMETER["azimuth",90],PARAMETER["rectified_grid_angle",0],)"
+                                R"(PARAMETER["scale_factor",0],PARAMETER["false_easting",600000],PARAMETER["false_northing",200000],UNIT["metre",1]])",
+                     false, 1, false});
     texts.push_back({"metadata with area",
                      gdal_text("27700") +
                          R"(,METADATA["Survey",PARAMETER["version",2],PARAMETER["timestamp","20240305T140709"],)"
                          R"(AREA["North Sea",BBOX[-5,10.5,50,62]],PARAMETER["comment","checked"],PARAMETER["type","Fixed Node"]])",
                      true});
     return texts;
+}
+
+// Both texts from their first difference on, for the failure message.
+std::string where_they_differ(const std::string& a, const std::string& b)
+{
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    const std::size_t from = at < 80 ? 0 : at - 80;
+    return "\nfirst:  ..." + a.substr(from, 240) + "\nsecond: ..." + b.substr(from, 240);
+}
+
+// The PARAMETER values of a tree in order, read as numbers where they are.
+std::vector<std::pair<std::string, double>> parameter_values(const wkt_object& tree)
+{
+    std::vector<std::pair<std::string, double>> values;
+    std::vector<const wkt_object*> pending{&tree};
+    while (!pending.empty()) {
+        const wkt_object* node = pending.back();
+        pending.pop_back();
+        if (node->keyword == "PARAMETER" && node->value_count() >= 2)
+            values.emplace_back(node->value(0), node->value_as_double(1));
+        for (unsigned i = node->child_count(); i-- > 0;)
+            pending.push_back(node->child_at(i));
+    }
+    return values;
 }
 
 // The same point through both managers: the map projection, or the first
@@ -222,8 +290,19 @@ TEST(WktWriterRoundTrip, ReaderCorpus)
             wkt_writer rewriter(option);
             rewriter.metadata() = again.metadata;
             const std::string text2 = rewriter.write(second, false);
-            EXPECT_EQ(text2, text);
-            EXPECT_TRUE(wkt::equal(wkt_object(text), wkt_object(text2), true)) << text;
+            if (entry.first_text_again) {
+                EXPECT_EQ(text2, text) << where_they_differ(text, text2);
+                EXPECT_TRUE(wkt::equal(wkt_object(text), wkt_object(text2), true)) << text;
+            } else {
+                EXPECT_EQ(parameter_values(wkt_object(text)), parameter_values(wkt_object(text2)));
+                wkt_reader third_reader;
+                coordinate_manager third;
+                ASSERT_TRUE(third_reader.read_text(text2, third, false)) << third_reader.messages;
+                wkt_writer third_writer(option);
+                third_writer.metadata() = third_reader.metadata;
+                const std::string text3 = third_writer.write(third, false);
+                EXPECT_EQ(text3, text2) << where_they_differ(text2, text3);
+            }
             if (!entry.points)
                 continue;
             // The written digits keep a tenth of a millimetre of what another
@@ -275,6 +354,35 @@ TEST(WktWriterRoundTrip, SingleModeKeepsWhatTowgs84CannotCarry)
         coordinate_manager second;
         ASSERT_TRUE(again.read_text(text, second, true)) << again.messages << "\n" << text;
         expect_same_points(first, second, 1e-9);
+    }
+}
+
+// A time-dependent Helmert without an epoch of its own is evaluated at the
+// date of use: the text written keeps it so, instead of fixing the clock of
+// the writing as the epoch (METADATA "t") that the second reading takes.
+TEST(WktWriterRoundTrip, EpochOfUseStaysTheClocks)
+{
+    const std::string text0 =
+        ed50_transform(R"(PARAM_MT["time_dependent_coordinate_frame",PARAMETER["dx",-87],PARAMETER["dy",-98],)"
+                       R"(PARAMETER["dz",-121],PARAMETER["ex",0.1],PARAMETER["ey",-0.2],PARAMETER["ez",0.3],)"
+                       R"(PARAMETER["ppm",1.5],PARAMETER["rate_dx",0.01],PARAMETER["rate_ez",0.002],PARAMETER["t_0",2010]])");
+    for (const bool single : {false, true}) {
+        SCOPED_TRACE(single);
+        wkt_reader reader;
+        coordinate_manager first;
+        ASSERT_TRUE(reader.read_text(text0, first, true)) << reader.messages;
+        wkt_writer writer(0);
+        writer.metadata() = reader.metadata;
+        const std::string text = writer.write(first, single);
+        wkt_reader again;
+        coordinate_manager second;
+        ASSERT_TRUE(again.read_text(text, second, true)) << again.messages;
+        ASSERT_FALSE(second.transformation_definitions.empty()) << text;
+        const auto* matrix = dynamic_cast<const transformation_matrix_epoch*>(
+            second.transformation_definitions.front().held_transformation());
+        ASSERT_NE(matrix, nullptr) << text;
+        EXPECT_EQ(matrix->epoch_mode, epoch_at_current_date) << text;
+        EXPECT_EQ(again.metadata.epoch, 0.0) << text;
     }
 }
 

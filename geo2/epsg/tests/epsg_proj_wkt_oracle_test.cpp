@@ -1,0 +1,507 @@
+// CRS texts beside PROJ, both ways, over one table of EPSG codes covering every
+// projection method the library has. PROJ's tools run here: projinfo gives the
+// WKT1 texts GDAL and ESRI write, cs2cs converts the table's points. Each side
+// takes the points from the same geographic input ("+proj=longlat +ellps=GRS80",
+// a CRS without datum, so that PROJ applies no datum shift):
+//   - our reading of projinfo's texts gives cs2cs's points of EPSG:N (1 mm);
+//   - cs2cs of the text we write for N gives the points of EPSG:N (1 mm);
+//   - identification of our text stripped of its codes and names gives N.
+// Missing proj-bin (tools/install-deps) fails the test.
+#include "geo2/epsg/epsg_manager.h"
+#include "geo2/epsg/tests/epsg_fixture.h"
+#include "geo2/manager/coordinate_manager.h"
+#include "geo2/manager/coordinate_transform.h"
+#include "geo2/manager/transform_manager.h"
+#include "geo2/operations/position_item.h"
+#include "geo2/wkt/wkt_object.h"
+#include "geo2/wkt/wkt_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace epsg_proj_wkt_oracle_test {
+
+using namespace Vyk::geo2;
+using epsg_db::code_t;
+
+// A finished run of a program: its exit status and what it wrote.
+struct run_result
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_whole(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the program (looked up on the PATH) with the input on its standard
+// input; standard output and error go through files, so that no pipe can fill.
+run_result run(const std::vector<std::string>& arguments, const std::string& input)
+{
+    static epsg_test::temp_folder folder;
+    static int serial = 0;
+    const std::string stem = folder.file(std::to_string(++serial));
+    epsg_test::write_file(stem + ".in", input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, (stem + ".in").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (stem + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (stem + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<std::string> copies = arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error(arguments[0] + " did not start: install proj-bin (tools/install-deps)");
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run_result result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = read_whole(stem + ".out");
+    result.err = read_whole(stem + ".err");
+    return result;
+}
+
+enum class kind { geographic, geographic_3d, geocentric, projected, compound, compound_geographic };
+
+struct oracle_case
+{
+    code_t code;
+    kind crs;
+    double longitude; // centre of the points, degrees east of Greenwich
+    double latitude;
+    // What the reader must say instead of converting (a method the library
+    // does not have); null when it converts.
+    const char* refusal = nullptr;
+    // The prime meridian, degrees east of Greenwich: our geographic
+    // coordinates count from it.
+    double meridian = 0.0;
+};
+
+constexpr double paris = 2.33722917;
+
+// Each row names its projection method.
+const oracle_case cases[] = {
+    {4326, kind::geographic, 2.5, 47.0},       // WGS 84
+    {4277, kind::geographic, -1.5, 52.0},      // OSGB36
+    {4807, kind::geographic, 2.5, 47.0, nullptr, paris}, // NTF (Paris): grads
+    {4230, kind::geographic, 5.0, 50.0},       // ED50
+    {4269, kind::geographic, -100.0, 40.0},    // NAD83
+    {4979, kind::geographic_3d, 2.5, 47.0},    // WGS 84 3D
+    {4937, kind::geographic_3d, 10.0, 50.0},   // ETRS89 3D
+    {4978, kind::geocentric, 2.5, 47.0},       // WGS 84 geocentric
+    {4936, kind::geocentric, 10.0, 50.0},      // ETRS89 geocentric
+    {32631, kind::projected, 3.0, 50.0},       // transverse Mercator (UTM)
+    {32733, kind::projected, 15.0, -10.0},     // transverse Mercator, UTM south
+    {27700, kind::projected, -1.5, 52.0},      // transverse Mercator
+    {31467, kind::projected, 9.5, 50.0},       // transverse Mercator, northing first
+    {2193, kind::projected, 174.0, -41.0},     // transverse Mercator
+    {2053, kind::projected, 29.0, -26.0},      // transverse Mercator (south orientated)
+    {27572, kind::projected, 2.5, 47.0, nullptr, paris}, // LCC 1SP, grads
+    {24200, kind::projected, -77.3, 18.1},     // LCC 1SP
+    {2154, kind::projected, 2.5, 47.0},        // LCC 2SP
+    {2227, kind::projected, -122.0, 37.5},     // LCC 2SP, US survey feet
+    {3347, kind::projected, -100.0, 55.0},     // LCC 2SP
+    {31370, kind::projected, 4.5, 50.8},       // LCC 2SP
+    {3395, kind::projected, 10.0, 45.0},       // Mercator 1SP
+    {3002, kind::projected, 119.5, -4.0},      // Mercator 1SP
+    {3388, kind::projected, 50.0, 42.0},       // Mercator 2SP
+    {3994, kind::projected, 170.0, -41.0},     // Mercator 2SP
+    {3857, kind::projected, 10.0, 45.0},       // pseudo-Mercator
+    {3031, kind::projected, 30.0, -75.0},      // polar stereographic B, south
+    {3413, kind::projected, -40.0, 75.0},      // polar stereographic B, north
+    {3032, kind::projected, 80.0, -70.0},      // polar stereographic B
+    {5041, kind::projected, 10.0, 85.0},       // polar stereographic A (UPS north)
+    {32761, kind::projected, 20.0, -85.0},     // polar stereographic A (UPS south)
+    {28992, kind::projected, 5.5, 52.0},       // oblique stereographic
+    {3844, kind::projected, 25.0, 45.0},       // oblique stereographic
+    {5070, kind::projected, -100.0, 40.0},     // Albers
+    {3577, kind::projected, 135.0, -25.0},     // Albers
+    {3005, kind::projected, -125.0, 53.0},     // Albers
+    {3035, kind::projected, 10.0, 52.0},       // LAEA
+    {3573, kind::projected, -100.0, 70.0},     // LAEA, polar
+    {6931, kind::projected, 30.0, 70.0},       // LAEA, polar
+    {28191, kind::projected, 35.2, 31.8},      // Cassini
+    {3068, kind::projected, 13.4, 52.5},       // Cassini
+    {5880, kind::projected, -50.0, -15.0},     // American polyconic
+    {29101, kind::projected, -50.0, -15.0},    // American polyconic
+    {29873, kind::projected, 115.0, 4.5},      // Hotine oblique Mercator A
+    {3375, kind::projected, 102.0, 4.0},       // Hotine oblique Mercator A
+    {2056, kind::projected, 7.5, 46.9},        // Hotine oblique Mercator B (Swiss)
+    {21781, kind::projected, 7.5, 46.9},       // Hotine oblique Mercator B (Swiss)
+    {27200, kind::projected, 174.0, -41.0},    // New Zealand map grid
+    {7405, kind::compound, -1.5, 52.0},        // transverse Mercator + vertical
+    {5972, kind::compound, 10.0, 60.0},        // UTM + vertical
+    {7400, kind::compound_geographic, 2.5, 47.0, nullptr, paris}, // geographic (grads) + vertical
+    {5514, kind::projected, 15.0, 50.0, "Krovak"},
+    {2065, kind::projected, 15.0, 50.0, "Krovak"},
+};
+
+// The table's points around a centre: longitude, latitude, ellipsoidal height.
+std::vector<point3> points_around(const oracle_case& c)
+{
+    std::vector<point3> points;
+    for (const double dl : {0.0, -1.0, 1.0})
+        for (const double db : {0.0, -0.8, 0.8})
+            points.push_back(point3{c.longitude + dl, c.latitude + db, 100.0});
+    return points;
+}
+
+const char* const geographic_source[] = {"+proj=longlat", "+ellps=GRS80", "+type=crs", "+to"};
+
+// cs2cs of the points from the datum-less source to the target, as cs2cs
+// writes them (in the target's axis order and units).
+std::vector<point3> cs2cs(const std::string& target, const std::vector<point3>& points, std::string& errors)
+{
+    std::vector<std::string> arguments{"cs2cs", "-f", "%.10f"};
+    arguments.insert(arguments.end(), std::begin(geographic_source), std::end(geographic_source));
+    arguments.push_back(target);
+    std::ostringstream input;
+    input.precision(12);
+    for (const point3& p : points)
+        input << p.x << ' ' << p.y << ' ' << p.z << '\n';
+    const run_result result = run(arguments, input.str());
+    errors = result.err;
+    std::vector<point3> out;
+    std::istringstream lines(result.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        point3 p{};
+        if (std::sscanf(line.c_str(), "%lf %lf %lf", &p.x, &p.y, &p.z) != 3)
+            return {};
+        out.push_back(p);
+    }
+    if (result.status != 0 || out.size() != points.size())
+        return {};
+    return out;
+}
+
+std::string projinfo_wkt(code_t code, const char* format, bool& refused)
+{
+    const run_result result =
+        run({"projinfo", "-q", "--single-line", "-o", format, "EPSG:" + std::to_string(code)}, {});
+    refused = result.status != 0 || result.out.rfind("Error", 0) == 0 || result.out.empty();
+    std::string text = result.out;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// The kinds our conversion goes to for a row.
+std::uint16_t target_kind(kind crs)
+{
+    namespace k = coordinate_kind;
+    switch (crs) {
+    // cs2cs writes a geographic CRS's angles in degrees, a compound CRS's in
+    // the CRS's unit.
+    case kind::geographic:
+    case kind::geographic_3d: return k::geographic | k::ellipsoidal_height | k::degrees | k::crs_length_unit;
+    case kind::compound_geographic: return k::geographic | k::gravity_height | k::crs_angle_unit | k::crs_length_unit;
+    case kind::geocentric: return k::geocentric_metres;
+    case kind::projected:
+    case kind::compound: break;
+    }
+    return k::projected | k::gravity_height | k::crs_length_unit;
+}
+
+// Whether PROJ writes the points of EPSG:N northing (latitude) first, from
+// the first axis of its WKT2 text; ours are easting
+// (longitude) first.
+bool proj_northing_first(code_t code)
+{
+    static std::map<code_t, bool> known;
+    if (const auto found = known.find(code); found != known.end())
+        return found->second;
+    bool refused = false;
+    const std::string text = projinfo_wkt(code, "WKT2_2019", refused);
+    const wkt_object tree(text);
+    const wkt_object* axis = tree.find("AXIS");
+    if (refused || axis == nullptr)
+        throw std::runtime_error("projinfo gave no WKT2 axis for EPSG:" + std::to_string(code));
+    // By its name: the direction of a polar CRS's easting is a meridian's.
+    std::string name = axis->first_value();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    bool northing = false;
+    for (const char* first : {"northing", "southing", "latitude", "geodetic latitude"})
+        northing = northing || name.rfind(first, 0) == 0;
+    known[code] = northing;
+    return northing;
+}
+
+// Our conversion of the table's points with the text read, and back from
+// PROJ's points (in our axis order); fills `messages` and leaves both empty
+// when the text is refused.
+struct our_conversion
+{
+    std::vector<point3> forward;
+    std::vector<point3> inverse;
+};
+
+our_conversion convert_with_our_reading(const std::string& text, const oracle_case& c,
+                                        const std::vector<point3>& proj_points, std::string& messages)
+{
+    wkt_reader reader;
+    transform_manager list;
+    if (!reader.read_text_into(text, list, true)) {
+        messages = reader.messages;
+        return {};
+    }
+    coordinate_transform t;
+    t.attach(list);
+    const std::string own = t.own_crs_name();
+    const std::uint16_t geographic = coordinate_kind::geographic | coordinate_kind::ellipsoidal_height |
+                                     coordinate_kind::degrees | coordinate_kind::crs_length_unit;
+    if (!t.set_endpoints(own, geographic, own, target_kind(c.crs))) {
+        messages = "no conversion to the CRS's own coordinates";
+        return {};
+    }
+    our_conversion result;
+    for (point3 p : points_around(c)) {
+        p.x -= c.meridian;
+        result.forward.push_back(t.transform(p));
+    }
+    if (!t.set_endpoints(own, target_kind(c.crs), own, geographic)) {
+        messages = "no conversion from the CRS's own coordinates";
+        return {};
+    }
+    const bool swap = proj_northing_first(c.code);
+    for (point3 p : proj_points) {
+        if (swap)
+            std::swap(p.x, p.y);
+        point3 back = t.transform(p);
+        back.x += c.meridian;
+        result.inverse.push_back(back);
+    }
+    return result;
+}
+
+// The worst difference of the inverse from the table's points, as a fraction
+// of 1 mm on the Earth.
+double worst_inverse_difference(const std::vector<point3>& back, const oracle_case& c)
+{
+    constexpr double degree_per_metre = 180.0 / std::numbers::pi / 6378137.0;
+    const std::vector<point3> points = points_around(c);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double east = (back[i].x - points[i].x) * std::cos(points[i].y * std::numbers::pi / 180.0);
+        worst = std::max({worst, std::fabs(east) / degree_per_metre / 1e-3,
+                          std::fabs(back[i].y - points[i].y) / degree_per_metre / 1e-3,
+                          std::fabs(back[i].z - points[i].z) / 1e-3});
+    }
+    return worst;
+}
+
+// 1 mm in the CRS's horizontal units (a geographic CRS's angle: 1 mm on the Earth).
+double tolerance(const oracle_case& c)
+{
+    constexpr double metre_angle = 1e-3 / 6378137.0 / std::numbers::pi;
+    if (c.crs == kind::geographic || c.crs == kind::geographic_3d || c.crs == kind::compound_geographic)
+        return c.meridian != 0.0 ? metre_angle * 200.0 : metre_angle * 180.0;
+    if (c.code == 2227)
+        return 1e-3 / (1200.0 / 3937.0);
+    return 1e-3;
+}
+
+// The worst difference between the two lists as a fraction of 1 mm (heights
+// in metres); one list in PROJ's axis order, the other in ours.
+double worst_difference(const std::vector<point3>& ours, const std::vector<point3>& proj, const oracle_case& c)
+{
+    const bool swap = proj_northing_first(c.code);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        point3 p = proj[i];
+        if (swap)
+            std::swap(p.x, p.y);
+        worst = std::max({worst, std::fabs(ours[i].x - p.x) / tolerance(c), std::fabs(ours[i].y - p.y) / tolerance(c)});
+        if (c.crs != kind::geographic)
+            worst = std::max(worst, std::fabs(ours[i].z - p.z) / 1e-3);
+    }
+    return worst;
+}
+
+class EpsgProjWktOracle : public ::testing::Test
+{
+protected:
+    void SetUp() override { manager = &epsg_test::generated_dataset_manager(); }
+
+    // PROJ's points of EPSG:N, once per test program.
+    std::vector<point3> proj_points(const oracle_case& c)
+    {
+        static std::map<code_t, std::vector<point3>> known;
+        if (const auto found = known.find(c.code); found != known.end())
+            return found->second;
+        std::string errors;
+        std::vector<point3> points = cs2cs("EPSG:" + std::to_string(c.code), points_around(c), errors);
+        EXPECT_FALSE(points.empty()) << "cs2cs failed on EPSG:" << c.code << ": " << errors;
+        if (!points.empty())
+            known[c.code] = points;
+        return points;
+    }
+
+    // The code identification gives the text for the row's kind of CRS.
+    code_t identified_code(const std::string& text, kind crs)
+    {
+        epsg_db::crs_codes codes;
+        manager->identify_text(text, codes);
+        switch (crs) {
+        case kind::geographic:
+        case kind::geographic_3d: return codes.geographic_code;
+        case kind::geocentric: return codes.geocentric_code;
+        case kind::projected: return codes.projected_code;
+        case kind::compound:
+        case kind::compound_geographic: break;
+        }
+        return codes.compound_code;
+    }
+
+    epsg_db::epsg_manager* manager = nullptr;
+};
+
+// What projinfo writes for the table, read by us, gives cs2cs's points of
+// EPSG:N, or is refused naming the method the library lacks.
+TEST_F(EpsgProjWktOracle, ReadsWhatGdalAndEsriWrite)
+{
+    for (const oracle_case& c : cases) {
+        SCOPED_TRACE("EPSG:" + std::to_string(c.code));
+        const std::vector<point3> expected = proj_points(c);
+        if (expected.empty())
+            continue;
+        int converted = 0;
+        for (const char* format : {"WKT1_GDAL", "WKT1_ESRI"}) {
+            SCOPED_TRACE(format);
+            bool refused = false;
+            const std::string text = projinfo_wkt(c.code, format, refused);
+            if (refused) {
+                // PROJ writes no WKT1 for a geographic 3D CRS in GDAL's form
+                // and none for a geocentric CRS in ESRI's.
+                EXPECT_TRUE((c.crs == kind::geographic_3d && std::string(format) == "WKT1_GDAL") ||
+                            (c.crs == kind::geocentric && std::string(format) == "WKT1_ESRI"))
+                    << text;
+                continue;
+            }
+            std::string messages;
+            const our_conversion conversion = convert_with_our_reading(text, c, expected, messages);
+            const std::vector<point3>& ours = conversion.forward;
+            if (c.refusal != nullptr) {
+                EXPECT_TRUE(ours.empty());
+                EXPECT_NE(messages.find(c.refusal), std::string::npos) << messages;
+                continue;
+            }
+            if (ours.size() != expected.size()) {
+                ADD_FAILURE() << "not converted: " << messages << "\n" << text;
+                continue;
+            }
+            EXPECT_LT(worst_difference(ours, expected, c), 1.0)
+                << text << "\nours " << ours[0].x << ' ' << ours[0].y << ' ' << ours[0].z << "\nproj "
+                << expected[0].x << ' ' << expected[0].y << ' ' << expected[0].z;
+            EXPECT_LT(worst_inverse_difference(conversion.inverse, c), 1.0) << "inverse\n" << text;
+            ++converted;
+        }
+        EXPECT_TRUE(c.refusal != nullptr || converted > 0);
+    }
+}
+
+// A WKT2 text is refused with a message naming its keyword.
+TEST_F(EpsgProjWktOracle, RefusesWkt2NamingTheKeyword)
+{
+    for (const code_t code : {4326, 32631, 4978, 7405}) {
+        SCOPED_TRACE(code);
+        bool refused = false;
+        const std::string text = projinfo_wkt(code, "WKT2_2019", refused);
+        ASSERT_FALSE(refused) << text;
+        const std::string keyword = text.substr(0, text.find('['));
+        wkt_reader reader;
+        transform_manager list;
+        EXPECT_FALSE(reader.read_text_into(text, list, true));
+        EXPECT_EQ(list.count(), 0);
+        EXPECT_NE(reader.messages.find("\"" + keyword + "\""), std::string::npos) << reader.messages;
+    }
+}
+
+// The text we write for each code, given to cs2cs, gives the points of
+// EPSG:N; identification of that text without its codes gives N again.
+TEST_F(EpsgProjWktOracle, WrittenTextsGiveProjsPointsAndIdentify)
+{
+    for (const oracle_case& c : cases) {
+        SCOPED_TRACE("EPSG:" + std::to_string(c.code));
+        std::string messages;
+        const std::string written = manager->crs_wkt(c.code, false, 0, messages);
+        if (c.refusal != nullptr) {
+            // Not written at all: no text names a method we cannot project with.
+            EXPECT_EQ(written, "");
+            EXPECT_EQ(messages, "projection not supported. ");
+            continue;
+        }
+        if (written.empty()) {
+            ADD_FAILURE() << "nothing written: " << messages;
+            continue;
+        }
+        const std::vector<point3> expected = proj_points(c);
+        std::string errors;
+        const std::vector<point3> theirs = cs2cs(written, points_around(c), errors);
+        if (theirs.size() != expected.size() || expected.empty()) {
+            ADD_FAILURE() << "cs2cs refused our text: " << errors << "\n" << written;
+            continue;
+        }
+        for (std::size_t i = 0; i < theirs.size(); ++i) {
+            EXPECT_NEAR(theirs[i].x, expected[i].x, tolerance(c)) << written;
+            EXPECT_NEAR(theirs[i].y, expected[i].y, tolerance(c)) << written;
+            EXPECT_NEAR(theirs[i].z, expected[i].z, 1e-3) << written;
+        }
+        // Our own reader reads it to the same points.
+        const our_conversion conversion = convert_with_our_reading(written, c, expected, messages);
+        const std::vector<point3>& ours = conversion.forward;
+        if (ours.size() == expected.size())
+            EXPECT_LT(worst_difference(ours, expected, c), 1.0) << written;
+        else
+            ADD_FAILURE() << "we do not read our own text: " << messages << "\n" << written;
+        EXPECT_EQ(identified_code(written, c.crs), c.code) << written;
+        // A projected CRS without its own name and code: found by its
+        // projection parameters.
+        if (c.crs == kind::projected) {
+            wkt_object tree(written);
+            wkt_object* projected = tree.find("PROJCS");
+            ASSERT_NE(projected, nullptr);
+            projected->remove_all("AUTHORITY");
+            projected->set_value(0, "unnamed");
+            const std::string uncoded = tree.to_string(false);
+            EXPECT_EQ(identified_code(uncoded, c.crs), c.code) << uncoded;
+        }
+    }
+}
+
+} // namespace epsg_proj_wkt_oracle_test
