@@ -124,8 +124,9 @@ protected:
     void SetUp() override
     {
         program = find_projinfo();
-        if (program.empty())
-            GTEST_SKIP() << "projinfo is not installed (package proj-bin): identification not compared with PROJ";
+        // The oracle is part of the test: without it the test fails, never passes quietly.
+        ASSERT_FALSE(program.empty()) << "projinfo is not installed (package proj-bin, which tools/install-deps "
+                                         "installs): identification cannot be compared with PROJ";
         manager = &epsg_test::generated_dataset_manager();
     }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +83,12 @@ struct unit_row
     std::string type;
     double factor = 1.0;
 };
+
+bool has_excluded_method(std::int64_t method)
+{
+    const auto& excluded = get_excluded_projection_methods();
+    return std::find(excluded.begin(), excluded.end(), method) != excluded.end();
+}
 
 struct crs_row
 {
@@ -183,6 +190,7 @@ TEST_F(EpsgSweep, EveryCrsBesideProjDb)
     std::size_t compared = 0;
     std::size_t parameters = 0;
     std::size_t areas = 0;
+    std::size_t refused = 0;
     manager->load_extents();
     for (const auto& [code, want] : expected) {
         if (code >= 32767 || manager->crs_kind(code).empty())
@@ -193,7 +201,14 @@ TEST_F(EpsgSweep, EveryCrsBesideProjDb)
         const wkt_object parsed(text);
         const wkt_object* crs = parsed.child_at(0);
         if (crs == nullptr) {
-            differences[want.kind == "projected" ? "no WKT, projected" : "no WKT, " + want.kind].push_back(code);
+            // A projection method the library does not have is refused, not
+            // written wrong: the one difference the README names.
+            const bool excluded = want.kind == "projected" && !want.method.empty() &&
+                                  has_excluded_method(std::stoll(want.method));
+            if (excluded && messages.find("projection not supported") != std::string::npos)
+                ++refused;
+            else
+                differences[want.kind == "projected" ? "no WKT, projected" : "no WKT, " + want.kind].push_back(code);
             continue;
         }
         if (crs->name() != want.name)
@@ -254,7 +269,8 @@ TEST_F(EpsgSweep, EveryCrsBesideProjDb)
     EXPECT_GT(compared, 6000U);
     EXPECT_GT(parameters, 20000U);
     EXPECT_GT(areas, 6000U);
-    std::printf("%zu CRS codes, %zu parameters and %zu areas compared with proj.db\n", compared, parameters, areas);
+    std::printf("%zu CRS codes, %zu parameters and %zu areas compared with proj.db; %zu refused for their method\n",
+                compared, parameters, areas, refused);
     EXPECT_TRUE(differences.empty());
     for (const auto& [kind, codes] : differences) {
         std::string list;
