@@ -19,17 +19,17 @@ double WrapTwoPi(double angle)
     return angle;
 }
 
+// tan beta = (b/a) tan phi, from the sine and cosine so that it stays exact up
+// to the pole.
 double ReducedLatitude(const CEllipsoid& ellipsoid, double phi)
 {
-    return std::fabs(phi) < kPoleLimit ? std::atan(std::tan(phi) * ellipsoid.GetB() / ellipsoid.GetA()) : phi;
+    return std::atan2(ellipsoid.GetB() * std::sin(phi), ellipsoid.GetA() * std::cos(phi));
 }
 
 // The latitude of a reduced latitude, with its sign.
 double GeodeticLatitude(const CEllipsoid& ellipsoid, double beta)
 {
-    if (std::fabs(beta) >= kPoleLimit)
-        return beta;
-    return std::copysign(std::fabs(std::atan(std::tan(beta) * ellipsoid.GetA() / ellipsoid.GetB())), beta);
+    return std::atan2(ellipsoid.GetA() * std::sin(beta), ellipsoid.GetB() * std::cos(beta));
 }
 
 // The iteration of the inverse isometric and conformal latitudes.
@@ -135,11 +135,14 @@ void SphericalDirect(double lat1, double lon1, double az1, double sigma, double&
     const double sinSigma = std::sin(sigma);
     const double cosSigma = std::cos(sigma);
     const double cosAz1 = std::cos(az1);
-    const double dLon = std::atan2(std::sin(az1) * sinSigma, cosLat1 * cosSigma - sinLat1 * sinSigma * cosAz1);
+    const double y = std::sin(az1) * sinSigma;
+    const double x = cosLat1 * cosSigma - sinLat1 * sinSigma * cosAz1;
+    const double dLon = std::atan2(y, x);
     const double sinLat2 = sinSigma * cosLat1 * cosAz1 + cosSigma * sinLat1;
-    lat2 = std::asin(sinLat2);
+    // cos lat2 from the same triangle: asin(sin lat2) loses digits near a pole.
+    const double cosLat2 = std::hypot(x, y);
+    lat2 = std::atan2(sinLat2, cosLat2);
     lon2 = lon1 + dLon;
-    const double cosLat2 = std::sqrt(1.0 - sinLat2 * sinLat2);
     reverseAzimuth =
         WrapTwoPi(std::atan2(-cosLat1 * std::sin(dLon), cosLat2 * sinLat1 - std::cos(dLon) * sinLat2 * cosLat1));
 }
