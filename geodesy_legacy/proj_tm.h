@@ -83,6 +83,9 @@ public:
     void SeriesInverse(double x, double y, double& lat, double& dLon) const;
 
 private:
+    // Moves (lat, dLon) to where the forward gives (x, y) when SeriesInverse's
+    // answer misses it.
+    void SolveForward(double x, double y, double& lat, double& dLon) const;
     double Mn(double lat) const;
     double MnPrime(double lat) const;
 };
