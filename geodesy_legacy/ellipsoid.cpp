@@ -4,6 +4,7 @@
 #include "platform/units/units.h"
 #include "projdb/datum_tests.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <iostream>
@@ -137,7 +138,7 @@ void CEllipsoid::GeocentricToGeographic(const CGeocentricPoint& in, CGeographicP
     const double y = in.Y;
     const double z = in.Z;
     const double p2 = x * x + y * y;
-    if (p2 < 0.001) {
+    if (p2 == 0.0) {
         // On the axis: the fixed answers, without the meridian.
         out.Longitude = 0.0;
         if (z > 0.001) {
@@ -152,28 +153,58 @@ void CEllipsoid::GeocentricToGeographic(const CGeocentricPoint& in, CGeographicP
         }
         return;
     }
-    const double r = std::sqrt(p2 + z * z);
-    double h = r - m_a;
     double longitude = NormalizeLongitude(std::atan2(y, x));
-    const double p = std::sqrt(p2);
-    double latitude = std::atan(z / p / (1.0 - m_e2 * m_a / r));
-    double nextLatitude = latitude;
-    double nextHeight = h;
-    for (int pass = 0; pass < 50; ++pass) {
-        const double s = std::sin(latitude);
-        const double n = m_a / std::sqrt(1.0 - m_e2 * s * s);
-        nextHeight = p / std::cos(latitude) - n;
-        nextLatitude = std::atan(z / p / (1.0 - n * m_e2 / (nextHeight + n)));
-        if (std::fabs(nextLatitude - latitude) < 2e-11 && std::fabs(nextHeight - h) < 1e-4)
-            break;
-        latitude = nextLatitude;
-        h = nextHeight;
-    }
     if (m_meridian)
         longitude = NormalizeLongitude(longitude - m_meridian->GetLongitude());
-    out.Latitude = nextLatitude;
     out.Longitude = longitude;
-    out.Height = nextHeight;
+    double latitude = 0.0, height = 0.0;
+    GeocentricLatitudeHeight(std::sqrt(p2), z, latitude, height);
+    out.Latitude = latitude;
+    out.Height = height;
+}
+
+void CEllipsoid::GeocentricLatitudeHeight(double r, double z, double& latitude, double& height) const
+{
+    // Vermeille's closed form in the arrangement that keeps its digits near
+    // the axis, near the centre and far out (where an iteration on the
+    // latitude loses the height's last decimetres).
+    const double e2 = m_e2, e4 = e2 * e2, e2m = 1.0 - e2;
+    if (e2 <= 0.0) {
+        const double d = std::hypot(r, z);
+        latitude = std::atan2(z, r);
+        height = d - m_a;
+        return;
+    }
+    const double p = (r / m_a) * (r / m_a);
+    const double q = e2m * (z / m_a) * (z / m_a);
+    const double rr = (p + q - e4) / 6.0;
+    if (e4 * q == 0.0 && rr <= 0.0) {
+        // In the equatorial plane inside the evolute: the limits of the general case.
+        const double zz = std::sqrt((e4 - p) / e2m), xx = std::sqrt(p);
+        const double hh = std::hypot(zz, xx);
+        latitude = std::atan2(z < 0.0 ? -zz : zz, xx);
+        height = -m_a * e2m * hh / e2;
+        return;
+    }
+    const double s = e4 * p * q / 4.0; // r^3 times Vermeille's s
+    const double r2 = rr * rr, r3 = rr * r2;
+    const double disc = s * (2.0 * r3 + s);
+    double u = rr;
+    if (disc >= 0.0) {
+        double t3 = s + r3;
+        t3 += t3 < 0.0 ? -std::sqrt(disc) : std::sqrt(disc);
+        const double t = std::cbrt(t3);
+        u += t + (t != 0.0 ? r2 / t : 0.0);
+    } else {
+        u += 2.0 * rr * std::cos(std::atan2(std::sqrt(-disc), -(s + r3)) / 3.0);
+    }
+    const double v = std::sqrt(u * u + e4 * q);
+    const double uv = u < 0.0 ? e4 * q / (v - u) : u + v;
+    const double w = std::max(0.0, e2 * (uv - q) / (2.0 * v));
+    const double k = uv / (std::sqrt(uv + w * w) + w);
+    const double d = k * r / (k + e2);
+    latitude = std::atan2(z, d);
+    height = (1.0 - e2m / k) * std::hypot(d, z);
 }
 
 void CEllipsoid::ApplyGrid(CGeographicPoint& point, bool forward) const
