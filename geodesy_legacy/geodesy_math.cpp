@@ -173,14 +173,21 @@ void SphericalInverse(double lat1, double lon1, double lat2, double lon2, double
 double GeodesicSeries(int kind, double ep2, double aOverB, double cosAlpha0, double sigma1, double sigma2,
                       double tolerance)
 {
+    return GeodesicSeriesOfArcs(kind, ep2, aOverB, cosAlpha0, {sigma1, std::sin(sigma1), std::cos(sigma1)},
+                                {sigma2, std::sin(sigma2), std::cos(sigma2)}, tolerance);
+}
+
+double GeodesicSeriesOfArcs(int kind, double ep2, double aOverB, double cosAlpha0, const SeriesArc& first,
+                            const SeriesArc& second, double tolerance)
+{
     if (kind != 0 && kind != 1)
         return 0.0;
     const double q = cosAlpha0 * cosAlpha0;
-    const double i0 = sigma2 - sigma1;
-    const double sin1 = std::sin(sigma1);
-    const double sin2 = std::sin(sigma2);
-    const double cos1 = std::cos(sigma1);
-    const double cos2 = std::cos(sigma2);
+    const double i0 = second.value - first.value;
+    const double sin1 = first.sin;
+    const double sin2 = second.sin;
+    const double cos1 = first.cos;
+    const double cos2 = second.cos;
     const double sin1Squared = sin1 * sin1;
     const double sin2Squared = sin2 * sin2;
     // Carried from term to term: sin^(2n-1) at both ends, (e'^2)^n, q^n, C(1/2, n), k_n.
@@ -231,16 +238,20 @@ void GeodesicDirect(const CEllipsoid& ellipsoid, double lat1, double lon1, doubl
     if (az1 > kMathPi / 2.0 && az1 < 3.0 * kMathPi / 2.0)
         target = -target;
     double sigma2 = sigma1 + target;
+    // The sine and cosine of sigma1 once; those of sigma2 once per pass.
+    const SeriesArc first{sigma1, std::sin(sigma1), std::cos(sigma1)};
+    SeriesArc second{sigma2, std::sin(sigma2), std::cos(sigma2)};
     for (int pass = 0; pass < kGeodesicPasses; ++pass) {
-        const double u = GeodesicSeries(0, ep2, a / b, cosAlpha0, sigma1, sigma2, tolerance) - target;
+        const double u = GeodesicSeriesOfArcs(0, ep2, a / b, cosAlpha0, first, second, tolerance) - target;
         sigma2 -= u;
+        second = {sigma2, std::sin(sigma2), std::cos(sigma2)};
         if (std::fabs(u) <= tolerance)
             break;
     }
     double beta2 = 0.0;
     SphericalDirect(beta1, lon1, az1, std::fabs(sigma2 - sigma1), beta2, lon2, reverseAzimuth);
     lat2 = GeodeticLatitude(ellipsoid, beta2);
-    lon2 -= std::fabs(GeodesicSeries(1, ep2, a / b, cosAlpha0, sigma1, sigma2, tolerance)) * sinAlpha0 * b / a;
+    lon2 -= std::fabs(GeodesicSeriesOfArcs(1, ep2, a / b, cosAlpha0, first, second, tolerance)) * sinAlpha0 * b / a;
     while (lon2 > kMathPi)
         lon2 -= kGeoTwoPi;
     while (lon2 < -kMathPi)

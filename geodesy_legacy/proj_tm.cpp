@@ -1,5 +1,6 @@
 #include "geodesy_legacy/proj_tm.h"
 
+#include "geo2/operations/latitude_functions.h"
 #include "geodesy_legacy/geodesy_math.h"
 
 #include <cmath>
@@ -36,6 +37,8 @@ ProjTM::ProjTM(const CEllipsoid* ellipsoid, std::int32_t variant)
     m_c[5] = n2 / 192.0 + 13.0 * n3 / 960.0;
     m_c[6] = 17.0 * n3 / 3840.0;
     m_c[7] = 0.0;
+    const double f = n;
+    m_latitudeSeries = Vyk::geo2::conformal_to_geodetic_series(f / (2.0 - f));
 }
 
 const char* ProjTM::GetName() const
@@ -173,7 +176,17 @@ void ProjTM::SeriesInverse(double x, double y, double& lat, double& dLon) const
     const double r = std::hypot(tanG, cosXi);
     dLon = std::atan2(tanG, cosXi);
     const double tanChi = sinXi / r;
-    lat = std::fabs(tanChi) < kSmallAngle ? std::atan(tanChi) : std::atan(TangentFromConformal(tanChi));
+    if (std::fabs(tanChi) < kSmallAngle) {
+        lat = std::atan(tanChi);
+    } else if (m_e <= 0.1) {
+        // Krueger's series from the conformal latitude, within rounding of
+        // the Newton iteration for every real ellipsoid and without its steps.
+        const double t2 = tanChi * tanChi;
+        lat = std::atan(tanChi) + Vyk::geo2::conformal_to_geodetic_sum(m_latitudeSeries, 2.0 * tanChi / (1.0 + t2),
+                                                                        (1.0 - t2) / (1.0 + t2));
+    } else {
+        lat = std::atan(TangentFromConformal(tanChi));
+    }
 }
 
 CGridPoint& ProjTM::ForwardFromSeries(double x, double y, double height, CGridPoint& out) const

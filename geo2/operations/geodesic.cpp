@@ -495,6 +495,7 @@ distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const
     double alpha1 = 0.0;
     double cos_alpha0 = 1.0;
     bool settled = false;
+    double last_step = 0.0;
     for (int i = 0; i < max_terms; ++i) {
         // The great circle from (lon1, beta1) to (omega, beta2).
         const double dlambda = normalize_longitude_difference(omega - first.x);
@@ -533,6 +534,13 @@ distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const
             settled = true;
             break;
         }
+        // The passes shrink the step by about the flattening each; one that
+        // shrinks it by less than a tenth after the first three is a nearly
+        // antipodal pair, which would spend all twenty passes and then go
+        // to Newton's method anyway.
+        if (i >= 3 && std::fabs(v) > 0.1 * last_step)
+            break;
+        last_step = std::fabs(v);
     }
     if (!settled)
         return newton_inverse::inverse(shape, first, second);

@@ -2,6 +2,7 @@
 
 #include "core/string_utils.h"
 #include "geo2/operations/geo_error.h"
+#include "geo2/operations/latitude_functions.h"
 
 #include <cmath>
 #include <numbers>
@@ -144,16 +145,7 @@ void transverse_mercator_base::refresh_constants()
         4583.0 / 161280.0 * n5 - 108847.0 / 3991680.0 * n6,
         20648693.0 / 638668800.0 * n6};
 
-    // The latitude from the conformal latitude chi, chi + sum of these times
-    // sin 2k chi: Krueger's series in n to n^6, within rounding of the exact
-    // latitude for e <= 0.1.
-    latitude_coefficients_ = {
-        2.0 * n - 2.0 / 3.0 * n2 - 2.0 * n3 + 116.0 / 45.0 * n4 + 26.0 / 45.0 * n5 - 2854.0 / 675.0 * n6,
-        7.0 / 3.0 * n2 - 8.0 / 5.0 * n3 - 227.0 / 45.0 * n4 + 2704.0 / 315.0 * n5 + 2323.0 / 945.0 * n6,
-        56.0 / 15.0 * n3 - 136.0 / 35.0 * n4 - 1262.0 / 105.0 * n5 + 73814.0 / 2835.0 * n6,
-        4279.0 / 630.0 * n4 - 332.0 / 35.0 * n5 - 399572.0 / 14175.0 * n6,
-        4174.0 / 315.0 * n5 - 144838.0 / 6237.0 * n6,
-        601676.0 / 22275.0 * n6};
+    latitude_coefficients_ = conformal_to_geodetic_series(n);
 
     const double phi0 = origin_latitude_;
     if (std::fabs(phi0) <= 2.0e-5 || std::fabs(phi0) >= transverse_mercator_detail::kNearHalfPi) {
@@ -290,16 +282,8 @@ point3 transverse_mercator_base::reverse_point(const point3& in) const
     if (e > 0.0 && e <= 0.1) {
         const double inverse_cosh2 = 1.0 / (1.0 + sinh_eta0 * sinh_eta0);
         const double s2b = 2.0 * sx * d * inverse_cosh2;
-        const double a = 2.0 * (d - sx) * (d + sx) * inverse_cosh2;
-        const auto& k = latitude_coefficients_;
-        double y1 = 0.0;
-        double y2 = 0.0;
-        for (int i = 5; i >= 0; --i) {
-            const double y = k[static_cast<std::size_t>(i)] + a * y1 - y2;
-            y2 = y1;
-            y1 = y;
-        }
-        lat = std::atan2(sx, d) + y1 * s2b;
+        const double c2b = (d - sx) * (d + sx) * inverse_cosh2;
+        lat = std::atan2(sx, d) + conformal_to_geodetic_sum(latitude_coefficients_, s2b, c2b);
     } else {
         const double tan_beta = sx / d;
         const double e2m = 1.0 - e * e;
