@@ -1,6 +1,7 @@
 #include "geodesy_legacy/geodesy_math.h"
 
 #include "geo2/items/dms_angle.h"
+#include "geo2/transforms/projections/conformal_latitude_solver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,21 +31,6 @@ double ReducedLatitude(const CEllipsoid& ellipsoid, double phi)
 double GeodeticLatitude(const CEllipsoid& ellipsoid, double beta)
 {
     return std::atan2(ellipsoid.GetA() * std::sin(beta), ellipsoid.GetB() * std::cos(beta));
-}
-
-// The iteration of the inverse isometric and conformal latitudes.
-double IterateLatitude(double start, double target, double e)
-{
-    double phi = start;
-    for (int pass = 1; pass < kLatitudePasses; ++pass) {
-        const double s = e * std::sin(phi);
-        const double next = 2.0 * std::atan(std::pow((1.0 + s) / (1.0 - s), e / 2.0) * target) - kMathPi / 2.0;
-        const double step = next - phi;
-        phi = next;
-        if (std::fabs(step) < kAngularTolerance)
-            break;
-    }
-    return phi;
 }
 
 } // namespace
@@ -315,8 +301,9 @@ double LatitudeFromIsometric(double psi, double e)
 {
     if (std::fabs(psi) < kSmallAngle)
         return psi;
-    const double target = std::exp(psi);
-    return IterateLatitude(2.0 * std::atan(target) - kMathPi / 2.0, target, e);
+    // Newton's method on tan phi: two or three steps to rounding, where the
+    // fixed-point iteration took five or six with pow and atan each.
+    return Vyk::geo2::conformal_latitude_solver::latitude_from_sinh_isometric(std::sinh(psi), e);
 }
 
 double ConformalLatitude(double phi, double e)
@@ -332,7 +319,8 @@ double LatitudeFromConformal(double chi, double e)
 {
     if (std::fabs(chi) < kSmallAngle)
         return chi;
-    return IterateLatitude(chi, std::tan(chi / 2.0 + kMathPi / 4.0), e);
+    // sinh of the isometric latitude is tan chi.
+    return Vyk::geo2::conformal_latitude_solver::latitude_from_sinh_isometric(std::tan(chi), e);
 }
 
 double AuthalicQ(double phi, double e)
