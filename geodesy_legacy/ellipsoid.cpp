@@ -1,10 +1,10 @@
 #include "geodesy_legacy/ellipsoid.h"
 
+#include "geo2/operations/geocentric.h"
 #include "geodesy_legacy/geo_points.h"
 #include "platform/units/units.h"
 #include "projdb/datum_tests.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <iostream>
@@ -165,46 +165,7 @@ void CEllipsoid::GeocentricToGeographic(const CGeocentricPoint& in, CGeographicP
 
 void CEllipsoid::GeocentricLatitudeHeight(double r, double z, double& latitude, double& height) const
 {
-    // Vermeille's closed form in the arrangement that keeps its digits near
-    // the axis, near the centre and far out (where an iteration on the
-    // latitude loses the height's last decimetres).
-    const double e2 = m_e2, e4 = e2 * e2, e2m = 1.0 - e2;
-    if (e2 <= 0.0) {
-        const double d = std::hypot(r, z);
-        latitude = std::atan2(z, r);
-        height = d - m_a;
-        return;
-    }
-    const double p = (r / m_a) * (r / m_a);
-    const double q = e2m * (z / m_a) * (z / m_a);
-    const double rr = (p + q - e4) / 6.0;
-    if (e4 * q == 0.0 && rr <= 0.0) {
-        // In the equatorial plane inside the evolute: the limits of the general case.
-        const double zz = std::sqrt((e4 - p) / e2m), xx = std::sqrt(p);
-        const double hh = std::hypot(zz, xx);
-        latitude = std::atan2(z < 0.0 ? -zz : zz, xx);
-        height = -m_a * e2m * hh / e2;
-        return;
-    }
-    const double s = e4 * p * q / 4.0; // r^3 times Vermeille's s
-    const double r2 = rr * rr, r3 = rr * r2;
-    const double disc = s * (2.0 * r3 + s);
-    double u = rr;
-    if (disc >= 0.0) {
-        double t3 = s + r3;
-        t3 += t3 < 0.0 ? -std::sqrt(disc) : std::sqrt(disc);
-        const double t = std::cbrt(t3);
-        u += t + (t != 0.0 ? r2 / t : 0.0);
-    } else {
-        u += 2.0 * rr * std::cos(std::atan2(std::sqrt(-disc), -(s + r3)) / 3.0);
-    }
-    const double v = std::sqrt(u * u + e4 * q);
-    const double uv = u < 0.0 ? e4 * q / (v - u) : u + v;
-    const double w = std::max(0.0, e2 * (uv - q) / (2.0 * v));
-    const double k = uv / (std::sqrt(uv + w * w) + w);
-    const double d = k * r / (k + e2);
-    latitude = std::atan2(z, d);
-    height = (1.0 - e2m / k) * std::hypot(d, z);
+    Vyk::geo2::geocentric_latitude_height(m_a, m_e2, r, z, latitude, height);
 }
 
 void CEllipsoid::ApplyGrid(CGeographicPoint& point, bool forward) const
