@@ -1,5 +1,6 @@
 #include "geodesy_legacy/ellipsoid.h"
 
+#include "geo2/operations/geocentric.h"
 #include "geodesy_legacy/geo_points.h"
 #include "platform/units/units.h"
 #include "projdb/datum_tests.h"
@@ -137,7 +138,7 @@ void CEllipsoid::GeocentricToGeographic(const CGeocentricPoint& in, CGeographicP
     const double y = in.Y;
     const double z = in.Z;
     const double p2 = x * x + y * y;
-    if (p2 < 0.001) {
+    if (p2 == 0.0) {
         // On the axis: the fixed answers, without the meridian.
         out.Longitude = 0.0;
         if (z > 0.001) {
@@ -152,28 +153,19 @@ void CEllipsoid::GeocentricToGeographic(const CGeocentricPoint& in, CGeographicP
         }
         return;
     }
-    const double r = std::sqrt(p2 + z * z);
-    double h = r - m_a;
     double longitude = NormalizeLongitude(std::atan2(y, x));
-    const double p = std::sqrt(p2);
-    double latitude = std::atan(z / p / (1.0 - m_e2 * m_a / r));
-    double nextLatitude = latitude;
-    double nextHeight = h;
-    for (int pass = 0; pass < 50; ++pass) {
-        const double s = std::sin(latitude);
-        const double n = m_a / std::sqrt(1.0 - m_e2 * s * s);
-        nextHeight = p / std::cos(latitude) - n;
-        nextLatitude = std::atan(z / p / (1.0 - n * m_e2 / (nextHeight + n)));
-        if (std::fabs(nextLatitude - latitude) < 2e-11 && std::fabs(nextHeight - h) < 1e-4)
-            break;
-        latitude = nextLatitude;
-        h = nextHeight;
-    }
     if (m_meridian)
         longitude = NormalizeLongitude(longitude - m_meridian->GetLongitude());
-    out.Latitude = nextLatitude;
     out.Longitude = longitude;
-    out.Height = nextHeight;
+    double latitude = 0.0, height = 0.0;
+    GeocentricLatitudeHeight(std::sqrt(p2), z, latitude, height);
+    out.Latitude = latitude;
+    out.Height = height;
+}
+
+void CEllipsoid::GeocentricLatitudeHeight(double r, double z, double& latitude, double& height) const
+{
+    Vyk::geo2::geocentric_latitude_height(m_a, m_e2, r, z, latitude, height);
 }
 
 void CEllipsoid::ApplyGrid(CGeographicPoint& point, bool forward) const

@@ -91,6 +91,9 @@ public:
     // longitude is east of the datum's meridian. Never fail; allocate nothing.
     void GeographicToGeocentric(const CGeographicPoint& in, CGeocentricPoint& out) const;
     void GeocentricToGeographic(const CGeocentricPoint& in, CGeographicPoint& out) const;
+    // Latitude and height of a point at distance r from the axis and z from
+    // the equatorial plane (r > 0), closed form.
+    void GeocentricLatitudeHeight(double r, double z, double& latitude, double& height) const;
 
     // Shifts by the grid when it is a HARN grid (type 3); the second form
     // whatever its type. Nothing without a grid.

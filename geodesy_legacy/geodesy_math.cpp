@@ -1,6 +1,7 @@
 #include "geodesy_legacy/geodesy_math.h"
 
 #include "geo2/items/dms_angle.h"
+#include "geo2/transforms/projections/conformal_latitude_solver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,32 +20,17 @@ double WrapTwoPi(double angle)
     return angle;
 }
 
+// tan beta = (b/a) tan phi, from the sine and cosine so that it stays exact up
+// to the pole.
 double ReducedLatitude(const CEllipsoid& ellipsoid, double phi)
 {
-    return std::fabs(phi) < kPoleLimit ? std::atan(std::tan(phi) * ellipsoid.GetB() / ellipsoid.GetA()) : phi;
+    return std::atan2(ellipsoid.GetB() * std::sin(phi), ellipsoid.GetA() * std::cos(phi));
 }
 
 // The latitude of a reduced latitude, with its sign.
 double GeodeticLatitude(const CEllipsoid& ellipsoid, double beta)
 {
-    if (std::fabs(beta) >= kPoleLimit)
-        return beta;
-    return std::copysign(std::fabs(std::atan(std::tan(beta) * ellipsoid.GetA() / ellipsoid.GetB())), beta);
-}
-
-// The iteration of the inverse isometric and conformal latitudes.
-double IterateLatitude(double start, double target, double e)
-{
-    double phi = start;
-    for (int pass = 1; pass < kLatitudePasses; ++pass) {
-        const double s = e * std::sin(phi);
-        const double next = 2.0 * std::atan(std::pow((1.0 + s) / (1.0 - s), e / 2.0) * target) - kMathPi / 2.0;
-        const double step = next - phi;
-        phi = next;
-        if (std::fabs(step) < kAngularTolerance)
-            break;
-    }
-    return phi;
+    return std::atan2(ellipsoid.GetA() * std::sin(beta), ellipsoid.GetB() * std::cos(beta));
 }
 
 } // namespace
@@ -135,11 +121,14 @@ void SphericalDirect(double lat1, double lon1, double az1, double sigma, double&
     const double sinSigma = std::sin(sigma);
     const double cosSigma = std::cos(sigma);
     const double cosAz1 = std::cos(az1);
-    const double dLon = std::atan2(std::sin(az1) * sinSigma, cosLat1 * cosSigma - sinLat1 * sinSigma * cosAz1);
+    const double y = std::sin(az1) * sinSigma;
+    const double x = cosLat1 * cosSigma - sinLat1 * sinSigma * cosAz1;
+    const double dLon = std::atan2(y, x);
     const double sinLat2 = sinSigma * cosLat1 * cosAz1 + cosSigma * sinLat1;
-    lat2 = std::asin(sinLat2);
+    // cos lat2 from the same triangle: asin(sin lat2) loses digits near a pole.
+    const double cosLat2 = std::hypot(x, y);
+    lat2 = std::atan2(sinLat2, cosLat2);
     lon2 = lon1 + dLon;
-    const double cosLat2 = std::sqrt(1.0 - sinLat2 * sinLat2);
     reverseAzimuth =
         WrapTwoPi(std::atan2(-cosLat1 * std::sin(dLon), cosLat2 * sinLat1 - std::cos(dLon) * sinLat2 * cosLat1));
 }
@@ -170,14 +159,21 @@ void SphericalInverse(double lat1, double lon1, double lat2, double lon2, double
 double GeodesicSeries(int kind, double ep2, double aOverB, double cosAlpha0, double sigma1, double sigma2,
                       double tolerance)
 {
+    return GeodesicSeriesOfArcs(kind, ep2, aOverB, cosAlpha0, {sigma1, std::sin(sigma1), std::cos(sigma1)},
+                                {sigma2, std::sin(sigma2), std::cos(sigma2)}, tolerance);
+}
+
+double GeodesicSeriesOfArcs(int kind, double ep2, double aOverB, double cosAlpha0, const SeriesArc& first,
+                            const SeriesArc& second, double tolerance)
+{
     if (kind != 0 && kind != 1)
         return 0.0;
     const double q = cosAlpha0 * cosAlpha0;
-    const double i0 = sigma2 - sigma1;
-    const double sin1 = std::sin(sigma1);
-    const double sin2 = std::sin(sigma2);
-    const double cos1 = std::cos(sigma1);
-    const double cos2 = std::cos(sigma2);
+    const double i0 = second.value - first.value;
+    const double sin1 = first.sin;
+    const double sin2 = second.sin;
+    const double cos1 = first.cos;
+    const double cos2 = second.cos;
     const double sin1Squared = sin1 * sin1;
     const double sin2Squared = sin2 * sin2;
     // Carried from term to term: sin^(2n-1) at both ends, (e'^2)^n, q^n, C(1/2, n), k_n.
@@ -228,16 +224,20 @@ void GeodesicDirect(const CEllipsoid& ellipsoid, double lat1, double lon1, doubl
     if (az1 > kMathPi / 2.0 && az1 < 3.0 * kMathPi / 2.0)
         target = -target;
     double sigma2 = sigma1 + target;
+    // The sine and cosine of sigma1 once; those of sigma2 once per pass.
+    const SeriesArc first{sigma1, std::sin(sigma1), std::cos(sigma1)};
+    SeriesArc second{sigma2, std::sin(sigma2), std::cos(sigma2)};
     for (int pass = 0; pass < kGeodesicPasses; ++pass) {
-        const double u = GeodesicSeries(0, ep2, a / b, cosAlpha0, sigma1, sigma2, tolerance) - target;
+        const double u = GeodesicSeriesOfArcs(0, ep2, a / b, cosAlpha0, first, second, tolerance) - target;
         sigma2 -= u;
+        second = {sigma2, std::sin(sigma2), std::cos(sigma2)};
         if (std::fabs(u) <= tolerance)
             break;
     }
     double beta2 = 0.0;
     SphericalDirect(beta1, lon1, az1, std::fabs(sigma2 - sigma1), beta2, lon2, reverseAzimuth);
     lat2 = GeodeticLatitude(ellipsoid, beta2);
-    lon2 -= std::fabs(GeodesicSeries(1, ep2, a / b, cosAlpha0, sigma1, sigma2, tolerance)) * sinAlpha0 * b / a;
+    lon2 -= std::fabs(GeodesicSeriesOfArcs(1, ep2, a / b, cosAlpha0, first, second, tolerance)) * sinAlpha0 * b / a;
     while (lon2 > kMathPi)
         lon2 -= kGeoTwoPi;
     while (lon2 < -kMathPi)
@@ -301,8 +301,9 @@ double LatitudeFromIsometric(double psi, double e)
 {
     if (std::fabs(psi) < kSmallAngle)
         return psi;
-    const double target = std::exp(psi);
-    return IterateLatitude(2.0 * std::atan(target) - kMathPi / 2.0, target, e);
+    // Newton's method on tan phi: two or three steps to rounding, where the
+    // fixed-point iteration took five or six with pow and atan each.
+    return Vyk::geo2::conformal_latitude_solver::latitude_from_sinh_isometric(std::sinh(psi), e);
 }
 
 double ConformalLatitude(double phi, double e)
@@ -318,7 +319,8 @@ double LatitudeFromConformal(double chi, double e)
 {
     if (std::fabs(chi) < kSmallAngle)
         return chi;
-    return IterateLatitude(chi, std::tan(chi / 2.0 + kMathPi / 4.0), e);
+    // sinh of the isometric latitude is tan chi.
+    return Vyk::geo2::conformal_latitude_solver::latitude_from_sinh_isometric(std::tan(chi), e);
 }
 
 double AuthalicQ(double phi, double e)

@@ -61,6 +61,16 @@ void SphericalDirect(double lat1, double lon1, double az1, double sigma, double&
 // both in [0, 2 pi) except on one meridian (0 or pi, not normalised).
 void SphericalInverse(double lat1, double lon1, double lat2, double lon2, double& arc, double& az1, double& az2);
 
+// An arc with its sine and cosine, for the series' repeated evaluation.
+struct SeriesArc
+{
+    double value;
+    double sin;
+    double cos;
+};
+// GeodesicSeries with the arcs' sines and cosines already known.
+double GeodesicSeriesOfArcs(int kind, double ep2, double aOverB, double cosAlpha0, const SeriesArc& first,
+                            const SeriesArc& second, double tolerance);
 // The integral on the auxiliary sphere from sigma1 to sigma2: kind 0 the
 // distance in units of b, kind 1 the longitude correction; 0 for any other kind.
 double GeodesicSeries(int kind, double ep2, double aOverB, double cosAlpha0, double sigma1, double sigma2,

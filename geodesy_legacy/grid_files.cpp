@@ -363,21 +363,31 @@ bool CNTv2Grid::Inverse(double& latitude, double& longitude) const
 {
     if (!IsLoaded())
         return false;
+    // As PROJ: the first approximation from the shift at the point itself,
+    // then fixed-point steps until the forward misses by 1e-12 rad; where a
+    // step leaves the grid (near its edges) the approximation reached so far
+    // is the answer.
     double gLat = latitude, gLon = longitude;
+    if (!Forward(gLat, gLon))
+        return false;
+    gLat = 2.0 * latitude - gLat;
+    gLon = 2.0 * longitude - gLon;
+    constexpr double tolerance = 1e-12;
     for (int round = 0; round < 20; ++round) {
         double fLat = gLat, fLon = gLon;
         if (!Forward(fLat, fLon))
-            return false;
+            break;
         const double eLat = fLat - latitude, eLon = fLon - longitude;
-        if (std::fabs(eLat) <= 1.6e-10 && std::fabs(eLon) <= 1.6e-10) {
-            latitude = gLat;
-            longitude = gLon;
-            return true;
-        }
         gLat -= eLat;
         gLon -= eLon;
+        if (eLat * eLat + eLon * eLon <= tolerance * tolerance)
+            break;
+        if (round == 19)
+            return false;
     }
-    return false;
+    latitude = gLat;
+    longitude = gLon;
+    return true;
 }
 
 bool CNTv2Grid::SourceEllipsoidIs(const CEllipsoid& ellipsoid) const

@@ -93,6 +93,8 @@ public:
 
     // Radians, in place. False when not loaded, outside every sub-grid, or
     // (Inverse) without convergence in 20 rounds; the position is then kept.
+    // The inverse answers every point the forward answers, like PROJ: where
+    // its iteration leaves the grid the approximation reached stands.
     bool Forward(double& latitude, double& longitude) const;
     bool Inverse(double& latitude, double& longitude) const;
     bool SourceEllipsoidIs(const CEllipsoid& ellipsoid) const;

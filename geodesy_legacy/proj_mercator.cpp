@@ -105,7 +105,14 @@ void ProjOblMercator::Setup()
     m_sinGammaC = std::sin(m_skew);
     m_cosGammaC = std::cos(m_skew);
     const double g = (m_F - 1.0 / m_F) / 2.0;
-    m_lonOrigin = m_lon0 - std::asin(std::clamp(g * std::tan(gamma0), -1.0, 1.0)) / m_B;
+    if (m_D >= 1.0) {
+        // asin(G tan gamma0) with G = root: as atan2, because at an azimuth of
+        // 90 degrees the sine is 1 and asin of its rounding is 1.4e-8 off
+        // (65 mm on the grid).
+        m_lonOrigin = m_lon0 - std::atan2(root * std::sin(m_azimuth), m_D * std::fabs(std::cos(m_azimuth))) / m_B;
+    } else {
+        m_lonOrigin = m_lon0 - std::asin(std::clamp(g * std::tan(gamma0), -1.0, 1.0)) / m_B;
+    }
     if (m_variant == 1) {
         if (std::fabs(m_azimuth - kProjHalfPi) < 1e-10)
             m_uc = std::fabs(m_azimuth * m_AoverB);

@@ -1,5 +1,6 @@
 #include "geodesy_legacy/proj_tm.h"
 
+#include "geo2/operations/latitude_functions.h"
 #include "geodesy_legacy/geodesy_math.h"
 
 #include <cmath>
@@ -8,6 +9,9 @@ namespace {
 
 constexpr double kPolyconicTolerance = 1.5696105811844188e-11;
 constexpr int kPolyconicSteps = 50;
+// Where the iteration's answer misses the forward by more (metres), the
+// inverse solves the forward itself.
+constexpr double kPolyconicResidual = 1e-6;
 
 } // namespace
 
@@ -33,6 +37,8 @@ ProjTM::ProjTM(const CEllipsoid* ellipsoid, std::int32_t variant)
     m_c[5] = n2 / 192.0 + 13.0 * n3 / 960.0;
     m_c[6] = 17.0 * n3 / 3840.0;
     m_c[7] = 0.0;
+    const double f = n;
+    m_latitudeSeries = Vyk::geo2::conformal_to_geodetic_series(f / (2.0 - f));
 }
 
 const char* ProjTM::GetName() const
@@ -170,7 +176,17 @@ void ProjTM::SeriesInverse(double x, double y, double& lat, double& dLon) const
     const double r = std::hypot(tanG, cosXi);
     dLon = std::atan2(tanG, cosXi);
     const double tanChi = sinXi / r;
-    lat = std::fabs(tanChi) < kSmallAngle ? std::atan(tanChi) : std::atan(TangentFromConformal(tanChi));
+    if (std::fabs(tanChi) < kSmallAngle) {
+        lat = std::atan(tanChi);
+    } else if (m_e <= 0.1) {
+        // Krueger's series from the conformal latitude, within rounding of
+        // the Newton iteration for every real ellipsoid and without its steps.
+        const double t2 = tanChi * tanChi;
+        lat = std::atan(tanChi) + Vyk::geo2::conformal_to_geodetic_sum(m_latitudeSeries, 2.0 * tanChi / (1.0 + t2),
+                                                                        (1.0 - t2) / (1.0 + t2));
+    } else {
+        lat = std::atan(TangentFromConformal(tanChi));
+    }
 }
 
 CGridPoint& ProjTM::ForwardFromSeries(double x, double y, double height, CGridPoint& out) const
@@ -388,7 +404,69 @@ void ProjPolyconic::SeriesForward(double lat, double dLon, double& x, double& y)
     const double ePrime = dLon * std::sin(lat);
     const double nuCot = m_pEllipsoid->Nu(std::sin(lat)) / std::tan(lat);
     y = nuCot * std::sin(ePrime);
-    x = m + nuCot * (1.0 - std::cos(ePrime));
+    // 1 - cos E' as 2 sin^2(E'/2): near the equator E' is tiny and nu cot(phi)
+    // huge, and the cosine's rounding alone would cost centimetres.
+    const double half = std::sin(ePrime / 2.0);
+    x = m + nuCot * 2.0 * half * half;
+}
+
+void ProjPolyconic::SolveForward(double x, double y, double& lat, double& dLon) const
+{
+    // Newton's method in two dimensions on the forward's residual, with
+    // derivatives by central differences; near the equator the one-dimensional
+    // iteration of SeriesInverse divides by sin 2 phi and can end far off.
+    const auto residual = [&](double phi, double l, double& rx, double& ry) {
+        double fx = 0.0, fy = 0.0;
+        if (std::fabs(phi) <= kPolyconicTolerance) {
+            fy = m_pEllipsoid->GetA() * l;
+        } else {
+            SeriesForward(phi, l, fx, fy);
+        }
+        rx = x - fx;
+        ry = y - fy;
+    };
+    const double a = m_pEllipsoid->GetA();
+    // The Part's answer and the equator's first approximation (y = a dlon,
+    // x = M(phi) + a dlon^2 phi / 2); Newton's steps from the nearer.
+    double rx = 0.0, ry = 0.0;
+    residual(lat, dLon, rx, ry);
+    double best = std::hypot(rx, ry);
+    if (!(best > kPolyconicResidual) && std::isfinite(best))
+        return;
+    double phi = lat, l = dLon;
+    const double equatorLon = y / a;
+    const double equatorLat = x / (a * (m_c[0] + equatorLon * equatorLon / 2.0));
+    double ex = 0.0, ey = 0.0;
+    residual(equatorLat, equatorLon, ex, ey);
+    if (!(std::hypot(ex, ey) >= best)) {
+        phi = equatorLat;
+        l = equatorLon;
+        rx = ex;
+        ry = ey;
+    }
+    constexpr double h = 1e-7;
+    for (int step = 0; step < kPolyconicSteps; ++step) {
+        double x1, y1, x2, y2, x3, y3, x4, y4;
+        residual(phi + h, l, x1, y1);
+        residual(phi - h, l, x2, y2);
+        residual(phi, l + h, x3, y3);
+        residual(phi, l - h, x4, y4);
+        // d(forward)/d(phi, dlon) = -d(residual).
+        const double fxp = (x2 - x1) / (2.0 * h), fyp = (y2 - y1) / (2.0 * h);
+        const double fxl = (x4 - x3) / (2.0 * h), fyl = (y4 - y3) / (2.0 * h);
+        const double det = fxp * fyl - fxl * fyp;
+        if (!(std::fabs(det) > 0.0))
+            break;
+        phi += (rx * fyl - ry * fxl) / det;
+        l += (ry * fxp - rx * fyp) / det;
+        residual(phi, l, rx, ry);
+        if (!(std::hypot(rx, ry) > kPolyconicResidual * 1e-3))
+            break;
+    }
+    if (std::hypot(rx, ry) < best) {
+        lat = phi;
+        dLon = l;
+    }
 }
 
 void ProjPolyconic::SeriesInverse(double x, double y, double& lat, double& dLon) const
@@ -444,7 +522,9 @@ CGeographicPoint& ProjPolyconic::Inverse(const CGridPoint& in, CGeographicPoint&
     double dLon = 0.0;
     if (std::fabs(x) <= 1e-4)
         dLon = y / m_pEllipsoid->GetA();
-    else
+    else {
         SeriesInverse(x, y, lat, dLon);
+        SolveForward(x, y, lat, dLon);
+    }
     return FinishInverse(lat, m_lon0 + dLon, in.Height, out);
 }

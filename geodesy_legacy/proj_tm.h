@@ -5,6 +5,8 @@
 // number of the transverse Mercator.
 #include "geodesy_legacy/projection.h"
 
+#include <array>
+
 class ProjTM : public CProjection
 {
 public:
@@ -42,6 +44,8 @@ protected:
     // Transverse Mercator: A', a1..a3, d1..d3, 0. Cassini: m0, m2, m4, m6 and
     // f2..f8. Polyconic: m0'..m6', d2, d4, d6, 0.
     double m_c[8] = {};
+    // The latitude from the conformal latitude (Krueger's series in n).
+    std::array<double, 6> m_latitudeSeries{};
 };
 
 class ProjCassini : public ProjTM
@@ -83,6 +87,9 @@ public:
     void SeriesInverse(double x, double y, double& lat, double& dLon) const;
 
 private:
+    // Moves (lat, dLon) to where the forward gives (x, y) when SeriesInverse's
+    // answer misses it.
+    void SolveForward(double x, double y, double& lat, double& dLon) const;
     double Mn(double lat) const;
     double MnPrime(double lat) const;
 };

@@ -67,7 +67,10 @@ double bounded_shift::x_reach() const
 
 bool bounded_shift::contains(const point3& position) const
 {
-    return contains_near(position, edge_fraction);
+    const double reach = x_reach();
+    const double x = turned_x(position.x, x_min_, reach);
+    const double m = edge_margin(x_spacing_, y_spacing_);
+    return x_min_ - m <= x && x <= reach + m && y_min_ - m <= position.y && position.y <= y_max_ + m;
 }
 
 bool bounded_shift::contains_near(const point3& position, double fraction) const

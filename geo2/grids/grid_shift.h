@@ -88,9 +88,15 @@ public:
 protected:
     // x moved by one turn against [low, high] for angular kinds.
     double turned_x(double x, double low, double high) const;
-    // The edge and the point reach radians by different roads (seconds,
-    // degrees): a point this many node spacings outside an edge is on it.
-    static constexpr double edge_fraction = 1e-9;
+    // A point within 1e-5 of the sum of the two node spacings outside an edge
+    // is on it and takes the edge's values, as in PROJ (2e-6 degrees for a
+    // grid of 0.1 degrees); this also absorbs the different roads by which
+    // the edge and the point reach radians (seconds, degrees).
+    static constexpr double edge_tolerance = 1e-5;
+    static double edge_margin(double x_step, double y_step)
+    {
+        return edge_tolerance * (std::fabs(x_step) + std::fabs(y_step));
+    }
 
     std::uint16_t source_kind_ = 0;
     std::uint16_t target_kind_ = 0;
@@ -227,9 +233,10 @@ protected:
                 p.x = snapped(p.x, xa);
             p.y = snapped(p.y, ya);
         }
+        const double margin = edge_margin(xa.step, ya.step);
         if (!wraps())
-            p.x = onto_edge(p.x, xa.min, xa.max, edge_fraction * std::fabs(xa.step));
-        p.y = onto_edge(p.y, ya.min, ya.max, edge_fraction * std::fabs(ya.step));
+            p.x = onto_edge(p.x, xa.min, xa.max, margin);
+        p.y = onto_edge(p.y, ya.min, ya.max, margin);
         if (!(xa.min <= p.x && p.x <= x_end && ya.min <= p.y && p.y <= ya.max))
             return false;
         // Past the last column apply reads the two columns it lies between;

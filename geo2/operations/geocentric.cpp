@@ -1,5 +1,6 @@
 #include "geo2/operations/geocentric.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Vyk::geo2 {
@@ -117,24 +118,51 @@ point3 geocentric_to_geographic::to_geographic_bowring(const point3& in) const
 
 point3 geocentric_to_geographic::to_geographic_closed_form(const point3& in) const
 {
-    const double a2 = shape_.a() * shape_.a();
-    const double e2 = e2_;
-    const double e4 = e2 * e2;
-    const double p2 = in.x * in.x + in.y * in.y;
-    const double big_p = p2 / a2;
-    const double q = (1.0 - e2) * in.z * in.z / a2;
-    const double r = (big_p + q - e4) / 6.0;
-    const double s = e4 * big_p * q / (4.0 * r * r * r);
-    const double t = std::cbrt(1.0 + s + std::sqrt(s * (2.0 + s)));
-    const double u = r * (1.0 + t + 1.0 / t);
-    const double v = std::sqrt(u * u + e4 * q);
-    const double w = e2 * (u + v - q) / (2.0 * v);
-    const double k = std::sqrt(u + v + w * w) - w;
-    const double d = k * std::sqrt(p2) / (k + e2);
-    const double dz = std::sqrt(d * d + in.z * in.z);
-    const double lat = 2.0 * std::atan(in.z / (d + dz));
-    const double h = (k + e2 - 1.0) / k * dz;
+    double lat = 0.0, h = 0.0;
+    geocentric_latitude_height(shape_.a(), e2_, std::hypot(in.x, in.y), in.z, lat, h);
     return {std::atan2(in.y, in.x), lat, h};
+}
+
+void geocentric_latitude_height(double a, double e2, double r, double z, double& latitude, double& height)
+{
+    // The arrangement of GeographicLib's Geocentric::IntReverse (oblate case).
+    const double e4 = e2 * e2, e2m = 1.0 - e2;
+    if (e2 <= 0.0) {
+        const double d = std::hypot(r, z);
+        latitude = std::atan2(z, r);
+        height = d - a;
+        return;
+    }
+    const double p = (r / a) * (r / a);
+    const double q = e2m * (z / a) * (z / a);
+    const double rr = (p + q - e4) / 6.0;
+    if (e4 * q == 0.0 && rr <= 0.0) {
+        // In the equatorial plane inside the evolute: the limits of the general case.
+        const double zz = std::sqrt((e4 - p) / e2m), xx = std::sqrt(p);
+        const double hh = std::hypot(zz, xx);
+        latitude = std::atan2(z < 0.0 ? -zz : zz, xx);
+        height = -a * e2m * hh / e2;
+        return;
+    }
+    const double s = e4 * p * q / 4.0; // r^3 times Vermeille's s
+    const double r2 = rr * rr, r3 = rr * r2;
+    const double disc = s * (2.0 * r3 + s);
+    double u = rr;
+    if (disc >= 0.0) {
+        double t3 = s + r3;
+        t3 += t3 < 0.0 ? -std::sqrt(disc) : std::sqrt(disc);
+        const double t = std::cbrt(t3);
+        u += t + (t != 0.0 ? r2 / t : 0.0);
+    } else {
+        u += 2.0 * rr * std::cos(std::atan2(std::sqrt(-disc), -(s + r3)) / 3.0);
+    }
+    const double v = std::sqrt(u * u + e4 * q);
+    const double uv = u < 0.0 ? e4 * q / (v - u) : u + v;
+    const double w = std::max(0.0, e2 * (uv - q) / (2.0 * v));
+    const double k = uv / (std::sqrt(uv + w * w) + w);
+    const double d = k * r / (k + e2);
+    latitude = std::atan2(z, d);
+    height = (1.0 - e2m / k) * std::hypot(d, z);
 }
 
 } // namespace Vyk::geo2

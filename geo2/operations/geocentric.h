@@ -60,9 +60,17 @@ public:
     point3 to_geographic_fixed_point(const point3& in) const;
     // One Bowring step from the parametric latitude.
     point3 to_geographic_bowring(const point3& in) const;
-    // Closed form with a cube root. Its longitude is atan2(Y, X), so it agrees
-    // with the other three on the negative X axis too.
+    // Closed form with a cube root (geocentric_latitude_height). Its
+    // longitude is atan2(Y, X), so it agrees with the other three on the
+    // negative X axis too.
     point3 to_geographic_closed_form(const point3& in) const;
 };
+
+// Latitude and height of a point r from the axis and z from the equatorial
+// plane of an ellipsoid (semi-major axis a, e2 >= 0): Vermeille's closed form
+// in the arrangement that keeps its digits near the axis, near the centre and
+// far out (where an iteration on the latitude loses the height's last
+// decimetres). Never fails.
+void geocentric_latitude_height(double a, double e2, double r, double z, double& latitude, double& height);
 
 } // namespace Vyk::geo2

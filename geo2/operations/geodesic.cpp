@@ -7,12 +7,12 @@ namespace Vyk::geo2 {
 
 namespace geodesic_detail {
 constexpr double pi = 3.141592653589793;
-constexpr double polar_limit = 1.5707763267948966;
 constexpr double sin_polar_limit = 0.9999999998; // sin(polar_limit) = cos(2e-5)
 constexpr double angle_tolerance = 1.5696105811844188e-11;
 constexpr double series_tolerance = 1.5696105811844187e-14;
 constexpr double equatorial_limit = 1.0e-8;
 constexpr int max_terms = 20;
+constexpr double pole_cosine = 1.4916681462400413e-154; // sqrt of the smallest normal double
 
 // An trig_angle with its sine and cosine, so that the iterations call few
 // transcendental functions: the sines and cosines of the arcs follow from
@@ -29,14 +29,16 @@ trig_angle make_angle(double value)
     return {value, std::sin(value), std::cos(value)};
 }
 
-// beta = atan((b/a) tan phi), phi itself near a pole.
+// beta = atan((b/a) tan phi), from the sine and cosine so that it stays exact
+// up to the pole; at the pole the cosine is a tiny positive number instead of
+// zero, so that the longitude still gives the line's direction.
 trig_angle reduced_latitude(const ellipsoid& shape, double phi)
 {
-    if (std::fabs(phi) >= polar_limit)
-        return make_angle(phi);
-    const double t = shape.b() / shape.a() * std::tan(phi);
-    const double c = 1.0 / std::sqrt(1.0 + t * t);
-    return {std::atan(t), t * c, c};
+    phi = std::clamp(phi, -pi / 2.0, pi / 2.0);
+    const double s = (1.0 - shape.f()) * std::sin(phi);
+    const double c = std::max(std::cos(phi), pole_cosine);
+    const double r = std::hypot(s, c);
+    return {std::atan2(s, c), s / r, c / r};
 }
 
 // sigma1 = asin(sin beta / cos alpha0), the quotient clamped to [-1, 1].
@@ -439,15 +441,7 @@ point3 geodesic_direct_on_ellipsoid(const ellipsoid& shape, const point3& start,
     const double a = shape.a(), b = shape.b();
     if (a > 0.0 && shape.f() == 0.0)
         return sphere_direct(sphere(a), start, distance, azimuth);
-    // The reduced latitude's sine and cosine; its value only for the pole tests.
-    double sin_beta1 = std::sin(start.y), cos_beta1 = std::cos(start.y);
-    if (std::fabs(start.y) < polar_limit) {
-        const double t = b / a * std::tan(start.y);
-        cos_beta1 = 1.0 / std::sqrt(1.0 + t * t);
-        sin_beta1 = t * cos_beta1;
-    }
-    const auto beta1_value = [&] { return reduced_latitude(shape, start.y).value; };
-    const trig_angle beta1{0.0, sin_beta1, cos_beta1};
+    const trig_angle beta1 = reduced_latitude(shape, start.y);
     const double sin_azimuth = std::sin(azimuth), cos_azimuth = std::cos(azimuth);
     const double sin_alpha0 = sin_azimuth * beta1.cos;
     const double cos_alpha0 = std::sqrt(1.0 - sin_alpha0 * sin_alpha0);
@@ -466,24 +460,17 @@ point3 geodesic_direct_on_ellipsoid(const ellipsoid& shape, const point3& start,
 
     // The great circle from (lon1, beta1) over |sigma - sigma1| along the azimuth.
     const double arc = std::fabs(sigma.value - sigma1.value);
-    double omega = start.x;
-    double lat2 = 0.0;
-    if (std::fabs(azimuth) < angle_tolerance && beta1_value() + arc >= polar_limit) {
-        lat2 = pi / 2.0;
-    } else if (std::fabs(azimuth - pi) < angle_tolerance && beta1_value() - arc <= -polar_limit) {
-        lat2 = -pi / 2.0;
-    } else {
-        const double sin_arc = std::sin(arc), cos_arc = std::cos(arc);
-        const double sin_beta2 = cos_azimuth * sin_arc * beta1.cos + cos_arc * beta1.sin;
-        omega = normalize_longitude_difference(
-            start.x + std::atan2(sin_azimuth * sin_arc * beta1.cos, cos_arc - sin_beta2 * beta1.sin));
-        // |beta2| below the polar limit, tested on its sine; the geodetic
-        // latitude from tan beta2 without forming beta2.
-        if (std::fabs(sin_beta2) < sin_polar_limit)
-            lat2 = std::atan(a / b * sin_beta2 / std::sqrt(1.0 - sin_beta2 * sin_beta2));
-        else
-            lat2 = std::asin(sin_beta2);
-    }
+    // Due north or south the same triangle carries the line over the pole.
+    const double sin_arc = std::sin(arc), cos_arc = std::cos(arc);
+    const double sin_beta2 = cos_azimuth * sin_arc * beta1.cos + cos_arc * beta1.sin;
+    const double omega = normalize_longitude_difference(
+        start.x + std::atan2(sin_azimuth * sin_arc * beta1.cos, cos_arc - sin_beta2 * beta1.sin));
+    // The geodetic latitude from tan beta2 without forming beta2; near a pole
+    // cos beta2 from the node's side of the triangle, which keeps its digits
+    // where 1 - sin^2 beta2 has lost them.
+    const double lat2 = std::fabs(sin_beta2) < sin_polar_limit
+                            ? std::atan(a / b * sin_beta2 / std::sqrt(1.0 - sin_beta2 * sin_beta2))
+                            : std::atan2(a * sin_beta2, b * std::hypot(sin_alpha0, cos_alpha0 * sigma.cos));
     const double correction =
         std::fabs(longitude_series(shape.e_prime2(), a / b, cos_alpha0, sigma1, sigma, series_tolerance));
     const double lon2 = normalize_longitude_difference(omega - correction * sin_alpha0 * (b / a));
@@ -508,6 +495,7 @@ distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const
     double alpha1 = 0.0;
     double cos_alpha0 = 1.0;
     bool settled = false;
+    double last_step = 0.0;
     for (int i = 0; i < max_terms; ++i) {
         // The great circle from (lon1, beta1) to (omega, beta2).
         const double dlambda = normalize_longitude_difference(omega - first.x);
@@ -546,6 +534,13 @@ distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const
             settled = true;
             break;
         }
+        // The passes shrink the step by about the flattening each; one that
+        // shrinks it by less than a tenth after the first three is a nearly
+        // antipodal pair, which would spend all twenty passes and then go
+        // to Newton's method anyway.
+        if (i >= 3 && std::fabs(v) > 0.1 * last_step)
+            break;
+        last_step = std::fabs(v);
     }
     if (!settled)
         return newton_inverse::inverse(shape, first, second);

@@ -5,6 +5,29 @@
 
 namespace Vyk::geo2 {
 
+std::array<double, 6> conformal_to_geodetic_series(double n)
+{
+    const double n2 = n * n, n3 = n2 * n, n4 = n3 * n, n5 = n4 * n, n6 = n5 * n;
+    return {2.0 * n - 2.0 / 3.0 * n2 - 2.0 * n3 + 116.0 / 45.0 * n4 + 26.0 / 45.0 * n5 - 2854.0 / 675.0 * n6,
+            7.0 / 3.0 * n2 - 8.0 / 5.0 * n3 - 227.0 / 45.0 * n4 + 2704.0 / 315.0 * n5 + 2323.0 / 945.0 * n6,
+            56.0 / 15.0 * n3 - 136.0 / 35.0 * n4 - 1262.0 / 105.0 * n5 + 73814.0 / 2835.0 * n6,
+            4279.0 / 630.0 * n4 - 332.0 / 35.0 * n5 - 399572.0 / 14175.0 * n6,
+            4174.0 / 315.0 * n5 - 144838.0 / 6237.0 * n6,
+            601676.0 / 22275.0 * n6};
+}
+
+double conformal_to_geodetic_sum(const std::array<double, 6>& c, double sin_2chi, double cos_2chi)
+{
+    const double a = 2.0 * cos_2chi;
+    double y1 = 0.0, y2 = 0.0;
+    for (int i = 5; i >= 0; --i) {
+        const double y = c[static_cast<std::size_t>(i)] + a * y1 - y2;
+        y2 = y1;
+        y1 = y;
+    }
+    return y1 * sin_2chi;
+}
+
 namespace latitude_detail {
 constexpr double pi = 3.141592653589793;
 constexpr double half_pi = 1.5707963267948966;

@@ -8,6 +8,8 @@
 #include "geo2/items/ellipsoid.h"
 #include "geo2/operations/point3.h"
 
+#include <array>
+
 namespace Vyk::geo2 {
 
 // Each of the seven latitude functions returns its argument unchanged when
@@ -29,6 +31,13 @@ double authalic_q_pole(double e);
 // 2 sin phi on a sphere.
 double authalic_q(double phi, double e);
 double authalic_q_sin(double sin_phi, double e);
+
+// The latitude from the conformal latitude chi is chi + sum over k of c[k-1]
+// sin 2k chi: Krueger's series in the third flattening n to n^6, within
+// rounding of the exact latitude for e <= 0.1 (every real ellipsoid).
+std::array<double, 6> conformal_to_geodetic_series(double n);
+// That sum (without chi) by Clenshaw's recurrence, from sin and cos of 2 chi.
+double conformal_to_geodetic_sum(const std::array<double, 6>& c, double sin_2chi, double cos_2chi);
 
 // Gauss's conformal sphere at a latitude and longitude of origin.
 class conformal_sphere

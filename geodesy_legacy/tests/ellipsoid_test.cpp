@@ -221,3 +221,42 @@ TEST_F(Ellipsoid, Print)
 }
 
 } // namespace
+
+namespace {
+
+// Geocentric to geographic near the axis and far out, beside PROJ 9.1's
+// `cct -I -d 12 +proj=cart +ellps=WGS84` (where PROJ is exact): within a
+// millimetre in position and height. Columns: X, Y, Z (m), longitude, latitude (degrees), height (m).
+TEST(EllipsoidGeocentric, NearTheAxisAndFarOutAgreesWithProj)
+{
+    const CEllipsoid wgs84 = Wgs84();
+    const double rows[][6] = {
+        {0.0113, 0, 6356752.314245, 0.0, 89.999999898831, -0.000000179745},
+        {0.005, 0.002, -6356800, 21.801409486352, -89.999999951787, 47.685754820704},
+        {1e-7, 0, 6356752.314245, 0.0, 89.999999999999, -0.000000179745},
+        // Exact (the fixed point iterated to 40 digits with mpmath); PROJ's cct
+        // gives 55.907130405526, 33498779.070951: its one Bowring step is 0.30 m
+        // high this far out.
+        {20000000, 10000000, 33000000, 26.565051177078, 55.907130111996, 33498778.769124},
+        {1000, 0, 43000000, 0.0, 89.998668866233, 36643247.697371},
+        {-30000000, 5000000, -24000000, 170.537677791974, -38.308260063113, 32372807.595190}, // exact, as above
+        {4000000, 300000, 4900000, 4.289153328819, 50.885068451946, -32850.727147853},
+        {6378137, 0, 0, 0.0, 0.0, 0.0},
+    };
+    const double metresPerDegree = 111320.0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r[0] << ", " << r[1] << ", " << r[2]);
+        CGeocentricPoint in(r[0], r[1], r[2]);
+        CGeographicPoint out(&wgs84);
+        wgs84.GeocentricToGeographic(in, out);
+        const double toDegrees = 180.0 / std::numbers::pi;
+        // Positions on the ellipsoid: the latitude error in metres; the
+        // longitude error scaled by the distance from the axis.
+        const double reach = std::hypot(r[0], r[1]);
+        EXPECT_LT(std::fabs(std::remainder(out.Longitude * toDegrees - r[3], 360.0)) / toDegrees * reach, 1e-3);
+        EXPECT_LT(std::fabs(out.Latitude * toDegrees - r[4]) * metresPerDegree, 1e-3);
+        EXPECT_NEAR(out.Height, r[5], 1e-3);
+    }
+}
+
+} // namespace

@@ -120,6 +120,43 @@ TEST(GeodesyMath, GeodesicsOnTheEquatorAndThroughThePole)
     EXPECT_EQ(back, kMathTestPi);
 }
 
+// Lines with an end at or within metres of a pole. Oracle: PROJ 9.1's
+// `geod -I +ellps=WGS84 -f %.12f -F %.6f` and `geod +ellps=WGS84`.
+TEST(GeodesyMath, GeodesicsAtThePolesAgreeWithGeod)
+{
+    const CEllipsoid wgs84 = Wgs84();
+    // lat1, lon1, lat2, lon2 (degrees), s12 (m), azi1 (degrees).
+    const double inverses[][6] = {
+        {89.99886, 0, 10, 20, 8895991.243976, 159.999929415241},
+        {90, 0, 10, 20, 8896110.896078, 160.0},
+        {-90, 0, -30, 45, 6681852.331372, 45.0},
+        {-89.9995, -120, 45, 60, 14986965.954280, 180.0},
+    };
+    for (const auto& c : inverses) {
+        SCOPED_TRACE(testing::Message() << "(" << c[0] << ", " << c[1] << ") to (" << c[2] << ", " << c[3] << ")");
+        double s = 0, az1 = 0, az2 = 0;
+        GeodesicInverse(wgs84, c[0] * kDeg, c[1] * kDeg, c[2] * kDeg, c[3] * kDeg, kGeodesicTolerance, s, az1, az2);
+        EXPECT_NEAR(s, c[4], 1e-3);
+        if (std::fabs(c[0]) != 90.0) {
+            EXPECT_NEAR(std::remainder(az1 / kDeg - c[5], 360.0), 0.0, 1e-7);
+        }
+    }
+    // lat1, lon1, azi1, s12, lat2, lon2.
+    const double directs[][6] = {
+        {89.9999, 0, 45, 5000000, 45.153232677931, 134.999928723796},
+        {89.99886, 0, 135, 100000, 89.103889394067, 44.948463381496},
+        {-89.9995, 10, 10, 200, -89.997715338931, 17.822061171012},
+        {89.99886, 0, 159.999929415241, 8895991.243976, 10, 20},
+    };
+    for (const auto& d : directs) {
+        SCOPED_TRACE(testing::Message() << "from (" << d[0] << ", " << d[1] << ") along " << d[2]);
+        double lat2 = 0, lon2 = 0, back = 0;
+        GeodesicDirect(wgs84, d[0] * kDeg, d[1] * kDeg, d[2] * kDeg, d[3], kGeodesicTolerance, lat2, lon2, back);
+        const double east = std::remainder(lon2 / kDeg - d[5], 360.0) * std::cos(d[4] * kDeg);
+        EXPECT_LT(std::hypot(east, lat2 / kDeg - d[4]) * 111320.0, 1e-3);
+    }
+}
+
 TEST(GeodesyMath, NearAntipodalLinesStayFinite)
 {
     // GeodSolve: 19959679.267 m. The series iteration stops after its 25

@@ -185,6 +185,42 @@ TEST_F(GridFiles, NTv2AgreesWithPROJ)
     EXPECT_NEAR(lon / kDeg, 174.8001904911, 5e-10);
 }
 
+// Inverses on and near the edges of BETA2007, where the iteration's steps
+// leave the grid, and just outside it within PROJ's edge tolerance: PROJ 9.1's
+// `cct -I -d 12 +proj=hgridshift +grids=BETA2007.gsb` (longitude, latitude in
+// and out, degrees), within 1e-9 degrees; the inverse of a point inside
+// returns the forward's point to 1e-12 rad.
+TEST_F(GridFiles, NTv2InverseAtTheEdgesAgreesWithPROJ)
+{
+    LinkProjGrid("BETA2007.gsb");
+    CNTv2Grid beta("BETA2007.gsb");
+    ASSERT_TRUE(beta.IsLoaded());
+    const double rows[][4] = {
+        {7.477340841388, 55.3, 7.478161654176, 55.301741999338},
+        {10, 55.3, 10.001214915730, 55.301745374509},
+        {12.3, 55.2999, 12.301613747558, 55.301642820359},
+        {5.5, 50, 5.500547381082, 50.001161441001},
+        {5.5000001, 48, 5.500505993235, 48.000939792041},
+        {15.6666666, 50, 15.668700538110, 50.001095522281},
+        {15.6, 47, 15.601979863889, 47.000763929721},
+        {9, 47.00001, 9.000990551410, 47.000818983620},
+        {5.5, 47, 5.500473262120, 47.000820997843},
+        {15.6666666666, 55.3, 15.668774718985, 55.301705630575},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r[0] << ", " << r[1]);
+        double lat = r[1] * kDeg, lon = r[0] * kDeg;
+        ASSERT_TRUE(beta.Inverse(lat, lon));
+        EXPECT_NEAR(lon / kDeg, r[2], 1e-9);
+        EXPECT_NEAR(lat / kDeg, r[3], 1e-9);
+    }
+    double lat = 50.0 * kDeg, lon = 10.0 * kDeg;
+    ASSERT_TRUE(beta.Inverse(lat, lon));
+    ASSERT_TRUE(beta.Forward(lat, lon));
+    EXPECT_NEAR(lat, 50.0 * kDeg, 2e-12);
+    EXPECT_NEAR(lon, 10.0 * kDeg, 2e-12);
+}
+
 TEST_F(GridFiles, NTv2EllipsoidsOutsideAndMissing)
 {
     LinkProjGrid("ntf_r93.gsb");

@@ -223,6 +223,68 @@ TEST(ProjTM, PolyconicEquatorAndCassiniRoundTrip)
     }
 }
 
+// Near the equator. Beside PROJ 9.1 where its forward keeps its digits
+// (from 0.001 degrees of latitude on):
+//   cs2cs -f %.6f +proj=longlat +ellps=WGS84 +to +proj=poly +ellps=WGS84 +lat_0=0 +lon_0=-54
+//         +x_0=5000000 +y_0=10000000
+// the forward within a millimetre, the inverse of PROJ's grid coordinates
+// within a millimetre of the point. Closer to the equator PROJ forms
+// 1 - cos(dlon sin phi) and loses the parallel's rise nu dlon^2 phi / 2 (15 mm
+// at 1e-6 degrees, 30 degrees out); there the forward is checked against that
+// closed form. Everywhere the inverse returns the forward's point within 0.1 mm.
+TEST(ProjTM, PolyconicNearTheEquatorAgreesWithProj)
+{
+    const CEllipsoid wgs84 = Wgs84();
+    const auto poly = Make(17, wgs84, 0.0, -54.0 * kDeg, 5000000.0, 10000000.0, 1.0);
+    const auto roundTrip = [&](double lon, double lat) {
+        CGridPoint grid(poly.get());
+        poly->Forward(At(wgs84, lat, lon), grid);
+        CGeographicPoint ours(&wgs84);
+        poly->Inverse(grid, ours);
+        EXPECT_LT(std::fabs(ours.Longitude / kDeg - lon) * kDeg * 6378137.0, 1e-4);
+        EXPECT_LT(std::fabs(ours.Latitude / kDeg - lat) * kDeg * 6378137.0, 1e-4);
+        return grid;
+    };
+    const double rows[][4] = {
+        {-30, 0.001, 7671667.778611, 10000120.340328}, {-20, 5, 8768875.271460, 10650368.899679},
+        {-60, 0.01, 4332083.065382, 10001111.846532},  {-54.5, 0.5, 4944342.359823, 10055289.271262},
+        {-90, -0.002, 992498.334189, 9999734.904275},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r[0] << ", " << r[1]);
+        const CGridPoint grid = roundTrip(r[0], r[1]);
+        EXPECT_NEAR(grid.Easting, r[2], 1e-3);
+        EXPECT_NEAR(grid.Northing, r[3], 1e-3);
+        CGridPoint theirs(poly.get());
+        theirs.Easting = r[2];
+        theirs.Northing = r[3];
+        CGeographicPoint back(&wgs84);
+        poly->Inverse(theirs, back);
+        EXPECT_LT(std::fabs(back.Longitude / kDeg - r[0]) * kDeg * 6378137.0, 1e-3);
+        EXPECT_LT(std::fabs(back.Latitude / kDeg - r[1]) * kDeg * 6378137.0, 1e-3);
+    }
+    const double a = 6378137.0, e2 = wgs84.GetE2();
+    for (const double lat : {1e-6, -1e-6, 1e-9, 1e-7, -1e-5}) {
+        for (const double lon : {-24.0, -80.0, -54.5}) {
+            SCOPED_TRACE(testing::Message() << lon << ", " << lat);
+            const CGridPoint grid = roundTrip(lon, lat);
+            // M = a (1 - e^2) phi and x = nu sin(E') cot(phi) = a dlon to the
+            // micrometre this close to the equator.
+            const double phi = lat * kDeg, dlon = (lon + 54.0) * kDeg;
+            EXPECT_NEAR(grid.Northing - 10000000.0, a * (1.0 - e2) * phi + a * dlon * dlon * phi / 2.0, 1e-5);
+            EXPECT_NEAR(grid.Easting - 5000000.0, a * dlon, 1e-5);
+        }
+    }
+    // The grid point that came back 0.0084 degrees (935 m) west.
+    CGridPoint far(poly.get());
+    far.Easting = 8339584.724;
+    far.Northing = 10000000.111;
+    CGeographicPoint back(&wgs84);
+    poly->Inverse(far, back);
+    EXPECT_NEAR(back.Longitude / kDeg, -24.0, 1e-8);
+    EXPECT_NEAR(back.Latitude / kDeg, 8.8e-7, 1e-8);
+}
+
 // The Krueger series as written, without the multiple-angle recurrences.
 struct LiteralTM
 {

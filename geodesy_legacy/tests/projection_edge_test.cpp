@@ -106,6 +106,34 @@ TEST(HotineEdges, PoleCentreAndVariantBAtRightAngles)
     EXPECT_STREQ(pole->GetName(), "Hotine Oblique Mercator (Variant A)");
 }
 
+// Variant B with azimuth and rectified grid angle both 90 degrees (the EPSG
+// form of the Swiss grid), beside PROJ 9.1:
+//   cs2cs -f %.6f +proj=longlat +ellps=bessel +to +proj=omerc +lat_0=46.9524055555556
+//         +lonc=7.43958333333333 +alpha=90 +gamma=90 +k=1 +x_0=2600000 +y_0=1200000 +ellps=bessel
+TEST(HotineEdges, VariantBAtRightAnglesAgreesWithProj)
+{
+    const CEllipsoid bessel("Bessel 1841", 6377397.155, 0.0, 299.1528128, 1.0, 1.0);
+    const auto swiss = Make<ProjOblMercator>(9, bessel,
+                                             {46.9524055555556 * kDeg, 7.43958333333333 * kDeg, 2600000.0, 1200000.0,
+                                              1.0, kHalfPi, kHalfPi});
+    ASSERT_TRUE(swiss);
+    const double rows[][4] = {
+        {7.43958333333333, 46.9524055555556, 2600000.0, 1200000.0},
+        {8, 47.5, 2642220.228560, 1261023.950939},
+        {6, 46, 2488489.649526, 1095160.858721},
+        {10.4, 47.1, 2824657.225391, 1220647.957605},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r[0] << ", " << r[1]);
+        const CGridPoint grid = Forward(*swiss, At(bessel, r[1] * kDeg, r[0] * kDeg));
+        EXPECT_NEAR(grid.Easting, r[2], 1e-3);
+        EXPECT_NEAR(grid.Northing, r[3], 1e-3);
+        const CGeographicPoint back = Inverse(*swiss, r[2], r[3]);
+        EXPECT_NEAR(back.Latitude / kDeg, r[1], 1e-8);
+        EXPECT_NEAR(back.Longitude / kDeg, r[0], 1e-8);
+    }
+}
+
 TEST(LambertConicEdges, WestOrientatedOneParallelApexAndNames)
 {
     const CEllipsoid wgs84 = Wgs84();

@@ -360,9 +360,50 @@ TEST_F(grid_shift_operation_test, PointsOnAndNearTheEdgesOfAGrid)
             ADD_FAILURE() << "no value: " << where;
             continue;
         }
-        EXPECT_NEAR(out.x * deg, row.lon_out, 5e-10) << where;
+        EXPECT_NEAR(std::remainder(out.x * deg - row.lon_out, 360.0), 0.0, 5e-10) << where;
         EXPECT_NEAR(out.y * deg, row.lat_out, 5e-10) << where;
     }
+}
+
+// Just outside an edge, within PROJ's tolerance of 1e-5 of the two node
+// spacings added (2e-6 degrees on these grids of 0.1 degrees), the point takes
+// the edge's values both ways; a little further out it is refused. Expected
+// values from cct +proj=hgridshift (-I for the inverse) on Debian's proj-data.
+TEST_F(grid_shift_operation_test, PointsJustOutsideAnEdgeAnsweredLikeProj)
+{
+    using namespace grid_shift_operation_test_detail;
+    grid_position_operation nz(model_kind, 0, -1, "ntv2", {}, 0.0, proj_grid("nzgd2kgrid0005.gsb"));
+    grid_position_operation ntf(model_kind, 0, -1, "ntv2", {}, 0.0, proj_grid("ntf_r93.gsb"));
+    struct case_row
+    {
+        grid_position_operation* op;
+        double lon, lat;
+        double forward_lon, forward_lat, inverse_lon, inverse_lat;
+    };
+    const case_row rows[] = {
+        {&nz, 173.0123, -48.0000001, 173.012523459599, -47.998422227266, 173.012076540401, -48.001577972734},
+        {&nz, 173.0123, -33.9999981, 173.012474579812, -33.998171256486, 173.012125416179, -34.001824928792},
+        {&nz, 165.9999999, -40.9679, 166.000115551745, -40.966079768292, 165.999884248255, -40.969720231708},
+        {&nz, 180.0000019, -40.9679, -179.999723224237, -40.966123770632, 179.999726951092, -40.969676183537},
+        {&ntf, 2.2623, 40.9999999, 2.261697587078, 41.000056355198, 2.262902412922, 40.999943444802},
+        {&ntf, 2.2623, 52.0000019, 2.261544480717, 51.999936556194, 2.263055519283, 52.000067243806},
+        {&ntf, -5.5000019, 46.5321, -5.500966458534, 46.532035886762, -5.499037359112, 46.532164106285},
+        {&ntf, 10.0000001, 46.5321, 9.999578795246, 46.532093203183, 10.000421404754, 46.532106796817},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << (row.op == &nz ? "nz " : "ntf ") << row.lon << " " << row.lat);
+        const position_item& forward = row.op->forward(radians_at(row.lon, row.lat, 0.0));
+        ASSERT_TRUE(forward.has_value());
+        EXPECT_NEAR(std::remainder(forward.x * deg - row.forward_lon, 360.0), 0.0, 5e-10);
+        EXPECT_NEAR(forward.y * deg, row.forward_lat, 5e-10);
+        const position_item& inverse = row.op->inverse(radians_at(row.lon, row.lat, 0.0));
+        ASSERT_TRUE(inverse.has_value());
+        EXPECT_NEAR(std::remainder(inverse.x * deg - row.inverse_lon, 360.0), 0.0, 5e-10);
+        EXPECT_NEAR(inverse.y * deg, row.inverse_lat, 5e-10);
+    }
+    // 2.1e-6 degrees out PROJ refuses the point.
+    EXPECT_FALSE(nz.forward(radians_at(173.0123, -48.0000021, 0.0)).has_value());
+    EXPECT_FALSE(ntf.forward(radians_at(2.2623, 40.9999979, 0.0)).has_value());
 }
 
 } // namespace Vyk::geo2::test

@@ -46,9 +46,11 @@ TEST(Geodesic, EdgeCases)
     EXPECT_NEAR(along.y, 0.0, 1e-15);
     EXPECT_NEAR(along.x, 0.2 + 500000.0 / kWgs84.a(), 1e-12);
 
+    // Due north from 64 m short of the pole, 10 km go on down the far meridian
+    // (PROJ 9.1's geod: 89.911042616767, -157.081688194767).
     const point3 pole = geodesic_direct_on_ellipsoid(kWgs84, {0.4, M_PI / 2 - 1e-5, 0.0}, 10000.0, 0.0);
-    EXPECT_EQ(pole.y, M_PI / 2);
-    EXPECT_EQ(pole.x, 0.4);
+    EXPECT_NEAR(pole.y / kDegree, 89.911042616767, 1e-9);
+    EXPECT_NEAR(pole.x / kDegree, -157.081688194767, 1e-7);
 
     const point3 wrapped = geodesic_direct_on_ellipsoid(kWgs84, {M_PI - 1e-6, 0.3, 0.0}, 1000.0, M_PI / 2);
     EXPECT_LT(wrapped.x, -M_PI + 1e-3);
@@ -100,6 +102,63 @@ TEST(Geodesic, LongLinesAgreeWithGeodSolve)
         if (std::fabs(c.lat1) == 90.0)
             continue; // every azimuth leaves a pole
         EXPECT_NEAR(std::remainder(line.azimuth / kDegree - c.azimuth, 360.0), 0.0, 1e-9);
+    }
+}
+
+// Lines with an end at or within metres of a pole, and one across it. Oracle:
+// PROJ 9.1's `geod -I +ellps=WGS84 -f %.12f -F %.6f` and `geod +ellps=WGS84`
+// (GeographicLib's algorithm). Columns: lat1, lon1, lat2, lon2 (degrees), s12 (m), azi1 (degrees).
+struct polar_case
+{
+    double lat1, lon1, lat2, lon2;
+    double distance;
+    double azimuth;
+};
+
+const polar_case kPolarCases[] = {
+    {89.99886, 0, 10, 20, 8895991.243976, 159.999929415241},
+    {90, 0, 10, 20, 8896110.896078, 160.0},
+    {-90, 0, -30, 45, 6681852.331372, 45.0},
+    {89.9999999, 30, -60, -150, 16656038.559973, 0.0},
+    {89.99, 10, 89.99, -170, 2233.879591, 0.0},
+    {-89.9995, -120, 45, 60, 14986965.954280, 180.0},
+};
+
+// Metres between two nearby positions given in degrees.
+double OffsetMetres(double lat, double lon, double expected_lat, double expected_lon)
+{
+    const double metres_per_degree = 111320.0;
+    const double east = std::remainder(lon - expected_lon, 360.0) * std::cos(expected_lat * kDegree);
+    return std::hypot(east, lat - expected_lat) * metres_per_degree;
+}
+
+TEST(Geodesic, LinesAtThePolesAgreeWithGeod)
+{
+    for (const polar_case& c : kPolarCases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.lat1 << ", " << c.lon1 << ") to (" << c.lat2 << ", " << c.lon2
+                                        << ")");
+        const distance_and_azimuth line =
+            geodesic_inverse_on_ellipsoid(kWgs84, Degrees(c.lon1, c.lat1), Degrees(c.lon2, c.lat2));
+        EXPECT_NEAR(line.distance, c.distance, 1e-3);
+        if (std::fabs(c.lat1) == 90.0)
+            continue; // every azimuth leaves a pole
+        EXPECT_NEAR(std::remainder(line.azimuth / kDegree - c.azimuth, 360.0), 0.0, 1e-7);
+        // And the direct problem along the oracle's azimuth ends at the second point.
+        const point3 end =
+            geodesic_direct_on_ellipsoid(kWgs84, Degrees(c.lon1, c.lat1), c.distance, c.azimuth * kDegree);
+        EXPECT_LT(OffsetMetres(end.y / kDegree, end.x / kDegree, c.lat2, c.lon2), 1e-3);
+    }
+
+    // Direct lines from near a pole. Columns: lat1, lon1, azi1, s12, lat2, lon2.
+    const double directs[][6] = {
+        {89.9999, 0, 45, 5000000, 45.153232677931, 134.999928723796},
+        {89.99886, 0, 135, 100000, 89.103889394067, 44.948463381496},
+        {-89.9995, 10, 10, 200, -89.997715338931, 17.822061171012},
+    };
+    for (const auto& d : directs) {
+        SCOPED_TRACE(testing::Message() << "from (" << d[0] << ", " << d[1] << ") along " << d[2]);
+        const point3 end = geodesic_direct_on_ellipsoid(kWgs84, Degrees(d[1], d[0]), d[3], d[2] * kDegree);
+        EXPECT_LT(OffsetMetres(end.y / kDegree, end.x / kDegree, d[4], d[5]), 1e-3);
     }
 }
 

@@ -14,6 +14,10 @@ constexpr double pi = std::numbers::pi;
 constexpr double half_pi = std::numbers::pi / 2.0;
 // The central meridian's perpendicular has no image.
 constexpr double right_angle_band = 1e-8;
+// The reverse's solution of the forward series: 1e-9 m is far below any
+// survey's need and above the series' own rounding.
+constexpr double settled_residual = 1e-9;
+constexpr int max_refinements = 8;
 
 double reflect_half_turn(double v)
 {
@@ -65,6 +69,21 @@ point3 cassini_soldner::cassini_forward(const point3& in) const
         dlon = reflect_half_turn(dlon);
         phi = reflect_half_turn(phi);
     }
+    auto [x, y] = series(dlon, phi);
+    scale_units(x, y, false);
+    apply_false_origin(x, y, false);
+    return {x, y, in.z * axis_factors().z};
+}
+
+std::array<double, 2> cassini_soldner::series(double dlon, double phi) const
+{
+    // On a sphere the closed form, which the series only approach (1 mm three
+    // degrees out); atan2 continues it beyond the pole as the series do.
+    if (ellipsoid().e2() == 0.0) {
+        const double r = ellipsoid().a();
+        return {r * std::asin(std::cos(phi) * std::sin(dlon)),
+                r * std::atan2(std::sin(phi), std::cos(phi) * std::cos(dlon)) - origin_arc_};
+    }
     const double s = std::sin(phi);
     const double c = std::cos(phi);
     const double tan_phi = s / c;
@@ -73,12 +92,50 @@ point3 cassini_soldner::cassini_forward(const point3& in) const
     const double cc = ellipsoid().e_prime2() * c * c;
     const double aa = dlon * c;
     const double a2 = aa * aa;
-    double x = nu * aa * (1.0 - a2 * (t / 6.0 + a2 * (8.0 - t + 8.0 * cc) * t / 120.0));
-    double y = ellipsoid().a() * arc_.reduced(phi) - origin_arc_ +
-               nu * tan_phi * a2 * (0.5 + a2 * (5.0 - t + 6.0 * cc) / 24.0);
-    scale_units(x, y, false);
-    apply_false_origin(x, y, false);
-    return {x, y, in.z * axis_factors().z};
+    return {nu * aa * (1.0 - a2 * (t / 6.0 + a2 * (8.0 - t + 8.0 * cc) * t / 120.0)),
+            ellipsoid().a() * arc_.reduced(phi) - origin_arc_ +
+                nu * tan_phi * a2 * (0.5 + a2 * (5.0 - t + 6.0 * cc) / 24.0)};
+}
+
+void cassini_soldner::solve_series(double& dlon, double& phi, double x, double y) const
+{
+    using namespace cassini_detail;
+    // The footpoint series is off the forward by up to centimetres a few
+    // degrees out; Newton's steps on the forward's residual, with the
+    // series' leading terms as derivatives, bring it to the forward's own
+    // point. Kept only when the residual has shrunk below the start's.
+    const auto residual = [&](double l, double p) {
+        const auto [e, n] = series(l, p);
+        return std::array<double, 2>{x - e, y - n};
+    };
+    auto r = residual(dlon, phi);
+    const double start = std::hypot(r[0], r[1]);
+    double l = dlon, p = phi, size = start;
+    for (int i = 0; i < max_refinements && size > settled_residual; ++i) {
+        const double s = std::sin(p), c = std::cos(p);
+        const double nu = ellipsoid().prime_vertical_radius_from_sin(s);
+        const double rho = ellipsoid().meridian_radius_from_sin(s);
+        const double aa = l * c;
+        // d(E', N') / d(dlon, phi) of E' = nu A (1 - T A^2 / 6), N' = M + nu tan phi A^2 / 2.
+        const double t = s * s / (c * c);
+        const double e_l = nu * c * (1.0 - t * aa * aa / 2.0);
+        const double e_p = -nu * s * l;
+        const double n_l = nu * s * aa;
+        const double n_p = rho + nu * aa * aa * (c * c - s * s) / (2.0 * c * c);
+        const double det = e_l * n_p - e_p * n_l;
+        if (!(std::fabs(det) > 0.0))
+            break;
+        l += (r[0] * n_p - r[1] * e_p) / det;
+        p += (r[1] * e_l - r[0] * n_l) / det;
+        r = residual(l, p);
+        size = std::hypot(r[0], r[1]);
+        if (!(size < start))
+            return;
+    }
+    if (size < start) {
+        dlon = l;
+        phi = p;
+    }
 }
 
 point3 cassini_soldner::cassini_reverse(const point3& in) const
@@ -108,8 +165,9 @@ point3 cassini_soldner::cassini_reverse(const point3& in) const
     const double t1 = tan1 * tan1;
     const double d = x / nu1;
     const double d2 = d * d;
-    const double phi = phi1 - (nu1 * tan1 / rho1) * d2 * (0.5 - (1.0 + 3.0 * t1) * d2 / 24.0);
+    double phi = phi1 - (nu1 * tan1 / rho1) * d2 * (0.5 - (1.0 + 3.0 * t1) * d2 / 24.0);
     double dlon = d * (1.0 - d2 * (t1 / 3.0 - (1.0 + 3.0 * t1) * t1 * d2 / 15.0)) / c;
+    solve_series(dlon, phi, x, y);
     if (far)
         dlon = reflect_half_turn(dlon);
     return {normalize_angle_tolerant(origin().first + dlon), phi, h};

@@ -3,7 +3,11 @@
 // equidistant form, by the series in A = dlon cos(phi) to the fifth power,
 // the meridian arc cut after e^6 and the footpoint latitude in the third
 // flattening. The series lose accuracy quickly away from the central
-// meridian: a point far from it does not come back from the reverse. Forward
+// meridian. The reverse starts from the footpoint series and then solves the
+// forward series for the point (Newton's steps on its residual), so that it
+// returns what the forward gave to far below a millimetre; where that
+// iteration does not settle (far from the central meridian) the footpoint
+// series' answer stands. Forward
 // points more than 90 degrees from the central meridian are reflected
 // through it before the series; a forward point within 1e-8 rad of 90
 // degrees throws undefined_result. The reverse never throws.
@@ -56,6 +60,12 @@ protected:
     void parameters_changed() override;
 
     point3 cassini_forward(const point3& in) const;
+    // The forward series for a longitude difference within 90 degrees, before
+    // scaling and the false origin: (E', N').
+    std::array<double, 2> series(double dlon, double phi) const;
+    // Moves the reverse series' (dlon, phi) to where the forward series gives
+    // (x, y) (unscaled, without the false origin).
+    void solve_series(double& dlon, double& phi, double x, double y) const;
     point3 cassini_reverse(const point3& in) const;
 
 private:

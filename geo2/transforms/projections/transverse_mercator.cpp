@@ -2,6 +2,7 @@
 
 #include "core/string_utils.h"
 #include "geo2/operations/geo_error.h"
+#include "geo2/operations/latitude_functions.h"
 
 #include <cmath>
 #include <numbers>
@@ -16,6 +17,13 @@ constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 // pi/2 - 2e-5: the edge of the folding test and of the series for M0.
 constexpr double kNearHalfPi = 1.5707763267948966;
 constexpr const char* kUndefined = "geo2::error: result not defined";
+// The series to n^6 hold to 0.1 mm (forward and back) while the Gauss-Schreiber
+// easting eta0 stays below 1.4 (62 degrees from the central meridian on the
+// equator, more towards the poles); beyond, they part from the mapping by
+// millimetres to kilometres, so points there are refused.
+constexpr double kSeriesEtaLimit = 1.4;
+constexpr double kSeriesSinhEtaLimit = 1.9043015014515339 * (1.0 + 1e-12); // sinh(1.4)
+constexpr const char* kOutsideSeries = "geo2::error: point too far from the central meridian for transverse Mercator";
 constexpr double kUtmScale = 0.9996;
 constexpr double kUtmFalseEasting = 500000.0;
 constexpr double kUtmSouthFalseNorthing = 10000000.0;
@@ -23,13 +31,13 @@ constexpr double kUtmSouthFalseNorthing = 10000000.0;
 // Sum of h[k] sin(2(k+1) zeta) for zeta = xi + i eta by Clenshaw's
 // recurrence in complex form; (c2, s2) are cos and sin of 2 xi, (ch, sh)
 // cosh and sinh of 2 eta. Returns the real part in re, the imaginary in im.
-inline void krueger_sum(const std::array<double, 4>& h, double c2, double s2, double ch, double sh, double& re,
+inline void krueger_sum(const std::array<double, 6>& h, double c2, double s2, double ch, double sh, double& re,
                         double& im)
 {
     const double ar = 2.0 * c2 * ch;
     const double ai = -2.0 * s2 * sh;
     double y1r = 0.0, y1i = 0.0, y2r = 0.0, y2i = 0.0;
-    for (int k = 3; k >= 0; --k) {
+    for (int k = 5; k >= 0; --k) {
         const double yr = h[static_cast<std::size_t>(k)] + ar * y1r - ai * y1i - y2r;
         const double yi = ar * y1i + ai * y1r - y2i;
         y2r = y1r;
@@ -116,26 +124,28 @@ void transverse_mercator_base::refresh_constants()
     const double n4 = n3 * n;
     eccentricity_ = ellipsoid_.e();
     second_eccentricity_squared_ = ellipsoid_.e_prime2();
-    rectifying_radius_ = ellipsoid_.a() / (1.0 + n) * (1.0 + n2 / 4.0 + n4 / 64.0);
-    forward_coefficients_ = {n / 2.0 - 2.0 / 3.0 * n2 + 5.0 / 16.0 * n3 + 41.0 / 180.0 * n4,
-                             13.0 / 48.0 * n2 - 3.0 / 5.0 * n3 + 557.0 / 1440.0 * n4,
-                             61.0 / 240.0 * n3 - 103.0 / 140.0 * n4, 49561.0 / 161280.0 * n4};
-    inverse_coefficients_ = {n / 2.0 - 2.0 / 3.0 * n2 + 37.0 / 96.0 * n3 - 1.0 / 360.0 * n4,
-                             1.0 / 48.0 * n2 + 1.0 / 15.0 * n3 - 437.0 / 1440.0 * n4,
-                             17.0 / 480.0 * n3 - 37.0 / 840.0 * n4, 4397.0 / 161280.0 * n4};
-
-    // The latitude from the conformal latitude chi, chi + sum of these times
-    // sin 2k chi: Krueger's series in n to n^6, within rounding of the exact
-    // latitude for e <= 0.1.
     const double n5 = n4 * n;
     const double n6 = n5 * n;
-    latitude_coefficients_ = {
-        2.0 * n - 2.0 / 3.0 * n2 - 2.0 * n3 + 116.0 / 45.0 * n4 + 26.0 / 45.0 * n5 - 2854.0 / 675.0 * n6,
-        7.0 / 3.0 * n2 - 8.0 / 5.0 * n3 - 227.0 / 45.0 * n4 + 2704.0 / 315.0 * n5 + 2323.0 / 945.0 * n6,
-        56.0 / 15.0 * n3 - 136.0 / 35.0 * n4 - 1262.0 / 105.0 * n5 + 73814.0 / 2835.0 * n6,
-        4279.0 / 630.0 * n4 - 332.0 / 35.0 * n5 - 399572.0 / 14175.0 * n6,
-        4174.0 / 315.0 * n5 - 144838.0 / 6237.0 * n6,
-        601676.0 / 22275.0 * n6};
+    // Krueger's series to n^6 (the fifth and sixth terms keep wide zones, 60
+    // degrees from the central meridian, within a millimetre of the exact
+    // mapping; near it they add micrometres).
+    rectifying_radius_ = ellipsoid_.a() / (1.0 + n) * (1.0 + n2 / 4.0 + n4 / 64.0 + n6 / 256.0);
+    forward_coefficients_ = {
+        n / 2.0 - 2.0 / 3.0 * n2 + 5.0 / 16.0 * n3 + 41.0 / 180.0 * n4 - 127.0 / 288.0 * n5 + 7891.0 / 37800.0 * n6,
+        13.0 / 48.0 * n2 - 3.0 / 5.0 * n3 + 557.0 / 1440.0 * n4 + 281.0 / 630.0 * n5 - 1983433.0 / 1935360.0 * n6,
+        61.0 / 240.0 * n3 - 103.0 / 140.0 * n4 + 15061.0 / 26880.0 * n5 + 167603.0 / 181440.0 * n6,
+        49561.0 / 161280.0 * n4 - 179.0 / 168.0 * n5 + 6601661.0 / 7257600.0 * n6,
+        34729.0 / 80640.0 * n5 - 3418889.0 / 1995840.0 * n6,
+        212378941.0 / 319334400.0 * n6};
+    inverse_coefficients_ = {
+        n / 2.0 - 2.0 / 3.0 * n2 + 37.0 / 96.0 * n3 - 1.0 / 360.0 * n4 - 81.0 / 512.0 * n5 + 96199.0 / 604800.0 * n6,
+        1.0 / 48.0 * n2 + 1.0 / 15.0 * n3 - 437.0 / 1440.0 * n4 + 46.0 / 105.0 * n5 - 1118711.0 / 3870720.0 * n6,
+        17.0 / 480.0 * n3 - 37.0 / 840.0 * n4 - 209.0 / 4480.0 * n5 + 5569.0 / 90720.0 * n6,
+        4397.0 / 161280.0 * n4 - 11.0 / 504.0 * n5 - 830251.0 / 7257600.0 * n6,
+        4583.0 / 161280.0 * n5 - 108847.0 / 3991680.0 * n6,
+        20648693.0 / 638668800.0 * n6};
+
+    latitude_coefficients_ = conformal_to_geodetic_series(n);
 
     const double phi0 = origin_latitude_;
     if (std::fabs(phi0) <= 2.0e-5 || std::fabs(phi0) >= transverse_mercator_detail::kNearHalfPi) {
@@ -146,7 +156,7 @@ void transverse_mercator_base::refresh_constants()
     const double q0 = std::asinh(std::tan(phi0)) - e * std::atanh(e * std::sin(phi0));
     const double beta0 = std::atan(std::sinh(q0));
     double xi0 = beta0;
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < forward_coefficients_.size(); ++i)
         xi0 += forward_coefficients_[i] * std::sin(2.0 * static_cast<double>(i + 1) * beta0);
     origin_arc_ = rectifying_radius_ * xi0;
 }
@@ -184,6 +194,8 @@ point3 transverse_mercator_base::forward_point(const point3& in) const
     const double d2 = sin_beta * sin_beta + cb_cdl * cb_cdl;
     const double d = std::sqrt(d2);
     const double eta0 = std::atanh(w);
+    if (!(std::fabs(eta0) <= kSeriesEtaLimit))
+        throw undefined_result(kOutsideSeries, in);
     const double xi0 = std::atan2(sin_beta, cb_cdl);
     const double sx = sin_beta / d;
     const double cx = cb_cdl / d;
@@ -254,6 +266,9 @@ point3 transverse_mercator_base::reverse_point(const point3& in) const
     const double sx = sx1 * cos_delta - cx1 * sin_delta;
     const double cx = cx1 * cos_delta + sx1 * sin_delta;
     const double sinh_eta0 = sinh1 * cosh_epsilon - cosh1 * sinh_epsilon;
+    // The forward's limit, with room for the rounding of its own points.
+    if (!(std::fabs(eta1) <= 2.0 * kSeriesEtaLimit && std::fabs(sinh_eta0) <= kSeriesSinhEtaLimit))
+        throw undefined_result(kOutsideSeries, in);
     const double d = std::sqrt(sinh_eta0 * sinh_eta0 + cx * cx);
 
     // For real ellipsoids (e <= 0.1) the latitude is beta plus Krueger's
@@ -267,16 +282,8 @@ point3 transverse_mercator_base::reverse_point(const point3& in) const
     if (e > 0.0 && e <= 0.1) {
         const double inverse_cosh2 = 1.0 / (1.0 + sinh_eta0 * sinh_eta0);
         const double s2b = 2.0 * sx * d * inverse_cosh2;
-        const double a = 2.0 * (d - sx) * (d + sx) * inverse_cosh2;
-        const auto& k = latitude_coefficients_;
-        double y1 = 0.0;
-        double y2 = 0.0;
-        for (int i = 5; i >= 0; --i) {
-            const double y = k[static_cast<std::size_t>(i)] + a * y1 - y2;
-            y2 = y1;
-            y1 = y;
-        }
-        lat = std::atan2(sx, d) + y1 * s2b;
+        const double c2b = (d - sx) * (d + sx) * inverse_cosh2;
+        lat = std::atan2(sx, d) + conformal_to_geodetic_sum(latitude_coefficients_, s2b, c2b);
     } else {
         const double tan_beta = sx / d;
         const double e2m = 1.0 - e * e;

@@ -43,8 +43,8 @@ public:
     // B, M0 and the series coefficients.
     double rectifying_radius() const { return rectifying_radius_; }
     double origin_arc() const { return origin_arc_; }
-    const std::array<double, 4>& forward_coefficients() const { return forward_coefficients_; }
-    const std::array<double, 4>& inverse_coefficients() const { return inverse_coefficients_; }
+    const std::array<double, 6>& forward_coefficients() const { return forward_coefficients_; }
+    const std::array<double, 6>& inverse_coefficients() const { return inverse_coefficients_; }
 
 protected:
     transverse_mercator_base() = default;
@@ -67,8 +67,8 @@ protected:
     bool northern_hemisphere_ = true;
     double rectifying_radius_ = 0.0;
     double origin_arc_ = 0.0;
-    std::array<double, 4> forward_coefficients_{};
-    std::array<double, 4> inverse_coefficients_{};
+    std::array<double, 6> forward_coefficients_{};
+    std::array<double, 6> inverse_coefficients_{};
     // Eccentricity and second eccentricity squared of the ellipsoid.
     double eccentricity_ = 0.0;
     double second_eccentricity_squared_ = 0.0;

@@ -65,15 +65,59 @@ TEST(CassiniSoldner, SeriesTruncationNearAndLossFarFromTheCentralMeridian)
     const point3 back = reverse.apply(p.apply(q));
     const double dlon = std::fabs(back.x - q.x) / kCasDegree;
     const double dlat = std::fabs(back.y - q.y) / kCasDegree;
-    EXPECT_LT(dlon, 3e-6);
-    EXPECT_LT(dlat, 3e-6);
-    // Truncated, not exact.
-    EXPECT_GT(std::max(dlon, dlat), 1e-9);
+    // The reverse solves the forward series: the point comes back exactly.
+    EXPECT_LT(dlon, 1e-11);
+    EXPECT_LT(dlat, 1e-11);
     // Far from the central meridian the series no longer invert: the point
     // does not come back (kept as the method's behaviour).
     const point3 far{80.0 * kCasDegree, 30.0 * kCasDegree, 0.0};
     const point3 far_back = reverse.apply(p.apply(far));
     EXPECT_GT(std::fabs(far_back.x - far.x) / kCasDegree, 10.0);
+}
+
+// Beside PROJ 9.1 within 3 degrees of the central meridian, on an ellipsoid (the
+// series, whose meridian arc ends at e^6) and on a sphere (closed): PROJ's grid coordinates from
+//   cs2cs -f %.6f +proj=longlat +ellps=WGS84 +to +proj=cass +ellps=WGS84 +lat_0=10.4416666
+//         +lon_0=-61.333333 +x_0=430000 +y_0=325000
+//   cs2cs -f %.6f +proj=longlat +R=6371000 +to +proj=cass +R=6371000 +lat_0=30 +lon_0=10
+// The forward gives them within a millimetre, the reverse takes them back to
+// the point within a millimetre and returns the forward's own point within
+// 0.1 mm.
+TEST(CassiniSoldner, ReverseTakesProjsGridCoordinatesBack)
+{
+    struct oracle_case
+    {
+        bool sphere;
+        double lon, lat, easting, northing;
+    };
+    const oracle_case cases[] = {
+        {false, -58.333333, 10.5, 758397.825384, 333020.827093},
+        {false, -64.333333, 45, 193513.561514, 4159617.984930},
+        {false, -58.833333, -35, 658196.588307, -4707157.361242},
+        {false, -58.333333, 60, 597342.627784, 5828161.385815},
+        {false, -62.333333, 0.5, 318684.719968, -774411.614574},
+        {true, 13, 35, 273215.548978, 560080.746737},
+        {true, 7, 60, -166735.221326, 3339629.829937},
+        {true, 12, -20, 208973.137562, -5560994.346089},
+    };
+    cassini_soldner ellipsoidal(datum_ellipsoid::wgs_84(), {-61.333333 * kCasDegree, 10.4416666 * kCasDegree},
+                                {430000.0, 325000.0}, 1.0);
+    cassini_soldner spherical(datum_ellipsoid("Sphere", 6371000.0, 0.0), {10.0 * kCasDegree, 30.0 * kCasDegree},
+                              {0.0, 0.0}, 1.0);
+    for (const oracle_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.sphere ? "sphere " : "WGS 84 ") << c.lon << ", " << c.lat);
+        cassini_soldner& forward = c.sphere ? spherical : ellipsoidal;
+        reverse_cassini_soldner reverse(forward);
+        const point3 grid = forward.apply({c.lon * kCasDegree, c.lat * kCasDegree, 0.0});
+        EXPECT_NEAR(grid.x, c.easting, 1e-3);
+        EXPECT_NEAR(grid.y, c.northing, 1e-3);
+        const double radius = c.sphere ? 6371000.0 : 6378137.0;
+        const point3 back = reverse.apply({c.easting, c.northing, 0.0});
+        EXPECT_LT(std::fabs(back.x / kCasDegree - c.lon) * kCasDegree * radius * std::cos(c.lat * kCasDegree), 1e-3);
+        EXPECT_LT(std::fabs(back.y / kCasDegree - c.lat) * kCasDegree * radius, 1e-3);
+        const point3 again = forward.apply(reverse.apply(grid));
+        EXPECT_LT(std::hypot(again.x - grid.x, again.y - grid.y), 1e-4);
+    }
 }
 
 TEST(CassiniSoldner, RightAngleThrowsAndBeyondItReflects)

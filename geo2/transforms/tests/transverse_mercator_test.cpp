@@ -54,7 +54,7 @@ point3 LiteralForward(const transverse_mercator& p, const point3& in)
     const real xi0 = std::asin(std::sin(beta) * std::cosh(eta0));
     real xi = xi0;
     real eta = eta0;
-    for (int i = 1; i <= 4; ++i) {
+    for (int i = 1; i <= static_cast<int>(h.size()); ++i) {
         xi += h[i - 1] * std::sin(2 * i * xi0) * std::cosh(2 * i * eta0);
         eta += h[i - 1] * std::cos(2 * i * xi0) * std::sinh(2 * i * eta0);
     }
@@ -78,7 +78,7 @@ point3 LiteralReverse(const transverse_mercator& p, const point3& in)
     const bool far = std::fabs(xi1) > pi / 2;
     real xi0 = xi1;
     real eta0 = eta1;
-    for (int i = 1; i <= 4; ++i) {
+    for (int i = 1; i <= static_cast<int>(h.size()); ++i) {
         xi0 -= h[i - 1] * std::sin(2 * i * xi1) * std::cosh(2 * i * eta1);
         eta0 -= h[i - 1] * std::cos(2 * i * xi1) * std::sinh(2 * i * eta1);
     }
@@ -158,11 +158,11 @@ TEST(TransverseMercator, AgreesWithTheSeriesAsWrittenAndRoundTrips)
             const point3 in{(9.0 + dl) * kDeg, lat * kDeg, 0.0};
             const point3 en = forward.apply(in);
             const point3 literal = LiteralForward(forward, in);
-            // 1e-9 m, or three units in the last place where that is coarser
-            // (northings near 10000 km).
+            // 1e-9 m, or four units in the last place where that is coarser
+            // (northings near 10000 km; the six terms round differently).
             const auto excess = [](double got, double want) {
                 const double ulp = std::nextafter(std::fabs(want), HUGE_VAL) - std::fabs(want);
-                return std::fabs(got - want) / std::max(1e-9, 3.0 * ulp);
+                return std::fabs(got - want) / std::max(1e-9, 4.0 * ulp);
             };
             worst_forward = std::max({worst_forward, excess(en.x, literal.x), excess(en.y, literal.y)});
             const point3 ll = reverse.apply(en);
@@ -360,6 +360,77 @@ TEST(TransverseMercator, LimitsOfTheMapping)
     const point3 lon = at_pi_reverse.apply(at_pi.apply({kPi + 5e-9, 0.5, 0.0}));
     EXPECT_GT(lon.x, kPi);
     EXPECT_NEAR(lon.x, kPi + 5e-9, 1e-12);
+}
+
+// Wide zones beside PROJ 9.1's series to n^6:
+//   cs2cs -f %.6f +proj=longlat +ellps=WGS84 +to +proj=tmerc +algo=poder_engsager +ellps=WGS84
+//         +lat_0=0 +lon_0=0 +k=0.9996 +x_0=500000 +y_0=0
+// within a millimetre wherever the series hold, beyond 90 degrees too where
+// both fold over the same pole (a southern point beyond 90 degrees folds over
+// the north pole here, the zone's hemisphere, and over the south pole in
+// PROJ). The reverse returns the forward's point within 0.1 mm. Where the
+// series part from the mapping (PROJ's own round trip is 1.5 mm off 70
+// degrees out on the equator, 19 m 80 degrees out) both ways refuse.
+TEST(TransverseMercator, WideZonesAgreeWithProjOrAreRefused)
+{
+    struct oracle_case
+    {
+        double lon, lat, easting, northing;
+    };
+    const oracle_case cases[] = {
+        {60, 0, 8919730.233714, 0.0},
+        {60, 30, 6708422.537400, 5452954.287187},
+        {45, -50, 3632675.752694, -6577911.400105},
+        {-60, 70, -1452527.271198, 8846892.145284},
+        {-30, 10, -2939373.916831, 1273532.451090},
+        {75, 60, 3867065.730119, 9050108.802663},
+        {100, 30, 8567203.633257, 11850778.038825},
+        {-150, 45, -1859847.360033, 14555105.793862},
+    };
+    transverse_mercator p(datum_ellipsoid::wgs_84(), {0.0, 0.0}, {500000.0, 0.0}, 0.9996);
+    reverse_transverse_mercator reverse(p);
+    const double metres = 6378137.0 * kDeg;
+    for (const oracle_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lon << ", " << c.lat);
+        const point3 en = p.apply({c.lon * kDeg, c.lat * kDeg, 0.0});
+        EXPECT_NEAR(en.x, c.easting, 1e-3);
+        EXPECT_NEAR(en.y, c.northing, 1e-3);
+        const point3 back = reverse.apply({c.easting, c.northing, 0.0});
+        EXPECT_LT(std::fabs(std::remainder(back.x / kDeg - c.lon, 360.0)) * metres * std::cos(c.lat * kDeg), 1e-3);
+        EXPECT_LT(std::fabs(back.y / kDeg - c.lat) * metres, 1e-3);
+        const point3 again = p.apply(reverse.apply(en));
+        EXPECT_LT(std::hypot(again.x - en.x, again.y - en.y), 1e-4);
+    }
+
+    // Along the edge of the range, eta0 just inside 1.4, the round trip holds;
+    // just outside, both ways refuse with a message that says why.
+    double worst = 0.0;
+    for (double lat = -85.0; lat <= 85.0; lat += 5.0) {
+        // cos(beta) sin(dl) = tanh(eta0), beta the conformal latitude.
+        const double phi = lat * kDeg, e = p.ellipsoid().e();
+        const double beta = std::atan(std::sinh(std::asinh(std::tan(phi)) - e * std::atanh(e * std::sin(phi))));
+        const double w = std::tanh(1.4) / std::cos(beta);
+        if (w >= 1.0)
+            continue; // the whole parallel lies inside
+        const double inside = std::asin(w) * (1.0 - 1e-9), outside = std::asin(w) * (1.0 + 1e-6);
+        for (const double sign : {-1.0, 1.0}) {
+            const point3 en = p.apply({sign * inside, phi, 0.0});
+            const point3 again = p.apply(reverse.apply(en));
+            worst = std::max(worst, std::hypot(again.x - en.x, again.y - en.y));
+            try {
+                (void)p.apply({sign * outside, phi, 0.0});
+                ADD_FAILURE() << "no refusal at " << lat;
+            } catch (const undefined_result& error) {
+                EXPECT_STREQ(error.what(),
+                             "geo2::error: point too far from the central meridian for transverse Mercator");
+            }
+            const point3 beyond{en.x + sign * 100.0, en.y, 0.0};
+            EXPECT_THROW((void)reverse.apply(beyond), undefined_result) << lat;
+        }
+    }
+    EXPECT_LT(worst, 1e-4);
+    EXPECT_THROW((void)p.apply({89.0 * kDeg, 20.0 * kDeg, 0.0}), undefined_result);
+    EXPECT_THROW((void)reverse.apply({11494306.448382, 9698844.894984, 0.0}), undefined_result);
 }
 
 TEST(TransverseMercator, SouthOrientated)
