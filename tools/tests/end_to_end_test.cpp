@@ -741,4 +741,59 @@ TEST_F(RoadTest, QuitEndsTheControllerInTimeEvenWithAHangingDisplay)
     EXPECT_EQ(acq->Wait(60s), 0);
 }
 
+// A data buffer whose header claims more blocks than its segment holds: the
+// server says so once, relays the other buffers meanwhile, and relays that
+// one again once it is written whole.
+TEST_F(RoadTest, ADamagedBufferIsLoggedOnceWhileTheOthersGoOn)
+{
+    if (!HasController())
+        GTEST_SKIP() << "no controller program in this build";
+    auto acq = StartAcqSim({"--init"});
+    ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+    auto tallyvane = StartTallyvane();
+    ASSERT_GE(tallyvane->WaitFor("[I] Received 'Result Data'"), 0) << tallyvane->Output();
+    ASSERT_GE(tallyvane->WaitFor("[I] Received 'General Data'"), 0) << tallyvane->Output();
+
+    const std::string damage = "[E] IPC buffer 'SIM_RESULT' has a damaged layout";
+    acq->Send("damage SIM_RESULT");
+    ASSERT_GE(acq->WaitFor("ack damage 1"), 0) << acq->Output();
+    ASSERT_GE(acq->WaitFor(damage), 0) << acq->Output();
+
+    // The others keep coming: the raw ring moves on and the general block changes.
+    const std::vector<std::string> result = Dump("SIM_RESULT", remote);
+    const std::vector<std::string> general = Dump("SIM_GENERAL", remote);
+    const int newest = NewestRaw(remote);
+    bool rawMoved = false;
+    bool generalChanged = false;
+    for (const auto end = Clock::now() + 60s; !(rawMoved && generalChanged) && Clock::now() < end; ::usleep(100000)) {
+        rawMoved = rawMoved || NewestRaw(remote) != newest;
+        generalChanged = generalChanged || Dump("SIM_GENERAL", remote) != general;
+    }
+    EXPECT_TRUE(rawMoved);
+    EXPECT_TRUE(generalChanged);
+    EXPECT_EQ(Dump("SIM_RESULT", remote), result);
+
+    // Written whole again, it goes out again.
+    acq->Send("mend SIM_RESULT");
+    ASSERT_GE(acq->WaitFor("ack mend 1"), 0) << acq->Output();
+    EXPECT_GE(acq->WaitFor("[I] IPC buffer 'SIM_RESULT' is whole again"), 0) << acq->Output();
+    bool resultChanged = false;
+    for (const auto end = Clock::now() + 60s; !resultChanged && Clock::now() < end; ::usleep(100000))
+        resultChanged = Dump("SIM_RESULT", remote) != result;
+    EXPECT_TRUE(resultChanged);
+
+    tallyvane->Send("quit");
+    EXPECT_EQ(tallyvane->Wait(60s), 0) << tallyvane->Output();
+    acq->Send("exit");
+    EXPECT_GE(acq->WaitFor("exited 0", 60s), 0) << acq->Output();
+    acq->CloseInput();
+    EXPECT_EQ(acq->Wait(60s), 0);
+    const std::vector<std::string> lines = acq->Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.find(damage) != std::string::npos; }),
+              1)
+        << acq->Output();
+    EXPECT_TRUE(BothNamespacesClean());
+}
+
 } // namespace e2e
