@@ -57,6 +57,12 @@ class Store {
   LSTATUS EnumValue(KeyId key, DWORD index, std::string& name, Value& value);
   LSTATUS QueryInfo(KeyId key, KeyInfo& info);
 
+  // False when the file would not open (every call then answers ERROR_BADDB).
+  bool IsOpen()
+  {
+      std::lock_guard<std::mutex> lock(mutex_);
+      return db_ != nullptr;
+  }
   // Leaves the connection open and unused: it belongs to the parent process.
   void Abandon() { db_ = nullptr; }
 
