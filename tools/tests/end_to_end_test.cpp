@@ -759,18 +759,27 @@ TEST_F(RoadTest, ADamagedBufferIsLoggedOnceWhileTheOthersGoOn)
     ASSERT_GE(acq->WaitFor("ack damage 1"), 0) << acq->Output();
     ASSERT_GE(acq->WaitFor(damage), 0) << acq->Output();
 
-    // The others keep coming: the raw ring moves on and the general block changes.
+    // The others keep coming: the raw ring moves on and the general block
+    // changes, again and again. Messages packed before the damage may still
+    // be on their way at first: the damaged buffer's copy on the remote side
+    // holds still from the second change of the others on.
+    const auto othersMoveOn = [&] {
+        const std::vector<std::string> general = Dump("SIM_GENERAL", remote);
+        const int newest = NewestRaw(remote);
+        bool rawMoved = false;
+        bool generalChanged = false;
+        for (const auto end = Clock::now() + 60s; !(rawMoved && generalChanged) && Clock::now() < end;
+             ::usleep(100000)) {
+            rawMoved = rawMoved || NewestRaw(remote) != newest;
+            generalChanged = generalChanged || Dump("SIM_GENERAL", remote) != general;
+        }
+        return rawMoved && generalChanged;
+    };
+    EXPECT_TRUE(othersMoveOn());
+    EXPECT_TRUE(othersMoveOn());
     const std::vector<std::string> result = Dump("SIM_RESULT", remote);
-    const std::vector<std::string> general = Dump("SIM_GENERAL", remote);
-    const int newest = NewestRaw(remote);
-    bool rawMoved = false;
-    bool generalChanged = false;
-    for (const auto end = Clock::now() + 60s; !(rawMoved && generalChanged) && Clock::now() < end; ::usleep(100000)) {
-        rawMoved = rawMoved || NewestRaw(remote) != newest;
-        generalChanged = generalChanged || Dump("SIM_GENERAL", remote) != general;
-    }
-    EXPECT_TRUE(rawMoved);
-    EXPECT_TRUE(generalChanged);
+    EXPECT_TRUE(othersMoveOn());
+    EXPECT_TRUE(othersMoveOn());
     EXPECT_EQ(Dump("SIM_RESULT", remote), result);
 
     // Written whole again, it goes out again.
