@@ -12,6 +12,7 @@
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/object_name.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/tests/kernel_test_support.h"
 #include "tools/road_setup.h"
 #include "tools/stand_in_checksum.h"
 
@@ -57,6 +58,8 @@ class RoadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // What killed runs of this program left behind goes first.
+        [[maybe_unused]] static const int swept = vyk::kernel::testing::SweepDeadRunNamespaces({"survey-", "remote-"});
         static std::atomic<int> counter{0};
         id = std::to_string(::getpid()) + "-" + std::to_string(++counter);
         dir = std::filesystem::temp_directory_path() / ("vyk-road-" + id);
