@@ -49,12 +49,13 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes)
         return false;
 
     // Hidden and with an extension of its own, so no listing of the folder's
-    // files takes it for one of them.
+    // files takes it for one of them; short enough for any name the target has.
     static std::atomic<unsigned> counter{0};
+    const std::string stem = name.substr(0, 100);
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = folder + "/." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+        temporary = folder + "/." + stem + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;

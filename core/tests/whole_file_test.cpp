@@ -58,7 +58,11 @@ TEST_F(WholeFileTest, ReplacesOrCreatesKeepingTheOldFilesPermissions)
     EXPECT_EQ(Mode(file), 0640u);
     ASSERT_TRUE(ReplaceFileWhole(file.string(), ""));
     EXPECT_EQ(Read(file), "");
-    EXPECT_EQ(Entries(), 1u);
+    // A name as long as the file system allows still has room for its temporary file.
+    const auto longest = dir_ / std::string(255, 'n');
+    ASSERT_TRUE(ReplaceFileWhole(longest.string(), "long"));
+    EXPECT_EQ(Read(longest), "long");
+    EXPECT_EQ(Entries(), 2u);
 }
 
 TEST_F(WholeFileTest, RefusesWhatItMustNotReplace)

@@ -208,6 +208,7 @@ Store::Store(const std::string& path) {
     sqlite3_close(db_);
     db_ = nullptr;
   }
+  opened_ = db_ != nullptr;
 }
 
 Store::~Store() {
