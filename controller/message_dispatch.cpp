@@ -243,6 +243,7 @@ void SocketHelper::OnDisplaySettings()
     if (wasReceived != 0) {
         Raise(CMD_SETTINGS);
     } else {
+        ++m_state.m_firstSettingsCount;
         m_signals->m_firstSettings();
         PostControllerTimer(TIMER_SET_LIST_REFRESH);
     }
