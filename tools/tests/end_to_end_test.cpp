@@ -690,9 +690,17 @@ TEST_F(RoadTest, KilledServerIsRestartedAndTheRoadRecovers)
         again = tallyvane->WaitFor("[I] Connected to '", 60s, again + 1);
     while (again >= 0 && !tallyvane->Lines()[again].ends_with(onPort));
     ASSERT_GE(again, 0) << tallyvane->Output();
-    const int exited = WaitForStub(navigation + "CMD_EXIT");
-    EXPECT_GE(exited, 0) << StubOutput();
-    EXPECT_GE(WaitForStub(navigation + "CMD_INIT", 60s, exited), 0) << StubOutput() << tallyvane->Output();
+    // The navigation display serves the new link: ended and started again
+    // when the loss was handled before the new Display Settings came, else
+    // kept (a loss handled after them is over) and sent the new data.
+    const int atReconnect = static_cast<int>(StubLines().size());
+    bool served = false;
+    for (const auto end = Clock::now() + 60s; !served && Clock::now() < end; ::usleep(100000)) {
+        const int exited = WaitForStub(navigation + "CMD_EXIT", 0s);
+        served = exited >= 0 ? WaitForStub(navigation + "CMD_INIT", 0s, exited) >= 0
+                             : WaitForStub(navigation + "CMD_RAW_UPDATE", 0s, atReconnect) >= 0;
+    }
+    EXPECT_TRUE(served) << StubOutput() << tallyvane->Output();
     const int newest = NewestRaw(remote);
     bool moved = false;
     for (const auto end = Clock::now() + 30s; !moved && Clock::now() < end; ::usleep(100000))
