@@ -136,6 +136,11 @@ public:
     std::atomic<int> m_serverFoldersShared{0};
     std::atomic<int> m_holdsSystemTimePrivilege{0};
     std::atomic<int> m_displaySettingsReceived{0};
+    // Connections whose first Display Settings came, counted; and that count
+    // when the receive link last closed. A loss handled after they differ is
+    // over, whatever the received flag says while later settings are decoded.
+    std::atomic<int> m_firstSettingsCount{0};
+    std::atomic<int> m_firstSettingsAtLoss{0};
     std::atomic<int> m_currentComputationKnown{0};
     std::atomic<int> m_bundleSetupDetected{0};
     std::atomic<int> m_socketResetInProgress{0};

@@ -244,6 +244,7 @@ void SocketHelper::OnDisplaySettings()
         m_signals->m_laterSettings();
         Raise(CMD_SETTINGS);
     } else {
+        ++m_state.m_firstSettingsCount;
         m_signals->m_firstSettings();
         PostControllerTimer(TIMER_SET_LIST_REFRESH);
     }

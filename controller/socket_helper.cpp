@@ -291,6 +291,7 @@ void SocketHelper::CloseReceiveLink()
     // Also when the worker closes it (address change, socket reset): the
     // send side must not take a closed link for a way back.
     m_receiveConnected = false;
+    m_state.m_firstSettingsAtLoss = m_state.m_firstSettingsCount.load();
     m_state.m_displaySettingsReceived = 0;
     m_state.m_currentComputationKnown = 0;
     m_state.SetRecordState(0, 0);

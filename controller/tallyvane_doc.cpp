@@ -432,8 +432,10 @@ void CTallyvaneDoc::OnConnectionLost()
         return;
     // The id is queued: when it is handled the link may already be up again
     // with new Display Settings (every connect, the first too, closes the
-    // link first), and the displays started since must stay.
-    if (m_state.m_displaySettingsReceived.load() != 0)
+    // link first), and the displays started since must stay; also while a
+    // later Display Settings message is being decoded (the flag is clear then).
+    if (m_state.m_displaySettingsReceived.load() != 0 ||
+        m_state.m_firstSettingsCount.load() != m_state.m_firstSettingsAtLoss.load())
         return;
     // The window goes before the set is saved, so nothing changes it meanwhile.
     if (m_displayManager != nullptr)

@@ -3,7 +3,9 @@
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
 #include "platform/registry/registry.h"
+#include "platform/resources/resource_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <grp.h>
 #include <linux/capability.h>
@@ -172,14 +174,25 @@ DWORD WaitForAnyObject(DWORD count, const HANDLE* handles, DWORD milliseconds)
     return WAIT_TIMEOUT;
 }
 
-bool LoadResourceData(CByteArray&, const char*, int, const char*)
+bool LoadResourceData(CByteArray& data, const char* type, int id, const char* moduleName)
 {
-    return false;
+    std::vector<std::uint8_t> bytes;
+    if (type == nullptr || !VykResources::FindResource(moduleName != nullptr ? moduleName : "", type, id, bytes) ||
+        bytes.empty())
+        return false;
+    data.SetSize(static_cast<INT_PTR>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), data.GetData());
+    return true;
 }
 
-bool LoadResourceText(CString&, const char*, int)
+bool LoadResourceText(CString& text, const char* type, int id)
 {
-    return false;
+    std::vector<std::uint8_t> bytes;
+    if (type == nullptr || !VykResources::FindResource("", type, id, bytes) || bytes.empty())
+        return false;
+    // Exactly as many characters as the resource has bytes, NULs included.
+    text = CString(std::string(bytes.begin(), bytes.end()));
+    return true;
 }
 
 bool IsUserInAdministratorsGroup()

@@ -41,8 +41,11 @@ bool AssignToProcessJob(HANDLE process);
 // WAIT_TIMEOUT, or the wait's own failure result.
 DWORD WaitForAnyObject(DWORD count, const HANDLE* handles, DWORD milliseconds);
 
-// Linux programs carry no resource sections: both answer false and leave the
-// output untouched.
+// A resource of the project's resource table (platform/resources), which
+// stands in for the resource sections: by type name and id, from the module
+// of that name (empty or null: the program). True when it is there and not
+// empty; otherwise false, the output untouched. The text holds exactly as
+// many characters as the resource has bytes.
 bool LoadResourceData(CByteArray& data, const char* type, int id, const char* moduleName);
 bool LoadResourceText(CString& text, const char* type, int id);
 

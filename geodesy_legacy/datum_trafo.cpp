@@ -941,8 +941,9 @@ void CDatumTrafo::GeodesicDirect(double lat, double lon, double azimuth, double 
     if (!s.ellipsoid)
         return;
     const double f = radians ? 1.0 : kTrafoRadPerDeg;
-    ::GeodesicDirect(*s.ellipsoid, lat * f, lon * f, azimuth * f, distance, kTrafoGeodesicTolerance, latOut, lonOut,
-                     azimuthOut);
+    if (!::GeodesicDirect(*s.ellipsoid, lat * f, lon * f, azimuth * f, distance, kTrafoGeodesicTolerance, latOut,
+                          lonOut, azimuthOut))
+        return;
     latOut /= f;
     lonOut /= f;
     azimuthOut /= f;
@@ -973,8 +974,9 @@ void CDatumTrafo::GridDirect(double e, double n, double h, double azimuth, doubl
         return;
     const System& s = Mapped(mapped);
     double lat2 = 0.0, lon2 = 0.0, reverse = 0.0;
-    ::GeodesicDirect(*s.ellipsoid, p[0], p[1], radians ? azimuth : azimuth * kTrafoRadPerDeg, distance,
-                     kTrafoGeodesicTolerance, lat2, lon2, reverse);
+    if (!::GeodesicDirect(*s.ellipsoid, p[0], p[1], radians ? azimuth : azimuth * kTrafoRadPerDeg, distance,
+                          kTrafoGeodesicTolerance, lat2, lon2, reverse))
+        return;
     double q[3] = {lat2, lon2, p[2]};
     Convert(q, 0, 1, mapped, mapped, true);
     if (m_lastRefused)

@@ -207,9 +207,14 @@ double GeodesicSeriesOfArcs(int kind, double ep2, double aOverB, double cosAlpha
     return value;
 }
 
-void GeodesicDirect(const CEllipsoid& ellipsoid, double lat1, double lon1, double az1, double s, double tolerance,
+bool GeodesicDirect(const CEllipsoid& ellipsoid, double lat1, double lon1, double az1, double s, double tolerance,
                     double& lat2, double& lon2, double& reverseAzimuth)
 {
+    if (!std::isfinite(lat1) || !std::isfinite(lon1) || !std::isfinite(az1) || !std::isfinite(s))
+        return false;
+    // Whole turns of the start longitude and azimuth change nothing.
+    lon1 = std::remainder(lon1, kGeoTwoPi);
+    az1 = std::remainder(az1, kGeoTwoPi);
     const double a = ellipsoid.GetA();
     const double b = ellipsoid.GetB();
     const double ep2 = ellipsoid.GetEp2();
@@ -238,10 +243,9 @@ void GeodesicDirect(const CEllipsoid& ellipsoid, double lat1, double lon1, doubl
     SphericalDirect(beta1, lon1, az1, std::fabs(sigma2 - sigma1), beta2, lon2, reverseAzimuth);
     lat2 = GeodeticLatitude(ellipsoid, beta2);
     lon2 -= std::fabs(GeodesicSeriesOfArcs(1, ep2, a / b, cosAlpha0, first, second, tolerance)) * sinAlpha0 * b / a;
-    while (lon2 > kMathPi)
-        lon2 -= kGeoTwoPi;
-    while (lon2 < -kMathPi)
-        lon2 += kGeoTwoPi;
+    // At once, however many turns a long line made.
+    lon2 = std::remainder(lon2, kGeoTwoPi);
+    return true;
 }
 
 void GeodesicInverse(const CEllipsoid& ellipsoid, double lat1, double lon1, double lat2, double lon2, double tolerance,

@@ -76,8 +76,9 @@ double GeodesicSeriesOfArcs(int kind, double ep2, double aOverB, double cosAlpha
 double GeodesicSeries(int kind, double ep2, double aOverB, double cosAlpha0, double sigma1, double sigma2,
                       double tolerance);
 // The point at distance s from (lat1, lon1) at azimuth az1 on the ellipsoid;
-// reverse azimuth in [0, 2 pi), longitude in [-pi, pi].
-void GeodesicDirect(const CEllipsoid& ellipsoid, double lat1, double lon1, double az1, double s, double tolerance,
+// reverse azimuth in [0, 2 pi), longitude in [-pi, pi]. False, the results
+// untouched, for an input that is not finite.
+bool GeodesicDirect(const CEllipsoid& ellipsoid, double lat1, double lon1, double az1, double s, double tolerance,
                     double& lat2, double& lon2, double& reverseAzimuth);
 // Distance and azimuths (az2 at the second point towards the first, both in
 // [0, 2 pi)). Near-antipodal lines: see the header comment.

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace trafo_records_detail {
 
@@ -176,6 +177,21 @@ bool PositionFromNodeUnconverted(Vyk::RecordBytes::ConstBytes node, Vyk::RecordB
     return true;
 }
 
+namespace trafo_records_detail {
+
+// The fix's system index (its number from 1 less one); false for a number
+// that has none (the least int).
+bool FixSystemIndex(Vyk::RecordBytes::ConstBytes fix, int& index)
+{
+    const std::int32_t number = Vyk::RecordBytes::ReadInt32(fix, 20);
+    if (number == std::numeric_limits<std::int32_t>::min())
+        return false;
+    index = number - 1;
+    return true;
+}
+
+} // namespace trafo_records_detail
+
 bool PositionFromFixUnconverted(Vyk::RecordBytes::ConstBytes fix, Vyk::RecordBytes::Bytes position)
 {
     namespace rb = Vyk::RecordBytes;
@@ -183,11 +199,12 @@ bool PositionFromFixUnconverted(Vyk::RecordBytes::ConstBytes fix, Vyk::RecordByt
     if (position.size() < static_cast<std::size_t>(kPositionRecordSize))
         return false;
     double p[3];
-    if (!ReadFixTriple(p, fix, 0, false))
+    int system = 0;
+    if (!ReadFixTriple(p, fix, 0, false) || !FixSystemIndex(fix, system))
         return false;
     StartPosition(position, rb::ReadInt32(fix, 4), rb::ReadText(fix, 8, 12), 1);
     rb::WriteUInt8(position, 75, 0);
-    rb::WriteInt32(position, 84, rb::ReadInt32(fix, 20) - 1);
+    rb::WriteInt32(position, 84, system);
     WritePositionCoordinates(position, p);
     return true;
 }
@@ -733,10 +750,11 @@ int CDatumTrafo::PositionFromFix(Vyk::RecordBytes::ConstBytes fix, Vyk::RecordBy
     if (position.size() < static_cast<std::size_t>(kPositionRecordSize) || GetState() == 0)
         return 0;
     double p[3];
-    if (!ReadFixTriple(p, fix, 0, true))
+    int system = 0;
+    if (!ReadFixTriple(p, fix, 0, true) || !FixSystemIndex(fix, system))
         return 0;
     const int target = PositionTargetSystem();
-    Convert(p, 0, 2, rb::ReadInt32(fix, 20) - 1, target, true);
+    Convert(p, 0, 2, system, target, true);
     if (LastConvertRefused())
         return 0;
     StartPosition(position, rb::ReadInt32(fix, 4), rb::ReadText(fix, 8, 12), 1);

@@ -98,6 +98,9 @@ public:
 
     // Index of the first block of that id; the block count when there is none.
     std::uint32_t FindBlock(std::int32_t id) const;
+    // Every descriptor and block lies inside the segment; IpcBuffer::LayoutError
+    // otherwise (a damaged or hostile writer's layout).
+    void CheckLayout() const;
 
 private:
     std::uint8_t* Base() const { return reinterpret_cast<std::uint8_t*>(m_header); }
@@ -105,8 +108,6 @@ private:
     IpcBufferHeader& Header() const;
     // The block exists and its descriptor and data lie inside the segment.
     void CheckIndex(std::uint32_t index) const;
-    // Every descriptor and block lies inside the segment (before a change of layout).
-    void CheckLayout() const;
     std::uint8_t* CheckedRecord(std::uint32_t index, std::uint32_t record) const;
     IpcBlockDescriptor& DescriptorAt(std::uint8_t* base, std::uint32_t index) const;
     void PointAtMappedSegment();

@@ -202,12 +202,17 @@ int CNamedIpcBuffer::AddBlocks(int count, const int* ids, const UINT* sizes, con
 
 int CNamedIpcBuffer::GetLastRecord(int block)
 {
-    const std::uint32_t index = Index(block);
-    const std::uint32_t filled = m_buffer.GetRecordCount(index);
-    if (filled == 0 || !m_buffer.IsRingBlock(index))
-        return static_cast<int>(filled);
-    const std::uint32_t last = m_buffer.GetLastRecordIndex(index);
-    return last == m_buffer.GetRecordsPerBlock(index) ? 0 : static_cast<int>(last + 1);
+    try {
+        const std::uint32_t index = Index(block);
+        const std::uint32_t filled = m_buffer.GetRecordCount(index);
+        if (filled == 0 || !m_buffer.IsRingBlock(index))
+            return static_cast<int>(filled);
+        const std::uint32_t last = m_buffer.GetLastRecordIndex(index);
+        return last == m_buffer.GetRecordsPerBlock(index) ? 0 : static_cast<int>(last + 1);
+    } catch (...) {
+        LogNamedBufferFailure(m_name, "newest record", block);
+        return 0;
+    }
 }
 
 int CNamedIpcBuffer::SetNewestRecord(int block, int record)
@@ -240,13 +245,18 @@ UINT CNamedIpcBuffer::GetBlockDataSize(int block)
 {
     if (!m_buffer.IsLocked())
         return 0;
-    const std::uint32_t index = Index(block);
-    const std::uint32_t size = m_buffer.GetBlockSize(index);
-    if (m_buffer.GetBlockId(index) == kRawBlockId)
-        return size;
-    // Never more than the block holds, whatever its records filled say.
-    const std::uint64_t data = std::uint64_t{m_buffer.GetRecordCount(index)} * m_buffer.GetRecordSize(index);
-    return static_cast<UINT>(std::min<std::uint64_t>(data, size));
+    try {
+        const std::uint32_t index = Index(block);
+        const std::uint32_t size = m_buffer.GetBlockSize(index);
+        if (m_buffer.GetBlockId(index) == kRawBlockId)
+            return size;
+        // Never more than the block holds, whatever its records filled say.
+        const std::uint64_t data = std::uint64_t{m_buffer.GetRecordCount(index)} * m_buffer.GetRecordSize(index);
+        return static_cast<UINT>(std::min<std::uint64_t>(data, size));
+    } catch (...) {
+        LogNamedBufferFailure(m_name, "data size", block);
+        return 0;
+    }
 }
 
 int CNamedIpcBuffer::ReadBlock(int block, void* destination)

@@ -52,7 +52,8 @@ public:
     int StampBlock(int block);
 
     int AddBlocks(int count, const int* ids, const UINT* sizes, const UINT* recordSizes);
-    // Records filled; for a ring the number of its newest record (0 for none).
+    // Records filled; for a ring the number of its newest record (0 for none,
+    // a bad block or a damaged layout).
     int GetLastRecord(int block);
     // Record 0 (none) puts the next write at record 1. 0 for a block that is
     // no ring or a record outside it.
@@ -61,7 +62,8 @@ public:
     int ClearBlocks();
 
     // Bytes of data: the whole block for raw blocks (id 85), else records
-    // filled times record size; 0 while the handle holds no lock.
+    // filled times record size; 0 while the handle holds no lock, and for a
+    // bad block or a damaged layout (logged).
     UINT GetBlockDataSize(int block);
     int ReadBlock(int block, void* destination);
     int WriteBlock(int block, const void* source, UINT length);

@@ -12,6 +12,7 @@
 #include "settings/vyk_registry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace server_settings_detail {
 
@@ -27,6 +28,21 @@ int ReadInt(ISettingsProvider& provider, const char* name, int fallback)
     int value = fallback;
     provider.ReadIntDefault(name, value, fallback);
     return value;
+}
+
+// The longest interval the output settings accept (seconds).
+constexpr double kMaxUpdateRate = 10.0;
+
+// An interval the worker can keep: finite, from 0 (every pass) to the
+// longest; any other is refused with one line naming it, and the default used.
+double CheckedRate(const char* name, double seconds)
+{
+    if (std::isfinite(seconds) && seconds >= 0.0 && seconds <= kMaxUpdateRate)
+        return seconds;
+    CString line;
+    line.Format("[E] Ignored %s %g: not 0 to %g seconds, 1 second is used", name, seconds, kMaxUpdateRate);
+    AddServerMessage(line);
+    return 1.0;
 }
 
 // The share's local path covers the project folder when it is a leading part
@@ -76,6 +92,9 @@ void LoadOutputSettings(ISettingsProvider& provider, CBrimlodeDoc& doc, int regi
         output.resultUpdateRate = ReadSeconds(provider, "Result Update Rate", 1);
         output.generalUpdateRate = 1.0;
     }
+    output.generalUpdateRate = CheckedRate("General Update Rate", output.generalUpdateRate);
+    output.rawUpdateRate = CheckedRate("Raw Update Rate", output.rawUpdateRate);
+    output.resultUpdateRate = CheckedRate("Result Update Rate", output.resultUpdateRate);
     output.broadcastGeneralData = ReadInt(provider, "Broadcast General Data", 1);
     output.broadcastRawData = ReadInt(provider, "Broadcast Raw Data", 1);
     output.broadcastResultData = ReadInt(provider, "Broadcast Result Data", 1);

@@ -155,6 +155,7 @@ public:
 
     bool running = false;
     bool displaySettingsPending = false;
+    bool settingsDamaged = false; // the settings buffer's layout was found damaged (logged once)
     CVYKTime gridReadTime; // 1970-01-01, never changed: every rectangle in the ring counts
 
     TransmitHelper transmit;

@@ -1,6 +1,7 @@
 #include "settings/xml_settings.h"
 
 #include "core/unicode.h"
+#include "core/whole_file.h"
 #include "platform/win/codepage.h"
 
 #include <pugixml.hpp>
@@ -9,7 +10,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string_view>
@@ -416,17 +416,18 @@ bool CXMLSettings::WriteDocument(const CString& path, const std::string& text, b
 {
     // A document loaded with bytes that are no UTF-8 cannot be written as UTF-16.
     if (utf16 && !IsValidUtf8(text)) return false;
-    std::ofstream file(win::ToSystemPath(path.View()), std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    if (utf16) {
-        const std::u16string wide = Utf8ToUtf16(text);
-        file.put(static_cast<char>(0xFF)).put(static_cast<char>(0xFE));
-        for (const char16_t c : wide) file.put(static_cast<char>(c & 0xFF)).put(static_cast<char>(c >> 8));
-    } else {
-        file << text;
+    // Replaced whole: another program reading the file, or a crash, never sees a part.
+    const std::string target = win::ToSystemPath(path.View());
+    if (!utf16)
+        return ReplaceFileWhole(target, text);
+    const std::u16string wide = Utf8ToUtf16(text);
+    std::string bytes{static_cast<char>(0xFF), static_cast<char>(0xFE)};
+    bytes.reserve(2 + 2 * wide.size());
+    for (const char16_t c : wide) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
     }
-    file.close();
-    return !file.fail();
+    return ReplaceFileWhole(target, bytes);
 }
 
 bool CXMLSettings::Save(const CString& path)

@@ -199,6 +199,34 @@ void ConvertToGrid(std::istringstream& arguments)
     state.AddMessage(line);
 }
 
+// The longest line of standard input taken as a command: a longer one (a
+// stray stream, not a command) is read to its end and dropped, so it never
+// fills the memory.
+constexpr std::size_t kMaxCommandLine = 64 * 1024;
+
+// The next command line of `in`; false at its end. A line beyond the bound
+// is dropped with one message and the next one read.
+bool ReadCommandLine(std::istream& in, std::string& line)
+{
+    std::streambuf& input = *in.rdbuf();
+    for (;;) {
+        line.clear();
+        bool tooLong = false;
+        int c = input.sbumpc();
+        if (c == std::char_traits<char>::eof())
+            return false;
+        for (; c != std::char_traits<char>::eof() && c != '\n'; c = input.sbumpc()) {
+            if (line.size() < kMaxCommandLine)
+                line.push_back(static_cast<char>(c));
+            else
+                tooLong = true;
+        }
+        if (!tooLong)
+            return true;
+        PrintError("a line of more than " + std::to_string(kMaxCommandLine) + " bytes was dropped");
+    }
+}
+
 // One line of standard input; true for "quit". runCommand runs a menu
 // command (false when it is not available).
 bool HandleLine(const std::function<bool(UINT)>& runCommand, CTallyvaneDoc& document, const std::string& line)
@@ -459,7 +487,7 @@ int RunWindowed(int argc, char** argv, const std::function<void()>& endSignalWai
         // owns nothing, so it is left behind.
         std::thread([&document] {
             std::string line;
-            while (std::getline(std::cin, line)) {
+            while (ReadCommandLine(std::cin, line)) {
                 WindowTarget& target = TheWindowTarget();
                 std::lock_guard guard(target.mutex);
                 if (target.frame == nullptr)
@@ -590,7 +618,7 @@ int main(int argc, char** argv)
     // nothing, so it is left behind.
     std::thread([] {
         std::string line;
-        while (std::getline(std::cin, line))
+        while (d::ReadCommandLine(std::cin, line))
             d::TheQueue().Push({d::ProgramEvent::Line, 0, line});
     }).detach();
 

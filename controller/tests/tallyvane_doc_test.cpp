@@ -374,7 +374,16 @@ TEST_F(TallyvaneDocTest, LostConnectionClosesTheSetAndRemembersIt)
     EXPECT_STREQ(m_document->GetActiveSetName(), "Survey");
     EXPECT_EQ(m_document->GetActiveSet()->GetChangeCounter(), counter);
 
+    // Handled late, while a later Display Settings message of the new link
+    // is being decoded (the flag is clear for that time): over too.
     State().m_displaySettingsReceived = 0;
+    State().m_firstSettingsAtLoss = 4;
+    State().m_firstSettingsCount = 5;
+    m_document->OnConnectionLost();
+    EXPECT_STREQ(m_document->GetActiveSetName(), "Survey");
+    EXPECT_EQ(m_document->GetActiveSet()->GetChangeCounter(), counter);
+
+    State().m_firstSettingsAtLoss = 5;
     m_document->OnConnectionLost();
     EXPECT_STREQ(m_document->GetActiveSetName(), "");
     EXPECT_STREQ(m_document->GetStartupSet(), "Survey");

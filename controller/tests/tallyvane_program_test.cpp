@@ -13,7 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -70,6 +72,27 @@ public:
     {
         const std::string text = line + "\n";
         EXPECT_EQ(::write(m_input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    // Every byte, however many writes the pipe takes.
+    void SendBytes(const std::string& bytes) const
+    {
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::write(m_input, bytes.data() + sent, bytes.size() - sent);
+            if (n <= 0) {
+                ADD_FAILURE() << "write: " << std::strerror(errno);
+                return;
+            }
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+    // The peak resident memory in KiB (VmHWM), -1 when not readable.
+    long PeakKiB() const
+    {
+        std::ifstream status("/proc/" + std::to_string(m_information.processId) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("VmHWM:"))
+                return std::atol(line.c_str() + 6);
+        return -1;
     }
     void Signal(int number) const { ::kill(static_cast<pid_t>(m_information.processId), number); }
     // The exit code, or -1 when it still runs after the wait.
@@ -306,6 +329,29 @@ TEST_F(TallyvaneProgramTest, StandardInputCommandsFollowTheirRules)
     UINT port = 0;
     CVYKRegistry("Tallyvane", 2, 1).ReadUInt("Command Port Number", port);
     EXPECT_EQ(port, 9u);
+}
+
+// A 64 MiB line is no command: it is dropped with one message, without
+// taking its size in memory, and the next line is read as usual.
+TEST_F(TallyvaneProgramTest, AnOverlongInputLineIsDroppedWithOneMessage)
+{
+    Program program(m_dir, "long", Environment(m_namespace));
+    ASSERT_TRUE(WaitForInstance(60s));
+    program.Send("fly");
+    ASSERT_TRUE(program.WaitForErr("unknown command 'fly'", 60s));
+    const long before = program.PeakKiB();
+    ASSERT_GT(before, 0);
+    program.SendBytes(std::string(64 << 20, 'x') + "\n");
+    program.Send("walk");
+    ASSERT_TRUE(program.WaitForErr("unknown command 'walk'", 60s)) << program.Err().substr(0, 2000);
+    const std::string err = program.Err();
+    const std::string dropped = "a line of more than 65536 bytes was dropped\n";
+    EXPECT_NE(err.find(dropped), std::string::npos) << err.substr(0, 2000);
+    EXPECT_EQ(err.find(dropped), err.rfind(dropped));
+    EXPECT_LT(err.size(), 4096u);
+    EXPECT_LT(program.PeakKiB() - before, 16 * 1024);
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.WaitForExit(60s), 0) << program.Out() << program.Err().substr(0, 2000);
 }
 
 TEST_F(TallyvaneProgramTest, AcceptedServerAddressMakesTheWorkerConnectThere)

@@ -1,4 +1,5 @@
 #include "core/process_helpers.h"
+#include "platform/resources/resource_table.h"
 
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
@@ -256,14 +257,45 @@ TEST(Privileges, NamesMapOntoCapabilities)
         ::testing::ExitedWithCode(1), "");
 }
 
-TEST(Privileges, ResourcesDoNotExistHere)
+// Resources come from the project's resource table, by module, type and id.
+TEST(Resources, ComeFromTheResourceTable)
 {
+    VykResources::RegisterResource("", "RCDATA_TEST", 7, {1, 2, 3});
+    VykResources::RegisterResource("Helper.dll", "RCDATA_TEST", 7, {9});
+    VykResources::RegisterResource("", "TEXT_TEST", 8, {'a', 0, 'b'});
+    VykResources::RegisterResource("", "EMPTY_TEST", 9, {});
+
     CByteArray data;
-    data.Add(7);
-    EXPECT_FALSE(LoadResourceData(data, "RT_RCDATA", 1, ""));
-    EXPECT_EQ(data.GetSize(), 1);
+    ASSERT_TRUE(LoadResourceData(data, "rcdata_test", 7, ""));
+    EXPECT_EQ(std::vector<BYTE>(data.GetData(), data.GetData() + data.GetSize()), (std::vector<BYTE>{1, 2, 3}));
+    ASSERT_TRUE(LoadResourceData(data, "RCDATA_TEST", 7, "helper.DLL"));
+    EXPECT_EQ(std::vector<BYTE>(data.GetData(), data.GetData() + data.GetSize()), std::vector<BYTE>{9});
     CString text = "kept";
-    EXPECT_FALSE(LoadResourceText(text, "TEXT", 1));
+    ASSERT_TRUE(LoadResourceText(text, "TEXT_TEST", 8));
+    EXPECT_EQ(text.GetLength(), 3);
+    EXPECT_EQ(std::string(text.GetString(), 3), std::string("a\0b", 3));
+
+    // Missing or empty: false, the output untouched.
+    struct Case
+    {
+        const char* type;
+        int id;
+        const char* module;
+    };
+    const Case missing[] = {{"RCDATA_TEST", 8, ""},
+                            {"OTHER_TEST", 7, ""},
+                            {"RCDATA_TEST", 7, "Other.dll"},
+                            {"EMPTY_TEST", 9, ""},
+                            {nullptr, 7, ""}};
+    for (const Case& c : missing) {
+        CByteArray kept;
+        kept.Add(7);
+        EXPECT_FALSE(LoadResourceData(kept, c.type, c.id, c.module)) << (c.type ? c.type : "null") << c.id;
+        EXPECT_EQ(kept.GetSize(), 1);
+    }
+    text = "kept";
+    EXPECT_FALSE(LoadResourceText(text, "EMPTY_TEST", 9));
+    EXPECT_FALSE(LoadResourceText(text, "RCDATA_TEST", 8));
     EXPECT_EQ(text, "kept");
 }
 

@@ -104,6 +104,50 @@ TEST(GeodesyMath, GeodesicDirectAgainstGeodSolve)
     EXPECT_NEAR(lon1 / kDeg, 5.0, 1e-9);
 }
 
+// Huge longitudes and distances return at once inside [-pi, pi]; an input
+// that is not finite is refused, the results untouched.
+TEST(GeodesyMath, GeodesicDirectTakesAnyFiniteInputAndRefusesTheRest)
+{
+    const CEllipsoid wgs84 = Wgs84();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        double lat1, lon1, az1, s;
+        bool done;
+    };
+    const Case cases[] = {
+        {0.5, 1e19, 0.3, 1000.0, true},
+        {0.5, -1e300, 0.3, 1000.0, true},
+        {0.5, 0.1, 0.3, 1e19, true},
+        {0.5, 0.1, 1e300, 1000.0, true},
+        {0.0, 1e19, kMathTestPi / 2, 1e300, true},
+        {nan, 0.1, 0.3, 1000.0, false},
+        {0.5, inf, 0.3, 1000.0, false},
+        {0.5, 0.1, nan, 1000.0, false},
+        {0.5, 0.1, 0.3, -inf, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.lat1 << " " << c.lon1 << " " << c.az1 << " " << c.s);
+        double lat2 = 7, lon2 = 7, back = 7;
+        EXPECT_EQ(GeodesicDirect(wgs84, c.lat1, c.lon1, c.az1, c.s, kGeodesicTolerance, lat2, lon2, back), c.done);
+        if (c.done) {
+            EXPECT_LE(std::fabs(lon2), kMathTestPi);
+        } else {
+            EXPECT_EQ(lat2, 7);
+            EXPECT_EQ(lon2, 7);
+            EXPECT_EQ(back, 7);
+        }
+    }
+    // A whole turn more of the start longitude is the same line.
+    double lat2 = 0, lon2 = 0, back = 0, lat3 = 0, lon3 = 0, back3 = 0;
+    GeodesicDirect(wgs84, 0.9, 0.2, 1.0, 5.0e5, kGeodesicTolerance, lat2, lon2, back);
+    GeodesicDirect(wgs84, 0.9, 0.2 + 4 * kMathTestPi, 1.0, 5.0e5, kGeodesicTolerance, lat3, lon3, back3);
+    EXPECT_NEAR(lat3, lat2, 1e-12);
+    EXPECT_NEAR(lon3, lon2, 1e-12);
+    EXPECT_NEAR(back3, back, 1e-12);
+}
+
 TEST(GeodesyMath, GeodesicsOnTheEquatorAndThroughThePole)
 {
     const CEllipsoid wgs84 = Wgs84();

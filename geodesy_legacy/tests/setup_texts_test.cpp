@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace setup_texts_test {
@@ -507,6 +508,10 @@ TEST_F(SetupTexts, NodeAndFixRecords)
     trafo.Convert(wgs, 0, 2, 1, 0, false);
     EXPECT_NEAR(rb::ReadDouble(p, 88), wgs[0], 1e-3);
     EXPECT_FALSE(WriteFixTriple(start, f, 1, false));
+    // A system number with no index before it (the least int) is refused.
+    rb::WriteInt32(f, 20, std::numeric_limits<std::int32_t>::min());
+    EXPECT_FALSE(PositionFromFixUnconverted(f, p));
+    EXPECT_EQ(trafo.PositionFromFix(f, p), 0);
     // Records too short change nothing.
     std::array<std::uint8_t, 100> shortNode{};
     EXPECT_FALSE(WriteNodeTriple(start, {shortNode.data(), shortNode.size()}, 0, false));

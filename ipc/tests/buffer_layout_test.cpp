@@ -97,19 +97,23 @@ TEST_P(DamagedLayoutTest, ReadsAsAnErrorNeverBeyondTheSegment)
     ASSERT_TRUE(handle.Lock());
     std::uint8_t record[16] = {};
     EXPECT_EQ(handle.ReadRecord(1, 1, record, sizeof record), 0);
+    EXPECT_EQ(handle.GetBlockDataSize(1), 0u);
+    EXPECT_EQ(handle.GetBlockDataSize(0), 0u);
+    EXPECT_EQ(handle.ReadBlock(1, record), 1);
     CByteArray object;
     EXPECT_FALSE(LoadObjectFromIpcBlock(object, handle, 1));
     handle.Unlock();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, DamagedLayoutTest,
-    ::testing::Values(DamageCase{"CountBeyondTheSegment", 1000000, {}, 0},
-                      DamageCase{"CountThatWrapsThirtyTwoBits", 0x04924925u, {}, 64},
-                      DamageCase{"OffsetBeyondTheSegment", 1, {Block(16, 16, 1000)}, 16},
-                      DamageCase{"SizeBeyondTheSegment", 1, {Block(0x7FFFFFF0u, 16, 0)}, 16},
-                      DamageCase{"OffsetAndSizeThatWrap", 1, {Block(32, 16, 0xFFFFFFF0u)}, 64}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, DamagedLayoutTest,
+                         ::testing::Values(DamageCase{"CountBeyondTheSegment", 1000000, {}, 0},
+                                           DamageCase{"CountThatWrapsThirtyTwoBits", 0x04924925u, {}, 64},
+                                           DamageCase{"OffsetBeyondTheSegment", 1, {Block(16, 16, 1000)}, 16},
+                                           DamageCase{"SizeBeyondTheSegment", 1, {Block(0x7FFFFFF0u, 16, 0)}, 16},
+                                           DamageCase{"OffsetAndSizeThatWrap", 1, {Block(32, 16, 0xFFFFFFF0u)}, 64},
+                                           // A 2-byte header claiming 255 blocks.
+                                           DamageCase{"TwoByteHeaderOf255Blocks", 255, {}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BufferLayoutTest, RecordIndexesAreCheckedAgainstTheBlock)
 {

@@ -497,12 +497,11 @@ void CArchive::SerializeClass(const CRuntimeClass* pClassRef)
         ReadClass(pClassRef);
 }
 
-bool CArchive::IsLoadedSince(size_t nMark, const CObject* pOb) const
+bool CArchive::WasMadeSince(size_t nMark, const CObject* pOb) const
 {
-    // The read's new classes come first, then the object it made.
     for (size_t i = nMark; i < m_loadArray.size(); ++i)
-        if (!m_loadArray[i].pClass)
-            return pOb != nullptr && m_loadArray[i].pObject == pOb;
+        if (!m_loadArray[i].pClass && pOb != nullptr && m_loadArray[i].pObject == pOb)
+            return true;
     return false;
 }
 

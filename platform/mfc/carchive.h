@@ -99,10 +99,11 @@ public:
     CRuntimeClass* ReadClass(const CRuntimeClass* pClassRefRequested = nullptr, UINT* pSchema = nullptr,
                              DWORD* pObTag = nullptr);
     void SerializeClass(const CRuntimeClass* pClassRef);
-    // Loading: a mark taken before reading an object, and whether that read
-    // made the object (rather than naming one read before the mark).
+    // Loading: a mark taken before reading, and whether a read after it made
+    // the object (at any depth; not one named from before the mark, nor one
+    // forgotten).
     size_t GetLoadMark() const { return m_loadArray.size(); }
-    bool IsLoadedSince(size_t nMark, const CObject* pOb) const;
+    bool WasMadeSince(size_t nMark, const CObject* pOb) const;
     // Loading: the caller deleted an object read here; later tags naming it throw badIndex.
     void ForgetLoadedObject(const CObject* pOb);
 

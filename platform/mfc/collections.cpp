@@ -20,6 +20,66 @@ IMPLEMENT_SERIAL(CMapStringToOb, CObject, 0)
 IMPLEMENT_DYNAMIC(CMapPtrToPtr, CObject)
 IMPLEMENT_DYNAMIC(CMapWordToPtr, CObject)
 
+namespace collections_detail {
+
+void FreeMadeObject(CArchive& ar, size_t nMark, CObject* pObject);
+
+// The elements of a collection of objects (which does not own them) that a
+// failed load made, at any depth; the collection is left empty.
+void FreeMadeElements(CArchive& ar, size_t nMark, CObject* pObject)
+{
+    if (auto* pArray = dynamic_cast<CObArray*>(pObject)) {
+        for (INT_PTR i = 0; i < pArray->GetSize(); ++i)
+            FreeMadeObject(ar, nMark, pArray->GetAt(i));
+        pArray->RemoveAll();
+    } else if (auto* pList = dynamic_cast<CObList*>(pObject)) {
+        for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;)
+            FreeMadeObject(ar, nMark, pList->GetNext(pos));
+        pList->RemoveAll();
+    } else if (auto* pMap = dynamic_cast<CMapStringToOb*>(pObject)) {
+        for (POSITION pos = pMap->GetStartPosition(); pos != nullptr;) {
+            CString key;
+            CObject* pValue = nullptr;
+            pMap->GetNextAssoc(pos, key, pValue);
+            FreeMadeObject(ar, nMark, pValue);
+        }
+        pMap->RemoveAll();
+    }
+}
+
+// An object the failed load made (not one a back-reference named from
+// before the load), once however often it is held.
+void FreeMadeObject(CArchive& ar, size_t nMark, CObject* pObject)
+{
+    if (!ar.WasMadeSince(nMark, pObject))
+        return;
+    ar.ForgetLoadedObject(pObject);
+    FreeMadeElements(ar, nMark, pObject);
+    delete pObject;
+}
+
+// Runs the load of a collection of objects; when it fails, what it made
+// (objects replaced in a map included) is freed before the exception goes on.
+template <class Load>
+void LoadObjects(CArchive& ar, CObject& collection, Load load)
+{
+    const size_t nMark = ar.GetLoadMark();
+    std::vector<CObject*> made;
+    try {
+        load([&](CObject* pObject) {
+            if (ar.WasMadeSince(nMark, pObject))
+                made.push_back(pObject);
+        });
+    } catch (...) {
+        FreeMadeElements(ar, nMark, &collection);
+        for (CObject* pObject : made)
+            FreeMadeObject(ar, nMark, pObject);
+        throw;
+    }
+}
+
+} // namespace collections_detail
+
 void CObArray::Serialize(CArchive& ar)
 {
     if (ar.IsStoring())
@@ -31,26 +91,14 @@ void CObArray::Serialize(CArchive& ar)
     }
     // One by one, so that a damaged count cannot allocate ahead of the data.
     RemoveAll();
-    // The objects this load made; a damaged archive frees them before the
-    // exception goes on (objects named by back-references belong elsewhere).
-    std::vector<CObject*> made;
-    try {
+    collections_detail::LoadObjects(ar, *this, [&](auto keep) {
         for (std::size_t nCount = ar.ReadCount(); nCount > 0; --nCount) {
             CObject* pObject = nullptr;
-            const std::size_t nMark = ar.GetLoadMark();
             ar >> pObject;
-            if (ar.IsLoadedSince(nMark, pObject))
-                made.push_back(pObject);
+            keep(pObject);
             Add(pObject);
         }
-    } catch (...) {
-        RemoveAll();
-        for (CObject* pObject : made) {
-            ar.ForgetLoadedObject(pObject);
-            delete pObject;
-        }
-        throw;
-    }
+    });
 }
 
 void CObList::Serialize(CArchive& ar)
@@ -62,12 +110,14 @@ void CObList::Serialize(CArchive& ar)
             ar << GetNext(pos);
         return;
     }
-    for (std::size_t nCount = ar.ReadCount(); nCount > 0; --nCount)
-    {
-        CObject* pObject = nullptr;
-        ar >> pObject;
-        AddTail(pObject);
-    }
+    collections_detail::LoadObjects(ar, *this, [&](auto keep) {
+        for (std::size_t nCount = ar.ReadCount(); nCount > 0; --nCount) {
+            CObject* pObject = nullptr;
+            ar >> pObject;
+            keep(pObject);
+            AddTail(pObject);
+        }
+    });
 }
 
 void CMapStringToOb::Serialize(CArchive& ar)
@@ -79,11 +129,13 @@ void CMapStringToOb::Serialize(CArchive& ar)
             ar << pPair->key << pPair->value;
         return;
     }
-    for (std::size_t nCount = ar.ReadCount(); nCount > 0; --nCount)
-    {
-        CString key;
-        CObject* pObject = nullptr;
-        ar >> key >> pObject;
-        SetAt(key, pObject);
-    }
+    collections_detail::LoadObjects(ar, *this, [&](auto keep) {
+        for (std::size_t nCount = ar.ReadCount(); nCount > 0; --nCount) {
+            CString key;
+            CObject* pObject = nullptr;
+            ar >> key >> pObject;
+            keep(pObject);
+            SetAt(key, pObject);
+        }
+    });
 }

@@ -41,11 +41,26 @@ const char* const kSchema =
 
 constexpr int kBusyTimeoutMs = 30000;
 
+bool IsBusy(int rc)
+{
+    return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+}
+
 // One prepared statement; parameters are always bound, never pasted in.
 class Statement {
  public:
   Statement(sqlite3* db, const char* sql) {
-    if (db == nullptr || sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+      // Preparing reads the schema, which may answer busy while another process writes.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+      for (;;) {
+          const int rc = db == nullptr ? SQLITE_ERROR : sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+          if (rc == SQLITE_OK)
+              break;
+          stmt_ = nullptr;
+          if (!IsBusy(rc) || std::chrono::steady_clock::now() > until)
+              break;
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
   }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
@@ -65,8 +80,24 @@ class Statement {
     if (stmt_) sqlite3_bind_blob(stmt_, index, size ? data : &empty, static_cast<int>(size), SQLITE_TRANSIENT);
     return *this;
   }
-  // SQLITE_ROW, SQLITE_DONE or an error code.
-  int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+  // SQLITE_ROW, SQLITE_DONE or an error code. A read outside a transaction
+  // that answers busy (a writer of another process; SQLite gives such an
+  // answer without its busy wait in some cases) waits for the writer as long
+  // as the busy time-out, as a write does.
+  int Step()
+  {
+      if (!stmt_)
+          return SQLITE_ERROR;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+      for (;;) {
+          const int rc = sqlite3_step(stmt_);
+          if (!IsBusy(rc) || !sqlite3_get_autocommit(sqlite3_db_handle(stmt_)) ||
+              std::chrono::steady_clock::now() > until)
+              return rc;
+          sqlite3_reset(stmt_);
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+  }
   std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
   std::string Text(int col) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
@@ -90,7 +121,8 @@ bool ExecRetrying(sqlite3* db, const char* sql) {
   for (;;) {
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return true;
-    if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) return false;
+    if (!IsBusy(rc))
+        return false;
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -151,7 +183,9 @@ std::shared_ptr<Store> Store::For(const std::string& path) {
     owner = getpid();
   }
   auto& store = stores[path];
-  if (!store) store = std::make_shared<Store>(path);
+  // One that failed to open is tried again: the file may be there by now.
+  if (!store || !store->IsOpen())
+      store = std::make_shared<Store>(path);
   return store;
 }
 
@@ -174,6 +208,7 @@ Store::Store(const std::string& path) {
     sqlite3_close(db_);
     db_ = nullptr;
   }
+  opened_ = db_ != nullptr;
 }
 
 Store::~Store() {

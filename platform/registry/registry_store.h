@@ -57,6 +57,8 @@ class Store {
   LSTATUS EnumValue(KeyId key, DWORD index, std::string& name, Value& value);
   LSTATUS QueryInfo(KeyId key, KeyInfo& info);
 
+  // False when the file would not open (every call then answers ERROR_BADDB).
+  bool IsOpen() const { return opened_; }
   // Leaves the connection open and unused: it belongs to the parent process.
   void Abandon() { db_ = nullptr; }
 
@@ -67,6 +69,7 @@ class Store {
 
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
+  bool opened_ = false; // set once by the constructor
 };
 
 // Splits a key path at backslashes, skipping empty parts; false when a part is too long.

@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +125,51 @@ TEST_F(ServerSettingsTest, RatesFollowTheRegistryVersion)
         EXPECT_EQ(output.generalUpdateRate, c.general);
         EXPECT_EQ(output.resultUpdateRate, 1.0);
     }
+}
+
+// A rate the worker cannot keep is refused with one line naming it, and the default used.
+TEST_F(ServerSettingsTest, RatesOutsideTheRangeAreRefusedWithOneLine)
+{
+    struct Case
+    {
+        double raw;
+        const char* line; // null: kept
+    };
+    const Case cases[] = {
+        {std::nan(""), "[E] Ignored Raw Update Rate nan: not 0 to 10 seconds, 1 second is used"},
+        {HUGE_VAL, "[E] Ignored Raw Update Rate inf: not 0 to 10 seconds, 1 second is used"},
+        {-HUGE_VAL, "[E] Ignored Raw Update Rate -inf: not 0 to 10 seconds, 1 second is used"},
+        {1e308, "[E] Ignored Raw Update Rate 1e+308: not 0 to 10 seconds, 1 second is used"},
+        {-0.5, "[E] Ignored Raw Update Rate -0.5: not 0 to 10 seconds, 1 second is used"},
+        {10.5, "[E] Ignored Raw Update Rate 10.5: not 0 to 10 seconds, 1 second is used"},
+        {10.0, nullptr},
+        {0.0, nullptr},
+    };
+    registry->WriteInt("Registry Version", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        registry->WriteDouble("Raw Update Rate", c.raw);
+        ClearServerMessages();
+        Load();
+        const sOutputSettings output = doc.GetOutputSettings();
+        EXPECT_EQ(output.rawUpdateRate, c.line != nullptr ? 1.0 : c.raw);
+        EXPECT_EQ(output.resultUpdateRate, 1.0);
+        const std::vector<std::string> texts = server_test::MessageTexts();
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [](const std::string& text) { return text.find("Update Rate") != std::string::npos; }),
+                  c.line != nullptr ? 1 : 0);
+        if (c.line != nullptr) {
+            EXPECT_EQ(server_test::CountMessages(c.line), 1);
+        }
+    }
+    // The older whole seconds too.
+    registry->DeleteValue("Registry Version");
+    registry->WriteInt("Result Update Rate", 2000000000);
+    ClearServerMessages();
+    Load();
+    EXPECT_EQ(doc.GetOutputSettings().resultUpdateRate, 1.0);
+    EXPECT_EQ(server_test::CountMessages("[E] Ignored Result Update Rate 2e+09: not 0 to 10 seconds, 1 second is used"),
+              1);
 }
 
 TEST_F(ServerSettingsTest, SystemSelectionSkipsMissingEntries)

@@ -29,6 +29,10 @@
 //   setup <kind>   a new geodetic set-up of that kind, then CMD_SETTINGS
 //                  (reported "ack setup <1|0>")
 //   position       the WGS 84 position of the vessel's last fix
+//   damage <name> | mend <name>
+//                  SIM_RESULT, SIM_GENERAL or SIM_RAW: its header claims 255
+//                  blocks (a damaged layout; its writes stop), or gets its
+//                  own count back (its writes go on)
 //   cmd <n>        any child command number
 //   state <n>      the recording state of settings block 14 (id 96)
 //   write          publish the data buffers once
@@ -75,13 +79,14 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -338,6 +343,28 @@ void SetRecordingState(CNamedIpcBuffer& settings, std::int32_t value)
 // sequence number, and from 24 bytes up the sequence number again in the
 // last 8 bytes. With touch only the stamps are rewritten: the pattern stays
 // that of the record's first write.
+// A second handle on a buffer that writes its header's block count directly,
+// past every check of the owner's calls.
+class HeaderWriter : public Vyk::MultiIPCBuffer
+{
+public:
+    explicit HeaderWriter(const std::string& name) : Vyk::MultiIPCBuffer(name) {}
+
+    bool SetBlockCount(std::uint32_t count, std::uint32_t* old)
+    {
+        if (!ResizableIPCBuffer::LockExclusive(INFINITE))
+            return false;
+        const bool mapped = m_data != nullptr && m_data->Size() >= sizeof(std::uint32_t);
+        if (mapped) {
+            if (old != nullptr)
+                std::memcpy(old, m_data->Data(), sizeof *old);
+            std::memcpy(m_data->Data(), &count, sizeof count);
+        }
+        ResizableIPCBuffer::Unlock();
+        return mapped;
+    }
+};
+
 struct DataBuffers
 {
     DataBuffers(std::uint32_t rawRecordSize, std::uint32_t rawRecordCount, bool touchOnly)
@@ -363,6 +390,23 @@ struct DataBuffers
         WriteRaw();
     }
 
+    // The header of a data buffer claims 255 blocks, as a damaged writer
+    // could leave it, or (mend) gets its own count back. False for another name.
+    bool Damage(const std::string& name, bool mend)
+    {
+        CNamedIpcBuffer* buffer = name == "SIM_RESULT"    ? &result
+                                  : name == "SIM_GENERAL" ? &general
+                                  : name == "SIM_RAW"     ? &raw
+                                                          : nullptr;
+        if (buffer == nullptr || damaged.count(name) == (mend ? 0u : 1u))
+            return false;
+        HeaderWriter header(name);
+        const bool done = header.SetBlockCount(mend ? damaged[name] : 255, mend ? nullptr : &damaged[name]);
+        if (mend)
+            damaged.erase(name);
+        return done;
+    }
+
     void WriteResultAndGeneral()
     {
         ++counter;
@@ -374,12 +418,23 @@ struct DataBuffers
         PutInt32(record + 4, 1);
         PutInt32(record + 8, 1);
         PutInt32(record + 100, counter);
+        if (damaged.count("SIM_RESULT") == 0)
+            WriteResult(record, now);
+        if (damaged.count("SIM_GENERAL") == 0)
+            WriteGeneral(now);
+    }
+
+    void WriteResult(const std::uint8_t (&record)[552], const CVYKTime& now)
+    {
         result.Lock();
         result.Buffer().SetRecordCount(0, 1);
         std::memcpy(result.Buffer().GetBlockData(0), record, sizeof record);
         result.Buffer().SetBlockTime(0, now);
         result.Unlock();
+    }
 
+    void WriteGeneral(const CVYKTime& now)
+    {
         general.Lock();
         std::uint8_t fix[72] = {};
         PutInt32(fix, counter);
@@ -399,6 +454,8 @@ struct DataBuffers
 
     void WriteRaw()
     {
+        if (damaged.count("SIM_RAW") != 0)
+            return;
         ++rawSequence;
         raw.Lock();
         Vyk::MultiIPCBuffer& multi = raw.Buffer();
@@ -434,6 +491,7 @@ struct DataBuffers
     CNamedIpcBuffer result{"SIM_RESULT", 1};
     CNamedIpcBuffer general{"SIM_GENERAL", 1};
     CNamedIpcBuffer raw{"SIM_RAW", 1};
+    std::map<std::string, std::uint32_t> damaged; // by name: the block count it had
     std::int32_t counter = 0;
     std::int64_t rawSequence = 0;
 };
@@ -914,6 +972,10 @@ int Run(int argc, char** argv)
             } else if (word == "freeze" || word == "thaw") {
                 frozen = word == "freeze";
                 Report("ack " + word + " 1");
+            } else if (word == "damage" || word == "mend") {
+                std::string name;
+                words >> name;
+                Report("ack " + word + " " + (data && data->Damage(name, word == "mend") ? "1" : "0"));
             } else if (word == "sdf") {
                 if (writers)
                     writers->PublishSharedFiles();

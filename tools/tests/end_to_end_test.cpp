@@ -15,6 +15,7 @@
 #include "platform/kernel/process.h"
 #include "settings/data_folders.h"
 #include "tools/geodetic_project.h"
+#include "platform/kernel/tests/kernel_test_support.h"
 #include "tools/road_setup.h"
 #include "tools/stand_in_checksum.h"
 
@@ -82,6 +83,8 @@ class RoadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // What killed runs of this program left behind goes first.
+        [[maybe_unused]] static const int swept = vyk::kernel::testing::SweepDeadRunNamespaces({"survey-", "remote-"});
         static std::atomic<int> counter{0};
         id = std::to_string(::getpid()) + "-" + std::to_string(++counter);
         dir = std::filesystem::temp_directory_path() / ("vyk-road-" + id);
@@ -869,9 +872,17 @@ TEST_F(RoadTest, KilledServerIsRestartedAndTheRoadRecovers)
         again = tallyvane->WaitFor("[I] Connected to '", 60s, again + 1);
     while (again >= 0 && !tallyvane->Lines()[again].ends_with(onPort));
     ASSERT_GE(again, 0) << tallyvane->Output();
-    const int exited = WaitForStub(navigation + "CMD_EXIT");
-    EXPECT_GE(exited, 0) << StubOutput();
-    EXPECT_GE(WaitForStub(navigation + "CMD_INIT", 60s, exited), 0) << StubOutput() << tallyvane->Output();
+    // The navigation display serves the new link: ended and started again
+    // when the loss was handled before the new Display Settings came, else
+    // kept (a loss handled after them is over) and sent the new data.
+    const int atReconnect = static_cast<int>(StubLines().size());
+    bool served = false;
+    for (const auto end = Clock::now() + 60s; !served && Clock::now() < end; ::usleep(100000)) {
+        const int exited = WaitForStub(navigation + "CMD_EXIT", 0s);
+        served = exited >= 0 ? WaitForStub(navigation + "CMD_INIT", 0s, exited) >= 0
+                             : WaitForStub(navigation + "CMD_RAW_UPDATE", 0s, atReconnect) >= 0;
+    }
+    EXPECT_TRUE(served) << StubOutput() << tallyvane->Output();
     const int newest = NewestRaw(remote);
     bool moved = false;
     for (const auto end = Clock::now() + 30s; !moved && Clock::now() < end; ::usleep(100000))
@@ -921,6 +932,70 @@ TEST_F(RoadTest, QuitEndsTheControllerInTimeEvenWithAHangingDisplay)
     EXPECT_GE(acq->WaitFor("exited 0", 60s), 0) << acq->Output();
     acq->CloseInput();
     EXPECT_EQ(acq->Wait(60s), 0);
+}
+
+// A data buffer whose header claims more blocks than its segment holds: the
+// server says so once, relays the other buffers meanwhile, and relays that
+// one again once it is written whole.
+TEST_F(RoadTest, ADamagedBufferIsLoggedOnceWhileTheOthersGoOn)
+{
+    if (!HasController())
+        GTEST_SKIP() << "no controller program in this build";
+    auto acq = StartAcqSim({"--init"});
+    ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+    auto tallyvane = StartTallyvane();
+    ASSERT_GE(tallyvane->WaitFor("[I] Received 'Result Data'"), 0) << tallyvane->Output();
+    ASSERT_GE(tallyvane->WaitFor("[I] Received 'General Data'"), 0) << tallyvane->Output();
+
+    const std::string damage = "[E] IPC buffer 'SIM_RESULT' has a damaged layout";
+    acq->Send("damage SIM_RESULT");
+    ASSERT_GE(acq->WaitFor("ack damage 1"), 0) << acq->Output();
+    ASSERT_GE(acq->WaitFor(damage), 0) << acq->Output();
+
+    // The others keep coming: the raw ring moves on and the general block
+    // changes, again and again. Messages packed before the damage may still
+    // be on their way at first: the damaged buffer's copy on the remote side
+    // holds still from the second change of the others on.
+    const auto othersMoveOn = [&] {
+        const std::vector<std::string> general = Dump("SIM_GENERAL", remote);
+        const int newest = NewestRaw(remote);
+        bool rawMoved = false;
+        bool generalChanged = false;
+        for (const auto end = Clock::now() + 60s; !(rawMoved && generalChanged) && Clock::now() < end;
+             ::usleep(100000)) {
+            rawMoved = rawMoved || NewestRaw(remote) != newest;
+            generalChanged = generalChanged || Dump("SIM_GENERAL", remote) != general;
+        }
+        return rawMoved && generalChanged;
+    };
+    EXPECT_TRUE(othersMoveOn());
+    EXPECT_TRUE(othersMoveOn());
+    const std::vector<std::string> result = Dump("SIM_RESULT", remote);
+    EXPECT_TRUE(othersMoveOn());
+    EXPECT_TRUE(othersMoveOn());
+    EXPECT_EQ(Dump("SIM_RESULT", remote), result);
+
+    // Written whole again, it goes out again.
+    acq->Send("mend SIM_RESULT");
+    ASSERT_GE(acq->WaitFor("ack mend 1"), 0) << acq->Output();
+    EXPECT_GE(acq->WaitFor("[I] IPC buffer 'SIM_RESULT' is whole again"), 0) << acq->Output();
+    bool resultChanged = false;
+    for (const auto end = Clock::now() + 60s; !resultChanged && Clock::now() < end; ::usleep(100000))
+        resultChanged = Dump("SIM_RESULT", remote) != result;
+    EXPECT_TRUE(resultChanged);
+
+    tallyvane->Send("quit");
+    EXPECT_EQ(tallyvane->Wait(60s), 0) << tallyvane->Output();
+    acq->Send("exit");
+    EXPECT_GE(acq->WaitFor("exited 0", 60s), 0) << acq->Output();
+    acq->CloseInput();
+    EXPECT_EQ(acq->Wait(60s), 0);
+    const std::vector<std::string> lines = acq->Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.find(damage) != std::string::npos; }),
+              1)
+        << acq->Output();
+    EXPECT_TRUE(BothNamespacesClean());
 }
 
 } // namespace e2e

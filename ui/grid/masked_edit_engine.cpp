@@ -50,6 +50,14 @@ double MaskedReadDouble(const std::string& text)
     return std::isfinite(value) ? value : 0.0;
 }
 
+// A number field of an angle: a value beyond what the angle's integer fields
+// hold is refused (0), as a text that is no number is.
+double MaskedReadAngleField(const std::string& text)
+{
+    const double value = MaskedReadDouble(text);
+    return std::fabs(value) < static_cast<double>(INT_MAX) ? value : 0.0;
+}
+
 struct AngleRow
 {
     const char* mask;
@@ -249,7 +257,7 @@ void MaskedEditEngine::ParseAngle(sDmsValue& value) const
     const std::size_t space = t.find(' ', t.find_first_not_of(' '));
     const char hemi = (space != std::string::npos && space + 1 < t.size()) ? t[space + 1] : 0;
     if (m_type == MASK_DEG) {
-        const double degrees = MaskedReadDouble(t.substr(0, space));
+        const double degrees = MaskedReadAngleField(t.substr(0, space));
         const double whole = std::floor(degrees);
         const double minutes = (degrees - whole) * 60.0;
         const double wholeMin = std::floor(minutes);
@@ -266,8 +274,8 @@ void MaskedEditEngine::ParseAngle(sDmsValue& value) const
         return;
     }
     if (m_type == MASK_DM) {
-        const double minutes =
-            MaskedReadDouble(t.substr(semi1 + 1, space == std::string::npos ? std::string::npos : space - semi1 - 1));
+        const double minutes = MaskedReadAngleField(
+            t.substr(semi1 + 1, space == std::string::npos ? std::string::npos : space - semi1 - 1));
         const double wholeMin = std::floor(minutes);
         value.min = static_cast<int>(wholeMin);
         value.sec = static_cast<float>((minutes - wholeMin) * 60.0);
@@ -279,7 +287,7 @@ void MaskedEditEngine::ParseAngle(sDmsValue& value) const
     if (semi2 != std::string::npos) {
         const std::size_t end = t.find(' ', semi2 + 1);
         value.sec = static_cast<float>(
-            MaskedReadDouble(t.substr(semi2 + 1, end == std::string::npos ? std::string::npos : end - semi2 - 1)));
+            MaskedReadAngleField(t.substr(semi2 + 1, end == std::string::npos ? std::string::npos : end - semi2 - 1)));
         value.hemi = (end != std::string::npos && end + 1 < t.size()) ? t[end + 1] : 0;
     } else
         value.hemi = hemi;

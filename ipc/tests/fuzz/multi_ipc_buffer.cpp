@@ -53,20 +53,16 @@ void ReadThroughNamedHandle(CNamedIpcBuffer& handle)
 {
     if (!handle.Lock())
         return;
-    try {
-        const int count = static_cast<int>(std::min<std::uint32_t>(handle.Buffer().GetBlockCount(), 64));
-        for (int block = 0; block <= count + 1; ++block) {
-            std::uint8_t record[40];
-            handle.ReadRecord(block, 1, record, sizeof record);
-            handle.ReadRecord(block, handle.GetLastRecord(block <= 0 || block > count ? 1 : block), record,
-                              sizeof record);
-            if (block >= 1 && block <= count) {
-                std::vector<std::uint8_t> whole(handle.GetBlockDataSize(block));
-                handle.ReadBlock(block, whole.data());
-            }
+    // Every read of the handle answers a damaged layout with 0: nothing throws.
+    const int count = static_cast<int>(std::min<std::uint32_t>(handle.Buffer().GetBlockCount(), 64));
+    for (int block = 0; block <= count + 1; ++block) {
+        std::uint8_t record[40];
+        handle.ReadRecord(block, 1, record, sizeof record);
+        handle.ReadRecord(block, handle.GetLastRecord(block <= 0 || block > count ? 1 : block), record, sizeof record);
+        if (block >= 1 && block <= count) {
+            std::vector<std::uint8_t> whole(handle.GetBlockDataSize(block));
+            handle.ReadBlock(block, whole.data());
         }
-    } catch (const std::exception&) {
-        // A damaged layout outside what the reads above catch themselves.
     }
     handle.Unlock();
 }

@@ -26,6 +26,48 @@ class KernelRecoveryTest : public testing::FreshNamespace
 {
 };
 
+// A killed run's namespace is swept once its process is gone; a running
+// one's, and other kinds of namespace, are left alone.
+TEST(DeadRunSweep, RemovesWhatKilledRunsLeftAndNothingElse)
+{
+    const auto objectsOf = [](const std::string& space) {
+        ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
+        const std::vector<std::string> found = ObjectsInNamespace();
+        ::unsetenv("VYK_IPC_NAMESPACE");
+        return found;
+    };
+    const pid_t child = Fork([] {
+        const std::string space = "t" + std::to_string(::getpid()) + "-1";
+        ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
+        if (CreateFileMapping(4096, "Left") == nullptr || CreateEvent(true, false, "LeftToo") == nullptr)
+            return 1;
+        ::raise(SIGKILL);
+        return 2;
+    });
+    ASSERT_EQ(Join(child), 128 + SIGKILL);
+    const std::string dead = "t" + std::to_string(child) + "-1";
+    ASSERT_EQ(objectsOf(dead).size(), 2u);
+
+    const std::string running = "t" + std::to_string(::getpid()) + "-999999";
+    const std::string other = "other" + std::to_string(child);
+    ::setenv("VYK_IPC_NAMESPACE", running.c_str(), 1);
+    HANDLE held = CreateFileMapping(4096, "Held");
+    ::setenv("VYK_IPC_NAMESPACE", other.c_str(), 1);
+    HANDLE elsewhere = CreateFileMapping(4096, "Elsewhere");
+    ::unsetenv("VYK_IPC_NAMESPACE");
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(elsewhere, nullptr);
+
+    EXPECT_GE(testing::SweepDeadRunNamespaces({"t"}), 2);
+    EXPECT_EQ(objectsOf(dead), std::vector<std::string>{});
+    EXPECT_EQ(objectsOf(running).size(), 1u);
+    EXPECT_EQ(objectsOf(other).size(), 1u);
+    CloseHandle(held);
+    CloseHandle(elsewhere);
+    EXPECT_EQ(objectsOf(running), std::vector<std::string>{});
+    EXPECT_EQ(objectsOf(other), std::vector<std::string>{});
+}
+
 bool ProcessEntryExists(pid_t pid)
 {
     struct stat info {};

@@ -1,15 +1,20 @@
 #pragma once
 // Fresh object namespace per test and forked helper processes.
 #include "platform/kernel/object_name.h"
+#include "platform/kernel/shared_object.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <functional>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -60,12 +65,45 @@ inline int RemoveObjectsInNamespace(const std::string& space = {})
     return removed;
 }
 
+// What killed runs of a test program left in /dev/shm: every object no
+// process holds in a namespace made of one of the prefixes and the id of a
+// process that no longer runs, with or without "-" and a counter after it
+// ("t1234-5"). Each program sweeps its own kind at its start. Returns how
+// many objects were removed.
+inline int SweepDeadRunNamespaces(const std::vector<std::string>& prefixes)
+{
+    const std::string user = "vyk." + std::to_string(::getuid()) + ".";
+    const auto allDigits = [](std::string_view text) {
+        return !text.empty() && text.size() <= 9 &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    int removed = 0;
+    for (const std::string& entry : SharedMemoryEntriesStartingWith(user)) {
+        const std::string_view rest = std::string_view(entry).substr(user.size());
+        const std::string_view space = rest.substr(0, rest.find('.'));
+        for (const std::string& prefix : prefixes) {
+            if (space.size() == rest.size() || !space.starts_with(prefix))
+                continue;
+            const std::string_view run = space.substr(prefix.size());
+            const std::string_view pid = run.substr(0, run.find('-'));
+            if (!allDigits(pid) || (pid.size() < run.size() && !allDigits(run.substr(pid.size() + 1))))
+                continue;
+            if (::kill(std::atoi(std::string(pid).c_str()), 0) == 0 || errno != ESRCH)
+                continue;
+            removed += RemoveUnheldSharedObject("/" + entry) ? 1 : 0;
+            break;
+        }
+    }
+    return removed;
+}
+
 // Runs each test in a namespace of its own and checks it is left empty.
 class FreshNamespace : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        [[maybe_unused]] static const int swept = SweepDeadRunNamespaces({"t"});
         static std::atomic<int> counter{0};
         const std::string name = "t" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
         ::setenv("VYK_IPC_NAMESPACE", name.c_str(), 1);

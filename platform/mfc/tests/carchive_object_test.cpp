@@ -12,6 +12,18 @@ using archive_test::Bytes;
 using archive_test::Loader;
 using archive_test::Store;
 
+// Counts its living objects, so a test sees what a failed load left behind.
+class CArTestCounted : public CObject
+{
+    DECLARE_SERIAL(CArTestCounted)
+public:
+    CArTestCounted() { ++s_live; }
+    ~CArTestCounted() override { --s_live; }
+    void Serialize(CArchive&) override {}
+    static inline int s_live = 0;
+};
+IMPLEMENT_SERIAL(CArTestCounted, CObject, 1)
+
 class CArTestPoint : public CObject
 {
     DECLARE_SERIAL(CArTestPoint)
@@ -317,6 +329,32 @@ TEST(CArchiveObjects, NestingDeeperThanTheLimitIsRefused)
         Loader in(NestedArrays(levels));
         EXPECT_EQ(ObjectArchiveCause([&] { delete in.ar.ReadObject(nullptr); }), CArchiveException::genericException)
             << levels;
+    }
+}
+
+// A collection whose load fails after a whole inner collection was read
+// frees the inner one's objects too: the collections do not own them, so
+// nobody else could.
+TEST(CArchiveObjects, AFailedLoadOfNestedCollectionsLeavesNoObjectBehind)
+{
+    const Bytes counted = NewClassTag(1, "CArTestCounted");
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"CObArray", Append(Append(NewClassTag(0, "CObArray"), {0x02, 0x00, 0x01, 0x80, 0x01, 0x00}), counted)},
+        {"CObList", Append(Append(NewClassTag(0, "CObList"), {0x02, 0x00, 0x01, 0x80, 0x01, 0x00}), counted)},
+        {"CMapStringToOb",
+         Append(Append(NewClassTag(0, "CMapStringToOb"), {0x02, 0x00, 0x01, 'a', 0x01, 0x80, 0x01, 0x00, 0x01, 'b'}),
+                counted)},
+    };
+    for (const Case& c : cases) {
+        Loader in(c.bytes);
+        EXPECT_EQ(ObjectArchiveCause([&] { delete in.ar.ReadObject(nullptr); }), CArchiveException::endOfFile)
+            << c.name;
+        EXPECT_EQ(CArTestCounted::s_live, 0) << c.name;
     }
 }
 

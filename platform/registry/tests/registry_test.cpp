@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -483,16 +484,32 @@ class WriterProcess {
     }
   }
   void Kill() const { kill(pid_, SIGKILL); }
+  // True once it has ended (it is then joined).
+  bool Exited()
+  {
+      int status = 0;
+      if (pid_ <= 0)
+          return true;
+      if (waitpid(pid_, &status, WNOHANG) != pid_)
+          return false;
+      pid_ = -1;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return true;
+  }
   // Exit code, or 128 plus the signal that ended it.
   int Join() {
     int status = 0;
-    if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return -1;
+    if (pid_ <= 0)
+        return status_;
+    if (waitpid(pid_, &status, 0) != pid_)
+        return -1;
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
  private:
   pid_t pid_ = -1;
+  int status_ = -1; // once joined
   int out_ = -1;
   std::string text_;
 };
@@ -579,6 +596,48 @@ TEST_F(RegistryTest, WriterProcessesInTurnAndTogetherLoseNothing) {
   EXPECT_EQ(QueryText(db, "SELECT count(*) FROM key_sequence"), "1");
   EXPECT_EQ(QueryText(db, "SELECT (SELECT last FROM key_sequence) >= (SELECT max(id) FROM keys)"), "1");
   sqlite3_close(db);
+}
+
+// Reads while two processes write wait for the writer rather than fail.
+TEST_F(RegistryTest, ReadsWhileOtherProcessesWriteNeverFail)
+{
+    WriterProcess first(0, 50), second(1, 50);
+    ASSERT_TRUE(first.AwaitLine("done"));
+    ASSERT_TRUE(second.AwaitLine("done"));
+    EXPECT_EQ(first.Join(), 0);
+    EXPECT_EQ(second.Join(), 0);
+    WriterProcess third(0, RaceRounds()), fourth(1, RaceRounds());
+    int reads = 0, failed = 0;
+    for (bool running = true; running; ++reads) {
+        HKEY key = nullptr;
+        DWORD v = 0, size = sizeof v;
+        const LSTATUS opened = RegOpenKeyEx(HKEY_CURRENT_USER, "Race\\W0\\Kept", 0, KEY_READ, &key);
+        failed += opened != ERROR_SUCCESS ||
+                  RegQueryValueEx(key, "v7", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size) != ERROR_SUCCESS;
+        if (opened == ERROR_SUCCESS)
+            RegCloseKey(key);
+        running = reads % 64 != 0 || !(third.Exited() && fourth.Exited());
+    }
+    EXPECT_EQ(third.Join(), 0);
+    EXPECT_EQ(fourth.Join(), 0);
+    EXPECT_EQ(failed, 0) << "of " << reads << " reads";
+}
+
+// A file that would not open is tried again at the next call.
+TEST_F(RegistryTest, AStoreThatFailedToOpenOpensOnceItCan)
+{
+    const auto blocker = dir_ / "later";
+    {
+        std::ofstream(blocker) << "a file where the registry's folder belongs";
+    }
+    const std::string file = (blocker / "registry.sqlite3").string();
+    setenv("VYK_REGISTRY_FILE", file.c_str(), 1);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Later", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_BADDB);
+    std::filesystem::remove(blocker);
+    RegCloseKey(Create(HKEY_CURRENT_USER, "Later"));
+    EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 // A file whose every open added a row to key_sequence: it is mended on open

@@ -115,6 +115,35 @@ TEST(MaskedEditEngine, EveryAngleRowFormatsAndParsesBack)
     }
 }
 
+// A field beyond what the angle's integer fields hold is refused as 0, as
+// a text that is no number is.
+TEST(MaskedEditEngine, AngleFieldsBeyondTheIntegerRangeReadAsZero)
+{
+    struct Case
+    {
+        int type;
+        const char* text;
+        int deg;
+        int min;
+        float sec;
+    };
+    const Case cases[] = {
+        {8, "99999999999 E", 0, 0, 0.0f},     {8, "-99999999999 E", 0, 0, 0.0f},  {8, "12.5 E", 12, 30, 0.0f},
+        {7, "12;99999999999 E", 12, 0, 0.0f}, {7, "12;1e300 E", 12, 0, 0.0f},     {7, "12;30.5 E", 12, 30, 30.0f},
+        {5, "12;30;1e300 E", 12, 30, 0.0f},   {5, "12;30;15.5 E", 12, 30, 15.5f},
+    };
+    for (const Case& c : cases) {
+        MaskedEditEngine engine = MaskedEngine(c.type, "E");
+        engine.SetValueText(c.text);
+        sDmsValue value;
+        engine.ParseAngle(value);
+        EXPECT_EQ(value.deg, c.deg) << c.text;
+        EXPECT_EQ(value.min, c.min) << c.text;
+        EXPECT_FLOAT_EQ(value.sec, c.sec) << c.text;
+        EXPECT_EQ(value.hemi, 'E') << c.text;
+    }
+}
+
 TEST(MaskedEditEngine, DatesAndTimesFormatAndParseBack)
 {
     MaskedEditEngine date = MaskedEngine(9, "");

@@ -1,6 +1,7 @@
 // CArchive loading: the first byte chooses what to read, the rest is the
 // archive. Every reader must fail with a CArchiveException (or another
-// CException) and allocate no more than the bytes it has read.
+// CException), allocate no more than the bytes it has read and leave nothing
+// behind when it fails.
 #include "platform/mfc/carchive.h"
 #include "platform/mfc/carray.h"
 #include "platform/mfc/clist.h"
@@ -12,30 +13,7 @@
 #include <set>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CARCHIVE_FUZZ_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CARCHIVE_FUZZ_LSAN 1
-#endif
-#endif
-#ifdef CARCHIVE_FUZZ_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
-
-namespace carchive_fuzz
-{
-// A load that fails half-way leaves the objects already read inside a
-// collection that is deleted without them, as the class library does (the
-// collections do not own their objects); those leaks are not looked for.
-struct LeakCheckPause
-{
-#ifdef CARCHIVE_FUZZ_LSAN
-    LeakCheckPause() { __lsan_disable(); }
-    ~LeakCheckPause() { __lsan_enable(); }
-#endif
-};
-
+namespace carchive_fuzz {
 // The object collections do not own what they hold: the caller frees what a
 // successful load handed out, once each (back-references share objects).
 void FreeObject(CObject* pObject, std::set<CObject*>& freed);
@@ -73,7 +51,6 @@ void FreeObject(CObject* pObject, std::set<CObject*>& freed)
 
 void ReadObjects(CArchive& ar)
 {
-    [[maybe_unused]] const LeakCheckPause pause;
     std::set<CObject*> freed;
     std::vector<CObject*> objects;
     try
@@ -132,16 +109,10 @@ void Load(std::uint8_t selector, CArchive& ar)
     {
         CObArray array;
         std::set<CObject*> freed;
-        {
-            [[maybe_unused]] const LeakCheckPause pause;
-            try
-            {
-                array.Serialize(ar);
-            }
-            catch (CException* e)
-            {
-                e->Delete();
-            }
+        try {
+            array.Serialize(ar);
+        } catch (CException* e) {
+            e->Delete();
         }
         FreeObjects(array, freed);
         break;
@@ -189,8 +160,6 @@ void Load(std::uint8_t selector, CArchive& ar)
     }
 }
 } // namespace carchive_fuzz
-
-#undef CARCHIVE_FUZZ_LSAN
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
