@@ -1,5 +1,4 @@
 #include "core/vlog.h"
-#include "core/vlog_signal.h"
 
 #include "core/fs_paths.h"
 #include "core/os_info.h"
@@ -7,6 +6,8 @@
 #include "core/string_utils.h"
 #include "core/unicode.h"
 #include "platform/win/codepage.h"
+
+#include <boost/signals2/signal.hpp>
 
 #include <algorithm>
 #include <cstdarg>
@@ -137,9 +138,49 @@ void Logger::CloseFile() {
   stream.close();
 }
 
+namespace {
+
+using MessageSignal = boost::signals2::signal<void(const CVYKTime&, eSeverity, const std::string&)>;
+
 MessageSignal& OnMessage() {
   static MessageSignal signal;
   return signal;
+}
+
+} // namespace
+
+struct Connection::Link
+{
+    boost::signals2::connection connection;
+};
+
+Connection::Connection() = default;
+Connection::Connection(std::unique_ptr<Link> link) : m_link(std::move(link)) {}
+Connection::Connection(Connection&& other) noexcept = default;
+
+Connection& Connection::operator=(Connection&& other) noexcept
+{
+    if (this != &other) {
+        disconnect();
+        m_link = std::move(other.m_link);
+    }
+    return *this;
+}
+
+Connection::~Connection()
+{
+    disconnect();
+}
+
+void Connection::disconnect() const
+{
+    if (m_link)
+        m_link->connection.disconnect();
+}
+
+Connection Listen(Listener listener)
+{
+    return Connection(std::make_unique<Connection::Link>(Connection::Link{OnMessage().connect(std::move(listener))}));
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler) {

@@ -1,5 +1,4 @@
 #include "core/vlog.h"
-#include "core/vlog_signal.h"
 
 #include "core/fs_paths.h"
 #include "core/os_info.h"
@@ -180,11 +179,10 @@ TEST_F(VLogTest, BannersAndReopening) {
 TEST_F(VLogTest, SignalReceivesEachSegment) {
   std::vector<std::pair<VLog::eSeverity, std::string>> received;
   std::vector<bool> validTimes;
-  auto connection = VLog::OnMessage().connect(
-      [&](const CVYKTime& time, VLog::eSeverity severity, const std::string& text) {
-        received.emplace_back(severity, text);
-        validTimes.push_back(time.IsValid());
-      });
+  auto connection = VLog::Listen([&](const CVYKTime& time, VLog::eSeverity severity, const std::string& text) {
+      received.emplace_back(severity, text);
+      validTimes.push_back(time.IsValid());
+  });
   VLog::SetFlags(VLog::OutputFile | VLog::OutputSignal);
   VLog::Print(VLog::Error, "x|y");
   VLog::PrintEx(VLog::NoSignal, VLog::Error, "hidden");
@@ -231,8 +229,8 @@ TEST_F(VLogTest, TitleComesFromTheFileName) {
 TEST_F(VLogTest, UncreatableFolderLeavesTheLoggerRunning) {
   std::ofstream(folder / "blocker") << "file";
   std::vector<std::string> received;
-  auto connection = VLog::OnMessage().connect(
-      [&](const CVYKTime&, VLog::eSeverity, const std::string& text) { received.push_back(text); });
+  auto connection =
+      VLog::Listen([&](const CVYKTime&, VLog::eSeverity, const std::string& text) { received.push_back(text); });
   VLog::Initialize(3, VLog::OutputFile | VLog::OutputSignal, 0, Ansi(folder / "blocker" / "sub" / "x.log").c_str(),
                    true, 0, true, true);
   VLog::Print(VLog::Info, "still here");
