@@ -1,4 +1,5 @@
 #include "core/vlog.h"
+#include "core/vlog_listen.h"
 
 #include "core/fs_paths.h"
 #include "core/os_info.h"

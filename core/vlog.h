@@ -1,14 +1,13 @@
 #pragma once
 // The process-wide logger: entries filtered by level, stamped with date and
 // time, and sent to a log file, the debugger output, standard output, a
-// message box and its listeners (Listen). Safe to call from several threads.
+// message box and its listeners. Safe to call from several threads.
 // Narrow texts and file names are in the ANSI code page; the log file, the
 // signal and standard output receive UTF-8.
 #include "core/vyk_time.h"
 #include "platform/win/win_ui.h"
 
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace VLog {
@@ -32,29 +31,7 @@ using ::MB_ICONERROR;
 using ::MB_ICONINFORMATION;
 using ::MB_ICONWARNING;
 
-// Every entry as (time, severity, one line of text), the time invalid without
-// a time stamp, called on the writing thread while its connection lives. The
-// signal behind it stays in vlog.cpp, so listeners never parse Boost.Signals2.
-using Listener = std::function<void(const CVYKTime&, eSeverity, const std::string&)>;
-
-class Connection
-{
-public:
-    Connection();
-    Connection(Connection&& other) noexcept;
-    Connection& operator=(Connection&& other) noexcept;
-    ~Connection();
-    // Ends the listening; after it returns the listener is not called again.
-    void disconnect() const;
-
-private:
-    struct Link;
-    explicit Connection(std::unique_ptr<Link> link);
-    friend Connection Listen(Listener listener);
-    std::unique_ptr<Link> m_link;
-};
-
-[[nodiscard]] Connection Listen(Listener listener);
+// Listeners of every entry: core/vlog_listen.h.
 
 // Shows a modal message box (caption, text, icon); set by the user interface.
 // Without one, boxes are written to standard error.

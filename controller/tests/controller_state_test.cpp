@@ -1,6 +1,6 @@
 #include "controller/controller_state.h"
 
-#include "core/vlog.h"
+#include "core/vlog_listen.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "geodesy_legacy/tests/grid_folder_fixture.h"
 #include "geodesy_legacy/tests/setup_fixtures.h"
 
-#include "core/vlog.h"
+#include "core/vlog_listen.h"
 #include "geo2/catalogue/geo2_initializer.h"
 
 #include <gtest/gtest.h>

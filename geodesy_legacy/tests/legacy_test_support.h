@@ -8,7 +8,7 @@
 #include "geodesy_legacy/geodetic_messages.h"
 #include "platform/units/units.h"
 
-#include "core/vlog.h"
+#include "core/vlog_listen.h"
 
 #include <gtest/gtest.h>
 

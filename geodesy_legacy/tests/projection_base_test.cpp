@@ -2,6 +2,7 @@
 // default projection, the local grid, the factory and the RD projection with
 // its outside library.
 #include "core/vlog.h"
+#include "core/vlog_listen.h"
 #include "geo2/catalogue/tests/catalogue_environment.h"
 #include "geodesy_legacy/local_grid.h"
 #include "geodesy_legacy/proj_stereo.h"

@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "core/vlog.h"
+#include "core/vlog_listen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "projdb/header_list.h"
 
 #include "core/vlog.h"
+#include "core/vlog_listen.h"
 #include "ipc/tests/ipc_test_support.h"
 #include "platform/units/units.h"
 #include "projdb/blockfile/block_file.h"

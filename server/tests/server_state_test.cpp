@@ -4,6 +4,7 @@
 #include "server/tests/server_test_support.h"
 
 #include "core/vlog.h"
+#include "core/vlog_listen.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/fs_paths.h"
 #include "core/unicode.h"
-#include "core/vlog.h"
+#include "core/vlog_listen.h"
 #include "ipc/ipc_event.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/mfc/carchive.h"

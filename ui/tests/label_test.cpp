@@ -1,6 +1,7 @@
 #include "ui/label.h"
 
 #include "core/vlog.h"
+#include "core/vlog_listen.h"
 #include "platform/gui/cdialog.h"
 
 #include <QtCore/QUrl>

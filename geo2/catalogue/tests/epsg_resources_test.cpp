@@ -3,6 +3,7 @@
 #include "geo2/catalogue/tests/catalogue_environment.h"
 
 #include "core/vlog.h"
+#include "core/vlog_listen.h"
 
 #include <gtest/gtest.h>
 
