@@ -314,6 +314,23 @@ bool IsTimeStampEnabled() {
   return GetTimeDecimals() >= 0;
 }
 
+namespace {
+
+// Whether an entry with this mask reaches any output now: an entry that
+// none would show is not formatted at all.
+bool ReachesAnOutput(int mask) {
+  Logger& logger = TheLogger();
+  Lock lock(logger.mutex);
+  const int outputs = logger.outputs;
+  return ((mask & NoFile) == 0 && (outputs & OutputFile) != 0 && logger.stream.is_open()) ||
+         ((mask & NoSignal) == 0 && (outputs & OutputSignal) != 0 && !OnMessage().empty()) ||
+         ((mask & AllowStdout) != 0 && (outputs & OutputStdout) != 0) ||
+         ((mask & NoDebugger) == 0 && logger.debuggerToStderr) ||
+         ((mask & AllowMessageBox) != 0 && (outputs & OutputMessageBox) != 0);
+}
+
+}  // namespace
+
 bool IsEnabled(int severity) {
   const int level = GetLevel();
   if (level <= 0)
@@ -328,7 +345,7 @@ bool IsEnabled(int severity) {
 }
 
 void Print(int severity, const char* format, ...) {
-  if (!IsEnabled(severity))
+  if (!IsEnabled(severity) || !ReachesAnOutput(GetMode()))
     return;
   va_list args;
   va_start(args, format);
@@ -338,7 +355,7 @@ void Print(int severity, const char* format, ...) {
 }
 
 void Print(int severity, const char16_t* format, ...) {
-  if (!IsEnabled(severity))
+  if (!IsEnabled(severity) || !ReachesAnOutput(GetMode()))
     return;
   va_list args;
   va_start(args, format);
@@ -348,7 +365,7 @@ void Print(int severity, const char16_t* format, ...) {
 }
 
 void PrintEx(int mask, int severity, const char* format, ...) {
-  if (!IsEnabled(severity))
+  if (!IsEnabled(severity) || !ReachesAnOutput(mask))
     return;
   va_list args;
   va_start(args, format);
@@ -358,7 +375,7 @@ void PrintEx(int mask, int severity, const char* format, ...) {
 }
 
 void PrintEx(int mask, int severity, const char16_t* format, ...) {
-  if (!IsEnabled(severity))
+  if (!IsEnabled(severity) || !ReachesAnOutput(mask))
     return;
   va_list args;
   va_start(args, format);
