@@ -3,8 +3,6 @@
 #include "platform/kernel/kernel_objects.h"
 #include "platform/win/codepage.h"
 
-#include <sched.h>
-
 CIpcEvent::CIpcEvent(const CString& name)
     : m_name(name), m_handle(vyk::kernel::CreateEvent(true, false, win::AnsiToUtf8(name.GetString())))
 {
@@ -19,7 +17,8 @@ CIpcEvent::~CIpcEvent()
 
 BOOL CIpcEvent::Set()
 {
-    const BOOL result = vyk::kernel::SetEvent(m_handle);
-    ::sched_yield();
-    return result;
+    // No yield after it: the set wakes the waiter through the kernel, and a
+    // yield only burnt a system call (a fifth of a controller's CPU at rest)
+    // while the waiter was already runnable.
+    return vyk::kernel::SetEvent(m_handle);
 }
