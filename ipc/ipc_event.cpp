@@ -17,8 +17,8 @@ CIpcEvent::~CIpcEvent()
 
 BOOL CIpcEvent::Set()
 {
-    // No yield after it: the set wakes the waiter through the kernel, and a
-    // yield only burnt a system call (a fifth of a controller's CPU at rest)
-    // while the waiter was already runnable.
+    // No yield after it: the set wakes the waiter through the kernel, and on
+    // quiet cores a yield here cost Tallyvane and its display programs about a
+    // third of their CPU at rest.
     return vyk::kernel::SetEvent(m_handle);
 }

@@ -11,8 +11,8 @@ public:
     explicit CIpcEvent(const CString& name);
     ~CIpcEvent() override;
 
-    // Signals the event; its waiters wake through the kernel (no yield,
-    // which cost a system call each time and sped nothing up).
+    // Signals the event; its waiters wake through the kernel (no yield: on
+    // quiet cores it cost the setter more than it saved).
     BOOL Set();
 
     // Users reset, wait for and test the event through its handle.
