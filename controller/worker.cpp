@@ -355,11 +355,17 @@ bool CWorker::WaitForAcknowledgement(CChildProcess& child, DWORD timeoutMs)
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     child.ResetEvent(EVT_SETTINGS_READ);
     child.SignalEvent(EVT_NEW_SETTINGS);
+    // The acknowledgement alone is waited for, one futex wait that costs
+    // nothing until the child answers; whether the child has gone is looked at
+    // between slices. (A wait beside the process handle went through the
+    // thread's watch when the answer took more than 2 ms.)
+    const HANDLE acknowledgement = child.GetEventHandle(EVT_SETTINGS_READ);
+    if (acknowledgement == nullptr)
+        return false;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        DWORD result = WAIT_FAILED;
-        child.WaitEvent(EVT_SETTINGS_READ,
-                        static_cast<DWORD>(std::clamp<long long>(left, 0, worker_detail::kExitCheckSliceMs)), &result);
+        const DWORD result = vyk::kernel::WaitForSingleObject(
+            acknowledgement, static_cast<DWORD>(std::clamp<long long>(left, 0, worker_detail::kExitCheckSliceMs)));
         if (result == WAIT_OBJECT_0) {
             child.ResetEvent(EVT_SETTINGS_READ);
             return true;

@@ -1,5 +1,5 @@
 #include "core/vlog.h"
-#include "core/vlog_signal.h"
+#include "core/vlog_listen.h"
 
 #include "core/fs_paths.h"
 #include "core/os_info.h"
@@ -7,6 +7,8 @@
 #include "core/string_utils.h"
 #include "core/unicode.h"
 #include "platform/win/codepage.h"
+
+#include <boost/signals2/signal.hpp>
 
 #include <algorithm>
 #include <cstdarg>
@@ -137,9 +139,49 @@ void Logger::CloseFile() {
   stream.close();
 }
 
+namespace {
+
+using MessageSignal = boost::signals2::signal<void(const CVYKTime&, eSeverity, const std::string&)>;
+
 MessageSignal& OnMessage() {
   static MessageSignal signal;
   return signal;
+}
+
+} // namespace
+
+struct Connection::Link
+{
+    boost::signals2::connection connection;
+};
+
+Connection::Connection() = default;
+Connection::Connection(std::unique_ptr<Link> link) : m_link(std::move(link)) {}
+Connection::Connection(Connection&& other) noexcept = default;
+
+Connection& Connection::operator=(Connection&& other) noexcept
+{
+    if (this != &other) {
+        disconnect();
+        m_link = std::move(other.m_link);
+    }
+    return *this;
+}
+
+Connection::~Connection()
+{
+    disconnect();
+}
+
+void Connection::disconnect() const
+{
+    if (m_link)
+        m_link->connection.disconnect();
+}
+
+Connection Listen(Listener listener)
+{
+    return Connection(std::make_unique<Connection::Link>(Connection::Link{OnMessage().connect(std::move(listener))}));
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler) {
@@ -272,6 +314,23 @@ bool IsTimeStampEnabled() {
   return GetTimeDecimals() >= 0;
 }
 
+namespace {
+
+// Whether an entry with this mask reaches any output now: an entry that
+// none would show is not formatted at all.
+bool ReachesAnOutput(int mask) {
+  Logger& logger = TheLogger();
+  Lock lock(logger.mutex);
+  const int outputs = logger.outputs;
+  return ((mask & NoFile) == 0 && (outputs & OutputFile) != 0 && logger.stream.is_open()) ||
+         ((mask & NoSignal) == 0 && (outputs & OutputSignal) != 0 && !OnMessage().empty()) ||
+         ((mask & AllowStdout) != 0 && (outputs & OutputStdout) != 0) ||
+         ((mask & NoDebugger) == 0 && logger.debuggerToStderr) ||
+         ((mask & AllowMessageBox) != 0 && (outputs & OutputMessageBox) != 0);
+}
+
+}  // namespace
+
 bool IsEnabled(int severity) {
   const int level = GetLevel();
   if (level <= 0)
@@ -286,7 +345,7 @@ bool IsEnabled(int severity) {
 }
 
 void Print(int severity, const char* format, ...) {
-  if (!IsEnabled(severity))
+  if (!IsEnabled(severity) || !ReachesAnOutput(GetMode()))
     return;
   va_list args;
   va_start(args, format);
@@ -296,7 +355,7 @@ void Print(int severity, const char* format, ...) {
 }
 
 void Print(int severity, const char16_t* format, ...) {
-  if (!IsEnabled(severity))
+  if (!IsEnabled(severity) || !ReachesAnOutput(GetMode()))
     return;
   va_list args;
   va_start(args, format);
@@ -306,7 +365,7 @@ void Print(int severity, const char16_t* format, ...) {
 }
 
 void PrintEx(int mask, int severity, const char* format, ...) {
-  if (!IsEnabled(severity))
+  if (!IsEnabled(severity) || !ReachesAnOutput(mask))
     return;
   va_list args;
   va_start(args, format);
@@ -316,7 +375,7 @@ void PrintEx(int mask, int severity, const char* format, ...) {
 }
 
 void PrintEx(int mask, int severity, const char16_t* format, ...) {
-  if (!IsEnabled(severity))
+  if (!IsEnabled(severity) || !ReachesAnOutput(mask))
     return;
   va_list args;
   va_start(args, format);

@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide logger: entries filtered by level, stamped with date and
 // time, and sent to a log file, the debugger output, standard output, a
-// message box and the OnMessage signal. Safe to call from several threads.
+// message box and its listeners. Safe to call from several threads.
 // Narrow texts and file names are in the ANSI code page; the log file, the
 // signal and standard output receive UTF-8.
 #include "core/vyk_time.h"
@@ -31,7 +31,7 @@ using ::MB_ICONERROR;
 using ::MB_ICONINFORMATION;
 using ::MB_ICONWARNING;
 
-// OnMessage, the signal of every entry, is declared in core/vlog_signal.h.
+// Listeners of every entry: core/vlog_listen.h.
 
 // Shows a modal message box (caption, text, icon); set by the user interface.
 // Without one, boxes are written to standard error.

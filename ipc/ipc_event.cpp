@@ -3,8 +3,6 @@
 #include "platform/kernel/kernel_objects.h"
 #include "platform/win/codepage.h"
 
-#include <sched.h>
-
 CIpcEvent::CIpcEvent(const CString& name)
     : m_name(name), m_handle(vyk::kernel::CreateEvent(true, false, win::AnsiToUtf8(name.GetString())))
 {
@@ -19,7 +17,8 @@ CIpcEvent::~CIpcEvent()
 
 BOOL CIpcEvent::Set()
 {
-    const BOOL result = vyk::kernel::SetEvent(m_handle);
-    ::sched_yield();
-    return result;
+    // No yield after it: the set wakes the waiter through the kernel, and on
+    // quiet cores a yield here cost Tallyvane and its display programs about a
+    // third of their CPU at rest.
+    return vyk::kernel::SetEvent(m_handle);
 }

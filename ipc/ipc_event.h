@@ -11,8 +11,8 @@ public:
     explicit CIpcEvent(const CString& name);
     ~CIpcEvent() override;
 
-    // Signals the event, then gives up the rest of the time slice so that
-    // the waiting process can run.
+    // Signals the event; its waiters wake through the kernel (no yield: on
+    // quiet cores it cost the setter more than it saved).
     BOOL Set();
 
     // Users reset, wait for and test the event through its handle.

@@ -124,25 +124,33 @@ void TransmitHelper::ServiceClients()
     std::lock_guard guard(clientListMutex);
     for (int index = 0; index < static_cast<int>(clients.size()); ++index) {
         CTxClientSocket& client = *clients[static_cast<std::size_t>(index)];
-        switch (client.state) {
-        case transmit_helper_detail::kIdle:
-            if (client.Count())
-                client.state = transmit_helper_detail::kDequeue;
-            break;
-        case transmit_helper_detail::kDequeue:
-            EncodeNextCommand(client);
-            break;
-        case transmit_helper_detail::kSend:
-            Send(client);
-            break;
-        case transmit_helper_detail::kWaitSend:
-            WaitSend(client);
-            break;
-        case transmit_helper_detail::kClose:
-            CloseClient(index);
-            break;
-        default:
-            break;
+        // A queued message is taken, encoded and sent in the pass that finds
+        // it, not one step a pass: each pass cost every client's message a
+        // wait for the next. At most one send per client and pass.
+        for (bool more = true; more;) {
+            const int before = client.state;
+            switch (before) {
+            case transmit_helper_detail::kIdle:
+                if (client.Count())
+                    client.state = transmit_helper_detail::kDequeue;
+                break;
+            case transmit_helper_detail::kDequeue:
+                EncodeNextCommand(client);
+                break;
+            case transmit_helper_detail::kSend:
+                Send(client);
+                break;
+            case transmit_helper_detail::kWaitSend:
+                WaitSend(client);
+                break;
+            case transmit_helper_detail::kClose:
+                CloseClient(index);
+                break;
+            default:
+                break;
+            }
+            more = (before == transmit_helper_detail::kIdle && client.state == transmit_helper_detail::kDequeue) ||
+                   (before == transmit_helper_detail::kDequeue && client.state == transmit_helper_detail::kSend);
         }
     }
     if (!clients.empty() && !removalList.empty()) {

@@ -261,6 +261,27 @@ private:
     std::filesystem::path m_dir;
 };
 
+constexpr double kGroupsPerInterval = 3;
+
+// The child processes of a process (Tallyvane's display programs), started
+// by any of its threads.
+std::vector<pid_t> ChildrenOf(pid_t pid)
+{
+    std::vector<pid_t> children;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* folder = ::opendir(tasks.c_str())) {
+        while (const dirent* entry = ::readdir(folder)) {
+            if (std::atoi(entry->d_name) <= 0)
+                continue;
+            std::istringstream list(ReadWhole(tasks + "/" + entry->d_name + "/children"));
+            for (pid_t child = 0; list >> child;)
+                children.push_back(child);
+        }
+        ::closedir(folder);
+    }
+    return children;
+}
+
 void BM_IdleAtRest(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -274,10 +295,13 @@ void BM_IdleAtRest(benchmark::State& state)
         }
         // Past the start-up: settings, first messages, display programs.
         std::this_thread::sleep_for(3s);
-        const std::map<std::string, pid_t> programs{{"brimlode", road.serverPid},
-                                                    {"tallyvane", road.controller->pid},
-                                                    {"acq_sim", road.acq->pid},
-                                                    {"peer", peer.pid}};
+        std::map<std::string, pid_t> programs{{"brimlode", road.serverPid},
+                                              {"tallyvane", road.controller->pid},
+                                              {"acq_sim", road.acq->pid},
+                                              {"peer", peer.pid}};
+        const std::vector<pid_t> displays = ChildrenOf(road.controller->pid);
+        for (std::size_t i = 0; i < displays.size(); ++i)
+            programs["display_" + std::to_string(i)] = displays[i];
         std::map<std::string, sSample> before;
         for (const auto& [name, pid] : programs)
             before[name] = Sample(pid);
@@ -285,13 +309,24 @@ void BM_IdleAtRest(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::seconds(IdleSeconds()));
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
+        std::map<std::string, double> fine;
         for (const auto& [name, pid] : programs) {
             const sRest rest = Compare(before[name], Sample(pid), seconds);
+            fine[name] = rest.corePercentFine;
             state.counters[name + "_core_percent"] = rest.corePercent;
             state.counters[name + "_core_percent_ns"] = rest.corePercentFine;
             state.counters[name + "_wakeups_per_s"] = rest.wakeupsPerSecond;
             std::fprintf(stderr, "%s wake-ups per second by thread:%s\n", name.c_str(), rest.perThread.c_str());
         }
+        // The relay's CPU per message: the server sends its three groups
+        // (general, raw, result) once per interval; the server, Tallyvane and
+        // one display program (the mean of its children) handle each.
+        double displayPercent = 0;
+        for (std::size_t i = 0; i < displays.size(); ++i)
+            displayPercent += fine["display_" + std::to_string(i)] / static_cast<double>(displays.size());
+        const double messagesPerSecond = kGroupsPerInterval / rate;
+        state.counters["relay_cpu_us_per_message"] =
+            (fine["brimlode"] + fine["tallyvane"] + displayPercent) / 100.0 * 1e6 / messagesPerSecond;
         peer.CloseInput();
         peer.Wait(5s);
     }

@@ -1,6 +1,6 @@
 #include "controller/controller_state.h"
 
-#include "core/vlog_signal.h"
+#include "core/vlog_listen.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +60,9 @@ TEST_F(ControllerStateTest, FileOutputTakesSeverityFromTheTag)
     std::vector<std::pair<int, std::string>> written;
     const int flags = VLog::GetFlags();
     VLog::SetFlags(flags | VLog::OutputSignal);
-    const auto connection = VLog::OnMessage().connect(
-        [&](const CVYKTime&, VLog::eSeverity severity, const std::string& text) { written.emplace_back(severity, text); });
+    const auto connection = VLog::Listen([&](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
+        written.emplace_back(severity, text);
+    });
 
     State().m_writeMessagesToFile = 1;
     State().AddMessage("[E] Link down");

@@ -1,5 +1,5 @@
 #include "core/vlog.h"
-#include "core/vlog_signal.h"
+#include "core/vlog_listen.h"
 
 #include "core/fs_paths.h"
 #include "core/os_info.h"
@@ -180,11 +180,10 @@ TEST_F(VLogTest, BannersAndReopening) {
 TEST_F(VLogTest, SignalReceivesEachSegment) {
   std::vector<std::pair<VLog::eSeverity, std::string>> received;
   std::vector<bool> validTimes;
-  auto connection = VLog::OnMessage().connect(
-      [&](const CVYKTime& time, VLog::eSeverity severity, const std::string& text) {
-        received.emplace_back(severity, text);
-        validTimes.push_back(time.IsValid());
-      });
+  auto connection = VLog::Listen([&](const CVYKTime& time, VLog::eSeverity severity, const std::string& text) {
+      received.emplace_back(severity, text);
+      validTimes.push_back(time.IsValid());
+  });
   VLog::SetFlags(VLog::OutputFile | VLog::OutputSignal);
   VLog::Print(VLog::Error, "x|y");
   VLog::PrintEx(VLog::NoSignal, VLog::Error, "hidden");
@@ -197,6 +196,30 @@ TEST_F(VLogTest, SignalReceivesEachSegment) {
   EXPECT_EQ(received[2], std::make_pair(VLog::Fatal, std::string("z")));
   EXPECT_EQ(validTimes, (std::vector<bool>{true, true, false}));
   EXPECT_EQ(EntryLines(file).size(), 4u);  // the signal mask leaves the file alone
+}
+
+// A connection listens until it ends: when disconnected, replaced or
+// destroyed; a moved one keeps listening in its new place.
+TEST_F(VLogTest, ConnectionListensWhileItLives) {
+  VLog::SetFlags(VLog::OutputSignal);
+  std::vector<std::string> received;
+  const auto listen = [&](const char* name) {
+    return VLog::Listen([&received, name](const CVYKTime&, VLog::eSeverity, const std::string& text) {
+      received.push_back(std::string(name) + ":" + text);
+    });
+  };
+  {
+    VLog::Connection moved;
+    {
+      auto first = listen("a");
+      moved = std::move(first);
+    }
+    VLog::Print(VLog::Error, "1");
+    moved = listen("b");  // ends a
+    VLog::Print(VLog::Error, "2");
+  }
+  VLog::Print(VLog::Error, "3");
+  EXPECT_EQ(received, (std::vector<std::string>{"a:1", "b:2"}));
 }
 
 TEST_F(VLogTest, MessageBoxes) {
@@ -231,8 +254,8 @@ TEST_F(VLogTest, TitleComesFromTheFileName) {
 TEST_F(VLogTest, UncreatableFolderLeavesTheLoggerRunning) {
   std::ofstream(folder / "blocker") << "file";
   std::vector<std::string> received;
-  auto connection = VLog::OnMessage().connect(
-      [&](const CVYKTime&, VLog::eSeverity, const std::string& text) { received.push_back(text); });
+  auto connection =
+      VLog::Listen([&](const CVYKTime&, VLog::eSeverity, const std::string& text) { received.push_back(text); });
   VLog::Initialize(3, VLog::OutputFile | VLog::OutputSignal, 0, Ansi(folder / "blocker" / "sub" / "x.log").c_str(),
                    true, 0, true, true);
   VLog::Print(VLog::Info, "still here");

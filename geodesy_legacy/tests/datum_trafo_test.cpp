@@ -6,7 +6,7 @@
 #include "geodesy_legacy/tests/grid_folder_fixture.h"
 #include "geodesy_legacy/tests/setup_fixtures.h"
 
-#include "core/vlog_signal.h"
+#include "core/vlog_listen.h"
 #include "geo2/catalogue/geo2_initializer.h"
 
 #include <gtest/gtest.h>
@@ -652,12 +652,11 @@ TEST_F(TrafoGrids, MissingNtv2FileWarnsOnceAndRunsTheHelmert)
     const int level = VLog::SetLevel(4);
     const int flags = VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
     const std::string start = GetGeodeticMessage(43000).Left(30).GetString();
-    const auto connection =
-        VLog::OnMessage().connect([&](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
-            std::lock_guard lock(mutex);
-            if (severity == VLog::Warning && text.find(start) != std::string::npos)
-                warnings.push_back(text);
-        });
+    const auto connection = VLog::Listen([&](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
+        std::lock_guard lock(mutex);
+        if (severity == VLog::Warning && text.find(start) != std::string::npos)
+            warnings.push_back(text);
+    });
     const GeodeticSetup s = legacy_test::Ntv2Setup(7002);
     CDatumTrafo trafo(&s, -1, -1);
     trafo.Initialize(&s, -1, -1);

@@ -5,7 +5,7 @@
 #include "geodesy_legacy/tests/grid_folder_fixture.h"
 #include "geodesy_legacy/tests/legacy_test_support.h"
 
-#include "core/vlog_signal.h"
+#include "core/vlog.h"
 
 #include <gtest/gtest.h>
 

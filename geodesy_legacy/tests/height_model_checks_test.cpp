@@ -1,4 +1,4 @@
-#include "core/vlog_signal.h"
+#include "core/vlog.h"
 #include "geodesy_legacy/geodetic_messages.h"
 #include "geodesy_legacy/height_model_checks.h"
 #include "geodesy_legacy/tests/geoid_folder_fixture.h"

@@ -8,7 +8,7 @@
 #include "geodesy_legacy/geodetic_messages.h"
 #include "platform/units/units.h"
 
-#include "core/vlog_signal.h"
+#include "core/vlog_listen.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,8 @@ public:
     {
         m_level = VLog::SetLevel(4);
         m_flags = VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
-        m_connection = VLog::OnMessage().connect(
-            [this, severity](const CVYKTime&, VLog::eSeverity lineSeverity, const std::string& text) {
+        m_connection =
+            VLog::Listen([this, severity](const CVYKTime&, VLog::eSeverity lineSeverity, const std::string& text) {
                 std::lock_guard lock(m_mutex);
                 if (lineSeverity == severity)
                     m_texts.push_back(text);
@@ -51,7 +51,7 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<std::string> m_texts;
-    boost::signals2::connection m_connection;
+    VLog::Connection m_connection;
     int m_level = 0;
     int m_flags = 0;
 };

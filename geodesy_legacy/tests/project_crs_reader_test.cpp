@@ -4,7 +4,6 @@
 #include "core/angle_text.h"
 #include "core/unicode.h"
 #include "core/vlog.h"
-#include "core/vlog_signal.h"
 #include "geo2/catalogue/crs_text.h"
 #include "geo2/catalogue/geo2_transformation_helper.h"
 #include "geo2/manager/coordinate_manager.h"

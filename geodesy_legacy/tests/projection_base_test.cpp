@@ -2,7 +2,7 @@
 // default projection, the local grid, the factory and the RD projection with
 // its outside library.
 #include "core/vlog.h"
-#include "core/vlog_signal.h"
+#include "core/vlog_listen.h"
 #include "geo2/catalogue/tests/catalogue_environment.h"
 #include "geodesy_legacy/local_grid.h"
 #include "geodesy_legacy/proj_stereo.h"
@@ -278,11 +278,10 @@ public:
     {
         m_level = VLog::SetLevel(4);
         m_flags = VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
-        m_connection =
-            VLog::OnMessage().connect([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
-                std::lock_guard lock(m_mutex);
-                m_entries.push_back({severity, text});
-            });
+        m_connection = VLog::Listen([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
+            std::lock_guard lock(m_mutex);
+            m_entries.push_back({severity, text});
+        });
     }
     ~LogCapture()
     {
@@ -301,7 +300,7 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<std::pair<VLog::eSeverity, std::string>> m_entries;
-    boost::signals2::connection m_connection;
+    VLog::Connection m_connection;
     int m_level = 0;
     int m_flags = 0;
 };

@@ -1,4 +1,4 @@
-#include "core/vlog_signal.h"
+#include "core/vlog.h"
 #include "geo2/catalogue/geo2_initializer.h"
 #include "geo2/catalogue/model_source.h"
 #include "geo2/items/datum_ellipsoid.h"

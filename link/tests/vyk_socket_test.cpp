@@ -2,7 +2,7 @@
 
 #include "core/number_text.h"
 #include "core/vlog.h"
-#include "core/vlog_signal.h"
+#include "core/vlog_listen.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +33,10 @@ public:
     {
         m_level = VLog::SetLevel(3);
         m_flags = VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
-        m_connection =
-            VLog::OnMessage().connect([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
-                std::lock_guard lock(m_mutex);
-                m_lines.push_back({severity, text});
-            });
+        m_connection = VLog::Listen([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
+            std::lock_guard lock(m_mutex);
+            m_lines.push_back({severity, text});
+        });
     }
     ~LogCapture()
     {
@@ -65,7 +64,7 @@ public:
 private:
     int m_level;
     int m_flags;
-    boost::signals2::scoped_connection m_connection;
+    VLog::Connection m_connection;
     std::mutex m_mutex;
     std::vector<std::pair<VLog::eSeverity, std::string>> m_lines;
 };

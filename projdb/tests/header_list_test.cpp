@@ -1,7 +1,7 @@
 #include "projdb/header_list.h"
 
 #include "core/vlog.h"
-#include "core/vlog_signal.h"
+#include "core/vlog_listen.h"
 #include "ipc/tests/ipc_test_support.h"
 #include "platform/units/units.h"
 #include "projdb/blockfile/block_file.h"
@@ -71,11 +71,10 @@ public:
     {
         VLog::SetFlags(m_flags | VLog::OutputSignal);
         VLog::SetLevel(3);
-        m_connection =
-            VLog::OnMessage().connect([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
-                if (severity == VLog::Warning)
-                    warnings.push_back(text);
-            });
+        m_connection = VLog::Listen([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
+            if (severity == VLog::Warning)
+                warnings.push_back(text);
+        });
     }
     ~LogCapture()
     {
@@ -88,7 +87,7 @@ public:
 private:
     int m_flags;
     int m_level;
-    boost::signals2::connection m_connection;
+    VLog::Connection m_connection;
 };
 
 std::vector<std::int32_t> EventOffsets(const CHdrList& list)

@@ -4,7 +4,7 @@
 #include "server/tests/server_test_support.h"
 
 #include "core/vlog.h"
-#include "core/vlog_signal.h"
+#include "core/vlog_listen.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ public:
     {
         m_level = VLog::SetLevel(4);
         m_flags = VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
-        m_connection = VLog::OnMessage().connect([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
+        m_connection = VLog::Listen([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
             std::lock_guard lock(m_mutex);
             m_entries.push_back({severity, text});
         });
@@ -99,7 +99,7 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<std::pair<VLog::eSeverity, std::string>> m_entries;
-    boost::signals2::connection m_connection;
+    VLog::Connection m_connection;
     int m_level = 0;
     int m_flags = 0;
 };

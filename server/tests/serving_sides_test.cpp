@@ -214,12 +214,14 @@ TEST_F(ServingSidesTest, CommandConnectionAloneGetsTheInitialMessagesInOrder)
 TEST_F(ServingSidesTest, ThirdCommandConnectionIsClientThreeAfterTheFirstTwoLeft)
 {
     Listen();
+    // Each leaves before the next comes: a client whose send fails closes in
+    // the pass that accepts the next, and the count would not grow.
     for (int i = 0; i < 2; ++i) {
         ASSERT_GE(ConnectCommand(), 0);
         ::close(peers.back());
         peers.pop_back();
+        ASSERT_TRUE(PassUntil([this] { return transmit.clients.empty(); }));
     }
-    ASSERT_TRUE(PassUntil([this] { return transmit.clients.empty(); }));
     const int fd = ConnectCommand();
     ASSERT_GE(fd, 0);
     EXPECT_EQ(transmit.clients.at(0)->clientNumber, 3);

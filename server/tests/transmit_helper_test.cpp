@@ -227,10 +227,7 @@ TEST_F(TransmitTest, SendThatCompletesAtOnceReturnsToIdleInOnePass)
     const int peer = loopback.Connect(helper);
     ASSERT_GE(peer, 0);
     CTxClientSocket& client = *helper.clients[0];
-    helper.ServiceClients();
-    EXPECT_EQ(client.state, 16);
-    helper.ServiceClients();
-    EXPECT_EQ(client.state, 5);
+    // Taken, encoded and sent in the pass that finds it queued.
     helper.ServiceClients();
     EXPECT_EQ(client.state, 0);
     EXPECT_TRUE(client.sendBuffer.empty());
@@ -291,8 +288,7 @@ TEST_F(TransmitTest, CommandThatCannotBeEncodedClosesTheConnection)
     while (client.Pop(record)) {
     }
     client.Push(24, false);
-    helper.ServiceClients(); // idle -> dequeue
-    helper.ServiceClients(); // cannot encode
+    helper.ServiceClients(); // idle -> dequeue -> cannot encode
     EXPECT_EQ(client.state, 14);
     EXPECT_EQ(server_test::CountMessages("[E] [Tx] Unable to encode command '24'"), 1);
     ASSERT_EQ(helper.clients.size(), 1u);
@@ -321,9 +317,7 @@ TEST_F(TransmitTest, SendErrorClosesTheClient)
     ASSERT_GE(peer, 0);
     CTxClientSocket& client = *helper.clients[0];
     client.socket->Close(); // nothing can be sent any more
-    helper.ServiceClients();
-    helper.ServiceClients();
-    helper.ServiceClients();
+    helper.ServiceClients(); // taken, encoded and tried in one pass
     EXPECT_EQ(client.state, 14);
     EXPECT_TRUE(server_test::HasMessageStartingWith("[E] [Tx] Send to '"));
     EXPECT_EQ(server_test::CountMessages("[E] [Tx] send asyncFailed"), 1);

@@ -2,14 +2,14 @@
 
 #include "core/fs_paths.h"
 #include "core/unicode.h"
-#include "core/vlog_signal.h"
+#include "core/vlog_listen.h"
+#include "ipc/ipc_event.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/mfc/carchive.h"
 #include "platform/mfc/cfile.h"
 #include "platform/registry/registry.h"
 #include "settings/project_metadata.h"
 #include "settings/project_services.h"
-#include "ipc/ipc_event.h"
 #include "settings/tests/registry_test_fixture.h"
 #include "settings/vyk_registry.h"
 
@@ -560,7 +560,7 @@ TEST_F(ProjectSettingsTest, WatcherStopsPromptlyWhileRetrying)
     std::atomic<int> failedLoads{0};
     const int flags = VLog::GetFlags();
     VLog::SetFlags(flags | VLog::OutputSignal);
-    const auto connection = VLog::OnMessage().connect([&](const CVYKTime&, VLog::eSeverity severity, const std::string&) {
+    const auto connection = VLog::Listen([&](const CVYKTime&, VLog::eSeverity severity, const std::string&) {
         if (severity == VLog::Error)
             ++failedLoads;
     });

@@ -1,7 +1,7 @@
 #include "ui/label.h"
 
 #include "core/vlog.h"
-#include "core/vlog_signal.h"
+#include "core/vlog_listen.h"
 #include "platform/gui/cdialog.h"
 
 #include <QtCore/QUrl>
@@ -171,8 +171,8 @@ TEST_F(LabelTest, LinksOpenOnlyWebAndMailAddresses)
     std::vector<std::string> logged;
     const int level = VLog::SetLevel(3);
     const int flags = VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
-    auto connection = VLog::OnMessage().connect(
-        [&](const CVYKTime&, VLog::eSeverity, const std::string& text) { logged.push_back(text); });
+    auto connection =
+        VLog::Listen([&](const CVYKTime&, VLog::eSeverity, const std::string& text) { logged.push_back(text); });
     for (const char* target : {"/bin/sh", "file:///etc/passwd"}) {
         CLabel bad(target);
         bad.resize(100, 20);

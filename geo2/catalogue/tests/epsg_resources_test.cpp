@@ -3,7 +3,7 @@
 #include "geo2/catalogue/tests/catalogue_environment.h"
 
 #include "core/vlog.h"
-#include "core/vlog_signal.h"
+#include "core/vlog_listen.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ public:
     {
         VLog::SetFlags(flags_ | VLog::OutputSignal);
         VLog::SetLevel(2);
-        connection_ = VLog::OnMessage().connect([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
+        connection_ = VLog::Listen([this](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
             std::lock_guard guard(lock_);
             lines_.emplace_back(severity, text);
         });
@@ -56,7 +56,7 @@ private:
     int level_;
     std::mutex lock_;
     std::vector<std::pair<VLog::eSeverity, std::string>> lines_;
-    boost::signals2::connection connection_;
+    VLog::Connection connection_;
 };
 
 std::string epsg_4326(geodetic_resources& held)
