@@ -178,7 +178,13 @@ void nadcon_loader::register_prototype()
 
 void nadcon_loader::set_file_name(const std::string& name)
 {
-    const auto wide = WidenString(name);
+    const auto widened = widened_name(name);
+    if (!widened) {
+        // No text in the code page: no such file here.
+        grid_loader::set_file_name(std::string());
+        return;
+    }
+    const std::u16string& wide = *widened;
     const auto folder = WideToUtf8(settings::folder_path(folder_nadcon));
     const auto path = Contains(name, folder, true) ? settings::find_file_path(wide, folder_none)
                                                    : settings::find_file_path(wide, folder_nadcon);

@@ -50,9 +50,25 @@ const std::string& loader::file_name() const
     return file_name_;
 }
 
+std::optional<std::u16string> loader::widened_name(const std::string& name)
+{
+    try {
+        return WidenString(name);
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+}
+
 std::string loader::resolve_file_name(const std::string& name)
 {
-    const auto wide = WidenString(name);
+    // A name that is no text in the code page names no file on this system.
+    const auto widened = widened_name(name);
+    if (!widened) {
+        found = false;
+        fail_unless_quiet(name);
+        return name;
+    }
+    const std::u16string& wide = *widened;
     const auto folder = settings::find_file(wide);
     const auto result = to_system_path(JoinPath(folder, wide)).string();
     if (!file_exists(boost::filesystem::path(result))) {

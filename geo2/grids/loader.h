@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Vyk::geo2 {
@@ -29,8 +30,8 @@ public:
     // Registers a prototype of the concrete class with the loader registry.
     virtual void register_prototype() = 0;
     // Resolves the name and stores it when it differs. Throws file_not_found
-    // when the file is missing and quiet_fail is 0; std::system_error when the
-    // name cannot be widened.
+    // when the file is missing (a name that is no text in the code page
+    // included) and quiet_fail is 0.
     virtual void set_file_name(const std::string& name);
     // The stored (resolved) name. Never fails.
     virtual const std::string& file_name() const;
@@ -41,6 +42,9 @@ public:
     std::string resolve_file_name(const std::string& name);
     // Throws file_not_found (name) when quiet_fail is 0; else returns.
     static void fail_unless_quiet(const std::string& name);
+    // The name widened as the file layer widens it; nullopt for bytes that
+    // are no text in the code page (invalid UTF-8 under 65001). Never fails.
+    static std::optional<std::u16string> widened_name(const std::string& name);
 
     bool loaded = false;
     bool found = true;

@@ -5,6 +5,7 @@
 #include "geo2/operations/geo_error.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace Vyk::geo2::test {
@@ -32,6 +33,37 @@ TEST_F(grid_loader_base, MissingNamesThrowOnlyWhenNotQuiet)
         EXPECT_NE(std::string(error.what()).find("no_such_grid.gtx"), std::string::npos);
     }
     EXPECT_FALSE(strict.found);
+}
+
+// Under UTF-8 a name whose bytes are no UTF-8 (a file name from another
+// system) is a missing file, never an exception of the text layer.
+TEST_F(grid_loader_base, NamesThatAreNoTextAreMissingFiles)
+{
+    struct Utf8CodePage
+    {
+        Utf8CodePage() { setenv("VYK_ANSI_CODEPAGE", "65001", 1); }
+        ~Utf8CodePage() { unsetenv("VYK_ANSI_CODEPAGE"); }
+    } utf8;
+    const std::string name = "bad\xff\xfe.gtx";
+    {
+        gtx_loader quiet;
+        EXPECT_NO_THROW(quiet.set_file_name(name));
+        EXPECT_FALSE(quiet.found);
+        EXPECT_FALSE(quiet.prepare());
+        nadcon_loader nadcon;
+        EXPECT_NO_THROW(nadcon.set_file_name("bad\xff.las"));
+        EXPECT_FALSE(nadcon.prepare());
+    }
+    settings::set("loader_quiet_fail", u"0");
+    gtx_loader strict;
+    try {
+        strict.resolve_file_name(name);
+        FAIL() << "no exception";
+    } catch (const file_not_found& error) {
+        EXPECT_EQ(error.file_name, name);
+    } catch (const std::exception& error) {
+        FAIL() << "not a missing file: " << error.what();
+    }
 }
 
 TEST_F(grid_loader_base, NamesAreFoundInTheResourceFolders)

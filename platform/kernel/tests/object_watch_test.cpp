@@ -136,8 +136,9 @@ TEST_F(ObjectWatchTest, SemaphoresHandedBackAndForthBetweenProcessesWakeEveryWai
             }
             return 0;
         });
-        if (watched)
+        if (watched) {
             ASSERT_TRUE(watch.Add(toParent));
+        }
         int answered = 0;
         for (; answered < kTrips; ++answered) {
             if (!ReleaseSemaphore(toChild, 1, nullptr))
