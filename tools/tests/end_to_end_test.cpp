@@ -148,6 +148,18 @@ protected:
     // Skips the case when the build has no controller program.
     static bool HasController() { return std::string(VYK_TALLYVANE) != ""; }
 
+    // The usual end of a road: Tallyvane quits, then the simulator exits
+    // with its server; both end with 0.
+    static void EndRoad(StandInProcess& tallyvane, StandInProcess& acq)
+    {
+        tallyvane.Send("quit");
+        EXPECT_EQ(tallyvane.Wait(60s), 0) << tallyvane.Output();
+        acq.Send("exit");
+        EXPECT_GE(acq.WaitFor("exited 0", 60s), 0) << acq.Output();
+        acq.CloseInput();
+        EXPECT_EQ(acq.Wait(60s), 0);
+    }
+
     // tallyvane runs headless unless window is set: then with its main
     // window on the offscreen platform.
     std::unique_ptr<StandInProcess> StartTallyvane(const Environment& extra = {}, bool window = false)
@@ -609,12 +621,7 @@ TEST_F(RoadTest, VesselPositionThroughTheControllerIsProjsWithinAMillimetre)
     EXPECT_NEAR(easting, projEasting, 0.001) << line << "\n" << proj[0];
     EXPECT_NEAR(northing, projNorthing, 0.001) << line << "\n" << proj[0];
 
-    tallyvane->Send("quit");
-    EXPECT_EQ(tallyvane->Wait(60s), 0) << tallyvane->Output();
-    acq->Send("exit");
-    EXPECT_GE(acq->WaitFor("exited 0"), 0) << acq->Output();
-    acq->CloseInput();
-    EXPECT_EQ(acq->Wait(60s), 0);
+    EndRoad(*tallyvane, *acq);
 }
 
 // Outside the test tree the controller takes the spheroid codes from the
@@ -661,12 +668,7 @@ TEST_F(RoadTest, NadconGridAttachesByTheSpheroidCodesBesideTheProgram)
         EXPECT_EQ(line.find("correct geodetic datums"), std::string::npos) << line;
     }
 
-    tallyvane->Send("quit");
-    EXPECT_EQ(tallyvane->Wait(60s), 0) << tallyvane->Output();
-    acq->Send("exit");
-    EXPECT_GE(acq->WaitFor("exited 0"), 0) << acq->Output();
-    acq->CloseInput();
-    EXPECT_EQ(acq->Wait(60s), 0);
+    EndRoad(*tallyvane, *acq);
 }
 
 // A set-up the transformer cannot use is refused with one error line naming
@@ -711,12 +713,7 @@ TEST_F(RoadTest, RefusedGeodeticSetupIsNamedAndTheNextGoodOneClearsIt)
         errors += line.find("[E]") != std::string::npos ? 1 : 0;
     EXPECT_EQ(errors, 2) << tallyvane->Output();
 
-    tallyvane->Send("quit");
-    EXPECT_EQ(tallyvane->Wait(60s), 0) << tallyvane->Output();
-    acq->Send("exit");
-    EXPECT_GE(acq->WaitFor("exited 0"), 0) << acq->Output();
-    acq->CloseInput();
-    EXPECT_EQ(acq->Wait(60s), 0);
+    EndRoad(*tallyvane, *acq);
 }
 
 // The main road with both programs' windows open (offscreen): data and the
@@ -889,12 +886,7 @@ TEST_F(RoadTest, KilledServerIsRestartedAndTheRoadRecovers)
         moved = NewestRaw(remote) != newest;
     EXPECT_TRUE(moved);
 
-    tallyvane->Send("quit");
-    EXPECT_EQ(tallyvane->Wait(60s), 0) << tallyvane->Output();
-    acq->Send("exit");
-    EXPECT_GE(acq->WaitFor("exited 0", 60s), 0) << acq->Output();
-    acq->CloseInput();
-    EXPECT_EQ(acq->Wait(60s), 0);
+    EndRoad(*tallyvane, *acq);
     EXPECT_TRUE(BothNamespacesClean());
 }
 
@@ -984,12 +976,7 @@ TEST_F(RoadTest, ADamagedBufferIsLoggedOnceWhileTheOthersGoOn)
         resultChanged = Dump("SIM_RESULT", remote) != result;
     EXPECT_TRUE(resultChanged);
 
-    tallyvane->Send("quit");
-    EXPECT_EQ(tallyvane->Wait(60s), 0) << tallyvane->Output();
-    acq->Send("exit");
-    EXPECT_GE(acq->WaitFor("exited 0", 60s), 0) << acq->Output();
-    acq->CloseInput();
-    EXPECT_EQ(acq->Wait(60s), 0);
+    EndRoad(*tallyvane, *acq);
     const std::vector<std::string> lines = acq->Lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [&](const std::string& line) { return line.find(damage) != std::string::npos; }),
