@@ -161,6 +161,15 @@ void grid_loader::take_loaded_state(const grid_loader& other)
     window_size = other.window_size;
 }
 
+void grid_loader::take_whole_read()
+{
+    loaded = true;
+    loaded_x_axis = x_axis;
+    loaded_y_axis = y_axis;
+    window_origin = {0, 0};
+    window_size = {columns, rows};
+}
+
 grid_loader& grid_loader::operator=(const grid_loader& other)
 {
     if (this == &other)
