@@ -14,6 +14,8 @@
 class CNadConShift : public CDatumShift
 {
 public:
+    // Geographic in and out: the transformer needs no geocentric round trip.
+    CNadConShift() { m_coordinateKind = 1; }
     int Prepare() override;
     void GeographicToGeographic(const CGeographicPoint& in, CGeographicPoint& out) override;
     void GeographicToGeocentric(const CGeographicPoint& in, CGeocentricPoint& out) override;
@@ -33,6 +35,8 @@ private:
 class CNTv2Shift : public CDatumShift
 {
 public:
+    // Geographic in and out: the transformer needs no geocentric round trip.
+    CNTv2Shift() { m_coordinateKind = 1; }
     int Prepare() override;
     void GeographicToGeographic(const CGeographicPoint& in, CGeographicPoint& out) override;
     void GeographicToGeocentric(const CGeographicPoint& in, CGeocentricPoint& out) override;
@@ -77,6 +81,8 @@ private:
 class COSIOSNIShift : public CDatumShift
 {
 public:
+    // Geographic in and out: the transformer needs no geocentric round trip.
+    COSIOSNIShift() { m_coordinateKind = 1; }
     int Prepare() override;
     void GeographicToGeographic(const CGeographicPoint& in, CGeographicPoint& out) override;
     void GeographicToGeocentric(const CGeographicPoint& in, CGeocentricPoint& out) override;

@@ -192,7 +192,8 @@ BENCHMARK(BM_WindowedEgm96Random);
 // on the same grid and answering the same point, in turn in one timed loop
 // after both answers agree within 1 mm. Argument 1: the original has answered
 // a point, so its grid is read and the copy shares it; 0: the original has
-// read nothing, so each copy reads the grid itself.
+// read nothing, so the first copy's answer reads the grid once for the
+// original and every later copy.
 void BM_CopyOperationFirstPointBesideProjCreateFirstPoint(benchmark::State& state)
 {
     geo2::grid_height_operation op(kModelKind, 0, -1, "gtx", {}, 0.0, Grid("egm96_15.gtx"));

@@ -124,6 +124,14 @@ void grid_2d_loader::take_loaded_state(const grid_2d_loader& other)
         second_->take_loaded_state(*other.second_);
 }
 
+void grid_2d_loader::take_whole_read()
+{
+    if (first_)
+        first_->take_whole_read();
+    if (second_)
+        second_->take_whole_read();
+}
+
 bool grid_2d_loader::is_loaded() const
 {
     if (!first_)

@@ -35,6 +35,8 @@ public:
     void reset();
     // grid_loader::take_loaded_state for each loader both facades hold. Never fails.
     void take_loaded_state(const grid_2d_loader& other);
+    // grid_loader::take_whole_read for each loader. Never fails.
+    void take_whole_read();
     // init of both loaders. Never fails.
     void init();
     // Unit settings, then the headers; the result of the last prepare. Throws

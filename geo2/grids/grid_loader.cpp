@@ -161,6 +161,15 @@ void grid_loader::take_loaded_state(const grid_loader& other)
     window_size = other.window_size;
 }
 
+void grid_loader::take_whole_read()
+{
+    loaded = true;
+    loaded_x_axis = x_axis;
+    loaded_y_axis = y_axis;
+    window_origin = {0, 0};
+    window_size = {columns, rows};
+}
+
 grid_loader& grid_loader::operator=(const grid_loader& other)
 {
     if (this == &other)
@@ -324,6 +333,9 @@ bool grid_loader::open_file()
         return true;
     boost::system::error_code error;
     if (boost::filesystem::is_regular_file(boost::filesystem::path(file_name_), error)) {
+        // Unbuffered: every read here is one run of records after a seek, and
+        // a buffer would copy a page of the file for each run.
+        stream.rdbuf()->pubsetbuf(nullptr, 0);
         stream.open(file_name_, std::ios::in | std::ios::binary);
         if (stream.is_open()) {
             stream.clear();

@@ -84,6 +84,9 @@ public:
     // axes) without reading, for a copy of a shift that keeps the values
     // already read. Never fails.
     void take_loaded_state(const grid_loader& other);
+    // The state a whole-grid read leaves, for a copy whose shared values a
+    // sibling copy has read. Never fails.
+    void take_whole_read();
     // Closes the stream and unloads when the resolved name changes. Throws as loader::set_file_name.
     void set_file_name(const std::string& name) override;
 

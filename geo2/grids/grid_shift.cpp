@@ -181,6 +181,8 @@ grid_height_shift::grid_height_shift(const grid_height_shift& other)
         file_loader->take_loaded_state(*other.file_loader);
         return;
     }
+    if (file_loader && !other.is_windowed())
+        return;
     own_interpolator(other, false);
     if (null_value.value != 0.0)
         offset.grid().set_check(grid_mask_check(null_value.value));
@@ -226,11 +228,18 @@ void grid_height_shift::load_all()
 {
     if (!file_loader || file_loader->loaded)
         return;
-    std::vector<double> values;
-    if (file_loader->read_all(values)) {
-        set_geometry(file_loader->x_axis, file_loader->y_axis, false);
-        fill_from(values);
-    }
+    auto& l = *file_loader;
+    read_whole_once(
+        l.x_axis, l.y_axis,
+        [&] {
+            std::vector<double> values;
+            if (!l.read_all(values))
+                return false;
+            set_geometry(l.x_axis, l.y_axis, false);
+            fill_from(values);
+            return true;
+        },
+        [&] { l.take_whole_read(); });
 }
 
 void grid_height_shift::load_window_around(const point3& position)
@@ -304,6 +313,8 @@ grid_position_shift::grid_position_shift(const grid_position_shift& other)
         loader_2d.take_loaded_state(other.loader_2d);
         return;
     }
+    if (loader_2d.has_loader() && !other.is_windowed())
+        return;
     own_interpolator(other, false);
     if (null_value.x != 0.0 || null_value.y != 0.0)
         offset.grid().set_check(grid_mask_check(null_value.x));
@@ -348,14 +359,20 @@ void grid_position_shift::load_all()
 {
     if (!loader_2d.has_loader() || loader_2d.is_loaded())
         return;
-    xy_pairs pairs;
-    if (loader_2d.read_data(pairs)) {
-        set_geometry(loader_2d.x_limits(), loader_2d.y_limits(), false);
-        std::vector<vertex<double>> values(pairs.size());
-        for (std::size_t i = 0; i < pairs.size(); ++i)
-            values[i] = {pairs[i].first, pairs[i].second};
-        fill(values);
-    }
+    read_whole_once(
+        loader_2d.x_limits(), loader_2d.y_limits(),
+        [&] {
+            xy_pairs pairs;
+            if (!loader_2d.read_data(pairs))
+                return false;
+            set_geometry(loader_2d.x_limits(), loader_2d.y_limits(), false);
+            std::vector<vertex<double>> values(pairs.size());
+            for (std::size_t i = 0; i < pairs.size(); ++i)
+                values[i] = {pairs[i].first, pairs[i].second};
+            fill(values);
+            return true;
+        },
+        [&] { loader_2d.take_whole_read(); });
 }
 
 void grid_position_shift::load_window_around(const point3& position)

@@ -4,10 +4,11 @@
 // file on demand: the whole grid once, or a window of nodes around the point
 // when the grid is larger than the memory budget. Containment always tests
 // the bounds of the file header, never the loaded window. A copy of a grid
-// shift owns its loader and reads no file for what the original has read: a
-// whole grid already read is shared (it is never written again, so copies
-// read it side by side); a window already read is copied, and each copy then
-// moves its own window; a grid not yet read is read by each copy on its own.
+// shift owns its loader and shares the whole grid with the original: whichever
+// of them needs it first reads it once, under a lock they share, for all of
+// them (it is never written again, so copies on other threads read it side
+// by side). A window already read is copied, and each copy then moves its
+// own window.
 #include "geo2/grids/grid.h"
 #include "geo2/grids/grid_2d_loader.h"
 #include "geo2/grids/grid_loader.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -273,6 +275,7 @@ protected:
     void own_interpolator(const grid_shift& other, bool keep_values)
     {
         const interpolator& theirs = other.offset.grid();
+        whole_ = std::make_shared<whole_read_state>();
         if (keep_values) {
             offset.share(std::make_shared<interpolator>(theirs));
             return;
@@ -307,7 +310,36 @@ protected:
         source_kind_ = target_kind_ = kind;
     }
 
+    // The whole grid once for this shift and every copy sharing its
+    // interpolator: read (the loader's whole read and the fill, true on
+    // success) runs under the shared lock unless one of them has read it;
+    // then this shift only takes the geometry of the axes x and y and adopt
+    // marks its loader read. Throws what read throws.
+    template <class Read, class Adopt>
+    void read_whole_once(const grid_axis& x, const grid_axis& y, Read&& read, Adopt&& adopt)
+    {
+        const std::lock_guard<std::mutex> lock(whole_->mutex);
+        if (!whole_->read) {
+            whole_->read = read();
+            return;
+        }
+        bounded_shift::set_bounds(x.min, x.max, x.step, y.min, y.max, y.step);
+        x_step = x.step;
+        y_step = y.step;
+        column_count = axis_nodes(x);
+        row_count = axis_nodes(y);
+        adopt();
+    }
+
 private:
+    struct whole_read_state
+    {
+        std::mutex mutex;
+        bool read = false;
+    };
+    // Shared with the interpolator: whether its whole grid has been read.
+    std::shared_ptr<whole_read_state> whole_ = std::make_shared<whole_read_state>();
+
     void copy_grid_fields(const grid_shift& other)
     {
         x_step = other.x_step;
@@ -316,6 +348,7 @@ private:
         row_count = other.row_count;
         null_value = other.null_value;
         offset.share(other.offset.shared());
+        whole_ = other.whole_;
     }
 };
 
@@ -329,8 +362,8 @@ public:
     // Takes a clone of the loader and reads its header. Throws what the
     // loader's prepare throws (file_not_found when not quiet).
     explicit grid_height_shift(const grid_loader& source);
-    // Clones the loader; keeps what other has read (see the top of the file),
-    // else reads the header. Throws as above.
+    // Clones the loader; shares or copies what other has read or will read
+    // (see the top of the file). Throws as above.
     grid_height_shift(const grid_height_shift& other);
     ~grid_height_shift() override;
 

@@ -89,6 +89,24 @@ TEST_F(GridShifts, FactoryClassByShiftType)
     }
 }
 
+// The grid shifts take and give geographic points, so the transformer hands
+// them geographic points without a geocentric round trip on each side.
+TEST_F(GridShifts, GridShiftsAreGeographic)
+{
+    CEllipsoid a = Wgs84();
+    CEllipsoid b = ShiftEllipsoid("International 1924", 6378388.0, 297.0);
+    const struct
+    {
+        int type;
+        int kind;
+    } cases[] = {{2, 1}, {3, 1}, {7, 1}, {9, 1}, {12, 1}, {6, 2}, {16, 2}};
+    for (const auto& c : cases) {
+        const auto shift = CreateOfType(c.type, 0, &a, &b);
+        ASSERT_NE(shift, nullptr) << c.type;
+        EXPECT_EQ(shift->GetCoordinateKind(), c.kind) << c.type;
+    }
+}
+
 TEST_F(GridShifts, FactoryMovesParametersToTheEpoch)
 {
     DatumTransformationRecord record, rates, out;

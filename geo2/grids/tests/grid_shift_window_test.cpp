@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace Vyk::geo2::test {
 
@@ -144,6 +147,60 @@ TEST_F(grid_shift_window_test, CopiesKeepTheGridAlreadyReadAndReadNoFile)
     EXPECT_EQ(copied.y, before.y);
     const grid_position_operation fresh(model_kind, 0, -1, "ntv2", {}, 0.0, shifts);
     EXPECT_NE(fresh.clone()->forward(p).x, before.x);
+}
+
+// An original and the copies made before any of them read the grid read it
+// once for all: whichever answers first reads it; the file is then rewritten,
+// and the others still answer from that read. Copies on threads of their own
+// answer alike.
+TEST_F(grid_shift_window_test, CopiesOfAnUnreadGridReadItOnceForAll)
+{
+    using namespace grid_shift_window_test_detail;
+    grid_lattice g;
+    g.columns = 8;
+    g.rows = 6;
+    g.null_nodes.clear();
+    const auto constant = [&](float value) { return gtx_of(g, [value](int, int) { return value; }); };
+    const auto p = at_radians(3.0 / deg, 50.5 / deg, 100.0);
+
+    const auto heights = grid_file("once.gtx", constant(30.0f));
+    grid_height_operation original(model_kind, 0, -1, "gtx", {}, 0.0, heights);
+    auto first = original.clone();
+    auto second = original.clone();
+    ASSERT_NEAR(first->forward(p).z, 70.0, 1e-9);
+    grid_file("once.gtx", constant(40.0f));
+    EXPECT_NEAR(original.forward(p).z, 70.0, 1e-9);
+    EXPECT_NEAR(second->forward(p).z, 70.0, 1e-9);
+    EXPECT_NEAR(original.clone()->forward(p).z, 70.0, 1e-9);
+
+    ntv2_subgrid sub;
+    sub.grid = g;
+    ntv2_options options;
+    options.shift_factor = 0.001;
+    const auto shifts = grid_file("once.gsb", ntv2_file({sub}, options));
+    grid_position_operation unread(model_kind, 0, -1, "ntv2", {}, 0.0, shifts);
+    auto copy = unread.clone();
+    const position_item read = copy->forward(p);
+    ASSERT_TRUE(read.has_value());
+    options.shift_factor = 0.002;
+    grid_file("once.gsb", ntv2_file({sub}, options));
+    const position_item later = unread.forward(p);
+    EXPECT_EQ(later.x, read.x);
+    EXPECT_EQ(later.y, read.y);
+
+    grid_file("once.gtx", constant(30.0f));
+    const grid_height_operation fresh(model_kind, 0, -1, "gtx", {}, 0.0, heights);
+    std::vector<std::unique_ptr<operation>> copies;
+    for (int n = 0; n < 4; ++n)
+        copies.push_back(fresh.clone());
+    std::vector<double> answers(copies.size());
+    std::vector<std::thread> threads;
+    for (std::size_t n = 0; n < copies.size(); ++n)
+        threads.emplace_back([&, n] { answers[n] = copies[n]->forward(p).z; });
+    for (auto& t : threads)
+        t.join();
+    for (const double z : answers)
+        EXPECT_NEAR(z, 70.0, 1e-9);
 }
 
 // A windowed copy starts with its original's window and moves its own window
