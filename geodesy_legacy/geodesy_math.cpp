@@ -1,6 +1,7 @@
 #include "geodesy_legacy/geodesy_math.h"
 
 #include "geo2/items/dms_angle.h"
+#include "geo2/operations/geodesic.h"
 #include "geo2/transforms/projections/conformal_latitude_solver.h"
 
 #include <algorithm>
@@ -262,7 +263,8 @@ void GeodesicInverse(const CEllipsoid& ellipsoid, double lat1, double lon1, doub
     double sigma1 = lon1;
     double sigma2 = lon1;
     double cosAlpha0 = 1.0;
-    for (int pass = 0; pass < kGeodesicPasses; ++pass) {
+    bool settled = false;
+    for (int pass = 0; pass < kGeodesicPasses && !settled; ++pass) {
         double arc = 0.0;
         SphericalInverse(beta1, lon1, beta2, omega, arc, az1, az2);
         const double sinAlpha0 = std::sin(az1) * cosBeta1;
@@ -275,8 +277,20 @@ void GeodesicInverse(const CEllipsoid& ellipsoid, double lat1, double lon1, doub
         const double correction = GeodesicSeries(1, ep2, a / b, cosAlpha0, sigma1, sigma2, tolerance);
         const double r = omega - lon2 - std::fabs(correction) * sinAlpha0 * b / a;
         omega -= r;
-        if (std::fabs(r) <= tolerance)
-            break;
+        settled = std::fabs(r) <= tolerance;
+    }
+    if (!settled) {
+        // Nearly antipodal points and long equatorial lines: the longitude
+        // iteration does not settle and its last pass is not the shortest
+        // line. Newton's method on the direct problem finds it.
+        const Vyk::geo2::ellipsoid shape = Vyk::geo2::ellipsoid::from_axes(a, b);
+        const Vyk::geo2::point3 first{lon1, lat1, 0.0};
+        const Vyk::geo2::point3 second{lon2, lat2, 0.0};
+        const Vyk::geo2::distance_and_azimuth line = Vyk::geo2::geodesic_inverse_on_ellipsoid(shape, first, second);
+        s = line.distance;
+        az1 = line.azimuth;
+        az2 = Vyk::geo2::geodesic_inverse_on_ellipsoid(shape, second, first).azimuth;
+        return;
     }
     s = std::fabs(GeodesicSeries(0, ep2, a / b, cosAlpha0, sigma1, sigma2, tolerance)) * b;
     NormalizeAngle2Pi(az1);

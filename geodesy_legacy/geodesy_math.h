@@ -13,8 +13,9 @@
 // The geodesics integrate on the auxiliary sphere by the binomial series of
 // sqrt(1 + e'^2 cos^2 a0 sin^2 s) (terms up to n = 20). They are accurate to
 // well below a millimetre for lines that are not nearly antipodal; near the
-// antipode the inverse's longitude iteration does not converge within its 25
-// passes and returns the last pass (finite, but not the shortest line).
+// antipode, where the inverse's longitude iteration does not settle within
+// its 25 passes, the inverse takes the shortest line from geo2's Newton
+// solution on the direct problem (within a millimetre of GeodSolve).
 #include "geodesy_legacy/ellipsoid.h"
 
 #include <cstdint>

@@ -201,17 +201,43 @@ TEST(GeodesyMath, GeodesicsAtThePolesAgreeWithGeod)
     }
 }
 
-TEST(GeodesyMath, NearAntipodalLinesStayFinite)
+enum class geodsolve_kind { antipodal, equatorial, meridional };
+
+struct geodsolve_case
 {
-    // GeodSolve: 19959679.267 m. The series iteration stops after its 25
-    // passes short of the shortest line (see the header).
+    geodsolve_kind kind;
+    double lat1, lon1, lat2, lon2;
+    double distance;
+    double azimuth; // degrees, (-180, 180]
+};
+
+const geodsolve_case kGeodSolveCases[] = {
+#include "geo2/operations/tests/geodesic_geodsolve_cases.inc"
+};
+
+// Nearly antipodal pairs, long equatorial lines and opposite meridians, where
+// the longitude iteration need not settle: the shortest line all the same,
+// within 1 mm and 1e-9 degrees of GeodSolve (the table geo2's geodesic test
+// uses).
+TEST(GeodesyMath, LongLinesAgreeWithGeodSolve)
+{
     const CEllipsoid wgs84 = Wgs84();
+    const char* const names[] = {"antipodal", "equatorial", "meridional"};
+    for (const geodsolve_case& c : kGeodSolveCases) {
+        SCOPED_TRACE(testing::Message() << names[static_cast<int>(c.kind)] << " (" << c.lat1 << ", " << c.lon1
+                                        << ") to (" << c.lat2 << ", " << c.lon2 << ")");
+        double s = 0, az1 = 0, az2 = 0;
+        GeodesicInverse(wgs84, c.lat1 * kDeg, c.lon1 * kDeg, c.lat2 * kDeg, c.lon2 * kDeg, kGeodesicTolerance, s, az1,
+                        az2);
+        EXPECT_NEAR(s, c.distance, 1e-3);
+        if (std::fabs(c.lat1) == 90.0)
+            continue; // every azimuth leaves a pole
+        EXPECT_NEAR(std::remainder(az1 / kDeg - c.azimuth, 360.0), 0.0, 1e-9);
+    }
+    // GeodSolve: 19959679.267 m; the iteration alone stopped short of it.
     double s = 0, az1 = 0, az2 = 0;
     GeodesicInverse(wgs84, -41.32 * kDeg, 174.81 * kDeg, 40.96 * kDeg, -5.50 * kDeg, kGeodesicTolerance, s, az1, az2);
-    EXPECT_TRUE(std::isfinite(s));
-    EXPECT_TRUE(std::isfinite(az1));
-    EXPECT_TRUE(std::isfinite(az2));
-    EXPECT_GT(s, 1.9e7);
+    EXPECT_NEAR(s, 19959679.267, 1e-3);
 }
 
 TEST(GeodesyMath, GeodesicSeriesAlongTheEquator)
