@@ -426,7 +426,7 @@ void ProjPolyconic::SolveForward(double x, double y, double& lat, double& dLon) 
         ry = y - fy;
     };
     const double a = m_pEllipsoid->GetA();
-    // The Part's answer and the equator's first approximation (y = a dlon,
+    // The one-dimensional iteration's answer and the equator's first approximation (y = a dlon,
     // x = M(phi) + a dlon^2 phi / 2); Newton's steps from the nearer.
     double rx = 0.0, ry = 0.0;
     residual(lat, dLon, rx, ry);
