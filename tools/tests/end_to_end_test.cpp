@@ -561,16 +561,11 @@ TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
     EXPECT_TRUE(BothNamespacesClean()) << ::testing::PrintToString(RoadObjectsOf(surveyNamespace))
                                        << ::testing::PrintToString(RoadObjectsOf(remoteNamespace));
     // The project's geodesy was set up, and nothing went wrong, so nobody
-    // logged an error (but a port that another program on this machine held
-    // for a moment, which the server reports and retries).
+    // logged an error.
     EXPECT_GE(tallyvane->WaitFor(kProjectSetupLine, 0s), 0) << tallyvane->Output();
-    for (const auto* program : {acq.get(), tallyvane.get()}) {
-        for (const std::string& line : program->Lines()) {
-            if (line.find("returned error 98 = 'Address already in use', retrying") == std::string::npos) {
-                EXPECT_EQ(line.find("[E]"), std::string::npos) << line;
-            }
-        }
-    }
+    for (const auto* program : {acq.get(), tallyvane.get()})
+        for (const std::string& line : program->Lines())
+            EXPECT_EQ(line.find("[E]"), std::string::npos) << line;
 }
 
 // The vessel's last position, converted by Tallyvane's transformer from the
