@@ -156,10 +156,13 @@ TEST_F(SystemReportTest, ReportsAreMergedAndDeleted)
 
 TEST_F(SystemReportTest, UnwritableFolderGivesFalse)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    stdfs::permissions(folder, stdfs::perms::owner_read | stdfs::perms::owner_exec);
-    EXPECT_FALSE(CreateSystemReport(folder.c_str()));
+    // Nobody, root included, creates files in /proc.
+    EXPECT_FALSE(CreateSystemReport("/proc"));
+    // A folder without write permission stops everyone but root.
+    if (geteuid() != 0) {
+        stdfs::permissions(folder, stdfs::perms::owner_read | stdfs::perms::owner_exec);
+        EXPECT_FALSE(CreateSystemReport(folder.c_str()));
+    }
 }
 
 TEST_F(SystemReportTest, MissingFolderGivesFalse)

@@ -237,8 +237,8 @@ TEST(Privileges, NamesMapOntoCapabilities)
     EXPECT_FALSE(HasPrivileges({CString("SeSystemtimePrivilege"), CString("NoSuchPrivilege")}));
     EXPECT_TRUE(HasPrivileges({}));
 
-    if (!HasPrivilege("SeSystemtimePrivilege"))
-        GTEST_SKIP() << "this process does not hold CAP_SYS_TIME";
+    // The tests run as root (CI does): the capability is there to test.
+    ASSERT_TRUE(HasPrivilege("SeSystemtimePrivilege")) << "this process does not hold CAP_SYS_TIME";
     const unsigned long long timeOnly = 1ull << CAP_SYS_TIME;
     // In a child: held but not effective still counts; not permitted does not.
     EXPECT_EXIT(

@@ -500,8 +500,7 @@ TEST_F(RoadTest, AcquisitionStandInRestartsAServerThatEndedWithoutExit)
 
 TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
 {
-    if (!HasController())
-        GTEST_SKIP() << "no controller program in this build";
+    ASSERT_TRUE(HasController()) << "no controller program in this build";
     auto acq = StartAcqSim({"--init"});
     ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
     auto tallyvane = StartTallyvane({{"VYK_DISPLAY_STUB_MAINLINE", "1"}});
@@ -573,8 +572,7 @@ TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
 // shift and projection within a millimetre.
 TEST_F(RoadTest, VesselPositionThroughTheControllerIsProjsWithinAMillimetre)
 {
-    if (!HasController())
-        GTEST_SKIP() << "no controller program in this build";
+    ASSERT_TRUE(HasController()) << "no controller program in this build";
     auto acq = StartAcqSim({"--init"});
     ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
     auto tallyvane = StartTallyvane();
@@ -626,8 +624,7 @@ TEST_F(RoadTest, VesselPositionThroughTheControllerIsProjsWithinAMillimetre)
 // them.
 TEST_F(RoadTest, NadconGridAttachesByTheSpheroidCodesBesideTheProgram)
 {
-    if (!HasController())
-        GTEST_SKIP() << "no controller program in this build";
+    ASSERT_TRUE(HasController()) << "no controller program in this build";
     ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VYK_TALLYVANE).parent_path() / "SPHEROID.DAT"));
     ASSERT_FALSE(std::filesystem::exists("SPHEROID.DAT")) << "the current folder would answer first";
     const std::filesystem::path root = dir / "data";
@@ -671,8 +668,7 @@ TEST_F(RoadTest, NadconGridAttachesByTheSpheroidCodesBesideTheProgram)
 // good set-up clears it.
 TEST_F(RoadTest, RefusedGeodeticSetupIsNamedAndTheNextGoodOneClearsIt)
 {
-    if (!HasController())
-        GTEST_SKIP() << "no controller program in this build";
+    ASSERT_TRUE(HasController()) << "no controller program in this build";
     auto acq = StartAcqSim({"--init", "--setup", "unknown-ellipsoid"});
     ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
     auto tallyvane = StartTallyvane();
@@ -715,8 +711,7 @@ TEST_F(RoadTest, RefusedGeodeticSetupIsNamedAndTheNextGoodOneClearsIt)
 // record command go round as without them, and both programs end with 0.
 TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
 {
-    if (!HasController())
-        GTEST_SKIP() << "no controller program in this build";
+    ASSERT_TRUE(HasController()) << "no controller program in this build";
     // The program's pictures go where the caller asks, else into the case's folder.
     const char* asked = std::getenv("VYK_SCREENSHOT_DIR");
     const std::filesystem::path shots =
@@ -778,8 +773,7 @@ TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
 // close, and the program ends with 0.
 TEST_F(RoadTest, SigtermWithAControllerConnectedClosesTheServerWindowAndSaves)
 {
-    if (!HasController())
-        GTEST_SKIP() << "no controller program in this build";
+    ASSERT_TRUE(HasController()) << "no controller program in this build";
     auto registryValue = [this](const char* name) {
         DWORD size = 0;
         road_setup::WithRegistry(brimlodeRegistry, [&] {
@@ -816,8 +810,7 @@ TEST_F(RoadTest, SigtermWithAControllerConnectedClosesTheServerWindowAndSaves)
 
 TEST_F(RoadTest, AKilledControllerIsAPeerThatClosed)
 {
-    if (!HasController())
-        GTEST_SKIP() << "no controller program in this build";
+    ASSERT_TRUE(HasController()) << "no controller program in this build";
     auto acq = StartAcqSim({"--init"});
     ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
     auto tallyvane = StartTallyvane();
@@ -840,8 +833,7 @@ TEST_F(RoadTest, AKilledControllerIsAPeerThatClosed)
 
 TEST_F(RoadTest, KilledServerIsRestartedAndTheRoadRecovers)
 {
-    if (!HasController())
-        GTEST_SKIP() << "no controller program in this build";
+    ASSERT_TRUE(HasController()) << "no controller program in this build";
     auto acq = StartAcqSim({"--init", "--respawn"});
     ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
     auto tallyvane = StartTallyvane();
@@ -887,8 +879,7 @@ TEST_F(RoadTest, KilledServerIsRestartedAndTheRoadRecovers)
 
 TEST_F(RoadTest, QuitEndsTheControllerInTimeEvenWithAHangingDisplay)
 {
-    if (!HasController())
-        GTEST_SKIP() << "no controller program in this build";
+    ASSERT_TRUE(HasController()) << "no controller program in this build";
     auto acq = StartAcqSim({"--init"});
     ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
     // A CMD_EXIT time-out far beyond the test's wait: only the quit's own
@@ -926,8 +917,7 @@ TEST_F(RoadTest, QuitEndsTheControllerInTimeEvenWithAHangingDisplay)
 // one again once it is written whole.
 TEST_F(RoadTest, ADamagedBufferIsLoggedOnceWhileTheOthersGoOn)
 {
-    if (!HasController())
-        GTEST_SKIP() << "no controller program in this build";
+    ASSERT_TRUE(HasController()) << "no controller program in this build";
     auto acq = StartAcqSim({"--init"});
     ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
     auto tallyvane = StartTallyvane();

@@ -88,8 +88,8 @@ TEST(EpsgIdentifiers, CaseIgnoresTheProcessLocale)
     // change ASCII letters only.
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous ? previous : "C";
-    if (std::setlocale(LC_ALL, "tr_TR.UTF-8") == nullptr && std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "no tr_TR or de_DE locale on this system";
+    // tools/install-deps generates both locales.
+    ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.UTF-8"), nullptr) << "no tr_TR.UTF-8 locale: run tools/install-deps";
     EXPECT_EQ(identifier_of("INTERNATIONAL 1924", 2), "international_1924");
     EXPECT_EQ(epsg_manager::number_text(1.5), "1.5");
     std::setlocale(LC_ALL, saved.c_str());

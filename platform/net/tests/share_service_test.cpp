@@ -134,6 +134,8 @@ TEST(SambaShareService, MissingProgramIsNotAvailable)
 // The real thing, where this computer allows user shares.
 TEST(SambaShareService, ShareOfATemporaryFolderWhereUsersharesWork)
 {
+    // A user share needs a running smbd (it turns "Everyone" into a SID),
+    // which neither a developer's machine nor CI starts.
     if (!vyk::net::IsSambaUsershareAvailable())
         GTEST_SKIP() << "`net usershare info` does not answer here (Samba's user shares are not set up)";
     const stdfs::path folder = stdfs::temp_directory_path() / ("vyk_share_" + std::to_string(::getpid()));
