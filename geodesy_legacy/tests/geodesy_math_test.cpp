@@ -1,4 +1,5 @@
 #include "geodesy_legacy/geodesy_math.h"
+#include "geo2/operations/tests/geodsolve_cases.h"
 #include "geodesy_legacy/tests/legacy_test_support.h"
 
 #include <gtest/gtest.h>
@@ -201,19 +202,9 @@ TEST(GeodesyMath, GeodesicsAtThePolesAgreeWithGeod)
     }
 }
 
-enum class geodsolve_kind { antipodal, equatorial, meridional };
-
-struct geodsolve_case
-{
-    geodsolve_kind kind;
-    double lat1, lon1, lat2, lon2;
-    double distance;
-    double azimuth; // degrees, (-180, 180]
-};
-
-const geodsolve_case kGeodSolveCases[] = {
-#include "geo2/operations/tests/geodesic_geodsolve_cases.inc"
-};
+using geodsolve_table::geodsolve_case;
+using geodsolve_table::geodsolve_kind;
+using geodsolve_table::kGeodSolveCases;
 
 // Nearly antipodal pairs, long equatorial lines and opposite meridians, where
 // the longitude iteration need not settle: the shortest line all the same,

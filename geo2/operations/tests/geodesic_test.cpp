@@ -1,4 +1,5 @@
 #include "geo2/operations/geodesic.h"
+#include "geo2/operations/tests/geodsolve_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -71,19 +72,9 @@ TEST(Geodesic, SphereFallsBackToGreatCircles)
     EXPECT_EQ(end.y, expected.y);
 }
 
-enum class geodsolve_kind { antipodal, equatorial, meridional };
-
-struct geodsolve_case
-{
-    geodsolve_kind kind;
-    double lat1, lon1, lat2, lon2;
-    double distance;
-    double azimuth; // degrees, (-180, 180]
-};
-
-const geodsolve_case kGeodSolveCases[] = {
-#include "geo2/operations/tests/geodesic_geodsolve_cases.inc"
-};
+using geodsolve_table::geodsolve_case;
+using geodsolve_table::geodsolve_kind;
+using geodsolve_table::kGeodSolveCases;
 
 // Where the iteration on the auxiliary sphere does not settle (nearly
 // antipodal points, long equatorial lines, opposite meridians) the answer
