@@ -277,9 +277,9 @@ TEST_F(ColorCellTest, AutoSizeCountsTheMeasuredWidth)
 
 TEST_F(ColorCellTest, SystemColourList)
 {
+    // tools/install-deps installs it (x11-common).
     const std::string system = "/etc/X11/rgb.txt";
-    if (!std::filesystem::exists(system))
-        GTEST_SKIP() << "no " << system;
+    ASSERT_TRUE(std::filesystem::exists(system)) << "no " << system;
     auto* cell = Make<CGridCellComboColorRGBCustom>();
     ASSERT_NE(cell, nullptr);
     ASSERT_GT(cell->LoadColorFile(system), 100);
