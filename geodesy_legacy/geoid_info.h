@@ -118,6 +118,9 @@ public:
     // GEOIDMODELS.xml: the element of the record's Id (fixed or enabled
     // geoid models, level models of any status); false when none.
     bool ReadFromXml();
+    // The first element of the record's Id marked disabled, geoid or level
+    // model; false when none.
+    bool ReadDisabledFromXml();
     // Reads the children of the model element into the fields; true.
     bool ReadModelElement(const pugi::xml_node& element);
     // Inserts the record (a user model: ids 100..199 and 1100..1199) into the

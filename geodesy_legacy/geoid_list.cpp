@@ -323,9 +323,14 @@ bool ReadGeoidModelsText(CString& text)
     return true;
 }
 
-bool CGeoidInfo::ReadFromXml()
+namespace {
+
+// The first model element of the record's Id whose status `takes` accepts,
+// read into the record; false when the file has none.
+template <class Takes>
+bool ReadGeoidModelOfStatus(CGeoidInfo& info, Takes takes)
 {
-    if (Id >= 1999)
+    if (info.Id >= 1999)
         return false;
     CString text;
     if (!ReadGeoidModelsText(text))
@@ -334,18 +339,30 @@ bool CGeoidInfo::ReadFromXml()
     GeoidXmlCursor cursor{pugi::xml_node()};
     if (!EnterGeoidModelsRoot(text, doc, cursor))
         return false;
-    const bool geoid = Id < 999;
+    const bool geoid = info.Id < 999;
     while (cursor.FindElem(geoid ? "GeoidModel" : "LevelModel")) {
         const int status = ParseHeightModelStatus(cursor.GetAttrib("status"));
-        if (geoid && status >= 2)
+        if (!takes(geoid, status))
             continue;
-        if (GeoidXmlInt(cursor.GetAttrib("id")) != Id)
+        if (GeoidXmlInt(cursor.GetAttrib("id")) != info.Id)
             continue;
-        Status = status;
-        ReadModelElement(cursor.Current());
+        info.Status = status;
+        info.ReadModelElement(cursor.Current());
         return true;
     }
     return false;
+}
+
+} // namespace
+
+bool CGeoidInfo::ReadFromXml()
+{
+    return ReadGeoidModelOfStatus(*this, [](bool geoid, int status) { return !geoid || status < 2; });
+}
+
+bool CGeoidInfo::ReadDisabledFromXml()
+{
+    return ReadGeoidModelOfStatus(*this, [](bool, int status) { return status == 2; });
 }
 
 bool CGeoidInfo::ReadModelElement(const pugi::xml_node& element)

@@ -105,6 +105,54 @@ bool FindProjectModelFile(CString& file, const CProjectSettings* project)
     return false;
 }
 
+// A model marked disabled in GEOIDMODELS.xml: a level model is found with
+// that status, a geoid model is not found at all (the file's disabled
+// element is read instead). The library's models carry no such mark.
+bool FindDisabledModel(const CGeoidInfo& found, int id, CGeoidInfo& disabled)
+{
+    if (found.Id == id) {
+        if (found.Status != 2)
+            return false;
+        disabled = found;
+        return true;
+    }
+    if (id < 0 || GetHeightModelSource() != 0)
+        return false;
+    disabled.SetDefaults();
+    disabled.Id = id;
+    return disabled.ReadDisabledFromXml();
+}
+
+// Names the model, so that it is enabled rather than a file searched for.
+CString DisabledModelText(const CGeoidInfo& model)
+{
+    CString text;
+    text.Format("%s Model \"%s\" (ID %d) is disabled in %s.", model.Id < 999 ? "Geoid" : "Level",
+                model.GeoidName.GetString(), model.Id, CGeoidList::kFileName);
+    return text;
+}
+
+// Steps 2 and 3 of CheckHeightModels for one model: its bit when it was not
+// found or is disabled; a disabled model is named (its file is not needed),
+// missing files are collected.
+int CheckModelOfPair(int id, CString file, const CProjectSettings* project, int report, int notFoundBit,
+                     bool keepUnusableName, CString& disabledLines, std::set<CString>& missing)
+{
+    CGeoidInfo record(id);
+    ResolveCheckedModelFile(record, id, file, project, report);
+    CGeoidInfo disabled;
+    if (FindDisabledModel(record, id, disabled)) {
+        disabledLines += DisabledModelText(disabled) + "\n";
+        return notFoundBit;
+    }
+    const int bits = record.Id != id ? notFoundBit : 0;
+    if (!record.IsUsable())
+        missing.insert(keepUnusableName ? record.GeoidFile : FileTitleFromPath(record.GeoidFile, false));
+    if (!file.IsEmpty() && !record.ResolveModelFile(file, project))
+        missing.insert(FileTitleFromPath(file, false));
+    return bits;
+}
+
 int CheckOneModelQuietly(int id)
 {
     return CheckHeightModelQuiet(id, nullptr, 0);
@@ -169,27 +217,14 @@ int CheckHeightModels(int geoidId, int levelId, CString geoidFile, CString level
 {
     message.Empty();
     std::set<CString> missing;
+    CString disabled;
     int bits = 0;
-    if (geoidId >= 2) {
-        CGeoidInfo record(geoidId);
-        ResolveCheckedModelFile(record, geoidId, geoidFile, project, report);
-        if (record.Id != geoidId)
-            bits |= kGeoidModelNotFound;
-        if (!record.IsUsable())
-            missing.insert(record.GeoidFile);
-        if (!geoidFile.IsEmpty() && !record.ResolveModelFile(geoidFile, project))
-            missing.insert(FileTitleFromPath(geoidFile, false));
-    }
-    if (levelId > 1000) {
-        CGeoidInfo record(levelId);
-        ResolveCheckedModelFile(record, levelId, levelFile, project, report);
-        if (record.Id != levelId)
-            bits |= kLevelModelNotFound;
-        if (!record.IsUsable())
-            missing.insert(FileTitleFromPath(record.GeoidFile, false));
-        if (!levelFile.IsEmpty() && !record.ResolveModelFile(levelFile, project))
-            missing.insert(FileTitleFromPath(levelFile, false));
-    }
+    if (geoidId >= 2)
+        bits |= CheckModelOfPair(geoidId, geoidFile, project, report, kGeoidModelNotFound, true, disabled, missing);
+    if (levelId > 1000)
+        bits |= CheckModelOfPair(levelId, levelFile, project, report, kLevelModelNotFound, false, disabled, missing);
+    if (report != 0)
+        message = disabled;
     if (!missing.empty()) {
         bits |= kHeightModelFileMissing;
         if (report != 0)
@@ -258,6 +293,12 @@ int CheckHeightModel(int id, CString& file, const CProjectSettings* project, int
 {
     CGeoidInfo record(id);
     ResolveCheckedModelFile(record, id, file, project, report);
+    CGeoidInfo disabled;
+    if (FindDisabledModel(record, id, disabled)) {
+        if (report == 1)
+            LogHeightModelWarning(DisabledModelText(disabled) + "\n" + MissingFileTail());
+        return kGeoidModelNotFound;
+    }
     if (record.Id != id)
         return kGeoidModelNotFound;
     if (!record.IsUsable()) {

@@ -5,12 +5,13 @@
 // with optional checks, and the selection lists of models and model files.
 // Nothing throws; every problem is a bit of the result:
 //   0x4   a height model is in use (block and packed forms only)
-//   0x40  the geoid model id was not found
-//   0x80  the level model id was not found
+//   0x40  the geoid model id was not found, or the model is disabled
+//   0x80  the level model id was not found, or the model is disabled
 //   0x400 a model file is missing (a geoid file, for the resolvers)
 //   0x800 the level model file is missing or not defined (resolvers)
-// A report of exactly 1 also logs the message text as a warning (a box where
-// boxes are on); 2 or more builds the text without logging it.
+// With a report, the message text names the disabled models and the missing
+// files; a report of exactly 1 also logs it as a warning (a box where boxes
+// are on); 2 or more builds the text without logging it.
 // A null project means the current project, where one is searched.
 #include "core/list_sink.h"
 #include "platform/mfc/cstring.h"
@@ -47,7 +48,7 @@ int CheckPackedHeightModelsQuiet(int packed, const CProjectSettings* project, in
 int CheckBlockHeightModelsQuiet(const void* block, const CProjectSettings* project, int report);
 int CheckPackedHeightModelsText(int packed, const CProjectSettings* project, CString& message, int report);
 int CheckBlockHeightModelsText(const void* block, const CProjectSettings* project, CString& message, int report);
-// 0, 0x40 or 0x400; the file comes back resolved.
+// 0, 0x40 (not found or disabled) or 0x400; the file comes back resolved.
 int CheckHeightModel(int id, CString& file, const CProjectSettings* project, int report);
 int CheckHeightModelQuiet(int id, const CProjectSettings* project, int report);
 // 0 or 0x400; the file comes back found in the project, or as given.

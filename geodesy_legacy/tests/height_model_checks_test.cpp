@@ -1,5 +1,6 @@
 #include "core/vlog.h"
 #include "geodesy_legacy/geodetic_messages.h"
+#include "geodesy_legacy/geoid_list.h"
 #include "geodesy_legacy/height_model_checks.h"
 #include "geodesy_legacy/tests/geoid_folder_fixture.h"
 #include "platform/win/codepage.h"
@@ -210,6 +211,94 @@ TEST_F(HeightModelChecks, ProjectModelFiles)
     EXPECT_NE(tin.Find("Geoid"), -1);
     CString absentTin = "gone.zkfvom";
     EXPECT_EQ(CheckHeightModel(900, absentTin, nullptr, 0), 0x400);
+}
+
+// GEOIDMODELS.xml marks models enabled or disabled: a disabled model is
+// named as disabled, never as a missing file, whether its file is there or not.
+TEST_F(HeightModelChecks, DisabledModelsAreNamedAsDisabled)
+{
+    SetHeightModelSource(0);
+    auto model = [](const char* element, int id, const char* status, const char* name, const char* file) {
+        return std::string("<") + element + " id=\"" + std::to_string(id) + "\" status=\"" + status + "\"><GeoidName>" +
+               name + "</GeoidName><GeoidFile>" + file + "</GeoidFile><FileOption>gtx" + "</FileOption></" + element +
+               ">";
+    };
+    WriteGeoidFile(CGeoidList::kFileName,
+                   "<GEOIDMODELS version=\"2\">" + model("GeoidModel", 5, "enabled", "Five", "g5.gtx") +
+                       model("GeoidModel", 6, "enabled", "Six", "g6.gtx") +
+                       model("GeoidModel", 7, "disabled", "Seven", "g7.gtx") +
+                       model("GeoidModel", 8, "disabled", "Eight", "g8.gtx") + "<!-- GEOID_LINES = 900 -->" +
+                       model("LevelModel", 1005, "enabled", "Level five", "l5.gtx") +
+                       model("LevelModel", 1006, "enabled", "Level six", "l6.gtx") +
+                       model("LevelModel", 1007, "disabled", "Level seven", "l7.gtx") +
+                       model("LevelModel", 1008, "disabled", "Level eight", "") +
+                       model("LevelModel", 1009, "disabled", "Level nine", "l9.gtx") +
+                       "<!-- LEVEL_LINES = 1900 --></GEOIDMODELS>");
+    // 6 and 1006 are enabled without their files; 8 and 1009 disabled without theirs.
+    for (const char* file : {"g5.gtx", "g7.gtx", "l5.gtx", "l7.gtx"})
+        WriteGeoidFile(file, "x");
+
+    const std::string geoidSeven = "Geoid Model \"Seven\" (ID 7) is disabled in GEOIDMODELS.xml.";
+    const std::string geoidEight = "Geoid Model \"Eight\" (ID 8) is disabled in GEOIDMODELS.xml.";
+    const std::string levelSeven = "Level Model \"Level seven\" (ID 1007) is disabled in GEOIDMODELS.xml.";
+    const std::string levelEight = "Level Model \"Level eight\" (ID 1008) is disabled in GEOIDMODELS.xml.";
+    const std::string levelNine = "Level Model \"Level nine\" (ID 1009) is disabled in GEOIDMODELS.xml.";
+    const std::string tail = Tail().Str();
+    const struct
+    {
+        int geoid;
+        int level;
+        int bits;
+        std::string message;
+    } rows[] = {
+        {5, 1000, 0, ""},
+        {6, 1000, 0x400, (MissingGeoidFileText("g6.gtx") + "\n").Str() + tail},
+        {7, 1000, 0x40, geoidSeven + "\n" + tail},
+        {8, 1000, 0x40, geoidEight + "\n" + tail},
+        {1, 1005, 0, ""},
+        {1, 1006, 0x400, (MissingGeoidFileText("l6.gtx") + "\n").Str() + tail},
+        {1, 1007, 0x80, levelSeven + "\n" + tail},
+        {1, 1008, 0x80, levelEight + "\n" + tail},
+        {1, 1009, 0x80, levelNine + "\n" + tail},
+        {7, 1007, 0x40 | 0x80, geoidSeven + "\n" + levelSeven + "\n" + tail},
+        {7, 1006, 0x40 | 0x400, geoidSeven + "\n" + (MissingGeoidFileText("l6.gtx") + "\n").Str() + tail},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.geoid) + "/" + std::to_string(row.level));
+        CString message = "old";
+        EXPECT_EQ(CheckHeightModels(row.geoid, row.level, "", "", nullptr, message, 2), row.bits);
+        EXPECT_EQ(std::string(message.Str()), row.message);
+        // The block form a setup checks, and its log.
+        HeightModelWarnings warnings;
+        const auto block = Block(row.geoid, "", row.level, "");
+        EXPECT_EQ(CheckHeightModelBlock(block.data(), nullptr, 1), 0x4 | row.bits);
+        const std::string logged = warnings.All();
+        EXPECT_EQ(logged.find("was not found") != std::string::npos, (row.bits & 0x400) != 0) << logged;
+        EXPECT_EQ(logged.find("is disabled") != std::string::npos, (row.bits & 0xC0) != 0) << logged;
+    }
+
+    // One model at a time: disabled gives the not-found bit, and the log says why.
+    const struct
+    {
+        int id;
+        int bits;
+        std::string logged;
+    } single[] = {
+        {5, 0, ""},    {6, 0x400, "g6.gtx was not found"},    {7, 0x40, geoidSeven},    {8, 0x40, geoidEight},
+        {1005, 0, ""}, {1006, 0x400, "l6.gtx was not found"}, {1007, 0x40, levelSeven}, {1009, 0x40, levelNine},
+        {77, 0x40, ""}};
+    for (const auto& row : single) {
+        SCOPED_TRACE(row.id);
+        HeightModelWarnings warnings;
+        CString file;
+        EXPECT_EQ(CheckHeightModel(row.id, file, nullptr, 1), row.bits);
+        const std::string logged = warnings.All();
+        if (row.logged.empty())
+            EXPECT_EQ(logged, "");
+        else
+            EXPECT_NE(logged.find(row.logged), std::string::npos) << logged;
+        EXPECT_EQ(logged.find("was not found") != std::string::npos, row.bits == 0x400) << logged;
+    }
 }
 
 // A list that runs a second thread at each entry, to see the process's
