@@ -23,6 +23,16 @@ position_item at_radians(double x, double y, double z)
     p.set_point({x, y, z});
     return p;
 }
+
+// 8 x 6 nodes without null nodes; the point (3, 50.5) lies inside.
+grid_lattice small_lattice()
+{
+    grid_lattice g;
+    g.columns = 8;
+    g.rows = 6;
+    g.null_nodes.clear();
+    return g;
+}
 } // namespace grid_shift_window_test_detail
 
 class grid_shift_window_test : public grid_loader_fixture
@@ -115,10 +125,7 @@ TEST_F(grid_shift_window_test, WindowedSubGridsKeepTheirBounds)
 TEST_F(grid_shift_window_test, CopiesKeepTheGridAlreadyReadAndReadNoFile)
 {
     using namespace grid_shift_window_test_detail;
-    grid_lattice g;
-    g.columns = 8;
-    g.rows = 6;
-    g.null_nodes.clear();
+    const grid_lattice g = small_lattice();
     const auto constant = [&](float value) { return gtx_of(g, [value](int, int) { return value; }); };
     const auto p = at_radians(3.0 / deg, 50.5 / deg, 100.0);
 
@@ -156,10 +163,7 @@ TEST_F(grid_shift_window_test, CopiesKeepTheGridAlreadyReadAndReadNoFile)
 TEST_F(grid_shift_window_test, CopiesOfAnUnreadGridReadItOnceForAll)
 {
     using namespace grid_shift_window_test_detail;
-    grid_lattice g;
-    g.columns = 8;
-    g.rows = 6;
-    g.null_nodes.clear();
+    const grid_lattice g = small_lattice();
     const auto constant = [&](float value) { return gtx_of(g, [value](int, int) { return value; }); };
     const auto p = at_radians(3.0 / deg, 50.5 / deg, 100.0);
 
