@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <initializer_list>
 #include <cstring>
 #include <thread>
 
@@ -41,6 +42,18 @@ protected:
         std::int32_t value = kind;
         std::memcpy(State().m_currentLine.data() + kCurrentLineKindOffset, &value, sizeof value);
         std::strcpy(reinterpret_cast<char*>(State().m_currentLine.data() + kCurrentLineNameOffset), name);
+    }
+    // A program folder holding the display programs of these kinds only.
+    void UseDisplayPrograms(std::initializer_list<int> kinds) const
+    {
+        const std::filesystem::path programs = m_dir / "programs";
+        std::filesystem::create_directories(programs);
+        for (int kind : kinds) {
+            const std::filesystem::path program = programs / GetDisplayKindProgram(kind, true).GetString();
+            std::ofstream(program) << "#!/bin/sh\n";
+            std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        }
+        ::setenv("VYK_DISPLAY_DIR", programs.c_str(), 1);
     }
     // A set with one active display, stored in the sets folder.
     void StoreSet(const char* name)
@@ -444,14 +457,7 @@ TEST_F(TallyvaneDocTest, DisplayManagerGoesFirstWhenTheConnectionIsLost)
 // here) and offer the kinds the survey set-up and the program folder allow.
 TEST_F(TallyvaneDocTest, FirstDisplaySettingsRestoreTheSetAndOfferTheKinds)
 {
-    const std::filesystem::path programs = m_dir / "programs";
-    std::filesystem::create_directories(programs);
-    for (int kind : {5, 7, 9, 12}) {
-        const std::filesystem::path program = programs / GetDisplayKindProgram(kind, true).GetString();
-        std::ofstream(program) << "#!/bin/sh\n";
-        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    }
-    ::setenv("VYK_DISPLAY_DIR", programs.c_str(), 1);
+    UseDisplayPrograms({5, 7, 9, 12});
     State().m_displaySettingsReceived = 1;
     State().m_objectKindFlags[0] = 1; // echosounder
     State().m_objectKindFlags[1] = 0; // gun QC
@@ -481,14 +487,7 @@ TEST_F(TallyvaneDocTest, FirstDisplaySettingsRestoreTheSetAndOfferTheKinds)
 // becomes available, and an unchanged set-up changes nothing.
 TEST_F(TallyvaneDocTest, LaterDisplaySettingsOfferTheKindsAgain)
 {
-    const std::filesystem::path programs = m_dir / "programs";
-    std::filesystem::create_directories(programs);
-    for (int kind : {7, 9, 12}) {
-        const std::filesystem::path program = programs / GetDisplayKindProgram(kind, true).GetString();
-        std::ofstream(program) << "#!/bin/sh\n";
-        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    }
-    ::setenv("VYK_DISPLAY_DIR", programs.c_str(), 1);
+    UseDisplayPrograms({7, 9, 12});
     State().m_displaySettingsReceived = 1;
     State().m_objectKindFlags[0] = 1; // echosounder
     State().m_objectKindFlags[1] = 0; // gun QC
