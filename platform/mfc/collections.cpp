@@ -135,6 +135,11 @@ void CMapStringToOb::Serialize(CArchive& ar)
             CObject* pObject = nullptr;
             ar >> key >> pObject;
             keep(pObject);
+            // A stored map names each key once; a second value would drop the
+            // first where nobody could free it.
+            CObject* pEarlier = nullptr;
+            if (Lookup(key, pEarlier))
+                AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
             SetAt(key, pObject);
         }
     });

@@ -334,7 +334,8 @@ TEST(CArchiveObjects, NestingDeeperThanTheLimitIsRefused)
 
 // A collection whose load fails after a whole inner collection was read
 // frees the inner one's objects too: the collections do not own them, so
-// nobody else could.
+// nobody else could. A map that names a key twice is damaged (a stored map
+// never does) and would drop the first value where nobody could free it.
 TEST(CArchiveObjects, AFailedLoadOfNestedCollectionsLeavesNoObjectBehind)
 {
     const Bytes counted = NewClassTag(1, "CArTestCounted");
@@ -342,19 +343,32 @@ TEST(CArchiveObjects, AFailedLoadOfNestedCollectionsLeavesNoObjectBehind)
     {
         const char* name;
         Bytes bytes;
+        int cause;
     };
     const Case cases[] = {
-        {"CObArray", Append(Append(NewClassTag(0, "CObArray"), {0x02, 0x00, 0x01, 0x80, 0x01, 0x00}), counted)},
-        {"CObList", Append(Append(NewClassTag(0, "CObList"), {0x02, 0x00, 0x01, 0x80, 0x01, 0x00}), counted)},
+        {"CObArray", Append(Append(NewClassTag(0, "CObArray"), {0x02, 0x00, 0x01, 0x80, 0x01, 0x00}), counted),
+         CArchiveException::endOfFile},
+        {"CObList", Append(Append(NewClassTag(0, "CObList"), {0x02, 0x00, 0x01, 0x80, 0x01, 0x00}), counted),
+         CArchiveException::endOfFile},
         {"CMapStringToOb",
          Append(Append(NewClassTag(0, "CMapStringToOb"), {0x02, 0x00, 0x01, 'a', 0x01, 0x80, 0x01, 0x00, 0x01, 'b'}),
-                counted)},
+                counted),
+         CArchiveException::endOfFile},
+        {"CMapStringToOb, a key twice",
+         Append(Append(Append(NewClassTag(0, "CMapStringToOb"), {0x02, 0x00, 0x01, 'a'}), counted),
+                {0x01, 'a', 0x03, 0x80}),
+         CArchiveException::genericException},
+        {"CMapStringToOb, a key twice inside an array",
+         Append(Append(Append(NewClassTag(0, "CObArray"), {0x01, 0x00}),
+                       Append(Append(NewClassTag(0, "CMapStringToOb"), {0x02, 0x00, 0x01, 'a'}), counted)),
+                {0x01, 'a', 0x05, 0x80}),
+         CArchiveException::genericException},
     };
     for (const Case& c : cases) {
         Loader in(c.bytes);
-        EXPECT_EQ(ObjectArchiveCause([&] { delete in.ar.ReadObject(nullptr); }), CArchiveException::endOfFile)
-            << c.name;
+        EXPECT_EQ(ObjectArchiveCause([&] { delete in.ar.ReadObject(nullptr); }), c.cause) << c.name;
         EXPECT_EQ(CArTestCounted::s_live, 0) << c.name;
+        CArTestCounted::s_live = 0;
     }
 }
 
