@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -23,6 +24,22 @@ namespace rb = Vyk::RecordBytes;
 
 constexpr std::size_t kOldSettingsSize = 168;
 constexpr std::size_t kOldEntrySize = 48;
+
+// A stored priority's magnitude; the most negative one counts as the largest.
+std::int32_t AbsPriority(std::int32_t priority)
+{
+    return priority == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max()
+                                                                 : std::abs(priority);
+}
+
+// The next priority after `highest`, kept inside the stored range; a damaged
+// list whose priorities reach its end is renumbered afterwards.
+std::int32_t NextPriority(std::int32_t& highest)
+{
+    if (highest < std::numeric_limits<std::int32_t>::max())
+        ++highest;
+    return highest;
+}
 
 std::int32_t RecordId(const std::uint8_t* record)
 {
@@ -237,7 +254,8 @@ CAdjustDef* CAdjDefList::FindByPriority(int priority, int maxLevel) const
 {
     CAdjustDef* found = nullptr;
     ForEach([&](CAdjustDef& definition) {
-        if (IsWithinLevel(definition, maxLevel) && std::abs(definition.Settings().Priority()) == priority)
+        if (IsWithinLevel(definition, maxLevel) &&
+            adj_def_list_detail::AbsPriority(definition.Settings().Priority()) == priority)
             found = &definition;
         return found == nullptr;
     });
@@ -261,7 +279,7 @@ int CAdjDefList::GetMaxPriority(int maxLevel) const
     int largest = -1;
     ForEach([&](CAdjustDef& definition) {
         if (IsWithinLevel(definition, maxLevel))
-            largest = std::max(largest, std::abs(definition.Settings().Priority()));
+            largest = std::max(largest, adj_def_list_detail::AbsPriority(definition.Settings().Priority()));
         return true;
     });
     return largest;
@@ -310,17 +328,21 @@ sAdjObsEntry* CAdjDefList::FindEntryInDefinition(int observationId, int definiti
 CAdjustDef* CAdjDefList::FindAdjustDef(CNamedIpcBuffer* results, int key, sResultBlockHeader* headerOut,
                                        sFiltNodeResult* resultOut, int mode) const
 {
-    const int highest = GetMaxPriority(0);
-    for (int priority = 0; priority <= highest; ++priority) {
-        // Only the first definition of a priority is tried.
-        CAdjustDef* candidate = nullptr;
-        ForEach([&](CAdjustDef& definition) {
-            if (definition.Settings().Level() == 0 && std::abs(definition.Settings().Priority()) == priority)
-                candidate = &definition;
-            return candidate == nullptr;
-        });
-        if (candidate != nullptr &&
-            FindComputationResult(results, candidate->GetId(), key, headerOut, resultOut, mode))
+    // By priority, the first in list order of each; walking the priorities
+    // themselves would take a damaged list's 2^31 of them.
+    std::vector<std::pair<std::int32_t, CAdjustDef*>> enabled;
+    ForEach([&](CAdjustDef& definition) {
+        if (definition.Settings().Level() == 0)
+            enabled.emplace_back(adj_def_list_detail::AbsPriority(definition.Settings().Priority()), &definition);
+        return true;
+    });
+    std::stable_sort(enabled.begin(), enabled.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < enabled.size(); ++i) {
+        if (i > 0 && enabled[i].first == enabled[i - 1].first)
+            continue;
+        CAdjustDef* candidate = enabled[i].second;
+        if (FindComputationResult(results, candidate->GetId(), key, headerOut, resultOut, mode))
             return candidate;
     }
     return nullptr;
@@ -671,15 +693,24 @@ void CAdjDefList::NormalisePriorities()
         first->Settings().SetLevel(0);
         first->Settings().SetPriority(0);
         highest = 0;
-    } else if (m_version > 4 && highest + 1 == GetCount()) {
+    } else if (m_version > 4 && static_cast<long long>(highest) + 1 == GetCount()) {
         return;
     }
+    bool beyondTheRange = false;
     for (const int level : {1, 2})
         ForEach([&](CAdjustDef& d) {
-            if (d.Settings().Level() == level && d.Settings().Priority() < 0)
-                d.Settings().SetPriority(-(++highest));
+            if (d.Settings().Level() == level && d.Settings().Priority() < 0) {
+                beyondTheRange = beyondTheRange || highest == std::numeric_limits<std::int32_t>::max();
+                d.Settings().SetPriority(-adj_def_list_detail::NextPriority(highest));
+            }
             return true;
         });
+    // Priorities that ran out of numbers come from a damaged file: numbered
+    // anew without gaps, in their order.
+    if (beyondTheRange) {
+        std::vector<CAdjustDef*> sorted;
+        SortByPriority(sorted);
+    }
     m_version = std::max(m_version, 5);
 }
 
@@ -692,7 +723,7 @@ int CAdjDefList::SortByPriority(std::vector<CAdjustDef*>& sorted)
         ForEach([&](CAdjustDef& d) {
             if (d.Settings().Level() != level)
                 return true;
-            const auto slot = static_cast<std::size_t>(std::abs(d.Settings().Priority()));
+            const auto slot = static_cast<std::size_t>(adj_def_list_detail::AbsPriority(d.Settings().Priority()));
             if (slot >= filled && slot < slots) {
                 // A definition displaced from its slot is placed behind, like
                 // any other that cannot take its slot.
@@ -736,7 +767,7 @@ void CAdjDefList::AssignPrioritiesFromOldFilters(const std::vector<const std::ui
             if (record == nullptr || rb::ReadInt32({record, 256}, 248) == -1 ||
                 !d.IsObjectObserved(rb::ReadInt32({record, 256}, 8), nodes))
                 continue;
-            d.Settings().SetPriority(++highest);
+            d.Settings().SetPriority(adj_def_list_detail::NextPriority(highest));
             d.Settings().SetLevel(0);
             break;
         }

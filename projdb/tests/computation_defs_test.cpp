@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -392,6 +393,30 @@ TEST(ComputationList, NormalisePrioritiesEnablesTheFirst)
     EXPECT_EQ(list.GetVersion(), 5);
 }
 
+// Priorities at the ends of the stored range come from damaged files: they
+// are found, counted and numbered on without leaving the range.
+TEST(ComputationList, PrioritiesAtTheEndsOfTheRange)
+{
+    constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr int kMin = std::numeric_limits<std::int32_t>::min();
+    {
+        CAdjDefList list;
+        AddDefinitions(list, {{1, 0, kMin}, {2, 1, -1}});
+        EXPECT_EQ(list.GetMaxPriority(0), kMax);
+        EXPECT_EQ(list.GetIdByPriority(kMax, 0), 1);
+    }
+    {
+        CAdjDefList list;
+        AddDefinitions(list, {{1, 0, kMax}, {2, 1, -1}, {3, 2, -1}});
+        list.NormalisePriorities();
+        std::vector<int> priorities;
+        for (int i = 0; i < list.GetCount(); ++i)
+            priorities.push_back(list.GetAt(i)->Settings().Priority());
+        EXPECT_EQ(priorities, (std::vector<int>{0, -1, -2}));
+        EXPECT_EQ(list.GetVersion(), 5);
+    }
+}
+
 TEST(ComputationList, SortKeepsDefinitionsThatClaimOneSlot)
 {
     CAdjDefList list;
@@ -511,6 +536,15 @@ TEST_F(ComputationListBuffer, PrioritySearchTriesTheFirstOfEachPriority)
         results.Buffer().SetRecordCount(static_cast<std::uint32_t>(total - 1), 1);
     }
     EXPECT_EQ(list.FindAdjustDef(&results, 100, nullptr, nullptr, 1), nullptr);
+    // The search goes by the priorities there are, not through every number
+    // up to the largest.
+    constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+    CAdjDefList far;
+    AddDefinitions(far, {{1, 0, 7}, {2, 0, kMax}});
+    EXPECT_EQ(far.FindAdjustDef(&results, 100, nullptr, nullptr, 1), far.FindById(2));
+    CAdjDefList none;
+    AddDefinitions(none, {{1, 0, kMax}});
+    EXPECT_EQ(none.FindAdjustDef(&results, 100, nullptr, nullptr, 1), nullptr);
     EXPECT_EQ(list.FindAdjustDefById(&results, 2, 100, nullptr, nullptr, 1), list.FindById(2));
     sFiltNodeResult out;
     EXPECT_FALSE(list.FindAdjustDefResult(&results, 100, out, 1));
