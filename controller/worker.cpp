@@ -302,19 +302,32 @@ void CWorker::HandleRemoteCommand()
 
 void CWorker::BroadcastChildCommand(eChildCommands command)
 {
-    auto sendTo = [&](CChildProcess* child) {
+    using Clock = std::chrono::steady_clock;
+    const auto timeout = std::chrono::milliseconds(CommandTimeout(m_state, command, 0));
+    // Every child hears it at once and then each answer is awaited against
+    // the child's own time-out: the children work side by side, the worker
+    // sleeps once for all of them, and a slow one delays nobody's command.
+    std::vector<std::pair<CChildProcess*, Clock::time_point>>& told = m_told;
+    told.clear();
+    auto tell = [&](CChildProcess* child) {
         if (child == nullptr)
             return;
         // A child reads new settings only from its own buffer.
         if (command == CMD_SETTINGS && !m_link.GetDecoder().CopySettingsToChild(*child))
             return;
-        SendChildCommand(child, command, 0);
+        child->WriteCommand(command);
+        NotifyChild(*child);
+        told.emplace_back(child, Clock::now() + timeout);
     };
     for (sDspEntry* entry : GetRunningDisplays())
-        sendTo(entry->child);
-    if (command == CMD_EXIT)
-        return;
-    sendTo(m_proxy.get());
+        tell(entry->child);
+    if (command != CMD_EXIT)
+        tell(m_proxy.get());
+    for (const auto& [child, deadline] : told) {
+        if (!AwaitAcknowledgement(*child, deadline) && command == CMD_EXIT && !ExitRequested())
+            child->Terminate();
+    }
+    told.clear();
 }
 
 DWORD CWorker::CommandTimeout(const CControllerState& state, eChildCommands command, DWORD timeoutMs)
@@ -345,16 +358,21 @@ void CWorker::SendChildCommand(CChildProcess* child, eChildCommands command, DWO
         return;
     const DWORD timeout = CommandTimeout(m_state, command, timeoutMs);
     child->WriteCommand(command);
-    if (!WaitForAcknowledgement(*child, timeout) && command == CMD_EXIT && !ExitRequested())
+    NotifyChild(*child);
+    if (!AwaitAcknowledgement(*child, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout)) &&
+        command == CMD_EXIT && !ExitRequested())
         child->Terminate();
 }
 
-bool CWorker::WaitForAcknowledgement(CChildProcess& child, DWORD timeoutMs)
+void CWorker::NotifyChild(CChildProcess& child)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     child.ResetEvent(EVT_SETTINGS_READ);
     child.SignalEvent(EVT_NEW_SETTINGS);
+}
+
+bool CWorker::AwaitAcknowledgement(CChildProcess& child, std::chrono::steady_clock::time_point deadline)
+{
+    using Clock = std::chrono::steady_clock;
     // The acknowledgement alone is waited for, one futex wait that costs
     // nothing until the child answers; whether the child has gone is looked at
     // between slices. (A wait beside the process handle went through the

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace boost::signals2 {
@@ -114,7 +115,10 @@ public:
     void HandleUiCommand();
     // One command of the local remote-command queue, once enabled.
     void HandleRemoteCommand();
-    // Slot of the link's child-command signal.
+    // Slot of the link's child-command signal: writes the command to every
+    // display and (except CMD_EXIT) the proxy and tells them all, then awaits
+    // each one's acknowledgement against its own time-out from its telling.
+    // A display that does not acknowledge CMD_EXIT is terminated.
     void BroadcastChildCommand(eChildCommands command);
     // Slot of the link's settings signal: starts the proxy once; true when
     // it runs.
@@ -159,9 +163,11 @@ public:
 private:
     void OnClockSet();
     void OnFirstSettings();
+    // Tells the child a command waits in its buffer.
+    void NotifyChild(CChildProcess& child);
     // The acknowledgement's wait in slices, so that the worker's end never
-    // waits for a child's answer; false when not acknowledged.
-    bool WaitForAcknowledgement(CChildProcess& child, DWORD timeoutMs);
+    // waits for a child's answer; false when not acknowledged by the deadline.
+    bool AwaitAcknowledgement(CChildProcess& child, std::chrono::steady_clock::time_point deadline);
     bool LockDocumentMutex(int waitMs);
     void UnlockDocumentMutex();
     void GiveHandleToDocument(HANDLE processHandle);
@@ -187,6 +193,7 @@ private:
     std::unique_ptr<CChildProcess> m_proxy;
     // Kept between passes so the idle loop does not allocate.
     std::vector<pollfd> m_pollDescriptors;
+    std::vector<std::pair<CChildProcess*, std::chrono::steady_clock::time_point>> m_told;
     // Makes the named events the loop acts on wake its poll.
     CWorkerEventWatch m_watch;
 };
