@@ -38,8 +38,6 @@ constexpr int kUiLastRemoteCommand = 32958;
 // Commands of local programs in the remote-command queue.
 constexpr int kRemoteMainLine = 1;
 constexpr int kRemoteAnchor = 16;
-// How soon a remote-command buffer without blocks is looked at again.
-constexpr std::chrono::milliseconds kRemoteOpenRetry{500};
 // Receive steps one pass may take while bytes are ready; the pass still comes
 // back to the user commands and the exit event in between.
 constexpr int kMaxReceiveStepsPerPass = 256;
@@ -170,8 +168,14 @@ bool CWorker::RunPass()
     // On the way out nothing more is started: the children are ended below.
     if (m_firstSettingsPending && !ExitRequested())
         OnFirstSettings();
-    if (!ExitRequested())
+    if (!ExitRequested()) {
+        // The look for the remote-command buffer goes with the display
+        // cycle: it sweeps the shared-memory folder, and a wake-up of its
+        // own would cost more than the look.
+        if (MsUntilNextCycle() == 0)
+            m_remoteLookDue = true;
         DMUpdate();
+    }
     if (m_document != nullptr)
         m_document->ReapChildHandles();
     WaitForWork(-1);
@@ -197,11 +201,8 @@ int CWorker::MsUntilDue() const
     take(m_link.MsUntilConnect());
     if (m_firstSettingsPending)
         take(worker_detail::kBusyDocumentRetryMs);
-    if (m_remoteCommandsEnabled && m_remoteReader == nullptr) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(m_remoteOpenRetryAt - std::chrono::steady_clock::now());
-        take(left.count() > 0 ? static_cast<int>(left.count()) : 0);
-    }
+    if (m_remoteCommandsEnabled && m_remoteReader == nullptr && m_remoteLookDue)
+        take(0);
     return due;
 }
 
@@ -262,14 +263,12 @@ void CWorker::HandleRemoteCommand()
     if (!m_remoteCommandsEnabled)
         return;
     if (m_remoteReader == nullptr) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now < m_remoteOpenRetryAt)
+        if (!m_remoteLookDue)
             return;
+        m_remoteLookDue = false;
         auto reader = std::make_unique<CRemoteCmd>();
-        if (!reader->Open()) {
-            m_remoteOpenRetryAt = now + worker_detail::kRemoteOpenRetry;
+        if (!reader->Open())
             return;
-        }
         m_remoteReader = std::move(reader);
     }
     if (!m_remoteReader->IsCommandPending())
@@ -536,8 +535,11 @@ bool CWorker::StartDisplay(sDspEntry* entry)
     }
     entry->child = child.release();
     AddRunningDisplay(entry);
-    if (GetDisplayKindFromProgram(programFile) == worker_detail::kNavigationDisplayKind)
+    if (GetDisplayKindFromProgram(programFile) == worker_detail::kNavigationDisplayKind) {
+        // Looked for at once: the display makes the buffer as it starts.
         m_remoteCommandsEnabled = true;
+        m_remoteLookDue = true;
+    }
     GiveHandleToDocument(documentHandle);
     return true;
 }
@@ -595,6 +597,7 @@ void CWorker::OnClockSet()
     // The reader keeps the last accepted stamp; after a step back it would
     // refuse every command until the clock caught up again.
     m_remoteReader.reset();
+    m_remoteLookDue = true;
 }
 
 void CWorker::OnFirstSettings()

@@ -106,9 +106,9 @@ public:
     // (MsUntilDue); no wait while a link step can move on at once. Never
     // fails.
     void WaitForWork(int waitMs);
-    // Milliseconds until the next timed step: the display manager's cycle, a
-    // connect attempt after its back-off, the next look for the
-    // remote-command buffer; 0 when one is due. Never fails.
+    // Milliseconds until the next timed step: the display manager's cycle
+    // (which also brings the next look for the remote-command buffer), a
+    // connect attempt after its back-off; 0 when one is due. Never fails.
     int MsUntilDue() const;
 
     // The pending user command, when the user-command event is set.
@@ -184,9 +184,10 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::unique_ptr<CIpcEvent> m_exitEvent;
     std::unique_ptr<CRemoteCmd> m_remoteReader;
-    // An open that failed is retried from then on: each attempt sweeps the
-    // shared-memory folder, far too dear for every pass.
-    std::chrono::steady_clock::time_point m_remoteOpenRetryAt{};
+    // The remote-command buffer is looked for once when the channel is
+    // enabled or its reader dropped, then at each display cycle: each look
+    // sweeps the shared-memory folder, far too dear for every pass.
+    bool m_remoteLookDue = false;
     bool m_remoteCommandsEnabled = false;
     // The document was busy at the first Display Settings: asked again each pass.
     bool m_firstSettingsPending = false;
