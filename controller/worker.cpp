@@ -168,15 +168,16 @@ bool CWorker::RunPass()
     // On the way out nothing more is started: the children are ended below.
     if (m_firstSettingsPending && !ExitRequested())
         OnFirstSettings();
+    // The display cycle also brings the look for the remote-command buffer
+    // and the reaping of ended children: each costs system calls, and a
+    // wake-up or a pass of their own would cost more than they do.
+    const bool cycle = MsUntilNextCycle() == 0;
     if (!ExitRequested()) {
-        // The look for the remote-command buffer goes with the display
-        // cycle: it sweeps the shared-memory folder, and a wake-up of its
-        // own would cost more than the look.
-        if (MsUntilNextCycle() == 0)
+        if (cycle)
             m_remoteLookDue = true;
         DMUpdate();
     }
-    if (m_document != nullptr)
+    if (m_document != nullptr && (cycle || ExitRequested()))
         m_document->ReapChildHandles();
     WaitForWork(-1);
     HandleUiCommand();

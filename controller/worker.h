@@ -46,7 +46,7 @@ public:
     // holds the document mutex). Never fails: a null handle is ignored.
     virtual void AddChildHandle(HANDLE processHandle) = 0;
     // Closes and forgets the handles of children that ended; called without
-    // the document mutex on every pass. Never fails.
+    // the document mutex at each display cycle. Never fails.
     virtual void ReapChildHandles() = 0;
     // The first Display Settings of a connection arrived. False when the
     // document was busy (its mutex not taken in time) or the sockets are
