@@ -38,8 +38,6 @@ constexpr int kUiLastRemoteCommand = 32958;
 // Commands of local programs in the remote-command queue.
 constexpr int kRemoteMainLine = 1;
 constexpr int kRemoteAnchor = 16;
-// How soon a remote-command buffer without blocks is looked at again.
-constexpr std::chrono::milliseconds kRemoteOpenRetry{500};
 // Receive steps one pass may take while bytes are ready; the pass still comes
 // back to the user commands and the exit event in between.
 constexpr int kMaxReceiveStepsPerPass = 256;
@@ -170,9 +168,16 @@ bool CWorker::RunPass()
     // On the way out nothing more is started: the children are ended below.
     if (m_firstSettingsPending && !ExitRequested())
         OnFirstSettings();
-    if (!ExitRequested())
+    // The display cycle also brings the look for the remote-command buffer
+    // and the reaping of ended children: each costs system calls, and a
+    // wake-up or a pass of their own would cost more than they do.
+    const bool cycle = MsUntilNextCycle() == 0;
+    if (!ExitRequested()) {
+        if (cycle)
+            m_remoteLookDue = true;
         DMUpdate();
-    if (m_document != nullptr)
+    }
+    if (m_document != nullptr && (cycle || ExitRequested()))
         m_document->ReapChildHandles();
     WaitForWork(-1);
     HandleUiCommand();
@@ -197,11 +202,8 @@ int CWorker::MsUntilDue() const
     take(m_link.MsUntilConnect());
     if (m_firstSettingsPending)
         take(worker_detail::kBusyDocumentRetryMs);
-    if (m_remoteCommandsEnabled && m_remoteReader == nullptr) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(m_remoteOpenRetryAt - std::chrono::steady_clock::now());
-        take(left.count() > 0 ? static_cast<int>(left.count()) : 0);
-    }
+    if (m_remoteCommandsEnabled && m_remoteReader == nullptr && m_remoteLookDue)
+        take(0);
     return due;
 }
 
@@ -262,14 +264,12 @@ void CWorker::HandleRemoteCommand()
     if (!m_remoteCommandsEnabled)
         return;
     if (m_remoteReader == nullptr) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now < m_remoteOpenRetryAt)
+        if (!m_remoteLookDue)
             return;
+        m_remoteLookDue = false;
         auto reader = std::make_unique<CRemoteCmd>();
-        if (!reader->Open()) {
-            m_remoteOpenRetryAt = now + worker_detail::kRemoteOpenRetry;
+        if (!reader->Open())
             return;
-        }
         m_remoteReader = std::move(reader);
     }
     if (!m_remoteReader->IsCommandPending())
@@ -302,19 +302,32 @@ void CWorker::HandleRemoteCommand()
 
 void CWorker::BroadcastChildCommand(eChildCommands command)
 {
-    auto sendTo = [&](CChildProcess* child) {
+    using Clock = std::chrono::steady_clock;
+    const auto timeout = std::chrono::milliseconds(CommandTimeout(m_state, command, 0));
+    // Every child hears it at once and then each answer is awaited against
+    // the child's own time-out: the children work side by side, the worker
+    // sleeps once for all of them, and a slow one delays nobody's command.
+    std::vector<std::pair<CChildProcess*, Clock::time_point>>& told = m_told;
+    told.clear();
+    auto tell = [&](CChildProcess* child) {
         if (child == nullptr)
             return;
         // A child reads new settings only from its own buffer.
         if (command == CMD_SETTINGS && !m_link.GetDecoder().CopySettingsToChild(*child))
             return;
-        SendChildCommand(child, command, 0);
+        child->WriteCommand(command);
+        NotifyChild(*child);
+        told.emplace_back(child, Clock::now() + timeout);
     };
     for (sDspEntry* entry : GetRunningDisplays())
-        sendTo(entry->child);
-    if (command == CMD_EXIT)
-        return;
-    sendTo(m_proxy.get());
+        tell(entry->child);
+    if (command != CMD_EXIT)
+        tell(m_proxy.get());
+    for (const auto& [child, deadline] : told) {
+        if (!AwaitAcknowledgement(*child, deadline) && command == CMD_EXIT && !ExitRequested())
+            child->Terminate();
+    }
+    told.clear();
 }
 
 DWORD CWorker::CommandTimeout(const CControllerState& state, eChildCommands command, DWORD timeoutMs)
@@ -345,16 +358,21 @@ void CWorker::SendChildCommand(CChildProcess* child, eChildCommands command, DWO
         return;
     const DWORD timeout = CommandTimeout(m_state, command, timeoutMs);
     child->WriteCommand(command);
-    if (!WaitForAcknowledgement(*child, timeout) && command == CMD_EXIT && !ExitRequested())
+    NotifyChild(*child);
+    if (!AwaitAcknowledgement(*child, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout)) &&
+        command == CMD_EXIT && !ExitRequested())
         child->Terminate();
 }
 
-bool CWorker::WaitForAcknowledgement(CChildProcess& child, DWORD timeoutMs)
+void CWorker::NotifyChild(CChildProcess& child)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     child.ResetEvent(EVT_SETTINGS_READ);
     child.SignalEvent(EVT_NEW_SETTINGS);
+}
+
+bool CWorker::AwaitAcknowledgement(CChildProcess& child, std::chrono::steady_clock::time_point deadline)
+{
+    using Clock = std::chrono::steady_clock;
     // The acknowledgement alone is waited for, one futex wait that costs
     // nothing until the child answers; whether the child has gone is looked at
     // between slices. (A wait beside the process handle went through the
@@ -518,8 +536,11 @@ bool CWorker::StartDisplay(sDspEntry* entry)
     }
     entry->child = child.release();
     AddRunningDisplay(entry);
-    if (GetDisplayKindFromProgram(programFile) == worker_detail::kNavigationDisplayKind)
+    if (GetDisplayKindFromProgram(programFile) == worker_detail::kNavigationDisplayKind) {
+        // Looked for at once: the display makes the buffer as it starts.
         m_remoteCommandsEnabled = true;
+        m_remoteLookDue = true;
+    }
     GiveHandleToDocument(documentHandle);
     return true;
 }
@@ -577,6 +598,7 @@ void CWorker::OnClockSet()
     // The reader keeps the last accepted stamp; after a step back it would
     // refuse every command until the clock caught up again.
     m_remoteReader.reset();
+    m_remoteLookDue = true;
 }
 
 void CWorker::OnFirstSettings()

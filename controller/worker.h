@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace boost::signals2 {
@@ -45,7 +46,7 @@ public:
     // holds the document mutex). Never fails: a null handle is ignored.
     virtual void AddChildHandle(HANDLE processHandle) = 0;
     // Closes and forgets the handles of children that ended; called without
-    // the document mutex on every pass. Never fails.
+    // the document mutex at each display cycle. Never fails.
     virtual void ReapChildHandles() = 0;
     // The first Display Settings of a connection arrived. False when the
     // document was busy (its mutex not taken in time) or the sockets are
@@ -105,16 +106,19 @@ public:
     // (MsUntilDue); no wait while a link step can move on at once. Never
     // fails.
     void WaitForWork(int waitMs);
-    // Milliseconds until the next timed step: the display manager's cycle, a
-    // connect attempt after its back-off, the next look for the
-    // remote-command buffer; 0 when one is due. Never fails.
+    // Milliseconds until the next timed step: the display manager's cycle
+    // (which also brings the next look for the remote-command buffer), a
+    // connect attempt after its back-off; 0 when one is due. Never fails.
     int MsUntilDue() const;
 
     // The pending user command, when the user-command event is set.
     void HandleUiCommand();
     // One command of the local remote-command queue, once enabled.
     void HandleRemoteCommand();
-    // Slot of the link's child-command signal.
+    // Slot of the link's child-command signal: writes the command to every
+    // display and (except CMD_EXIT) the proxy and tells them all, then awaits
+    // each one's acknowledgement against its own time-out from its telling.
+    // A display that does not acknowledge CMD_EXIT is terminated.
     void BroadcastChildCommand(eChildCommands command);
     // Slot of the link's settings signal: starts the proxy once; true when
     // it runs.
@@ -159,9 +163,11 @@ public:
 private:
     void OnClockSet();
     void OnFirstSettings();
+    // Tells the child a command waits in its buffer.
+    void NotifyChild(CChildProcess& child);
     // The acknowledgement's wait in slices, so that the worker's end never
-    // waits for a child's answer; false when not acknowledged.
-    bool WaitForAcknowledgement(CChildProcess& child, DWORD timeoutMs);
+    // waits for a child's answer; false when not acknowledged by the deadline.
+    bool AwaitAcknowledgement(CChildProcess& child, std::chrono::steady_clock::time_point deadline);
     bool LockDocumentMutex(int waitMs);
     void UnlockDocumentMutex();
     void GiveHandleToDocument(HANDLE processHandle);
@@ -178,15 +184,17 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::unique_ptr<CIpcEvent> m_exitEvent;
     std::unique_ptr<CRemoteCmd> m_remoteReader;
-    // An open that failed is retried from then on: each attempt sweeps the
-    // shared-memory folder, far too dear for every pass.
-    std::chrono::steady_clock::time_point m_remoteOpenRetryAt{};
+    // The remote-command buffer is looked for once when the channel is
+    // enabled or its reader dropped, then at each display cycle: each look
+    // sweeps the shared-memory folder, far too dear for every pass.
+    bool m_remoteLookDue = false;
     bool m_remoteCommandsEnabled = false;
     // The document was busy at the first Display Settings: asked again each pass.
     bool m_firstSettingsPending = false;
     std::unique_ptr<CChildProcess> m_proxy;
     // Kept between passes so the idle loop does not allocate.
     std::vector<pollfd> m_pollDescriptors;
+    std::vector<std::pair<CChildProcess*, std::chrono::steady_clock::time_point>> m_told;
     // Makes the named events the loop acts on wake its poll.
     CWorkerEventWatch m_watch;
 };

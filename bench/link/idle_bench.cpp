@@ -7,7 +7,9 @@
 //   every thread, /proc/<pid>/task/*/status) per second. Beside them an idle
 //   peer: a process blocked in one poll, which costs nothing. At the road's
 //   update interval (0.1 s) and at the programs' default (1 s): the server
-//   sends every group once per interval, changed or not.
+//   sends every group once per interval, changed or not. The relay's CPU per
+//   message comes twice: by three messages an interval, and by the messages
+//   Tallyvane logged as received meanwhile.
 //   BM_Handshake: the parent's NotifyNewSettings with a real child process
 //   (this program, --handshake-child) answering through the named events,
 //   p50/p99/p99.9 in microseconds, beside a one-byte pipe round trip with a
@@ -263,6 +265,17 @@ private:
 
 constexpr double kGroupsPerInterval = 3;
 
+// Messages Tallyvane logged as received ("[I] Received '<name>' <size>", one a
+// message) among its lines from..to.
+int ReceivedMessages(const std::vector<std::string>& lines, std::size_t from, std::size_t to)
+{
+    int count = 0;
+    for (std::size_t i = from; i < to && i < lines.size(); ++i)
+        if (lines[i].find("[I] Received '") != std::string::npos)
+            ++count;
+    return count;
+}
+
 // The child processes of a process (Tallyvane's display programs), started
 // by any of its threads.
 std::vector<pid_t> ChildrenOf(pid_t pid)
@@ -305,9 +318,11 @@ void BM_IdleAtRest(benchmark::State& state)
         std::map<std::string, sSample> before;
         for (const auto& [name, pid] : programs)
             before[name] = Sample(pid);
+        const auto firstLine = static_cast<std::size_t>(road.controller->LineCount());
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(IdleSeconds()));
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const auto lastLine = static_cast<std::size_t>(road.controller->LineCount());
         state.SetIterationTime(seconds);
         std::map<std::string, double> fine;
         for (const auto& [name, pid] : programs) {
@@ -325,8 +340,14 @@ void BM_IdleAtRest(benchmark::State& state)
         for (std::size_t i = 0; i < displays.size(); ++i)
             displayPercent += fine["display_" + std::to_string(i)] / static_cast<double>(displays.size());
         const double messagesPerSecond = kGroupsPerInterval / rate;
-        state.counters["relay_cpu_us_per_message"] =
-            (fine["brimlode"] + fine["tallyvane"] + displayPercent) / 100.0 * 1e6 / messagesPerSecond;
+        const double relayPercent = fine["brimlode"] + fine["tallyvane"] + displayPercent;
+        state.counters["relay_cpu_us_per_message"] = relayPercent / 100.0 * 1e6 / messagesPerSecond;
+        // The same by the messages Tallyvane received meanwhile: the road may
+        // send more (Alive) or fewer than three per interval.
+        const int received = ReceivedMessages(road.controller->Lines(), firstLine, lastLine);
+        state.counters["controller_messages_per_s"] = received / seconds;
+        state.counters["relay_cpu_us_per_received_message"] =
+            received > 0 ? relayPercent / 100.0 * 1e6 * seconds / received : -1;
         peer.CloseInput();
         peer.Wait(5s);
     }

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -245,6 +246,8 @@ protected:
         FreshNamespace::SetUp();
         State().ResetToDefaults();
         State().m_maxMessageCount = 1000;
+        // The cases read the worker's debug lines.
+        State().m_showDebugMessages = 1;
         State().SetText(CControllerState::TextServerAddress, "127.0.0.1");
         // A port nobody listens on: the links keep trying to connect.
         const int closed = ListenOnLoopback(0);
@@ -896,6 +899,32 @@ TEST_F(WorkerTest, SettingsAndConnectionLossReachTheChildren)
     m_worker->BroadcastChildCommand(CMD_EXIT);
     EXPECT_TRUE(WaitForLine("Helm ended"));
     EXPECT_EQ(CommandsOf("Proxy"), (std::vector<std::string>{"CMD_INIT", "CMD_SETTINGS"}));
+}
+
+TEST_F(WorkerTest, ABroadcastTellsEveryChildBeforeAwaitingAnyAnswer)
+{
+    // The first display never answers, and its time-out is far beyond the
+    // test's wait: the others must have the command all the same.
+    ::setenv("VYK_WORKER_CHILD_SILENT", "One", 1);
+    State().m_timeoutCmdInitDisplays = 100;
+    State().m_timeoutOther = 600000;
+    GiveSettings(0);
+    ASSERT_TRUE(m_worker->StartDisplay(Entry(10, "One", "Deck")));
+    ASSERT_TRUE(m_worker->StartDisplay(Entry(10, "Two", "Deck")));
+    ASSERT_TRUE(m_worker->StartProxy());
+    std::atomic<bool> returned{false};
+    std::thread broadcaster([&] {
+        m_worker->BroadcastChildCommand(CMD_RES_UPDATE);
+        returned = true;
+    });
+    EXPECT_TRUE(WaitForLine("Two CMD_RES_UPDATE blocks 2"));
+    EXPECT_TRUE(WaitForLine("Proxy CMD_RES_UPDATE blocks 2"));
+    EXPECT_TRUE(WaitForLine("One CMD_RES_UPDATE blocks 2"));
+    // Still awaiting the silent one; the exit event ends the wait.
+    EXPECT_FALSE(returned.load());
+    SetExitEvent();
+    broadcaster.join();
+    EXPECT_EQ(CommandsOf("Two"), (std::vector<std::string>{"CMD_INIT", "CMD_RES_UPDATE"}));
 }
 
 // --- exit ----------------------------------------------------------------------

@@ -8,25 +8,35 @@
 //   VYK_DISPLAY_STUB_MAINLINE  as NavigationDisplay, send remote command 1
 //                              once after CMD_INIT
 //   VYK_DISPLAY_STUB_HANG      ignore CMD_EXIT (no acknowledgement, no end)
+// It sleeps between commands; when its parent ends it logs
+// "<program name> <title> parent gone" and ends with code 3.
 #include "core/time_conversions.h"
 #include "core/vyk_time.h"
 #include "ipc/child_process.h"
 #include "ipc/suite/remote_cmd.h"
+#include "platform/kernel/kernel_objects.h"
 #include "tools/stand_in_checksum.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace display_stub {
 
-constexpr DWORD kCommandWaitMs = 50;
 constexpr const char* kMainLineProgram = "NavigationDisplay";
 
 class StubLog
@@ -37,6 +47,14 @@ public:
         const char* file = std::getenv("VYK_DISPLAY_STUB_LOG");
         if (file != nullptr && *file != '\0')
             m_fd = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        struct stat target
+        {
+        };
+        struct stat null
+        {
+        };
+        m_discards = m_fd >= 0 && ::fstat(m_fd, &target) == 0 && ::stat("/dev/null", &null) == 0 &&
+                     S_ISCHR(target.st_mode) && target.st_rdev == null.st_rdev;
     }
     ~StubLog()
     {
@@ -50,13 +68,80 @@ public:
     // never interleave. Never fails (a lost line is lost).
     void Line(const std::string& text) const
     {
+        if (m_discards)
+            return;
         const std::string line = text + "\n";
         const int fd = m_fd >= 0 ? m_fd : STDERR_FILENO;
         [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
     }
 
+    // Lines go to /dev/null (the benchmarks): not worth making.
+    bool Discards() const { return m_discards; }
+
 private:
     int m_fd = -1;
+    bool m_discards = false;
+};
+
+// Watches the parent from a thread blocked in one poll on its pidfd: once it
+// has gone, Gone() turns true and the wake-up is run (it sets the event the
+// main thread sleeps on). The destructor stops the thread.
+class ParentWatch
+{
+public:
+    ParentWatch(pid_t parent, std::function<void()> wake) : m_parent(parent), m_wake(std::move(wake))
+    {
+        m_stop = ::eventfd(0, EFD_CLOEXEC);
+        if (m_stop < 0)
+            throw std::system_error(errno, std::generic_category(), "eventfd");
+        m_thread = std::thread([this] { Watch(); });
+    }
+    ~ParentWatch()
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_stop, &one, sizeof one);
+        m_thread.join();
+        ::close(m_stop);
+    }
+    ParentWatch(const ParentWatch&) = delete;
+    ParentWatch& operator=(const ParentWatch&) = delete;
+
+    bool Gone() const { return m_gone.load(); }
+
+private:
+    void Watch()
+    {
+        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, m_parent, 0));
+        // Opened after the parent ended, the pidfd may name another process:
+        // our parent id changes when the parent ends, so it tells.
+        if (::getppid() == m_parent) {
+            pollfd ready[2] = {{m_stop, POLLIN, 0}, {pidfd, POLLIN, 0}};
+            // Without a pidfd (old kernels) the parent is looked at every 50 ms.
+            const int timeout = pidfd >= 0 ? -1 : 50;
+            for (;;) {
+                const int count = ::poll(ready, 2, timeout);
+                if (count < 0 && errno != EINTR)
+                    break;
+                if (ready[0].revents != 0) {
+                    if (pidfd >= 0)
+                        ::close(pidfd);
+                    return;
+                }
+                if (ready[1].revents != 0 || ::getppid() != m_parent)
+                    break;
+            }
+        }
+        if (pidfd >= 0)
+            ::close(pidfd);
+        m_gone = true;
+        m_wake();
+    }
+
+    pid_t m_parent;
+    std::function<void()> m_wake;
+    int m_stop = -1;
+    std::atomic<bool> m_gone{false};
+    std::thread m_thread;
 };
 
 std::string ProgramName(const char* argv0)
@@ -121,25 +206,35 @@ int Run(int argc, char** argv)
     const pid_t parent = ::getppid();
 
     CChildProcess child{CString(prefix)};
+    // A stand-in outlives no parent: its controller was killed. The watch
+    // wakes the wait below through the command event, which nobody else
+    // sets any more.
+    const HANDLE newSettings = child.GetEventHandle(EVT_NEW_SETTINGS);
+    const ParentWatch watch(parent, [newSettings] { vyk::kernel::SetEvent(newSettings); });
     for (;;) {
-        // A stand-in outlives no parent: its controller was killed.
-        if (::getppid() != parent) {
+        DWORD waited = WAIT_FAILED;
+        child.WaitEvent(EVT_NEW_SETTINGS, INFINITE, &waited);
+        if (watch.Gone()) {
             log.Line(who + " parent gone");
             return 3;
         }
-        if (!child.IsEventSignalled(EVT_NEW_SETTINGS, kCommandWaitMs))
-            continue;
+        if (waited != WAIT_OBJECT_0) {
+            log.Line(who + " command wait failed");
+            return 1;
+        }
         const int command = child.ReadCommand();
-        std::string line = who + " " + GetChildCommandName(command).GetString();
-        if (command == CMD_INIT || command == CMD_SETTINGS)
-            line += " blocks " + std::to_string(SettingsBlockCount(child));
         if (command == CMD_EXIT && hang) {
             // Taken, never answered: the parent has to end this process.
             child.ResetEvent(EVT_NEW_SETTINGS);
-            log.Line(line + " ignored");
+            log.Line(who + " " + GetChildCommandName(command).GetString() + " ignored");
             continue;
         }
-        log.Line(line);
+        if (!log.Discards()) {
+            std::string line = who + " " + GetChildCommandName(command).GetString();
+            if (command == CMD_INIT || command == CMD_SETTINGS)
+                line += " blocks " + std::to_string(SettingsBlockCount(child));
+            log.Line(line);
+        }
         child.ResetEvent(EVT_NEW_SETTINGS);
         child.SignalEvent(EVT_SETTINGS_READ);
         if (command == CMD_EXIT) {

@@ -1,0 +1,165 @@
+// The display stand-in against a real parent process: when its parent is
+// killed it says so and ends with code 3, whatever it was doing, and lets go
+// of its named objects on the way.
+#include "ipc/child_process.h"
+#include "platform/kernel/object_name.h"
+#include "platform/kernel/process.h"
+#include "tools/tests/stand_in_process.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace display_stub_test {
+
+using namespace std::chrono_literals;
+using e2e::StandInProcess;
+
+std::string SelfPath()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+// The parent: starts the stand-in, hands it CMD_INIT and, with an argument,
+// CMD_EXIT, says "stub <pid> answered <0|1>" per command and then waits on its
+// standard input until it is killed.
+int RunParent(int argc, char** argv)
+{
+    CChildProcess parent(std::vector<CString>{CString(VYK_DISPLAY_STUB), CString("Title"), CString("Set")},
+                         vyk::kernel::GetCurrentProcessId(), 1, 0, vyk::kernel::NORMAL_PRIORITY_CLASS, 0, nullptr);
+    CNamedIpcBuffer* settings = parent.GetSettingsBuffer();
+    if (!parent.IsStarted() || settings == nullptr || !settings->Lock())
+        return 2;
+    Vyk::MultiIPCBuffer& buffer = settings->Buffer();
+    buffer.SetRecordCount(buffer.AddBlock(1, sizeof(sChildCommand), sizeof(sChildCommand)), 1);
+    settings->Unlock();
+    std::vector<eChildCommands> commands{CMD_INIT};
+    for (int i = 2; i < argc; ++i)
+        commands.push_back(static_cast<eChildCommands>(std::atoi(argv[i])));
+    for (const eChildCommands command : commands) {
+        parent.WriteCommand(command);
+        // A stand-in that ignores the command (CMD_EXIT while hanging) has
+        // taken it once it reset the event.
+        const bool answered = parent.NotifyNewSettings(command == CMD_EXIT ? 500 : 30000);
+        std::cout << "stub " << parent.GetProcessId() << " answered " << answered << std::endl;
+    }
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    return 0;
+}
+
+std::string ReadWhole(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> ObjectsOf(const std::string& ipcNamespace)
+{
+    ::setenv("VYK_IPC_NAMESPACE", ipcNamespace.c_str(), 1);
+    const std::string prefix = vyk::kernel::PosixNamespacePrefix().substr(1);
+    ::unsetenv("VYK_IPC_NAMESPACE");
+    std::vector<std::string> found;
+    if (DIR* folder = ::opendir("/dev/shm")) {
+        while (const dirent* entry = ::readdir(folder)) {
+            if (std::string(entry->d_name).starts_with(prefix))
+                found.emplace_back(entry->d_name);
+        }
+        ::closedir(folder);
+    }
+    return found;
+}
+
+// Waits for the text in the stand-in's log; false after the time-out.
+bool WaitForLog(const std::filesystem::path& log, const std::string& text)
+{
+    const auto end = e2e::Clock::now() + 30s;
+    while (ReadWhole(log).find(text) == std::string::npos) {
+        if (e2e::Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+struct sCase
+{
+    const char* name;
+    // Environment of the stand-in beside its log and namespace.
+    e2e::Environment environment;
+    // Commands after CMD_INIT, as numbers.
+    std::vector<std::string> commands;
+    // The stand-in's last line before the parent is killed.
+    const char* lastLine;
+};
+
+TEST(DisplayStub, EndsWithCodeThreeWhenItsParentIsKilled)
+{
+    // The orphaned stand-in becomes our child, so its exit code can be read.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0) << std::strerror(errno);
+    const sCase cases[] = {
+        {"at rest after CMD_INIT", {}, {}, "Title CMD_INIT blocks 1"},
+        {"hanging after an ignored CMD_EXIT", {{"VYK_DISPLAY_STUB_HANG", "1"}}, {"8"}, "CMD_EXIT ignored"},
+    };
+    int round = 0;
+    for (const sCase& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string space = "stub-test-" + std::to_string(::getpid()) + "-" + std::to_string(++round);
+        const std::filesystem::path log = std::filesystem::temp_directory_path() / ("vyk-" + space + ".log");
+        std::filesystem::remove(log);
+        e2e::Environment environment = item.environment;
+        environment["VYK_IPC_NAMESPACE"] = space;
+        environment["VYK_DISPLAY_STUB_LOG"] = log.string();
+        std::vector<std::string> arguments{SelfPath(), "--stub-parent"};
+        arguments.insert(arguments.end(), item.commands.begin(), item.commands.end());
+        StandInProcess parent("parent", arguments, environment);
+        ASSERT_GT(parent.pid, 0);
+        const int answered = parent.WaitFor(item.commands.empty() ? "answered 1" : "answered 0");
+        ASSERT_GE(answered, 0) << parent.Output() << ReadWhole(log);
+        const std::string line = parent.Lines()[answered];
+        const pid_t stub = std::atoi(line.substr(line.find(' ') + 1).c_str());
+        ASSERT_GT(stub, 0) << line;
+        // The stand-in is back in its wait for the next command.
+        ASSERT_TRUE(WaitForLog(log, item.lastLine)) << ReadWhole(log);
+        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, stub, 0));
+        ASSERT_GE(pidfd, 0) << std::strerror(errno);
+
+        ASSERT_EQ(::kill(parent.pid, SIGKILL), 0);
+        EXPECT_NE(parent.Wait(30s), -1);
+        pollfd ended{pidfd, POLLIN, 0};
+        EXPECT_EQ(::poll(&ended, 1, 30000), 1) << "the stand-in outlived its parent\n" << ReadWhole(log);
+        ::close(pidfd);
+        int status = 0;
+        ASSERT_EQ(::waitpid(stub, &status, 0), stub);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 3);
+        EXPECT_TRUE(WaitForLog(log, "Title parent gone")) << ReadWhole(log);
+        // The stand-in was the last holder of the objects of its prefix.
+        EXPECT_EQ(ObjectsOf(space), std::vector<std::string>{});
+        std::filesystem::remove(log);
+    }
+}
+
+} // namespace display_stub_test
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--stub-parent") == 0)
+        return display_stub_test::RunParent(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
