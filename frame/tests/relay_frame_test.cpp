@@ -22,7 +22,9 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyledItemDelegate>
 
 #include <gtest/gtest.h>
 
@@ -350,6 +352,69 @@ TEST(RelayFrameMessagePane, EachRefreshShowsExactlyItsRowsWhetherTheyContinueThe
     pane.clear();
     pane.OnUpdate(1);
     check(pane.rows);
+}
+
+// Counts the item view cells the style draws.
+class CellCountingStyle : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_ItemViewItem)
+            ++cells;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable int cells = 0;
+};
+
+// Lines come every second and move every line in view: the style draws the
+// cells of the new lines and of the two whose selection changed, the others
+// are those drawn before; and the pane shows what the style draws.
+TEST(RelayFrameMessagePane, NewLinesDrawOnlyTheirCellsAndThePaneShowsWhatTheStyleDraws)
+{
+    CellCountingStyle style;
+    TestPane pane;
+    pane.setStyle(&style);
+    pane.SetColumns({QStringLiteral("Type"), QStringLiteral("Time"), QStringLiteral("Socket Messages")}, {8, 12, 80});
+    pane.resize(520, 240);
+    pane.show();
+    frame_testing::PaintSpy spy;
+    spy.Watch(pane.viewport());
+    int next = 0;
+    const auto add = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next)
+            pane.rows.push_back({next % 5 == 0 ? QStringLiteral("Error") : QStringLiteral("Info"),
+                                 QStringLiteral("10:%1:%2.250").arg(next / 60, 2, 10, QLatin1Char('0')).arg(next % 60, 2, 10, QLatin1Char('0')),
+                                 QStringLiteral("[Tx] Encoded 'Raw Data' %1.00 B for '127.0.0.1:52543'").arg(80 + next)});
+        // The list keeps its newest lines.
+        while (pane.rows.size() > 40)
+            pane.rows.erase(pane.rows.begin());
+    };
+    add(30);
+    pane.OnUpdate(1);
+    ASSERT_TRUE(frame_testing::WaitUntil([&] { return spy.Paints(pane.viewport()) > 0; }));
+    frame_testing::FinishRepaints();
+    ASSERT_GT(pane.viewport()->height() / pane.visualItemRect(pane.topLevelItem(0)).height(), 6);
+
+    for (int tick = 0; tick < 6; ++tick) {
+        SCOPED_TRACE(tick);
+        spy.Reset();
+        style.cells = 0;
+        add(3);
+        pane.OnUpdate(1);
+        ASSERT_TRUE(frame_testing::WaitUntil([&] { return spy.Paints(pane.viewport()) > 0; }));
+        frame_testing::FinishRepaints();
+        EXPECT_LE(style.cells, (3 + 1) * 3);
+
+        const QImage shown = frame_testing::ShownPicture(*pane.viewport());
+        QStyledItemDelegate straight;
+        QAbstractItemDelegate* own = pane.itemDelegate();
+        pane.setItemDelegate(&straight);
+        const QImage drawn = pane.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        pane.setItemDelegate(own);
+        EXPECT_EQ(shown, drawn);
+    }
 }
 
 TEST(RelayFrameDisplayRecord, LoadedPlacementIsWidenedFromItsEdgesAndNeverMinimised)
