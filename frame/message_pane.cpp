@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <QtCore/QCache>
+#include <QtCore/QHashFunctions>
+#include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
@@ -14,6 +16,29 @@
 namespace frame {
 
 namespace {
+// What a cell's picture is drawn from.
+struct CellLook
+{
+    QString text;
+    QSize size;
+    int state = 0;
+    qint64 palette = 0;
+    int alignment = 0;
+    int elide = 0;
+    int direction = 0;
+    qreal ratio = 1;
+    QRgb base = 0;
+    QFont font;
+
+    bool operator==(const CellLook&) const = default;
+};
+
+size_t qHash(const CellLook& look, size_t seed = 0)
+{
+    return qHashMulti(seed, look.text, look.size.width(), look.size.height(), look.state, look.palette,
+                      look.alignment, look.elide, look.base, look.font);
+}
+
 // New lines move every line in view, so the pane draws them all again each
 // refresh, and laying out their texts is most of that. A cell that is not
 // selected, focused or under the mouse looks the same wherever it is: it is
@@ -39,23 +64,21 @@ public:
             return;
         }
         const qreal ratio = painter->device()->devicePixelRatioF();
-        const QString key = cell.text + QChar(0x1f) +
-                            QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-                                .arg(cell.rect.width())
-                                .arg(cell.rect.height())
-                                .arg(static_cast<int>(cell.state))
-                                .arg(cell.palette.cacheKey())
-                                .arg(static_cast<int>(cell.displayAlignment))
-                                .arg(static_cast<int>(cell.textElideMode))
-                                .arg(ratio)
-                                .arg(base.color().rgba())
-                                .arg(static_cast<int>(cell.direction)) +
-                            QChar(0x1f) + cell.font.key();
+        CellLook look{cell.text,
+                      cell.rect.size(),
+                      static_cast<int>(cell.state),
+                      cell.palette.cacheKey(),
+                      static_cast<int>(cell.displayAlignment),
+                      static_cast<int>(cell.textElideMode),
+                      static_cast<int>(cell.direction),
+                      ratio,
+                      base.color().rgba(),
+                      cell.font};
         // Room for the cells in view three times over.
         const qsizetype room = 3 * static_cast<qsizetype>(viewport->width()) * viewport->height();
         if (m_pictures.maxCost() != room)
             m_pictures.setMaxCost(room);
-        if (const QPixmap* picture = m_pictures.object(key)) {
+        if (const QPixmap* picture = m_pictures.object(look)) {
             painter->drawPixmap(cell.rect.topLeft(), *picture);
             return;
         }
@@ -72,12 +95,12 @@ public:
         painter->drawPixmap(cell.rect.topLeft(), picture);
         const qsizetype cost = static_cast<qsizetype>(cell.rect.width()) * cell.rect.height();
         if (cost <= room)
-            m_pictures.insert(key, new QPixmap(picture), cost);
+            m_pictures.insert(std::move(look), new QPixmap(picture), cost);
     }
 
 private:
     QAbstractItemView* m_view;
-    mutable QCache<QString, QPixmap> m_pictures;
+    mutable QCache<CellLook, QPixmap> m_pictures;
 };
 } // namespace
 
