@@ -1,108 +1,15 @@
 #include "frame/message_pane.h"
 
+#include "frame/cell_pictures.h"
+
 #include <algorithm>
 
-#include <QtCore/QCache>
-#include <QtCore/QHashFunctions>
-#include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
-#include <QtGui/QPainter>
-#include <QtGui/QPixmap>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
-#include <QtWidgets/QStyledItemDelegate>
 
 namespace frame {
-
-namespace {
-// What a cell's picture is drawn from.
-struct CellLook
-{
-    QString text;
-    QSize size;
-    int state = 0;
-    qint64 palette = 0;
-    int alignment = 0;
-    int elide = 0;
-    int direction = 0;
-    qreal ratio = 1;
-    QRgb base = 0;
-    QFont font;
-
-    bool operator==(const CellLook&) const = default;
-};
-
-size_t qHash(const CellLook& look, size_t seed = 0)
-{
-    return qHashMulti(seed, look.text, look.size.width(), look.size.height(), look.state, look.palette,
-                      look.alignment, look.elide, look.base, look.font);
-}
-
-// New lines move every line in view, so the pane draws them all again each
-// refresh, and laying out their texts is most of that. A cell that is not
-// selected, focused or under the mouse looks the same wherever it is: it is
-// drawn once into a picture, kept while it can be in view.
-class CellPictureDelegate : public QStyledItemDelegate
-{
-public:
-    explicit CellPictureDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), m_view(view) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem cell = option;
-        initStyleOption(&cell, index);
-        const QWidget* viewport = m_view->viewport();
-        const QBrush base = viewport->palette().brush(viewport->backgroundRole());
-        const auto changing = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver |
-                              QStyle::State_Editing;
-        // Only a plain text cell on the viewport's own plain background.
-        if ((cell.state & changing) != 0 || (cell.features & ~QStyleOptionViewItem::HasDisplay) != 0 ||
-            !cell.icon.isNull() || cell.backgroundBrush.style() != Qt::NoBrush || base.style() != Qt::SolidPattern ||
-            cell.rect.isEmpty()) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        const qreal ratio = painter->device()->devicePixelRatioF();
-        CellLook look{cell.text,
-                      cell.rect.size(),
-                      static_cast<int>(cell.state),
-                      cell.palette.cacheKey(),
-                      static_cast<int>(cell.displayAlignment),
-                      static_cast<int>(cell.textElideMode),
-                      static_cast<int>(cell.direction),
-                      ratio,
-                      base.color().rgba(),
-                      cell.font};
-        // Room for the cells in view three times over.
-        const qsizetype room = 3 * static_cast<qsizetype>(viewport->width()) * viewport->height();
-        if (m_pictures.maxCost() != room)
-            m_pictures.setMaxCost(room);
-        if (const QPixmap* picture = m_pictures.object(look)) {
-            painter->drawPixmap(cell.rect.topLeft(), *picture);
-            return;
-        }
-        QPixmap picture(cell.rect.size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(base.color());
-        {
-            QPainter into(&picture);
-            into.setRenderHints(painter->renderHints());
-            QStyleOptionViewItem at = option;
-            at.rect = QRect(QPoint(0, 0), cell.rect.size());
-            QStyledItemDelegate::paint(&into, at, index);
-        }
-        painter->drawPixmap(cell.rect.topLeft(), picture);
-        const qsizetype cost = static_cast<qsizetype>(cell.rect.width()) * cell.rect.height();
-        if (cost <= room)
-            m_pictures.insert(std::move(look), new QPixmap(picture), cost);
-    }
-
-private:
-    QAbstractItemView* m_view;
-    mutable QCache<CellLook, QPixmap> m_pictures;
-};
-} // namespace
 
 CMessagePaneView::CMessagePaneView(QWidget* parent) : QTreeWidget(parent)
 {
@@ -113,7 +20,8 @@ CMessagePaneView::CMessagePaneView(QWidget* parent) : QTreeWidget(parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSortingEnabled(false);
     header()->setStretchLastSection(false);
-    setItemDelegate(new CellPictureDelegate(this));
+    // New lines move every line in view, so each refresh draws them all again.
+    setItemDelegate(new CCellPictureDelegate(this));
     // Dragging the thumb freezes the pane, so the line being read stays put.
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { m_frozen = true; });
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] { m_frozen = false; });

@@ -1,12 +1,14 @@
 #pragma once
 // What a window draws, for tests of the windows offscreen: the paint events
-// each watched widget gets, and the picture the window shows (what the
-// offscreen platform was last given), not one drawn again for the test.
+// each watched widget gets, the item view cells its style draws and
+// measures, and the picture the window shows (what the offscreen platform
+// was last given), not one drawn again for the test.
 #include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QRegion>
 #include <QtGui/QScreen>
+#include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QWidget>
 
 #include <chrono>
@@ -104,5 +106,28 @@ inline QImage ShownPicture(const QWidget& widget, QRect area = {})
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
+
+// Counts the item view cells the style draws and measures.
+class CellCountingStyle : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        // A column hidden at width 0 draws nothing.
+        if (element == CE_ItemViewItem && !option->rect.isEmpty())
+            ++cells;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        if (type == CT_ItemViewItem)
+            ++measured;
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+    mutable int cells = 0;
+    mutable int measured = 0;
+};
 
 } // namespace frame_testing

@@ -22,7 +22,6 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
-#include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyledItemDelegate>
 
@@ -354,26 +353,12 @@ TEST(RelayFrameMessagePane, EachRefreshShowsExactlyItsRowsWhetherTheyContinueThe
     check(pane.rows);
 }
 
-// Counts the item view cells the style draws.
-class CellCountingStyle : public QProxyStyle
-{
-public:
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override
-    {
-        if (element == CE_ItemViewItem)
-            ++cells;
-        QProxyStyle::drawControl(element, option, painter, widget);
-    }
-    mutable int cells = 0;
-};
-
 // Lines come every second and move every line in view: the style draws the
 // cells of the new lines and of the two whose selection changed, the others
 // are those drawn before; and the pane shows what the style draws.
 TEST(RelayFrameMessagePane, NewLinesDrawOnlyTheirCellsAndThePaneShowsWhatTheStyleDraws)
 {
-    CellCountingStyle style;
+    frame_testing::CellCountingStyle style;
     TestPane pane;
     pane.setStyle(&style);
     pane.SetColumns({QStringLiteral("Type"), QStringLiteral("Time"), QStringLiteral("Socket Messages")}, {8, 12, 80});
