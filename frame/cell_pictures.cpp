@@ -57,7 +57,8 @@ void CCellPictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                base.color().rgba(),
                cell.font,
                StyleOf(cell)};
-    const qsizetype room = 3 * static_cast<qsizetype>(viewport->width()) * viewport->height();
+    // Room for the cells in view twice over: those shown and a refresh's new ones.
+    const qsizetype room = 2 * static_cast<qsizetype>(viewport->width()) * viewport->height();
     if (m_pictures.maxCost() != room)
         m_pictures.setMaxCost(room);
     if (const QPixmap* picture = m_pictures.object(look)) {

@@ -4,7 +4,7 @@
 // counter that moves): laying out the texts is most of such a repaint. A
 // cell that is not selected, focused or under the mouse looks the same
 // wherever it is, so it is drawn once into a picture and shown from it (as
-// many as fill the view three times over are kept), and the size of a plain
+// many as fill the view twice over are kept), and the size of a plain
 // text is measured once. Other cells are drawn as the style draws them.
 #include <QtCore/QCache>
 #include <QtCore/QHash>
