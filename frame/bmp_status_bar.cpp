@@ -5,7 +5,10 @@
 #include "platform/gui/qt_text.h"
 
 #include <QtGui/QFontMetrics>
+#include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
 
 static void InitRelayFrameResources()
 {
@@ -13,6 +16,54 @@ static void InitRelayFrameResources()
 }
 
 namespace frame {
+
+namespace {
+// A pane's label. QLabel::setPixmap asks the status bar and the window for a
+// new layout, and the bar then repaints every pane: the lamps change with
+// every message, always to a picture of the same size, so such a change only
+// draws the label again.
+class PaneLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    void ShowPicture(const QPixmap& picture)
+    {
+        const bool sameSize = !m_picture.isNull() && !pixmap().isNull() && picture.size() == m_picture.size() &&
+                              picture.devicePixelRatio() == m_picture.devicePixelRatio();
+        m_picture = picture;
+        if (sameSize)
+            update(contentsRect());
+        else
+            setPixmap(picture);
+    }
+
+protected:
+    // As QLabel draws a picture, with the one last shown.
+    void paintEvent(QPaintEvent* event) override
+    {
+        // A text set since (setText drops the label's picture).
+        if (m_picture.isNull() || pixmap().isNull()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        QRect area = contentsRect();
+        area.adjust(margin(), margin(), -margin(), -margin());
+        QPixmap picture = m_picture;
+        if (!isEnabled()) {
+            QStyleOption option;
+            option.initFrom(this);
+            picture = style()->generatedIconPixmap(QIcon::Disabled, picture, &option);
+        }
+        style()->drawItemPixmap(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
+} // namespace
 
 CBMPStatusBar::CBMPStatusBar(QWidget* parent) : QStatusBar(parent)
 {
@@ -29,7 +80,7 @@ bool CBMPStatusBar::SetIndicators(const std::vector<UINT>& ids)
     for (const UINT id : ids) {
         PaneEntry pane;
         pane.id = id;
-        pane.label = new QLabel(this);
+        pane.label = new PaneLabel(this);
         pane.label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         pane.label->setFrameShape(QFrame::Panel);
         pane.label->setFrameShadow(QFrame::Sunken);
@@ -95,8 +146,9 @@ void CBMPStatusBar::SetPaneBitmap(int index, UINT bitmapId)
     if (cached == m_pictures.end())
         cached = m_pictures.emplace(bitmapId, gui::LoadBitmapResource(bitmapId)).first;
     const QPixmap picture = cached->second;
-    label->setPixmap(picture);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    static_cast<PaneLabel*>(label)->ShowPicture(picture);
+    if (label->alignment() != (Qt::AlignLeft | Qt::AlignVCenter))
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     if (!picture.isNull())
         label->setMinimumWidth(std::max(label->minimumWidth(), picture.width() + 2 * label->frameWidth() + 4));
     pane.bitmap = bitmapId;

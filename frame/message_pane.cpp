@@ -1,5 +1,7 @@
 #include "frame/message_pane.h"
 
+#include "frame/cell_pictures.h"
+
 #include <algorithm>
 
 #include <QtGui/QFontMetrics>
@@ -18,6 +20,8 @@ CMessagePaneView::CMessagePaneView(QWidget* parent) : QTreeWidget(parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSortingEnabled(false);
     header()->setStretchLastSection(false);
+    // New lines move every line in view, so each refresh draws them all again.
+    setItemDelegate(new CCellPictureDelegate(this));
     // Dragging the thumb freezes the pane, so the line being read stays put.
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { m_frozen = true; });
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] { m_frozen = false; });

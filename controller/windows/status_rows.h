@@ -23,6 +23,8 @@ struct StatusPiece
 {
     CString text;
     ePieceStyle style = ePieceStyle::Value;
+
+    bool operator==(const StatusPiece&) const = default;
 };
 
 struct StatusRow
@@ -33,6 +35,7 @@ struct StatusRow
     std::vector<StatusPiece> value;
 
     CString ValueText() const;
+    bool operator==(const StatusRow&) const = default;
 };
 
 // Everything the rows need, copied under the state's locks.

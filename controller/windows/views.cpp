@@ -104,20 +104,27 @@ void CTallyvaneView::OnUpdate(int hint)
 
 void CTallyvaneView::Refresh()
 {
-    ++m_refreshes;
     const QSize size = this->size().expandedTo(QSize(1, 1));
-    QPixmap back(size);
     if (m_state.m_fontSize.load() != m_fontSize)
         SetFontSize(m_state.m_fontSize.load());
-    back.fill(m_colors.background);
     StatusSnapshot snapshot = TakeStatusSnapshot(m_state, m_firstEventSeen);
     snapshot.colorIndex = m_colorIndex;
-    m_rows = BuildStatusRows(snapshot);
+    std::vector<StatusRow> rows = BuildStatusRows(snapshot);
 
     QFont normal = QApplication::font();
     normal.setStyleHint(QFont::SansSerif);
     normal.setPixelSize(m_fontSize);
     normal.setBold(false);
+    // Every data message asks for a refresh; at rest nothing it shows changes.
+    if (!m_back.isNull() && m_back.size() == size && rows == m_rows && m_colors == m_backColors &&
+        normal == m_backFont)
+        return;
+    ++m_refreshes;
+    m_rows = std::move(rows);
+    m_backFont = normal;
+    m_backColors = m_colors;
+    QPixmap back(size);
+    back.fill(m_colors.background);
     QFont bold = normal;
     bold.setBold(true);
     const QFontMetrics metrics(normal);

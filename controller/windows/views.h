@@ -9,6 +9,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QColor>
+#include <QtGui/QFont>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
 
@@ -33,6 +34,8 @@ struct StatusColors
     QColor value;
     QColor alert;
     QColor theme18;
+
+    bool operator==(const StatusColors&) const = default;
 };
 // The contrast every text of the status pane has to its background.
 inline constexpr double kLeastTextContrast = 4.5;
@@ -55,13 +58,15 @@ public:
 
     // Reacts to an update hint (refresh, first event, socket reset).
     void OnUpdate(int hint);
-    // Renders every row into the back picture.
+    // Renders every row into the back picture, unless the rows, colours,
+    // font and size are those of the picture.
     void Refresh();
     void SetFontSize(int size);
     int FontSize() const { return m_fontSize; }
     const std::vector<StatusRow>& Rows() const { return m_rows; }
     const QPixmap& BackPicture() const { return m_back; }
     bool IsResetTimerRunning() const { return m_resetTimer.isActive(); }
+    // How often the back picture was rendered.
     int Refreshes() const { return m_refreshes; }
     // The wheel's step (delta > 0 forward); true when the size changed.
     bool OnMouseWheel(int delta);
@@ -88,6 +93,9 @@ private:
     int m_refreshes = 0;
     StatusColors m_colors;
     QPixmap m_back;
+    // What the back picture was rendered with, besides the rows.
+    QFont m_backFont;
+    StatusColors m_backColors;
     std::vector<StatusRow> m_rows;
     int m_contentHeight = 0;
     // Rows drawn cut: top, bottom and full text.

@@ -3,6 +3,7 @@
 #include "frame/help_requests.h"
 #include "frame/message_pane.h"
 #include "frame/running_screenshots.h"
+#include "frame/tests/paint_spy.h"
 #include "frame/window_poster.h"
 #include "core/number_text.h"
 #include "platform/gui/cdialog.h"
@@ -22,6 +23,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyledItemDelegate>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,71 @@ TEST(RelayFrameStatusBar, PanesFollowTheirIndicatorsAndABitmapChangesOnlyWhenDif
     EXPECT_EQ(bar.BitmapChanges(0), 2);
     EXPECT_EQ(bar.Pane(0)->alignment() & Qt::AlignVCenter, Qt::AlignVCenter);
     EXPECT_FALSE(bar.ChangePaneBitmap(7, 131)); // no such pane
+}
+
+// Where the label shows its picture: at the left, vertically centred.
+bool ShowsPicture(const QImage& shown, const QLabel& label, const QImage& picture)
+{
+    const QRect area = label.contentsRect();
+    const int top = area.top() + (area.height() - picture.height()) / 2;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor want = picture.pixelColor(x, y);
+            // The gap between the lamps is see-through.
+            if (want.alpha() == 255 && shown.pixelColor(area.left() + x, top + y).rgb() != want.rgb())
+                return false;
+        }
+    return true;
+}
+
+// The lamps change with every message sent: a change draws its pane again,
+// nothing beside it, and the window shows the new lamp; a text shown
+// in between and a picture again after it as well.
+TEST(RelayFrameStatusBar, ALampChangeRepaintsItsPaneOnlyAndShowsTheNewLamp)
+{
+    frame::RegisterRelayFrameBitmaps();
+    RegisterStringResource(49001, "Tx:      0.00 KB/s");
+    QMainWindow window;
+    auto* bar = new frame::CBMPStatusBar(&window);
+    bar->SetIndicators({49000, 49001, frame::kSeparatorIndicator});
+    bar->SetPaneBitmap(0, 134);
+    bar->SetPaneStretch(2);
+    window.setStatusBar(bar);
+    window.resize(640, 480);
+    window.show();
+    frame_testing::PaintSpy spy;
+    for (QWidget* widget : {static_cast<QWidget*>(&window), static_cast<QWidget*>(bar),
+                            static_cast<QWidget*>(bar->Pane(0)), static_cast<QWidget*>(bar->Pane(1)),
+                            static_cast<QWidget*>(bar->Pane(2))})
+        spy.Watch(widget);
+    ASSERT_TRUE(frame_testing::WaitUntil([&] { return spy.Paints(bar->Pane(0)) > 0; }));
+    frame_testing::FinishRepaints();
+    QLabel& lamp = *bar->Pane(0);
+    ASSERT_TRUE(ShowsPicture(frame_testing::ShownPicture(lamp), lamp, gui::LoadBitmapResource(134).toImage()));
+
+    for (const UINT id : {131u, 135u, 136u, 134u}) {
+        SCOPED_TRACE(id);
+        spy.Reset();
+        ASSERT_TRUE(bar->ChangePaneBitmap(0, id));
+        ASSERT_TRUE(frame_testing::WaitUntil([&] { return spy.Paints(&lamp) > 0; }));
+        frame_testing::FinishRepaints();
+        EXPECT_EQ(spy.Paints(&lamp), 1);
+        // The bar and the window under the lamp only.
+        for (const QWidget* under : {static_cast<QWidget*>(bar), static_cast<QWidget*>(&window)})
+            EXPECT_TRUE((spy.Painted(under) - frame_testing::InWindow(lamp)).isEmpty())
+                << spy.Painted(under).boundingRect().width() << " wide";
+        EXPECT_EQ(spy.Paints(bar->Pane(1)), 0);
+        EXPECT_EQ(spy.Paints(bar->Pane(2)), 0);
+        EXPECT_TRUE(ShowsPicture(frame_testing::ShownPicture(lamp), lamp, gui::LoadBitmapResource(id).toImage()));
+    }
+
+    bar->SetPaneText(0, QStringLiteral("x"));
+    ASSERT_TRUE(frame_testing::WaitUntil([&] { return !ShowsPicture(frame_testing::ShownPicture(lamp), lamp,
+                                                                    gui::LoadBitmapResource(134).toImage()); }));
+    bar->SetPaneBitmap(0, 131);
+    ASSERT_TRUE(frame_testing::WaitUntil([&] {
+        return ShowsPicture(frame_testing::ShownPicture(lamp), lamp, gui::LoadBitmapResource(131).toImage());
+    }));
 }
 
 TEST(RelayFramePoster, ManyPostsOfOneIdFromAnotherThreadQueueOneCall)
@@ -284,6 +351,55 @@ TEST(RelayFrameMessagePane, EachRefreshShowsExactlyItsRowsWhetherTheyContinueThe
     pane.clear();
     pane.OnUpdate(1);
     check(pane.rows);
+}
+
+// Lines come every second and move every line in view: the style draws the
+// cells of the new lines and of the two whose selection changed, the others
+// are those drawn before; and the pane shows what the style draws.
+TEST(RelayFrameMessagePane, NewLinesDrawOnlyTheirCellsAndThePaneShowsWhatTheStyleDraws)
+{
+    frame_testing::CellCountingStyle style;
+    TestPane pane;
+    pane.setStyle(&style);
+    pane.SetColumns({QStringLiteral("Type"), QStringLiteral("Time"), QStringLiteral("Socket Messages")}, {8, 12, 80});
+    pane.resize(520, 240);
+    pane.show();
+    frame_testing::PaintSpy spy;
+    spy.Watch(pane.viewport());
+    int next = 0;
+    const auto add = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next)
+            pane.rows.push_back({next % 5 == 0 ? QStringLiteral("Error") : QStringLiteral("Info"),
+                                 QStringLiteral("10:%1:%2.250").arg(next / 60, 2, 10, QLatin1Char('0')).arg(next % 60, 2, 10, QLatin1Char('0')),
+                                 QStringLiteral("[Tx] Encoded 'Raw Data' %1.00 B for '127.0.0.1:52543'").arg(80 + next)});
+        // The list keeps its newest lines.
+        while (pane.rows.size() > 40)
+            pane.rows.erase(pane.rows.begin());
+    };
+    add(30);
+    pane.OnUpdate(1);
+    ASSERT_TRUE(frame_testing::WaitUntil([&] { return spy.Paints(pane.viewport()) > 0; }));
+    frame_testing::FinishRepaints();
+    ASSERT_GT(pane.viewport()->height() / pane.visualItemRect(pane.topLevelItem(0)).height(), 6);
+
+    for (int tick = 0; tick < 6; ++tick) {
+        SCOPED_TRACE(tick);
+        spy.Reset();
+        style.cells = 0;
+        add(3);
+        pane.OnUpdate(1);
+        ASSERT_TRUE(frame_testing::WaitUntil([&] { return spy.Paints(pane.viewport()) > 0; }));
+        frame_testing::FinishRepaints();
+        EXPECT_LE(style.cells, (3 + 1) * 3);
+
+        const QImage shown = frame_testing::ShownPicture(*pane.viewport());
+        QStyledItemDelegate straight;
+        QAbstractItemDelegate* own = pane.itemDelegate();
+        pane.setItemDelegate(&straight);
+        const QImage drawn = pane.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        pane.setItemDelegate(own);
+        EXPECT_EQ(shown, drawn);
+    }
 }
 
 TEST(RelayFrameDisplayRecord, LoadedPlacementIsWidenedFromItsEdgesAndNeverMinimised)

@@ -1,5 +1,6 @@
 #include "server/windows/brimlode_view.h"
 
+#include "frame/cell_pictures.h"
 #include "platform/gui/qt_text.h"
 #include "server/server_app.h"
 #include "server/server_document.h"
@@ -31,6 +32,9 @@ CBrimlodeView::CBrimlodeView(CBrimlodeApp& app, CBrimlodeDoc& doc, QWidget* pare
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
+    // A counter moves every second: the row's height is measured from all
+    // its cells again each time.
+    setItemDelegate(new frame::CCellPictureDelegate(this));
     header()->setStretchLastSection(false);
     header()->setMinimumSectionSize(0);
     QStringList titles;

@@ -7,6 +7,7 @@
 #include "controller/controller_settings.h"
 #include "frame/display_record.h"
 #include "controller/tests/tallyvane_test_support.h"
+#include "frame/tests/paint_spy.h"
 #include "display_manager/dialogs/dia_dm_settings.h"
 #include "display_manager/dialogs/display_set_combo.h"
 #include "platform/kernel/kernel_objects.h"
@@ -353,6 +354,46 @@ TEST_F(FrameTest, ManyRecordIdsFromAnotherThreadCostOneRepaint)
     ASSERT_FALSE(word.isEmpty());
     EXPECT_TRUE(frame.windowTitle().contains("[" + word + "]")) << frame.windowTitle().toStdString();
     SetControllerWindowSink(nullptr);
+}
+
+// Every data message asks the status pane for a refresh; at rest nothing it
+// shows has changed, so it draws nothing, and a value that did change is on
+// the screen after the next one.
+TEST_F(FrameTest, StatusViewDrawsOnlyWhenWhatItShowsChanged)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    State().m_displaySettingsReceived = 1;
+    tallyvane::CTallyvaneView& view = *frame.StatusView();
+    frame_testing::PaintSpy spy;
+    spy.Watch(&view);
+    frame.OnTimer(TIMER_VIEWS_REFRESH);
+    ASSERT_TRUE(frame_testing::WaitUntil([&] { return spy.Paints(&view) > 0; }));
+    frame_testing::FinishRepaints();
+    const int renders = view.Refreshes();
+    spy.Reset();
+    for (int i = 0; i < 3; ++i)
+        frame.OnTimer(TIMER_VIEWS_REFRESH);
+    frame_testing::FinishRepaints();
+    EXPECT_EQ(view.Refreshes(), renders);
+    EXPECT_EQ(spy.Paints(&view), 0);
+
+    State().SetText(CControllerState::TextServerVersion, "9.8.7.6");
+    frame.OnTimer(TIMER_VIEWS_REFRESH);
+    EXPECT_EQ(view.Refreshes(), renders + 1);
+    const auto shows = [&view](const char* text) {
+        for (const tallyvane::StatusRow& row : view.Rows())
+            if (row.ValueText().Find(text) >= 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(shows("9.8.7.6"));
+    ASSERT_TRUE(frame_testing::WaitUntil([&] { return spy.Paints(&view) > 0; }));
+    frame_testing::FinishRepaints();
+    const QRect visible = view.visibleRegion().boundingRect();
+    ASSERT_FALSE(visible.isEmpty());
+    EXPECT_EQ(frame_testing::ShownPicture(view, visible),
+              view.BackPicture().toImage().copy(visible).convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(FrameTest, IdsAfterTheCloseDoNothing)

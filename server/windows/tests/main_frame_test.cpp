@@ -8,6 +8,7 @@
 
 #include "core/desktop_helpers.h"
 #include "core/number_text.h"
+#include "frame/tests/paint_spy.h"
 #include "server/server_app.h"
 #include "server/server_document.h"
 #include "server/server_messages.h"
@@ -23,6 +24,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QToolBar>
 #include <QtGui/QKeyEvent>
 
@@ -626,6 +628,59 @@ TEST_F(BrimlodeFrameTest, ClientListShowsTheListeningRowAndSizesItsColumns)
                                 metrics.horizontalAdvance(QStringLiteral("Connected clients")));
     EXPECT_EQ(view.columnWidth(0), widest * 4 / 3);
     EXPECT_EQ(view.columnWidth(6), 0);
+}
+
+// A connected client's counters move every second: the tick measures and
+// draws the cells that changed, not the whole row, and the list shows the
+// new values as the style draws them.
+TEST_F(BrimlodeFrameTest, ClientListTicksDrawOnlyTheCellsThatChanged)
+{
+    std::unique_ptr<brimlode::CMainFrame> frame = MakeFrame();
+    brimlode::CBrimlodeView& view = *frame->ClientView();
+    frame_testing::CellCountingStyle style;
+    view.setStyle(&style);
+    sClientRow row = Row("10.0.0.9");
+    row.connectTime = brimlode::UtcNow();
+    row.bytesSent = 1000;
+    app.SetClientRows({row});
+    frame->OnTimer(1);
+    ShowAndSettle(*frame);
+    frame_testing::PaintSpy spy;
+    spy.Watch(view.viewport());
+    ASSERT_TRUE(frame_testing::WaitUntil([&] { return spy.Paints(view.viewport()) > 0; }));
+    frame_testing::FinishRepaints();
+    // The first measures of each text are done.
+    row.bytesSent = 2000;
+    app.SetClientRows({row});
+    frame->OnTimer(1);
+    frame_testing::FinishRepaints();
+
+    for (const std::uint64_t sent : {3000u, 4000u, 5000u}) {
+        SCOPED_TRACE(sent);
+        const QString before = view.topLevelItem(0)->text(2);
+        row.bytesSent = sent;
+        app.SetClientRows({row});
+        spy.Reset();
+        style.cells = 0;
+        style.measured = 0;
+        frame->OnTimer(1);
+        ASSERT_NE(view.topLevelItem(0)->text(2), before);
+        ASSERT_TRUE(frame_testing::WaitUntil([&] { return spy.Paints(view.viewport()) > 0; }));
+        frame_testing::FinishRepaints();
+        // Bytes sent, and the time connected when a second went by; the
+        // cell with the focus is drawn with the row each time.
+        EXPECT_LE(style.measured, 2);
+        EXPECT_LE(style.cells, 3);
+
+        const QImage shown = frame_testing::ShownPicture(*view.viewport());
+        QStyledItemDelegate straight;
+        QAbstractItemDelegate* own = view.itemDelegate();
+        view.setItemDelegate(&straight);
+        const QImage drawn = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        view.setItemDelegate(own);
+        EXPECT_EQ(shown, drawn);
+    }
+    view.setStyle(nullptr);
 }
 
 TEST_F(BrimlodeFrameTest, VersionWarningsBetweenTwoTicksShareOneNotificationsWindow)
