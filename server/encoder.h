@@ -12,6 +12,7 @@
 #include <sys/uio.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -110,8 +111,13 @@ public:
     // Remembers the client and starts the thread. Throws std::system_error
     // when the thread cannot be started.
     void Start(IEncoderClient* client);
-    // Appends a request and wakes the thread. Never fails beyond std::bad_alloc.
-    void QueueCommand(std::int32_t type);
+    // Appends a request and wakes the thread; returns its ticket for
+    // WaitDone. Never fails beyond std::bad_alloc.
+    std::uint64_t QueueCommand(std::int32_t type);
+    // Waits up to timeout until the thread has encoded (and broadcast) every
+    // request up to the ticket's; false at once without a running thread,
+    // and false once a stop was requested or the time ran out. Never fails.
+    bool WaitDone(std::uint64_t ticket, std::chrono::milliseconds timeout);
     // Drops the waiting requests and puts the stop request in front.
     void RequestStop();
     // The requests waiting (tests). Never fails beyond std::bad_alloc.
@@ -149,6 +155,12 @@ private:
     std::mutex m_queueMutex;
     std::condition_variable m_queueSignal;
     std::deque<std::int32_t> m_requests;
+    // Requests queued and encoded so far, and whether a stop was requested
+    // (under m_queueMutex); m_doneSignal tells of each one encoded.
+    std::uint64_t m_queued = 0;
+    std::uint64_t m_done = 0;
+    bool m_stopRequested = false;
+    std::condition_variable m_doneSignal;
     CVYKTime m_resultTime;
     CVYKTime m_rawTime;
     CVYKTime m_generalTime;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -454,7 +455,14 @@ void CWorkerThread::UpdateClientRows()
 void CWorkerThread::RunPass()
 {
     if (running) {
+        const std::uint64_t packedBefore = m_packingTicket;
         ProcessIpcData();
+        // The pass's packings go out in this pass, as one write per client:
+        // no wait for the encoder's wake-up and a pass per message. The
+        // wake-ups of their broadcasts are served by this pass.
+        if (m_packingTicket != packedBefore &&
+            encoder.WaitDone(m_packingTicket, longestPackingWait))
+            m_app->GetWorkerWake().Drain();
         transmit.AcceptStep();
         receive.AcceptStep();
         transmit.ServiceClients();

@@ -417,6 +417,35 @@ TEST(Encoder, QueuedMessagesLeaveInOneWriteWholeAndInOrder)
     EXPECT_EQ(types, queued);
 }
 
+// A pass waits for the packings it handed the encoder: the wait ends once
+// they are encoded and broadcast, and at once without a thread or after a
+// stop, which no packing follows.
+TEST(Encoder, WaitDoneEndsOnceThePackingIsBroadcast)
+{
+    CServerState state;
+    AddWrapper(state.rawGroup, "RAW", {10}, At(1));
+    TransmitHelper helper(&state);
+    Encoder encoder(&state);
+    helper.encoder = &encoder;
+    {
+        std::lock_guard lock(helper.clientListMutex);
+        helper.clients.push_back(std::make_unique<CTxClientSocket>());
+    }
+    const std::uint64_t first = encoder.QueueCommand(cmdRawData);
+    EXPECT_FALSE(encoder.WaitDone(first, std::chrono::seconds(20))); // no thread yet
+    encoder.Start(&helper);
+    const std::uint64_t second = encoder.QueueCommand(cmdRawData);
+    EXPECT_GT(second, first);
+    ASSERT_TRUE(encoder.WaitDone(second, std::chrono::seconds(20)));
+    EXPECT_EQ(helper.clients[0]->Commands(), std::vector<std::int32_t>{cmdRawData});
+    EXPECT_TRUE(encoder.WaitDone(first, std::chrono::seconds(0)));
+
+    encoder.RequestStop();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(encoder.WaitDone(encoder.QueueCommand(cmdRawData), std::chrono::seconds(20)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
 // The encoder stores payloads of changing size as fast as it can while two
 // clients take them: every message read is whole and framed.
 TEST(Encoder, MessagesStayFramedWhilePayloadsChange)
