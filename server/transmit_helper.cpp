@@ -133,25 +133,15 @@ void TransmitHelper::ServiceClients()
         CTxClientSocket& client = *clients[at];
         LogBatch(client);
         switch (m_steps[at]) {
-        case WriteStep::Sent: {
+        case WriteStep::Sent:
             PostServerTimer(transmit_helper_detail::kTimerSending);
-            CString line;
-            line.Format("[D] Sending (%s) %s to '%s'", BatchNames(client).GetString(),
-                        FormatByteSize(static_cast<int>(client.MessageSize())).GetString(),
-                        GetClientDisplayName(client, true).GetString());
-            Log(line);
+            LogSendStep(client, "Sending");
             OnSendResult(client, m_results[at], "send");
             break;
-        }
-        case WriteStep::Waited: {
-            CString line;
-            line.Format("[D] Waiting to Send (%s) %s to '%s'", BatchNames(client).GetString(),
-                        FormatByteSize(static_cast<int>(client.MessageSize())).GetString(),
-                        GetClientDisplayName(client, true).GetString());
-            Log(line);
+        case WriteStep::Waited:
+            LogSendStep(client, "Waiting to Send");
             OnSendResult(client, m_results[at], "waitsend");
             break;
-        }
         case WriteStep::Close:
             CloseClient(index);
             break;
@@ -253,21 +243,39 @@ void TransmitHelper::EncodeBatch(CTxClientSocket& client)
 
 void TransmitHelper::LogBatch(CTxClientSocket& client)
 {
+    if (client.batchLogged == client.batch.size())
+        return;
+    const bool info = IsServerMessageShown('I');
+    const bool debug = IsServerMessageShown('D');
     for (; client.batchLogged < client.batch.size(); ++client.batchLogged) {
         const CTxClientSocket::sBatchEntry& entry = client.batch[client.batchLogged];
-        const CString name = GetClientDisplayName(client, true);
         CString line;
-        if (entry.name != nullptr) {
-            line.Format("[I] Encoded '%s' %s for '%s'", entry.name,
-                        FormatByteSize(static_cast<int>(entry.size)).GetString(), name.GetString());
-        } else {
+        if (entry.name == nullptr) {
             line.Format("[E] Unable to encode command '%d'", entry.command);
+            Log(line);
+        } else if (info) {
+            line.Format("[I] Encoded '%s' %s for '%s'", entry.name,
+                        FormatByteSize(static_cast<int>(entry.size)).GetString(),
+                        GetClientDisplayName(client, true).GetString());
+            Log(line);
         }
-        Log(line);
-        line.Format("[D] Client %s processed command %d - %f ms", name.GetString(), entry.command,
-                    entry.milliseconds);
-        Log(line);
+        if (debug) {
+            line.Format("[D] Client %s processed command %d - %f ms", GetClientDisplayName(client, true).GetString(),
+                        entry.command, entry.milliseconds);
+            Log(line);
+        }
     }
+}
+
+void TransmitHelper::LogSendStep(CTxClientSocket& client, const char* step)
+{
+    if (!IsServerMessageShown('D'))
+        return;
+    CString line;
+    line.Format("[D] %s (%s) %s to '%s'", step, BatchNames(client).GetString(),
+                FormatByteSize(static_cast<int>(client.MessageSize())).GetString(),
+                GetClientDisplayName(client, true).GetString());
+    Log(line);
 }
 
 CString TransmitHelper::BatchNames(const CTxClientSocket& client) const
@@ -545,8 +553,10 @@ void TransmitHelper::OnSendResult(CTxClientSocket& client, SocketResult result, 
     switch (result) {
     case SocketResult::Pending:
         client.state = transmit_helper_detail::kWaitSend;
-        line.Format("[D] %s asyncWait", step);
-        Log(line);
+        if (IsServerMessageShown('D')) {
+            line.Format("[D] %s asyncWait", step);
+            Log(line);
+        }
         break;
     case SocketResult::Done:
         OnSendCompleted(client);
@@ -563,10 +573,12 @@ void TransmitHelper::OnSendResult(CTxClientSocket& client, SocketResult result, 
 
 void TransmitHelper::OnSendCompleted(CTxClientSocket& client)
 {
-    CString line;
-    line.Format("[D] Send (%s) to '%s' completed", BatchNames(client).GetString(),
-                GetClientDisplayName(client, true).GetString());
-    Log(line);
+    if (IsServerMessageShown('D')) {
+        CString line;
+        line.Format("[D] Send (%s) to '%s' completed", BatchNames(client).GetString(),
+                    GetClientDisplayName(client, true).GetString());
+        Log(line);
+    }
     PostServerTimer(transmit_helper_detail::kTimerSendCompleted);
     const std::size_t size = client.MessageSize();
     bytesSent += size;
