@@ -74,8 +74,13 @@ std::vector<std::uint8_t> CTxClientSocket::MessageBytes() const
         return sendBuffer;
     std::vector<std::uint8_t> bytes;
     bytes.reserve(MessageSize());
+    std::size_t inlineAt = 0;
     for (const iovec& segment : segments) {
         const auto* at = static_cast<const std::uint8_t*>(segment.iov_base);
+        if (at == nullptr) {
+            at = sendBuffer.data() + inlineAt;
+            inlineAt += segment.iov_len;
+        }
         bytes.insert(bytes.end(), at, at + segment.iov_len);
     }
     return bytes;
@@ -89,4 +94,25 @@ std::size_t CTxClientSocket::MessageSize() const
     for (const iovec& segment : segments)
         size += segment.iov_len;
     return size;
+}
+
+void CTxClientSocket::ResolveSegments()
+{
+    std::size_t inlineAt = 0;
+    for (iovec& segment : segments) {
+        if (segment.iov_base == nullptr) {
+            segment.iov_base = sendBuffer.data() + inlineAt;
+            inlineAt += segment.iov_len;
+        }
+    }
+}
+
+void CTxClientSocket::ClearBatch()
+{
+    sendBuffer.clear();
+    segments.clear();
+    payloads.clear();
+    patched.clear();
+    batch.clear();
+    batchLogged = 0;
 }

@@ -75,20 +75,39 @@ struct EncodedPayload;
 class CTxClientSocket : public CClientSocket, public CommandContainer, public TimingContainer
 {
 public:
-    // The message being sent, whole. Never fails beyond std::bad_alloc.
+    // One message of the batch being sent, for its log lines.
+    struct sBatchEntry
+    {
+        std::int32_t command = 0;
+        const char* name = nullptr; // null: the command could not be encoded
+        std::size_t size = 0;
+        double milliseconds = 0; // from queueing to encoding
+    };
+
+    // The batch being sent, whole. Never fails beyond std::bad_alloc.
     std::vector<std::uint8_t> MessageBytes() const;
     std::size_t MessageSize() const;
+    // Gives every segment without a base its stretch of sendBuffer, which
+    // grows no more once the batch is sent. Never fails.
+    void ResolveSegments();
+    // Empties the batch (its bytes, segments, payloads and entries). Never fails.
+    void ClearBatch();
 
     std::int64_t clientNumber = 0;
     std::int32_t lastCommand = 0;
-    // The message being sent: sendBuffer, or when there are segments, the
-    // segments (the first of them sendBuffer), which point into payload and
-    // patched, both kept until the send has ended, so a data message is not
-    // copied for each client.
+    // The batch being sent: every message taken from the queue in one pass,
+    // in order, sent in one write. It is sendBuffer, or when there are
+    // segments, the segments: one without a base is the next stretch of
+    // sendBuffer (set by ResolveSegments), the others point into payloads
+    // and patched, all kept until the send has ended, so a data message is
+    // not copied for each client.
     std::vector<std::uint8_t> sendBuffer;
     std::vector<iovec> segments;
-    std::shared_ptr<const EncodedPayload> payload;
-    std::vector<std::uint8_t> patched;
+    std::vector<std::shared_ptr<const EncodedPayload>> payloads;
+    std::vector<std::vector<std::uint8_t>> patched;
+    // The batch's messages; those from batchLogged on have no log lines yet.
+    std::vector<sBatchEntry> batch;
+    std::size_t batchLogged = 0;
     std::uint64_t bytesSent = 0;
     // Per group (Result, Raw, General) the newest block time this client has
     // been sent; invalid until its first data message of the group.

@@ -132,13 +132,41 @@ void Encoder::Start(IEncoderClient* client)
     m_thread = std::thread([this] { ThreadMain(); });
 }
 
-void Encoder::QueueCommand(std::int32_t type)
+std::uint64_t Encoder::QueueCommand(std::int32_t type)
 {
+    std::uint64_t ticket = 0;
     {
         std::lock_guard guard(m_queueMutex);
         m_requests.push_back(type);
+        ticket = ++m_queued;
     }
     m_queueSignal.notify_one();
+    return ticket;
+}
+
+std::uint64_t Encoder::EncodeOrQueue(std::int32_t type)
+{
+    {
+        std::lock_guard guard(m_queueMutex);
+        if (!m_thread.joinable() || m_stopRequested || m_done != m_queued) {
+            m_requests.push_back(type);
+            const std::uint64_t ticket = ++m_queued;
+            m_queueSignal.notify_one();
+            return ticket;
+        }
+    }
+    std::lock_guard encoding(m_encodeMutex);
+    EncodeCommand(type);
+    return 0;
+}
+
+bool Encoder::WaitDone(std::uint64_t ticket, std::chrono::milliseconds timeout)
+{
+    if (!m_thread.joinable())
+        return false;
+    std::unique_lock lock(m_queueMutex);
+    return m_doneSignal.wait_for(lock, timeout, [&] { return m_stopRequested || m_done >= ticket; }) &&
+           !m_stopRequested;
 }
 
 void Encoder::RequestStop()
@@ -147,8 +175,10 @@ void Encoder::RequestStop()
         std::lock_guard guard(m_queueMutex);
         m_requests.clear();
         m_requests.push_front(kEncoderStopRequest);
+        m_stopRequested = true;
     }
     m_queueSignal.notify_one();
+    m_doneSignal.notify_all();
 }
 
 std::vector<std::int32_t> Encoder::PendingRequests()
@@ -169,8 +199,15 @@ void Encoder::ThreadMain()
         }
         if (request == kEncoderStopRequest)
             return;
-        if (request != 0)
+        if (request != 0) {
+            std::lock_guard encoding(m_encodeMutex);
             EncodeCommand(request);
+        }
+        {
+            std::lock_guard lock(m_queueMutex);
+            ++m_done;
+        }
+        m_doneSignal.notify_all();
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The payload encoder: packs the data messages (Raw, Result and General Data,
-// Swalemoor Results) once for all clients on a thread of its own and keeps
-// each as the current payload of its type. Each payload is one immutable
+// Swalemoor Results) once for all clients, on a thread of its own or, while
+// that has nothing in hand, on the caller's, and keeps each as the current
+// payload of its type. Each payload is one immutable
 // snapshot: a client's message is built from one snapshot only, so header and
 // payload always agree. Block lists carry each block's send verdict and time,
 // so every client gets the blocks that changed since the payload it last
@@ -12,6 +13,7 @@
 #include <sys/uio.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -110,8 +112,19 @@ public:
     // Remembers the client and starts the thread. Throws std::system_error
     // when the thread cannot be started.
     void Start(IEncoderClient* client);
-    // Appends a request and wakes the thread. Never fails beyond std::bad_alloc.
-    void QueueCommand(std::int32_t type);
+    // Appends a request and wakes the thread; returns its ticket for
+    // WaitDone. Never fails beyond std::bad_alloc.
+    std::uint64_t QueueCommand(std::int32_t type);
+    // Encodes the request on the calling thread while the thread runs with
+    // nothing queued or in hand (a hand-over to it and back costs two
+    // wake-ups, each of which may wait for a busy core); else queues it for
+    // the thread. Returns the ticket to wait for, 0 when encoded here. Never
+    // fails beyond std::bad_alloc.
+    std::uint64_t EncodeOrQueue(std::int32_t type);
+    // Waits up to timeout until the thread has encoded (and broadcast) every
+    // request up to the ticket's; false at once without a running thread,
+    // and false once a stop was requested or the time ran out. Never fails.
+    bool WaitDone(std::uint64_t ticket, std::chrono::milliseconds timeout);
     // Drops the waiting requests and puts the stop request in front.
     void RequestStop();
     // The requests waiting (tests). Never fails beyond std::bad_alloc.
@@ -149,6 +162,14 @@ private:
     std::mutex m_queueMutex;
     std::condition_variable m_queueSignal;
     std::deque<std::int32_t> m_requests;
+    // Requests queued and encoded so far, and whether a stop was requested
+    // (under m_queueMutex); m_doneSignal tells of each one encoded.
+    std::uint64_t m_queued = 0;
+    std::uint64_t m_done = 0;
+    bool m_stopRequested = false;
+    std::condition_variable m_doneSignal;
+    // Held while a request is encoded, by the thread or by EncodeOrQueue.
+    std::mutex m_encodeMutex;
     CVYKTime m_resultTime;
     CVYKTime m_rawTime;
     CVYKTime m_generalTime;

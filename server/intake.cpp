@@ -175,7 +175,7 @@ void CWorkerThread::ProcessIpcData()
             std::lock_guard lock(state.generalGroup.mutex);
             PackBuffers(state.generalGroup.wrappers, {});
         }
-        encoder.QueueCommand(cmdGeneralData);
+        HandToEncoder(cmdGeneralData);
     }
 
     if (state.broadcastResultData != 0 && IsGroupDue(state.resultGroup.lastSendTime, state.resultUpdateRate)) {
@@ -185,9 +185,9 @@ void CWorkerThread::ProcessIpcData()
             const std::vector<CString> disabled = state.disabledResultBuffers;
             PackBuffers(state.resultGroup.wrappers, disabled);
         }
-        encoder.QueueCommand(cmdResultData);
+        HandToEncoder(cmdResultData);
         if (ReadGridUpdateArea())
-            encoder.QueueCommand(cmdSwalemoorResults);
+            HandToEncoder(cmdSwalemoorResults);
     }
 
     if (state.broadcastRawData != 0 && IsGroupDue(state.rawGroup.lastSendTime, state.rawUpdateRate)) {
@@ -195,7 +195,7 @@ void CWorkerThread::ProcessIpcData()
             std::lock_guard lock(state.rawGroup.mutex);
             PackBuffers(state.rawGroup.wrappers, {});
         }
-        encoder.QueueCommand(cmdRawData);
+        HandToEncoder(cmdRawData);
     }
 
     if (displaySettingsPending) {

@@ -122,35 +122,31 @@ void TransmitHelper::BroadcastCommand(std::int32_t command, bool atFront)
 void TransmitHelper::ServiceClients()
 {
     std::lock_guard guard(clientListMutex);
+    // Written first for every client, then the log lines and results: a
+    // client's bytes do not wait for the lines of the clients before it.
+    m_steps.resize(clients.size());
+    m_results.resize(clients.size());
+    for (std::size_t index = 0; index < clients.size(); ++index)
+        m_steps[index] = Write(*clients[index], m_results[index]);
     for (int index = 0; index < static_cast<int>(clients.size()); ++index) {
-        CTxClientSocket& client = *clients[static_cast<std::size_t>(index)];
-        // A queued message is taken, encoded and sent in the pass that finds
-        // it, not one step a pass: each pass cost every client's message a
-        // wait for the next. At most one send per client and pass.
-        for (bool more = true; more;) {
-            const int before = client.state;
-            switch (before) {
-            case transmit_helper_detail::kIdle:
-                if (client.Count())
-                    client.state = transmit_helper_detail::kDequeue;
-                break;
-            case transmit_helper_detail::kDequeue:
-                EncodeNextCommand(client);
-                break;
-            case transmit_helper_detail::kSend:
-                Send(client);
-                break;
-            case transmit_helper_detail::kWaitSend:
-                WaitSend(client);
-                break;
-            case transmit_helper_detail::kClose:
-                CloseClient(index);
-                break;
-            default:
-                break;
-            }
-            more = (before == transmit_helper_detail::kIdle && client.state == transmit_helper_detail::kDequeue) ||
-                   (before == transmit_helper_detail::kDequeue && client.state == transmit_helper_detail::kSend);
+        const auto at = static_cast<std::size_t>(index);
+        CTxClientSocket& client = *clients[at];
+        LogBatch(client);
+        switch (m_steps[at]) {
+        case WriteStep::Sent:
+            PostServerTimer(transmit_helper_detail::kTimerSending);
+            LogSendStep(client, "Sending");
+            OnSendResult(client, m_results[at], "send");
+            break;
+        case WriteStep::Waited:
+            LogSendStep(client, "Waiting to Send");
+            OnSendResult(client, m_results[at], "waitsend");
+            break;
+        case WriteStep::Close:
+            CloseClient(index);
+            break;
+        case WriteStep::None:
+            break;
         }
     }
     if (!clients.empty() && !removalList.empty()) {
@@ -166,6 +162,135 @@ void TransmitHelper::ServiceClients()
     removalList.clear();
 }
 
+TransmitHelper::WriteStep TransmitHelper::Write(CTxClientSocket& client, SocketResult& result)
+{
+    result = SocketResult::Error;
+    switch (client.state) {
+    case transmit_helper_detail::kIdle:
+        if (!client.Count())
+            return WriteStep::None;
+        client.state = transmit_helper_detail::kDequeue;
+        [[fallthrough]];
+    case transmit_helper_detail::kDequeue:
+        // Taken, encoded and sent in the pass that finds it: every pass
+        // cost a queued message a wait for the next.
+        EncodeBatch(client);
+        if (client.state != transmit_helper_detail::kSend)
+            return WriteStep::None;
+        [[fallthrough]];
+    case transmit_helper_detail::kSend: {
+        client.ResolveSegments();
+        std::lock_guard socketGuard(client.socketMutex);
+        if (client.socket && !client.segments.empty())
+            result = client.socket->SendSegments(client.segments.data(), static_cast<int>(client.segments.size()), 0);
+        else if (client.socket)
+            result = client.socket->Send(client.sendBuffer.data(), static_cast<int>(client.sendBuffer.size()), 0);
+        return WriteStep::Sent;
+    }
+    case transmit_helper_detail::kWaitSend: {
+        std::lock_guard socketGuard(client.socketMutex);
+        if (client.socket)
+            result = client.socket->WaitForSend(0);
+        return WriteStep::Waited;
+    }
+    case transmit_helper_detail::kClose:
+        // Closed with the rest of the step, after every client's write.
+        return WriteStep::Close;
+    default:
+        return WriteStep::None;
+    }
+}
+
+bool TransmitHelper::IsEncodable(std::int32_t command)
+{
+    switch (command) {
+    case cmdDisplaySettings:
+    case cmdServerSettings:
+    case cmdRawData:
+    case cmdResultData:
+    case cmdGeneralData:
+    case cmdSwalemoorResults:
+    case cmdAlive:
+    case cmdStopRecording:
+    case cmdStartRecording:
+    case cmdPauseRecording:
+    case cmdSessionSettings:
+    case cmdSessionHistory:
+    case cmdMonitorSettings:
+    case cmdTideSettings:
+    case cmdSharedDisplayFiles:
+    case cmdEventSettings:
+    case cmdVersionInfo:
+        return true;
+    default:
+        return (command >= cmdRemoteStart && command <= cmdRemoteManOverBoard) || command == cmdRemoteAnchor ||
+               command == cmdRemoteMainLine;
+    }
+}
+
+void TransmitHelper::EncodeBatch(CTxClientSocket& client)
+{
+    const double now = CommandContainer::Now();
+    sCommandRecord next;
+    while (client.Front(next)) {
+        if (!client.batch.empty() && !IsEncodable(next.command))
+            break;
+        EncodeQueued(client, now);
+        if (client.state == transmit_helper_detail::kClose)
+            break;
+    }
+}
+
+void TransmitHelper::LogBatch(CTxClientSocket& client)
+{
+    if (client.batchLogged == client.batch.size())
+        return;
+    const bool info = IsServerMessageShown('I');
+    const bool debug = IsServerMessageShown('D');
+    for (; client.batchLogged < client.batch.size(); ++client.batchLogged) {
+        const CTxClientSocket::sBatchEntry& entry = client.batch[client.batchLogged];
+        CString line;
+        if (entry.name == nullptr) {
+            line.Format("[E] Unable to encode command '%d'", entry.command);
+            Log(line);
+        } else if (info) {
+            line.Format("[I] Encoded '%s' %s for '%s'", entry.name,
+                        FormatByteSize(static_cast<int>(entry.size)).GetString(),
+                        GetClientDisplayName(client, true).GetString());
+            Log(line);
+        }
+        if (debug) {
+            line.Format("[D] Client %s processed command %d - %f ms", GetClientDisplayName(client, true).GetString(),
+                        entry.command, entry.milliseconds);
+            Log(line);
+        }
+    }
+}
+
+void TransmitHelper::LogSendStep(CTxClientSocket& client, const char* step)
+{
+    if (!IsServerMessageShown('D'))
+        return;
+    CString line;
+    line.Format("[D] %s (%s) %s to '%s'", step, BatchNames(client).GetString(),
+                FormatByteSize(static_cast<int>(client.MessageSize())).GetString(),
+                GetClientDisplayName(client, true).GetString());
+    Log(line);
+}
+
+CString TransmitHelper::BatchNames(const CTxClientSocket& client) const
+{
+    CString names;
+    for (const auto& entry : client.batch) {
+        if (entry.name == nullptr)
+            continue;
+        if (!names.IsEmpty())
+            names += ", ";
+        names += command_name(entry.command);
+    }
+    return names.IsEmpty() ? CString(command_name(client.lastCommand)) : names;
+}
+
 void TransmitHelper::AppendMessage(CTxClientSocket& client, std::int32_t type, const std::uint8_t* payload,
                                    std::size_t size)
 {
@@ -178,24 +303,41 @@ void TransmitHelper::AppendMessage(CTxClientSocket& client, std::int32_t type, c
     AppendMessageHeader(client.sendBuffer, header);
     if (size > 0)
         client.sendBuffer.insert(client.sendBuffer.end(), payload, payload + size);
+    if (!client.segments.empty())
+        AppendInlineSegment(client, kMessageHeaderSize + size);
 }
 
-void TransmitHelper::LogEncoded(CTxClientSocket& client, const char* name)
+void TransmitHelper::AppendInlineSegment(CTxClientSocket& client, std::size_t size)
 {
-    CString line;
-    line.Format("[I] Encoded '%s' %s for '%s'", name,
-                FormatByteSize(static_cast<int>(client.MessageSize())).GetString(),
-                GetClientDisplayName(client, true).GetString());
-    Log(line);
+    iovec& last = client.segments.back();
+    if (last.iov_base == nullptr)
+        last.iov_len += size;
+    else
+        client.segments.push_back(iovec{nullptr, size});
+}
+
+void TransmitHelper::NoteEncoded(CTxClientSocket& client, const char* name)
+{
+    CTxClientSocket::sBatchEntry entry;
+    entry.name = name;
+    client.batch.push_back(entry);
     client.state = transmit_helper_detail::kSend;
 }
 
 void TransmitHelper::EncodeNextCommand(CTxClientSocket& client)
 {
+    EncodeQueued(client, CommandContainer::Now());
+    LogBatch(client);
+}
+
+void TransmitHelper::EncodeQueued(CTxClientSocket& client, double now)
+{
     sCommandRecord record;
     if (!client.Pop(record))
         return;
     const std::int32_t command = record.command;
+    const std::size_t sizeBefore = client.MessageSize();
+    const std::size_t entries = client.batch.size();
     switch (command) {
     case cmdDisplaySettings:
         EncodeDisplaySettings(client);
@@ -216,9 +358,9 @@ void TransmitHelper::EncodeNextCommand(CTxClientSocket& client)
     case cmdStartRecording:
     case cmdPauseRecording:
         AppendMessage(client, command, nullptr, 0);
-        LogEncoded(client, command == cmdStopRecording    ? "cmdStopRecording"
-                           : command == cmdStartRecording ? "cmdStartRecording"
-                                                          : "cmdPauseRecording");
+        NoteEncoded(client, command == cmdStopRecording    ? "cmdStopRecording"
+                            : command == cmdStartRecording ? "cmdStartRecording"
+                                                           : "cmdPauseRecording");
         break;
     case cmdSessionSettings:
     case cmdSessionHistory:
@@ -235,24 +377,23 @@ void TransmitHelper::EncodeNextCommand(CTxClientSocket& client)
         if ((command >= cmdRemoteStart && command <= cmdRemoteManOverBoard) || command == cmdRemoteAnchor ||
             command == cmdRemoteMainLine) {
             AppendMessage(client, command, nullptr, 0);
-            LogEncoded(client, "cmdRemoteCtrl");
+            NoteEncoded(client, "cmdRemoteCtrl");
         }
         else {
             client.state = transmit_helper_detail::kClose;
-            CString line;
-            line.Format("[E] Unable to encode command '%d'", command);
-            Log(line);
+            client.batch.emplace_back(); // logged as not encodable
         }
         break;
     }
     client.lastCommand = command;
-    const double now = CommandContainer::Now();
     const double milliseconds = (now - record.queuedAt) * 1000.0;
     client.AddSample(command, milliseconds);
-    CString line;
-    line.Format("[D] Client %s processed command %d - %f ms", GetClientDisplayName(client, true).GetString(), command,
-                milliseconds);
-    Log(line);
+    if (client.batch.size() > entries) {
+        CTxClientSocket::sBatchEntry& entry = client.batch.back();
+        entry.command = command;
+        entry.size = client.MessageSize() - sizeBefore;
+        entry.milliseconds = milliseconds;
+    }
 }
 
 void TransmitHelper::EncodeDisplaySettings(CTxClientSocket& client)
@@ -286,7 +427,7 @@ void TransmitHelper::EncodeDisplaySettings(CTxClientSocket& client)
     AppendMessage(client, cmdDisplaySettings, work.data(), work.size());
     if (state.uncPaths != 0 && state.GetShareName().IsEmpty())
         state.CreateProjectShare();
-    LogEncoded(client, "cmdDisplaySettings");
+    NoteEncoded(client, "cmdDisplaySettings");
 }
 
 void TransmitHelper::EncodeServerSettings(CTxClientSocket& client)
@@ -302,40 +443,44 @@ void TransmitHelper::EncodeServerSettings(CTxClientSocket& client)
     std::uint8_t payload[4];
     wire::PutInt32Le(payload, flags);
     AppendMessage(client, cmdServerSettings, payload, sizeof payload);
-    LogEncoded(client, "cmdServerSettings");
+    NoteEncoded(client, "cmdServerSettings");
 }
 
 void TransmitHelper::EncodeFromEncoder(CTxClientSocket& client, std::int32_t type)
 {
     // One snapshot gives both the length and the bytes; the client's own
-    // group time picks the blocks it has not had yet. The header goes first
-    // in the send buffer (its length set after), the payload follows as
-    // segments of the snapshot, which the client holds until they are sent.
+    // group time picks the blocks it has not had yet. The header goes to the
+    // send buffer (its length set after), the payload follows as segments
+    // of the snapshot, which the client holds until the batch is sent.
     const std::size_t headerAt = client.sendBuffer.size();
+    const bool inlineOnly = client.segments.empty();
     AppendMessage(client, type, nullptr, 0);
-    client.segments.clear();
-    client.payload = encoder != nullptr ? encoder->GetPayloadSnapshot(type) : nullptr;
+    if (inlineOnly)
+        client.segments.push_back(iovec{nullptr, client.sendBuffer.size()});
+    const std::size_t segmentsWithHeader = client.segments.size();
+    auto payload = encoder != nullptr ? encoder->GetPayloadSnapshot(type) : nullptr;
     std::size_t length = 0;
-    if (client.payload) {
+    if (payload) {
         CVYKTime* since = type == cmdRawData      ? &client.rawTime
                           : type == cmdResultData ? &client.resultTime
                           : type == cmdGeneralData ? &client.generalTime
                                                    : nullptr;
-        client.segments.push_back(iovec{});
-        length = client.payload->SegmentsFor(since != nullptr ? *since : client.payload->previousTime, client.segments,
-                                             client.patched);
+        client.patched.emplace_back();
+        length = payload->SegmentsFor(since != nullptr ? *since : payload->previousTime, client.segments,
+                                      client.patched.back());
         if (since != nullptr)
-            *since = client.payload->newestTime;
+            *since = payload->newestTime;
     }
     wire::PutInt32Le(client.sendBuffer.data() + headerAt + transmit_helper_detail::kHeaderLengthOffset,
                      static_cast<std::int32_t>(length));
-    if (length == 0) {
+    if (length != 0) {
+        client.payloads.push_back(std::move(payload));
+    } else if (inlineOnly) {
         client.segments.clear();
-        client.payload.reset();
     } else {
-        client.segments.front() = iovec{client.sendBuffer.data(), client.sendBuffer.size()};
+        client.segments.resize(segmentsWithHeader);
     }
-    LogEncoded(client, command_name(type));
+    NoteEncoded(client, command_name(type));
 }
 
 void TransmitHelper::EncodeAlive(CTxClientSocket& client)
@@ -351,7 +496,7 @@ void TransmitHelper::EncodeAlive(CTxClientSocket& client)
         AppendMessage(client, cmdAlive, reinterpret_cast<const std::uint8_t*>(text.GetString()),
                       static_cast<std::size_t>(text.GetLength()));
     }
-    LogEncoded(client, "cmdAlive");
+    NoteEncoded(client, "cmdAlive");
 }
 
 void TransmitHelper::EncodeSettings(CTxClientSocket& client, std::int32_t type)
@@ -387,7 +532,7 @@ void TransmitHelper::EncodeSettings(CTxClientSocket& client, std::int32_t type)
         break;
     }
     AppendMessage(client, type, payload.data(), payload.size());
-    LogEncoded(client, command_name(type));
+    NoteEncoded(client, command_name(type));
 }
 
 void TransmitHelper::EncodeVersionInfo(CTxClientSocket& client)
@@ -399,42 +544,7 @@ void TransmitHelper::EncodeVersionInfo(CTxClientSocket& client)
     text.Format("%s,%s", state.systemInfo.m_hostName.GetString(), state.version.GetString());
     AppendMessage(client, cmdVersionInfo, reinterpret_cast<const std::uint8_t*>(text.GetString()),
                   static_cast<std::size_t>(text.GetLength()));
-    LogEncoded(client, "cmdVersionInfo");
-}
-
-void TransmitHelper::Send(CTxClientSocket& client)
-{
-    PostServerTimer(transmit_helper_detail::kTimerSending);
-    const CString name = GetClientDisplayName(client, true);
-    const CString size = FormatByteSize(static_cast<int>(client.MessageSize()));
-    CString line;
-    line.Format("[D] Sending (%s) %s to '%s'", command_name(client.lastCommand), size.GetString(), name.GetString());
-    Log(line);
-    SocketResult result = SocketResult::Error;
-    {
-        std::lock_guard socketGuard(client.socketMutex);
-        if (client.socket && !client.segments.empty())
-            result = client.socket->SendSegments(client.segments.data(), static_cast<int>(client.segments.size()), 0);
-        else if (client.socket)
-            result = client.socket->Send(client.sendBuffer.data(), static_cast<int>(client.sendBuffer.size()), 0);
-    }
-    OnSendResult(client, result, "send");
-}
-
-void TransmitHelper::WaitSend(CTxClientSocket& client)
-{
-    CString line;
-    line.Format("[D] Waiting to Send (%s) %s to '%s'", command_name(client.lastCommand),
-                FormatByteSize(static_cast<int>(client.MessageSize())).GetString(),
-                GetClientDisplayName(client, true).GetString());
-    Log(line);
-    SocketResult result = SocketResult::Error;
-    {
-        std::lock_guard socketGuard(client.socketMutex);
-        if (client.socket)
-            result = client.socket->WaitForSend(0);
-    }
-    OnSendResult(client, result, "waitsend");
+    NoteEncoded(client, "cmdVersionInfo");
 }
 
 void TransmitHelper::OnSendResult(CTxClientSocket& client, SocketResult result, const char* step)
@@ -443,8 +553,10 @@ void TransmitHelper::OnSendResult(CTxClientSocket& client, SocketResult result, 
     switch (result) {
     case SocketResult::Pending:
         client.state = transmit_helper_detail::kWaitSend;
-        line.Format("[D] %s asyncWait", step);
-        Log(line);
+        if (IsServerMessageShown('D')) {
+            line.Format("[D] %s asyncWait", step);
+            Log(line);
+        }
         break;
     case SocketResult::Done:
         OnSendCompleted(client);
@@ -461,18 +573,18 @@ void TransmitHelper::OnSendResult(CTxClientSocket& client, SocketResult result, 
 
 void TransmitHelper::OnSendCompleted(CTxClientSocket& client)
 {
-    CString line;
-    line.Format("[D] Send (%s) to '%s' completed", command_name(client.lastCommand),
-                GetClientDisplayName(client, true).GetString());
-    Log(line);
+    if (IsServerMessageShown('D')) {
+        CString line;
+        line.Format("[D] Send (%s) to '%s' completed", BatchNames(client).GetString(),
+                    GetClientDisplayName(client, true).GetString());
+        Log(line);
+    }
     PostServerTimer(transmit_helper_detail::kTimerSendCompleted);
     const std::size_t size = client.MessageSize();
     bytesSent += size;
     client.bytesSent += size;
     SetServerBytesSent(bytesSent);
-    client.sendBuffer.clear();
-    client.segments.clear();
-    client.payload.reset();
+    client.ClearBatch();
     client.state = transmit_helper_detail::kIdle;
 }
 

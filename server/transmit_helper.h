@@ -44,9 +44,14 @@ public:
     void QueueCommand(CTxClientSocket& client, std::int32_t command, bool atFront);
     // Queues a command for every client, under the client list mutex.
     void BroadcastCommand(std::int32_t command, bool atFront) override;
-    // One step for every client, then the removal of closed ones.
+    // One step for every client, then the removal of closed ones. A client
+    // with nothing in flight takes every message it has queued and sends
+    // them in one write. Every client's write comes first, the rest of the
+    // step (log lines, results, closing) after all of them, so no client's
+    // bytes wait for another's bookkeeping.
     void ServiceClients();
 
+    // Takes one queued command, encodes it after the batch and logs it.
     void EncodeNextCommand(CTxClientSocket& client);
     void EncodeDisplaySettings(CTxClientSocket& client);
     void EncodeServerSettings(CTxClientSocket& client);
@@ -54,8 +59,6 @@ public:
     void EncodeAlive(CTxClientSocket& client);
     void EncodeSettings(CTxClientSocket& client, std::int32_t type);
     void EncodeVersionInfo(CTxClientSocket& client);
-    void Send(CTxClientSocket& client);
-    void WaitSend(CTxClientSocket& client);
     // What a send step's result means for the client: wait, done or failed.
     void OnSendResult(CTxClientSocket& client, SocketResult result, const char* step);
     void OnSendCompleted(CTxClientSocket& client);
@@ -72,7 +75,42 @@ public:
     IEncoder* encoder = nullptr;
 
 private:
+    // What a client's write step did, for the rest of its step.
+    enum class WriteStep
+    {
+        None,
+        Sent,
+        Waited,
+        Close,
+    };
+
     // The header (with the server's state and settings identifier) and payload.
     void AppendMessage(CTxClientSocket& client, std::int32_t type, const std::uint8_t* payload, std::size_t size);
-    void LogEncoded(CTxClientSocket& client, const char* name);
+    // Adds size bytes at the end of sendBuffer to the segments (there are some).
+    static void AppendInlineSegment(CTxClientSocket& client, std::size_t size);
+    // Enters the message just encoded in the batch and gives the client a
+    // batch to send.
+    void NoteEncoded(CTxClientSocket& client, const char* name);
+    // Pops and encodes one command after the batch, without log lines.
+    void EncodeQueued(CTxClientSocket& client, double now);
+    // Encodes every queued command into the batch, without log lines; a
+    // command that cannot be encoded is left for a pass of its own once
+    // there is a batch, so what was queued before it still goes out.
+    void EncodeBatch(CTxClientSocket& client);
+    // The client's write (a send or a wait for a pending one), before any
+    // client's bookkeeping.
+    WriteStep Write(CTxClientSocket& client, SocketResult& result);
+    // The log lines of the batch's messages not logged yet (those that an
+    // output shows).
+    void LogBatch(CTxClientSocket& client);
+    // The debug line of a send step ("Sending", "Waiting to Send").
+    void LogSendStep(CTxClientSocket& client, const char* step);
+    // The batch's command names, for the send lines.
+    CString BatchNames(const CTxClientSocket& client) const;
+    static bool IsEncodable(std::int32_t command);
+
+    // Per client of the pass: its write step and the result (kept, so a
+    // pass allocates nothing).
+    std::vector<WriteStep> m_steps;
+    std::vector<SocketResult> m_results;
 };

@@ -16,6 +16,7 @@
 #include "server/transmit_helper.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,6 +101,9 @@ public:
     // One pass over the three groups; nothing while no transmit client is
     // connected. Never fails beyond std::bad_alloc.
     void ProcessIpcData();
+    // Has the encoder pack the group's message now (see
+    // Encoder::EncodeOrQueue). Never fails beyond std::bad_alloc.
+    void HandToEncoder(std::int32_t type);
     // True, last set to now, when strictly more than interval seconds have
     // passed since last (an invalid last is always due). Never fails.
     bool IsGroupDue(CVYKTime& last, double interval);
@@ -157,6 +161,9 @@ public:
     bool displaySettingsPending = false;
     bool settingsDamaged = false; // the settings buffer's layout was found damaged (logged once)
     CVYKTime gridReadTime; // 1970-01-01, never changed: every rectangle in the ring counts
+    // How long a pass waits for the encoder to pack what the pass handed it;
+    // past it the encoder's broadcast wakes a later pass, as when it is behind.
+    std::chrono::milliseconds longestPackingWait{20};
 
     TransmitHelper transmit;
     ReceiveHelper receive;
@@ -196,6 +203,10 @@ private:
     // Makes the parent's command event and the UI event wake the poll.
     CWorkerEventWatch m_watch;
     bool m_encoderStarted = false;
+    // The ticket of the latest packing the intake handed the encoder's
+    // thread, and whether the pass packed one itself.
+    std::uint64_t m_packingTicket = 0;
+    bool m_packedInPass = false;
     // The bytes last read of each buffer: its reader hands out only what was
     // published since, and the session is rebuilt from them at every read.
     CByteArray m_sessionRaw;

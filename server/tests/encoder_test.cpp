@@ -278,7 +278,7 @@ TEST(Encoder, EveryClientGetsWhatChangedSinceItsLastPayload)
     CTxClientSocket eager;
     CTxClientSocket late;
     auto take = [&](CTxClientSocket& client) {
-        client.sendBuffer.clear();
+        client.ClearBatch();
         helper.EncodeFromEncoder(client, 3);
         const std::vector<std::uint8_t> message = client.MessageBytes();
         const MessageHeader header = ReadMessageHeader(message.data());
@@ -367,7 +367,88 @@ TEST(Encoder, DataMessageSentInPiecesArrivesAsThePayloadGivesIt)
     EXPECT_EQ(header.type, 3);
     EXPECT_TRUE(payload == expected);
     EXPECT_EQ(client.bytesSent, expected.size() + kMessageHeaderSize);
-    EXPECT_FALSE(client.payload);
+    EXPECT_TRUE(client.payloads.empty());
+}
+
+// Everything a client has queued leaves in one write, in the order queued:
+// messages of their own bytes and data messages made of pieces of the
+// encoder's payloads alike (one of them with no payload: its header only),
+// each whole.
+TEST(Encoder, QueuedMessagesLeaveInOneWriteWholeAndInOrder)
+{
+    CServerState state;
+    AddWrapper(state.rawGroup, "RAW", {10, 12}, At(1));
+    AddWrapper(state.generalGroup, "GEN", {14}, At(1));
+    TransmitHelper helper(&state);
+    Encoder encoder(&state);
+    helper.encoder = &encoder;
+    encoder.EncodeCommand(cmdRawData);
+    encoder.EncodeCommand(cmdGeneralData);
+    std::map<std::int32_t, std::vector<std::uint8_t>> expected;
+    encoder.GetPayloadSnapshot(cmdRawData)->AppendFor(CVYKTime(), expected[cmdRawData]);
+    encoder.GetPayloadSnapshot(cmdGeneralData)->AppendFor(CVYKTime(), expected[cmdGeneralData]);
+    ASSERT_EQ(IdsWithData(expected[cmdRawData]), (std::set<int>{10, 12}));
+    expected[cmdResultData] = {}; // never packed
+
+    server_test::Loopback loopback;
+    const int peer = loopback.Connect(helper);
+    ASSERT_GE(peer, 0);
+    CTxClientSocket& client = *helper.clients[0];
+    for (std::int32_t command : {cmdRawData, cmdStartRecording, cmdResultData, cmdGeneralData})
+        helper.QueueCommand(client, command, false);
+    const std::vector<std::int32_t> queued = client.Commands();
+    ASSERT_EQ(queued.size(), 13u); // the nine initial commands first
+
+    helper.ServiceClients();
+    EXPECT_FALSE(client.Count());
+    EXPECT_EQ(client.state, 0);
+    EXPECT_EQ(client.socket->GetBytesSent(), client.bytesSent); // the last write carried them all
+
+    std::vector<std::int32_t> types;
+    for (std::size_t i = 0; i < queued.size(); ++i) {
+        MessageHeader header;
+        std::vector<std::uint8_t> payload;
+        ASSERT_TRUE(server_test::ReadMessage(peer, header, payload)) << i;
+        types.push_back(header.type);
+        const auto data = expected.find(header.type);
+        if (data != expected.end())
+            EXPECT_TRUE(payload == data->second) << header.type;
+    }
+    EXPECT_EQ(types, queued);
+}
+
+// A pass waits for the packings it handed the encoder's thread: the wait
+// ends once they are encoded and broadcast, and at once without a thread or
+// after a stop, which no packing follows. While the thread has nothing in
+// hand, the pass packs itself.
+TEST(Encoder, WaitDoneEndsOnceThePackingIsBroadcast)
+{
+    CServerState state;
+    AddWrapper(state.rawGroup, "RAW", {10}, At(1));
+    TransmitHelper helper(&state);
+    Encoder encoder(&state);
+    helper.encoder = &encoder;
+    {
+        std::lock_guard lock(helper.clientListMutex);
+        helper.clients.push_back(std::make_unique<CTxClientSocket>());
+    }
+    const std::uint64_t first = encoder.QueueCommand(cmdRawData);
+    EXPECT_FALSE(encoder.WaitDone(first, std::chrono::seconds(20))); // no thread yet
+    encoder.Start(&helper);
+    const std::uint64_t second = encoder.QueueCommand(cmdRawData);
+    EXPECT_GT(second, first);
+    ASSERT_TRUE(encoder.WaitDone(second, std::chrono::seconds(20)));
+    EXPECT_EQ(helper.clients[0]->Commands(), std::vector<std::int32_t>{cmdRawData});
+    EXPECT_TRUE(encoder.WaitDone(first, std::chrono::seconds(0)));
+    sCommandRecord taken;
+    ASSERT_TRUE(helper.clients[0]->Pop(taken));
+    EXPECT_EQ(encoder.EncodeOrQueue(cmdRawData), 0u); // packed and broadcast here
+    EXPECT_EQ(helper.clients[0]->Commands(), std::vector<std::int32_t>{cmdRawData});
+
+    encoder.RequestStop();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(encoder.WaitDone(encoder.QueueCommand(cmdRawData), std::chrono::seconds(20)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 // The encoder stores payloads of changing size as fast as it can while two

@@ -215,12 +215,21 @@ TEST_F(ServingSidesTest, ThirdCommandConnectionIsClientThreeAfterTheFirstTwoLeft
 {
     Listen();
     // Each leaves before the next comes: a client whose send fails closes in
-    // the pass that accepts the next, and the count would not grow.
+    // the pass that accepts the next, and the count would not grow. A client
+    // is found gone by a send after the peer's reset (its first messages may
+    // all be taken by the kernel in one write): it is sent an alive message
+    // while it idles, as the worker sends the groups at every interval.
+    const auto gone = [this] {
+        for (const auto& client : transmit.clients)
+            if (client->state == 0 && !client->Count())
+                client->Push(cmdAlive, false);
+        return transmit.clients.empty();
+    };
     for (int i = 0; i < 2; ++i) {
         ASSERT_GE(ConnectCommand(), 0);
         ::close(peers.back());
         peers.pop_back();
-        ASSERT_TRUE(PassUntil([this] { return transmit.clients.empty(); }));
+        ASSERT_TRUE(PassUntil(gone));
     }
     const int fd = ConnectCommand();
     ASSERT_GE(fd, 0);

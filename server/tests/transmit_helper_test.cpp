@@ -32,7 +32,7 @@ protected:
     // Encodes the one command on a fresh client.
     std::vector<std::uint8_t> EncodeOne(std::int32_t command, CTxClientSocket& client)
     {
-        client.sendBuffer.clear();
+        client.ClearBatch();
         client.Push(command, false);
         helper.EncodeNextCommand(client);
         return Payload(client);
@@ -227,19 +227,28 @@ TEST_F(TransmitTest, SendThatCompletesAtOnceReturnsToIdleInOnePass)
     const int peer = loopback.Connect(helper);
     ASSERT_GE(peer, 0);
     CTxClientSocket& client = *helper.clients[0];
-    // Taken, encoded and sent in the pass that finds it queued.
+    // Taken, encoded and sent in the pass that finds them queued: the nine
+    // initial messages in one write.
     helper.ServiceClients();
     EXPECT_EQ(client.state, 0);
+    EXPECT_FALSE(client.Count());
     EXPECT_TRUE(client.sendBuffer.empty());
-    EXPECT_EQ(client.bytesSent, 20u);
-    EXPECT_EQ(helper.bytesSent, 20u);
-    EXPECT_EQ(GetServerBytesSent(), 20u);
 
-    MessageHeader header;
-    std::vector<std::uint8_t> payload;
-    ASSERT_TRUE(server_test::ReadMessage(peer, header, payload));
-    EXPECT_EQ(header.type, 2);
-    EXPECT_EQ(header.length, 4);
+    std::size_t received = 0;
+    for (int i = 0; i < 9; ++i) {
+        MessageHeader header;
+        std::vector<std::uint8_t> payload;
+        ASSERT_TRUE(server_test::ReadMessage(peer, header, payload));
+        if (i == 0) {
+            EXPECT_EQ(header.type, 2);
+            EXPECT_EQ(header.length, 4);
+        }
+        received += kMessageHeaderSize + payload.size();
+    }
+    EXPECT_EQ(client.socket->GetBytesSent(), received);
+    EXPECT_EQ(client.bytesSent, received);
+    EXPECT_EQ(helper.bytesSent, received);
+    EXPECT_EQ(GetServerBytesSent(), received);
 }
 
 TEST_F(TransmitTest, InitialCommandsArriveInOrder)
@@ -348,6 +357,36 @@ TEST_F(TransmitTest, ControllerClosingItsConnectionIsAnInformationLine)
                                          std::to_string(error) + " = '" +
                                          GetErrorText(static_cast<DWORD>(error), true).GetString() + "')"),
               1);
+}
+
+// The lines made for every message (the encoding's information line and the
+// debug lines) are made only while an output shows them.
+TEST_F(TransmitTest, PerMessageLinesOnlyWhileAnOutputShowsThem)
+{
+    struct Case
+    {
+        ServerMessageSwitches switches;
+        bool info;
+        bool debug;
+    };
+    const Case cases[] = {
+        {{1, 0, 0, 0, false}, false, false},
+        {{1, 1, 0, 0, false}, true, false},
+        {{1, 0, 1, 0, false}, false, true},
+        {{0, 0, 0, 1, false}, true, true}, // every line goes to the file
+    };
+    const ServerMessageSwitches before = GetServerMessageSwitches();
+    for (const Case& c : cases) {
+        SetServerMessageSwitches(c.switches);
+        ClearServerMessages();
+        ASSERT_GE(loopback.Connect(helper), 0);
+        helper.ServiceClients();
+        EXPECT_EQ(server_test::HasMessageStartingWith("[I] [Tx] Encoded '"), c.info) << c.switches.showInfoMessages;
+        EXPECT_EQ(server_test::HasMessageStartingWith("[D] [Tx] Client "), c.debug) << c.switches.showDebugMessages;
+        EXPECT_EQ(server_test::HasMessageStartingWith("[D] [Tx] Sending ("), c.debug);
+        EXPECT_EQ(server_test::HasMessageStartingWith("[D] [Tx] Send ("), c.debug);
+    }
+    SetServerMessageSwitches(before);
 }
 
 TEST_F(TransmitTest, LogInsertsTheSideTag)

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +23,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,15 +43,18 @@ class WorkerWaitTest : public WorkerFixture
 protected:
     WorkerWaitTest() : WorkerFixture("ww", ServerMessageSwitches{1, 1, 0, 0, false}) {}
 
-    // CMD_INIT with a settings buffer of one named buffer, taken at once.
-    void Start()
+    // CMD_INIT with a settings buffer naming the buffers of the list's
+    // positions (1 on), taken at once.
+    void Start(const std::vector<const char*>& names = {"SIM_RESULT"})
     {
         CNamedIpcBuffer& settings = *parent->GetSettingsBuffer();
         ASSERT_TRUE(settings.Lock());
         Vyk::MultiIPCBuffer& multi = settings.Buffer();
-        const std::uint32_t index = multi.AddBlock(1, 40 * 2, 40);
-        std::strncpy(reinterpret_cast<char*>(multi.GetBlockData(index) + 40), "SIM_RESULT", 13);
-        multi.SetRecordCount(index, 2);
+        const auto records = static_cast<std::uint32_t>(names.size() + 1);
+        const std::uint32_t index = multi.AddBlock(1, 40 * records, 40);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            std::strncpy(reinterpret_cast<char*>(multi.GetBlockData(index) + 40 * (i + 1)), names[i], 13);
+        multi.SetRecordCount(index, records);
         settings.Unlock();
         parent->WriteCommand(CMD_INIT);
         parent->SignalEvent(EVT_NEW_SETTINGS);
@@ -170,6 +176,64 @@ TEST_F(WorkerWaitTest, ParentCommandEndsTheWaitAndIsTakenRightAfter)
     EXPECT_FALSE(worker->HandleControllerCommand(0));
     EXPECT_EQ(state->paused, 1);
     EXPECT_TRUE(parent->IsEventSignalled(EVT_SETTINGS_READ, 0));
+}
+
+// What a pass packs goes out in that pass, to every client, in one write
+// each: no later pass, woken by the encoder, is needed for any group.
+TEST_F(WorkerWaitTest, APassSendsEveryGroupItPackedToEveryClient)
+{
+    // A buffer of each group with a block of data: positions 1 (Result),
+    // 5 (General) and 8 (Raw).
+    std::vector<std::unique_ptr<CNamedIpcBuffer>> buffers;
+    for (const auto& [name, id] :
+         {std::pair{"SIM_RESULT", 5}, std::pair{"SIM_GENERAL", 40}, std::pair{"SIM_RAW", 11}}) {
+        buffers.push_back(std::make_unique<CNamedIpcBuffer>(name, 1));
+        CNamedIpcBuffer& buffer = *buffers.back();
+        ASSERT_TRUE(buffer.Lock());
+        const std::uint32_t block = buffer.Buffer().AddBlock(id, 400, 40);
+        std::memset(buffer.Buffer().GetBlockData(block), 7, 400);
+        buffer.Buffer().SetRecordCount(block, 10);
+        buffer.Unlock();
+    }
+    Start({"SIM_RESULT", "", "", "", "SIM_GENERAL", "", "", "SIM_RAW"});
+    worker->longestPackingWait = std::chrono::milliseconds(kLongWaitMs);
+    PassesUntilListening();
+    std::vector<int> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.push_back(wire_test::ConnectLoopback(port, nullptr, kLongWaitMs / 1000));
+        ASSERT_GE(readers.back(), 0);
+    }
+    const auto served = [this] {
+        std::lock_guard lock(worker->transmit.clientListMutex);
+        return worker->transmit.clients.size() == 3 &&
+               std::all_of(worker->transmit.clients.begin(), worker->transmit.clients.end(),
+                           [](const auto& client) { return client->state == 0 && !client->Count(); });
+    };
+    for (int i = 0; i < 500 && !served(); ++i) {
+        worker->RunPass();
+        worker->IdleWait(1);
+    }
+    ASSERT_TRUE(served());
+    // What the passes so far sent is read and dropped.
+    std::uint8_t scratch[4096];
+    for (const int fd : readers)
+        while (::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT) > 0) {
+        }
+
+    for (sUpdateGroup* group : {&state->generalGroup, &state->resultGroup, &state->rawGroup})
+        group->lastSendTime = CVYKTime(); // due now
+    worker->RunPass();
+    for (const int fd : readers) {
+        std::vector<std::int32_t> types;
+        for (int i = 0; i < 3; ++i) {
+            MessageHeader header;
+            std::vector<std::uint8_t> payload;
+            ASSERT_TRUE(wire_test::ReadMessage(fd, header, payload)) << i;
+            types.push_back(header.type);
+        }
+        EXPECT_EQ(types, (std::vector<std::int32_t>{cmdGeneralData, cmdResultData, cmdRawData}));
+        ::close(fd);
+    }
 }
 
 // What bounds the wait: nothing before the start, nothing without a client,
