@@ -144,22 +144,6 @@ std::uint64_t Encoder::QueueCommand(std::int32_t type)
     return ticket;
 }
 
-std::uint64_t Encoder::EncodeOrQueue(std::int32_t type)
-{
-    {
-        std::lock_guard guard(m_queueMutex);
-        if (!m_thread.joinable() || m_stopRequested || m_done != m_queued) {
-            m_requests.push_back(type);
-            const std::uint64_t ticket = ++m_queued;
-            m_queueSignal.notify_one();
-            return ticket;
-        }
-    }
-    std::lock_guard encoding(m_encodeMutex);
-    EncodeCommand(type);
-    return 0;
-}
-
 bool Encoder::WaitDone(std::uint64_t ticket, std::chrono::milliseconds timeout)
 {
     if (!m_thread.joinable())
@@ -199,10 +183,8 @@ void Encoder::ThreadMain()
         }
         if (request == kEncoderStopRequest)
             return;
-        if (request != 0) {
-            std::lock_guard encoding(m_encodeMutex);
+        if (request != 0)
             EncodeCommand(request);
-        }
         {
             std::lock_guard lock(m_queueMutex);
             ++m_done;

@@ -1,8 +1,7 @@
 #pragma once
 // The payload encoder: packs the data messages (Raw, Result and General Data,
-// Swalemoor Results) once for all clients, on a thread of its own or, while
-// that has nothing in hand, on the caller's, and keeps each as the current
-// payload of its type. Each payload is one immutable
+// Swalemoor Results) once for all clients on a thread of its own and keeps
+// each as the current payload of its type. Each payload is one immutable
 // snapshot: a client's message is built from one snapshot only, so header and
 // payload always agree. Block lists carry each block's send verdict and time,
 // so every client gets the blocks that changed since the payload it last
@@ -115,12 +114,6 @@ public:
     // Appends a request and wakes the thread; returns its ticket for
     // WaitDone. Never fails beyond std::bad_alloc.
     std::uint64_t QueueCommand(std::int32_t type);
-    // Encodes the request on the calling thread while the thread runs with
-    // nothing queued or in hand (a hand-over to it and back costs two
-    // wake-ups, each of which may wait for a busy core); else queues it for
-    // the thread. Returns the ticket to wait for, 0 when encoded here. Never
-    // fails beyond std::bad_alloc.
-    std::uint64_t EncodeOrQueue(std::int32_t type);
     // Waits up to timeout until the thread has encoded (and broadcast) every
     // request up to the ticket's; false at once without a running thread,
     // and false once a stop was requested or the time ran out. Never fails.
@@ -168,8 +161,6 @@ private:
     std::uint64_t m_done = 0;
     bool m_stopRequested = false;
     std::condition_variable m_doneSignal;
-    // Held while a request is encoded, by the thread or by EncodeOrQueue.
-    std::mutex m_encodeMutex;
     CVYKTime m_resultTime;
     CVYKTime m_rawTime;
     CVYKTime m_generalTime;

@@ -175,7 +175,7 @@ void CWorkerThread::ProcessIpcData()
             std::lock_guard lock(state.generalGroup.mutex);
             PackBuffers(state.generalGroup.wrappers, {});
         }
-        HandToEncoder(cmdGeneralData);
+        m_packingTicket = encoder.QueueCommand(cmdGeneralData);
     }
 
     if (state.broadcastResultData != 0 && IsGroupDue(state.resultGroup.lastSendTime, state.resultUpdateRate)) {
@@ -185,9 +185,9 @@ void CWorkerThread::ProcessIpcData()
             const std::vector<CString> disabled = state.disabledResultBuffers;
             PackBuffers(state.resultGroup.wrappers, disabled);
         }
-        HandToEncoder(cmdResultData);
+        m_packingTicket = encoder.QueueCommand(cmdResultData);
         if (ReadGridUpdateArea())
-            HandToEncoder(cmdSwalemoorResults);
+            m_packingTicket = encoder.QueueCommand(cmdSwalemoorResults);
     }
 
     if (state.broadcastRawData != 0 && IsGroupDue(state.rawGroup.lastSendTime, state.rawUpdateRate)) {
@@ -195,7 +195,7 @@ void CWorkerThread::ProcessIpcData()
             std::lock_guard lock(state.rawGroup.mutex);
             PackBuffers(state.rawGroup.wrappers, {});
         }
-        HandToEncoder(cmdRawData);
+        m_packingTicket = encoder.QueueCommand(cmdRawData);
     }
 
     if (displaySettingsPending) {

@@ -455,16 +455,13 @@ void CWorkerThread::UpdateClientRows()
 void CWorkerThread::RunPass()
 {
     if (running) {
-        const std::uint64_t queuedBefore = m_packingTicket;
-        m_packedInPass = false;
+        const std::uint64_t packedBefore = m_packingTicket;
         ProcessIpcData();
         // The pass's packings go out in this pass, as one write per client:
-        // no wait for a wake-up by the encoder's broadcasts and a pass per
-        // message. Their wake-ups are served by this pass.
-        bool packed = m_packedInPass;
-        if (m_packingTicket != queuedBefore)
-            packed = encoder.WaitDone(m_packingTicket, longestPackingWait);
-        if (packed)
+        // no wait for the encoder's wake-up and a pass per message. The
+        // wake-ups of their broadcasts are served by this pass.
+        if (m_packingTicket != packedBefore &&
+            encoder.WaitDone(m_packingTicket, longestPackingWait))
             m_app->GetWorkerWake().Drain();
         transmit.AcceptStep();
         receive.AcceptStep();
@@ -474,15 +471,6 @@ void CWorkerThread::RunPass()
             AddServerMessage("[D] SendPendingCmd, Could not send remote command");
         UpdateClientRows();
     }
-}
-
-void CWorkerThread::HandToEncoder(std::int32_t type)
-{
-    const std::uint64_t ticket = encoder.EncodeOrQueue(type);
-    if (ticket != 0)
-        m_packingTicket = ticket;
-    else
-        m_packedInPass = true;
 }
 
 void CWorkerThread::WakingEncoderClient::BroadcastCommand(std::int32_t command, bool atFront)

@@ -101,9 +101,6 @@ public:
     // One pass over the three groups; nothing while no transmit client is
     // connected. Never fails beyond std::bad_alloc.
     void ProcessIpcData();
-    // Has the encoder pack the group's message now (see
-    // Encoder::EncodeOrQueue). Never fails beyond std::bad_alloc.
-    void HandToEncoder(std::int32_t type);
     // True, last set to now, when strictly more than interval seconds have
     // passed since last (an invalid last is always due). Never fails.
     bool IsGroupDue(CVYKTime& last, double interval);
@@ -203,10 +200,8 @@ private:
     // Makes the parent's command event and the UI event wake the poll.
     CWorkerEventWatch m_watch;
     bool m_encoderStarted = false;
-    // The ticket of the latest packing the intake handed the encoder's
-    // thread, and whether the pass packed one itself.
+    // The ticket of the latest packing the intake handed the encoder.
     std::uint64_t m_packingTicket = 0;
-    bool m_packedInPass = false;
     // The bytes last read of each buffer: its reader hands out only what was
     // published since, and the session is rebuilt from them at every read.
     CByteArray m_sessionRaw;

@@ -417,10 +417,9 @@ TEST(Encoder, QueuedMessagesLeaveInOneWriteWholeAndInOrder)
     EXPECT_EQ(types, queued);
 }
 
-// A pass waits for the packings it handed the encoder's thread: the wait
-// ends once they are encoded and broadcast, and at once without a thread or
-// after a stop, which no packing follows. While the thread has nothing in
-// hand, the pass packs itself.
+// A pass waits for the packings it handed the encoder: the wait ends once
+// they are encoded and broadcast, and at once without a thread or after a
+// stop, which no packing follows.
 TEST(Encoder, WaitDoneEndsOnceThePackingIsBroadcast)
 {
     CServerState state;
@@ -440,10 +439,6 @@ TEST(Encoder, WaitDoneEndsOnceThePackingIsBroadcast)
     ASSERT_TRUE(encoder.WaitDone(second, std::chrono::seconds(20)));
     EXPECT_EQ(helper.clients[0]->Commands(), std::vector<std::int32_t>{cmdRawData});
     EXPECT_TRUE(encoder.WaitDone(first, std::chrono::seconds(0)));
-    sCommandRecord taken;
-    ASSERT_TRUE(helper.clients[0]->Pop(taken));
-    EXPECT_EQ(encoder.EncodeOrQueue(cmdRawData), 0u); // packed and broadcast here
-    EXPECT_EQ(helper.clients[0]->Commands(), std::vector<std::int32_t>{cmdRawData});
 
     encoder.RequestStop();
     const auto start = std::chrono::steady_clock::now();
