@@ -411,8 +411,9 @@ TEST(Encoder, QueuedMessagesLeaveInOneWriteWholeAndInOrder)
         ASSERT_TRUE(server_test::ReadMessage(peer, header, payload)) << i;
         types.push_back(header.type);
         const auto data = expected.find(header.type);
-        if (data != expected.end())
+        if (data != expected.end()) {
             EXPECT_TRUE(payload == data->second) << header.type;
+        }
     }
     EXPECT_EQ(types, queued);
 }

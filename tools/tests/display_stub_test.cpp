@@ -4,11 +4,11 @@
 #include "ipc/child_process.h"
 #include "platform/kernel/object_name.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/tests/kernel_test_support.h"
 #include "tools/tests/stand_in_process.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -25,6 +25,7 @@ namespace display_stub_test {
 
 using namespace std::chrono_literals;
 using e2e::StandInProcess;
+using vyk::kernel::testing::ObjectsInNamespace;
 
 std::string SelfPath()
 {
@@ -66,22 +67,6 @@ std::string ReadWhole(const std::filesystem::path& path)
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-std::vector<std::string> ObjectsOf(const std::string& ipcNamespace)
-{
-    ::setenv("VYK_IPC_NAMESPACE", ipcNamespace.c_str(), 1);
-    const std::string prefix = vyk::kernel::PosixNamespacePrefix().substr(1);
-    ::unsetenv("VYK_IPC_NAMESPACE");
-    std::vector<std::string> found;
-    if (DIR* folder = ::opendir("/dev/shm")) {
-        while (const dirent* entry = ::readdir(folder)) {
-            if (std::string(entry->d_name).starts_with(prefix))
-                found.emplace_back(entry->d_name);
-        }
-        ::closedir(folder);
-    }
-    return found;
 }
 
 // Waits for the text in the stand-in's log; false after the time-out.
@@ -149,7 +134,7 @@ TEST(DisplayStub, EndsWithCodeThreeWhenItsParentIsKilled)
         EXPECT_EQ(WEXITSTATUS(status), 3);
         EXPECT_TRUE(WaitForLog(log, "Title parent gone")) << ReadWhole(log);
         // The stand-in was the last holder of the objects of its prefix.
-        EXPECT_EQ(ObjectsOf(space), std::vector<std::string>{});
+        EXPECT_EQ(ObjectsInNamespace(space), std::vector<std::string>{});
         std::filesystem::remove(log);
     }
 }

@@ -13,15 +13,13 @@
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/object_name.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/tests/kernel_test_support.h"
 #include "settings/data_folders.h"
 #include "tools/geodetic_project.h"
-#include "platform/kernel/tests/kernel_test_support.h"
 #include "tools/road_setup.h"
 #include "tools/stand_in_checksum.h"
 
 #include <gtest/gtest.h>
-
-#include <dirent.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +32,7 @@
 namespace e2e {
 
 using namespace std::chrono_literals;
+using vyk::kernel::testing::ObjectsInNamespace;
 
 // Tallyvane's line naming the set-up acq-sim builds from its project.
 const std::string kProjectSetupLine = "[I] Geodetic set-up: survey datum ED50 (International 1924), projection UTM "
@@ -54,28 +53,6 @@ std::filesystem::path PublicGeodesyFolder(const std::filesystem::path& root)
         ::unsetenv("VYK_DATA_ROOT");
     std::replace(folder.begin(), folder.end(), '\\', '/');
     return folder;
-}
-
-// The shared-memory objects of one namespace of this user.
-std::vector<std::string> RoadObjectsOf(const std::string& ipcNamespace)
-{
-    const char* previous = std::getenv("VYK_IPC_NAMESPACE");
-    const std::string kept = previous != nullptr ? previous : "";
-    ::setenv("VYK_IPC_NAMESPACE", ipcNamespace.c_str(), 1);
-    const std::string prefix = vyk::kernel::PosixNamespacePrefix().substr(1);
-    if (previous != nullptr)
-        ::setenv("VYK_IPC_NAMESPACE", kept.c_str(), 1);
-    else
-        ::unsetenv("VYK_IPC_NAMESPACE");
-    std::vector<std::string> found;
-    if (DIR* folder = ::opendir("/dev/shm")) {
-        while (const dirent* entry = ::readdir(folder)) {
-            if (std::string(entry->d_name).starts_with(prefix))
-                found.emplace_back(entry->d_name);
-        }
-        ::closedir(folder);
-    }
-    return found;
 }
 
 class RoadTest : public ::testing::Test
@@ -104,9 +81,12 @@ protected:
                   {"VYK_REGISTRY_FILE", brimlodeRegistry.string()},
                   {"VYK_SHARE_SERVICE", "none"},
                   {"Prefix", ""}};
-        remote = {{"VYK_IPC_NAMESPACE", remoteNamespace},    {"VYK_REGISTRY_FILE", tallyvaneRegistry.string()},
-                  {"VYK_SHARE_SERVICE", "none"},             {"VYK_DISPLAY_DIR", (dir / "displays").string()},
-                  {"VYK_DISPLAY_STUB_LOG", stubLog.string()}, {"Prefix", ""}};
+        remote = {{"VYK_IPC_NAMESPACE", remoteNamespace},
+                  {"VYK_REGISTRY_FILE", tallyvaneRegistry.string()},
+                  {"VYK_SHARE_SERVICE", "none"},
+                  {"VYK_DISPLAY_DIR", (dir / "displays").string()},
+                  {"VYK_DISPLAY_STUB_LOG", stubLog.string()},
+                  {"Prefix", ""}};
     }
 
     void TearDown() override
@@ -274,7 +254,7 @@ protected:
     {
         const auto end = Clock::now() + 30s;
         do {
-            if (RoadObjectsOf(surveyNamespace).empty() && RoadObjectsOf(remoteNamespace).empty())
+            if (ObjectsInNamespace(surveyNamespace).empty() && ObjectsInNamespace(remoteNamespace).empty())
                 return true;
             ::usleep(50000);
         } while (Clock::now() < end);
@@ -313,7 +293,7 @@ protected:
         ::unsetenv("VYK_DISPLAY_STUB_LOG");
         ::unsetenv("VYK_DISPLAY_STUB_HANG");
         ::unsetenv("VYK_DISPLAY_STUB_MAINLINE");
-        EXPECT_EQ(RoadObjectsOf(remoteNamespace), std::vector<std::string>{});
+        EXPECT_EQ(ObjectsInNamespace(remoteNamespace), std::vector<std::string>{});
         ::unsetenv("VYK_IPC_NAMESPACE");
         RoadTest::TearDown();
     }
@@ -366,9 +346,13 @@ TEST_F(DisplayStubTest, AcknowledgesEveryCommandLogsItAndEndsAtExit)
     ASSERT_EQ(lines.size(), 8u) << StubOutput();
     EXPECT_NE(lines[0].find(who + " started pid "), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(" set 'Set A' arguments 3"), std::string::npos) << lines[0];
-    const std::vector<std::string> expected{who + " CMD_INIT blocks 2", who + " CMD_RES_UPDATE",
-                                            who + " CMD_SETTINGS blocks 2", who + " CMD_RECORD",
-                                            who + " CMD_PAUSE", who + " CMD_EXIT", who + " ended"};
+    const std::vector<std::string> expected{who + " CMD_INIT blocks 2",
+                                            who + " CMD_RES_UPDATE",
+                                            who + " CMD_SETTINGS blocks 2",
+                                            who + " CMD_RECORD",
+                                            who + " CMD_PAUSE",
+                                            who + " CMD_EXIT",
+                                            who + " ended"};
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), expected);
 }
 
@@ -474,7 +458,7 @@ TEST_F(RoadTest, AcquisitionStandInLaysOutItsBuffersAndAnswersRemoteCommands)
     const int status = acq->Wait(60s);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(BothNamespacesClean()) << ::testing::PrintToString(RoadObjectsOf(surveyNamespace));
+    EXPECT_TRUE(BothNamespacesClean()) << ::testing::PrintToString(ObjectsInNamespace(surveyNamespace));
 }
 
 TEST_F(RoadTest, AcquisitionStandInRestartsAServerThatEndedWithoutExit)
@@ -557,8 +541,8 @@ TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
     EXPECT_GE(acq->WaitFor("exited 0"), 0) << acq->Output();
     acq->CloseInput();
     EXPECT_EQ(acq->Wait(60s), 0);
-    EXPECT_TRUE(BothNamespacesClean()) << ::testing::PrintToString(RoadObjectsOf(surveyNamespace))
-                                       << ::testing::PrintToString(RoadObjectsOf(remoteNamespace));
+    EXPECT_TRUE(BothNamespacesClean()) << ::testing::PrintToString(ObjectsInNamespace(surveyNamespace))
+                                       << ::testing::PrintToString(ObjectsInNamespace(remoteNamespace));
     // The project's geodesy was set up, and nothing went wrong, so nobody
     // logged an error.
     EXPECT_GE(tallyvane->WaitFor(kProjectSetupLine, 0s), 0) << tallyvane->Output();
@@ -598,8 +582,8 @@ TEST_F(RoadTest, VesselPositionThroughTheControllerIsProjsWithinAMillimetre)
     // cs2cs reads the point from a file and writes easting, northing, height.
     const std::filesystem::path input = dir / "position.txt";
     std::ofstream(input) << longitude << " " << latitude << " " << height << "\n";
-    std::vector<std::string> arguments{"/usr/bin/cs2cs", "-f", "%.6f", "+proj=longlat", "+datum=WGS84", "+type=crs",
-                                       "+to"};
+    std::vector<std::string> arguments{"/usr/bin/cs2cs", "-f",        "%.6f", "+proj=longlat",
+                                       "+datum=WGS84",   "+type=crs", "+to"};
     std::istringstream target(geodetic_project::ProjTargetCrs());
     for (std::string word; target >> word;)
         arguments.push_back(word);
@@ -643,8 +627,9 @@ TEST_F(RoadTest, NadconGridAttachesByTheSpheroidCodesBesideTheProgram)
     lattice.y_step = 1.0;
     lattice.null_nodes.clear();
     for (const char* extension : {".las", ".los"})
-        Vyk::geo2::test::write_grid_file((geo / "NadCon" / (std::string(geodetic_project::kNadconGrid) + extension)).string(),
-                                         Vyk::geo2::test::nadcon_file(lattice));
+        Vyk::geo2::test::write_grid_file(
+            (geo / "NadCon" / (std::string(geodetic_project::kNadconGrid) + extension)).string(),
+            Vyk::geo2::test::nadcon_file(lattice));
 
     auto acq = StartAcqSim({"--init", "--setup", geodetic_project::kNadconSetup});
     ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
@@ -744,10 +729,9 @@ TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
     std::map<std::string, std::pair<int, int>> sizes;
     for (std::string name; index >> name;)
         index >> sizes[name].first >> sizes[name].second;
-    for (const char* name :
-         {"brimlode-main", "brimlode-settings", "brimlode-output-settings", "brimlode-notifications", "brimlode-about",
-          "tallyvane-main", "tallyvane-server-settings", "tallyvane-display-options", "tallyvane-messages",
-          "tallyvane-about"}) {
+    for (const char* name : {"brimlode-main", "brimlode-settings", "brimlode-output-settings", "brimlode-notifications",
+                             "brimlode-about", "tallyvane-main", "tallyvane-server-settings",
+                             "tallyvane-display-options", "tallyvane-messages", "tallyvane-about"}) {
         ASSERT_TRUE(sizes.count(name)) << name << acq->Output();
         EXPECT_GT(sizes[name].first, 0) << name;
         EXPECT_GT(sizes[name].second, 0) << name;
@@ -764,8 +748,8 @@ TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
     EXPECT_GE(acq->WaitFor("exited 0"), 0) << acq->Output();
     acq->CloseInput();
     EXPECT_EQ(acq->Wait(60s), 0);
-    EXPECT_TRUE(BothNamespacesClean()) << ::testing::PrintToString(RoadObjectsOf(surveyNamespace))
-                                       << ::testing::PrintToString(RoadObjectsOf(remoteNamespace));
+    EXPECT_TRUE(BothNamespacesClean()) << ::testing::PrintToString(ObjectsInNamespace(surveyNamespace))
+                                       << ::testing::PrintToString(ObjectsInNamespace(remoteNamespace));
 }
 
 // SIGTERM while a controller is connected: the window closes without a
@@ -802,9 +786,9 @@ TEST_F(RoadTest, SigtermWithAControllerConnectedClosesTheServerWindowAndSaves)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     acq->CloseInput();
     EXPECT_NE(acq->Wait(60s), -1);
-    for (const std::string& name : RoadObjectsOf(surveyNamespace))
+    for (const std::string& name : ObjectsInNamespace(surveyNamespace))
         ::unlink(("/dev/shm/" + name).c_str());
-    for (const std::string& name : RoadObjectsOf(remoteNamespace))
+    for (const std::string& name : ObjectsInNamespace(remoteNamespace))
         ::unlink(("/dev/shm/" + name).c_str());
 }
 
@@ -827,7 +811,7 @@ TEST_F(RoadTest, AKilledControllerIsAPeerThatClosed)
     for (auto line = lines.begin() + before; line != lines.end(); ++line)
         EXPECT_EQ(line->find("[E]"), std::string::npos) << *line;
     // What the killed controller and its displays held stays behind.
-    for (const std::string& name : RoadObjectsOf(remoteNamespace))
+    for (const std::string& name : ObjectsInNamespace(remoteNamespace))
         ::unlink(("/dev/shm/" + name).c_str());
 }
 

@@ -35,10 +35,26 @@ inline std::vector<std::string> SharedMemoryEntriesStartingWith(const std::strin
     return found;
 }
 
-// Names of /dev/shm entries of the current namespace.
-inline std::vector<std::string> ObjectsInNamespace()
+// The /dev/shm name prefix of the namespace named, or of the current one.
+inline std::string NamespaceEntryPrefix(const std::string& space = {})
 {
-    return SharedMemoryEntriesStartingWith(PosixNamespacePrefix().substr(1));
+    if (space.empty())
+        return PosixNamespacePrefix().substr(1);
+    const char* previous = std::getenv("VYK_IPC_NAMESPACE");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
+    std::string prefix = PosixNamespacePrefix().substr(1);
+    if (previous != nullptr)
+        ::setenv("VYK_IPC_NAMESPACE", saved.c_str(), 1);
+    else
+        ::unsetenv("VYK_IPC_NAMESPACE");
+    return prefix;
+}
+
+// Names of /dev/shm entries of the namespace named, or of the current one.
+inline std::vector<std::string> ObjectsInNamespace(const std::string& space = {})
+{
+    return SharedMemoryEntriesStartingWith(NamespaceEntryPrefix(space));
 }
 
 // Removes every /dev/shm entry of the namespace named, or of the current one:
@@ -46,19 +62,7 @@ inline std::vector<std::string> ObjectsInNamespace()
 // program itself, leaves behind. Returns how many were removed.
 inline int RemoveObjectsInNamespace(const std::string& space = {})
 {
-    std::string prefix;
-    if (space.empty()) {
-        prefix = PosixNamespacePrefix().substr(1);
-    } else {
-        const char* previous = std::getenv("VYK_IPC_NAMESPACE");
-        const std::string saved = previous != nullptr ? previous : "";
-        ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
-        prefix = PosixNamespacePrefix().substr(1);
-        if (previous != nullptr)
-            ::setenv("VYK_IPC_NAMESPACE", saved.c_str(), 1);
-        else
-            ::unsetenv("VYK_IPC_NAMESPACE");
-    }
+    const std::string prefix = NamespaceEntryPrefix(space);
     int removed = 0;
     for (const std::string& name : SharedMemoryEntriesStartingWith(prefix))
         removed += ::unlink(("/dev/shm/" + name).c_str()) == 0 ? 1 : 0;
