@@ -1,27 +1,27 @@
 #include "controller/windows/dialogs.h"
 #include "controller/windows/main_frame.h"
+#include "platform/gui/resource_bitmaps.h"
 #include "controller/windows/toolbars.h"
 #include "controller/windows/views.h"
-#include "platform/gui/resource_bitmaps.h"
 
 #include "controller/controller_settings.h"
+#include "frame/display_record.h"
 #include "controller/tests/tallyvane_test_support.h"
+#include "frame/tests/paint_spy.h"
+#include "display_manager/dialogs/dia_dm_settings.h"
+#include "display_manager/dialogs/display_set_combo.h"
+#include "platform/kernel/kernel_objects.h"
+#include "link/message_log_file.h"
 #include "core/fs_paths.h"
 #include "core/number_text.h"
 #include "core/os_info.h"
-#include "display_manager/dialogs/dia_dm_settings.h"
-#include "display_manager/dialogs/display_set_combo.h"
-#include "frame/display_record.h"
-#include "frame/tests/paint_spy.h"
-#include "link/message_log_file.h"
-#include "platform/gui/color_schemes.h"
-#include "platform/gui/qt_text.h"
-#include "platform/kernel/kernel_objects.h"
-#include "settings/project_services.h"
-#include "ui/colors/color_tables.h"
 #include "ui/ip_address_control.h"
 #include "ui/menus/bitmap_menu.h"
 #include "ui/menus/menu_drawing.h"
+#include "platform/gui/color_schemes.h"
+#include "platform/gui/qt_text.h"
+#include "settings/project_services.h"
+#include "ui/colors/color_tables.h"
 #include "ui/tests/recording_help_launcher.h"
 
 #include <QtCore/QRegularExpression>
@@ -43,9 +43,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <map>
+#include <cstring>
 #include <thread>
 
 namespace tallyvane_frame_test {
@@ -184,8 +184,7 @@ TEST_F(FrameTest, StoredOrDefaultGeometryIsFittedToTheScreen)
     {
         RECT stored;
     };
-    for (const Case& c :
-         {Case{RECT{40, 50, 640, 2050}}, Case{RECT{-300, 100, 2700, 400}}, Case{RECT{700, 500, 1300, 900}}}) {
+    for (const Case& c : {Case{RECT{40, 50, 640, 2050}}, Case{RECT{-300, 100, 2700, 400}}, Case{RECT{700, 500, 1300, 900}}}) {
         DisplayRegistrySettings record{};
         record.placement.length = 44;
         record.placement.showCmd = 1;
@@ -258,9 +257,8 @@ TEST_F(FrameTest, ServerSettingsInsertTheSessionMenuOnceAndALostLinkRemovesNothi
         return frame.windowIcon().pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
     };
     const auto picture = [](int id, int size) {
-        return gui::CVykResourceBitmaps::RenderIcon(id, QSize(size, size))
-            .toImage()
-            .convertToFormat(QImage::Format_ARGB32);
+        return gui::CVykResourceBitmaps::RenderIcon(id, QSize(size, size)).toImage().convertToFormat(
+            QImage::Format_ARGB32);
     };
     EXPECT_EQ(iconImage(16), picture(tallyvane::kIconConnected, 16));
     EXPECT_EQ(iconImage(48), picture(tallyvane::kIconDisconnected, 48));
@@ -506,9 +504,9 @@ TEST_F(FrameTest, ToolbarsHoldTheirButtonsAndAStoredListReplacesThem)
 {
     CMainFrame& frame = MakeFrame();
     const UINT sep = 0;
-    EXPECT_EQ(ButtonsOf(tallyvane::kToolbarMain),
-              (std::vector<UINT>{32772, sep, 32773, sep, 32794, 32785, sep, 57664}));
-    EXPECT_EQ(ButtonsOf(tallyvane::kToolbarSession), (std::vector<UINT>{32952, 32951, 32950, sep, 32957, sep, 32958}));
+    EXPECT_EQ(ButtonsOf(tallyvane::kToolbarMain), (std::vector<UINT>{32772, sep, 32773, sep, 32794, 32785, sep, 57664}));
+    EXPECT_EQ(ButtonsOf(tallyvane::kToolbarSession),
+              (std::vector<UINT>{32952, 32951, 32950, sep, 32957, sep, 32958}));
     EXPECT_TRUE(frame.Toolbars().Find(tallyvane::kToolbarSession)->isHidden());
     ASSERT_NE(frame.Toolbars().SetCombo(), nullptr);
     EXPECT_EQ(frame.Toolbars().SetCombo()->width(), 170);
@@ -613,14 +611,13 @@ TEST_F(FrameTest, StatusViewPaintsRecordingInTheThemeColour)
 TEST_F(FrameTest, StatusPaneTextsAreReadableOnEveryBackground)
 {
     for (unsigned palette = 0; palette < 4; ++palette) {
-        Vyk::ProjectServices::SetS52ColorFunction(
-            [palette](int token, int) { return GetS52Color(static_cast<unsigned>(token), palette); });
+        Vyk::ProjectServices::SetS52ColorFunction([palette](int token, int) {
+            return GetS52Color(static_cast<unsigned>(token), palette);
+        });
         for (int index = 0; index < 6; ++index) {
             const tallyvane::StatusColors colors = tallyvane::StatusColorsOf(m_document->GetProjectSettings(), index);
-            const std::pair<const char*, QColor> texts[] = {{"label", colors.label},
-                                                            {"value", colors.value},
-                                                            {"alert", colors.alert},
-                                                            {"theme 18", colors.theme18}};
+            const std::pair<const char*, QColor> texts[] = {
+                {"label", colors.label}, {"value", colors.value}, {"alert", colors.alert}, {"theme 18", colors.theme18}};
             for (const auto& [what, color] : texts) {
                 EXPECT_GE(gui::ContrastRatio(color, colors.background), 4.5)
                     << "palette " << palette << ", colour index " << index << ", " << what << " "
@@ -791,8 +788,7 @@ TEST_F(FrameTest, SessionCommandsNeverGoToTheOverflow)
         ASSERT_TRUE(WaitUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             return session->width() >= session->sizeHint().width();
-        })) << width
-            << ": " << session->width() << " of " << session->sizeHint().width();
+        })) << width << ": " << session->width() << " of " << session->sizeHint().width();
         for (const UINT id : {ID_MAN_OVER_BOARD, ID_RECORD, ID_STOP}) {
             QWidget* button = session->widgetForAction(session->GetButtonAction(session->CommandToIndex(id)));
             ASSERT_NE(button, nullptr);
@@ -819,8 +815,7 @@ TEST_F(FrameTest, OverflowButtonStandsOutInLightAndDarkSchemes)
         return chevron != nullptr;
     }));
     const QPalette before = QApplication::palette();
-    for (const auto& [scheme, palette] :
-         {std::pair{"light", gui::LightPalette()}, std::pair{"dark", gui::DarkPalette()}}) {
+    for (const auto& [scheme, palette] : {std::pair{"light", gui::LightPalette()}, std::pair{"dark", gui::DarkPalette()}}) {
         QApplication::setPalette(palette);
         QCoreApplication::processEvents();
         const QColor background = palette.color(QPalette::Active, QPalette::Window);
@@ -859,8 +854,7 @@ TEST_F(FrameTest, StatusPaneScrollsToEveryRowAndCutsLongValues)
         ASSERT_TRUE(WaitUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             return view.height() >= view.ContentHeight();
-        })) << view.height()
-            << " < " << view.ContentHeight();
+        })) << view.height() << " < " << view.ContentHeight();
         EXPECT_GE(area->verticalScrollBar()->maximum() + area->viewport()->height(), view.ContentHeight()) << size;
         EXPECT_LE(view.width(), area->viewport()->width());
         bool found = false;
@@ -902,8 +896,7 @@ TEST_F(FrameTest, MenuItemsAreWideEnoughForTheirTexts)
                 layout.labelRect.left() + font.boundingRect(QRect(), Qt::TextShowMnemonic, label).width();
             int limit = item.right();
             if (tab >= 0)
-                limit =
-                    layout.shortcutRect.right() - font.horizontalAdvance(text.mid(tab + 1)) - font.averageCharWidth();
+                limit = layout.shortcutRect.right() - font.horizontalAdvance(text.mid(tab + 1)) - font.averageCharWidth();
             if (action->menu() != nullptr)
                 limit = item.right() - item.height() / 2 - 2;
             EXPECT_LT(labelEnd, limit) << text.toStdString() << ": " << labelEnd << " against " << limit;
@@ -925,12 +918,10 @@ TEST_F(FrameTest, KeysOfTheAcceleratorTableAndAKeyboardSplit)
         if (!action->shortcut().isEmpty() && action->data().toUInt() != 0)
             keys[action->shortcut().toString()] = action->data().toUInt();
     }
-    const std::pair<const char*, UINT> expected[] = {{"F1", tallyvane::kCmdHelp},
-                                                     {"Shift+F1", tallyvane::kCmdContextHelp},
-                                                     {"Ctrl+T", tallyvane::kCmdToolbarToggle},
-                                                     {"F3", ID_RECORD},
-                                                     {"F8", ID_MAN_OVER_BOARD},
-                                                     {"Ctrl+S", tallyvane::kCmdStatusBar}};
+    const std::pair<const char*, UINT> expected[] = {
+        {"F1", tallyvane::kCmdHelp},      {"Shift+F1", tallyvane::kCmdContextHelp},
+        {"Ctrl+T", tallyvane::kCmdToolbarToggle}, {"F3", ID_RECORD},
+        {"F8", ID_MAN_OVER_BOARD},        {"Ctrl+S", tallyvane::kCmdStatusBar}};
     for (const auto& [key, id] : expected)
         EXPECT_EQ(keys[QString::fromLatin1(key)], id) << key;
     // Ctrl+T: the main toolbar off and on.
@@ -1030,10 +1021,9 @@ TEST_F(FrameTest, ServerSettingsDialogChecksThePortAndStoresOnOk)
     EXPECT_EQ(seen[0], "0.0");
     EXPECT_EQ(State().GetText(CControllerState::TextServerAddress), "192.168.1.20");
     EXPECT_EQ(State().m_commandPort.load(), 2020u);
-    const int rangeMessages =
-        static_cast<int>(std::count_if(m_notices->boxes.begin(), m_notices->boxes.end(), [](const auto& box) {
-            return box.text.find("Please enter an integer between 2000 and 9999.") != std::string::npos;
-        }));
+    const int rangeMessages = static_cast<int>(std::count_if(
+        m_notices->boxes.begin(), m_notices->boxes.end(),
+        [](const auto& box) { return box.text.find("Please enter an integer between 2000 and 9999.") != std::string::npos; }));
     EXPECT_EQ(rangeMessages, 2);
 
     frame.SetModalRun([](CDialog&) -> INT_PTR { return IDCANCEL; });
@@ -1149,9 +1139,9 @@ TEST_F(FrameTest, EachHelpCommandOpensItsOwnTopic)
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QApplication::sendEvent(options, &f1);
     gui::SetMainWindow(nullptr);
-    EXPECT_EQ(launcher->opened,
-              (std::vector<std::string>{"Zelvo Help/Page/EN/Tallyvane View", "Zelvo Help/Page/EN/Tallyvane View",
-                                        "Zelvo Help/Page/EN/Tallyvane Options"}));
+    EXPECT_EQ(launcher->opened, (std::vector<std::string>{"Zelvo Help/Page/EN/Tallyvane View",
+                                                          "Zelvo Help/Page/EN/Tallyvane View",
+                                                          "Zelvo Help/Page/EN/Tallyvane Options"}));
 }
 
 } // namespace tallyvane_frame_test
