@@ -13,9 +13,9 @@
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/object_name.h"
 #include "platform/kernel/process.h"
-#include "platform/kernel/tests/kernel_test_support.h"
 #include "settings/data_folders.h"
 #include "tools/geodetic_project.h"
+#include "platform/kernel/tests/kernel_test_support.h"
 #include "tools/road_setup.h"
 #include "tools/stand_in_checksum.h"
 
@@ -81,12 +81,9 @@ protected:
                   {"VYK_REGISTRY_FILE", brimlodeRegistry.string()},
                   {"VYK_SHARE_SERVICE", "none"},
                   {"Prefix", ""}};
-        remote = {{"VYK_IPC_NAMESPACE", remoteNamespace},
-                  {"VYK_REGISTRY_FILE", tallyvaneRegistry.string()},
-                  {"VYK_SHARE_SERVICE", "none"},
-                  {"VYK_DISPLAY_DIR", (dir / "displays").string()},
-                  {"VYK_DISPLAY_STUB_LOG", stubLog.string()},
-                  {"Prefix", ""}};
+        remote = {{"VYK_IPC_NAMESPACE", remoteNamespace},    {"VYK_REGISTRY_FILE", tallyvaneRegistry.string()},
+                  {"VYK_SHARE_SERVICE", "none"},             {"VYK_DISPLAY_DIR", (dir / "displays").string()},
+                  {"VYK_DISPLAY_STUB_LOG", stubLog.string()}, {"Prefix", ""}};
     }
 
     void TearDown() override
@@ -346,13 +343,9 @@ TEST_F(DisplayStubTest, AcknowledgesEveryCommandLogsItAndEndsAtExit)
     ASSERT_EQ(lines.size(), 8u) << StubOutput();
     EXPECT_NE(lines[0].find(who + " started pid "), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(" set 'Set A' arguments 3"), std::string::npos) << lines[0];
-    const std::vector<std::string> expected{who + " CMD_INIT blocks 2",
-                                            who + " CMD_RES_UPDATE",
-                                            who + " CMD_SETTINGS blocks 2",
-                                            who + " CMD_RECORD",
-                                            who + " CMD_PAUSE",
-                                            who + " CMD_EXIT",
-                                            who + " ended"};
+    const std::vector<std::string> expected{who + " CMD_INIT blocks 2", who + " CMD_RES_UPDATE",
+                                            who + " CMD_SETTINGS blocks 2", who + " CMD_RECORD",
+                                            who + " CMD_PAUSE", who + " CMD_EXIT", who + " ended"};
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), expected);
 }
 
@@ -582,8 +575,8 @@ TEST_F(RoadTest, VesselPositionThroughTheControllerIsProjsWithinAMillimetre)
     // cs2cs reads the point from a file and writes easting, northing, height.
     const std::filesystem::path input = dir / "position.txt";
     std::ofstream(input) << longitude << " " << latitude << " " << height << "\n";
-    std::vector<std::string> arguments{"/usr/bin/cs2cs", "-f",        "%.6f", "+proj=longlat",
-                                       "+datum=WGS84",   "+type=crs", "+to"};
+    std::vector<std::string> arguments{"/usr/bin/cs2cs", "-f", "%.6f", "+proj=longlat", "+datum=WGS84", "+type=crs",
+                                       "+to"};
     std::istringstream target(geodetic_project::ProjTargetCrs());
     for (std::string word; target >> word;)
         arguments.push_back(word);
@@ -627,9 +620,8 @@ TEST_F(RoadTest, NadconGridAttachesByTheSpheroidCodesBesideTheProgram)
     lattice.y_step = 1.0;
     lattice.null_nodes.clear();
     for (const char* extension : {".las", ".los"})
-        Vyk::geo2::test::write_grid_file(
-            (geo / "NadCon" / (std::string(geodetic_project::kNadconGrid) + extension)).string(),
-            Vyk::geo2::test::nadcon_file(lattice));
+        Vyk::geo2::test::write_grid_file((geo / "NadCon" / (std::string(geodetic_project::kNadconGrid) + extension)).string(),
+                                         Vyk::geo2::test::nadcon_file(lattice));
 
     auto acq = StartAcqSim({"--init", "--setup", geodetic_project::kNadconSetup});
     ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
@@ -729,9 +721,10 @@ TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
     std::map<std::string, std::pair<int, int>> sizes;
     for (std::string name; index >> name;)
         index >> sizes[name].first >> sizes[name].second;
-    for (const char* name : {"brimlode-main", "brimlode-settings", "brimlode-output-settings", "brimlode-notifications",
-                             "brimlode-about", "tallyvane-main", "tallyvane-server-settings",
-                             "tallyvane-display-options", "tallyvane-messages", "tallyvane-about"}) {
+    for (const char* name :
+         {"brimlode-main", "brimlode-settings", "brimlode-output-settings", "brimlode-notifications", "brimlode-about",
+          "tallyvane-main", "tallyvane-server-settings", "tallyvane-display-options", "tallyvane-messages",
+          "tallyvane-about"}) {
         ASSERT_TRUE(sizes.count(name)) << name << acq->Output();
         EXPECT_GT(sizes[name].first, 0) << name;
         EXPECT_GT(sizes[name].second, 0) << name;
