@@ -144,23 +144,6 @@ ServerMessageSwitches GetServerMessageSwitches()
     return switches.values;
 }
 
-bool IsServerMessageShown(char tag)
-{
-    const ServerMessageSwitches switches = GetServerMessageSwitches();
-    if (switches.writeMessagesToFile != 0)
-        return true;
-    switch (tag) {
-    case 'D':
-        return switches.showDebugMessages != 0;
-    case 'I':
-        return switches.showInfoMessages != 0;
-    case 'E':
-        return switches.showErrorMessages != 0;
-    default:
-        return true;
-    }
-}
-
 void SetServerMessageSwitches(const ServerMessageSwitches& values)
 {
     auto& switches = server_messages_detail::SwitchValues();

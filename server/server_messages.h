@@ -38,10 +38,6 @@ struct ServerMessageSwitches
 // Under their own lock. Never fail.
 ServerMessageSwitches GetServerMessageSwitches();
 void SetServerMessageSwitches(const ServerMessageSwitches& switches);
-// True when an output shows lines of the tag ('D', 'I' or 'E'): their switch
-// is on, or the messages go to the file. The lines made for every message
-// are made only then. Never fails.
-bool IsServerMessageShown(char tag);
 
 // The process-wide byte totals shown by the status bar; each side copies its
 // own total in. Never fail.

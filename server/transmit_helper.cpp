@@ -133,15 +133,25 @@ void TransmitHelper::ServiceClients()
         CTxClientSocket& client = *clients[at];
         LogBatch(client);
         switch (m_steps[at]) {
-        case WriteStep::Sent:
+        case WriteStep::Sent: {
             PostServerTimer(transmit_helper_detail::kTimerSending);
-            LogSendStep(client, "Sending");
+            CString line;
+            line.Format("[D] Sending (%s) %s to '%s'", BatchNames(client).GetString(),
+                        FormatByteSize(static_cast<int>(client.MessageSize())).GetString(),
+                        GetClientDisplayName(client, true).GetString());
+            Log(line);
             OnSendResult(client, m_results[at], "send");
             break;
-        case WriteStep::Waited:
-            LogSendStep(client, "Waiting to Send");
+        }
+        case WriteStep::Waited: {
+            CString line;
+            line.Format("[D] Waiting to Send (%s) %s to '%s'", BatchNames(client).GetString(),
+                        FormatByteSize(static_cast<int>(client.MessageSize())).GetString(),
+                        GetClientDisplayName(client, true).GetString());
+            Log(line);
             OnSendResult(client, m_results[at], "waitsend");
             break;
+        }
         case WriteStep::Close:
             CloseClient(index);
             break;
@@ -243,39 +253,21 @@ void TransmitHelper::EncodeBatch(CTxClientSocket& client)
 
 void TransmitHelper::LogBatch(CTxClientSocket& client)
 {
-    if (client.batchLogged == client.batch.size())
-        return;
-    const bool info = IsServerMessageShown('I');
-    const bool debug = IsServerMessageShown('D');
     for (; client.batchLogged < client.batch.size(); ++client.batchLogged) {
         const CTxClientSocket::sBatchEntry& entry = client.batch[client.batchLogged];
+        const CString name = GetClientDisplayName(client, true);
         CString line;
-        if (entry.name == nullptr) {
-            line.Format("[E] Unable to encode command '%d'", entry.command);
-            Log(line);
-        } else if (info) {
+        if (entry.name != nullptr) {
             line.Format("[I] Encoded '%s' %s for '%s'", entry.name,
-                        FormatByteSize(static_cast<int>(entry.size)).GetString(),
-                        GetClientDisplayName(client, true).GetString());
-            Log(line);
+                        FormatByteSize(static_cast<int>(entry.size)).GetString(), name.GetString());
+        } else {
+            line.Format("[E] Unable to encode command '%d'", entry.command);
         }
-        if (debug) {
-            line.Format("[D] Client %s processed command %d - %f ms", GetClientDisplayName(client, true).GetString(),
-                        entry.command, entry.milliseconds);
-            Log(line);
-        }
+        Log(line);
+        line.Format("[D] Client %s processed command %d - %f ms", name.GetString(), entry.command,
+                    entry.milliseconds);
+        Log(line);
     }
-}
-
-void TransmitHelper::LogSendStep(CTxClientSocket& client, const char* step)
-{
-    if (!IsServerMessageShown('D'))
-        return;
-    CString line;
-    line.Format("[D] %s (%s) %s to '%s'", step, BatchNames(client).GetString(),
-                FormatByteSize(static_cast<int>(client.MessageSize())).GetString(),
-                GetClientDisplayName(client, true).GetString());
-    Log(line);
 }
 
 CString TransmitHelper::BatchNames(const CTxClientSocket& client) const
@@ -553,10 +545,8 @@ void TransmitHelper::OnSendResult(CTxClientSocket& client, SocketResult result, 
     switch (result) {
     case SocketResult::Pending:
         client.state = transmit_helper_detail::kWaitSend;
-        if (IsServerMessageShown('D')) {
-            line.Format("[D] %s asyncWait", step);
-            Log(line);
-        }
+        line.Format("[D] %s asyncWait", step);
+        Log(line);
         break;
     case SocketResult::Done:
         OnSendCompleted(client);
@@ -573,12 +563,10 @@ void TransmitHelper::OnSendResult(CTxClientSocket& client, SocketResult result, 
 
 void TransmitHelper::OnSendCompleted(CTxClientSocket& client)
 {
-    if (IsServerMessageShown('D')) {
-        CString line;
-        line.Format("[D] Send (%s) to '%s' completed", BatchNames(client).GetString(),
-                    GetClientDisplayName(client, true).GetString());
-        Log(line);
-    }
+    CString line;
+    line.Format("[D] Send (%s) to '%s' completed", BatchNames(client).GetString(),
+                GetClientDisplayName(client, true).GetString());
+    Log(line);
     PostServerTimer(transmit_helper_detail::kTimerSendCompleted);
     const std::size_t size = client.MessageSize();
     bytesSent += size;

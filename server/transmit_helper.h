@@ -100,11 +100,8 @@ private:
     // The client's write (a send or a wait for a pending one), before any
     // client's bookkeeping.
     WriteStep Write(CTxClientSocket& client, SocketResult& result);
-    // The log lines of the batch's messages not logged yet (those that an
-    // output shows).
+    // The log lines of the batch's messages not logged yet.
     void LogBatch(CTxClientSocket& client);
-    // The debug line of a send step ("Sending", "Waiting to Send").
-    void LogSendStep(CTxClientSocket& client, const char* step);
     // The batch's command names, for the send lines.
     CString BatchNames(const CTxClientSocket& client) const;
     static bool IsEncodable(std::int32_t command);

@@ -359,36 +359,6 @@ TEST_F(TransmitTest, ControllerClosingItsConnectionIsAnInformationLine)
               1);
 }
 
-// The lines made for every message (the encoding's information line and the
-// debug lines) are made only while an output shows them.
-TEST_F(TransmitTest, PerMessageLinesOnlyWhileAnOutputShowsThem)
-{
-    struct Case
-    {
-        ServerMessageSwitches switches;
-        bool info;
-        bool debug;
-    };
-    const Case cases[] = {
-        {{1, 0, 0, 0, false}, false, false},
-        {{1, 1, 0, 0, false}, true, false},
-        {{1, 0, 1, 0, false}, false, true},
-        {{0, 0, 0, 1, false}, true, true}, // every line goes to the file
-    };
-    const ServerMessageSwitches before = GetServerMessageSwitches();
-    for (const Case& c : cases) {
-        SetServerMessageSwitches(c.switches);
-        ClearServerMessages();
-        ASSERT_GE(loopback.Connect(helper), 0);
-        helper.ServiceClients();
-        EXPECT_EQ(server_test::HasMessageStartingWith("[I] [Tx] Encoded '"), c.info) << c.switches.showInfoMessages;
-        EXPECT_EQ(server_test::HasMessageStartingWith("[D] [Tx] Client "), c.debug) << c.switches.showDebugMessages;
-        EXPECT_EQ(server_test::HasMessageStartingWith("[D] [Tx] Sending ("), c.debug);
-        EXPECT_EQ(server_test::HasMessageStartingWith("[D] [Tx] Send ("), c.debug);
-    }
-    SetServerMessageSwitches(before);
-}
-
 TEST_F(TransmitTest, LogInsertsTheSideTag)
 {
     helper.Log("[I] Issue Listen on port 2010");
