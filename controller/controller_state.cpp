@@ -151,8 +151,6 @@ void NotifyMessageListener(const CString& line)
 
 void CControllerState::AddMessage(CString text)
 {
-    if (!WantsDebugLines() && text.GetLength() >= 3 && std::memcmp(text.GetString(), "[D]", 3) == 0)
-        return;
     const SYSTEMTIME now = TimeToSystemTime(CurrentUtcTime());
     CString line;
     line.Format("%02d:%02d:%02d.%03d : ", now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);

@@ -84,21 +84,11 @@ public:
     // Tests use it between cases. Never fails.
     void ResetToDefaults();
 
-    // Appends "hh:mm:ss.mmm : text" (UTC) to the log (a "[D]" line only
-    // when WantsDebugLines), drops the oldest lines beyond the maximum
-    // message count, and with file output on writes the
+    // Appends "hh:mm:ss.mmm : text" (UTC) to the log, drops the oldest lines
+    // beyond the maximum message count, and with file output on writes the
     // text to the log file by its "[D]"/"[I]"/"[E]" tag. The text is never a
     // format. Safe from any thread; throws std::bad_alloc only.
     void AddMessage(CString text);
-    // True when a "[D]" line is seen by anyone: shown (message pane,
-    // standard output) or written to the log file. AddMessage drops the
-    // others, and a line made per message is made only when this holds.
-    // Never fails.
-    bool WantsDebugLines() const
-    {
-        return m_showDebugMessages.load(std::memory_order_relaxed) != 0 ||
-               m_writeMessagesToFile.load(std::memory_order_relaxed) != 0;
-    }
     // A copy of the log, oldest first. Throws std::bad_alloc only.
     std::vector<CString> GetMessages() const;
     // Never fails.

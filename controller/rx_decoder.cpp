@@ -679,8 +679,6 @@ void RxDecoder::StoreSettingsBuffer(CSettingsIpcBuffer& buffer, const char* what
         rx_decoder_detail::Log(text);
     }
     const bool written = buffer.WriteBytes(payload, size, CurrentUtcTime());
-    if (written && !rx_decoder_detail::State().WantsDebugLines())
-        return;
     text.Format(written ? "[D] Wrote %d bytes %s to IPC buffer" : "[E] Unable to write %d bytes %s to IPC buffer",
                 static_cast<int>(size), what);
     rx_decoder_detail::Log(text);

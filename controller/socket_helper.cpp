@@ -261,8 +261,7 @@ void SocketHelper::ReceiveNeeded()
     needed = std::min(needed, kMaxReceiveChunk);
     m_receiveAt = m_messageBuffer.size();
     m_messageBuffer.resize(m_receiveAt + needed);
-    if (m_state.WantsDebugLines())
-        Log(CString("[D] Receiving ") + socket_helper_detail::ByteSize(static_cast<std::int64_t>(needed)));
+    Log(CString("[D] Receiving ") + socket_helper_detail::ByteSize(static_cast<std::int64_t>(needed)));
     PostControllerTimer(TIMER_RECEIVING);
     FollowResult(m_receiveSocket->Receive(m_messageBuffer.data() + m_receiveAt, static_cast<int>(needed), 0),
                  m_receiveState, LinkState::WaitReceive, &SocketHelper::Received, &SocketHelper::ReceiveFailed);
@@ -273,8 +272,7 @@ void SocketHelper::Received()
     const std::size_t got =
         std::min<std::size_t>(m_receiveSocket->GetBytesReceived(), m_messageBuffer.size() - m_receiveAt);
     m_messageBuffer.resize(m_receiveAt + got);
-    if (m_state.WantsDebugLines())
-        Log(CString("[D] Received ") + socket_helper_detail::ByteSize(static_cast<std::int64_t>(got)));
+    Log(CString("[D] Received ") + socket_helper_detail::ByteSize(static_cast<std::int64_t>(got)));
     PostControllerTimer(TIMER_RECEIVE_ACTIVITY);
     m_receiveState = LinkState::Receive;
 }
@@ -438,8 +436,7 @@ void SocketHelper::EncodeCommand(std::int32_t type, const std::vector<std::uint8
 
 void SocketHelper::SendNow()
 {
-    if (m_state.WantsDebugLines())
-        Log(CString("[D] Sending ") + socket_helper_detail::ByteSize(static_cast<std::int64_t>(m_sendBuffer.size())));
+    Log(CString("[D] Sending ") + socket_helper_detail::ByteSize(static_cast<std::int64_t>(m_sendBuffer.size())));
     PostControllerTimer(TIMER_SENDING);
     FollowResult(m_sendSocket->Send(m_sendBuffer.data(), static_cast<int>(m_sendBuffer.size()), 0), m_sendState,
                  LinkState::WaitSend, &SocketHelper::Sent, &SocketHelper::SendFailed);
@@ -447,8 +444,7 @@ void SocketHelper::SendNow()
 
 void SocketHelper::Sent()
 {
-    if (m_state.WantsDebugLines())
-        Log(CString("[D] Sent ") + socket_helper_detail::ByteSize(static_cast<std::int64_t>(m_sendBuffer.size())));
+    Log(CString("[D] Sent ") + socket_helper_detail::ByteSize(static_cast<std::int64_t>(m_sendBuffer.size())));
     PostControllerTimer(TIMER_SEND_ACTIVITY);
     m_sendBuffer.clear();
     m_sendState = LinkState::Idle;

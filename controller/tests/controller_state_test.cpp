@@ -55,33 +55,6 @@ TEST_F(ControllerStateTest, LogKeepsTheNewestMaxMessageCountLines)
     EXPECT_TRUE(lines.back().ends_with(" : four"));
 }
 
-TEST_F(ControllerStateTest, DebugLinesAreKeptOnlyWhenShownOrWrittenToTheFile)
-{
-    struct sCase
-    {
-        int show;
-        int file;
-        bool kept;
-    };
-    const sCase cases[] = {{0, 0, false}, {1, 0, true}, {0, 1, true}};
-    for (const sCase& item : cases) {
-        SCOPED_TRACE(std::to_string(item.show) + "/" + std::to_string(item.file));
-        State().ClearMessages();
-        State().m_showDebugMessages = item.show;
-        State().m_writeMessagesToFile = item.file;
-        std::vector<std::string> heard;
-        SetControllerMessageListener([&heard](const CString& line) { heard.emplace_back(line.GetString()); });
-        State().AddMessage("[D] Receiving 6.00 B");
-        State().AddMessage("[I] Connected");
-        SetControllerMessageListener(nullptr);
-        EXPECT_EQ(State().WantsDebugLines(), item.kept);
-        State().m_writeMessagesToFile = 0;
-        EXPECT_EQ(Lines().size(), item.kept ? 2u : 1u);
-        EXPECT_EQ(heard.size(), item.kept ? 2u : 1u);
-        EXPECT_TRUE(Lines().back().ends_with(" : [I] Connected"));
-    }
-}
-
 TEST_F(ControllerStateTest, FileOutputTakesSeverityFromTheTag)
 {
     std::vector<std::pair<int, std::string>> written;

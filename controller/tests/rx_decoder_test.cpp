@@ -165,8 +165,6 @@ protected:
         FreshNamespace::SetUp();
         State().ResetToDefaults();
         State().m_maxMessageCount = 1000;
-        // The cases read the decoder's debug lines.
-        State().m_showDebugMessages = 1;
         m_sink = std::make_shared<RecordingSink>();
         SetControllerWindowSink(m_sink);
         m_decoder = std::make_unique<RxDecoder>();

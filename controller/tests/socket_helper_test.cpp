@@ -224,8 +224,6 @@ protected:
         m_state->ResetToDefaults();
         m_state->ClearMessages();
         m_state->m_maxMessageCount = 16384;
-        // The cases read the link's debug lines.
-        m_state->m_showDebugMessages = 1;
         m_state->SetText(CControllerState::TextServerAddress, "127.0.0.1");
         m_state->SetText(CControllerState::TextServerName, "127.0.0.1");
         m_state->SetText(CControllerState::TextLocalName, "hostA");

@@ -246,8 +246,6 @@ protected:
         FreshNamespace::SetUp();
         State().ResetToDefaults();
         State().m_maxMessageCount = 1000;
-        // The cases read the worker's debug lines.
-        State().m_showDebugMessages = 1;
         State().SetText(CControllerState::TextServerAddress, "127.0.0.1");
         // A port nobody listens on: the links keep trying to connect.
         const int closed = ListenOnLoopback(0);
