@@ -133,25 +133,15 @@ void TransmitHelper::ServiceClients()
         CTxClientSocket& client = *clients[at];
         LogBatch(client);
         switch (m_steps[at]) {
-        case WriteStep::Sent: {
+        case WriteStep::Sent:
             PostServerTimer(transmit_helper_detail::kTimerSending);
-            CString line;
-            line.Format("[D] Sending (%s) %s to '%s'", BatchNames(client).GetString(),
-                        FormatByteSize(static_cast<int>(client.MessageSize())).GetString(),
-                        GetClientDisplayName(client, true).GetString());
-            Log(line);
+            LogSendStep(client, "Sending");
             OnSendResult(client, m_results[at], "send");
             break;
-        }
-        case WriteStep::Waited: {
-            CString line;
-            line.Format("[D] Waiting to Send (%s) %s to '%s'", BatchNames(client).GetString(),
-                        FormatByteSize(static_cast<int>(client.MessageSize())).GetString(),
-                        GetClientDisplayName(client, true).GetString());
-            Log(line);
+        case WriteStep::Waited:
+            LogSendStep(client, "Waiting to Send");
             OnSendResult(client, m_results[at], "waitsend");
             break;
-        }
         case WriteStep::Close:
             CloseClient(index);
             break;
@@ -268,6 +258,15 @@ void TransmitHelper::LogBatch(CTxClientSocket& client)
                     entry.milliseconds);
         Log(line);
     }
+}
+
+void TransmitHelper::LogSendStep(const CTxClientSocket& client, const char* step)
+{
+    CString line;
+    line.Format("[D] %s (%s) %s to '%s'", step, BatchNames(client).GetString(),
+                FormatByteSize(static_cast<int>(client.MessageSize())).GetString(),
+                GetClientDisplayName(client, true).GetString());
+    Log(line);
 }
 
 CString TransmitHelper::BatchNames(const CTxClientSocket& client) const

@@ -104,6 +104,8 @@ private:
     void LogBatch(CTxClientSocket& client);
     // The batch's command names, for the send lines.
     CString BatchNames(const CTxClientSocket& client) const;
+    // "[D] <step> (<messages>) <size> to '<client>'".
+    void LogSendStep(const CTxClientSocket& client, const char* step);
     static bool IsEncodable(std::int32_t command);
 
     // Per client of the pass: its write step and the result (kept, so a
