@@ -2,10 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <iterator>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -131,26 +142,149 @@ TEST(SambaShareService, MissingProgramIsNotAvailable)
     EXPECT_EQ(service->Add("Proj", "/srv", "c"), vyk::net::ShareAddResult::Failed);
 }
 
-// The real thing, where this computer allows user shares.
-TEST(SambaShareService, ShareOfATemporaryFolderWhereUsersharesWork)
+// A private smbd on loopback, with its own configuration and user-share
+// folder: `net usershare add` asks a running smbd to turn "Everyone" into a
+// SID, and the system's smbd is neither running nor ours to change. net
+// reaches it at 127.0.0.1:445, so the test runs as root.
+class PrivateSmbd : public ::testing::Test
 {
-    // A user share needs a running smbd (it turns "Everyone" into a SID),
-    // which neither a developer's machine nor CI starts.
-    if (!vyk::net::IsSambaUsershareAvailable())
-        GTEST_SKIP() << "`net usershare info` does not answer here (Samba's user shares are not set up)";
-    const stdfs::path folder = stdfs::temp_directory_path() / ("vyk_share_" + std::to_string(::getpid()));
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(stdfs::exists(kSmbd)) << kSmbd << " is missing: tools/install-deps installs samba";
+        ASSERT_FALSE(LoopbackPortAnswers()) << "something already listens on 127.0.0.1:445";
+        dir = stdfs::temp_directory_path() / ("vyk_smbd_" + std::to_string(::getpid()));
+        stdfs::remove_all(dir);
+        for (const char* sub : {"lock", "state", "cache", "private", "pid", "ncalrpc", "usershares", "log"})
+            stdfs::create_directories(dir / sub);
+        stdfs::permissions(dir / "usershares", stdfs::perms::owner_all | stdfs::perms::group_all |
+                                                   stdfs::perms::sticky_bit);
+        const std::string root = dir.string();
+        std::ofstream(dir / "smb.conf") << "[global]\n"
+                                        << "lock directory = " << root << "/lock\n"
+                                        << "state directory = " << root << "/state\n"
+                                        << "cache directory = " << root << "/cache\n"
+                                        << "private dir = " << root << "/private\n"
+                                        << "pid directory = " << root << "/pid\n"
+                                        << "ncalrpc dir = " << root << "/ncalrpc\n"
+                                        << "log file = " << root << "/log/%m.log\n"
+                                        << "usershare path = " << root << "/usershares\n"
+                                        << "usershare max shares = 10\n"
+                                        << "smb ports = 445\n"
+                                        << "interfaces = lo\n"
+                                        << "bind interfaces only = yes\n"
+                                        << "disable netbios = yes\n"
+                                        << "load printers = no\n"
+                                        << "printcap name = /dev/null\n";
+        // What the service runs as its net: the real one, on this configuration.
+        net = (dir / "net").string();
+        std::ofstream(net) << "#!/bin/sh\nexec net -s '" << root << "/smb.conf' \"$@\"\n";
+        stdfs::permissions(net, stdfs::perms::owner_all);
+
+        smbd = ::fork();
+        ASSERT_GE(smbd, 0);
+        if (smbd == 0) {
+            ::setpgid(0, 0);
+            const int out = ::open((root + "/smbd.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(out, STDERR_FILENO);
+            const std::string conf = root + "/smb.conf";
+            ::execl(kSmbd, kSmbd, "--foreground", "--no-process-group", "--debug-stdout", "-s", conf.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::setpgid(smbd, smbd);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!LoopbackPortAnswers()) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(smbd, &status, WNOHANG), 0) << "smbd ended: " << Output();
+            ASSERT_LT(std::chrono::steady_clock::now(), end) << "smbd did not listen within 30 s: " << Output();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    void TearDown() override
+    {
+        if (smbd > 0) {
+            ::kill(-smbd, SIGTERM);
+            int status = 0;
+            ::waitpid(smbd, &status, 0);
+        }
+        // The RPC helpers smbd started leave its process group; they are
+        // known by the configuration they were given.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (std::vector<pid_t> left = HelpersLeft(); !left.empty(); left = HelpersLeft()) {
+            const bool late = std::chrono::steady_clock::now() > end;
+            for (const pid_t helper : left)
+                ::kill(helper, late ? SIGKILL : SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::error_code ignored;
+        stdfs::remove_all(dir, ignored);
+    }
+
+    // Processes whose command line names this test's configuration.
+    std::vector<pid_t> HelpersLeft() const
+    {
+        std::vector<pid_t> found;
+        const std::string conf = (dir / "smb.conf").string();
+        for (const auto& entry : stdfs::directory_iterator("/proc")) {
+            const pid_t pid = std::atoi(entry.path().filename().c_str());
+            if (pid <= 0 || pid == ::getpid())
+                continue;
+            std::ifstream file(entry.path() / "cmdline");
+            const std::string cmdline((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (cmdline.find(conf) != std::string::npos)
+                found.push_back(pid);
+        }
+        return found;
+    }
+
+    static bool LoopbackPortAnswers()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(445);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return answered;
+    }
+
+    std::string Output() const
+    {
+        std::ifstream file(dir / "smbd.out");
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+
+    static constexpr const char* kSmbd = "/usr/sbin/smbd";
+    stdfs::path dir;
+    std::string net;
+    pid_t smbd = -1;
+};
+
+TEST_F(PrivateSmbd, ShareOfATemporaryFolder)
+{
+    ASSERT_TRUE(vyk::net::IsSambaUsershareAvailable(net));
+    const stdfs::path folder = dir / "shared folder";
     stdfs::create_directories(folder);
-    auto service = vyk::net::MakeSambaShareService();
+    auto service = vyk::net::MakeSambaShareService(net);
     const std::string name = "vyktest" + std::to_string(::getpid());
     ASSERT_EQ(service->Add(name, folder.string(), "Brimlode tests"), vyk::net::ShareAddResult::Created);
+    EXPECT_TRUE(stdfs::exists(dir / "usershares" / name));
     std::vector<vyk::net::ShareInfo> shares;
     ASSERT_TRUE(service->List(shares));
     bool listed = false;
     for (const auto& share : shares)
         listed = listed || (share.name == name && share.path == folder.string() && share.comment == "Brimlode tests");
     EXPECT_TRUE(listed);
+    const auto found = service->Find(name);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->path, folder.string());
     EXPECT_TRUE(service->Remove(name));
-    stdfs::remove_all(folder);
+    EXPECT_FALSE(service->Find(name).has_value());
+    EXPECT_FALSE(stdfs::exists(dir / "usershares" / name));
 }
 
 TEST(UsershareFolder, ReadsDefinitionFiles)
