@@ -4,6 +4,7 @@
 #include "core/vlog.h"
 #include "platform/kernel/process.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -158,6 +159,7 @@ void CControllerState::AddMessage(CString text)
     {
         std::lock_guard lock(m_messageMutex);
         m_messages.AddTail(line);
+        ++m_messagesAdded;
         const INT_PTR limit = m_maxMessageCount.load() < 0 ? 0 : m_maxMessageCount.load();
         while (m_messages.GetCount() > limit)
             m_messages.RemoveHead();
@@ -175,6 +177,25 @@ std::vector<CString> CControllerState::GetMessages() const
     for (POSITION position = m_messages.GetHeadPosition(); position != nullptr;)
         lines.push_back(m_messages.GetNext(position));
     return lines;
+}
+
+LogTail CControllerState::GetMessagesFrom(std::uint64_t from) const
+{
+    std::lock_guard lock(m_messageMutex);
+    LogTail tail;
+    tail.end = m_messagesAdded;
+    tail.first = tail.end - static_cast<std::uint64_t>(m_messages.GetCount());
+    const std::uint64_t start = std::max(from, tail.first);
+    if (start >= tail.end)
+        return tail;
+    tail.lines.reserve(static_cast<std::size_t>(tail.end - start));
+    // The newest lines are at the tail: walk back to the first one asked.
+    POSITION position = m_messages.GetTailPosition();
+    for (std::uint64_t n = tail.end - 1; n > start; --n)
+        m_messages.GetPrev(position);
+    while (position != nullptr)
+        tail.lines.push_back(m_messages.GetNext(position));
+    return tail;
 }
 
 void CControllerState::ClearMessages()

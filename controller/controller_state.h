@@ -9,6 +9,7 @@
 // m_setupMutex, which other threads take to read them. No lock of this object
 // is held while another is taken.
 #include "cad/line_files/drawing_lines.h"
+#include "core/log_tail.h"
 #include "geodesy_legacy/datum_trafo.h"
 #include "geodesy_legacy/geodetic_setup.h"
 #include "ipc/ipc_event.h"
@@ -91,6 +92,10 @@ public:
     void AddMessage(CString text);
     // A copy of the log, oldest first. Throws std::bad_alloc only.
     std::vector<CString> GetMessages() const;
+    // The lines numbered from `from` on that the log still holds (a line's
+    // number counts the lines added before it; a clear keeps counting).
+    // Throws std::bad_alloc only.
+    LogTail GetMessagesFrom(std::uint64_t from) const;
     // Never fails.
     void ClearMessages();
 
@@ -197,6 +202,7 @@ private:
 
     mutable std::mutex m_messageMutex;
     CStringList m_messages;
+    std::uint64_t m_messagesAdded = 0;
 };
 
 // The process-wide state, constructed on first use. Throws what the

@@ -77,6 +77,9 @@ bool LinkHasWorkNow(const SocketHelper& link)
     case LinkState::WaitConnect:
     case LinkState::WaitSend: return false;
     case LinkState::Idle: return link.GetQueueSize() != 0;
+    // Nothing leaves before the command connection is back; its reconnect
+    // is due by MsUntilConnect.
+    case LinkState::Dequeue: return link.IsReceiveLinkConnected() || link.GetQueueSize() == 0;
     default: return true;
     }
 }

@@ -72,27 +72,92 @@ bool CMessagePaneView::ShowRows(const std::vector<QStringList>& rows)
 {
     if (IsFrozen())
         return false;
+    m_numbered = false;
     m_showing = true;
     const std::ptrdiff_t dropped = ContinuedAfter(rows);
     // Taking items from the front costs a move of the rest each: many go
     // faster in one rebuild.
-    bool wider = false;
     if (dropped < 0 || dropped > static_cast<std::ptrdiff_t>(rows.size() / 4) + 16) {
         ReplaceRows(rows);
-        wider = MeasureRows(rows, 0);
+        if (MeasureRows(rows, 0))
+            SizeColumns(viewport()->width());
     } else {
-        for (std::ptrdiff_t i = 0; i < dropped; ++i)
-            delete takeTopLevelItem(0);
-        const std::size_t kept = m_shown.size() - static_cast<std::size_t>(dropped);
-        QList<QTreeWidgetItem*> items;
-        for (std::size_t i = kept; i < rows.size(); ++i)
-            items.append(new QTreeWidgetItem(rows[i]));
-        addTopLevelItems(items);
-        m_shown = rows;
-        wider = MeasureRows(rows, kept);
+        ContinueRows(static_cast<std::size_t>(dropped), rows, m_shown.size() - static_cast<std::size_t>(dropped));
     }
-    if (wider)
+    ShowNewest();
+    return true;
+}
+
+std::uint64_t CMessagePaneView::NextLine(unsigned filter) const
+{
+    // Items changed behind the pane's back (a clear) are read again whole.
+    if (!m_numbered || filter != m_filter || topLevelItemCount() != static_cast<int>(m_shown.size()))
+        return 0;
+    return m_nextLine;
+}
+
+bool CMessagePaneView::ShowLines(unsigned filter, std::uint64_t from, std::uint64_t first, std::uint64_t end,
+                                 const std::vector<sLine>& lines)
+{
+    if (IsFrozen())
+        return false;
+    std::vector<QStringList> rows;
+    std::vector<std::uint64_t> numbers;
+    if (from == 0 || from != NextLine(filter)) {
+        // From the first line the list holds: the pane keeps what it can.
+        if (from != 0 && from > first) {
+            // Not the whole list: the next refresh reads it again whole.
+            m_numbered = false;
+            return false;
+        }
+        rows.reserve(lines.size());
+        for (const sLine& line : lines) {
+            rows.push_back(line.cells);
+            numbers.push_back(line.number);
+        }
+        ShowRows(rows);
+    } else {
+        const std::size_t dropped =
+            static_cast<std::size_t>(std::lower_bound(m_numbers.begin(), m_numbers.end(), first) - m_numbers.begin());
+        const std::size_t kept = m_shown.size() - dropped;
+        rows.assign(m_shown.begin() + static_cast<std::ptrdiff_t>(dropped), m_shown.end());
+        numbers.assign(m_numbers.begin() + static_cast<std::ptrdiff_t>(dropped), m_numbers.end());
+        for (const sLine& line : lines) {
+            rows.push_back(line.cells);
+            numbers.push_back(line.number);
+        }
+        m_showing = true;
+        if (dropped > rows.size() / 4 + 16) {
+            ReplaceRows(rows);
+            if (MeasureRows(rows, 0))
+                SizeColumns(viewport()->width());
+        } else {
+            ContinueRows(dropped, rows, kept);
+        }
+        ShowNewest();
+    }
+    m_numbers = std::move(numbers);
+    m_numbered = true;
+    m_filter = filter;
+    m_nextLine = end;
+    return true;
+}
+
+void CMessagePaneView::ContinueRows(std::size_t dropped, const std::vector<QStringList>& rows, std::size_t kept)
+{
+    for (std::size_t i = 0; i < dropped; ++i)
+        delete takeTopLevelItem(0);
+    QList<QTreeWidgetItem*> items;
+    for (std::size_t i = kept; i < rows.size(); ++i)
+        items.append(new QTreeWidgetItem(rows[i]));
+    addTopLevelItems(items);
+    m_shown = rows;
+    if (MeasureRows(rows, kept))
         SizeColumns(viewport()->width());
+}
+
+void CMessagePaneView::ShowNewest()
+{
     if (topLevelItemCount() > 0) {
         QTreeWidgetItem* last = topLevelItem(topLevelItemCount() - 1);
         if (currentItem() != last || !last->isSelected()) {
@@ -103,7 +168,6 @@ bool CMessagePaneView::ShowRows(const std::vector<QStringList>& rows)
     }
     m_showing = false;
     m_following = true;
-    return true;
 }
 
 std::ptrdiff_t CMessagePaneView::ContinuedAfter(const std::vector<QStringList>& rows) const

@@ -7,6 +7,7 @@
 #include <QtWidgets/QTreeWidget>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace frame {
@@ -36,6 +37,23 @@ public:
     // Nothing when frozen. True when the pane shows the rows.
     bool ShowRows(const std::vector<QStringList>& rows);
 
+    // A row made from a line of a numbered message list (core/log_tail.h).
+    struct sLine
+    {
+        std::uint64_t number = 0;
+        QStringList cells;
+    };
+    // The number of the first line a refresh has to read: the line after the
+    // last one shown, or 0 (the whole list) when the rows were not made from
+    // lines under this filter (`filter` names the message switches).
+    std::uint64_t NextLine(unsigned filter) const;
+    // Shows the lines of the list after a read from NextLine(filter): those
+    // that pass the filter, of the lines from there up to (not with) `end`;
+    // `first` is the oldest line the list still holds, and rows of older ones
+    // leave. Only the new lines are made into rows. Nothing when frozen.
+    bool ShowLines(unsigned filter, std::uint64_t from, std::uint64_t first, std::uint64_t end,
+                   const std::vector<sLine>& lines);
+
 protected:
     // Builds the rows of a refresh; called by OnUpdate.
     virtual void Refresh() = 0;
@@ -46,6 +64,10 @@ private:
     // continue them (every shown row from there on starts rows, in order);
     // -1 when they do not.
     std::ptrdiff_t ContinuedAfter(const std::vector<QStringList>& rows) const;
+    // Drops `dropped` rows at the front and adds rows[kept...] at the end.
+    void ContinueRows(std::size_t dropped, const std::vector<QStringList>& rows, std::size_t kept);
+    // The newest row selected and in view.
+    void ShowNewest();
     void ReplaceRows(const std::vector<QStringList>& rows);
     // Widens the columns' content widths by rows[from...]; true when one grew.
     bool MeasureRows(const std::vector<QStringList>& rows, std::size_t from);
@@ -60,6 +82,11 @@ private:
     bool m_showing = false;
     // What the items show, row by row.
     std::vector<QStringList> m_shown;
+    // The number of each shown row's line, when the rows were made from lines.
+    std::vector<std::uint64_t> m_numbers;
+    bool m_numbered = false;
+    unsigned m_filter = 0;
+    std::uint64_t m_nextLine = 0;
 };
 
 } // namespace frame

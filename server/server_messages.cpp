@@ -4,6 +4,7 @@
 #include "core/time_text.h"
 #include "core/vlog.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -13,6 +14,7 @@ struct MessageLog
 {
     std::mutex lock;
     std::deque<CString> lines;
+    std::uint64_t added = 0;
 };
 
 MessageLog& Log()
@@ -107,6 +109,7 @@ int AddServerMessage(const CString& text)
         auto& log = server_messages_detail::Log();
         std::lock_guard guard(log.lock);
         log.lines.push_back(line);
+        ++log.added;
         while (log.lines.size() > kServerMessageLimit)
             log.lines.pop_front();
     }
@@ -128,6 +131,19 @@ std::vector<CString> GetServerMessages()
     auto& log = server_messages_detail::Log();
     std::lock_guard guard(log.lock);
     return {log.lines.begin(), log.lines.end()};
+}
+
+LogTail GetServerMessagesFrom(std::uint64_t from)
+{
+    auto& log = server_messages_detail::Log();
+    std::lock_guard guard(log.lock);
+    LogTail tail;
+    tail.end = log.added;
+    tail.first = tail.end - log.lines.size();
+    const std::uint64_t start = std::max(from, tail.first);
+    if (start < tail.end)
+        tail.lines.assign(log.lines.begin() + static_cast<std::ptrdiff_t>(start - tail.first), log.lines.end());
+    return tail;
 }
 
 void ClearServerMessages()

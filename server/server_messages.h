@@ -2,6 +2,7 @@
 // The server's message log and the other process-wide values that the worker,
 // the encoder thread and the windows share: the message switches, the byte
 // totals and the notifications to the main window.
+#include "core/log_tail.h"
 #include "platform/mfc/cstring.h"
 
 #include <cstdint>
@@ -23,6 +24,10 @@ int AddServerMessage(const CString& text);
 void SetServerMessageListener(std::function<void(const CString& line)> listener);
 // A copy of the message list, oldest first. Never fails beyond std::bad_alloc.
 std::vector<CString> GetServerMessages();
+// The lines numbered from `from` on that the list still holds (a line's
+// number counts the lines added before it; a clear keeps counting). Never
+// fails beyond std::bad_alloc.
+LogTail GetServerMessagesFrom(std::uint64_t from);
 // Empties the message list. Never fails.
 void ClearServerMessages();
 

@@ -538,6 +538,47 @@ TEST_F(WorkerTest, TheWaitEndsForLinkWorkAndArrivingBytes)
     EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(10));
 }
 
+// With the server gone, a queued command waits for the command connection to
+// come back: the worker sleeps until a reconnect or its display cycle is due
+// instead of passing again at once (it spun a whole core while the server
+// computer was down).
+TEST_F(WorkerTest, AQueuedCommandWaitsForTheServerWithoutSpinning)
+{
+    auto server = std::make_unique<LoopbackServer>();
+    State().m_commandPort = static_cast<std::uint32_t>(server->Port());
+    SocketHelper& link = m_worker->GetLink();
+    const auto end = SteadyClock::now() + std::chrono::seconds(30);
+    bool accepted = false;
+    while (!accepted && SteadyClock::now() < end) {
+        m_worker->RunPass();
+        accepted = server->AcceptWaiting();
+    }
+    ASSERT_TRUE(accepted);
+    while ((!link.IsReceiveLinkConnected() || link.GetSendState() != LinkState::Idle) && SteadyClock::now() < end)
+        m_worker->RunPass();
+    ASSERT_EQ(link.GetSendState(), LinkState::Idle);
+
+    server.reset();
+    while (link.IsReceiveLinkConnected() && SteadyClock::now() < end)
+        m_worker->RunPass();
+    ASSERT_FALSE(link.IsReceiveLinkConnected());
+    link.QueueCommand(cmdAlive, 0);
+    m_worker->RunPass();
+    ASSERT_EQ(link.GetSendState(), LinkState::Dequeue);
+    ASSERT_FALSE(link.IsReceiveLinkConnected());
+
+    // Reconnect attempts (0.1 s apart and more) and the display cycle wake it
+    // a few times; a worker that does not wait passes thousands of times.
+    int passes = 0;
+    const auto until = SteadyClock::now() + std::chrono::milliseconds(300);
+    while (SteadyClock::now() < until) {
+        m_worker->RunPass();
+        ++passes;
+    }
+    EXPECT_LT(passes, 40);
+    EXPECT_GE(link.GetQueueSize(), 1u);
+}
+
 TEST_F(WorkerTest, OnePassTakesEveryMessageAlreadyWaiting)
 {
     LoopbackServer server;

@@ -542,6 +542,15 @@ void CMainFrame::SetToolbarButtonSize(bool keepLayout)
 
 void CMainFrame::SetSmallIcon(int iconId)
 {
+    // Every server settings message sets the connected icon: drawing the
+    // pictures and telling every child widget again is kept for a change.
+    if (iconId == m_smallIcon)
+        return;
+    ShowSmallIcon(iconId);
+}
+
+void CMainFrame::ShowSmallIcon(int iconId)
+{
     m_smallIcon = iconId;
     setWindowIcon(main_frame_detail::IconOf(iconId));
 }
@@ -549,7 +558,8 @@ void CMainFrame::SetSmallIcon(int iconId)
 void CMainFrame::OnVykMessage()
 {
     m_toolbars.UpdateImages(GetToolbarImageStyle());
-    SetSmallIcon(m_smallIcon);
+    // A new look draws the pictures again.
+    ShowSmallIcon(m_smallIcon);
 }
 
 void CMainFrame::LoadFrameSettings()

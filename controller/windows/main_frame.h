@@ -107,6 +107,7 @@ public:
     void SetToolbarButtonSize(bool keepLayout);
     void SaveBarState();
     void SetSmallIcon(int iconId);
+    void ShowSmallIcon(int iconId);
     void OnVykMessage();
     // The frame's rows; the duties save the rest around them.
     void LoadFrameSettings();

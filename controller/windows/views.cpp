@@ -296,12 +296,15 @@ void CCommandSocketView::Refresh()
     const bool info = m_state.m_showInfoMessages.load() != 0;
     const bool error = m_state.m_showErrorMessages.load() != 0;
     const bool debug = m_state.m_showDebugMessages.load() != 0;
-    std::vector<QStringList> rows;
-    for (const CString& line : m_state.GetMessages()) {
-        if (LogLineShown(line, info, error, debug))
-            rows.push_back({gui::ToQString(line)});
+    const unsigned filter = (info ? 1u : 0u) | (error ? 2u : 0u) | (debug ? 4u : 0u);
+    const std::uint64_t from = NextLine(filter);
+    const LogTail tail = m_state.GetMessagesFrom(from);
+    std::vector<sLine> lines;
+    for (std::size_t i = 0; i < tail.lines.size(); ++i) {
+        if (LogLineShown(tail.lines[i], info, error, debug))
+            lines.push_back({tail.NumberOf(i), {gui::ToQString(tail.lines[i])}});
     }
-    ShowRows(rows);
+    ShowLines(filter, from, tail.first, tail.end, lines);
 }
 
 QStringList CCommandSocketView::Lines() const

@@ -15,15 +15,21 @@ CCommandSocketView::CCommandSocketView(QWidget* parent) : frame::CMessagePaneVie
 void CCommandSocketView::Refresh()
 {
     const ServerMessageSwitches switches = GetServerMessageSwitches();
-    std::vector<QStringList> rows;
-    for (const CString& line : GetServerMessages()) {
-        if (!LogLinePasses(line, switches.showInfoMessages != 0, switches.showErrorMessages != 0,
-                           switches.showDebugMessages != 0))
+    const bool info = switches.showInfoMessages != 0;
+    const bool error = switches.showErrorMessages != 0;
+    const bool debug = switches.showDebugMessages != 0;
+    const unsigned filter = (info ? 1u : 0u) | (error ? 2u : 0u) | (debug ? 4u : 0u);
+    const std::uint64_t from = NextLine(filter);
+    const LogTail tail = GetServerMessagesFrom(from);
+    std::vector<sLine> lines;
+    for (std::size_t i = 0; i < tail.lines.size(); ++i) {
+        if (!LogLinePasses(tail.lines[i], info, error, debug))
             continue;
-        const LogLineParts parts = SplitLogLine(line);
-        rows.push_back({gui::ToQString(parts.type), gui::ToQString(parts.time), gui::ToQString(parts.message)});
+        const LogLineParts parts = SplitLogLine(tail.lines[i]);
+        lines.push_back({tail.NumberOf(i),
+                         {gui::ToQString(parts.type), gui::ToQString(parts.time), gui::ToQString(parts.message)}});
     }
-    ShowRows(rows);
+    ShowLines(filter, from, tail.first, tail.end, lines);
 }
 
 } // namespace brimlode

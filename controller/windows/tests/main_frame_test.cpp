@@ -43,9 +43,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <map>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <thread>
 
 namespace tallyvane_frame_test {
@@ -658,6 +659,77 @@ TEST_F(FrameTest, MessagePaneLeavesOutHiddenKinds)
     EXPECT_EQ(lines.filter("plain line").size(), 1);
     EXPECT_EQ(lines.filter("Connected").size(), 1);
     EXPECT_EQ(frame.MessageView()->headerItem()->text(0), "Socket Messages");
+}
+
+// Refresh after refresh the pane shows the log's lines that pass the
+// switches, however many came, left or were cleared since the last one; lines
+// a switch hid come back when it is turned on, and a pane held still while
+// the log turned over shows the log once it follows again.
+TEST_F(FrameTest, MessagePaneShowsTheLogAsTheSwitchesFilterIt)
+{
+    CMainFrame& frame = MakeFrame();
+    tallyvane::CCommandSocketView& pane = *frame.MessageView();
+    pane.resize(400, 120);
+    State().m_maxMessageCount = 40;
+    State().m_showInfoMessages = 1;
+    State().m_showErrorMessages = 1;
+    State().m_showDebugMessages = 0;
+    int next = 0;
+    const auto add = [&next](int count) {
+        static const char* const tags[] = {"[I] ", "[E] ", "[D] ", ""};
+        for (int i = 0; i < count; ++i, ++next)
+            State().AddMessage(CString(tags[next % 4]) + "line " + std::to_string(next).c_str());
+    };
+    const auto expected = [] {
+        QStringList lines;
+        for (const CString& line : State().GetMessages()) {
+            if (tallyvane::LogLineShown(line, State().m_showInfoMessages != 0, State().m_showErrorMessages != 0,
+                                        State().m_showDebugMessages != 0))
+                lines << gui::ToQString(line);
+        }
+        return lines;
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"first lines", [&] { add(10); }},
+        {"a few more", [&] { add(3); }},
+        {"nothing new", [] {}},
+        {"more than the log holds", [&] { add(95); }},
+        {"one more at the cap", [&] { add(1); }},
+        {"debug lines shown", [] { State().m_showDebugMessages = 1; }},
+        {"info hidden, new lines",
+         [&] {
+             State().m_showInfoMessages = 0;
+             add(7);
+         }},
+        {"cleared", [] { State().ClearMessages(); }},
+        {"lines after the clear", [&] { add(4); }},
+        {"all shown again", [] { State().m_showInfoMessages = 1; }},
+        {"held still while the log turns over",
+         [&] {
+             add(30);
+             frame.OnTimer(1);
+             QScrollBar* bar = pane.verticalScrollBar();
+             bar->setValue(0);
+             ASSERT_TRUE(pane.IsFrozen());
+             const QStringList before = pane.Lines();
+             add(70);
+             frame.OnTimer(1);
+             EXPECT_EQ(pane.Lines(), before);
+             bar->setValue(bar->maximum());
+         }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        frame.OnTimer(1);
+        EXPECT_EQ(pane.Lines(), expected()) << step.what;
+        if (pane.topLevelItemCount() > 0)
+            EXPECT_EQ(pane.currentItem(), pane.topLevelItem(pane.topLevelItemCount() - 1)) << step.what;
+    }
 }
 
 TEST_F(FrameTest, SetComboListsTheSetsAndSelectsTheActiveIgnoringCase)

@@ -587,6 +587,29 @@ TEST_F(BrimlodeFrameTest, MessageSwitchesFilterTheLogAtTheNextTick)
     EXPECT_TRUE(frame->Action(brimlode::kCmdDebugMessages)->isChecked());
 }
 
+// The log keeps its last lines: tick after tick the pane shows them, the
+// newest last, whether one line or more than the log holds came between.
+TEST_F(BrimlodeFrameTest, LogViewFollowsTheLogAsItTurnsOver)
+{
+    auto frame = MakeFrame();
+    QTreeWidget* log = frame->LogView();
+    int next = 0;
+    for (const int count :
+         {3, 1, static_cast<int>(kServerMessageLimit) - 2, 1, 7, 2 * static_cast<int>(kServerMessageLimit) + 5}) {
+        for (int i = 0; i < count; ++i, ++next)
+            AddServerMessage(CString("[I] line ") + std::to_string(next).c_str());
+        frame->OnTimer(1);
+        const int shown = std::min(next, static_cast<int>(kServerMessageLimit));
+        ASSERT_EQ(log->topLevelItemCount(), shown) << count;
+        for (const int row : {0, shown / 2, shown - 1})
+            EXPECT_EQ(log->topLevelItem(row)->text(2), QStringLiteral("line %1").arg(next - shown + row)) << count;
+        EXPECT_EQ(log->currentItem(), log->topLevelItem(shown - 1)) << count;
+    }
+    ClearServerMessages();
+    frame->OnTimer(1);
+    EXPECT_EQ(log->topLevelItemCount(), 0);
+}
+
 TEST_F(BrimlodeFrameTest, LogViewColumnsShareTheWidth)
 {
     brimlode::CCommandSocketView view;
