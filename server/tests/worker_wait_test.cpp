@@ -203,9 +203,10 @@ TEST_F(WorkerWaitTest, APassSendsEveryGroupItPackedToEveryClient)
         readers.push_back(wire_test::ConnectLoopback(port, nullptr, kLongWaitMs / 1000));
         ASSERT_GE(readers.back(), 0);
     }
+    // Display settings still to go would come first in the pass under test.
     const auto served = [this] {
         std::lock_guard lock(worker->transmit.clientListMutex);
-        return worker->transmit.clients.size() == 3 &&
+        return !worker->displaySettingsPending && worker->transmit.clients.size() == 3 &&
                std::all_of(worker->transmit.clients.begin(), worker->transmit.clients.end(),
                            [](const auto& client) { return client->state == 0 && !client->Count(); });
     };
