@@ -43,6 +43,11 @@ public:
         std::uint64_t number = 0;
         QStringList cells;
     };
+    // The message switches a pane's rows were made under, as one value.
+    static unsigned FilterOf(bool info, bool error, bool debug)
+    {
+        return (info ? 1u : 0u) | (error ? 2u : 0u) | (debug ? 4u : 0u);
+    }
     // The number of the first line a refresh has to read: the line after the
     // last one shown, or 0 (the whole list) when the rows were not made from
     // lines under this filter (`filter` names the message switches).

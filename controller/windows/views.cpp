@@ -296,7 +296,7 @@ void CCommandSocketView::Refresh()
     const bool info = m_state.m_showInfoMessages.load() != 0;
     const bool error = m_state.m_showErrorMessages.load() != 0;
     const bool debug = m_state.m_showDebugMessages.load() != 0;
-    const unsigned filter = (info ? 1u : 0u) | (error ? 2u : 0u) | (debug ? 4u : 0u);
+    const unsigned filter = FilterOf(info, error, debug);
     const std::uint64_t from = NextLine(filter);
     const LogTail tail = m_state.GetMessagesFrom(from);
     std::vector<sLine> lines;

@@ -18,7 +18,7 @@ void CCommandSocketView::Refresh()
     const bool info = switches.showInfoMessages != 0;
     const bool error = switches.showErrorMessages != 0;
     const bool debug = switches.showDebugMessages != 0;
-    const unsigned filter = (info ? 1u : 0u) | (error ? 2u : 0u) | (debug ? 4u : 0u);
+    const unsigned filter = FilterOf(info, error, debug);
     const std::uint64_t from = NextLine(filter);
     const LogTail tail = GetServerMessagesFrom(from);
     std::vector<sLine> lines;
