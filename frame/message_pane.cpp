@@ -30,6 +30,12 @@ CMessagePaneView::CMessagePaneView(QWidget* parent) : QTreeWidget(parent)
         if (!m_showing)
             m_following = value >= verticalScrollBar()->maximum();
     });
+    // A smaller pane hides more rows below: one that follows keeps the
+    // newest line in view at once, not at the next refresh.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_following && !m_frozen && !m_showing)
+            verticalScrollBar()->setValue(maximum);
+    });
 }
 
 void CMessagePaneView::SetColumns(const QStringList& titles, const std::vector<int>& percents)

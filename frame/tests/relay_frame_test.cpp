@@ -293,6 +293,40 @@ TEST(RelayFrameMessagePane, ScrolledUpItStaysPutAndAtTheBottomItFollowsAgain)
     EXPECT_FALSE(pane.IsFrozen());
 }
 
+// A pane that follows the newest line keeps it in view when the window
+// shrinks, without waiting for the next refresh; one the user scrolled up
+// stays where the user left it.
+TEST(RelayFrameMessagePane, AFollowingPaneKeepsTheNewestLineInViewWhenItShrinks)
+{
+    TestPane pane;
+    pane.SetColumns({QStringLiteral("A"), QStringLiteral("B")}, {20, 80});
+    for (int i = 0; i < 50; ++i)
+        pane.rows.push_back({QString::number(i), QStringLiteral("line %1").arg(i)});
+    pane.resize(500, 300);
+    pane.show();
+    pane.OnUpdate(1);
+    QCoreApplication::processEvents();
+    const auto newestInView = [&pane] {
+        const QRect row = pane.visualItemRect(pane.topLevelItem(pane.topLevelItemCount() - 1));
+        return pane.viewport()->rect().contains(row);
+    };
+    ASSERT_TRUE(newestInView());
+    for (const int height : {200, 130, 260, 110}) {
+        pane.resize(500, height);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(newestInView()) << height;
+        EXPECT_FALSE(pane.IsFrozen()) << height;
+    }
+
+    QScrollBar* bar = pane.verticalScrollBar();
+    bar->setValue(5);
+    ASSERT_TRUE(pane.IsFrozen());
+    pane.resize(500, 90);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 5);
+    EXPECT_TRUE(pane.IsFrozen());
+}
+
 // Refresh after refresh the pane shows exactly the rows it was given, the
 // newest selected, whether they continue the last ones (lines dropped at the
 // front, added at the end) or not; items cleared behind its back included.
