@@ -302,10 +302,21 @@ void WaitForReporter()
     }
 }
 
+// Ends the process as _exit does, by the system call itself. A sanitizer build
+// runs its own code before every call that does not return, and on the
+// alternate stack that code takes locks (the allocator's, the thread's own)
+// the interrupted code may hold: the handler would then wait for ever. Hence
+// also not marked as not returning.
+void EndProcessNow(int code)
+{
+    for (;;)
+        syscall(SYS_exit_group, code);
+}
+
 void ReportTookTooLong(int)
 {
     DebugOutput("The crash report did not finish in time\n");
-    _exit(g_crashExitCode.load());
+    EndProcessNow(g_crashExitCode.load());
 }
 
 // A report can block for good, e.g. on a lock the interrupted code holds or a
@@ -341,7 +352,7 @@ void TerminateHandler()
     exception.context = &context;
     CCrashHandler::UnhandledExceptionFilter(&exception);
     WaitForReporter();
-    _exit(128 + SIGABRT);
+    EndProcessNow(128 + SIGABRT);
 }
 
 void SignalHandler(int signal, siginfo_t* info, void* rawContext)
@@ -353,7 +364,7 @@ void SignalHandler(int signal, siginfo_t* info, void* rawContext)
         CCrashHandler::UnhandledExceptionFilter(&exception);
     }
     WaitForReporter();
-    _exit(128 + signal);
+    EndProcessNow(128 + signal);
 }
 
 } // namespace

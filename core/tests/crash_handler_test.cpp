@@ -5,17 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <pthread.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <ctime>
-#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace crash_handler_test {
@@ -235,6 +240,36 @@ TEST_F(CrashFolderTest, ReportThatBlocksStillEndsWithTheCrashCode)
             WriteThroughNull();
         },
         ::testing::ExitedWithCode(128 + SIGSEGV), "The crash report did not finish in time");
+}
+
+// A fault that comes while the interrupted code holds the thread's own lock
+// (the thread's attributes are read under it, the memory map with them): the
+// end of the process must need no lock, or the handler waits for ever.
+TEST_F(CrashFolderTest, FaultInsideALockedCallStillEndsWithTheCrashCode)
+{
+    EXPECT_EXIT(
+        {
+            // A hang fails the test with its own code instead of stopping it.
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::seconds(90));
+                std::_Exit(99);
+            }).detach();
+            CCrashHandler::Install();
+            const pthread_t self = pthread_self();
+            std::atomic<bool> looping{false};
+            std::thread([&] {
+                while (!looping)
+                    std::this_thread::yield();
+                pthread_kill(self, SIGSEGV);
+            }).detach();
+            for (;;) {
+                pthread_attr_t attributes;
+                if (pthread_getattr_np(self, &attributes) == 0)
+                    pthread_attr_destroy(&attributes);
+                looping = true;
+            }
+        },
+        ::testing::ExitedWithCode(128 + SIGSEGV), "");
 }
 
 using vyk::kernel::testing::OverflowStack;
