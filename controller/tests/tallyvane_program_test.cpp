@@ -380,8 +380,7 @@ TEST_F(TallyvaneProgramTest, CrashEndsWithTheCrashHandlersCode)
     Program program(m_dir, "crash", Environment(m_namespace));
     ASSERT_TRUE(WaitForInstance(60s));
     program.Signal(SIGSEGV);
-    // The sanitizer's report and ours run first: on a loaded machine they
-    // took more than a minute (the report's own bound is 20 s once it starts).
+    // The crash report runs first; its own bound is 20 s once it starts.
     const int code = program.WaitForExit(180s);
     EXPECT_NE(code, 0);
     EXPECT_NE(code, -1) << program.Err();
