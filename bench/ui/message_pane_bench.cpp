@@ -6,13 +6,11 @@
 #include "frame/message_pane.h"
 
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -113,14 +111,3 @@ void BM_PlainTreeRefresh(benchmark::State& state)
 BENCHMARK(BM_PlainTreeRefresh)->Arg(20)->Arg(150)->Arg(500)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
