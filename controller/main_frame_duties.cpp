@@ -8,6 +8,7 @@
 #include "core/process_helpers.h"
 #include "core/vlog.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -104,6 +105,15 @@ void CMainFrameDuties::Poll(Clock::time_point now)
         m_resetPending = false;
         m_document.GetState().m_socketResetInProgress = 0;
     }
+}
+
+CMainFrameDuties::Clock::time_point CMainFrameDuties::NextDue(Clock::time_point nextTick) const
+{
+    const int countingTicks = std::max(0, kAliveTicks - m_tickCount - 1);
+    Clock::time_point due = nextTick + std::chrono::seconds(countingTicks);
+    if (m_resetPending)
+        due = std::min(due, m_resetStart + kSocketResetTime);
+    return due;
 }
 
 bool CMainFrameDuties::OnClose()

@@ -42,6 +42,11 @@ public:
     bool ExecuteCommand(UINT id, Clock::time_point now = Clock::now());
     // Ends a socket reset 2.5 s after it began. Never fails.
     void Poll(Clock::time_point now = Clock::now());
+    // The next time OnTimer(kTickId) or Poll has more to do than count, when
+    // the next one-second tick is at nextTick: the tick that asks for Alive,
+    // or the end of a socket reset if that comes first. A loop without views
+    // may sleep until then and run the ticks it slept through. Never fails.
+    Clock::time_point NextDue(Clock::time_point nextTick) const;
 
     // Writes the active-set file, deletes "Session.vyk" in the current
     // folder, stops the worker, saves the settings. False when the worker did

@@ -626,7 +626,9 @@ int main(int argc, char** argv)
     Clock::time_point nextTick = Clock::now() + std::chrono::seconds(1);
     bool closing = false;
     while (!closing) {
-        for (d::ProgramEvent& event : d::TheQueue().TakeUntil(nextTick)) {
+        // Most ticks only count towards the next Alive: without views the
+        // thread sleeps through them and runs them when it wakes.
+        for (d::ProgramEvent& event : d::TheQueue().TakeUntil(frame.NextDue(nextTick))) {
             if (event.kind == d::ProgramEvent::Close)
                 closing = true;
             else if (event.kind == d::ProgramEvent::Timer)
@@ -636,12 +638,14 @@ int main(int argc, char** argv)
                                         event.line);
         }
         const Clock::time_point now = Clock::now();
-        if (now >= nextTick) {
+        // After a stall (a suspended machine) only as many as reach the next
+        // Alive: the ticks do not catch up.
+        for (int ticks = 0; now >= nextTick && ticks < CMainFrameDuties::kAliveTicks; ++ticks) {
             frame.OnTimer(CMainFrameDuties::kTickId);
             nextTick += std::chrono::seconds(1);
-            if (nextTick < now)
-                nextTick = now + std::chrono::seconds(1);
         }
+        if (nextTick < now)
+            nextTick = now + std::chrono::seconds(1);
         frame.Poll(now);
     }
 

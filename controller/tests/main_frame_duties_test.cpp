@@ -77,6 +77,28 @@ TEST_F(MainFrameDutiesTest, SocketResetEndsTwoAndAHalfSecondsAfterItBegan)
     EXPECT_EQ(State().m_socketResetInProgress.load(), 0);
 }
 
+// A loop without views sleeps until NextDue: never past the tick that asks
+// for Alive, nor past the end of a socket reset.
+TEST_F(MainFrameDutiesTest, NextDueIsTheAliveTickOrTheEndOfAReset)
+{
+    const auto tick = CMainFrameDuties::Clock::now();
+    for (int counted = 0; counted < CMainFrameDuties::kAliveTicks; ++counted) {
+        EXPECT_EQ(m_frame->NextDue(tick), tick + std::chrono::seconds(4 - counted)) << counted;
+        m_frame->OnTimer(CMainFrameDuties::kTickId);
+    }
+    EXPECT_TRUE(CommandHanded());
+    EXPECT_EQ(m_frame->NextDue(tick), tick + 4s);
+
+    ASSERT_TRUE(m_frame->ExecuteCommand(ID_RESET_SOCKET, tick - 1s));
+    EXPECT_EQ(m_frame->NextDue(tick), tick + 1500ms);
+    m_frame->OnTimer(CMainFrameDuties::kTickId);
+    m_frame->OnTimer(CMainFrameDuties::kTickId);
+    m_frame->OnTimer(CMainFrameDuties::kTickId);
+    EXPECT_EQ(m_frame->NextDue(tick), tick + 1s); // the Alive tick comes first now
+    m_frame->Poll(tick + 1500ms);
+    EXPECT_EQ(m_frame->NextDue(tick + 1s), tick + 2s);
+}
+
 TEST_F(MainFrameDutiesTest, CaptionIsReportedWhenItChanges)
 {
     std::vector<std::string> captions;

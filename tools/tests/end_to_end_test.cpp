@@ -510,6 +510,11 @@ TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
     ExpectRemoteStartComesBack(*acq, *tallyvane);
     EXPECT_GE(WaitForStub(navigation + "CMD_RECORD"), 0) << StubOutput();
 
+    // Every fifth second Tallyvane asks the server for Alive (its first ask
+    // went out with the connection, seconds ago): the answers keep coming.
+    const int askedBefore = static_cast<int>(tallyvane->Lines().size());
+    EXPECT_GE(tallyvane->WaitFor("[I] Received 'Alive'", 60s, askedBefore), 0) << tallyvane->Output();
+
     // (d) New settings reach the display.
     const int beforeSettings = static_cast<int>(StubLines().size());
     acq->Send("settings");

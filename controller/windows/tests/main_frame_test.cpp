@@ -727,8 +727,9 @@ TEST_F(FrameTest, MessagePaneShowsTheLogAsTheSwitchesFilterIt)
         step.change();
         frame.OnTimer(1);
         EXPECT_EQ(pane.Lines(), expected()) << step.what;
-        if (pane.topLevelItemCount() > 0)
+        if (pane.topLevelItemCount() > 0) {
             EXPECT_EQ(pane.currentItem(), pane.topLevelItem(pane.topLevelItemCount() - 1)) << step.what;
+        }
     }
 }
 
