@@ -90,7 +90,8 @@ public:
 
     // Parent: writes the command record (nothing when the buffer has no block 1).
     void WriteCommand(eChildCommands command);
-    // Child: the command in the record; CMD_UNDEFINED when the buffer has no block.
+    // Child: the command in the record; CMD_UNDEFINED when the buffer has no
+    // block or its layout is damaged (the lock refused it).
     eChildCommands ReadCommand();
     // Parent: tells the child a command waits; true when it acknowledged in
     // time. False at once when the child has ended.

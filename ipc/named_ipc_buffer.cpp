@@ -2,11 +2,15 @@
 
 #include "core/time_conversions.h"
 #include "core/vlog.h"
+#include "platform/kernel/object_name.h"
 #include "platform/win/codepage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -38,10 +42,50 @@ bool IsRecordInside(const Vyk::MultiIPCBuffer& buffer, int block, int record)
     return record >= 1 && static_cast<std::uint32_t>(record) <= buffer.GetRecordsPerBlock(Index(block));
 }
 
+// Buffers of this process's namespaces whose layout a reader found damaged,
+// so each damage and each mend is said once.
+struct LayoutWatch
+{
+    std::mutex mutex;
+    BufferLayoutListener listener;
+    std::set<std::string> damaged;
+    std::atomic<bool> anyDamaged{false};
+};
+
+LayoutWatch& Watch()
+{
+    static LayoutWatch watch;
+    return watch;
+}
+
+// damage empty: found whole.
+void NoteLayout(const CString& name, const std::string& key, const std::string& damage)
+{
+    LayoutWatch& watch = Watch();
+    std::lock_guard lock(watch.mutex);
+    const bool changed = damage.empty() ? watch.damaged.erase(key) != 0 : watch.damaged.insert(key).second;
+    watch.anyDamaged = !watch.damaged.empty();
+    if (!changed)
+        return;
+    if (watch.listener)
+        watch.listener(name, damage);
+    else if (damage.empty())
+        VLog::Print(VLog::Info, "IPC buffer '%s' is whole again", name.GetString());
+    else
+        VLog::Print(VLog::Error, "IPC buffer '%s' has a damaged layout (%s)", name.GetString(), damage.c_str());
+}
+
 } // namespace
 
+void SetBufferLayoutListener(BufferLayoutListener listener)
+{
+    std::lock_guard lock(Watch().mutex);
+    Watch().listener = std::move(listener);
+}
+
 CNamedIpcBuffer::CNamedIpcBuffer(const CString& name, int owner)
-    : m_owner(owner == 1), m_name(name), m_buffer(win::AnsiToUtf8(name.GetString()))
+    : m_owner(owner == 1), m_name(name), m_buffer(win::AnsiToUtf8(name.GetString())),
+      m_key(vyk::kernel::PosixObjectName(vyk::kernel::ObjectKind::Mapping, m_buffer.GetName()))
 {
 }
 
@@ -71,18 +115,32 @@ bool CNamedIpcBuffer::Lock()
         return m_buffer.LockExclusive(INFINITE);
     if (!m_buffer.LockShared(INFINITE))
         return false;
-    if (UsableBlockCount(m_buffer, m_name) != 0)
-        return true;
-    m_buffer.Unlock();
-    return false;
+    std::string damage;
+    try {
+        if (m_buffer.GetBlockCount() == 0) {
+            m_buffer.Unlock();
+            return false;
+        }
+        m_buffer.CheckLayout();
+    } catch (const std::exception& error) {
+        damage = error.what();
+    }
+    m_damaged = !damage.empty();
+    if (m_damaged) {
+        m_buffer.Unlock();
+        NoteLayout(m_name, m_key, damage);
+        return false;
+    }
+    if (Watch().anyDamaged)
+        NoteLayout(m_name, m_key, {});
+    return true;
 }
 
 bool CNamedIpcBuffer::HasBlocks()
 {
     if (m_buffer.IsLocked())
         return UsableBlockCount(m_buffer, m_name) != 0;
-    const bool locked = m_owner ? m_buffer.LockExclusive(INFINITE) : m_buffer.LockShared(INFINITE);
-    if (!locked)
+    if (!Lock())
         return false;
     const bool hasBlocks = UsableBlockCount(m_buffer, m_name) != 0;
     m_buffer.Unlock();
@@ -159,26 +217,51 @@ int CNamedIpcBuffer::WriteRecordGrow(int block, int record, const void* source, 
 
 int CNamedIpcBuffer::ReadTime(SYSTEMTIME* destination)
 {
-    *destination = TimeToSystemTime(m_buffer.GetTime());
-    return 1;
+    try {
+        *destination = TimeToSystemTime(m_buffer.GetTime());
+        return 1;
+    } catch (...) {
+        LogNamedBufferFailure(m_name, "buffer time", 0);
+        *destination = SYSTEMTIME{};
+        return 0;
+    }
 }
 
 CVYKTime CNamedIpcBuffer::GetTime()
 {
-    return m_buffer.GetTime();
+    try {
+        return m_buffer.GetTime();
+    } catch (...) {
+        LogNamedBufferFailure(m_name, "buffer time", 0);
+        return CVYKTime();
+    }
 }
 
 CVYKTime CNamedIpcBuffer::GetBlockTime(int block)
 {
-    return m_buffer.GetBlockTime(Index(block));
+    try {
+        return m_buffer.GetBlockTime(Index(block));
+    } catch (...) {
+        LogNamedBufferFailure(m_name, "time", block);
+        return CVYKTime();
+    }
 }
 
 int CNamedIpcBuffer::ReadBlockTime(int block, SYSTEMTIME* destination)
 {
+    *destination = SYSTEMTIME{};
+    CVYKTime stamp;
+    try {
+        stamp = m_buffer.GetBlockTime(Index(block));
+    } catch (...) {
+        LogNamedBufferFailure(m_name, "time", block);
+        return 0;
+    }
     // A stamp outside the valid range (a damaged or hostile writer) reads as no time.
-    const CVYKTime stamp = m_buffer.GetBlockTime(Index(block));
-    *destination = stamp.IsInRange() ? TimeToSystemTime(stamp) : SYSTEMTIME{};
-    return stamp.IsInRange() ? 1 : 0;
+    if (!stamp.IsInRange())
+        return 0;
+    *destination = TimeToSystemTime(stamp);
+    return 1;
 }
 
 int CNamedIpcBuffer::WriteBlockTime(int block, const SYSTEMTIME& time)

@@ -7,6 +7,9 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/win_types.h"
 
+#include <functional>
+#include <string>
+
 class CNamedIpcBuffer
 {
 public:
@@ -20,11 +23,17 @@ public:
     static bool IsHeld(const CString& name);
 
     // Owner: exclusive lock. Reader: shared lock, refused (false, unlocked)
-    // while the buffer has no block or no header fits its data segment. No
+    // while the buffer has no block or its layout does not fit its data
+    // segment (a damaged writer's: IsDamaged, reported once through the
+    // layout listener below). Every read of a buffer another process writes
+    // takes this lock, so none reaches a block of a damaged layout. No
     // time-out.
     bool Lock();
     bool Unlock() { return m_buffer.Unlock(); }
+    // Through Lock when the handle holds no lock.
     bool HasBlocks();
+    // Reader: the last Lock found the layout damaged.
+    bool IsDamaged() const { return m_damaged; }
     // While locked: the lock was taken after a writer died in the middle of
     // a change, so any block may hold an incomplete write (see
     // MultiIPCBuffer::IsWriteInterrupted).
@@ -43,6 +52,8 @@ public:
     // growth (logged).
     int WriteRecordGrow(int block, int record, const void* source, UINT length);
 
+    // Times read as no time (0, a zeroed or invalid time) for a bad block or
+    // a damaged layout (logged).
     int ReadTime(SYSTEMTIME* destination);
     CVYKTime GetTime();
     CVYKTime GetBlockTime(int block);
@@ -77,9 +88,19 @@ public:
 
 private:
     bool m_owner;
+    bool m_damaged = false;
     CString m_name;
     Vyk::MultiIPCBuffer m_buffer;
+    std::string m_key; // the buffer's name in its namespace
 };
+
+// Told when a reader's lock first finds a buffer's layout damaged (damage:
+// what does not fit) and when one next finds it whole again (damage empty):
+// once per buffer and change in the process, whichever handle finds it.
+// Without a listener, the logger's lines. Called under a lock of its own:
+// the listener must not lock a buffer.
+using BufferLayoutListener = std::function<void(const CString& name, const std::string& damage)>;
+void SetBufferLayoutListener(BufferLayoutListener listener);
 
 // Block id of a raw block (its whole size is data).
 inline constexpr int kRawBlockId = 85;

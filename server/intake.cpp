@@ -123,25 +123,6 @@ std::vector<std::uint8_t> ArchivedBytes(Object& object)
     return std::vector<std::uint8_t>(stored.get(), stored.get() + length);
 }
 
-// False for a buffer whose layout does not fit its segment (a damaged or
-// hostile writer's), logged once until it is whole again. While locked.
-inline bool IsLayoutWhole(CNamedIpcBuffer& buffer, bool& damaged)
-{
-    try {
-        buffer.Buffer().CheckLayout();
-    } catch (const std::exception& error) {
-        if (!damaged)
-            AddServerMessage("[E] IPC buffer '" + buffer.GetName() + "' has a damaged layout (" + error.what() +
-                             "): not read until it is written whole again");
-        damaged = true;
-        return false;
-    }
-    if (damaged)
-        AddServerMessage("[I] IPC buffer '" + buffer.GetName() + "' is whole again");
-    damaged = false;
-    return true;
-}
-
 // Node definition offsets (record as it lies in the settings buffer).
 constexpr std::size_t kNodeIdOffset = 8;
 constexpr std::size_t kNodeObjectOffset = 80;
@@ -245,13 +226,9 @@ void CWorkerThread::PackBuffers(std::vector<std::unique_ptr<sBufferWrapper>>& wr
     CServerState& state = State();
     for (auto& wrapper : wrappers) {
         CNamedIpcBuffer* buffer = wrapper->buffer.get();
+        // A damaged buffer is not locked and keeps its last copies; the other buffers go on.
         if (buffer == nullptr || !buffer->Lock())
             continue;
-        // A damaged buffer keeps its last copies; the other buffers go on.
-        if (!intake_detail::IsLayoutWhole(*buffer, wrapper->damaged)) {
-            buffer->Unlock();
-            continue;
-        }
         const Vyk::MultiIPCBuffer& multi = buffer->Buffer();
         const int count = static_cast<int>(multi.GetBlockCount());
         const std::int32_t generation = multi.GetStoredGeneration();
@@ -466,13 +443,11 @@ std::unique_ptr<sBufferWrapper> CWorkerThread::CreateBufferWrapper(const CString
     wrapper->buffer = std::make_unique<CNamedIpcBuffer>(trimmed, 0);
     if (wrapper->buffer->Lock()) {
         const Vyk::MultiIPCBuffer& multi = wrapper->buffer->Buffer();
-        if (intake_detail::IsLayoutWhole(*wrapper->buffer, wrapper->damaged)) {
-            const std::uint32_t count = multi.GetBlockCount();
-            for (std::uint32_t b = 0; b < count; ++b) {
-                if (multi.GetBlockId(b) == 56) {
-                    wrapper->multibeam = true;
-                    break;
-                }
+        const std::uint32_t count = multi.GetBlockCount();
+        for (std::uint32_t b = 0; b < count; ++b) {
+            if (multi.GetBlockId(b) == 56) {
+                wrapper->multibeam = true;
+                break;
             }
         }
         wrapper->buffer->Unlock();
@@ -492,10 +467,6 @@ bool CWorkerThread::ReadSettingsBlocks()
     CNamedIpcBuffer* settings = SettingsBuffer();
     if (settings == nullptr || !settings->Lock())
         return false;
-    if (!intake_detail::IsLayoutWhole(*settings, settingsDamaged)) {
-        settings->Unlock();
-        return false;
-    }
     ++state.settingsId;
     displaySettingsPending = true;
 

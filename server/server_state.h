@@ -70,7 +70,6 @@ struct sBufferWrapper
     CVYKTime time;
     bool disabled = false;        // result group: named in the disabled result buffers
     std::set<int> rawBlockIds;    // raw group: the ids to send; empty = no selection
-    bool damaged = false;         // its layout was found damaged (logged once) and is not whole yet
 };
 
 // One update-rate group; the intake (worker) and the payload encoder (its

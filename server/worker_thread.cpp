@@ -67,6 +67,15 @@ CWorkerThread::CWorkerThread(CBrimlodeDoc* document, CServerState* state, CBriml
       m_app(app != nullptr ? app : &GetBrimlodeApp())
 {
     gridReadTime = CVYKTime(1970, 1, 1, 0, 0, 0.0);
+    // Every buffer the intake reads is refused by its lock while its layout
+    // is damaged; the user hears of it here, once, and once when it is whole.
+    SetBufferLayoutListener([](const CString& name, const std::string& damage) {
+        if (damage.empty())
+            AddServerMessage("[I] IPC buffer '" + name + "' is whole again");
+        else
+            AddServerMessage("[E] IPC buffer '" + name + "' has a damaged layout (" + damage.c_str() +
+                             "): not read until it is written whole again");
+    });
 }
 
 CWorkerThread::~CWorkerThread()
@@ -137,6 +146,11 @@ void CWorkerThread::ReleaseStart()
 
 bool CWorkerThread::Start()
 {
+    // A damaged settings buffer (said once by its lock) refuses the start
+    // before anything is released: the buffers of the last start go on.
+    if (CNamedIpcBuffer* settings = SettingsBuffer();
+        settings != nullptr && !settings->HasBlocks() && settings->IsDamaged())
+        return false;
     CServerState& state = State();
     CBrimlodeDoc& document = Document();
     document.CopySocketSettingsTo(state);
@@ -358,6 +372,9 @@ bool CWorkerThread::HandleControllerCommand(DWORD waitMilliseconds)
         exit = true;
         break;
     default: {
+        // A command slot in a damaged settings buffer was not read: its lock said so once.
+        if (command == CMD_UNDEFINED && SettingsBuffer() != nullptr && SettingsBuffer()->IsDamaged())
+            break;
         CString line;
         line.Format("[E] Unknown command %d received from Controller", command);
         AddServerMessage(line);

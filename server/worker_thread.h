@@ -57,8 +57,9 @@ public:
     // CMD_INIT: copies the user's settings, listens, starts the encoder
     // (once), connects the buffers and reads them all. An earlier start's
     // wrappers, session handles and definitions are released first. False,
-    // nothing serviced, when the settings buffer has no block. Never fails
-    // beyond std::bad_alloc.
+    // nothing serviced, when the settings buffer has no block; false with
+    // nothing released (the earlier start goes on serving) while its layout
+    // is damaged. Never fails beyond std::bad_alloc.
     bool Start();
     // Takes and acts on at most one command of the acquisition program
     // (waiting up to waitMilliseconds for it) and acknowledges it; true only
@@ -156,7 +157,6 @@ public:
 
     bool running = false;
     bool displaySettingsPending = false;
-    bool settingsDamaged = false; // the settings buffer's layout was found damaged (logged once)
     CVYKTime gridReadTime; // 1970-01-01, never changed: every rectangle in the ring counts
     // How long a pass waits for the encoder to pack what the pass handed it;
     // past it the encoder's broadcast wakes a later pass, as when it is behind.

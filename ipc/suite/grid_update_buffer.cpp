@@ -1,5 +1,7 @@
 #include "ipc/suite/grid_update_buffer.h"
 
+#include "ipc/suite/checked_block.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -69,7 +71,10 @@ int CGridUpdateRectangleBuffer::AddRectangle(const CVYKTime& time, const CRealRe
 
 void CGridUpdateRectangleBuffer::Publish()
 {
-    if (!m_buffer || !m_buffer->Lock())
+    if (!m_buffer)
+        return;
+    const CHeldBufferLock lock(*m_buffer);
+    if (!lock)
         return;
     const std::int32_t count = m_ring.count;
     m_buffer->WriteBlockAt(kBlock, 0, &m_ring.count, 4);
@@ -77,12 +82,14 @@ void CGridUpdateRectangleBuffer::Publish()
     m_buffer->WriteBlockAt(kBlock, kTimesOffset, m_ring.times, 8 * count);
     m_buffer->WriteBlockAt(kBlock, RectanglesOffset(count), m_ring.items, sizeof(sUpdateRectangle) * count);
     m_buffer->StampBlock(kBlock);
-    m_buffer->Unlock();
 }
 
 void CGridUpdateRectangleBuffer::Fetch()
 {
-    if (!m_buffer->Lock())
+    // The reader's lock refuses a damaged layout: every block read below lies
+    // inside the segment.
+    const CHeldBufferLock lock(*m_buffer);
+    if (!lock)
         return;
     SYSTEMTIME stamp{};
     m_buffer->ReadTime(&stamp);
@@ -90,21 +97,20 @@ void CGridUpdateRectangleBuffer::Fetch()
     // Writes within one millisecond share the stamp; the change counter
     // tells them apart.
     const std::int32_t counter = buffer.GetChangeCounter();
-    if ((std::memcmp(&stamp, &m_lastTime, sizeof stamp) != 0 || counter != m_lastCounter) &&
-        buffer.GetBlockSize(0) >= kBlockSize) {
-        const std::uint8_t* data = buffer.ReadBlockData(0);
-        Ring ring;
-        std::memcpy(&ring.count, data, 4);
-        std::memcpy(&ring.newest, data + 4, 4);
-        // The block is written by another program: keep to the ring's bounds.
-        ring.count = std::clamp(ring.count, 0, kRingSize);
-        std::memcpy(ring.times, data + kTimesOffset, 8 * ring.count);
-        std::memcpy(ring.items, data + RectanglesOffset(ring.count), sizeof(sUpdateRectangle) * ring.count);
-        m_ring = ring;
-        m_lastTime = stamp;
-        m_lastCounter = counter;
-    }
-    m_buffer->Unlock();
+    if ((std::memcmp(&stamp, &m_lastTime, sizeof stamp) == 0 && counter == m_lastCounter) ||
+        buffer.GetBlockSize(0) < kBlockSize)
+        return;
+    const std::uint8_t* data = buffer.ReadBlockData(0);
+    Ring ring;
+    std::memcpy(&ring.count, data, 4);
+    std::memcpy(&ring.newest, data + 4, 4);
+    // The block is written by another program: keep to the ring's bounds.
+    ring.count = std::clamp(ring.count, 0, kRingSize);
+    std::memcpy(ring.times, data + kTimesOffset, 8 * ring.count);
+    std::memcpy(ring.items, data + RectanglesOffset(ring.count), sizeof(sUpdateRectangle) * ring.count);
+    m_ring = ring;
+    m_lastTime = stamp;
+    m_lastCounter = counter;
 }
 
 CRealRectPosUp CGridUpdateRectangleBuffer::ReadUnion(const CVYKTime& since)

@@ -2,6 +2,7 @@
 
 #include "core/byte_vector_archive.h"
 #include "core/time_conversions.h"
+#include "ipc/suite/checked_block.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,7 +53,8 @@ bool Deserialise(Vyk::ISerializable& object, std::vector<std::uint8_t>& bytes)
 bool Publish(CNamedIpcBuffer& buffer, int blockId, const std::vector<std::uint8_t>& bytes,
              const CVYKTime& time)
 {
-    if (!buffer.Lock())
+    const CHeldBufferLock lock(buffer);
+    if (!lock)
         return false;
     Vyk::MultiIPCBuffer& blocks = buffer.Buffer();
     if (blocks.GetBlockId(0) == blockId) {
@@ -65,7 +67,6 @@ bool Publish(CNamedIpcBuffer& buffer, int blockId, const std::vector<std::uint8_
         blocks.SetRecordSize(0, length);
         blocks.SetRecordCount(0, 1);
     }
-    buffer.Unlock();
     return true;
 }
 
@@ -77,10 +78,12 @@ struct ReadState
     bool rememberEmpty;
 };
 
-// Copies block 1 into the bytes; false when there is nothing to read.
+// Copies block 1 into the bytes; false when there is nothing to read. The
+// reader's lock refuses a damaged layout: block 1 lies inside the segment.
 bool Fetch(CNamedIpcBuffer& buffer, int blockId, std::vector<std::uint8_t>& bytes, ReadState state)
 {
-    if (!buffer.Lock())
+    const CHeldBufferLock lock(buffer);
+    if (!lock)
         return false;
     const Vyk::MultiIPCBuffer& blocks = buffer.Buffer();
     const bool ours = blocks.GetBlockId(0) == blockId;
@@ -89,26 +92,20 @@ bool Fetch(CNamedIpcBuffer& buffer, int blockId, std::vector<std::uint8_t>& byte
         state.changed = true;
         state.lastCounter = blocks.GetChangeCounter();
     }
-    if (!filled) {
-        buffer.Unlock();
+    if (!filled)
         return false;
-    }
     const UINT size = buffer.GetBlockDataSize(kSettingsBlock);
     if (bytes.size() < blocks.GetBlockSize(0))
         bytes.resize(blocks.GetBlockSize(0));
     if (size != 0)
         std::memcpy(bytes.data(), blocks.ReadBlockData(0), size);
-    buffer.Unlock();
     return true;
 }
 
 bool CounterMoved(CNamedIpcBuffer& buffer, std::int32_t lastCounter)
 {
-    if (!buffer.Lock())
-        return false;
-    const bool moved = buffer.Buffer().GetChangeCounter() != lastCounter;
-    buffer.Unlock();
-    return moved;
+    const CHeldBufferLock lock(buffer);
+    return lock && buffer.Buffer().GetChangeCounter() != lastCounter;
 }
 
 } // namespace

@@ -93,13 +93,26 @@ TEST_P(DamagedLayoutTest, ReadsAsAnErrorNeverBeyondTheSegment)
     EXPECT_THROW(reader.GetBlockSize(0), IpcBuffer::LayoutError);
     reader.Unlock();
 
-    CNamedIpcBuffer handle("D", 0);
+    // A reader's lock is refused, so no read of it reaches a block.
+    CNamedIpcBuffer refused("D", 0);
+    EXPECT_FALSE(refused.Lock());
+    EXPECT_TRUE(refused.IsDamaged());
+    EXPECT_FALSE(refused.Buffer().IsLocked());
+    EXPECT_FALSE(refused.HasBlocks());
+
+    // Under the owner's lock, which does not look, every read answers 0.
+    CNamedIpcBuffer handle("D", 1);
     ASSERT_TRUE(handle.Lock());
     std::uint8_t record[16] = {};
     EXPECT_EQ(handle.ReadRecord(1, 1, record, sizeof record), 0);
     EXPECT_EQ(handle.GetBlockDataSize(1), 0u);
     EXPECT_EQ(handle.GetBlockDataSize(0), 0u);
     EXPECT_EQ(handle.ReadBlock(1, record), 1);
+    EXPECT_FALSE(handle.GetBlockTime(1).IsValid());
+    SYSTEMTIME time{};
+    time.wYear = 1999;
+    EXPECT_EQ(handle.ReadBlockTime(1, &time), 0);
+    EXPECT_EQ(time.wYear, 0);
     CByteArray object;
     EXPECT_FALSE(LoadObjectFromIpcBlock(object, handle, 1));
     handle.Unlock();
@@ -114,6 +127,37 @@ INSTANTIATE_TEST_SUITE_P(Layouts, DamagedLayoutTest,
                                            // A 2-byte header claiming 255 blocks.
                                            DamageCase{"TwoByteHeaderOf255Blocks", 255, {}, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Readers of one damaged buffer, however many and however often: the damage
+// is told once, and once more when the buffer is whole again.
+TEST_F(BufferLayoutTest, DamageAndMendAreToldOnceWhicheverReaderFindsThem)
+{
+    std::vector<std::string> told;
+    SetBufferLayoutListener([&told](const CString& name, const std::string& damage) {
+        told.push_back(name.Str() + (damage.empty() ? " whole" : " damaged: " + damage));
+    });
+    const std::vector<std::uint8_t> whole = Segment(1, {Block(16, 16, 0)}, 16);
+    Fill(whole);
+    CNamedIpcBuffer first("D", 0);
+    CNamedIpcBuffer second("D", 0);
+    ASSERT_TRUE(first.Lock());
+    first.Unlock();
+
+    // A header of 2 blocks in a segment that holds none.
+    Fill(Segment(2, {}, 0));
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_FALSE(first.Lock());
+        EXPECT_FALSE(second.Lock());
+    }
+    Fill(whole);
+    for (CNamedIpcBuffer* reader : {&second, &first, &second}) {
+        ASSERT_TRUE(reader->Lock());
+        EXPECT_FALSE(reader->IsDamaged());
+        reader->Unlock();
+    }
+    SetBufferLayoutListener(nullptr);
+    EXPECT_EQ(told, (std::vector<std::string>{"D damaged: IPCBuffer: Block count beyond the segment", "D whole"}));
+}
 
 TEST_F(BufferLayoutTest, RecordIndexesAreCheckedAgainstTheBlock)
 {

@@ -64,7 +64,12 @@ TEST_F(NamedIpcBufferTest, RecordsAndBlocksCountFromOne)
     EXPECT_EQ(owner.ReadRecord(1, 5, &read), 1);
     EXPECT_EQ(read, value);
     EXPECT_EQ(owner.ReadRecord(0, 1, &read), 0);
-    EXPECT_THROW(owner.GetBlockTime(4), std::out_of_range);
+    // No block 4: no time, as the handle's other reads answer 0.
+    EXPECT_FALSE(owner.GetBlockTime(4).IsValid());
+    SYSTEMTIME time{};
+    time.wYear = 1999;
+    EXPECT_EQ(owner.ReadBlockTime(4, &time), 0);
+    EXPECT_EQ(time.wYear, 0);
 
     owner.Buffer().SetRecordCount(0, 5);
     EXPECT_EQ(owner.GetLastRecord(1), 5); // no ring

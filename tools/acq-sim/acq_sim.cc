@@ -29,10 +29,12 @@
 //   setup <kind>   a new geodetic set-up of that kind, then CMD_SETTINGS
 //                  (reported "ack setup <1|0>")
 //   position       the WGS 84 position of the vessel's last fix
-//   damage <name> | mend <name>
-//                  SIM_RESULT, SIM_GENERAL or SIM_RAW: its header claims 255
-//                  blocks (a damaged layout; its writes stop), or gets its
-//                  own count back (its writes go on)
+//   damage <name> [last] | mend <name>
+//                  any buffer this program writes ("settings": the settings
+//                  buffer): its header claims 255 blocks, or with last its
+//                  last block reaches past the segment (a damaged layout;
+//                  this program's writes to it stop), or it is put back (its
+//                  writes go on)
 //   cmd <n>        any child command number
 //   state <n>      the recording state of settings block 14 (id 96)
 //   write          publish the data buffers once
@@ -81,6 +83,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -329,9 +332,75 @@ void FillSettings(CNamedIpcBuffer& settings, const std::string& setupKind)
     observations.DeleteAll();
 }
 
+// A second handle on a buffer that writes a word of its data segment
+// directly, past every check of the owner's calls.
+class SegmentPatcher : public Vyk::MultiIPCBuffer
+{
+public:
+    explicit SegmentPatcher(const std::string& name) : Vyk::MultiIPCBuffer(name) {}
+
+    // The 32-bit word at the offset becomes the value; old gets what it held.
+    // lastBlockSize: the offset becomes that of the last block's size first.
+    bool Patch(std::size_t& offset, bool lastBlockSize, std::uint32_t value, std::uint32_t& old)
+    {
+        if (!ResizableIPCBuffer::LockExclusive(INFINITE))
+            return false;
+        auto* base = m_data != nullptr ? static_cast<std::uint8_t*>(m_data->Data()) : nullptr;
+        const std::size_t size = m_data != nullptr ? m_data->Size() : 0;
+        if (lastBlockSize && size >= sizeof(Vyk::IpcBufferHeader)) {
+            std::uint32_t count = 0;
+            std::memcpy(&count, base, sizeof count);
+            offset = count == 0 ? size : sizeof(Vyk::IpcBufferHeader) +
+                                             (count - 1) * std::size_t{sizeof(Vyk::IpcBlockDescriptor)} +
+                                             offsetof(Vyk::IpcBlockDescriptor, size);
+        }
+        const bool inside = base != nullptr && offset + sizeof value <= size;
+        if (inside) {
+            std::memcpy(&old, base + offset, sizeof old);
+            std::memcpy(base + offset, &value, sizeof value);
+        }
+        ResizableIPCBuffer::Unlock();
+        return inside;
+    }
+};
+
+// The damaged buffers by name: where the damage lies and the word it replaced.
+struct sDamage
+{
+    std::size_t offset = 0;
+    std::uint32_t old = 0;
+};
+std::map<std::string, sDamage> g_damaged;
+
+bool IsDamaged(const std::string& name)
+{
+    return g_damaged.count(name) != 0;
+}
+
+// A damaged layout, as a damaged writer could leave it: the header claims
+// 255 blocks or (lastBlock) the last block reaches far past the segment. Mend
+// puts the word back. False when the buffer already is so.
+bool Damage(const std::string& name, bool mend, bool lastBlock)
+{
+    if (IsDamaged(name) != mend)
+        return false;
+    SegmentPatcher segment(name);
+    if (mend) {
+        sDamage damage = g_damaged[name];
+        std::uint32_t ignored = 0;
+        g_damaged.erase(name);
+        return segment.Patch(damage.offset, false, damage.old, ignored);
+    }
+    sDamage damage;
+    if (!segment.Patch(damage.offset, lastBlock, lastBlock ? 0x7FFFFFF0u : 255u, damage.old))
+        return false;
+    g_damaged[name] = damage;
+    return true;
+}
+
 void SetRecordingState(CNamedIpcBuffer& settings, std::int32_t value)
 {
-    if (!settings.Lock())
+    if (IsDamaged(settings.GetName().Str()) || !settings.Lock())
         return;
     settings.WriteBlock(kRecordingBlock, &value, sizeof value);
     settings.StampBlock(kRecordingBlock);
@@ -343,28 +412,6 @@ void SetRecordingState(CNamedIpcBuffer& settings, std::int32_t value)
 // sequence number, and from 24 bytes up the sequence number again in the
 // last 8 bytes. With touch only the stamps are rewritten: the pattern stays
 // that of the record's first write.
-// A second handle on a buffer that writes its header's block count directly,
-// past every check of the owner's calls.
-class HeaderWriter : public Vyk::MultiIPCBuffer
-{
-public:
-    explicit HeaderWriter(const std::string& name) : Vyk::MultiIPCBuffer(name) {}
-
-    bool SetBlockCount(std::uint32_t count, std::uint32_t* old)
-    {
-        if (!ResizableIPCBuffer::LockExclusive(INFINITE))
-            return false;
-        const bool mapped = m_data != nullptr && m_data->Size() >= sizeof(std::uint32_t);
-        if (mapped) {
-            if (old != nullptr)
-                std::memcpy(old, m_data->Data(), sizeof *old);
-            std::memcpy(m_data->Data(), &count, sizeof count);
-        }
-        ResizableIPCBuffer::Unlock();
-        return mapped;
-    }
-};
-
 struct DataBuffers
 {
     DataBuffers(std::uint32_t rawRecordSize, std::uint32_t rawRecordCount, bool touchOnly)
@@ -390,23 +437,6 @@ struct DataBuffers
         WriteRaw();
     }
 
-    // The header of a data buffer claims 255 blocks, as a damaged writer
-    // could leave it, or (mend) gets its own count back. False for another name.
-    bool Damage(const std::string& name, bool mend)
-    {
-        CNamedIpcBuffer* buffer = name == "SIM_RESULT"    ? &result
-                                  : name == "SIM_GENERAL" ? &general
-                                  : name == "SIM_RAW"     ? &raw
-                                                          : nullptr;
-        if (buffer == nullptr || damaged.count(name) == (mend ? 0u : 1u))
-            return false;
-        HeaderWriter header(name);
-        const bool done = header.SetBlockCount(mend ? damaged[name] : 255, mend ? nullptr : &damaged[name]);
-        if (mend)
-            damaged.erase(name);
-        return done;
-    }
-
     void WriteResultAndGeneral()
     {
         ++counter;
@@ -418,9 +448,9 @@ struct DataBuffers
         PutInt32(record + 4, 1);
         PutInt32(record + 8, 1);
         PutInt32(record + 100, counter);
-        if (damaged.count("SIM_RESULT") == 0)
+        if (!IsDamaged("SIM_RESULT"))
             WriteResult(record, now);
-        if (damaged.count("SIM_GENERAL") == 0)
+        if (!IsDamaged("SIM_GENERAL"))
             WriteGeneral(now);
     }
 
@@ -454,7 +484,7 @@ struct DataBuffers
 
     void WriteRaw()
     {
-        if (damaged.count("SIM_RAW") != 0)
+        if (IsDamaged("SIM_RAW"))
             return;
         ++rawSequence;
         raw.Lock();
@@ -491,7 +521,6 @@ struct DataBuffers
     CNamedIpcBuffer result{"SIM_RESULT", 1};
     CNamedIpcBuffer general{"SIM_GENERAL", 1};
     CNamedIpcBuffer raw{"SIM_RAW", 1};
-    std::map<std::string, std::uint32_t> damaged; // by name: the block count it had
     std::int32_t counter = 0;
     std::int64_t rawSequence = 0;
 };
@@ -531,7 +560,7 @@ struct SettingsWriters
 
     void PublishSharedFiles()
     {
-        if (!sharedFiles.IsOpen() && !sharedFiles.OpenWriter())
+        if (IsDamaged("SDF_BUFFER") || (!sharedFiles.IsOpen() && !sharedFiles.OpenWriter()))
             return;
         Vyk::SharedDisplayFiles::SharedFilesCollection files;
         files.files.push_back(std::make_unique<Vyk::SharedDisplayFiles::SharedCadFile>(u"/tmp/sim/drawing.zkf"));
@@ -541,6 +570,8 @@ struct SettingsWriters
     // One small rectangle a second, moving along.
     void AddGridRectangle()
     {
+        if (IsDamaged(gridUpdates.GetName().Str()))
+            return;
         ++rectangles;
         const double x = 1000.0 + 10.0 * rectangles;
         gridUpdates.AddRectangle(NowUtc(), CRealRectPosUp(x, 2010.0, x + 10.0, 2000.0));
@@ -741,7 +772,7 @@ public:
         if (!m_child)
             return;
         CNamedIpcBuffer& settings = *m_child->GetSettingsBuffer();
-        if (settings.Lock()) {
+        if (!IsDamaged(settings.GetName().Str()) && settings.Lock()) {
             ++m_settingsChanges;
             char text[kPathTextSize] = {};
             std::snprintf(text, sizeof text, "/tmp/sim/path-%d-changed-%d", kPathTextBlock, m_settingsChanges);
@@ -767,7 +798,7 @@ public:
             return;
         }
         CNamedIpcBuffer& settings = *m_child->GetSettingsBuffer();
-        if (settings.Lock()) {
+        if (!IsDamaged(settings.GetName().Str()) && settings.Lock()) {
             settings.WriteBlock(kGeodeticSetupBlock, setup.bytes.data(), static_cast<UINT>(setup.bytes.size()));
             settings.StampBlock(kGeodeticSetupBlock);
             settings.Unlock();
@@ -974,8 +1005,11 @@ int Run(int argc, char** argv)
                 Report("ack " + word + " 1");
             } else if (word == "damage" || word == "mend") {
                 std::string name;
-                words >> name;
-                Report("ack " + word + " " + (data && data->Damage(name, word == "mend") ? "1" : "0"));
+                std::string where;
+                words >> name >> where;
+                if (name == "settings" && server.Settings() != nullptr)
+                    name = server.Settings()->GetName().Str();
+                Report("ack " + word + " " + (Damage(name, word == "mend", where == "last") ? "1" : "0"));
             } else if (word == "sdf") {
                 if (writers)
                     writers->PublishSharedFiles();

@@ -952,4 +952,88 @@ TEST_F(RoadTest, ADamagedBufferIsLoggedOnceWhileTheOthersGoOn)
     EXPECT_TRUE(BothNamespacesClean());
 }
 
+// Every other buffer the server reads of the acquisition program, damaged in
+// turn on a running road: the server says so once and stays up while the
+// commands that read it come and go, the data buffers go on meanwhile, and
+// once the buffer is put back it is read again.
+struct sDamagedBuffer
+{
+    const char* test;
+    const char* buffer; // as acq-sim names it ("settings": the settings buffer)
+    const char* where;  // acq-sim's form of damage: "" (the header's count) or "last" (the last block)
+};
+
+class DamagedBufferTest : public RoadTest, public ::testing::WithParamInterface<sDamagedBuffer>
+{
+};
+
+TEST_P(DamagedBufferTest, IsLoggedOnceWhileTheOthersGoOnAndReadAgainWhenWhole)
+{
+    ASSERT_TRUE(HasController()) << "no controller program in this build";
+    const sDamagedBuffer& kind = GetParam();
+    auto acq = StartAcqSim({"--init"});
+    const int ready = acq->WaitFor("ready ");
+    ASSERT_GE(ready, 0) << acq->Output();
+    ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+    auto tallyvane = StartTallyvane();
+    ASSERT_GE(tallyvane->WaitFor("[I] Received 'Raw Data'"), 0) << tallyvane->Output();
+    const std::string name =
+        std::string(kind.buffer) == "settings" ? acq->Lines()[ready].substr(6, 13) + "_SETTINGS" : kind.buffer;
+
+    // Every command that reads the buffer: the start, new settings, new monitor settings.
+    const auto readAgain = [&] {
+        for (const char* command : {"init", "cmd 5", "monitor"}) {
+            const int before = acq->LineCount();
+            acq->Send(command);
+            const std::string word = std::string(command).substr(0, std::string(command).find(' '));
+            ASSERT_GE(acq->WaitFor("ack " + word + " 1", 60s, before), 0) << command << "\n" << acq->Output();
+        }
+    };
+    // The raw ring keeps moving on the remote side.
+    const auto rawMovesOn = [&] {
+        const int newest = NewestRaw(remote);
+        for (const auto end = Clock::now() + 60s; Clock::now() < end; ::usleep(100000))
+            if (NewestRaw(remote) != newest)
+                return true;
+        return false;
+    };
+
+    const std::string damage = "[E] IPC buffer '" + name + "' has a damaged layout";
+    const int damaged = acq->LineCount();
+    acq->Send(std::string("damage ") + kind.buffer + " " + kind.where);
+    ASSERT_GE(acq->WaitFor("ack damage 1", 60s, damaged), 0) << acq->Output();
+    readAgain();
+    ASSERT_GE(acq->WaitFor(damage, 60s, damaged), 0) << acq->Output();
+    EXPECT_TRUE(rawMovesOn());
+    readAgain();
+    EXPECT_TRUE(rawMovesOn());
+
+    const int mended = acq->LineCount();
+    acq->Send(std::string("mend ") + kind.buffer);
+    ASSERT_GE(acq->WaitFor("ack mend 1", 60s, mended), 0) << acq->Output();
+    readAgain();
+    EXPECT_GE(acq->WaitFor("[I] IPC buffer '" + name + "' is whole again", 60s, mended), 0) << acq->Output();
+    EXPECT_TRUE(rawMovesOn());
+
+    EndRoad(*tallyvane, *acq);
+    const std::vector<std::string> lines = acq->Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.find(damage) != std::string::npos; }),
+              1)
+        << acq->Output();
+    EXPECT_TRUE(BothNamespacesClean());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buffers, DamagedBufferTest,
+    ::testing::Values(sDamagedBuffer{"Settings", "settings", "last"},
+                      sDamagedBuffer{"GridUpdateRectangle", "GRID_UPDATE_RECTANGLE", ""},
+                      sDamagedBuffer{"TideSettings", "TIDE_SETTINGS_BUFFER", ""},
+                      sDamagedBuffer{"MonitorSettings", "MONITOR_SETT", ""},
+                      sDamagedBuffer{"SharedDisplayFiles", "SDF_BUFFER", ""},
+                      sDamagedBuffer{"Session", "CTRL_SESSION_BUFFER", ""},
+                      sDamagedBuffer{"SessionHistory", "CTRL_SESSIONHISTORY_BUFFER", ""},
+                      sDamagedBuffer{"EventSettings", "VEvtSettings", ""}),
+    [](const auto& info) { return std::string(info.param.test); });
+
 } // namespace e2e

@@ -1,11 +1,13 @@
 #include "ipc/suite/grid_update_buffer.h"
 #include "ipc/suite/settings_buffers.h"
 
+#include "ipc/tests/fuzz/raw_segment.h"
 #include "ipc/tests/ipc_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -211,4 +213,75 @@ TEST_F(GridUpdateBufferTest, UnionOfTheRectanglesSinceATime)
     // A rectangle added within the same millisecond is still seen.
     ASSERT_EQ(writer.AddRectangle(At(203), CRealRectPosUp(-5, 1, 1, 0)), 1);
     EXPECT_EQ(reader.ReadUnion(At(202)).left, -5);
+}
+
+// A buffer's data segment as raw bytes: taken, and replaced by others.
+class SegmentSwap : public ipc_fuzz::RawSegmentWriter
+{
+public:
+    using ipc_fuzz::RawSegmentWriter::RawSegmentWriter;
+
+    std::vector<std::uint8_t> Take()
+    {
+        std::vector<std::uint8_t> bytes;
+        if (ResizableIPCBuffer::LockExclusive(INFINITE)) {
+            const auto* data = static_cast<const std::uint8_t*>(m_data->Data());
+            bytes.assign(data, data + m_data->Size());
+            ResizableIPCBuffer::Unlock();
+        }
+        return bytes;
+    }
+};
+
+// A reader of each holder over a damaged layout (a header of 2 blocks in a
+// segment that holds none): it reads nothing new, keeps what it had, leaves
+// the buffer unlocked for its writer, and reads again once it is mended.
+TEST_F(SettingsBufferTest, DamagedLayoutIsNotReadAndLeavesTheBufferUnlocked)
+{
+    CMonitorSettingsBuffer monitorWriter;
+    CTideSettingsBuffer tideWriter;
+    CSharedDisplayFilesBuffer filesWriter(true);
+    CGridUpdateRectangleBuffer gridWriter;
+    ASSERT_TRUE(monitorWriter.OpenWriter() && tideWriter.OpenWriter() && filesWriter.IsOpen() &&
+                gridWriter.OpenWriter());
+    ASSERT_TRUE(monitorWriter.Write(Blob(8, 1), At(1.7e9)) && tideWriter.Write(Blob(8, 2), At(1.7e9)) &&
+                filesWriter.Write(Blob(8, 3), At(1.7e9)));
+    gridWriter.AddRectangle(At(1.7e9), CRealRectPosUp(10, 20, 30, 0));
+
+    CMonitorSettingsBuffer monitor;
+    CTideSettingsBuffer tide;
+    CSharedDisplayFilesBuffer files(false);
+    CGridUpdateRectangleBuffer grid;
+    ASSERT_TRUE(monitor.OpenReader() && tide.OpenReader() && files.IsOpen());
+    const auto settings = [](auto& holder, std::uint8_t fill) {
+        Blob blob;
+        bool changed = false;
+        return holder.Read(blob, changed) && blob.bytes == Blob(8, fill).bytes;
+    };
+    struct Holder
+    {
+        const char* name;
+        std::function<bool()> read; // true when the writer's value was read, now or before
+        bool keepsItsValue;          // the grid's ring stays what was read last
+    };
+    const std::vector<Holder> holders = {
+        {"MONITOR_SETT", [&] { return settings(monitor, 1); }, false},
+        {"TIDE_SETTINGS_BUFFER", [&] { return settings(tide, 2); }, false},
+        {"SDF_BUFFER", [&] { return settings(files, 3); }, false},
+        {"GRID_UPDATE_RECTANGLE", [&] { return grid.ReadUnion(At(1.7e9 - 1)).right == 30.0; }, true},
+    };
+    for (const Holder& holder : holders) {
+        ASSERT_TRUE(holder.read()) << holder.name;
+        SegmentSwap segment(holder.name);
+        const std::vector<std::uint8_t> whole = segment.Take();
+        const Vyk::IpcBufferHeader damaged{2, 0, {}};
+        ASSERT_TRUE(segment.Fill(reinterpret_cast<const std::uint8_t*>(&damaged), sizeof damaged));
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(holder.read(), holder.keepsItsValue) << holder.name;
+        Vyk::MultiIPCBuffer writer(holder.name, 2000);
+        ASSERT_TRUE(writer.LockExclusive(2000)) << holder.name << " left locked";
+        writer.Unlock();
+        ASSERT_TRUE(segment.Fill(whole.data(), whole.size()));
+        EXPECT_TRUE(holder.read()) << holder.name;
+    }
 }
