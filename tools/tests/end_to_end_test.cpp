@@ -122,6 +122,14 @@ protected:
         return program;
     }
 
+    // The program's lines that contain text.
+    static long CountLines(StandInProcess& program, const std::string& text)
+    {
+        const std::vector<std::string> lines = program.Lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+
     // Skips the case when the build has no controller program.
     static bool HasController() { return std::string(VYK_TALLYVANE) != ""; }
 
@@ -944,11 +952,7 @@ TEST_F(RoadTest, ADamagedBufferIsLoggedOnceWhileTheOthersGoOn)
     EXPECT_TRUE(resultChanged);
 
     EndRoad(*tallyvane, *acq);
-    const std::vector<std::string> lines = acq->Lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [&](const std::string& line) { return line.find(damage) != std::string::npos; }),
-              1)
-        << acq->Output();
+    EXPECT_EQ(CountLines(*acq, damage), 1) << acq->Output();
     EXPECT_TRUE(BothNamespacesClean());
 }
 
@@ -1016,11 +1020,7 @@ TEST_P(DamagedBufferTest, IsLoggedOnceWhileTheOthersGoOnAndReadAgainWhenWhole)
     EXPECT_TRUE(rawMovesOn());
 
     EndRoad(*tallyvane, *acq);
-    const std::vector<std::string> lines = acq->Lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [&](const std::string& line) { return line.find(damage) != std::string::npos; }),
-              1)
-        << acq->Output();
+    EXPECT_EQ(CountLines(*acq, damage), 1) << acq->Output();
     EXPECT_TRUE(BothNamespacesClean());
 }
 
