@@ -122,8 +122,11 @@ bool CMainFrameDuties::OnClose()
     {
         // The worker still runs and changes the set under the mutex.
         const bool locked = m_document.LockMutex();
-        if (!CActiveSetFile(setsFolder, true).Write(*m_document.GetActiveSet(), false))
-            VLog::Print(VLog::Error, "The active-set file could not be written into %s", setsFolder.GetString());
+        if (!CActiveSetFile(setsFolder, true).Write(*m_document.GetActiveSet(), false)) {
+            CString file = setsFolder + GetActiveSetFileName(true);
+            file.Replace('\\', '/');
+            m_document.GetState().AddMessage("[E] The active-set file " + file + " could not be saved.");
+        }
         if (locked)
             m_document.UnlockMutex();
     }

@@ -123,7 +123,7 @@ CTallyvaneDoc::~CTallyvaneDoc()
     delete m_state.m_userCommandEvent;
     m_state.m_userCommandEvent = nullptr;
     if (!m_activeSet.GetName().IsEmpty())
-        m_activeSet.Save(GetDisplaySetsFolder() + "\\", m_options.saveLayoutOnClose == 1);
+        SaveActiveSet(GetDisplaySetsFolder() + "\\");
     for (HANDLE handle : m_childHandles)
         vyk::kernel::CloseHandle(handle);
     m_childHandles.clear();
@@ -389,7 +389,7 @@ bool CTallyvaneDoc::SelectDisplaySet(const CString& name)
         return false;
     const CString setsFolder = GetDisplaySetsFolder() + "\\";
     if (!current.IsEmpty())
-        m_activeSet.Save(setsFolder, m_options.saveLayoutOnClose == 1);
+        SaveActiveSet(setsFolder);
     if (!name.IsEmpty()) {
         m_activeSet.Load(setsFolder + name);
         m_activeSet.UpdateAvailability(m_available);
@@ -400,6 +400,16 @@ bool CTallyvaneDoc::SelectDisplaySet(const CString& name)
     m_activeSet.IncrementChangeCounter();
     RefreshFrameSetCombo();
     return true;
+}
+
+void CTallyvaneDoc::SaveActiveSet(const CString& setsFolder)
+{
+    CString file;
+    // A set without a name has nothing to save.
+    if (m_activeSet.GetName().IsEmpty() || m_activeSet.Save(setsFolder, m_options.saveLayoutOnClose == 1, &file))
+        return;
+    file.Replace('\\', '/');
+    m_state.AddMessage("[E] The display set file " + file + " could not be saved.");
 }
 
 void CTallyvaneDoc::RefreshFrameSetCombo()
@@ -440,7 +450,7 @@ void CTallyvaneDoc::OnConnectionLost()
     // The window goes before the set is saved, so nothing changes it meanwhile.
     if (m_displayManager != nullptr)
         m_displayManager->DestroyDisplayManagerWindow();
-    m_activeSet.Save(GetDisplaySetsFolder() + "\\", m_options.saveLayoutOnClose == 1);
+    SaveActiveSet(GetDisplaySetsFolder() + "\\");
     m_startupSet = m_activeSet.GetName();
     if (lock.Owned()) {
         m_activeSet.Clear();

@@ -207,6 +207,8 @@ private:
     void ApplyPinning(bool lock);
     bool IsRemoteControlPossible() const;
     int GetCurrentLineKind(CString* name) const;
+    // Saves the active set into setsFolder; a failure is one line of the messages.
+    void SaveActiveSet(const CString& setsFolder);
 
     CControllerState& m_state;
     CProjectSettings m_project;

@@ -128,6 +128,9 @@ bool CSet::Save(const CString& setsFolder, bool useCurrentLayout, CString* path)
     if (m_name.IsEmpty())
         return false;
     const CString setFolder = display_set_detail::JoinFolder(setsFolder, m_name);
+    // Named even when the folder cannot be made, so a failure can say which file.
+    if (path)
+        *path = setFolder + "\\" + MakeSetSettingsFileName(m_name);
     if (!IsDirectory(setFolder) && !CreateFolderPathEx(setFolder))
         return false;
     CSet stored;

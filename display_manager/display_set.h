@@ -54,6 +54,7 @@ public:
     // false, displays already in the file keep their stored active flag,
     // rectangle and state, and a new display is stored inactive. False when
     // the name is empty, the folder cannot be made or the file not written.
+    // The set file's path goes into `path` whenever the name is not empty.
     bool Save(const CString& setsFolder, bool useCurrentLayout, CString* path = nullptr);
     // Empties the displays and the texts and clears the active flag; the counter stays.
     void Clear();

@@ -3,9 +3,11 @@
 #include "core/file_functions.h"
 #include "core/locale_info.h"
 #include "core/number_text.h"
+#include "core/program_messages.h"
 #include "core/time_conversions.h"
 #include "core/time_text.h"
 #include "core/vlog.h"
+#include "core/whole_file.h"
 #include "display_manager/display_kinds.h"
 #include "display_manager/dm_strings.h"
 #include "platform/win/read_only.h"
@@ -20,6 +22,22 @@ namespace set_storage_detail
 {
 
 namespace fs = std::filesystem;
+
+// A set file that does not load is renamed before a default set takes its
+// place, so the user still has it; false when it could not be moved.
+bool KeepSetFileAside(const CString& setFile)
+{
+    const std::string file = win::ToSystemPath(setFile.View());
+    const std::string aside = KeepDamagedFileAside(file);
+    if (aside.empty()) {
+        Vyk::AddProgramMessage("[E] The display set file " + file +
+                               " could not be loaded nor moved aside; it is left as it is.");
+        return false;
+    }
+    Vyk::AddProgramMessage("[E] The display set file " + file + " could not be loaded; it was kept as " + aside +
+                           " and a default set takes its place.");
+    return true;
+}
 
 CString Join(const CString& folder, const CString& name)
 {
@@ -388,6 +406,9 @@ CString CreateDefaultDisplaySet(const CString& setsFolder, const CString& setNam
     dm::CSet set;
     if (set.Load(setsFolder + setName))
         return set.GetName();
+    const CString setFile = set_storage_detail::Join(setsFolder + setName, MakeSetSettingsFileName(setName));
+    if (set_storage_detail::Exists(setFile) && !set_storage_detail::KeepSetFileAside(setFile))
+        return setName;
     set = dm::CSet(setName, templateDb, false);
     set.SetUserName(userName);
     const CVYKTime now = CurrentLocalTime();
@@ -400,8 +421,10 @@ CString CreateDefaultDisplaySet(const CString& setsFolder, const CString& setNam
                        FormatTimeLocale(now, DWORD{0}).GetString());
     set.SetDescription(description);
     set.AddOrUpdateDisplay(dm::CDisplay(12, displayTitle, true, true));
-    if (!set.Save(setsFolder, true))
-        VLog::Print(2, "%s", ("Cannot save the display set " + setName).GetString());
+    CString savedFile;
+    if (!set.Save(setsFolder, true, &savedFile))
+        Vyk::AddProgramMessage("[E] The display set file " + win::ToSystemPath(savedFile.View()) +
+                               " could not be saved.");
     return set.GetName();
 }
 

@@ -1,6 +1,8 @@
 #include "settings/project_metadata.h"
 
+#include "core/program_messages.h"
 #include "core/text_file.h"
+#include "core/whole_file.h"
 #include "core/vyk_time.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -179,6 +181,7 @@ double NowUnixSeconds()
 
 struct ProjectMetadata::Impl {
     std::u16string path;
+    bool damaged = false;
     int fileVersion = CurrentVersion;
     Item<std::string> description{"description", {}};
     Item<std::string> user{"user", {}};
@@ -191,35 +194,38 @@ struct ProjectMetadata::Impl {
     Item<std::string> jobNumber{"job_number", {}};
     Item<int> suiteProjectVersion{"vyk_suite_project_version", {}};
 
-    // A missing file reads as an empty tree; a file that cannot be opened or
-    // parsed, or has no readable version, gives nothing.
-    std::optional<pt::ptree> ReadTree()
+    enum class Read { Done, Missing, Unreadable, Damaged };
+
+    // A missing file reads as an empty tree; one that cannot be parsed, or
+    // has no readable version, is damaged.
+    Read ReadTree(pt::ptree& tree)
     {
         const auto systemPath = std::filesystem::path(Vyk::to_system_path(path).string());
         std::error_code error;
         if (!std::filesystem::exists(systemPath, error) || error)
-            return pt::ptree();
+            return Read::Missing;
+        std::ifstream file(systemPath, std::ios::binary);
+        if (!file)
+            return Read::Unreadable;
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (file.bad())
+            return Read::Unreadable;
+        if (MetadataElementDepth(text, kMaxMetadataDepth) > kMaxMetadataDepth)
+            return Read::Damaged;
         try
         {
-            std::ifstream file(systemPath, std::ios::binary);
-            if (!file)
-                return std::nullopt;
-            const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-            if (MetadataElementDepth(text, kMaxMetadataDepth) > kMaxMetadataDepth)
-                return std::nullopt;
             std::istringstream stream(text);
-            pt::ptree tree;
             pt::read_xml(stream, tree, pt::xml_parser::trim_whitespace);
-            const auto version = ReadValue<int>(tree, "version");
-            if (!version)
-                return std::nullopt;
-            fileVersion = *version;
-            return tree;
         }
         catch (const pt::ptree_error&)
         {
-            return std::nullopt;
+            return Read::Damaged;
         }
+        const auto version = ReadValue<int>(tree, "version");
+        if (!version)
+            return Read::Damaged;
+        fileVersion = *version;
+        return Read::Done;
     }
 
     template <class F>
@@ -246,32 +252,43 @@ struct ProjectMetadata::Impl {
 
     bool WriteTree(const pt::ptree& tree)
     {
+        std::ostringstream text;
         try
         {
-            std::ofstream stream(std::filesystem::path(Vyk::to_system_path(path).string()),
-                                 std::ios::binary | std::ios::trunc);
-            if (!stream)
-                return false;
-            pt::write_xml(stream, tree, pt::xml_writer_make_settings<std::string>('\t', 1, "utf-8"));
-            stream.flush();
-            return static_cast<bool>(stream);
+            pt::write_xml(text, tree, pt::xml_writer_make_settings<std::string>('\t', 1, "utf-8"));
         }
         catch (const pt::ptree_error&)
         {
             return false;
         }
+        return ReplaceFileWhole(Vyk::to_system_path(path).string(), text.str());
+    }
+
+    // A damaged file would block every later save: it is renamed, so the
+    // user still has its bytes, and the save starts from nothing.
+    bool KeepDamagedFileAside()
+    {
+        const std::string file = Vyk::to_system_path(path).string();
+        const std::string aside = ::KeepDamagedFileAside(file);
+        if (aside.empty())
+            return false;
+        Vyk::AddProgramMessage("[E] The project metadata file " + file + " could not be read; it was kept as " +
+                               aside + " and a new one is written.");
+        return true;
     }
 };
 
 ProjectMetadata::ProjectMetadata(const std::u16string& filePath) : m_impl(std::make_unique<Impl>())
 {
     m_impl->path = filePath;
-    const auto tree = m_impl->ReadTree();
-    if (!tree)
+    pt::ptree tree;
+    const Impl::Read read = m_impl->ReadTree(tree);
+    m_impl->damaged = read == Impl::Read::Damaged;
+    if (read != Impl::Read::Done)
         return;
     m_impl->ForEachItem([&](auto& item) {
         using T = typename std::decay_t<decltype(item.value)>::value_type;
-        item.value = ReadValue<T>(*tree, item.name);
+        item.value = ReadValue<T>(tree, item.name);
     });
 }
 
@@ -290,15 +307,31 @@ ProjectMetadata::~ProjectMetadata()
 
 bool ProjectMetadata::Save()
 {
-    auto tree = m_impl->ReadTree();
-    if (!tree)
+    pt::ptree tree;
+    switch (m_impl->ReadTree(tree))
+    {
+    case Impl::Read::Done:
+    case Impl::Read::Missing:
+        break;
+    case Impl::Read::Unreadable:
         return false;
-    m_impl->ForEachItem([&](auto& item) { Merge(*tree, item); });
+    case Impl::Read::Damaged:
+        if (!m_impl->KeepDamagedFileAside())
+            return false;
+        tree.clear();
+        m_impl->fileVersion = CurrentVersion;
+        // Everything known goes into the new file, not just what changed.
+        m_impl->ForEachItem([](auto& item) { item.changed = item.value.has_value(); });
+        break;
+    }
+    m_impl->ForEachItem([&](auto& item) { Merge(tree, item); });
     if (m_impl->suiteProjectVersion.value && m_impl->fileVersion < CurrentVersion)
         m_impl->fileVersion = CurrentVersion;
-    tree->put(ElementPath("version"), ValueText(m_impl->fileVersion));
-    return m_impl->WriteTree(*tree);
+    tree.put(ElementPath("version"), ValueText(m_impl->fileVersion));
+    return m_impl->WriteTree(tree);
 }
+
+bool ProjectMetadata::IsFileDamaged() const { return m_impl->damaged; }
 
 std::optional<std::string> ProjectMetadata::GetDescription() const { return m_impl->description.value; }
 std::optional<std::string> ProjectMetadata::GetUser() const { return m_impl->user.value; }

@@ -2,9 +2,10 @@
 // ProjectMetadata: the small XML file "vyk.project" beside the project
 // settings file, shared by the suite's programs. It is read into optional
 // values, changed by its owner, and written back with only what was changed,
-// keeping everything else in the file (unknown elements too). A file that
-// cannot be parsed, or nests elements more than 64 deep, reads as no values
-// and is never overwritten. Texts are UTF-8.
+// keeping everything else in the file (unknown elements too), replaced whole.
+// A file that cannot be parsed, has no version or nests elements more than 64
+// deep reads as no values; a save keeps it aside (renamed, named in one line
+// of the program's messages) and writes a new file. Texts are UTF-8.
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +22,11 @@ public:
     ProjectMetadata(const ProjectMetadata&) = delete;
     ProjectMetadata& operator=(const ProjectMetadata&) = delete;
 
-    // True when the file was written.
+    // True when the file existed but did not read as metadata at construction.
+    bool IsFileDamaged() const;
+
+    // True when the file was written; false, the file as it was, when it
+    // could not be read, moved aside or replaced.
     bool Save();
 
     std::optional<std::string> GetDescription() const;

@@ -3,6 +3,7 @@
 #include "cad/zkf_file_types/zkf_file_types.h"
 #include "core/file_functions.h"
 #include "core/file_version.h"
+#include "core/program_messages.h"
 #include "core/text_file.h"
 #include "core/unicode.h"
 #include "core/vlog.h"
@@ -153,6 +154,20 @@ bool ResolveCrsText(const CString& projectFolder, const ConsoleGlobalSettings& s
     return true;
 }
 
+void MergeMetadata(const ProjectMetadata& metadata, ConsoleGlobalSettings& settings, CString& crsText)
+{
+    if (const auto user = metadata.GetUser())
+        settings.m_strUserName = Utf8ToAnsi(*user);
+    if (const auto surveyType = metadata.GetSurveyType())
+        SetFixedText(settings.m_szSurveyType, *surveyType, "survey type");
+    if (const auto description = metadata.GetDescription())
+        SetFixedText(settings.m_szDescription, *description, "description");
+    if (const auto crs = metadata.GetCrsWkt())
+        crsText = Utf8ToAnsi(*crs);
+    if (const auto jobNumber = metadata.GetJobNumber())
+        settings.m_strJobNumber = Utf8ToAnsi(*jobNumber);
+}
+
 void CreateMetadata(const std::u16string& metadataPath, const ConsoleGlobalSettings& settings,
                     const CString& crsText)
 {
@@ -167,7 +182,8 @@ void CreateMetadata(const std::u16string& metadataPath, const ConsoleGlobalSetti
     application.Format("%s %s", version.GetProductName().GetString(), version.GetProductVersion().GetString());
     metadata.SetLastOpenedApp(AnsiToUtf8(application));
     if (!metadata.Save())
-        VLog::Write(0, VLog::Warning, "The project metadata file could not be written.");
+        Vyk::AddProgramMessage("[E] The project metadata file " + Vyk::to_system_path(metadataPath).string() +
+                               " could not be saved.");
 }
 
 } // namespace
@@ -320,19 +336,14 @@ void CProjectSettings::MergeOrCreateMetadata(const CString& path, ConsoleGlobalS
     const std::u16string metadataPath = WidePath(GetFolderFromPath(path, FALSE) + ProjectMetadata::FileName);
     if (Vyk::file_exists(Vyk::to_system_path(metadataPath)))
     {
-        // A file that cannot be parsed replaces nothing and is left alone.
+        // A file that cannot be parsed replaces nothing and is made anew
+        // below: the save keeps the damaged one aside and says so.
         const ProjectMetadata metadata(metadataPath);
-        if (const auto user = metadata.GetUser())
-            settings.m_strUserName = Utf8ToAnsi(*user);
-        if (const auto surveyType = metadata.GetSurveyType())
-            SetFixedText(settings.m_szSurveyType, *surveyType, "survey type");
-        if (const auto description = metadata.GetDescription())
-            SetFixedText(settings.m_szDescription, *description, "description");
-        if (const auto crs = metadata.GetCrsWkt())
-            crsText = Utf8ToAnsi(*crs);
-        if (const auto jobNumber = metadata.GetJobNumber())
-            settings.m_strJobNumber = Utf8ToAnsi(*jobNumber);
-        return;
+        if (!metadata.IsFileDamaged())
+        {
+            MergeMetadata(metadata, settings, crsText);
+            return;
+        }
     }
     if (m_nMode != 0)
         return;

@@ -388,18 +388,26 @@ bool CXMLSettings::Create()
 
 void CXMLSettings::Close() { m_document.reset(); }
 
+namespace {
+
+// What was saved is what loads: a text of white space only stays (the
+// indentation between elements still goes), and a CR LF in a text stays CR LF.
+constexpr unsigned kSettingsParseOptions = (pugi::parse_default | pugi::parse_ws_pcdata_single) & ~pugi::parse_eol;
+
+} // namespace
+
 bool CXMLSettings::Load(const CString& path)
 {
     if (!m_document) Create();
     const std::string file = win::ToSystemPath(path.View());
-    return m_document->load_file(file.c_str(), pugi::parse_default, pugi::encoding_auto);
+    return m_document->load_file(file.c_str(), kSettingsParseOptions, pugi::encoding_auto);
 }
 
 bool CXMLSettings::LoadXml(const CString& xml)
 {
     if (!m_document) Create();
     const std::string text = AnsiToUtf8(xml);
-    return m_document->load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    return m_document->load_buffer(text.data(), text.size(), kSettingsParseOptions, pugi::encoding_utf8);
 }
 
 bool CXMLSettings::GetXml(CString& xml)

@@ -8,6 +8,8 @@
 #include "controller/main_window_sink.h"
 #include "controller/tallyvane_app.h"
 #include "core/crash_handler.h"
+#include "core/program_messages.h"
+#include "platform/win/codepage.h"
 #include "core/vlog.h"
 #include "controller/controller_settings.h"
 #include "controller/windows/dia_dm.h"
@@ -591,6 +593,18 @@ int main(int argc, char** argv)
     };
 
     SetControllerMessageListener(d::PrintLogLine);
+    // The libraries' lines (a file kept aside, a save that failed) join the program's.
+    Vyk::SetProgramMessageReceiver(
+        [](const std::string& line) { GetControllerState()->AddMessage(win::Utf8ToAnsi(line).c_str()); });
+    // Undone after the application, whose document saves its set when it goes.
+    struct MessageOutputs {
+        ~MessageOutputs()
+        {
+            Vyk::SetProgramMessageReceiver({});
+            SetControllerMessageListener(nullptr);
+            std::fflush(stdout);
+        }
+    } messageOutputs;
     if (!headless)
         return d::RunWindowed(argc, argv, endSignalWait);
     SetControllerWindowSink(std::make_shared<d::QueueWindowSink>());
@@ -658,7 +672,5 @@ int main(int argc, char** argv)
     }
     SetControllerWindowSink(nullptr);
     endSignalWait();
-    SetControllerMessageListener(nullptr);
-    std::fflush(stdout);
     return 0;
 }

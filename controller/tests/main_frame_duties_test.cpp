@@ -145,4 +145,26 @@ TEST_F(MainFrameDutiesTest, CloseWritesTheActiveSetFileAndRemovesTheSessionFile)
     EXPECT_STREQ(lastActive, "Survey");
 }
 
+// An active-set file that cannot be written is said once in the messages,
+// naming the file with its whole path.
+TEST_F(MainFrameDutiesTest, AnActiveSetFileThatCannotBeWrittenIsSaidOnce)
+{
+    const CString sets = m_document->GetDisplaySetsFolder();
+    dm::CSet set("Survey", "", true);
+    ASSERT_TRUE(set.Save(sets + "\\", true));
+    ASSERT_TRUE(m_document->SelectDisplaySet("Survey"));
+    CString file = sets + "\\Active Project Display Remote.xml";
+    file.Replace('\\', '/');
+    // Where the file belongs stands a folder: no save replaces it, as root neither.
+    std::filesystem::create_directories(file.GetString());
+    State().ClearMessages();
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir);
+    EXPECT_TRUE(m_frame->OnClose());
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(tallyvane_testing::CountMessagesEndingWith(std::string("[E] The active-set file ") + file.GetString() +
+                                                         " could not be saved."),
+              1);
+}
+
 } // namespace main_frame_duties_test

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <cstring>
 #include <thread>
 
@@ -400,6 +401,49 @@ TEST_F(TallyvaneDocTest, LostConnectionClosesTheSetAndRemembersIt)
     m_document->OnConnectionLost();
     EXPECT_STREQ(m_document->GetActiveSetName(), "");
     EXPECT_STREQ(m_document->GetStartupSet(), "Survey");
+}
+
+// A set that cannot be saved (the disk is full) is said once, naming its
+// file, on each way a set is saved: switching sets, losing the link and
+// ending the program. The file keeps what it held.
+TEST_F(TallyvaneDocTest, ASetThatCannotBeSavedIsSaidOnceNamingItsFile)
+{
+    StoreSet("Survey");
+    StoreSet("Harbour Watch");
+    CString sets = m_document->GetDisplaySetsFolder();
+    sets.Replace('\\', '/');
+    const auto fileOf = [&](const char* name) {
+        return std::string(sets.GetString()) + "/" + name + "/Settings.Displays." + name + ".xml";
+    };
+    const auto lineOf = [&](const char* name) { return "[E] The display set file " + fileOf(name) + " could not be saved."; };
+    const auto bytesOf = [&](const char* name) {
+        std::ifstream in(fileOf(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string survey = bytesOf("Survey");
+    const std::string harbour = bytesOf("Harbour Watch");
+    ASSERT_TRUE(m_document->SelectDisplaySet("Survey"));
+    State().ClearMessages();
+    {
+        tallyvane_testing::FullDisk full;
+        ASSERT_TRUE(m_document->SelectDisplaySet("Harbour Watch"));
+    }
+    EXPECT_EQ(tallyvane_testing::CountMessagesEndingWith(lineOf("Survey")), 1);
+    {
+        tallyvane_testing::FullDisk full;
+        m_document->OnConnectionLost();
+    }
+    EXPECT_STREQ(m_document->GetActiveSetName(), "");
+    EXPECT_EQ(tallyvane_testing::CountMessagesEndingWith(lineOf("Harbour Watch")), 1);
+    ASSERT_TRUE(m_document->SelectDisplaySet("Survey"));
+    {
+        tallyvane_testing::FullDisk full;
+        m_document.reset();
+    }
+    EXPECT_EQ(tallyvane_testing::CountMessagesEndingWith(lineOf("Survey")), 2);
+    EXPECT_EQ(State().GetMessages().size(), 3u);
+    EXPECT_EQ(bytesOf("Survey"), survey);
+    EXPECT_EQ(bytesOf("Harbour Watch"), harbour);
 }
 
 // The display manager's window goes before the set is saved and closed; the

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -329,6 +330,31 @@ TEST_F(TallyvaneProgramTest, StandardInputCommandsFollowTheirRules)
     UINT port = 0;
     CVYKRegistry("Tallyvane", 2, 1).ReadUInt("Command Port Number", port);
     EXPECT_EQ(port, 9u);
+}
+
+// A damaged project metadata file is said once on standard output, naming
+// the file and where it was kept, and a new one takes its place.
+TEST_F(TallyvaneProgramTest, ADamagedMetadataFileIsKeptAsideAndSaidOnce)
+{
+    const std::filesystem::path metadata = m_project / "vyk.project";
+    std::ofstream(metadata, std::ios::binary) << "<version>300</version><user>half";
+    Program program(m_dir, "metadata", Environment(m_namespace));
+    ASSERT_TRUE(WaitForInstance(60s));
+    program.Send("quit");
+    EXPECT_EQ(program.WaitForExit(60s), 0) << program.Out() << program.Err();
+    std::istringstream out(program.Out());
+    int lines = 0;
+    for (std::string line; std::getline(out, line);)
+        if (line.find("[E] The project metadata file ") != std::string::npos) {
+            ++lines;
+            EXPECT_NE(line.find(metadata.string() + " could not be read; it was kept as " + metadata.string() +
+                                ".damaged-"),
+                      std::string::npos)
+                << line;
+        }
+    EXPECT_EQ(lines, 1) << program.Out();
+    std::ifstream in(metadata, std::ios::binary);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {}).find("<version>300</version>"), std::string::npos);
 }
 
 // A 64 MiB line is no command: it is dropped with one message, without

@@ -15,6 +15,8 @@
 #include "settings/vyk_registry.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -58,6 +60,40 @@ public:
     std::vector<sBox> boxes;
     std::vector<sBox> messages;
 };
+
+// A full disk for this process while it lives: no file it writes grows past
+// a few bytes (a file-size limit, which binds root too).
+class FullDisk
+{
+public:
+    FullDisk()
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit full{16, m_previous.rlim_max};
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    }
+    ~FullDisk()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        ::signal(SIGXFSZ, m_previousHandler);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit m_previous{};
+    sighandler_t m_previousHandler = SIG_DFL;
+};
+
+// The lines of the program's messages that end with the text.
+inline int CountMessagesEndingWith(const std::string& text)
+{
+    int count = 0;
+    for (const CString& line : GetControllerState()->GetMessages())
+        count += line.Str().ends_with(text);
+    return count;
+}
 
 // A temporary folder with a registry file, an IPC namespace and a project
 // "Harbour" named by the registry as the current one.

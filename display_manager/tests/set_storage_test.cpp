@@ -2,10 +2,12 @@
 #include "display_manager/set_storage.h"
 #include "display_manager/tests/dm_test_support.h"
 #include "core/file_functions.h"
+#include "core/program_messages.h"
 #include "projdb/definition_records.h"
 #include "settings/vyk_settings.h"
 
 #include <cstring>
+#include <vector>
 #include <sys/stat.h>
 
 namespace
@@ -304,6 +306,39 @@ TEST_F(StartupSetTest, FirstStartCreatesTheProjectSet)
     sDisplayManagerOptions again;
     Restore(again);
     EXPECT_EQ(m_active.GetDescription(), "kept");
+}
+
+// A project set whose file does not load (damaged, cut short, empty) is
+// kept aside, and named in one line, before a default set takes its place.
+TEST_F(StartupSetTest, ADamagedProjectSetIsKeptAsideBeforeTheDefaultTakesItsPlace)
+{
+    MakeSet("Harbour", "Harbour");
+    const std::string file = SetFile("Harbour", "Settings.Displays.Harbour.xml");
+    const std::string whole = ReadFile(file.c_str());
+    const std::string texts[] = {"", whole.substr(0, whole.size() / 2), "<settings><Displays>"};
+    std::vector<std::string> lines;
+    Vyk::SetProgramMessageReceiver([&](const std::string& line) { lines.push_back(line); });
+    for (const std::string& text : texts) {
+        lines.clear();
+        WriteFile(file.c_str(), text);
+        sDisplayManagerOptions options;
+        Restore(options);
+        EXPECT_EQ(m_active.GetName(), "Harbour");
+        EXPECT_EQ(m_active.GetDescription().Left(8), "Created ");
+        std::vector<std::filesystem::path> asides;
+        for (const auto& entry : std::filesystem::directory_iterator(Sys("Settings/Display/Harbour")))
+            if (entry.path().filename().string().starts_with("Settings.Displays.Harbour.xml.damaged-"))
+                asides.push_back(entry.path());
+        ASSERT_EQ(asides.size(), 1u) << text;
+        std::ifstream in(asides[0], std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+        ASSERT_EQ(lines.size(), 1u) << text;
+        EXPECT_EQ(lines[0], "[E] The display set file " + Sys(file.c_str()).string() + " could not be loaded; it was kept as " +
+                                asides[0].string() + " and a default set takes its place.");
+        std::filesystem::remove(asides[0]);
+        std::filesystem::remove(Sys("Settings/Display/Active Project Display Remote.xml"));
+    }
+    Vyk::SetProgramMessageReceiver({});
 }
 
 TEST_F(StartupSetTest, TheDisplayIsNamedAfterTheObjectDefinition)

@@ -6,6 +6,8 @@
 #include "frame/qt_start.h"
 #include "frame/running_screenshots.h"
 #include "core/crash_handler.h"
+#include "core/program_messages.h"
+#include "platform/win/codepage.h"
 #include "core/vlog.h"
 #include "geo2/catalogue/program_services.h"
 #include "geodesy_legacy/project_crs_reader.h"
@@ -141,6 +143,8 @@ int main(int argc, char** argv)
     // A project database's CRS comes from its geodetic setup.
     RegisterProjectCrsReader();
     SetServerMessageListener(PrintLogLine);
+    // The libraries' lines (a file kept aside, a save that failed) join the program's.
+    Vyk::SetProgramMessageReceiver([](const std::string& line) { AddServerMessage(win::Utf8ToAnsi(line).c_str()); });
     SetServerWindowSink(std::make_shared<ProgramWindowSink>());
 
     // SIGTERM and SIGINT close the program like its window: every thread
@@ -257,6 +261,7 @@ int main(int argc, char** argv)
     frame.reset();
     application.reset();
     registry.reset();
+    Vyk::SetProgramMessageReceiver({});
     SetServerMessageListener(nullptr);
     std::fflush(stdout);
     return exitCode;

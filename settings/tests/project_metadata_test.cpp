@@ -1,9 +1,13 @@
 #include "settings/project_metadata.h"
 
+#include "core/program_messages.h"
 #include "core/unicode.h"
 #include "core/vyk_time.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/property_tree/ptree.hpp>
@@ -118,7 +122,20 @@ TEST_F(ProjectMetadataTest, UnknownElementsSurviveASave)
     EXPECT_EQ(Element("user"), "new");
 }
 
-TEST_F(ProjectMetadataTest, FilesThatCannotBeReadAreNeverOverwritten)
+// Files of the folder, by name, but the metadata file itself.
+std::vector<std::string> FilesBesideMetadata(const stdfs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : stdfs::directory_iterator(folder))
+        if (entry.path().filename() != ProjectMetadata::FileName)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A file that does not read is kept aside under a name that says so, named
+// in one line, and a new file takes its place: it no longer blocks every
+// later save.
+TEST_F(ProjectMetadataTest, DamagedFilesAreKeptAsideAndANewOneIsWritten)
 {
     std::string deep = "<version>300</version>";
     for (int i = 0; i < 10000; ++i)
@@ -129,19 +146,64 @@ TEST_F(ProjectMetadataTest, FilesThatCannotBeReadAreNeverOverwritten)
         "<user>no version</user>",
         "<version>300</version><user>unclosed",
         "<version>three hundred</version>",
+        "",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>300</version>\n<us",
         deep,  // would overflow the stack of the recursive XML reader
     };
+    std::vector<std::string> lines;
+    Vyk::SetProgramMessageReceiver([&](const std::string& line) { lines.push_back(line); });
     for (const auto& text : texts)
     {
+        lines.clear();
         WriteFile(text);
         {
             ProjectMetadata metadata(Path());
             EXPECT_FALSE(metadata.GetUser()) << text;
             metadata.SetUser("someone");
-            EXPECT_FALSE(metadata.Save()) << text;
-        }  // the destructor tries again and fails again
-        EXPECT_EQ(ReadFile(), text);
+            EXPECT_TRUE(metadata.Save()) << text;
+        }
+        EXPECT_EQ(Element("user"), "someone") << text;
+        EXPECT_EQ(Element("version"), "300") << text;
+        const auto others = FilesBesideMetadata(m_dir);
+        ASSERT_EQ(others.size(), 1u) << text;
+        const stdfs::path aside = m_dir / others[0];
+        EXPECT_EQ(others[0].rfind("vyk.project.damaged-", 0), 0u) << others[0];
+        std::ifstream in(aside, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+        ASSERT_EQ(lines.size(), 1u) << text;
+        EXPECT_EQ(lines[0], "[E] The project metadata file " + m_file.string() + " could not be read; it was kept as " +
+                                aside.string() + " and a new one is written.");
+        stdfs::remove(aside);
     }
+    Vyk::SetProgramMessageReceiver({});
+}
+
+// A full disk, as a file-size limit: the save fails and the old file stays whole.
+TEST_F(ProjectMetadataTest, ASaveOnAFullDiskLeavesTheOldFile)
+{
+    {
+        ProjectMetadata metadata(Path());
+        metadata.SetUser("surveyor");
+        metadata.SetJobNumber("J-7");
+        ASSERT_TRUE(metadata.Save());
+    }
+    const std::string old = ReadFile();
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(old.size() + 10), static_cast<rlim_t>(old.size() + 10)};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(2);
+        ProjectMetadata metadata(Path());
+        metadata.SetDescription(std::string(4096, 'd'));
+        ::_exit(metadata.Save() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save answered true, or " << status;
+    EXPECT_EQ(ReadFile(), old);
+    EXPECT_EQ(FilesBesideMetadata(m_dir), std::vector<std::string>{});
 }
 
 // The depth check counts as the reader does: comments, CDATA and empty

@@ -1,5 +1,7 @@
 #include "settings/project_settings.h"
 
+#include "core/program_messages.h"
+
 #include "core/fs_paths.h"
 #include "core/unicode.h"
 #include "core/vlog_listen.h"
@@ -298,15 +300,31 @@ TEST_F(ProjectSettingsTest, LongMetadataTextsAreCutToTheirFields)
     EXPECT_EQ(std::string(settings.m_szDescription), std::string(2047, 'd'));
 }
 
-TEST_F(ProjectSettingsTest, UnparsableMetadataIsNeitherUsedNorRecreated)
+// A metadata file that does not parse is not used; it is kept aside, named
+// in one line, and made anew from the settings, so the project's user,
+// description, CRS text and job number are written again.
+TEST_F(ProjectSettingsTest, UnparsableMetadataIsKeptAsideAndMadeAnew)
 {
     WriteVkn(m_settings);
     const std::string damaged = "<version>300</version><user>bob";
     WriteText("vyk.project", damaged);
+    std::vector<std::string> lines;
+    Vyk::SetProgramMessageReceiver([&](const std::string& line) { lines.push_back(line); });
     CProjectSettings project(FALSE, 0);
     ASSERT_EQ(project.LoadSettingsFile(m_vkn), 1);
+    Vyk::SetProgramMessageReceiver({});
     EXPECT_STREQ(project.GetSettings().m_strUserName, "alice");
-    EXPECT_EQ(ReadText("vyk.project"), damaged);
+    EXPECT_EQ(ProjectMetadata(Utf8ToUtf16(ProjectPath("vyk.project").string())).GetUser(), "alice");
+    std::vector<std::filesystem::path> asides;
+    for (const auto& entry : std::filesystem::directory_iterator(ProjectPath("vyk.project").parent_path()))
+        if (entry.path().filename().string().starts_with("vyk.project.damaged-"))
+            asides.push_back(entry.path());
+    ASSERT_EQ(asides.size(), 1u);
+    std::ifstream in(asides[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "[E] The project metadata file " + ProjectPath("vyk.project").string() +
+                            " could not be read; it was kept as " + asides[0].string() + " and a new one is written.");
 }
 
 TEST_F(ProjectSettingsTest, OlderFileLoads)

@@ -341,6 +341,40 @@ TEST_F(XmlSettingsTest, LoadsUtf16AndAnsiText)
     EXPECT_FALSE(s.Save(PathOf("no/such/folder/x.xml")));
 }
 
+// What was saved is what loads, through every way of saving; the
+// indentation of a formatted file stays out of the texts, so saving what
+// was loaded gives the same file.
+TEST_F(XmlSettingsTest, TextsLoadAsSaved)
+{
+    const char* const texts[] = {"\t", " ", "line 1\r\nline 2", "\r", "\r\n\r\n", "  padded \t", ""};
+    struct Way {
+        const char* name;
+        bool (*save)(CXMLSettings&, const CString&);
+    };
+    const Way ways[] = {
+        {"Save", [](CXMLSettings& s, const CString& path) { return s.Save(path); }},
+        {"SaveFormatted", [](CXMLSettings& s, const CString& path) { return s.SaveFormatted(path); }},
+        {"SaveFormatted UTF-16", [](CXMLSettings& s, const CString& path) { return s.SaveFormatted(path, true); }},
+    };
+    for (const Way& way : ways) {
+        CXMLSettings saved;
+        for (std::size_t i = 0; i < std::size(texts); ++i)
+            ASSERT_TRUE(saved.WriteText("S/T", CString("v") + std::to_string(i).c_str(), texts[i]));
+        ASSERT_TRUE(saved.WriteText("S", "after", "x"));
+        ASSERT_TRUE(way.save(saved, PathOf("texts.xml"))) << way.name;
+        const std::string first = FileText("texts.xml");
+        CXMLSettings loaded;
+        ASSERT_TRUE(loaded.Load(PathOf("texts.xml"))) << way.name;
+        for (std::size_t i = 0; i < std::size(texts); ++i) {
+            CString text("unread");
+            EXPECT_TRUE(loaded.ReadText("S/T", CString("v") + std::to_string(i).c_str(), text));
+            EXPECT_EQ(std::string(text.GetString()), texts[i]) << way.name << ", text " << i;
+        }
+        ASSERT_TRUE(way.save(loaded, PathOf("texts.xml")));
+        EXPECT_EQ(FileText("texts.xml"), first) << way.name;
+    }
+}
+
 // A hand-edited file holding a Latin-1 byte (no UTF-8) reads its malformed
 // texts as empty, through every reader, instead of ending the program.
 TEST_F(XmlSettingsTest, MalformedUtf8ReadsAsEmptyText)
