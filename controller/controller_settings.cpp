@@ -1,7 +1,9 @@
 #include "controller/controller_settings.h"
 
 #include "core/file_version.h"
+#include "core/network_address.h"
 #include "core/sys_info.h"
+#include "settings/checked_setting.h"
 #include "settings/vyk_registry.h"
 
 #include <algorithm>
@@ -37,13 +39,16 @@ void LoadControllerSettings(CControllerState& state)
     namespace d = controller_settings_detail;
     CVYKRegistry registry(kControllerApplicationName, kControllerRegistryProduct, kControllerRegistryComponent);
 
-    CString address;
-    registry.ReadCStringDefault("IP Number", address, "");
+    const auto say = [&state](const CString& line) { state.AddMessage(line); };
+    // Empty stands for no server yet.
+    const CString address = ReadCheckedText(
+        registry, "IP Number", "",
+        [](const CString& text) { return text.IsEmpty() || IsValidIPv4Address(text.GetString()); },
+        "a dotted IPv4 address", "no address", say);
     state.SetText(CControllerState::TextServerAddress, address);
     state.SetText(CControllerState::TextServerName, address);
-    UINT port = 2010;
-    registry.ReadUIntDefault("Command Port Number", port, 2010);
-    state.m_commandPort = port;
+    // The send link connects to the port after the command port.
+    state.m_commandPort = ReadCheckedInt(registry, "Command Port Number", 2010, 1, 65534, say);
     d::LoadInt(registry, "EnableRemoteControl", state.m_enableRemoteControl, 0);
     d::LoadInt(registry, "EnableTimeSync", state.m_enableTimeSync, 0);
     d::LoadInt(registry, "Timeout Connect", state.m_timeoutConnect, 30);

@@ -6,7 +6,9 @@
 #include "link/message_log_file.h"
 #include "core/os_info.h"
 #include "core/process_helpers.h"
+#include "core/unicode.h"
 #include "core/vlog.h"
+#include "platform/registry/registry.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -133,7 +135,10 @@ bool CMainFrameDuties::OnClose()
     std::error_code error;
     std::filesystem::remove("Session.vyk", error);
     const bool stopped = m_app == nullptr || m_app->StopWorker();
-    if (!SaveSettings())
-        VLog::Print(VLog::Error, "The controller's settings could not all be saved");
+    if (!SaveSettings()) {
+        const CString registry = Utf8ToAnsi(Vyk::registry::StoreFilePath());
+        m_document.GetState().AddMessage("[E] The controller's settings could not all be saved to the registry file \"" +
+                                         registry + "\"");
+    }
     return stopped;
 }

@@ -192,8 +192,19 @@ void RxDecoder::SetDisplaySettings(const std::uint8_t* payload, std::size_t size
             state.m_lineTransformation.SetHelper(nullptr);
         }
         state.m_session.SetLineTransformation(&state.m_lineTransformation);
-        report = problem.IsEmpty() ? "[I] Geodetic set-up: " + DescribeGeodeticSetup(state.m_systemDefinition)
-                                   : "[E] Unable to initialize geodetic transformations: " + problem;
+        const CString described = DescribeGeodeticSetup(state.m_systemDefinition);
+        // With its ellipsoid, the only problem is a shift grid that cannot be
+        // used: the transformer then runs the Helmert step of the shift's
+        // parameters on purpose, which positions follow.
+        const bool helmert = !problem.IsEmpty() && state.m_datumTrafo.GetState() != 0 &&
+                             HasSurveyEllipsoid(state.m_systemDefinition);
+        if (problem.IsEmpty())
+            report = "[I] Geodetic set-up: " + described;
+        else if (helmert)
+            report = "[W] Geodetic set-up: " + described + "; " + problem +
+                     ": positions use the Helmert transformation of the shift's parameters instead";
+        else
+            report = "[E] Unable to initialize geodetic transformations: " + problem;
     }
     if (report != m_setupReport) {
         m_setupReport = report;

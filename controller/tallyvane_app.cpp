@@ -61,7 +61,7 @@ CTallyvaneApp::eStart CTallyvaneApp::InitInstance(bool watchProject, const Frame
     {
         CProjectSettings project(FALSE, 0);
         if (project.LoadSettingsFile() == 0) {
-            ControllerMessageBox(LoadStringResource(2205), kNoticeIconError);
+            ControllerMessageBox(LoadStringResource(2205) + "\n" + project.DescribeLoadFailure(), kNoticeIconError);
             ReleaseInstanceLock();
             return StartNoProject;
         }

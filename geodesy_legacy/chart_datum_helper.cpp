@@ -2,6 +2,8 @@
 
 #include "geodesy_legacy/datum_trafo.h"
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -44,8 +46,16 @@ SectionPoint ChartDatumTransformationHelper::Transform(const SectionPoint& point
     std::lock_guard lock(m_trafo->GetMutex());
     if (m_trafo->GetState() == 0)
         return result;
+    constexpr double kRefused = std::numeric_limits<double>::quiet_NaN();
+    result = {kRefused, kRefused, kRefused, point.kp};
+    // The transformer would fold a latitude beyond the pole back into range.
+    if (!(std::fabs(point.y) <= 90.0))
+        return result;
     double position[3] = {point.y, point.x, point.z};
     m_trafo->Convert(position, 0, 1, -2, 0, false);
+    // A refusal leaves the input in place, which is no grid position.
+    if (m_trafo->LastConvertRefused())
+        return result;
     result.x = position[0];
     result.y = position[1];
     result.z = position[2];

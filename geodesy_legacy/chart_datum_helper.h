@@ -23,6 +23,8 @@ public:
     double GridConvergence(const SectionPoint& point) const override;
     // A WGS 84 position given as (longitude x, latitude y, height z) in
     // degrees to the grid (x easting, y northing, z height) of system 0.
+    // A latitude beyond 90 degrees, or a position the transformer refuses,
+    // gives NaN coordinates.
     SectionPoint Transform(const SectionPoint& point) const override;
 
 private:

@@ -8,11 +8,13 @@
 #include "server/server_document.h"
 #include "server/server_messages.h"
 #include "server/server_state.h"
+#include "settings/checked_setting.h"
 #include "settings/settings_provider.h"
 #include "settings/vyk_registry.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace server_settings_detail {
 
@@ -32,6 +34,15 @@ int ReadInt(ISettingsProvider& provider, const char* name, int fallback)
 
 // The longest interval the output settings accept (seconds).
 constexpr double kMaxUpdateRate = 10.0;
+// The receive listener takes the port after the command port.
+constexpr int kLeastCommandPort = 1;
+constexpr int kMostCommandPort = 65534;
+// Far above the systems of any survey setup and the result buffers the
+// catalogue knows; a larger count is a damaged value, whose loop of reads
+// would keep the start from ever reaching the listening socket.
+constexpr int kMostListedEntries = 1024;
+
+void Say(const CString& line) { AddServerMessage(line); }
 
 // An interval the worker can keep: finite, from 0 (every pass) to the
 // longest; any other is refused with one line naming it, and the default used.
@@ -64,7 +75,8 @@ void LoadSocketSettings(ISettingsProvider& provider, CBrimlodeDoc& doc)
     using namespace server_settings_detail;
     std::lock_guard guard(doc.socketLock);
     sSocketSettings& socket = doc.socketSettings;
-    socket.commandPort = ReadInt(provider, "Command Port Number", 2010);
+    socket.commandPort =
+        ReadCheckedInt(provider, "Command Port Number", 2010, kLeastCommandPort, kMostCommandPort, Say);
     bool showHostNames = true;
     provider.ReadBoolDefault("Show Host Names", showHostNames, true);
     socket.showHostNames = showHostNames;
@@ -105,7 +117,9 @@ void LoadOutputSettings(ISettingsProvider& provider, CBrimlodeDoc& doc, int regi
     output.broadcastSteeredOnly = ReadInt(provider, "Broadcast Steered Only", 0);
     output.allowTimeSync = ReadInt(provider, "AllowTimeSync", 0);
 
-    const int systemCount = ReadInt(provider, "Selected System Count", -1);
+    // Any negative count stands for every system.
+    const int systemCount =
+        ReadCheckedInt(provider, "Selected System Count", -1, std::numeric_limits<int>::min(), kMostListedEntries, Say);
     output.selectedSystems.clear();
     if (systemCount < 0) {
         doc.allSystems = 1;
@@ -120,16 +134,14 @@ void LoadOutputSettings(ISettingsProvider& provider, CBrimlodeDoc& doc, int regi
     }
 
     output.disabledResultBuffers.clear();
-    int bufferCount = 0;
-    if (provider.ReadIntDefault("Disabled Result Buffers", bufferCount, 0) != 0) {
-        for (int i = 0; i < bufferCount; ++i) {
-            CString name;
-            name.Format("Result Buffer %d", i);
-            CString buffer;
-            provider.ReadCStringDefault(name, buffer, "");
-            if (!buffer.IsEmpty())
-                output.disabledResultBuffers.push_back(buffer);
-        }
+    const int bufferCount = ReadCheckedInt(provider, "Disabled Result Buffers", 0, 0, kMostListedEntries, Say);
+    for (int i = 0; i < bufferCount; ++i) {
+        CString name;
+        name.Format("Result Buffer %d", i);
+        CString buffer;
+        provider.ReadCStringDefault(name, buffer, "");
+        if (!buffer.IsEmpty())
+            output.disabledResultBuffers.push_back(buffer);
     }
 }
 

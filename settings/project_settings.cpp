@@ -188,6 +188,17 @@ void CreateMetadata(const std::u16string& metadataPath, const ConsoleGlobalSetti
 
 } // namespace
 
+CString CProjectSettings::DescribeLoadFailure() const
+{
+    const CString registry = Utf8ToAnsi(Vyk::registry::StoreFilePath());
+    if (Vyk::registry::CurrentStoreAccess() == Vyk::registry::StoreAccess::Unreadable)
+        return "The registry file \"" + registry + "\" could not be read: it is damaged or out of reach";
+    const CString path = GetSettingsFilePath();
+    if (path.IsEmpty())
+        return "The registry file \"" + registry + "\" names no project settings file";
+    return "The project settings file \"" + path + "\" could not be read";
+}
+
 CProjectSettings::CProjectSettings(BOOL watch, int mode)
     : m_nMode(mode), m_settings(std::make_unique<ConsoleGlobalSettings>())
 {

@@ -72,6 +72,10 @@ public:
     int GetMode() const { return m_nMode; }
     ConsoleGlobalSettings GetSettings() const;
     sLoadError GetLastLoadError() const;
+    // One line naming the file behind a failed load: the registry file when
+    // it cannot be read (it names the settings file) or names none, else the
+    // settings file. Never fails.
+    CString DescribeLoadFailure() const;
     bool IsWatching() const { return m_watcher.joinable(); }
 
     // "<description> (<pattern>)|<pattern>|", plus "All Files (*.*)|*.*|" where the table says so.

@@ -113,3 +113,8 @@ int ISettingsProvider::ReadByteDefault(const CString& name, BYTE& value, BYTE fa
 {
     return ReadOr(fallback, value, [&] { return ReadByte(name, value); });
 }
+
+int ISettingsProvider::GetValueType(const CString&, DWORD&, DWORD&)
+{
+    return 0;
+}

@@ -74,6 +74,9 @@ public:
     virtual int ReadBinary(const CString& name, void* data, int length) = 0;
     // The size of a stored binary value; 0 when there is none.
     virtual int GetBinarySize(const CString& name, DWORD& size) = 0;
+    // The stored kind (REG_SZ, REG_DWORD, REG_BINARY) and size of a value;
+    // 0 when there is none or the store keeps no kinds (texts only).
+    virtual int GetValueType(const CString& name, DWORD& type, DWORD& size);
     virtual int ReadCString(const CString& name, CString& value) = 0;
     virtual int ReadDouble(const CString& name, double& value) = 0;
     virtual int ReadFloat(const CString& name, float& value) = 0;

@@ -36,6 +36,9 @@ const ProductEntry* FindProduct(int product)
 constexpr DWORD kWindowPlacementSize = sizeof(WINDOWPLACEMENT);
 constexpr DWORD kDisplaySettingsSize = sizeof(DisplayRegistrySettings);
 constexpr DWORD kDefaultTextSize = 260;
+// Reads of a text whose length keeps changing; each one that fails saw a new
+// length, so this many means a writer rewrites it without pause.
+constexpr int kTextReadAttempts = 64;
 
 // The program's own version: "<ProductVersion>.<FileVersion>", empty without a product version.
 // A file version that only repeats the product version is not joined on:
@@ -255,15 +258,32 @@ int CVYKRegistry::ReadBinary(const CString& name, void* data, int length)
 
 int CVYKRegistry::GetBinarySize(const CString& name, DWORD& size) { return GetValueSize(name, size); }
 
+int CVYKRegistry::GetValueType(const CString& name, DWORD& type, DWORD& size)
+{
+    if (!m_key) return 0;
+    return RegQueryValueEx(m_key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+}
+
 int CVYKRegistry::ReadCString(const CString& name, CString& value)
 {
+    if (!m_key) return 0;
     DWORD size = kDefaultTextSize;
-    if (!m_key || !GetValueSize(name, size)) size = kDefaultTextSize;
-    // One spare zero: a stored text need not end with its own.
-    std::vector<char> buffer(size + 1, '\0');
-    if (!Read(name, buffer.data(), size)) return 0;
-    value = buffer.data();
-    return 1;
+    if (!GetValueSize(name, size)) size = kDefaultTextSize;
+    // Another process may make the text longer between asking its size and
+    // reading it: read again at the size the refused read tells.
+    for (int attempt = 0; attempt < kTextReadAttempts; ++attempt) {
+        // One spare zero: a stored text need not end with its own.
+        std::vector<char> buffer(size + 1, '\0');
+        DWORD got = size;
+        const LSTATUS rc = RegQueryValueEx(m_key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &got);
+        if (rc == ERROR_SUCCESS) {
+            value = buffer.data();
+            return 1;
+        }
+        if (rc != ERROR_MORE_DATA) return 0;
+        size = got;
+    }
+    return 0;
 }
 
 int CVYKRegistry::ReadDouble(const CString& name, double& value) { return Read(name, &value, sizeof value); }

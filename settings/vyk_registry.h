@@ -79,6 +79,7 @@ public:
     int ReadDword(const CString& name, DWORD& value) override;
     int ReadBinary(const CString& name, void* data, int length) override;
     int GetBinarySize(const CString& name, DWORD& size) override;
+    int GetValueType(const CString& name, DWORD& type, DWORD& size) override;
     int ReadCString(const CString& name, CString& value) override;
     int ReadDouble(const CString& name, double& value) override;
     int ReadFloat(const CString& name, float& value) override;

@@ -255,12 +255,20 @@ double CSurveyLineTransformation::GetGridSegmentBearing(double sx, double sy, do
     return VectorBearingDeg(dx, dy);
 }
 
-void CSurveyLineTransformation::TransformPoint(SectionPoint& point) const
+bool CSurveyLineTransformation::TransformPoint(SectionPoint& point) const
 {
+    const auto finite = [](const SectionPoint& p) {
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    };
+    if (!finite(point))
+        return false;
     if (!m_helper || !m_helper->IsValid())
-        return;
+        return true;
     const SectionPoint moved = m_helper->Transform(point);
+    if (!finite(moved))
+        return false;
     point.x = moved.x;
     point.y = moved.y;
     point.z = moved.z;
+    return true;
 }

@@ -20,6 +20,8 @@ public:
     virtual GeodesicResult GeodesicInverse(const SectionPoint& a, const SectionPoint& b) const = 0;
     // Degrees added to a grid bearing at the point to give the true bearing.
     virtual double GridConvergence(const SectionPoint& point) const = 0;
+    // A point the helper refuses (outside its domain, or a conversion that
+    // failed) comes back with non-finite coordinates.
     virtual SectionPoint Transform(const SectionPoint& point) const = 0;
 };
 
@@ -101,8 +103,10 @@ public:
     double GetGridSegmentBearing(double sx, double sy, double ex, double ey) const;
 
     // Replaces x, y and z by the helper's Transform when a helper is set and
-    // valid; leaves the point (and always its KP) unchanged otherwise.
-    void TransformPoint(SectionPoint& point) const;
+    // valid; leaves the point (and always its KP) unchanged otherwise. False,
+    // with the point unchanged, when the point or its result is not finite
+    // (the helper refused it).
+    bool TransformPoint(SectionPoint& point) const;
 
 private:
     const CSection* Selected(const CSurveyLine* line, int selector) const;

@@ -32,16 +32,19 @@ double double_or_zero(const primitive& p, std::uint32_t key)
 }
 
 // The vertices of the first segment of the first ring, when it is a polyline,
-// as straight sections, each vertex moved through the transformation.
-CSurveyLine wgs84_area_line(const area& source, const CSurveyLineTransformation* transformation)
+// as straight sections, each vertex moved through the transformation. Nothing
+// when the transformation refuses a vertex: degrees among grid metres would
+// draw a line to nowhere.
+std::optional<CSurveyLine> wgs84_area_line(const area& source, const CSurveyLineTransformation* transformation)
 {
     CSurveyLine out;
     if (source.edges.empty() || source.edges.front().segments.empty())
         return out;
+    bool refused = false;
     const auto append = [&](double x, double y, double z) {
         SectionPoint p{x, y, z, 0.0};
-        if (transformation)
-            transformation->TransformPoint(p);
+        if (transformation && !transformation->TransformPoint(p))
+            refused = true;
         out.AppendPoint(p.x, p.y, p.z, 0.0, 0.0);
     };
     const geom::primitive& first = source.edges.front().segments.front();
@@ -52,6 +55,8 @@ CSurveyLine wgs84_area_line(const area& source, const CSurveyLineTransformation*
         for (const auto& v : polyline_3d->vertices)
             append(v.x, v.y, v.z);
     }
+    if (refused)
+        return std::nullopt;
     return out;
 }
 
@@ -74,7 +79,13 @@ std::optional<CSurveyLine> sections_of(const primitive& p, const line_group_cont
     if (const auto* cad_area = dynamic_cast<const area*>(&p)) {
         CSurveyLine out;
         if (context.wgs84) {
-            out = wgs84_area_line(*cad_area, context.transformation);
+            auto moved = wgs84_area_line(*cad_area, context.transformation);
+            if (!moved) {
+                VLog::Print(VLog::Warning, "Line file %s: area %s left out, a vertex has no grid position",
+                            context.path.c_str(), p.name().c_str());
+                return std::nullopt;
+            }
+            out = std::move(*moved);
         } else {
             geom::surveyline_visitor v;
             for (const area_edge& ring : cad_area->edges)

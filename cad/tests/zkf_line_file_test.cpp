@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -199,6 +201,44 @@ TEST_F(ZkfLineFile, Wgs84GroupMovesAreaVerticesAndDropsPoints)
     const std::vector<CSurveyLine> plain = cad::read_zkf_line_file(CString(path.c_str()), nullptr);
     ASSERT_EQ(plain.size(), 5u);
     EXPECT_EQ(plain[1].Sections()[0].GetStart().x, 0.0);
+}
+
+// Refuses points with x beyond 50, as a transformer refuses a latitude beyond
+// the pole (non-finite coordinates); adds 1000 to x of the others.
+class refusing_helper : public shift_helper
+{
+public:
+    SectionPoint Transform(const SectionPoint& p) const override
+    {
+        constexpr double refused = std::numeric_limits<double>::quiet_NaN();
+        return p.x > 50.0 ? SectionPoint{refused, refused, refused, p.kp} : shift_helper::Transform(p);
+    }
+};
+
+// An area with a vertex the transformation refuses gives no line: its input
+// degrees used to stand among the others' grid metres.
+TEST_F(ZkfLineFile, Wgs84AreaWithARefusedVertexIsLeftOut)
+{
+    zkf_writer w;
+    w.begin(tag("grup"));
+    w.begin(tag("grup"));
+    w.block(tag("wkte"), "WGS84");
+    area(w, "beyond", 1);
+    w.begin(tag("area"));
+    named(w, "within", 2);
+    w.block(tag("edge"), payload().put_u8(0));
+    polyline(w, {0, 0, 10, 0, 10, 10});
+    w.end();
+    w.end();
+    w.end();
+
+    CSurveyLineTransformation transformation;
+    transformation.SetHelper(std::make_unique<refusing_helper>());
+    const std::vector<CSurveyLine> lines = read("refused.zkf", w.bytes(), &transformation);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].name, "within");
+    ASSERT_EQ(lines[0].GetSectionCount(), 2);
+    EXPECT_EQ(lines[0].Sections()[1].GetEnd().x, 1010.0);
 }
 
 TEST_F(ZkfLineFile, Wgs84AreaNeedsAPolylineFirst)

@@ -195,8 +195,12 @@ void ConvertToGrid(std::istringstream& arguments)
             return;
         }
         const SectionPoint wgs84 = point;
-        state.m_lineTransformation.TransformPoint(point);
-        line.Format("[I] Grid position of %.9f %.9f %.3f: E %.4f N %.4f", wgs84.x, wgs84.y, wgs84.z, point.x, point.y);
+        if (state.m_lineTransformation.TransformPoint(point))
+            line.Format("[I] Grid position of %.9f %.9f %.3f: E %.4f N %.4f", wgs84.x, wgs84.y, wgs84.z, point.x,
+                        point.y);
+        else
+            line.Format("[E] No grid position of %.9g %.9g %.9g: the transformation refused it", wgs84.x, wgs84.y,
+                        wgs84.z);
     }
     state.AddMessage(line);
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace controller_settings_test {
 
 class ControllerSettingsTest : public TempRegistryTest
@@ -48,6 +51,47 @@ TEST_F(ControllerSettingsTest, MaxMessageCountIsClamped)
     ASSERT_TRUE(Registry().WriteInt("MaxMessageCount", 20000));
     LoadControllerSettings(State());
     EXPECT_EQ(State().m_maxMessageCount.load(), 16384);
+}
+
+// Values Tallyvane will not use are refused with one line in its messages
+// naming the key, the value and what is used instead: it used to take them
+// and never connect, without a word.
+TEST_F(ControllerSettingsTest, AddressAndPortItWillNotUseAreRefusedWithOneLine)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CVYKRegistry&)> store;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"IP Number", [](CVYKRegistry& r) { r.WriteCString("IP Number", "not an address"); },
+         "[E] Ignored IP Number \"not an address\": not a dotted IPv4 address, no address is used"},
+        {"IP Number", [](CVYKRegistry& r) { r.WriteCString("IP Number", "999.1.1.1"); },
+         "[E] Ignored IP Number \"999.1.1.1\": not a dotted IPv4 address, no address is used"},
+        {"IP Number", [](CVYKRegistry& r) { r.WriteUInt("IP Number", 16777343); },
+         "[E] Ignored IP Number 16777343: not a dotted IPv4 address, no address is used"},
+        {"Command Port Number", [](CVYKRegistry& r) { r.WriteUInt("Command Port Number", 70000); },
+         "[E] Ignored Command Port Number 70000: not a whole number from 1 to 65534, 2010 is used"},
+        {"Command Port Number", [](CVYKRegistry& r) { r.WriteCString("Command Port Number", "abc"); },
+         "[E] Ignored Command Port Number \"abc\": not a whole number from 1 to 65534, 2010 is used"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        State().ResetToDefaults();
+        {
+            CVYKRegistry registry = Registry();
+            c.store(registry);
+        }
+        LoadControllerSettings(State());
+        const std::vector<CString> messages = State().GetMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].Str().find(c.line), std::string::npos) << messages[0].Str();
+        EXPECT_EQ(State().GetText(CControllerState::TextServerAddress), "");
+        EXPECT_EQ(State().m_commandPort.load(), 2010u);
+        CVYKRegistry registry = Registry();
+        registry.DeleteValue(c.name);
+    }
 }
 
 TEST_F(ControllerSettingsTest, AddressAlsoNamesTheServer)

@@ -495,12 +495,16 @@ TEST_F(RxDecoderTest, GeodeticSetupIsNamedOnceAndARefusedOneByWhatIsMissing)
               1)
         << ::testing::PrintToString(Messages());
 
-    // The grid's absence leaves the Helmert step of the shift, and the error.
-    send(noGrid);
-    EXPECT_EQ(CountLoggedStartingWith("[E] Unable to initialize geodetic transformations: "), 2);
-    EXPECT_EQ(CountLoggedStartingWith("[E] Unable to initialize geodetic transformations: OSTN15"), 1)
+    // The grid's absence leaves the Helmert step of the shift: positions go
+    // on, and a warning says which step they follow; it is no refused set-up.
+    EXPECT_TRUE(send(noGrid));
+    EXPECT_EQ(CountLoggedStartingWith("[E]"), 1) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(CountLoggedStartingWith("[W] Geodetic set-up: survey datum ED50 (International 1924)"), 1)
         << ::testing::PrintToString(Messages());
     EXPECT_NE(Messages().back().find("OSTN15E.BIN and OSTN15N.BIN"), std::string::npos) << Messages().back();
+    EXPECT_NE(Messages().back().find("positions use the Helmert transformation of the shift's parameters instead"),
+              std::string::npos)
+        << Messages().back();
     Vyk::ChartDatum::SetFactory({});
     std::lock_guard lock(State().m_setupMutex);
     State().m_lineTransformation.SetSettings(static_cast<IProjectMeasureModes*>(nullptr));

@@ -4,6 +4,8 @@
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
 
+#include "platform/registry/registry.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,7 +61,9 @@ TEST_F(TallyvaneAppTest, WithoutProjectSettingsNothingIsLeftBehind)
     CTallyvaneApp app([&](CTallyvaneDoc*) { workerRan = true; });
     EXPECT_EQ(app.InitInstance(false), CTallyvaneApp::StartNoProject);
     ASSERT_EQ(m_notices->boxes.size(), 1u);
-    EXPECT_EQ(m_notices->boxes[0].text, "Project settings not found or invalid.\nPlease re-open project with Console.");
+    EXPECT_EQ(m_notices->boxes[0].text, "Project settings not found or invalid.\nPlease re-open project with Console.\n"
+                                        "The registry file \"" +
+                                            Vyk::registry::StoreFilePath() + "\" names no project settings file");
     EXPECT_EQ(m_notices->boxes[0].type, kNoticeIconError);
     EXPECT_EQ(app.GetDocument(), nullptr);
     EXPECT_FALSE(app.IsWorkerRunning());

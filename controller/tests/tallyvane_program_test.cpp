@@ -3,6 +3,7 @@
 #include "controller/tests/tallyvane_test_support.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
+#include "platform/registry/registry.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -233,7 +235,23 @@ TEST_F(TallyvaneProgramTest, WithoutProjectSettingsItSaysSoAndEndsWithCode1)
     CVYKRegistry(0, 0, HKEY_CURRENT_USER).WriteCString(CProjectSettings::SettingsFileValueName, "");
     Program program(m_dir, "noproject", Environment(m_namespace));
     EXPECT_EQ(program.WaitForExit(60s), 1);
-    EXPECT_EQ(program.Err(), "Project settings not found or invalid.\nPlease re-open project with Console.\n");
+    EXPECT_EQ(program.Err(), "Project settings not found or invalid.\nPlease re-open project with Console.\n"
+                             "The registry file \"" + Vyk::registry::StoreFilePath() +
+                                 "\" names no project settings file\n");
+}
+
+// A damaged registry file is named where the user sees the refusal.
+TEST_F(TallyvaneProgramTest, DamagedRegistryFileIsNamed)
+{
+    const std::string registry = Vyk::registry::StoreFilePath();
+    std::filesystem::remove(registry + "-wal");
+    std::filesystem::remove(registry + "-shm");
+    std::ofstream(registry, std::ios::binary | std::ios::trunc) << std::string(8192, '\x5A');
+    Program program(m_dir, "damaged", Environment(m_namespace));
+    EXPECT_EQ(program.WaitForExit(60s), 1);
+    EXPECT_EQ(program.Err(), "Project settings not found or invalid.\nPlease re-open project with Console.\n"
+                             "The registry file \"" + registry +
+                                 "\" could not be read: it is damaged or out of reach\n");
 }
 
 TEST_F(TallyvaneProgramTest, OneCopyPerNamespace)

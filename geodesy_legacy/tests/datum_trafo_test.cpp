@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -484,6 +485,43 @@ TEST_F(DatumTrafo, ChartDatumHelper)
         const GeodesicResult zg = invalid.GeodesicInverse({kE1, kN1, 0.0, 0.0}, {kE2, kN2, 0.0, 0.0});
         EXPECT_EQ(zg.distance, 0.0);
         EXPECT_EQ(zg.bearing, 0.0);
+    }
+}
+
+// Positions the helper cannot convert come back refused (the line
+// transformation then keeps the point and says false), never as the input
+// given back as easting and northing or as a fold of the pole.
+TEST_F(DatumTrafo, ChartDatumHelperRefusesImpossiblePositions)
+{
+    const GeodeticSetup s = HelmertSetup();
+    CDatumTrafo trafo(&s, -1, -1);
+    CSurveyLineTransformation lines;
+    ASSERT_TRUE(lines.SetHelper(std::make_unique<ChartDatumTransformationHelper>(&trafo)));
+    struct Case {
+        const char* why;
+        SectionPoint wgs84;
+    } cases[] = {
+        {"longitude beyond 540 degrees, refused by the transformer", {541.0, 52.0, 0.0, 0.0}},
+        {"longitude 720", {720.0, 51.1, 0.0, 0.0}},
+        {"latitude beyond the pole", {4.0, 91.0, 0.0, 0.0}},
+        {"latitude -1000", {4.0, -1000.0, 0.0, 0.0}},
+        {"height that overflows the result", {4.0, 52.0, 1e308, 0.0}},
+        {"latitude 1e308", {4.0, 1e308, 0.0, 0.0}},
+        {"longitude 1e308", {1e308, 52.0, 0.0, 0.0}},
+        {"infinite input", {4.0, 52.0, std::numeric_limits<double>::infinity(), 0.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SectionPoint point = c.wgs84;
+        EXPECT_FALSE(lines.TransformPoint(point));
+        EXPECT_EQ(point.x, c.wgs84.x);
+        EXPECT_EQ(point.y, c.wgs84.y);
+    }
+    // The edges themselves convert.
+    for (const SectionPoint edge : {SectionPoint{4.0, 90.0, 0.0, 0.0}, SectionPoint{4.0, -90.0, 0.0, 0.0},
+                                    SectionPoint{363.0, 52.0, 0.0, 0.0}}) {
+        SectionPoint point = edge;
+        EXPECT_TRUE(lines.TransformPoint(point)) << edge.x << " " << edge.y;
     }
 }
 

@@ -148,6 +148,12 @@ bool Vyk::registry::SameKey(HKEY a, HKEY b) {
   return Lookup(a, ka) && Lookup(b, kb) && ka.id == kb.id && ka.file == kb.file;
 }
 
+Vyk::registry::StoreAccess Vyk::registry::CurrentStoreAccess() {
+  const auto store = Store::For(StoreFilePath());
+  if (!store->IsOpen()) return StoreAccess::Unreadable;
+  return store->IsReadOnly() ? StoreAccess::ReadOnly : StoreAccess::ReadWrite;
+}
+
 LSTATUS RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM access, HKEY* result) {
   return OpenOrCreate(key, subKey, access, result, nullptr, false);
 }

@@ -95,4 +95,10 @@ namespace Vyk::registry {
 std::string StoreFilePath();
 // Whether two handles stand for the same key of the same file.
 bool SameKey(HKEY a, HKEY b);
+// How the file the calling process uses now opens: not at all (missing
+// folder rights, a damaged file: every call answers ERROR_BADDB), for
+// reading only (a read-only file or folder: every change answers
+// ERROR_ACCESS_DENIED), or for reading and writing.
+enum class StoreAccess { Unreadable, ReadOnly, ReadWrite };
+StoreAccess CurrentStoreAccess();
 }  // namespace Vyk::registry

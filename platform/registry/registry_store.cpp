@@ -156,6 +156,22 @@ class Transaction {
   bool began_ = false;
 };
 
+// A file path as the path of a file: URI, its reserved characters escaped.
+std::string UriPath(const std::string& path) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string uri;
+  for (const unsigned char c : std::filesystem::absolute(path).string()) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7F) {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return uri;
+}
+
 }  // namespace
 
 bool SplitKeyPath(std::string_view path, std::vector<std::string>& parts) {
@@ -190,25 +206,47 @@ std::shared_ptr<Store> Store::For(const std::string& path) {
 }
 
 Store::Store(const std::string& path) {
+  opened_ = OpenWritable(path) || OpenReadOnly(path);
+}
+
+bool Store::OpenWritable(const std::string& path) {
   std::error_code ec;
   const auto parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
+                      nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (ExecRetrying(db_, "PRAGMA journal_mode=WAL") && ExecRetrying(db_, "PRAGMA synchronous=NORMAL") &&
+        ExecRetrying(db_, "BEGIN IMMEDIATE") && ExecRetrying(db_, kSchema) && ExecRetrying(db_, "COMMIT"))
+      return true;
+  }
+  sqlite3_close(db_);
+  db_ = nullptr;
+  return false;
+}
+
+// A file the process may read but not write (or in a folder it may not
+// write): read-only, with no schema work. A WAL file needs its shared-memory
+// file beside it; where that cannot be made, nobody can write the file
+// through SQLite either, so it is read as unchanging.
+bool Store::OpenReadOnly(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  for (const char* options : {"mode=ro", "mode=ro&immutable=1"}) {
+    const std::string uri = "file:" + UriPath(path) + "?" + options;
+    if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+      Statement probe(db_, "SELECT count(*) FROM keys");
+      if (probe.Step() == SQLITE_ROW) {
+        readOnly_ = true;
+        return true;
+      }
+    }
     sqlite3_close(db_);
     db_ = nullptr;
-    return;
   }
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-  const bool ready = ExecRetrying(db_, "PRAGMA journal_mode=WAL") &&
-                     ExecRetrying(db_, "PRAGMA synchronous=NORMAL") &&
-                     ExecRetrying(db_, "BEGIN IMMEDIATE") && ExecRetrying(db_, kSchema) &&
-                     ExecRetrying(db_, "COMMIT");
-  if (!ready) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-  }
-  opened_ = db_ != nullptr;
+  return false;
 }
 
 Store::~Store() {
@@ -250,6 +288,7 @@ LSTATUS Store::CreateKey(KeyId parent, std::string_view subKey, KeyId& id, bool&
   if (!SplitKeyPath(subKey, parts)) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!db_) return ERROR_BADDB;
+  if (readOnly_) return ERROR_ACCESS_DENIED;
   Transaction tx(db_);
   if (!tx.began()) return ERROR_CANTWRITE;
   if (!KeyExists(parent)) return ERROR_KEY_DELETED;
@@ -284,6 +323,7 @@ LSTATUS Store::DeleteKey(KeyId parent, std::string_view subKey) {
   if (parts.empty()) return ERROR_BADKEY;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!db_) return ERROR_BADDB;
+  if (readOnly_) return ERROR_ACCESS_DENIED;
   Transaction tx(db_);
   if (!tx.began()) return ERROR_CANTWRITE;
   KeyId id = 0;
@@ -302,6 +342,7 @@ LSTATUS Store::DeleteTree(KeyId parent, std::string_view subKey) {
   if (!SplitKeyPath(subKey, parts)) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!db_) return ERROR_BADDB;
+  if (readOnly_) return ERROR_ACCESS_DENIED;
   Transaction tx(db_);
   if (!tx.began()) return ERROR_CANTWRITE;
   KeyId id = 0;
@@ -334,6 +375,7 @@ LSTATUS Store::QueryValue(KeyId key, std::string_view name, Value& value) {
 LSTATUS Store::SetValue(KeyId key, std::string_view name, DWORD type, const BYTE* data, DWORD size) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!db_) return ERROR_BADDB;
+  if (readOnly_) return ERROR_ACCESS_DENIED;
   Transaction tx(db_);
   if (!tx.began()) return ERROR_CANTWRITE;
   if (!KeyExists(key)) return ERROR_KEY_DELETED;
@@ -348,6 +390,7 @@ LSTATUS Store::SetValue(KeyId key, std::string_view name, DWORD type, const BYTE
 LSTATUS Store::DeleteValue(KeyId key, std::string_view name) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!db_) return ERROR_BADDB;
+  if (readOnly_) return ERROR_ACCESS_DENIED;
   Transaction tx(db_);
   if (!tx.began()) return ERROR_CANTWRITE;
   Statement st(db_, "DELETE FROM reg_values WHERE key = ? AND name = ?");

@@ -59,17 +59,23 @@ class Store {
 
   // False when the file would not open (every call then answers ERROR_BADDB).
   bool IsOpen() const { return opened_; }
+  // True when the file could be opened for reading only (a read-only file or
+  // folder); every change then answers ERROR_ACCESS_DENIED.
+  bool IsReadOnly() const { return readOnly_; }
   // Leaves the connection open and unused: it belongs to the parent process.
   void Abandon() { db_ = nullptr; }
 
  private:
+  bool OpenWritable(const std::string& path);
+  bool OpenReadOnly(const std::string& path);
   bool KeyExists(KeyId key);
   LSTATUS Resolve(KeyId parent, const std::vector<std::string>& parts, KeyId& id);
   LSTATUS MissingOrDeleted(KeyId key);
 
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
-  bool opened_ = false; // set once by the constructor
+  bool opened_ = false;   // set once by the constructor
+  bool readOnly_ = false; // set once by the constructor
 };
 
 // Splits a key path at backslashes, skipping empty parts; false when a part is too long.

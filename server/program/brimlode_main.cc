@@ -179,6 +179,7 @@ int main(int argc, char** argv)
         state.SetProjectFolders(project);
     } else {
         AddServerMessage("[E] The project settings could not be loaded");
+        AddServerMessage("[E] " + project.DescribeLoadFailure());
     }
     // The window keeps the settings key open to save it on close.
     std::unique_ptr<CVYKRegistry> registry;

@@ -182,6 +182,25 @@ TEST_F(BrimlodeProgramTest, PrintsLogLinesWithTheTimeOfDay)
 
 // The worker names its thread "Vyk.Zelvo.brimlode.Worker"; the system keeps
 // the first 15 characters of a thread's name.
+// A damaged registry file is named beside the line that the project
+// settings could not be loaded; the program goes on with its defaults.
+TEST_F(BrimlodeProgramTest, DamagedRegistryFileIsNamed)
+{
+    const std::filesystem::path registry = folder / "registry.sqlite3";
+    std::ofstream(registry, std::ios::binary) << std::string(8192, '\x5A');
+    BrimlodeProcess program(folder);
+    ASSERT_TRUE(program.WaitForOutput(kNoParentLine)) << program.output;
+    EXPECT_NE(program.output.find("[E] The project settings could not be loaded"), std::string::npos) << program.output;
+    EXPECT_NE(program.output.find("[E] The registry file \"" + registry.string() +
+                                  "\" could not be read: it is damaged or out of reach"),
+              std::string::npos)
+        << program.output;
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+    // The damaged file is left as it was.
+    EXPECT_EQ(std::filesystem::file_size(registry), 8192u);
+}
+
 TEST_F(BrimlodeProgramTest, WorkerThreadIsNamedAfterTheProgram)
 {
     BrimlodeProcess program(folder);

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -170,6 +171,62 @@ TEST_F(ServerSettingsTest, RatesOutsideTheRangeAreRefusedWithOneLine)
     EXPECT_EQ(doc.GetOutputSettings().resultUpdateRate, 1.0);
     EXPECT_EQ(server_test::CountMessages("[E] Ignored Result Update Rate 2e+09: not 0 to 10 seconds, 1 second is used"),
               1);
+}
+
+// Values Brimlode will not use are refused with one line naming the key, the
+// value and the default, which is used: a text where a number belongs used
+// to be read as its bytes, and a count of fifty million kept the start in a
+// loop of reads, so nothing ever listened.
+TEST_F(ServerSettingsTest, PortAndCountsOutsideTheirRangeAreRefusedWithOneLine)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CVYKRegistry&)> store;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Command Port Number", [](CVYKRegistry& r) { r.WriteCString("Command Port Number", "abc"); },
+         "[E] Ignored Command Port Number \"abc\": not a whole number from 1 to 65534, 2010 is used"},
+        {"Command Port Number", [](CVYKRegistry& r) { r.WriteCString("Command Port Number", "2020"); },
+         "[E] Ignored Command Port Number \"2020\": not a whole number from 1 to 65534, 2010 is used"},
+        {"Command Port Number", [](CVYKRegistry& r) { r.WriteInt("Command Port Number", 70000); },
+         "[E] Ignored Command Port Number 70000: not a whole number from 1 to 65534, 2010 is used"},
+        {"Command Port Number", [](CVYKRegistry& r) { r.WriteInt("Command Port Number", -1); },
+         "[E] Ignored Command Port Number -1: not a whole number from 1 to 65534, 2010 is used"},
+        {"Command Port Number", [](CVYKRegistry& r) { r.WriteWord("Command Port Number", 2020); },
+         "[E] Ignored Command Port Number (2 bytes): not a whole number from 1 to 65534, 2010 is used"},
+        {"Selected System Count", [](CVYKRegistry& r) { r.WriteInt("Selected System Count", 50000000); },
+         "[E] Ignored Selected System Count 50000000: not a whole number from -2147483648 to 1024, -1 is used"},
+        {"Disabled Result Buffers", [](CVYKRegistry& r) { r.WriteInt("Disabled Result Buffers", 50000000); },
+         "[E] Ignored Disabled Result Buffers 50000000: not a whole number from 0 to 1024, 0 is used"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        registry->DeleteValue(c.name);
+        c.store(*registry);
+        ClearServerMessages();
+        Load();
+        EXPECT_EQ(server_test::CountMessages(c.line), 1) << ::testing::PrintToString(server_test::MessageTexts());
+        const std::vector<std::string> texts = server_test::MessageTexts();
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [](const std::string& text) { return text.find("Ignored") != std::string::npos; }),
+                  1)
+            << ::testing::PrintToString(texts);
+        EXPECT_EQ(doc.GetSocketSettings().commandPort, 2010);
+        EXPECT_EQ(doc.allSystems, 1);
+        EXPECT_TRUE(doc.GetOutputSettings().selectedSystems.empty());
+        EXPECT_TRUE(doc.GetOutputSettings().disabledResultBuffers.empty());
+        registry->DeleteValue(c.name);
+    }
+    // The ends of the ranges are taken without a word.
+    registry->WriteInt("Command Port Number", 65534);
+    registry->WriteInt("Selected System Count", -5);
+    ClearServerMessages();
+    Load();
+    for (const std::string& text : server_test::MessageTexts())
+        EXPECT_EQ(text.find("Ignored"), std::string::npos) << text;
+    EXPECT_EQ(doc.GetSocketSettings().commandPort, 65534);
 }
 
 TEST_F(ServerSettingsTest, SystemSelectionSkipsMissingEntries)

@@ -7,10 +7,12 @@
 #include "core/desktop_helpers.h"
 #include "core/number_text.h"
 #include "core/sys_info.h"
+#include "core/unicode.h"
 #include "link/message_log_file.h"
 #include "platform/gui/cdialog.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/resource_bitmaps.h"
+#include "platform/registry/registry.h"
 #include "server/server_app.h"
 #include "server/server_document.h"
 #include "server/server_messages.h"
@@ -404,7 +406,10 @@ void CMainFrame::ApplyPaneHeights()
 void CMainFrame::SaveSettings()
 {
     const DisplayRegistrySettings record = frame::CaptureDisplayRecord(*this, !m_status->isHidden(), m_alwaysOnTop);
-    m_provider.WriteInt("Toolbar Button Size", m_buttonSize);
+    // A registry file that cannot be written refuses the first value as all the others.
+    if (!m_provider.WriteInt("Toolbar Button Size", m_buttonSize))
+        AddServerMessage("[E] The settings could not be saved to the registry file \"" +
+                         Utf8ToAnsi(Vyk::registry::StoreFilePath()) + "\"");
     SaveBarState();
     m_provider.WriteDisplaySettings(record);
     SaveServerValues(m_provider, m_doc);

@@ -2,7 +2,14 @@
 
 #include "settings/tests/registry_test_fixture.h"
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -313,3 +320,51 @@ TEST_F(VykRegistryTest, ProductVersion)
 }
 
 }  // namespace
+
+// A text read while another process keeps changing the text's length answers
+// one of the stored texts every time: asking the size and then reading with
+// it used to fail whenever the text grew in between.
+TEST_F(VykRegistryTest, TextReadsWhileAnotherProcessChangesTheLength)
+{
+    const std::vector<std::string> texts = {"a", std::string(300, 'b'), std::string(40, 'c'), std::string(2000, 'd')};
+    {
+        CVYKRegistry r("Race", 2, 1);
+        ASSERT_TRUE(r.WriteCString("Text", texts[0].c_str()));
+    }
+    int ready[2] = {-1, -1};
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        CVYKRegistry r("Race", 2, 1);
+        for (std::size_t round = 0;; ++round) {
+            if (!r.WriteCString("Text", texts[round % texts.size()].c_str()))
+                _exit(1);
+            if (round == texts.size())
+                (void)!write(ready[1], "w", 1);
+        }
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the writer ended before its first rounds";
+    close(ready[0]);
+
+    CVYKRegistry r("Race", 2, 1);
+    constexpr int kReads = 4000;
+    int failed = 0, foreign = 0;
+    for (int i = 0; i < kReads; ++i) {
+        CString text;
+        if (!r.ReadCString("Text", text))
+            ++failed;
+        else if (std::find(texts.begin(), texts.end(), text.Str()) == texts.end())
+            ++foreign;
+    }
+    int status = 0;
+    const bool writing = waitpid(writer, &status, WNOHANG) == 0;
+    kill(writer, SIGKILL);
+    waitpid(writer, &status, 0);
+    EXPECT_TRUE(writing) << "the writer stopped before the reads ended";
+    EXPECT_EQ(failed, 0) << "of " << kReads << " reads";
+    EXPECT_EQ(foreign, 0) << "of " << kReads << " reads";
+}

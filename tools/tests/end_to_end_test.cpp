@@ -654,8 +654,10 @@ TEST_F(RoadTest, NadconGridAttachesByTheSpheroidCodesBesideTheProgram)
 }
 
 // A set-up the transformer cannot use is refused with one error line naming
-// what is missing; the controller keeps serving its displays and the next
-// good set-up clears it.
+// what is missing, and no position is given while it is in force; one whose
+// shift grid is missing runs the shift's Helmert step and says so in a
+// warning. The controller keeps serving its displays and the next good
+// set-up clears both. Positions it cannot convert are refused with a line.
 TEST_F(RoadTest, RefusedGeodeticSetupIsNamedAndTheNextGoodOneClearsIt)
 {
     ASSERT_TRUE(HasController()) << "no controller program in this build";
@@ -678,9 +680,12 @@ TEST_F(RoadTest, RefusedGeodeticSetupIsNamedAndTheNextGoodOneClearsIt)
 
     acq->Send("setup missing-grid");
     EXPECT_GE(acq->WaitFor("ack setup 1"), 0) << acq->Output();
-    const int noGrid = tallyvane->WaitFor(refused, 60s, noEllipsoid + 1);
+    const int noGrid = tallyvane->WaitFor("[W] Geodetic set-up: ", 60s, noEllipsoid + 1);
     ASSERT_GE(noGrid, 0) << tallyvane->Output();
     EXPECT_NE(tallyvane->Lines()[noGrid].find("OSTN15E.BIN and OSTN15N.BIN were not found"), std::string::npos)
+        << tallyvane->Lines()[noGrid];
+    EXPECT_NE(tallyvane->Lines()[noGrid].find("positions use the Helmert transformation of the shift's parameters"),
+              std::string::npos)
         << tallyvane->Lines()[noGrid];
 
     acq->Send("setup ed50-utm31");
@@ -692,7 +697,27 @@ TEST_F(RoadTest, RefusedGeodeticSetupIsNamedAndTheNextGoodOneClearsIt)
     int errors = 0;
     for (const std::string& line : tallyvane->Lines())
         errors += line.find("[E]") != std::string::npos ? 1 : 0;
-    EXPECT_EQ(errors, 2) << tallyvane->Output();
+    EXPECT_EQ(errors, 1) << tallyvane->Output();
+
+    // Each impossible position is refused with one line, never given as a position.
+    const char* const impossible[][2] = {
+        {"grid 541 52 0", "[E] No grid position of 541 52 0: the transformation refused it"},
+        {"grid 720 51.1 0", "[E] No grid position of 720 51.1 0: the transformation refused it"},
+        {"grid 2.5 91 0", "[E] No grid position of 2.5 91 0: the transformation refused it"},
+        {"grid 2.5 -1000 0", "[E] No grid position of 2.5 -1000 0: the transformation refused it"},
+        {"grid 2.5 58.2 1e308", "[E] No grid position of 2.5 58.2 1e+308: the transformation refused it"},
+        {"grid 2.5 1e308 0", "[E] No grid position of 2.5 1e+308 0: the transformation refused it"},
+    };
+    for (const auto& [command, line] : impossible) {
+        const std::size_t before = tallyvane->Lines().size();
+        tallyvane->Send(command);
+        EXPECT_GE(tallyvane->WaitFor(line, 60s, static_cast<int>(before)), 0) << command << "\n" << tallyvane->Output();
+    }
+    const std::vector<std::string> lines = tallyvane->Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("[I] Grid position of ") != std::string::npos; }),
+              1)
+        << tallyvane->Output();
 
     EndRoad(*tallyvane, *acq);
 }

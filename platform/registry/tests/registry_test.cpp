@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -680,3 +682,105 @@ TEST_F(RegistryTest, FileWithSeveralSequenceRowsIsMendedOnOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs `body` in a forked child that cannot write what the test made
+// read-only: as root, which ignores permission bits, the child takes the
+// user "nobody". The child's failures come back as text; empty when all held.
+std::string InChildWithoutWriteRights(const std::function<std::string()>& body)
+{
+    int pipeEnds[2] = {-1, -1};
+    if (pipe(pipeEnds) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+        close(pipeEnds[0]);
+        std::string failure;
+        if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            failure = "could not take the user nobody";
+        if (failure.empty()) failure = body();
+        (void)!write(pipeEnds[1], failure.data(), failure.size());
+        _exit(failure.empty() ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    std::string failure;
+    char chunk[256];
+    for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;) failure.append(chunk, static_cast<std::size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (failure.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) failure = "the child ended abnormally";
+    return failure;
+}
+
+}  // namespace
+
+// A registry file the process may not write, or one in a folder it may not
+// write, is read as it is; every change is refused as access denied. It used
+// to answer 1009 to every call, reads included.
+TEST_F(RegistryTest, ReadOnlyFileOrFolderIsReadAndRefusesChanges)
+{
+    struct Case {
+        const char* what;
+        std::filesystem::perms file, folder;
+    } cases[] = {
+        {"read-only file", std::filesystem::perms(0444), std::filesystem::perms(0777)},
+        {"read-only folder", std::filesystem::perms(0644), std::filesystem::perms(0555)},
+        {"both", std::filesystem::perms(0444), std::filesystem::perms(0555)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::permissions(dir_, std::filesystem::perms(0777));
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file_ + suffix);
+        // Written by a process that then ends, so everything is in the file itself.
+        ASSERT_EQ(InChildWithoutWriteRights([this] {
+                      HKEY key = nullptr;
+                      DWORD v = 42;
+                      if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Kept", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                         &key, nullptr) != ERROR_SUCCESS ||
+                          RegSetValueEx(key, "V", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v) !=
+                              ERROR_SUCCESS)
+                          return std::string("the writer failed");
+                      RegCloseKey(key);
+                      // The child ends without closing its connection: move the log into the file.
+                      sqlite3* db = nullptr;
+                      const bool moved = sqlite3_open(file_.c_str(), &db) == SQLITE_OK &&
+                                         sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr,
+                                                      nullptr) == SQLITE_OK;
+                      sqlite3_close(db);
+                      return moved ? std::string() : std::string("the checkpoint failed");
+                  }),
+                  "");
+        std::filesystem::remove(file_ + "-wal");
+        std::filesystem::remove(file_ + "-shm");
+        std::filesystem::permissions(file_, c.file);
+        std::filesystem::permissions(dir_, c.folder);
+        EXPECT_EQ(InChildWithoutWriteRights([] {
+                      std::string failure;
+                      if (Vyk::registry::CurrentStoreAccess() != Vyk::registry::StoreAccess::ReadOnly)
+                          failure += "not opened read-only; ";
+                      HKEY key = nullptr;
+                      DWORD v = 0, size = sizeof v;
+                      const LSTATUS opened = RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Kept", 0, KEY_READ, &key);
+                      if (opened != ERROR_SUCCESS) return failure + "open answered " + std::to_string(opened);
+                      const LSTATUS read =
+                          RegQueryValueEx(key, "V", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size);
+                      if (read != ERROR_SUCCESS || v != 42)
+                          failure += "read answered " + std::to_string(read) + " and " + std::to_string(v) + "; ";
+                      RegCloseKey(key);
+                      HKEY created = nullptr;
+                      DWORD w = 7;
+                      const LSTATUS write = RegSetValueEx(HKEY_CURRENT_USER, "W", 0, REG_DWORD,
+                                                          reinterpret_cast<const BYTE*>(&w), sizeof w);
+                      const LSTATUS create = RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0,
+                                                            KEY_ALL_ACCESS, nullptr, &created, nullptr);
+                      if (write != ERROR_ACCESS_DENIED || create != ERROR_ACCESS_DENIED)
+                          failure += "write answered " + std::to_string(write) + ", create " + std::to_string(create);
+                      return failure;
+                  }),
+                  "");
+        std::filesystem::permissions(dir_, std::filesystem::perms(0777));
+        EXPECT_TRUE(std::filesystem::exists(file_));
+    }
+}
