@@ -91,8 +91,8 @@ bool is_crs_node(const const_wkt_object_interface& node);
 
 // The projection methods that have a PROJECTION name, and those whose
 // projected CRSs the catalogue export leaves out.
-const std::array<std::int64_t, 36>& get_supported_projection_methods();
-const std::array<std::int64_t, 22>& get_excluded_projection_methods();
+const std::array<std::int64_t, 34>& get_supported_projection_methods();
+const std::array<std::int64_t, 24>& get_excluded_projection_methods();
 // The methods of operation search type 1.
 const std::array<std::int64_t, 23>& get_datum_transformation_methods_with_grids();
 

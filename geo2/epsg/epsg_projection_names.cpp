@@ -39,7 +39,6 @@ constexpr code_text projection_names[] = {
     {9810, "Polar_Stereographic"},
     {9811, "New_Zealand_Map_Grid"},
     {9812, "Hotine_Oblique_Mercator"},
-    {9813, "Oblique_Mercator"},
     {9814, "Oblique_Mercator"},
     {9815, "Hotine_Oblique_Mercator_Azimuth_Center"},
     {9818, "Polyconic"},
@@ -47,7 +46,6 @@ constexpr code_text projection_names[] = {
     {9821, "Lambert_Azimuthal_Equal_Area"},
     {9822, "Albers_Conic_Equal_Area"},
     {9823, "Equidistant_Cylindrical_Spherical"},
-    {9824, "Transverse_Mercator"},
     {9825, "Plate_Carree"},
     {9826, "Lambert_Conformal_Conic_1SP_West"},
     {9829, "Polar_Stereographic"},
@@ -116,12 +114,12 @@ std::string cached_entry(const code_name_map& map, code_t code)
 
 } // namespace
 
-const std::array<std::int64_t, 36>& get_supported_projection_methods()
+const std::array<std::int64_t, 34>& get_supported_projection_methods()
 {
     return supported_projection_methods;
 }
 
-const std::array<std::int64_t, 22>& get_excluded_projection_methods()
+const std::array<std::int64_t, 24>& get_excluded_projection_methods()
 {
     return excluded_projection_methods;
 }

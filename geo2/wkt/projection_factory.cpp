@@ -1,6 +1,7 @@
 #include "geo2/wkt/projection_factory.h"
 
 #include "core/string_utils.h"
+#include "geo2/grids/geo_settings.h"
 #include "geo2/items/datum_sphere.h"
 #include "geo2/transforms/projections/albers_equal_area.h"
 #include "geo2/transforms/projections/american_polyconic.h"
@@ -43,22 +44,59 @@ const std::string k_rectified_grid_angle{pp::rectified_grid_angle};
 const std::string k_radius_of_auxiliary_sphere{pp::radius_of_auxiliary_sphere};
 const std::string k_vertical_offset{pp::vertical_offset};
 const std::string k_longitude_of_origin{pp::longitude_of_origin};
-const std::string k_xy_plane_rotation{"xy_plane_rotation"};
+const std::string k_auxiliary_sphere_type{"auxiliary_sphere_type"};
 
-// Names GDAL's and ESRI's WKT1 give a parameter, tried in this order when the
-// library's own name is absent (GDAL's Albers centre, ESRI's NZMG origin and
-// its oblique Mercator's rectified grid angle).
+// The library's own parameter names.
+const std::string* const k_keywords[] = {
+    &k_central_meridian,         &k_latitude_of_origin,        &k_false_easting,
+    &k_false_northing,           &k_scale_factor,              &k_standard_parallel_1,
+    &k_standard_parallel_2,      &k_latitude_of_false_origin,  &k_longitude_of_false_origin,
+    &k_latitude_of_standard_parallel, &k_longitude_of_center,  &k_latitude_of_center,
+    &k_azimuth,                  &k_rectified_grid_angle,      &k_radius_of_auxiliary_sphere,
+    &k_vertical_offset,          &k_longitude_of_origin,
+};
+
+// Other names of a parameter, tried in this order when the library's own
+// name is absent: GDAL's and ESRI's WKT1 names (GDAL's Albers centre, ESRI's
+// NZMG origin and its oblique Mercator's rectified grid angle), then the
+// EPSG names PROJ writes for a method WKT1 has no words for.
 struct parameter_alias
 {
     const std::string* keyword;
-    const std::string* alias;
+    const char* alias;
 };
 const parameter_alias k_aliases[] = {
-    {&k_central_meridian, &k_longitude_of_center},
-    {&k_central_meridian, &k_longitude_of_origin},
-    {&k_latitude_of_origin, &k_latitude_of_center},
-    {&k_rectified_grid_angle, &k_xy_plane_rotation},
+    {&k_central_meridian, "longitude_of_center"},
+    {&k_central_meridian, "longitude_of_origin"},
+    {&k_central_meridian, "longitude_of_natural_origin"},
+    {&k_central_meridian, "longitude_of_false_origin"},
+    {&k_latitude_of_origin, "latitude_of_center"},
+    {&k_latitude_of_origin, "latitude_of_natural_origin"},
+    {&k_latitude_of_origin, "latitude_of_false_origin"},
+    {&k_rectified_grid_angle, "xy_plane_rotation"},
+    {&k_rectified_grid_angle, "angle_from_rectified_to_skew_grid"},
+    {&k_scale_factor, "scale_factor_at_natural_origin"},
+    {&k_scale_factor, "scale_factor_on_initial_line"},
+    {&k_false_easting, "easting_at_false_origin"},
+    {&k_false_easting, "easting_at_projection_centre"},
+    {&k_false_northing, "northing_at_false_origin"},
+    {&k_false_northing, "northing_at_projection_centre"},
+    {&k_standard_parallel_1, "latitude_of_1st_standard_parallel"},
+    {&k_standard_parallel_2, "latitude_of_2nd_standard_parallel"},
+    {&k_latitude_of_center, "latitude_of_projection_centre"},
+    {&k_longitude_of_center, "longitude_of_projection_centre"},
+    {&k_azimuth, "azimuth_of_initial_line"},
 };
+
+// Read by the caller, not by a projection: the ellipsoid of a PARAM_MT step.
+const char* const k_ellipsoid_parameters[] = {"semi_major", "semi_minor"};
+
+// A parameter whose value changes nothing when it is left unread.
+bool is_neutral(const wkt_parameter& record, bool scale)
+{
+    const double value = read_whole_number(record.value, std::nan(""));
+    return value == (scale ? 1.0 : 0.0);
+}
 
 constexpr double half_pi = std::numbers::pi / 2.0;
 // A latitude of origin this close to a pole names the pole itself.
@@ -79,7 +117,15 @@ std::unique_ptr<map_projection> projection_factory::create(const datum_ellipsoid
     scale_unit_ = scale_unit;
     name_ = ToLower(name);
     std::replace(name_.begin(), name_.end(), '_', ' ');
-    return create_by_name();
+    read_.assign(parameters.size(), false);
+    unread_parameter_.clear();
+    auto projection = create_by_name();
+    if (projection) {
+        unread_parameter_ = first_unread_parameter();
+        if (!unread_parameter_.empty())
+            return nullptr;
+    }
+    return projection;
 }
 
 bool projection_factory::has(const char* word) const
@@ -98,35 +144,75 @@ std::string projection_factory::variant_letter() const
     return {};
 }
 
-const std::string& projection_factory::present_name(const std::string& keyword) const
+const wkt_parameter* projection_factory::present(const std::string& keyword) const
 {
-    if (parameters_->find(keyword) != parameters_->end())
-        return keyword;
+    auto found = parameters_->find(keyword);
     for (const parameter_alias& a : k_aliases)
-        if (*a.keyword == keyword && parameters_->find(*a.alias) != parameters_->end())
-            return *a.alias;
-    return keyword;
+        if (found == parameters_->end() && *a.keyword == keyword)
+            found = parameters_->find(a.alias);
+    return found == parameters_->end() ? nullptr : &*found;
+}
+
+const wkt_parameter* projection_factory::read(const std::string& keyword) const
+{
+    const wkt_parameter* record = present(keyword);
+    if (record != nullptr)
+        read_[static_cast<std::size_t>(record - parameters_->data())] = true;
+    return record;
+}
+
+void projection_factory::read_if_equal(const std::string& keyword, double radians) const
+{
+    const wkt_parameter* record = present(keyword);
+    if (record != nullptr && std::fabs(record->value_in(unit_of_measure::radian(), angular_unit_) - radians) < 1e-12)
+        read(keyword);
 }
 
 bool projection_factory::has_parameter(const std::string& keyword) const
 {
-    return parameters_->find(present_name(keyword)) != parameters_->end();
+    return present(keyword) != nullptr;
 }
 
 double projection_factory::angle(const std::string& keyword) const
 {
-    return parameters_->angle(present_name(keyword), angular_unit_);
+    const wkt_parameter* record = read(keyword);
+    return record == nullptr ? 0.0 : record->value_in(unit_of_measure::radian(), angular_unit_);
 }
 
 double projection_factory::length(const std::string& keyword) const
 {
-    return parameters_->length(present_name(keyword), linear_unit_);
+    const wkt_parameter* record = read(keyword);
+    return record == nullptr ? 0.0 : record->value_in(unit_of_measure::meter(), linear_unit_);
 }
 
 double projection_factory::scale_factor() const
 {
-    const auto it = parameters_->find(k_scale_factor);
-    return it == parameters_->end() ? 1.0 : it->value_in(unit_of_measure::unity(), scale_unit_);
+    const wkt_parameter* record = read(k_scale_factor);
+    return record == nullptr ? 1.0 : record->value_in(unit_of_measure::unity(), scale_unit_);
+}
+
+// The first parameter the projection made did not read: one whose name the
+// library does not know for the method, or a known one whose value would
+// change the result. Such a text is refused rather than read without it.
+std::string projection_factory::first_unread_parameter() const
+{
+    for (std::size_t i = 0; i < parameters_->size(); ++i) {
+        const wkt_parameter& record = (*parameters_)[i];
+        if (read_[i] || std::find(std::begin(k_ellipsoid_parameters), std::end(k_ellipsoid_parameters),
+                                  record.name) != std::end(k_ellipsoid_parameters))
+            continue;
+        bool scale = record.name == k_scale_factor;
+        bool known = std::any_of(std::begin(k_keywords), std::end(k_keywords),
+                                 [&](const std::string* keyword) { return *keyword == record.name; });
+        for (const parameter_alias& a : k_aliases)
+            if (record.name == a.alias) {
+                known = true;
+                scale = *a.keyword == k_scale_factor;
+            }
+        if (!known || !is_neutral(record, scale))
+            return record.name;
+    }
+    return {};
 }
 
 std::pair<double, double> projection_factory::origin() const
@@ -148,9 +234,14 @@ std::unique_ptr<map_projection> projection_factory::create_hotine(bool swiss, bo
 {
     const std::pair<double, double> centre{angle(k_longitude_of_center), angle(k_latitude_of_center)};
     const double k = scale_factor();
-    if (swiss)
+    if (swiss) {
+        // The Swiss form's initial line and grid run east: a text may say so,
+        // any other angle is left unread and refuses the text.
+        read_if_equal(k_azimuth, half_pi);
+        read_if_equal(k_rectified_grid_angle, half_pi);
         return std::make_unique<hotine_oblique_mercator>(*ellipsoid_, centre, length(k_false_easting),
                                                          length(k_false_northing), k, half_pi, half_pi);
+    }
     const double azimuth = angle(k_azimuth);
     // Without a rectified grid angle the grid follows the initial line, as
     // ESRI's Swiss texts (azimuth 90, no angle) and PROJ read it.
@@ -170,8 +261,13 @@ std::unique_ptr<map_projection> projection_factory::create_mercator(const std::s
     }
     if (has("oblique"))
         return create_hotine(false, true);
-    if (has("pseudo") || has("web") || has("auxiliary") || has("spherical"))
+    if (has("pseudo") || has("web") || has("auxiliary") || has("spherical")) {
+        // ESRI's sphere type 0: the sphere of the semi-major axis, the only one built.
+        if (const wkt_parameter* type = present(k_auxiliary_sphere_type);
+            type != nullptr && read_whole_number(type->value, -1.0) == 0.0)
+            read(k_auxiliary_sphere_type);
         return std::make_unique<pseudo_mercator>(*ellipsoid_, origin(), false_origin(), scale_factor());
+    }
     if (has("transverse")) {
         if (has("south") && has("orientated"))
             return std::make_unique<transverse_mercator_south>(*ellipsoid_, origin(), false_origin(), scale_factor());
@@ -239,8 +335,14 @@ std::unique_ptr<map_projection> projection_factory::create_lambert(const std::st
                                 : origin();
         return std::make_unique<lambert_azimuthal_equal_area>(*ellipsoid_, centre, false_origin(), scale_factor());
     }
-    if (has("conformal") && has("conic"))
-        return has_parameter(k_standard_parallel_1) && has_parameter(k_standard_parallel_2) ? two_sp() : one_sp();
+    if (has("conformal") && has("conic")) {
+        if (has_parameter(k_standard_parallel_1) && has_parameter(k_standard_parallel_2))
+            return two_sp();
+        // One standard parallel is the 1SP cone's only where it is the origin's.
+        if (has_parameter(k_latitude_of_origin))
+            read_if_equal(k_standard_parallel_1, angle(k_latitude_of_origin));
+        return one_sp();
+    }
     return nullptr;
 }
 
@@ -266,6 +368,11 @@ std::unique_ptr<map_projection> projection_factory::create_polar(const std::stri
 std::unique_ptr<map_projection> projection_factory::create_by_name()
 {
     const std::string v = variant_letter();
+    // Laborde's oblique Mercator is not Hotine's (metres apart over
+    // Madagascar), and a zoned grid is one TM per zone, known only from the
+    // point: neither is read as a near relative.
+    if (has("laborde") || has("zoned"))
+        return nullptr;
     if (has("mercator"))
         return create_mercator(v);
     if (has("british national grid"))

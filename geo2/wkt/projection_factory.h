@@ -11,20 +11,25 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Vyk::geo2 {
 
 class projection_factory
 {
 public:
-    // Null for a name it does not know or knows as unsupported. Exceptions of
-    // a projection constructor pass through.
+    // Null for a name it does not know or knows as unsupported, and for a
+    // parameter the method does not read (unread_parameter names it).
+    // Exceptions of a projection constructor pass through.
     std::unique_ptr<map_projection> create(const datum_ellipsoid& ellipsoid, const std::string& name,
                                            const wkt_parameter_list& parameters, const unit_of_measure& angular_unit,
                                            const unit_of_measure& linear_unit, const unit_of_measure& scale_unit);
 
     // The letter a, b or c after the first "variant" in the normalised name, or empty.
     std::string variant_letter() const;
+    // After a null create: the normalised name of the parameter the method
+    // does not read; empty when the method itself is refused.
+    const std::string& unread_parameter() const { return unread_parameter_; }
     bool has_parameter(const std::string& keyword) const;
     double angle(const std::string& keyword) const;
     double length(const std::string& keyword) const;
@@ -41,8 +46,13 @@ private:
     std::unique_ptr<map_projection> create_polar(const std::string& v);
     std::unique_ptr<map_projection> create_hotine(bool swiss, bool variant_b);
     bool has(const char* word) const;
-    // The keyword, or the first of its aliases the list holds.
-    const std::string& present_name(const std::string& keyword) const;
+    // The record of the keyword, or of the first of its aliases the list holds.
+    const wkt_parameter* present(const std::string& keyword) const;
+    // The same, marked as read.
+    const wkt_parameter* read(const std::string& keyword) const;
+    // Marks the keyword read when its angle is the given one.
+    void read_if_equal(const std::string& keyword, double radians) const;
+    std::string first_unread_parameter() const;
 
     const datum_ellipsoid* ellipsoid_ = nullptr;
     const wkt_parameter_list* parameters_ = nullptr;
@@ -50,6 +60,8 @@ private:
     unit_of_measure linear_unit_;
     unit_of_measure scale_unit_;
     std::string name_;
+    mutable std::vector<bool> read_;
+    std::string unread_parameter_;
 };
 
 } // namespace Vyk::geo2

@@ -7,6 +7,7 @@
 #include "geo2/transforms/engineering_datum.h"
 #include "geo2/transforms/local_grid.h"
 #include "geo2/wkt/projection_factory.h"
+#include "geo2/wkt/wkt_constants.h"
 #include "geo2/wkt/wkt_reader.h"
 #include "geo2/wkt/wkt_reader_detail.h"
 
@@ -501,7 +502,21 @@ std::unique_ptr<map_projection> wkt_reader::read_projection(const datum_ellipsoi
     unit_of_measure linear_unit(1.0, unit_kind_none);
     if (unit_node == nullptr || !wkt::read_unit(*unit_node, linear_unit))
         linear_unit = unit_of_measure::meter();
+    // Known as a length, as the CRS's own unit is: the parameters are then
+    // written with that unit's digits from the first writing on, and a text
+    // read back writes the same again.
+    linear_unit = unit_of_measure::combine(linear_unit, unit_kind_length);
     std::string method = projection_node->first_value();
+    // Texts written before Laborde and the zoned grid were refused named them
+    // as relatives; their EPSG code still says what they are.
+    if (authority citation; projection_node->child("AUTHORITY") != nullptr &&
+                            wkt::read_authority(*projection_node->child("AUTHORITY"), citation) &&
+                            citation.name() == "EPSG" &&
+                            wkt::contains_code(wkt::excluded_projection_methods, citation.code())) {
+        messages += "The projection method \"" + method + "\" (EPSG " + std::to_string(citation.code()) +
+                    ") is not supported.";
+        return nullptr;
+    }
     if (spherical_mercator_extension(children) && ToLower(method).find("mercator") != std::string::npos &&
         ToLower(method).find("1sp") != std::string::npos)
         method = pseudo_mercator_name;
@@ -527,7 +542,11 @@ wkt_reader::read_map_projection(const datum_ellipsoid& ellipsoid, const std::str
     auto projection = factory.create(ellipsoid, name, parameters, angular_unit, linear_unit, scale_unit);
     if (!projection) {
         messages += "Map projection could not be created.";
-        messages += "The projection method \"" + name + "\" is not supported.";
+        if (!factory.unread_parameter().empty())
+            messages += "The parameter \"" + factory.unread_parameter() +
+                        "\" is not one the projection method \"" + name + "\" takes.";
+        else
+            messages += "The projection method \"" + name + "\" is not supported.";
         return nullptr;
     }
     projection->set_name(name);

@@ -326,9 +326,10 @@ bool wkt_writer::build_time_dependent_transformation(const transformation_matrix
         add_unit_parameter("t_trans", matrix->observation_epoch, unit_of_measure::year(), node);
     // The epoch of use is the clock's when none is fixed: not part of the
     // definition, and read back as a fixed epoch it would freeze the clock.
+    // A fixed one is t_trans above, so no METADATA is made up to carry it: a
+    // made-up one would hold the writer's clock, and every writing of the
+    // same transformation would give another text.
     metadata_.epoch = dependent && matrix->epoch_mode != epoch_at_current_date ? matrix->target_epoch : 0.0;
-    if (metadata_.name.empty())
-        metadata_.name = "time_dep";
     if (detail::is_accuracy_set(*matrix))
         add_transformation_accuracy(*matrix, linear, node);
     const authority& own = matrix->method().authority();

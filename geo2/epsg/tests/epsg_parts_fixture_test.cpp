@@ -83,8 +83,8 @@ TEST_F(EpsgProjectionNames, ParameterNamesFromTheCaches)
 
 TEST(EpsgMethodSets, SizesAndMembers)
 {
-    EXPECT_EQ(get_supported_projection_methods().size(), 36U);
-    EXPECT_EQ(get_excluded_projection_methods().size(), 22U);
+    EXPECT_EQ(get_supported_projection_methods().size(), 34U);
+    EXPECT_EQ(get_excluded_projection_methods().size(), 24U);
     EXPECT_TRUE(has_method(get_supported_projection_methods(), 9807));
     EXPECT_TRUE(has_method(get_excluded_projection_methods(), 9840));
     EXPECT_TRUE(has_method(get_datum_transformation_methods_with_grids(), 9615));

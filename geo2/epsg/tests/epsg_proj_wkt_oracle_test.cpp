@@ -9,6 +9,7 @@
 // Missing proj-bin (tools/install-deps) fails the test.
 #include "geo2/epsg/epsg_manager.h"
 #include "geo2/epsg/tests/epsg_fixture.h"
+#include "geo2/epsg/tests/proj_tools.h"
 #include "geo2/manager/coordinate_manager.h"
 #include "geo2/manager/coordinate_transform.h"
 #include "geo2/manager/transform_manager.h"
@@ -18,83 +19,29 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace epsg_proj_wkt_oracle_test {
 
 using namespace Vyk::geo2;
 using epsg_db::code_t;
 
-// A finished run of a program: its exit status and what it wrote.
-struct run_result
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string read_whole(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs the program (looked up on the PATH) with the input on its standard
-// input; standard output and error go through files, so that no pipe can fill.
-run_result run(const std::vector<std::string>& arguments, const std::string& input)
-{
-    static epsg_test::temp_folder folder;
-    static int serial = 0;
-    const std::string stem = folder.file(std::to_string(++serial));
-    epsg_test::write_file(stem + ".in", input);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, (stem + ".in").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (stem + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (stem + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv;
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw std::runtime_error(arguments[0] + " did not start: install proj-bin (tools/install-deps)");
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    run_result result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = read_whole(stem + ".out");
-    result.err = read_whole(stem + ".err");
-    return result;
-}
+using proj_tools::run;
+using proj_tools::run_result;
 
 enum class kind { geographic, geographic_3d, geocentric, projected, compound, compound_geographic };
 
@@ -110,6 +57,8 @@ struct oracle_case
     // The prime meridian, degrees east of Greenwich: our geographic
     // coordinates count from it.
     double meridian = 0.0;
+    // The projected CRS's length unit in metres.
+    double unit = 1.0;
 };
 
 constexpr double paris = 2.33722917;
@@ -169,6 +118,11 @@ const oracle_case cases[] = {
     {7400, kind::compound_geographic, 2.5, 47.0, nullptr, paris}, // geographic (grads) + vertical
     {5514, kind::projected, 15.0, 50.0, "Krovak"},
     {2065, kind::projected, 15.0, 50.0, "Krovak"},
+    // Not Hotine's oblique Mercator, and not one TM: refused by name.
+    {8441, kind::projected, 46.5, -18.9, "Laborde_Oblique_Mercator"},
+    {29701, kind::projected, 46.5, -18.9, "Laborde_Oblique_Mercator"},
+    {32600, kind::projected, 3.0, 45.0, "Transverse_Mercator_Zoned_Grid_System"},
+    {32700, kind::projected, 15.0, -10.0, "Transverse_Mercator_Zoned_Grid_System"},
 };
 
 // The table's points around a centre: longitude, latitude, ellipsoidal height.
@@ -238,19 +192,13 @@ std::uint16_t target_kind(kind crs)
     return k::projected | k::gravity_height | k::crs_length_unit;
 }
 
-// Whether PROJ writes the points of EPSG:N northing (latitude) first, from
-// the first axis of its WKT2 text; ours are easting
-// (longitude) first.
-bool proj_northing_first(code_t code)
+// Whether a WKT2 text's first axis is a northing (or latitude): PROJ then
+// writes the points northing first; ours are easting (longitude) first.
+bool northing_first_in(const std::string& wkt2, code_t code)
 {
-    static std::map<code_t, bool> known;
-    if (const auto found = known.find(code); found != known.end())
-        return found->second;
-    bool refused = false;
-    const std::string text = projinfo_wkt(code, "WKT2_2019", refused);
-    const wkt_object tree(text);
+    const wkt_object tree(wkt2);
     const wkt_object* axis = tree.find("AXIS");
-    if (refused || axis == nullptr)
+    if (axis == nullptr)
         throw std::runtime_error("projinfo gave no WKT2 axis for EPSG:" + std::to_string(code));
     // By its name: the direction of a polar CRS's easting is a meridian's.
     std::string name = axis->first_value();
@@ -258,8 +206,26 @@ bool proj_northing_first(code_t code)
     bool northing = false;
     for (const char* first : {"northing", "southing", "latitude", "geodetic latitude"})
         northing = northing || name.rfind(first, 0) == 0;
-    known[code] = northing;
     return northing;
+}
+
+std::map<code_t, bool>& known_axis_orders()
+{
+    static std::map<code_t, bool> known;
+    return known;
+}
+
+// Whether PROJ writes the points of EPSG:N northing first, from its WKT2 text.
+bool proj_northing_first(code_t code)
+{
+    std::map<code_t, bool>& known = known_axis_orders();
+    if (const auto found = known.find(code); found != known.end())
+        return found->second;
+    bool refused = false;
+    const std::string text = projinfo_wkt(code, "WKT2_2019", refused);
+    if (refused)
+        throw std::runtime_error("projinfo gave no WKT2 text for EPSG:" + std::to_string(code));
+    return known[code] = northing_first_in(text, code);
 }
 
 // Our conversion of the table's points with the text read, and back from
@@ -333,7 +299,7 @@ double tolerance(const oracle_case& c)
         return c.meridian != 0.0 ? metre_angle * 200.0 : metre_angle * 180.0;
     if (c.code == 2227)
         return 1e-3 / (1200.0 / 3937.0);
-    return 1e-3;
+    return 1e-3 / c.unit;
 }
 
 // The worst difference between the two lists as a fraction of 1 mm (heights
@@ -397,8 +363,9 @@ TEST_F(EpsgProjWktOracle, ReadsWhatGdalAndEsriWrite)
 {
     for (const oracle_case& c : cases) {
         SCOPED_TRACE("EPSG:" + std::to_string(c.code));
-        const std::vector<point3> expected = proj_points(c);
-        if (expected.empty())
+        // A refused method needs no points (cs2cs has none for a zoned grid).
+        const std::vector<point3> expected = c.refusal == nullptr ? proj_points(c) : std::vector<point3>{};
+        if (expected.empty() && c.refusal == nullptr)
             continue;
         int converted = 0;
         for (const char* format : {"WKT1_GDAL", "WKT1_ESRI"}) {
@@ -501,6 +468,289 @@ TEST_F(EpsgProjWktOracle, WrittenTextsGiveProjsPointsAndIdentify)
             const std::string uncoded = tree.to_string(false);
             EXPECT_EQ(identified_code(uncoded, c.crs), c.code) << uncoded;
         }
+    }
+}
+
+// ------------------------------------------------ every method of proj.db
+
+// One or two projected CRSs of every conversion method proj.db has: the
+// first and last live EPSG code of each, with the centre of its area of use.
+std::vector<oracle_case> method_stratified_cases(std::vector<std::string>& method_names)
+{
+    const proj_tools::proj_db db;
+    const auto rows = db.rows(
+        "SELECT c.method_code, c.method_name, p.code, e.west_lon, e.east_lon, e.south_lat, e.north_lat "
+        "FROM projected_crs p JOIN conversion c ON c.auth_name = p.conversion_auth_name AND c.code = p.conversion_code "
+        "JOIN usage u ON u.object_table_name = 'projected_crs' AND u.object_auth_name = p.auth_name "
+        "AND u.object_code = p.code JOIN extent e ON e.auth_name = u.extent_auth_name AND e.code = u.extent_code "
+        "WHERE p.auth_name = 'EPSG' AND p.deprecated = 0 ORDER BY c.method_code, CAST(p.code AS INTEGER)");
+    std::vector<oracle_case> out;
+    std::vector<std::vector<std::string>> firsts;
+    std::vector<std::vector<std::string>> lasts;
+    for (const auto& row : rows) {
+        if (firsts.empty() || firsts.back()[0] != row[0]) {
+            firsts.push_back(row);
+            lasts.push_back(row);
+        } else if (lasts.back()[2] != row[2]) {
+            lasts.back() = row;
+        }
+    }
+    for (std::size_t m = 0; m < firsts.size(); ++m) {
+        for (const auto* row : {&firsts[m], &lasts[m]}) {
+            if (row == &lasts[m] && lasts[m][2] == firsts[m][2])
+                continue;
+            const auto& r = *row;
+            double west = std::stod(r[3]);
+            double east = std::stod(r[4]);
+            if (east < west)
+                east += 360.0;
+            double longitude = (west + east) / 2.0;
+            if (longitude > 180.0)
+                longitude -= 360.0;
+            const double latitude = std::clamp((std::stod(r[5]) + std::stod(r[6])) / 2.0, -88.5, 88.5);
+            out.push_back({std::stoll(r[2]), kind::projected, longitude, latitude});
+            method_names.push_back(r[0] + " " + r[1]);
+        }
+    }
+    return out;
+}
+
+// The sections of a projinfo output with several formats ("WKT1:GDAL
+// string:" and the text below it), by format name.
+std::map<std::string, std::string> projinfo_sections(const std::string& output)
+{
+    std::map<std::string, std::string> sections;
+    std::istringstream lines(output);
+    std::string line;
+    std::string current;
+    while (std::getline(lines, line)) {
+        if (line.size() > 8 && line.compare(line.size() - 8, 8, " string:") == 0) {
+            current = line.substr(0, line.size() - 8);
+            continue;
+        }
+        if (!current.empty() && !line.empty())
+            sections[current] += line;
+    }
+    return sections;
+}
+
+// cs2cs's points, one per input point; a point it cannot convert is NaN.
+std::vector<point3> cs2cs_points(const std::string& output, std::size_t count)
+{
+    std::vector<point3> out;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        point3 p{};
+        if (std::sscanf(line.c_str(), "%lf %lf %lf", &p.x, &p.y, &p.z) != 3 || !std::isfinite(p.x) ||
+            !std::isfinite(p.y))
+            p = point3{std::nan(""), std::nan(""), std::nan("")};
+        out.push_back(p);
+    }
+    if (out.size() != count)
+        out.assign(count, point3{std::nan(""), std::nan(""), std::nan("")});
+    return out;
+}
+
+// The PROJCS's own UNIT factor, PRIMEM in degrees, PROJECTION name and PARAMETER names.
+struct text_facts
+{
+    double unit = 1.0;
+    double meridian = 0.0;
+    std::string method;
+    std::vector<std::string> parameters;
+};
+
+text_facts facts_of(const std::string& text)
+{
+    text_facts facts;
+    const wkt_object tree(text);
+    const wkt_object* projected = tree.find("PROJCS");
+    if (projected == nullptr)
+        return facts;
+    for (const wkt_object& child : projected->child_nodes()) {
+        if (child.keyword == "UNIT" && child.value_count() >= 2)
+            facts.unit = child.value_as_double(1);
+        else if (child.keyword == "PROJECTION")
+            facts.method = child.first_value();
+        else if (child.keyword == "PARAMETER")
+            facts.parameters.push_back(child.first_value());
+    }
+    if (const wkt_object* primem = projected->find("PRIMEM"); primem != nullptr && primem->value_count() >= 2)
+        facts.meridian = primem->value_as_double(1);
+    return facts;
+}
+
+// Whether the messages name the method or one of the parameters, as written
+// or as the reader normalises a name (lower case, blanks as underscores).
+bool names_method_or_parameter(const std::string& messages, const text_facts& facts)
+{
+    auto named = [&](std::string name) {
+        if (name.empty())
+            return false;
+        if (messages.find("\"" + name + "\"") != std::string::npos)
+            return true;
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char ch) { return ch == ' ' ? '_' : static_cast<char>(std::tolower(ch)); });
+        return messages.find("\"" + name + "\"") != std::string::npos;
+    };
+    return named(facts.method) ||
+           std::any_of(facts.parameters.begin(), facts.parameters.end(), [&](const std::string& p) { return named(p); });
+}
+
+// Every text PROJ writes for a method is read within 1 mm of cs2cs, both
+// ways, or refused with a message naming its method or a parameter: no
+// silent wrong answer, and no answer where PROJ itself has none.
+TEST_F(EpsgProjWktOracle, EveryMethodOfProjDbReadRightOrRefusedByName)
+{
+    std::vector<std::string> method_names;
+    std::vector<oracle_case> stratified = method_stratified_cases(method_names);
+    ASSERT_GE(stratified.size(), 40U);
+    const std::size_t n = stratified.size();
+    std::vector<std::map<std::string, std::string>> texts(n);
+    std::vector<std::vector<point3>> references(n);
+    // projinfo (all three texts at once) and cs2cs, eight programs at a time.
+    for (std::size_t first = 0; first < n; first += 4) {
+        std::vector<std::unique_ptr<proj_tools::started_run>> runs;
+        const std::size_t end = std::min(first + 4, n);
+        for (std::size_t i = first; i < end; ++i) {
+            const std::string code = "EPSG:" + std::to_string(stratified[i].code);
+            runs.push_back(std::make_unique<proj_tools::started_run>(
+                std::vector<std::string>{"projinfo", "--single-line", "-o", "WKT1_GDAL,WKT1_ESRI,WKT2_2019", code},
+                std::string()));
+            std::vector<std::string> arguments{"cs2cs", "-f", "%.10f"};
+            arguments.insert(arguments.end(), std::begin(geographic_source), std::end(geographic_source));
+            arguments.push_back(code);
+            std::ostringstream input;
+            input.precision(12);
+            for (const point3& p : points_around(stratified[i]))
+                input << p.x << ' ' << p.y << ' ' << p.z << '\n';
+            runs.push_back(std::make_unique<proj_tools::started_run>(arguments, input.str()));
+        }
+        for (std::size_t i = first; i < end; ++i) {
+            texts[i] = projinfo_sections(runs[2 * (i - first)]->finish().out);
+            references[i] = cs2cs_points(runs[2 * (i - first) + 1]->finish().out, 9);
+            const std::string wkt2 = texts[i]["WKT2:2019"];
+            ASSERT_FALSE(wkt2.empty()) << "projinfo wrote no WKT2 text for EPSG:" << stratified[i].code;
+            known_axis_orders()[stratified[i].code] = northing_first_in(wkt2, stratified[i].code);
+        }
+    }
+
+    // Where cs2cs converts nothing (PROJ lacks the method: polar
+    // stereographic C, LCC west orientated) or departs from the EPSG method
+    // (its eqc puts the ellipsoidal equidistant cylindrical, 1028, on a
+    // sphere; its lcc leaves out the Belgian angle of 9803, 0.8 km), the
+    // reference is our reading of our own text of the code, whose
+    // projections the guidance note's examples check; nothing at all when
+    // that text is refused too.
+    const code_t proj_departs[] = {1028, 9803};
+    std::vector<bool> own_reference(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool departs = std::find(std::begin(proj_departs), std::end(proj_departs),
+                                       std::stoll(method_names[i])) != std::end(proj_departs);
+        if (!departs &&
+            std::any_of(references[i].begin(), references[i].end(), [](const point3& p) { return std::isfinite(p.x); }))
+            continue;
+        std::string messages;
+        const std::string own = manager->crs_wkt(stratified[i].code, false, 0, messages);
+        references[i].assign(9, point3{std::nan(""), std::nan(""), std::nan("")});
+        if (own.empty())
+            continue;
+        oracle_case c = stratified[i];
+        c.meridian = facts_of(own).meridian;
+        const our_conversion conversion = convert_with_our_reading(own, c, {}, messages);
+        ASSERT_EQ(conversion.forward.size(), 9U) << "we do not read our own text: " << messages << "\n" << own;
+        references[i] = conversion.forward;
+        if (proj_northing_first(c.code))
+            for (point3& p : references[i])
+                std::swap(p.x, p.y);
+        own_reference[i] = true;
+    }
+
+    struct tally
+    {
+        int right = 0;
+        int right_by_own_text = 0;
+        int refused = 0;
+        int wrong = 0;
+        int not_written = 0;
+    };
+    std::map<std::string, tally> counts;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (const char* dialect : {"WKT1:GDAL", "WKT1:ESRI"}) {
+            const std::string text = texts[i][dialect];
+            SCOPED_TRACE("EPSG:" + std::to_string(stratified[i].code) + " (" + method_names[i] + "), " + dialect);
+            tally& t = counts[dialect];
+            if (text.rfind("PROJCS[", 0) != 0) {
+                // PROJ has no such text for the method: nothing to read.
+                ++t.not_written;
+                continue;
+            }
+            const text_facts facts = facts_of(text);
+            oracle_case c = stratified[i];
+            c.meridian = facts.meridian;
+            c.unit = facts.unit;
+            std::vector<point3> proj = references[i];
+            std::vector<point3> proj_finite;
+            std::vector<std::size_t> at;
+            for (std::size_t k = 0; k < proj.size(); ++k)
+                if (std::isfinite(proj[k].x)) {
+                    proj_finite.push_back(proj[k]);
+                    at.push_back(k);
+                }
+            std::string messages;
+            const our_conversion conversion = convert_with_our_reading(text, c, proj_finite, messages);
+            if (conversion.forward.empty()) {
+                if (names_method_or_parameter(messages, facts)) {
+                    ++t.refused;
+                    std::printf("%s EPSG:%lld (%s) refused: %s\n", dialect, static_cast<long long>(c.code),
+                                method_names[i].c_str(), messages.c_str());
+                } else {
+                    ++t.wrong;
+                    ADD_FAILURE() << "refused without naming the method or a parameter: " << messages << "\n" << text;
+                }
+                continue;
+            }
+            if (proj_finite.empty()) {
+                ++t.wrong;
+                ADD_FAILURE() << "converted where neither cs2cs nor our own text converts (" << facts.method << ")\n"
+                              << text;
+                continue;
+            }
+            // Ours at the points cs2cs converts, and back from cs2cs's points.
+            double worst = 0.0;
+            bool finite = true;
+            const bool swap = proj_northing_first(c.code);
+            const std::vector<point3> around = points_around(c);
+            constexpr double degree_per_metre = 180.0 / std::numbers::pi / 6378137.0;
+            for (std::size_t k = 0; k < at.size(); ++k) {
+                const point3& ours = conversion.forward[at[k]];
+                point3 theirs = proj_finite[k];
+                if (swap)
+                    std::swap(theirs.x, theirs.y);
+                finite = finite && std::isfinite(ours.x) && std::isfinite(ours.y);
+                worst = std::max({worst, std::fabs(ours.x - theirs.x) / tolerance(c),
+                                  std::fabs(ours.y - theirs.y) / tolerance(c)});
+                const point3& back = conversion.inverse[k];
+                const point3& given = around[at[k]];
+                finite = finite && std::isfinite(back.x) && std::isfinite(back.y);
+                const double east = (back.x - given.x) * std::cos(given.y * std::numbers::pi / 180.0);
+                worst = std::max({worst, std::fabs(east) / degree_per_metre / 1e-3,
+                                  std::fabs(back.y - given.y) / degree_per_metre / 1e-3});
+            }
+            if (finite && worst < 1.0) {
+                ++(own_reference[i] ? t.right_by_own_text : t.right);
+            } else {
+                ++t.wrong;
+                ADD_FAILURE() << "off by " << worst << " mm (" << at.size() << " points)\n" << text;
+            }
+        }
+    }
+    for (const auto& [dialect, t] : counts) {
+        std::printf("%s: %d right against cs2cs, %d right against our own text (cs2cs has none or departs), %d refused by "
+                    "name, %d wrong, %d not written by PROJ (%zu codes)\n",
+                    dialect.c_str(), t.right, t.right_by_own_text, t.refused, t.wrong, t.not_written, n);
+        EXPECT_EQ(t.wrong, 0) << dialect;
     }
 }
 

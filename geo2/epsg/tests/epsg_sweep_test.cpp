@@ -4,11 +4,11 @@
 // give. PROJ 9's proj.db and the dataset made from it agree on every one.
 #include "geo2/epsg/epsg_manager.h"
 #include "geo2/epsg/tests/epsg_fixture.h"
+#include "geo2/epsg/tests/proj_tools.h"
 #include "geo2/epsg/wkt_epsg.h"
 #include "geo2/wkt/wkt_object.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,41 +26,7 @@ namespace epsg_sweep_test {
 using namespace Vyk::geo2::epsg_db;
 using Vyk::geo2::wkt_object;
 
-class proj_db
-{
-public:
-    proj_db()
-    {
-        const char* path = std::getenv("VYK_PROJ_DB");
-        if (path == nullptr || sqlite3_open_v2(path, &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open proj.db (VYK_PROJ_DB): install proj-data (tools/install-deps)");
-    }
-    ~proj_db() { sqlite3_close(db_); }
-    proj_db(const proj_db&) = delete;
-    proj_db& operator=(const proj_db&) = delete;
-
-    // The rows of a query, every column as text ("" for NULL).
-    std::vector<std::vector<std::string>> rows(const std::string& sql) const
-    {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sql + ": " + sqlite3_errmsg(db_));
-        std::vector<std::vector<std::string>> out;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            std::vector<std::string> row;
-            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-                row.emplace_back(text != nullptr ? text : "");
-            }
-            out.push_back(std::move(row));
-        }
-        sqlite3_finalize(statement);
-        return out;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-};
+using proj_tools::proj_db;
 
 double number(const std::string& text)
 {

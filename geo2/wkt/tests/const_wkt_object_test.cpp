@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -222,6 +224,45 @@ TEST(ConstWktObject, TolerantEquality)
     // Roots compare their first children in place.
     EXPECT_TRUE(const_wkt_object::equal(const_wkt_object("A[1]B[2]"), const_wkt_object("A[1]B[2]"), false));
     EXPECT_FALSE(const_wkt_object::equal(const_wkt_object("A[1]B[2]"), const_wkt_object("B[2]A[1]"), false));
+}
+
+// The hostile texts of wkt::equal's test, about 1 MB each: siblings all
+// equal, or matching only at the last candidate. Each child compared with
+// each child of the other node took hours; one comparison per pair of
+// distinct subtrees takes milliseconds.
+std::string equal_siblings(const std::string& leaf, const std::string& last, int count)
+{
+    std::string text = "N[";
+    for (int i = 0; i < count - 1; ++i)
+        text += leaf + ",";
+    return text + last + "]";
+}
+
+TEST(ConstWktObject, HostileSiblingsStayPolynomial)
+{
+    const int wide = 200000;
+    const const_wkt_object ones(equal_siblings("L[1]", "L[1]", wide));
+    const const_wkt_object twos_then_one(equal_siblings("L[2]", "L[1]", wide));
+    std::string deep = "L[1]";
+    for (int level = 0; level < 8; ++level)
+        deep = equal_siblings(deep, deep, 4);
+    std::string deep_other = deep;
+    deep_other.replace(deep_other.rfind("L[1]"), 4, "L[3]");
+    const const_wkt_object deep_ones(deep);
+    const const_wkt_object deep_last_differs(deep_other);
+    ASSERT_GE(equal_siblings("L[2]", "L[1]", wide).size(), 1000000U);
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(const_wkt_object::equal(*ones.children(), *twos_then_one.children(), false));
+    EXPECT_FALSE(const_wkt_object::equal(*twos_then_one.children(), *ones.children(), false));
+    EXPECT_TRUE(const_wkt_object::equal(*deep_ones.children(), *deep_last_differs.children(), false));
+    EXPECT_FALSE(const_wkt_object::equal(*deep_last_differs.children(), *deep_ones.children(), false));
+    const const_wkt_object copy = ones;
+    EXPECT_TRUE(const_wkt_object::equal(*ones.children(), *copy.children(), true));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // A bound far above the normal case: only the quadratic search misses it.
+    EXPECT_LT(seconds, 30.0);
+    std::printf("hostile comparisons of read-only trees: %.2f s\n", seconds);
 }
 
 } // namespace Vyk::geo2::const_wkt_object_tests

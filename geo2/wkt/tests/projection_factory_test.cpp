@@ -31,12 +31,17 @@ constexpr double kDegree = std::numbers::pi / 180.0;
 
 std::unique_ptr<map_projection> build(const std::string& name, const std::string& parameters,
                                       const unit_of_measure& angular = unit_of_measure::degree(),
-                                      const unit_of_measure& linear = unit_of_measure::meter())
+                                      const unit_of_measure& linear = unit_of_measure::meter(),
+                                      const datum_ellipsoid& ellipsoid = datum_ellipsoid::wgs_84(),
+                                      std::string* unread = nullptr)
 {
     const wkt_object tree(parameters);
     const wkt_parameter_list list(tree);
     projection_factory factory;
-    return factory.create(datum_ellipsoid::wgs_84(), name, list, angular, linear, unit_of_measure::unity());
+    auto projection = factory.create(ellipsoid, name, list, angular, linear, unit_of_measure::unity());
+    if (unread != nullptr)
+        *unread = factory.unread_parameter();
+    return projection;
 }
 
 struct ClassCase
@@ -117,7 +122,7 @@ const ClassCase class_cases[] = {
     {"Stereographic", R"(PARAMETER["latitude_of_origin",52])", stereo, 9809},
     {"New_Zealand_Map_Grid", R"(PARAMETER["latitude_of_origin",-41],PARAMETER["central_meridian",173])",
      typeid(new_zealand_map_grid), 9811},
-    {"Equidistant_Cylindrical", R"(PARAMETER["scale_factor",0.5])", typeid(equidistant_cylindrical), 0},
+    {"Equidistant_Cylindrical", R"(PARAMETER["false_easting",0.5])", typeid(equidistant_cylindrical), 0},
     {"Equirectangular (Spherical Earth)", "", typeid(equidistant_cylindrical_spherical), 0},
     {"Equidistant_Cylindrical_Spherical", R"(PARAMETER["radius_of_auxiliary_sphere",6371007])",
      typeid(equidistant_cylindrical_spherical), 0},
@@ -135,6 +140,12 @@ const ClassCase class_cases[] = {
     {"Google", "", pseudo, 0},
     {"", "", std::nullopt, 0},
     {"Robinson", "", std::nullopt, 0},
+    // Neither is a near relative: not Hotine's oblique Mercator, not one TM.
+    {"Laborde_Oblique_Mercator", kHotine, std::nullopt, 0},
+    {"Laborde Oblique Mercator", kHotine, std::nullopt, 0},
+    {"Transverse_Mercator_Zoned_Grid_System",
+     R"(PARAMETER["Initial longitude",-180],PARAMETER["Zone width",6],PARAMETER["Scale factor at natural origin",0.9996])",
+     std::nullopt, 0},
 };
 
 TEST(ProjectionFactory, NamesAndParametersChooseTheClass)
@@ -162,10 +173,14 @@ TEST(ProjectionFactory, AnglesAndScaleReachTheProjection)
     // Swiss texts leave it out).
     const auto hotine_b = build("Oblique_Mercator", kHotine);
     EXPECT_DOUBLE_EQ(hotine_b->rectified_grid_angle(), 53.31582047222222 * kDegree);
-    const auto swiss = build("Swiss Oblique Cylindrical", R"(PARAMETER["azimuth",10])");
+    // The Swiss form's initial line runs east whatever a text says; one
+    // that says so is read, one that says otherwise is refused (below).
+    const auto swiss = build("Swiss Oblique Cylindrical", R"(PARAMETER["azimuth",90])");
+    ASSERT_NE(swiss, nullptr);
     EXPECT_DOUBLE_EQ(swiss->azimuth(), std::numbers::pi / 2);
     EXPECT_DOUBLE_EQ(swiss->rectified_grid_angle(), std::numbers::pi / 2);
-    const auto cylinder = build("Equidistant_Cylindrical", R"(PARAMETER["scale_factor",0.5])");
+    const auto cylinder = build("Equidistant_Cylindrical", R"(PARAMETER["scale_factor",1])");
+    ASSERT_NE(cylinder, nullptr);
     EXPECT_EQ(cylinder->scale_factor(), 1.0);
 }
 
@@ -436,6 +451,115 @@ TEST(ProjectionFactory, NewZealandMapGridMapsAsProjDoes)
         const point3 out = grid->apply({c[0] * kDegree, c[1] * kDegree, 0.0});
         EXPECT_NEAR(out.x, c[2], 1e-3) << c[0] << " " << c[1];
         EXPECT_NEAR(out.y, c[3], 1e-3) << c[0] << " " << c[1];
+    }
+}
+
+// A parameter the method does not read is not dropped: the text is
+// refused, naming it. One whose value changes nothing (a scale factor of 1,
+// an offset of 0) may stand unread.
+TEST(ProjectionFactory, RefusesAParameterTheMethodDoesNotRead)
+{
+    const struct
+    {
+        const char* name;
+        const char* parameters;
+        const char* unread; // null: read
+    } cases[] = {
+        {"Transverse_Mercator", R"(PARAMETER["central_meridian",3],PARAMETER["Zone width",6])", "zone_width"},
+        {"Transverse_Mercator", R"(PARAMETER["central_meridian",3],PARAMETER["false_eastings",500000])",
+         "false_eastings"},
+        {"Equidistant_Cylindrical", R"(PARAMETER["scale_factor",0.5])", "scale_factor"},
+        {"Swiss Oblique Cylindrical", R"(PARAMETER["azimuth",10])", "azimuth"},
+        // A lone standard parallel away from the origin's is a cone the 1SP form is not.
+        {"Lambert_Conformal_Conic", R"(PARAMETER["standard_parallel_1",49],PARAMETER["latitude_of_origin",46])",
+         "standard_parallel_1"},
+        {"Plate_Carree", R"(PARAMETER["false_easting",1000])", "false_easting"},
+        {"Polar_Stereographic", R"(PARAMETER["latitude_of_origin",-71],PARAMETER["scale_factor",0.99])",
+         "scale_factor"},
+        {"Polar_Stereographic", R"(PARAMETER["latitude_of_origin",-71],PARAMETER["scale_factor",1])", nullptr},
+        {"Mercator_2SP", R"(PARAMETER["standard_parallel_1",42],PARAMETER["latitude_of_origin",0])", nullptr},
+        {"Transverse_Mercator", R"(PARAMETER["semi_major",6378137],PARAMETER["central_meridian",3])", nullptr},
+        {"Equidistant_Cylindrical", R"(PARAMETER["scale_factor",1])", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.parameters);
+        std::string unread;
+        const auto projection = build(c.name, c.parameters, unit_of_measure::degree(), unit_of_measure::meter(),
+                                      datum_ellipsoid::wgs_84(), &unread);
+        if (c.unread == nullptr) {
+            EXPECT_NE(projection, nullptr);
+            EXPECT_EQ(unread, "");
+        } else {
+            EXPECT_EQ(projection, nullptr);
+            EXPECT_EQ(unread, c.unread);
+        }
+    }
+}
+
+// PROJ writes a method WKT1 has no words for with the EPSG parameter names.
+// Polar stereographic variant C, the guidance note's example (Petrels 1972 /
+// Terre Adelie, EPSG 2985, as projinfo -o WKT1_GDAL writes it):
+// 66°36'18.820"S 140°04'17.040"E -> E 303169.522 N 244055.721.
+// LCC west orientated (EPSG 3052): the same as the library's own names.
+TEST(ProjectionFactory, ReadsEpsgParameterNames)
+{
+    const auto terre_adelie = build("Polar_Stereographic_(variant_C)",
+                                    R"(PARAMETER["Latitude of standard parallel",-67],PARAMETER["Longitude of origin",140],)"
+                                    R"(PARAMETER["Easting at false origin",300000],)"
+                                    R"(PARAMETER["Northing at false origin",200000])",
+                                    unit_of_measure::degree(), unit_of_measure::meter(),
+                                    datum_ellipsoid::international_1924());
+    ASSERT_NE(terre_adelie, nullptr);
+    const point3 example = terre_adelie->apply(
+        {(140.0 + 4.0 / 60.0 + 17.040 / 3600.0) * kDegree, -(66.0 + 36.0 / 60.0 + 18.820 / 3600.0) * kDegree, 0.0});
+    EXPECT_NEAR(example.x, 303169.522, 1e-3);
+    EXPECT_NEAR(example.y, 244055.721, 1e-3);
+
+    const struct
+    {
+        const char* name;
+        const char* epsg_names;
+        const char* own_names;
+        double longitude, latitude; // degrees; and 1 degree west and south of it
+    } cases[] = {
+        {"Lambert_Conic_Conformal_(West_Orientated)",
+         R"(PARAMETER["Latitude of natural origin",65],PARAMETER["Longitude of natural origin",-19.022125],)"
+         R"(PARAMETER["Scale factor at natural origin",0.9999],PARAMETER["False easting",50000],)"
+         R"(PARAMETER["False northing",20000])",
+         R"(PARAMETER["latitude_of_origin",65],PARAMETER["central_meridian",-19.022125],)"
+         R"(PARAMETER["scale_factor",0.9999],PARAMETER["false_easting",50000],PARAMETER["false_northing",20000])",
+         -19.0, 65.0},
+        {"Lambert Conic Conformal (2SP)",
+         R"(PARAMETER["Latitude of false origin",46.5],PARAMETER["Longitude of false origin",3],)"
+         R"(PARAMETER["Latitude of 1st standard parallel",49],PARAMETER["Latitude of 2nd standard parallel",44],)"
+         R"(PARAMETER["Easting at false origin",700000],PARAMETER["Northing at false origin",6600000])",
+         kLcc, 3.0, 47.0},
+        {"Hotine Oblique Mercator (variant B)",
+         R"(PARAMETER["Latitude of projection centre",4],PARAMETER["Longitude of projection centre",115],)"
+         R"(PARAMETER["Azimuth of initial line",53.31582047222222],)"
+         R"(PARAMETER["Angle from Rectified to Skew Grid",53.13010236111111],)"
+         R"(PARAMETER["Scale factor on initial line",0.99984],PARAMETER["Easting at projection centre",590476.87],)"
+         R"(PARAMETER["Northing at projection centre",442857.65])",
+         R"(PARAMETER["latitude_of_center",4],PARAMETER["longitude_of_center",115],)"
+         R"(PARAMETER["azimuth",53.31582047222222],PARAMETER["rectified_grid_angle",53.13010236111111],)"
+         R"(PARAMETER["scale_factor",0.99984],PARAMETER["false_easting",590476.87],)"
+         R"(PARAMETER["false_northing",442857.65])",
+         115.5, 4.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto epsg = build(c.name, c.epsg_names);
+        const auto own = build(c.name, c.own_names);
+        ASSERT_NE(epsg, nullptr);
+        ASSERT_NE(own, nullptr);
+        for (const auto& [longitude, latitude] : {std::pair{c.longitude, c.latitude},
+                                                  std::pair{c.longitude - 1.0, c.latitude - 1.0}}) {
+            const point3 at{longitude * kDegree, latitude * kDegree, 0.0};
+            const point3 a = epsg->apply(at);
+            const point3 b = own->apply(at);
+            EXPECT_NEAR(a.x, b.x, 1e-6) << longitude << " " << latitude;
+            EXPECT_NEAR(a.y, b.y, 1e-6) << longitude << " " << latitude;
+        }
     }
 }
 

@@ -49,8 +49,8 @@ TEST(WktConstants, MethodSetsAreSortedWithTheirSizesAndUnions)
     EXPECT_EQ(geographic_2d_methods.size(), 10u);
     EXPECT_EQ(geocentric_methods.size(), 10u);
     EXPECT_EQ(helmert_methods.size(), 12u);
-    EXPECT_EQ(supported_projection_methods.size(), 36u);
-    EXPECT_EQ(excluded_projection_methods.size(), 22u);
+    EXPECT_EQ(supported_projection_methods.size(), 34u);
+    EXPECT_EQ(excluded_projection_methods.size(), 24u);
     EXPECT_EQ(parametric_methods.size(), 20u);
     EXPECT_EQ(parametric_and_grid_methods.size(), 23u);
     auto strictly_sorted = [](const auto& set) {

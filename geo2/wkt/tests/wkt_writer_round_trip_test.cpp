@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -384,6 +385,44 @@ TEST(WktWriterRoundTrip, EpochOfUseStaysTheClocks)
         EXPECT_EQ(matrix->epoch_mode, epoch_at_current_date) << text;
         EXPECT_EQ(again.metadata.epoch, 0.0) << text;
     }
+}
+
+// Read and written again by a fresh reader and writer, as a program that
+// opens a file and saves it does: the same text, with nothing of the
+// writer's own (its clock) added and every number's digits kept.
+TEST(WktWriterRoundTrip, FreshWritersGiveTheSameText)
+{
+    const std::vector<corpus_text> texts = corpus();
+    for (const char* label : {"time dependent", "far false northing"}) {
+        SCOPED_TRACE(label);
+        const auto entry = std::find_if(texts.begin(), texts.end(), [&](const corpus_text& t) { return t.label == label; });
+        ASSERT_NE(entry, texts.end());
+        auto write_read = [](const std::string& text) {
+            wkt_reader reader;
+            coordinate_manager manager;
+            if (!reader.read_text(text, manager, false))
+                return "not read: " + reader.messages;
+            wkt_writer writer(0);
+            return writer.write(manager, false);
+        };
+        const std::string first = write_read(entry->text);
+        EXPECT_EQ(first.find("METADATA"), std::string::npos) << first;
+        const std::string second = write_read(first);
+        EXPECT_EQ(second, first) << where_they_differ(first, second);
+    }
+    // Beyond 1e8 a number is written in scientific notation: with the
+    // digits of its unit, down to the last bit of the double.
+    const std::string far = std::string(R"(PROJCS["ED50 / far",)") + ed50 +
+                            R"(,PROJECTION["Transverse_Mercator"],PARAMETER["central_meridian",3],)"
+                            R"(PARAMETER["false_northing",563000000400012.5],UNIT["metre",1]])";
+    wkt_reader reader;
+    coordinate_manager manager;
+    ASSERT_TRUE(reader.read_text(far, manager, false)) << reader.messages;
+    const std::string written = wkt_writer(0).write(manager, false);
+    const wkt_object tree(written);
+    const wkt_object* false_northing = tree.find_named("PARAMETER", "false_northing");
+    ASSERT_NE(false_northing, nullptr) << written;
+    EXPECT_EQ(false_northing->value_as_double(1), 563000000400012.5) << written;
 }
 
 } // namespace wkt_writer_round_trip_test

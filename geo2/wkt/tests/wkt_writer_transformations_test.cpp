@@ -133,7 +133,8 @@ TEST(WktWriterTransformations, OtherKinds)
     EXPECT_EQ(writer.write_datum_shift(&offshore, false),
               R"(PARAM_MT["norway_offshore_interpolation",PARAMETER["option",1],AUTHORITY["EPSG","9620"]])");
 
-    // Time-dependent without epochs: t_0 0, the writer's epoch 0 and its name.
+    // Time-dependent without epochs: t_0 0, the writer's epoch 0, and no
+    // METADATA made up (it would carry the writer's clock).
     const transformation_matrix_epoch dependent(0, 0.0, 0.0, 1.0, 2.0, 3.0, 0.0, 0.0, 0.0, 0.0, 0.001, 0.0, 0.0, 0.0,
                                                 0.0, 0.0, 0.0, unit_of_measure::meter(),
                                                 unit_of_measure::arcsecond(), unit_of_measure::part_per_million(), 1,
@@ -145,7 +146,7 @@ TEST(WktWriterTransformations, OtherKinds)
     EXPECT_FALSE(contains(epoch_text, "t_trans")) << epoch_text;
     EXPECT_TRUE(epoch_text.ends_with(R"(AUTHORITY["EPSG","1053"]])")) << epoch_text;
     EXPECT_EQ(writer.metadata().epoch, 0.0);
-    EXPECT_EQ(writer.metadata().name, "time_dep");
+    EXPECT_EQ(writer.metadata().name, "");
 
 }
 
