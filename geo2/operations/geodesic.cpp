@@ -517,9 +517,8 @@ distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const
             // of point 2: neither loses digits, nor does the arc near pi.
             const double h = beta2.cos * beta1.cos * half_angle_sine_squared(sin_dlambda, cos_dlambda) +
                              sin_half_dphi * sin_half_dphi;
-            const double h_complement =
-                beta2.cos * beta1.cos * half_angle_sine_squared(sin_dlambda, -cos_dlambda) +
-                sin_half_beta_sum * sin_half_beta_sum;
+            const double h_complement = beta2.cos * beta1.cos * half_angle_sine_squared(sin_dlambda, -cos_dlambda) +
+                                        sin_half_beta_sum * sin_half_beta_sum;
             const double half_sin = std::sqrt(h), half_cos = std::sqrt(h_complement);
             const double norm = std::hypot(half_sin, half_cos);
             arc = 2.0 * std::atan2(half_sin, half_cos);

@@ -1,12 +1,11 @@
-#include "geodesy_legacy/geodesy_math.h"
 #include "geo2/operations/tests/geodsolve_cases.h"
 #include "geo2/operations/tests/geodsolve_tool.h"
+#include "geodesy_legacy/geodesy_math.h"
 #include "geodesy_legacy/tests/legacy_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iomanip>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -178,8 +177,8 @@ TEST(GeodesyMath, DueNorthAndSouthGoOverThePole)
     const CEllipsoid wgs84 = Wgs84();
     // lat1, lon1, azimuth (0 or 180), distance.
     const double starts[][4] = {
-        {60, 0, 0, 5e6},     {89.99, 0, 0, 1000},  {-30, 45, 180, 9e6},   {-89.9999, -100, 180, 50},
-        {89.9, 170, 0, 2e7}, {0, 17, 0, 1.5e7},    {-60, -20, 180, 1e6},  {45, 90, 180, 1e7},
+        {60, 0, 0, 5e6},     {89.99, 0, 0, 1000}, {-30, 45, 180, 9e6},  {-89.9999, -100, 180, 50},
+        {89.9, 170, 0, 2e7}, {0, 17, 0, 1.5e7},   {-60, -20, 180, 1e6}, {45, 90, 180, 1e7},
     };
     std::vector<std::string> lines;
     for (const auto& s : starts)
@@ -191,8 +190,8 @@ TEST(GeodesyMath, DueNorthAndSouthGoOverThePole)
         const std::vector<double>& r = (*reference)[i]; // lat2 lon2 azi2
         SCOPED_TRACE(testing::Message() << "from (" << s[0] << ", " << s[1] << ") along " << s[2]);
         double lat2 = 0, lon2 = 0, back = 0;
-        ASSERT_TRUE(GeodesicDirect(wgs84, s[0] * kDeg, s[1] * kDeg, s[2] * kDeg, s[3], kGeodesicTolerance, lat2, lon2,
-                                   back));
+        ASSERT_TRUE(
+            GeodesicDirect(wgs84, s[0] * kDeg, s[1] * kDeg, s[2] * kDeg, s[3], kGeodesicTolerance, lat2, lon2, back));
         EXPECT_LT(geodsolve_tool::offset_metres(lat2 / kDeg, lon2 / kDeg, r[0], r[1]), 1e-3);
         EXPECT_NEAR(std::remainder(back / kDeg - r[2] - 180.0, 360.0), 0.0, 1e-8);
     }
@@ -204,28 +203,16 @@ TEST(GeodesyMath, DueNorthAndSouthGoOverThePole)
 TEST(GeodesyMath, InverseThenDirectLandsOnTheSecondPoint)
 {
     const CEllipsoid wgs84 = Wgs84();
-    const std::vector<geodsolve_tool::pair_case> pairs = geodsolve_tool::round_trip_pairs();
-    std::vector<std::string> lines;
-    for (const geodsolve_tool::pair_case& p : pairs)
-        lines.push_back(geodsolve_tool::numbers({p.lat1, p.lon1, p.lat2, p.lon2}));
-    const auto reference = geodsolve_tool::run({"-i", "-p", "9"}, lines);
-    ASSERT_TRUE(reference) << "GeodSolve (geographiclib-tools) did not run";
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const geodsolve_tool::pair_case& p = pairs[i];
-        SCOPED_TRACE(testing::Message() << std::setprecision(17) << "(" << p.lat1 << ", " << p.lon1 << ") to ("
-                                        << p.lat2 << ", " << p.lon2 << ")");
+    geodsolve_tool::expect_round_trips_land([&wgs84](const geodsolve_tool::pair_case& p) {
         double s = 0, az1 = 0, az2 = 0;
         GeodesicInverse(wgs84, p.lat1 * kDeg, p.lon1 * kDeg, p.lat2 * kDeg, p.lon2 * kDeg, kGeodesicTolerance, s, az1,
                         az2);
-        EXPECT_NEAR(s, (*reference)[i][2], 1e-3);
         double lat2 = 0, lon2 = 0, back = 0;
         GeodesicDirect(wgs84, p.lat1 * kDeg, p.lon1 * kDeg, az1, s, kGeodesicTolerance, lat2, lon2, back);
-        EXPECT_LT(geodsolve_tool::offset_metres(lat2 / kDeg, lon2 / kDeg, p.lat2, p.lon2), 1e-3);
-    }
+        return geodsolve_tool::round_trip{s, lat2 / kDeg, lon2 / kDeg};
+    });
 }
 
-// Lines with an end at or within metres of a pole. Oracle: PROJ 9.1's
-// `geod -I +ellps=WGS84 -f %.12f -F %.6f` and `geod +ellps=WGS84`.
 TEST(GeodesyMath, GeodesicsAtThePolesAgreeWithGeod)
 {
     const CEllipsoid wgs84 = Wgs84();

@@ -116,7 +116,7 @@ TEST_F(geo2_transformation_helper_test, albers_without_a_cone_is_refused_by_name
 TEST_F(geo2_transformation_helper_test, unreadable_text_leaves_an_invalid_helper)
 {
     for (const std::string& text : {std::string(), std::string("PROJCS["), std::string("not wkt at all"),
-                                   utm31_wkt.substr(0, utm31_wkt.size() / 2)}) {
+                                    utm31_wkt.substr(0, utm31_wkt.size() / 2)}) {
         SCOPED_TRACE(text);
         Geo2TransformationHelper helper;
         EXPECT_FALSE(helper.Init(text));

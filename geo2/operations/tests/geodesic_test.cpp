@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -170,9 +169,10 @@ TEST(Geodesic, DirectFromAtAndNextToAPoleAgreesWithGeodSolve)
         double lat, lon, azimuth, distance;
     };
     const start starts[] = {
-        {90, 0, 30, 5e6},         {90, -100, 200, 1.5e7},    {-90, 40, 120, 7e6},      {90, 10, 0, 2e7},
-        {-90, -170, -45, 3e6},    {90, 0, 90, 1e3},          {89.9999, 0, 45, 5e6},    {89.99999999, 20, 100, 1e6},
-        {-89.9999999, 70, 10, 12e6}, {60, 0, 0, 5e6},        {-45, 30, 180, 9e6},      {0, 17, 0, 2e7},
+        {90, 0, 30, 5e6},      {90, -100, 200, 1.5e7},      {-90, 40, 120, 7e6},
+        {90, 10, 0, 2e7},      {-90, -170, -45, 3e6},       {90, 0, 90, 1e3},
+        {89.9999, 0, 45, 5e6}, {89.99999999, 20, 100, 1e6}, {-89.9999999, 70, 10, 12e6},
+        {60, 0, 0, 5e6},       {-45, 30, 180, 9e6},         {0, 17, 0, 2e7},
     };
     std::vector<std::string> lines;
     for (const start& s : starts)
@@ -193,22 +193,12 @@ TEST(Geodesic, DirectFromAtAndNextToAPoleAgreesWithGeodSolve)
 // near-poles, near-antipodes and points near opposite poles.
 TEST(Geodesic, InverseThenDirectLandsOnTheSecondPoint)
 {
-    const std::vector<geodsolve_tool::pair_case> pairs = geodsolve_tool::round_trip_pairs();
-    std::vector<std::string> lines;
-    for (const geodsolve_tool::pair_case& p : pairs)
-        lines.push_back(geodsolve_tool::numbers({p.lat1, p.lon1, p.lat2, p.lon2}));
-    const auto reference = geodsolve_tool::run({"-i", "-p", "9"}, lines);
-    ASSERT_TRUE(reference) << "GeodSolve (geographiclib-tools) did not run";
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const geodsolve_tool::pair_case& p = pairs[i];
-        SCOPED_TRACE(testing::Message() << std::setprecision(17) << "(" << p.lat1 << ", " << p.lon1 << ") to ("
-                                        << p.lat2 << ", " << p.lon2 << ")");
+    geodsolve_tool::expect_round_trips_land([](const geodsolve_tool::pair_case& p) {
         const distance_and_azimuth line =
             geodesic_inverse_on_ellipsoid(kWgs84, Degrees(p.lon1, p.lat1), Degrees(p.lon2, p.lat2));
-        EXPECT_NEAR(line.distance, (*reference)[i][2], 1e-3);
         const point3 end = geodesic_direct_on_ellipsoid(kWgs84, Degrees(p.lon1, p.lat1), line.distance, line.azimuth);
-        EXPECT_LT(offset_metres(end.y / kDegree, end.x / kDegree, p.lat2, p.lon2), 1e-3);
-    }
+        return geodsolve_tool::round_trip{line.distance, end.y / kDegree, end.x / kDegree};
+    });
 }
 
 } // namespace Vyk::geo2::geodesic_tests

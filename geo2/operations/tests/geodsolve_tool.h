@@ -3,6 +3,8 @@
 // the oracle, and the seeded pairs the geodesic round trips are checked on:
 // random pairs, exact poles, pairs within metres and millimetres of a pole,
 // nearly antipodal pairs and pairs near opposite poles.
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <iomanip>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -135,12 +138,47 @@ inline std::vector<pair_case> round_trip_pairs()
     return pairs;
 }
 
+// GeodSolve's inverse of each pair (azi1, azi2, s12), as run.
+inline std::optional<std::vector<std::vector<double>>> solve_inverse(const std::vector<pair_case>& pairs)
+{
+    std::vector<std::string> lines;
+    for (const pair_case& p : pairs)
+        lines.push_back(numbers({p.lat1, p.lon1, p.lat2, p.lon2}));
+    return run({"-i", "-p", "9"}, lines);
+}
+
 // Metres between two nearby positions given in degrees.
 inline double offset_metres(double lat, double lon, double expected_lat, double expected_lon)
 {
     const double metres_per_degree = 111320.0;
     const double east = std::remainder(lon - expected_lon, 360.0) * std::cos(expected_lat * 0.017453292519943295);
     return std::hypot(east, lat - expected_lat) * metres_per_degree;
+}
+
+// What a library makes of a pair: its inverse's distance, and where its
+// direct along that distance and the inverse's azimuth ends (degrees).
+struct round_trip
+{
+    double distance;
+    double lat2, lon2;
+};
+
+// Over the round-trip pairs: the distance within 1 mm of GeodSolve's (run
+// here) and the end within 1 mm of the second point.
+template <typename InverseThenDirect>
+void expect_round_trips_land(InverseThenDirect inverse_then_direct)
+{
+    const std::vector<pair_case> pairs = round_trip_pairs();
+    const auto reference = solve_inverse(pairs);
+    ASSERT_TRUE(reference) << "GeodSolve (geographiclib-tools) did not run";
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const pair_case& p = pairs[i];
+        SCOPED_TRACE(testing::Message() << std::setprecision(17) << "(" << p.lat1 << ", " << p.lon1 << ") to ("
+                                        << p.lat2 << ", " << p.lon2 << ")");
+        const round_trip r = inverse_then_direct(p);
+        EXPECT_NEAR(r.distance, (*reference)[i][2], 1e-3);
+        EXPECT_LT(offset_metres(r.lat2, r.lon2, p.lat2, p.lon2), 1e-3);
+    }
 }
 
 } // namespace geodsolve_tool

@@ -71,8 +71,9 @@ std::string albers_equal_area::definition_error() const
 {
     if (std::fabs(cone_constant_) > albers_detail::degenerate_limit)
         return {};
-    return "Albers Conic Equal Area with standard parallels " + ToString(standard_parallel_1() * albers_detail::degrees_per_radian, 9, 0) +
-           " and " + ToString(standard_parallel_2() * albers_detail::degrees_per_radian, 9, 0) +
+    return "Albers Conic Equal Area with standard parallels " +
+           ToString(standard_parallel_1() * albers_detail::degrees_per_radian, 9, 0) + " and " +
+           ToString(standard_parallel_2() * albers_detail::degrees_per_radian, 9, 0) +
            " degrees has no cone (its cone constant is 0): the projection is not supported";
 }
 
