@@ -34,6 +34,14 @@ double GeodeticLatitude(const CEllipsoid& ellipsoid, double beta)
     return std::atan2(ellipsoid.GetA() * std::sin(beta), ellipsoid.GetB() * std::cos(beta));
 }
 
+// asin(sin beta / cos alpha0), the arc from the node, from its tangent
+// tan beta / |cos alpha| instead: next to a pole the quotient is 1 to the
+// last bit and asin turns that into millimetres.
+double NodeArc(double sinBeta, double cosBeta, double azimuth)
+{
+    return std::atan2(sinBeta, std::fabs(std::cos(azimuth)) * cosBeta);
+}
+
 } // namespace
 
 double SemiMinorAxis(double a, double invFlattening)
@@ -105,18 +113,8 @@ void NormalizeAnglePi(double& angle)
 void SphericalDirect(double lat1, double lon1, double az1, double sigma, double& lat2, double& lon2,
                      double& reverseAzimuth)
 {
-    if (std::fabs(az1) < kAngularTolerance && lat1 + sigma >= kPoleLimit) {
-        lat2 = kMathPi / 2.0;
-        lon2 = lon1;
-        reverseAzimuth = kMathPi;
-        return;
-    }
-    if (std::fabs(az1 - kMathPi) < kAngularTolerance && lat1 - sigma <= -kPoleLimit) {
-        lat2 = -kMathPi / 2.0;
-        lon2 = lon1;
-        reverseAzimuth = 0.0;
-        return;
-    }
+    // No stop at a pole: due north or south the triangle below carries the
+    // line over it onto the opposite meridian (x turns negative).
     const double sinLat1 = std::sin(lat1);
     const double cosLat1 = std::cos(lat1);
     const double sinSigma = std::sin(sigma);
@@ -152,9 +150,15 @@ void SphericalInverse(double lat1, double lon1, double lat2, double lon2, double
     const double cosDLon = std::cos(dLon);
     az1 = WrapTwoPi(std::atan2(sinDLon * cosLat2, cosLat1 * sinLat2 - sinLat1 * cosLat2 * cosDLon));
     az2 = WrapTwoPi(std::atan2(-cosLat1 * sinDLon, sinLat1 * cosLat2 - cosLat1 * sinLat2 * cosDLon));
+    // sin^2 and cos^2 of half the arc, the second from the antipode of point
+    // 2: asin of the first alone loses half the digits of an arc near pi.
     const double halfLat = std::sin(dLat / 2.0);
     const double halfLon = std::sin(dLon / 2.0);
-    arc = 2.0 * std::asin(std::min(1.0, std::sqrt(halfLat * halfLat + cosLat1 * cosLat2 * halfLon * halfLon)));
+    const double halfSum = std::sin((lat1 + lat2) / 2.0);
+    const double halfLonComplement = std::cos(dLon / 2.0);
+    const double h = halfLat * halfLat + cosLat1 * cosLat2 * halfLon * halfLon;
+    const double complement = halfSum * halfSum + cosLat1 * cosLat2 * halfLonComplement * halfLonComplement;
+    arc = 2.0 * std::atan2(std::sqrt(h), std::sqrt(complement));
 }
 
 double GeodesicSeries(int kind, double ep2, double aOverB, double cosAlpha0, double sigma1, double sigma2,
@@ -223,8 +227,7 @@ bool GeodesicDirect(const CEllipsoid& ellipsoid, double lat1, double lon1, doubl
     const double sinAlpha0 = std::cos(beta1) * std::sin(az1);
     const double cosAlpha0 = std::sqrt(1.0 - sinAlpha0 * sinAlpha0);
     // Along the equator the series do not depend on sigma1.
-    const double sigma1 =
-        std::fabs(cosAlpha0) > kSmallAngle ? std::asin(std::clamp(std::sin(beta1) / cosAlpha0, -1.0, 1.0)) : lon1;
+    const double sigma1 = std::fabs(cosAlpha0) > kSmallAngle ? NodeArc(std::sin(beta1), std::cos(beta1), az1) : lon1;
     NormalizeAngle2Pi(az1);
     double target = s / b;
     if (az1 > kMathPi / 2.0 && az1 < 3.0 * kMathPi / 2.0)
@@ -270,7 +273,7 @@ void GeodesicInverse(const CEllipsoid& ellipsoid, double lat1, double lon1, doub
         const double sinAlpha0 = std::sin(az1) * cosBeta1;
         cosAlpha0 = std::sqrt(1.0 - sinAlpha0 * sinAlpha0);
         if (std::fabs(cosAlpha0) > kSmallAngle)
-            sigma1 = std::asin(std::clamp(sinBeta1 / cosAlpha0, -1.0, 1.0));
+            sigma1 = NodeArc(sinBeta1, cosBeta1, az1);
         double azimuth = az1;
         NormalizeAngle2Pi(azimuth);
         sigma2 = azimuth > kMathPi / 2.0 && azimuth < 3.0 * kMathPi / 2.0 ? sigma1 - arc : sigma1 + arc;

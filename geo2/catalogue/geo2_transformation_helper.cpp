@@ -3,12 +3,28 @@
 #include "core/vlog.h"
 #include "geo2/manager/transform_manager.h"
 #include "geo2/operations/position_item.h"
+#include "geo2/transforms/projections/map_projection.h"
 #include "geo2/wkt/wkt_reader.h"
 
 #include <exception>
 #include <new>
 
 namespace Vyk::geo2 {
+
+namespace {
+
+// What makes the transform's map projection unusable for every point; empty
+// when it maps (or there is none).
+std::string projection_definition_error(const coordinate_transform& transform)
+{
+    const coordinate_manager* manager = transform.active();
+    if (manager == nullptr)
+        return {};
+    const auto* projection = dynamic_cast<const map_projection*>(manager->projection_transform());
+    return projection != nullptr ? projection->definition_error() : std::string();
+}
+
+} // namespace
 
 bool Geo2TransformationHelper::Init(const std::string& wkt)
 {
@@ -21,6 +37,10 @@ bool Geo2TransformationHelper::Init(const std::string& wkt)
         auto created = std::make_unique<coordinate_transform>();
         created->attach(managers);
         created->set_grid_to_geographic();
+        if (const std::string refused = projection_definition_error(*created); !refused.empty()) {
+            VLog::Print(VLog::Error, "geo2 line helper: the WKT's projection is refused: %s", refused.c_str());
+            return false;
+        }
         m_transform = std::move(created);
     } catch (const std::bad_alloc&) {
         throw;

@@ -7,7 +7,6 @@ namespace Vyk::geo2 {
 
 namespace geodesic_detail {
 constexpr double pi = 3.141592653589793;
-constexpr double sin_polar_limit = 0.9999999998; // sin(polar_limit) = cos(2e-5)
 constexpr double angle_tolerance = 1.5696105811844188e-11;
 constexpr double series_tolerance = 1.5696105811844187e-14;
 constexpr double equatorial_limit = 1.0e-8;
@@ -41,13 +40,17 @@ trig_angle reduced_latitude(const ellipsoid& shape, double phi)
     return {std::atan2(s, c), s / r, c / r};
 }
 
-// sigma1 = asin(sin beta / cos alpha0), the quotient clamped to [-1, 1].
-// Only differences of the arcs enter the series, so the value is counted
-// from sigma1 itself (0) and needs no asin; its sine and cosine are exact.
-trig_angle node_distance(double sin_beta, double cos_alpha0)
+// The arc from the node to a point at reduced latitude beta where the line's
+// azimuth is alpha, from its tangent tan beta / cos alpha: no asin of
+// sin beta / cos alpha0, which next to a pole is 1 to the last bit. Only
+// differences of the arcs enter the series, so the value counts from this
+// arc itself (0). Along the equator (both 0) the arc is 0.
+trig_angle node_distance(double sin_beta, double cos_beta_cos_alpha)
 {
-    const double s = std::clamp(sin_beta / cos_alpha0, -1.0, 1.0);
-    return {0.0, s, std::sqrt(1.0 - s * s)};
+    const double r = std::hypot(sin_beta, cos_beta_cos_alpha);
+    if (r == 0.0)
+        return {0.0, 0.0, 1.0};
+    return {0.0, sin_beta / r, cos_beta_cos_alpha / r};
 }
 
 // sigma + sign * arc.
@@ -444,12 +447,11 @@ point3 geodesic_direct_on_ellipsoid(const ellipsoid& shape, const point3& start,
     const trig_angle beta1 = reduced_latitude(shape, start.y);
     const double sin_azimuth = std::sin(azimuth), cos_azimuth = std::cos(azimuth);
     const double sin_alpha0 = sin_azimuth * beta1.cos;
-    const double cos_alpha0 = std::sqrt(1.0 - sin_alpha0 * sin_alpha0);
-    const trig_angle sigma1 =
-        std::fabs(cos_alpha0) > equatorial_limit ? node_distance(beta1.sin, cos_alpha0) : make_angle(start.x);
-    double t = distance / b;
-    if (heads_south(azimuth))
-        t = -t;
+    const double cos_alpha0 = std::hypot(cos_azimuth, sin_azimuth * beta1.sin);
+    // Signed along the line. At a pole the tiny cos beta1 keeps the start
+    // meridian as the azimuths' north.
+    const trig_angle sigma1 = node_distance(beta1.sin, cos_azimuth * beta1.cos);
+    const double t = distance / b;
     trig_angle sigma = shifted(sigma1, 1.0, t, std::sin(t), std::cos(t));
     for (int i = 0; i < max_terms; ++i) {
         const double r = distance_series(shape.e_prime2(), cos_alpha0, sigma1, sigma, series_tolerance);
@@ -458,22 +460,17 @@ point3 geodesic_direct_on_ellipsoid(const ellipsoid& shape, const point3& start,
             break;
     }
 
-    // The great circle from (lon1, beta1) over |sigma - sigma1| along the azimuth.
-    const double arc = std::fabs(sigma.value - sigma1.value);
-    // Due north or south the same triangle carries the line over the pole.
-    const double sin_arc = std::sin(arc), cos_arc = std::cos(arc);
-    const double sin_beta2 = cos_azimuth * sin_arc * beta1.cos + cos_arc * beta1.sin;
-    const double omega = normalize_longitude_difference(
-        start.x + std::atan2(sin_azimuth * sin_arc * beta1.cos, cos_arc - sin_beta2 * beta1.sin));
-    // The geodetic latitude from tan beta2 without forming beta2; near a pole
-    // cos beta2 from the node's side of the triangle, which keeps its digits
-    // where 1 - sin^2 beta2 has lost them.
-    const double lat2 = std::fabs(sin_beta2) < sin_polar_limit
-                            ? std::atan(a / b * sin_beta2 / std::sqrt(1.0 - sin_beta2 * sin_beta2))
-                            : std::atan2(a * sin_beta2, b * std::hypot(sin_alpha0, cos_alpha0 * sigma.cos));
-    const double correction =
-        std::fabs(longitude_series(shape.e_prime2(), a / b, cos_alpha0, sigma1, sigma, series_tolerance));
-    const double lon2 = normalize_longitude_difference(omega - correction * sin_alpha0 * (b / a));
+    // The end on the auxiliary sphere; over a pole cos sigma changes sign
+    // and with it the side of the longitude, so the line goes on.
+    const double sin_beta2 = cos_alpha0 * sigma.sin;
+    const double cos_beta2 = std::hypot(sin_alpha0, cos_alpha0 * sigma.cos);
+    const double lat2 = std::atan2(a * sin_beta2, b * cos_beta2);
+    const double sin_omega1 = sin_alpha0 * sigma1.sin, cos_omega1 = sigma1.cos;
+    const double sin_omega2 = sin_alpha0 * sigma.sin, cos_omega2 = sigma.cos;
+    const double omega12 = std::atan2(sin_omega2 * cos_omega1 - cos_omega2 * sin_omega1,
+                                      cos_omega2 * cos_omega1 + sin_omega2 * sin_omega1);
+    const double correction = longitude_series(shape.e_prime2(), a / b, cos_alpha0, sigma1, sigma, series_tolerance);
+    const double lon2 = normalize_longitude_difference(start.x + omega12 + correction * sin_alpha0 * (b / a));
     return {lon2, lat2, 0.0};
 }
 
@@ -488,6 +485,7 @@ distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const
     const double tan_beta2 = beta2.sin / beta2.cos;
     const double dphi = normalize_longitude_difference(beta2.value - beta1.value);
     const double sin_half_dphi = std::sin(dphi / 2.0);
+    const double sin_half_beta_sum = std::sin((beta1.value + beta2.value) / 2.0);
     const double lon2 = second.x;
     double omega = lon2;
     trig_angle sigma1 = make_angle(first.x); // kept only along the equator
@@ -499,13 +497,14 @@ distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const
     for (int i = 0; i < max_terms; ++i) {
         // The great circle from (lon1, beta1) to (omega, beta2).
         const double dlambda = normalize_longitude_difference(omega - first.x);
-        double arc, sin_arc, cos_arc, sin_alpha1;
+        double arc, sin_arc, cos_arc, sin_alpha1, cos_alpha1;
         if (std::fabs(dlambda) < angle_tolerance) {
             arc = std::fabs(dphi);
             sin_arc = std::sin(arc);
             cos_arc = std::cos(arc);
             alpha1 = dphi >= 0.0 ? 0.0 : pi;
             sin_alpha1 = 0.0;
+            cos_alpha1 = 1.0;
         } else {
             const double sin_dlambda = std::sin(dlambda), cos_dlambda = std::cos(dlambda);
             const double y = sin_dlambda;
@@ -513,17 +512,23 @@ distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const
             alpha1 = std::atan2(y, x);
             const double r = std::sqrt(x * x + y * y);
             sin_alpha1 = r > 0.0 ? y / r : 0.0;
+            cos_alpha1 = r > 0.0 ? std::fabs(x) / r : 1.0;
+            // sin^2 and cos^2 of half the arc, the second from the antipode
+            // of point 2: neither loses digits, nor does the arc near pi.
             const double h = beta2.cos * beta1.cos * half_angle_sine_squared(sin_dlambda, cos_dlambda) +
                              sin_half_dphi * sin_half_dphi;
-            const double half = std::clamp(std::sqrt(h), -1.0, 1.0);
-            arc = 2.0 * std::asin(half);
-            sin_arc = 2.0 * half * std::sqrt(1.0 - half * half);
-            cos_arc = 1.0 - 2.0 * half * half;
+            const double h_complement = beta2.cos * beta1.cos * half_angle_sine_squared(sin_dlambda, -cos_dlambda) +
+                                        sin_half_beta_sum * sin_half_beta_sum;
+            const double half_sin = std::sqrt(h), half_cos = std::sqrt(h_complement);
+            const double norm = std::hypot(half_sin, half_cos);
+            arc = 2.0 * std::atan2(half_sin, half_cos);
+            sin_arc = 2.0 * half_sin * half_cos / (norm * norm);
+            cos_arc = (half_cos - half_sin) * (half_cos + half_sin) / (norm * norm);
         }
         const double sin_alpha0 = sin_alpha1 * beta1.cos;
         cos_alpha0 = std::sqrt(1.0 - sin_alpha0 * sin_alpha0);
         if (std::fabs(cos_alpha0) > equatorial_limit)
-            sigma1 = node_distance(beta1.sin, cos_alpha0);
+            sigma1 = node_distance(beta1.sin, cos_alpha1 * beta1.cos);
         alpha1 = normalize_azimuth(alpha1);
         sigma2 = shifted(sigma1, heads_south(alpha1) ? -1.0 : 1.0, arc, sin_arc, cos_arc);
         const double v = (omega - lon2) - std::fabs(longitude_series(shape.e_prime2(), a / b, cos_alpha0, sigma1,

@@ -16,7 +16,9 @@
 
 namespace Vyk::geo2 {
 
-// The end point, longitude in [-pi, pi).
+// The end point, longitude in [-pi, pi). A line due north or south goes on
+// over the pole. From a pole the azimuth counts from the start longitude's
+// meridian, as if just beside the pole on it.
 point3 geodesic_direct_on_ellipsoid(const ellipsoid& shape, const point3& start, double distance, double azimuth);
 // The distance (never negative) and the forward azimuth at the first point, in [0, 2 pi).
 distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const point3& first, const point3& second);

@@ -1,5 +1,6 @@
-#include "geodesy_legacy/geodesy_math.h"
 #include "geo2/operations/tests/geodsolve_cases.h"
+#include "geo2/operations/tests/geodsolve_tool.h"
+#include "geodesy_legacy/geodesy_math.h"
 #include "geodesy_legacy/tests/legacy_test_support.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -158,15 +161,58 @@ TEST(GeodesyMath, GeodesicsOnTheEquatorAndThroughThePole)
     EXPECT_DOUBLE_EQ(az1, kMathTestPi / 2);
     EXPECT_DOUBLE_EQ(az2, 3 * kMathTestPi / 2);
 
+    // Due north 20,000 km goes over the pole and down the far meridian
+    // (GeodSolve: 0.03555491176559, -162.81126614607530, azi2 180).
     double lat2 = 0, lon2 = 0, back = 0;
     GeodesicDirect(wgs84, 0.0, 0.3, 0.0, 2.0e7, kGeodesicTolerance, lat2, lon2, back);
-    EXPECT_EQ(lat2, kMathTestPi / 2);
-    EXPECT_EQ(lon2, 0.3);
-    EXPECT_EQ(back, kMathTestPi);
+    EXPECT_LT(geodsolve_tool::offset_metres(lat2 / kDeg, lon2 / kDeg, 0.03555491176559, -162.81126614607530), 1e-3);
+    EXPECT_NEAR(std::remainder(back, 2 * kMathTestPi), 0.0, 1e-12);
 }
 
-// Lines with an end at or within metres of a pole. Oracle: PROJ 9.1's
-// `geod -I +ellps=WGS84 -f %.12f -F %.6f` and `geod +ellps=WGS84`.
+// Due north or south a line does not stop at the pole: it goes over it onto
+// the opposite meridian, and the azimuth back turns round with it. Oracle:
+// GeodSolve, run here.
+TEST(GeodesyMath, DueNorthAndSouthGoOverThePole)
+{
+    const CEllipsoid wgs84 = Wgs84();
+    // lat1, lon1, azimuth (0 or 180), distance.
+    const double starts[][4] = {
+        {60, 0, 0, 5e6},     {89.99, 0, 0, 1000}, {-30, 45, 180, 9e6},  {-89.9999, -100, 180, 50},
+        {89.9, 170, 0, 2e7}, {0, 17, 0, 1.5e7},   {-60, -20, 180, 1e6}, {45, 90, 180, 1e7},
+    };
+    std::vector<std::string> lines;
+    for (const auto& s : starts)
+        lines.push_back(geodsolve_tool::numbers({s[0], s[1], s[2], s[3]}));
+    const auto reference = geodsolve_tool::run({"-p", "12"}, lines);
+    ASSERT_TRUE(reference) << "GeodSolve (geographiclib-tools) did not run";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& s = starts[i];
+        const std::vector<double>& r = (*reference)[i]; // lat2 lon2 azi2
+        SCOPED_TRACE(testing::Message() << "from (" << s[0] << ", " << s[1] << ") along " << s[2]);
+        double lat2 = 0, lon2 = 0, back = 0;
+        ASSERT_TRUE(
+            GeodesicDirect(wgs84, s[0] * kDeg, s[1] * kDeg, s[2] * kDeg, s[3], kGeodesicTolerance, lat2, lon2, back));
+        EXPECT_LT(geodsolve_tool::offset_metres(lat2 / kDeg, lon2 / kDeg, r[0], r[1]), 1e-3);
+        EXPECT_NEAR(std::remainder(back / kDeg - r[2] - 180.0, 360.0), 0.0, 1e-8);
+    }
+}
+
+// Our inverse, then our direct along its azimuth and distance, lands on the
+// second point, and the distance is GeodSolve's: random pairs, exact poles,
+// near-poles, near-antipodes and points near opposite poles.
+TEST(GeodesyMath, InverseThenDirectLandsOnTheSecondPoint)
+{
+    const CEllipsoid wgs84 = Wgs84();
+    geodsolve_tool::expect_round_trips_land([&wgs84](const geodsolve_tool::pair_case& p) {
+        double s = 0, az1 = 0, az2 = 0;
+        GeodesicInverse(wgs84, p.lat1 * kDeg, p.lon1 * kDeg, p.lat2 * kDeg, p.lon2 * kDeg, kGeodesicTolerance, s, az1,
+                        az2);
+        double lat2 = 0, lon2 = 0, back = 0;
+        GeodesicDirect(wgs84, p.lat1 * kDeg, p.lon1 * kDeg, az1, s, kGeodesicTolerance, lat2, lon2, back);
+        return geodsolve_tool::round_trip{s, lat2 / kDeg, lon2 / kDeg};
+    });
+}
+
 TEST(GeodesyMath, GeodesicsAtThePolesAgreeWithGeod)
 {
     const CEllipsoid wgs84 = Wgs84();

@@ -1,5 +1,6 @@
 #include "geo2/catalogue/geo2_transformation_helper.h"
 #include "geo2/catalogue/tests/catalogue_environment.h"
+#include "geo2/catalogue/tests/log_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -85,10 +86,37 @@ TEST_F(geo2_transformation_helper_test, british_grid_answers_as_proj)
     }
 }
 
+// Standard parallels +10 and -10 give an Albers cone constant of 0: no point
+// maps. The helper refuses the text, says so once naming the projection and
+// its parallels, and answers like any invalid helper (no exception).
+TEST_F(geo2_transformation_helper_test, albers_without_a_cone_is_refused_by_name)
+{
+    const std::string no_cone_wkt =
+        "PROJCS[\"WGS 84 / no cone\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+        "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Albers_Conic_Equal_Area\"],"
+        "PARAMETER[\"latitude_of_center\",0],PARAMETER[\"longitude_of_center\",0],"
+        "PARAMETER[\"standard_parallel_1\",10],PARAMETER[\"standard_parallel_2\",-10],"
+        "PARAMETER[\"false_easting\",0],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]";
+    log_lines log;
+    Geo2TransformationHelper helper;
+    EXPECT_FALSE(helper.Init(no_cone_wkt));
+    EXPECT_FALSE(helper.IsValid());
+    EXPECT_EQ(log.count(VLog::Error, "Albers Conic Equal Area with standard parallels 10 and -10 degrees has no cone"),
+              1);
+    const SectionPoint at{100000.0, 200000.0, 0.0, 0.0};
+    EXPECT_EQ(helper.GridConvergence(at), 0.0);
+    EXPECT_EQ(helper.Transform(at).x, 0.0);
+
+    // Parallels +10 and -5 make a cone: accepted.
+    std::string cone_wkt = no_cone_wkt;
+    cone_wkt.replace(cone_wkt.find("-10"), 3, "-5");
+    EXPECT_TRUE(helper.Init(cone_wkt));
+}
+
 TEST_F(geo2_transformation_helper_test, unreadable_text_leaves_an_invalid_helper)
 {
     for (const std::string& text : {std::string(), std::string("PROJCS["), std::string("not wkt at all"),
-                                   utm31_wkt.substr(0, utm31_wkt.size() / 2)}) {
+                                    utm31_wkt.substr(0, utm31_wkt.size() / 2)}) {
         SCOPED_TRACE(text);
         Geo2TransformationHelper helper;
         EXPECT_FALSE(helper.Init(text));

@@ -1,9 +1,12 @@
 #include "geo2/operations/geodesic.h"
 #include "geo2/operations/tests/geodsolve_cases.h"
+#include "geo2/operations/tests/geodsolve_tool.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace Vyk::geo2::geodesic_tests {
 
@@ -115,13 +118,7 @@ const polar_case kPolarCases[] = {
     {-89.9995, -120, 45, 60, 14986965.954280, 180.0},
 };
 
-// Metres between two nearby positions given in degrees.
-double OffsetMetres(double lat, double lon, double expected_lat, double expected_lon)
-{
-    const double metres_per_degree = 111320.0;
-    const double east = std::remainder(lon - expected_lon, 360.0) * std::cos(expected_lat * kDegree);
-    return std::hypot(east, lat - expected_lat) * metres_per_degree;
-}
+using geodsolve_tool::offset_metres;
 
 TEST(Geodesic, LinesAtThePolesAgreeWithGeod)
 {
@@ -137,7 +134,7 @@ TEST(Geodesic, LinesAtThePolesAgreeWithGeod)
         // And the direct problem along the oracle's azimuth ends at the second point.
         const point3 end =
             geodesic_direct_on_ellipsoid(kWgs84, Degrees(c.lon1, c.lat1), c.distance, c.azimuth * kDegree);
-        EXPECT_LT(OffsetMetres(end.y / kDegree, end.x / kDegree, c.lat2, c.lon2), 1e-3);
+        EXPECT_LT(offset_metres(end.y / kDegree, end.x / kDegree, c.lat2, c.lon2), 1e-3);
     }
 
     // Direct lines from near a pole. Columns: lat1, lon1, azi1, s12, lat2, lon2.
@@ -149,7 +146,7 @@ TEST(Geodesic, LinesAtThePolesAgreeWithGeod)
     for (const auto& d : directs) {
         SCOPED_TRACE(testing::Message() << "from (" << d[0] << ", " << d[1] << ") along " << d[2]);
         const point3 end = geodesic_direct_on_ellipsoid(kWgs84, Degrees(d[1], d[0]), d[3], d[2] * kDegree);
-        EXPECT_LT(OffsetMetres(end.y / kDegree, end.x / kDegree, d[4], d[5]), 1e-3);
+        EXPECT_LT(offset_metres(end.y / kDegree, end.x / kDegree, d[4], d[5]), 1e-3);
     }
 }
 
@@ -160,6 +157,48 @@ TEST(Geodesic, EquatorialAntipodesMeetOverAPole)
     const distance_and_azimuth line = geodesic_inverse_on_ellipsoid(kWgs84, Degrees(0, 0), Degrees(180, 0));
     EXPECT_NEAR(line.distance, 20003931.458625, 1e-3);
     EXPECT_EQ(line.azimuth, 0.0);
+}
+
+// From exactly a pole the azimuth counts from the start meridian, as if just
+// beside the pole on it: the line runs down meridian lon1 + 180 - azimuth from
+// the north pole, lon1 + azimuth from the south pole. Oracle: GeodSolve.
+TEST(Geodesic, DirectFromAtAndNextToAPoleAgreesWithGeodSolve)
+{
+    struct start
+    {
+        double lat, lon, azimuth, distance;
+    };
+    const start starts[] = {
+        {90, 0, 30, 5e6},      {90, -100, 200, 1.5e7},      {-90, 40, 120, 7e6},
+        {90, 10, 0, 2e7},      {-90, -170, -45, 3e6},       {90, 0, 90, 1e3},
+        {89.9999, 0, 45, 5e6}, {89.99999999, 20, 100, 1e6}, {-89.9999999, 70, 10, 12e6},
+        {60, 0, 0, 5e6},       {-45, 30, 180, 9e6},         {0, 17, 0, 2e7},
+    };
+    std::vector<std::string> lines;
+    for (const start& s : starts)
+        lines.push_back(geodsolve_tool::numbers({s.lat, s.lon, s.azimuth, s.distance}));
+    const auto reference = geodsolve_tool::run({"-p", "12"}, lines);
+    ASSERT_TRUE(reference) << "GeodSolve (geographiclib-tools) did not run";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const start& s = starts[i];
+        const std::vector<double>& r = (*reference)[i]; // lat2 lon2
+        SCOPED_TRACE(testing::Message() << "from (" << s.lat << ", " << s.lon << ") along " << s.azimuth);
+        const point3 end = geodesic_direct_on_ellipsoid(kWgs84, Degrees(s.lon, s.lat), s.distance, s.azimuth * kDegree);
+        EXPECT_LT(offset_metres(end.y / kDegree, end.x / kDegree, r[0], r[1]), 1e-3);
+    }
+}
+
+// Our inverse, then our direct along its azimuth and distance, lands on the
+// second point, and the distance is GeodSolve's: random pairs, exact poles,
+// near-poles, near-antipodes and points near opposite poles.
+TEST(Geodesic, InverseThenDirectLandsOnTheSecondPoint)
+{
+    geodsolve_tool::expect_round_trips_land([](const geodsolve_tool::pair_case& p) {
+        const distance_and_azimuth line =
+            geodesic_inverse_on_ellipsoid(kWgs84, Degrees(p.lon1, p.lat1), Degrees(p.lon2, p.lat2));
+        const point3 end = geodesic_direct_on_ellipsoid(kWgs84, Degrees(p.lon1, p.lat1), line.distance, line.azimuth);
+        return geodsolve_tool::round_trip{line.distance, end.y / kDegree, end.x / kDegree};
+    });
 }
 
 } // namespace Vyk::geo2::geodesic_tests

@@ -1,5 +1,6 @@
 #include "geo2/transforms/projections/albers_equal_area.h"
 
+#include "core/string_utils.h"
 #include "geo2/operations/geo_error.h"
 #include "geo2/operations/latitude_functions.h"
 #include "geo2/operations/projection_functions.h"
@@ -14,6 +15,7 @@ namespace albers_detail {
 constexpr double degenerate_limit = 1e-8;
 // Reverse points nearer the apex than this (as rho' n / a) are the origin.
 constexpr double apex_limit = 1e-4;
+constexpr double degrees_per_radian = 57.29577951308232;
 
 } // namespace albers_detail
 
@@ -63,6 +65,16 @@ void albers_equal_area::parameters_changed()
     const double alpha0 = authalic_q_sin(std::sin(origin().second), e);
     radius_factor_ = a / cone_constant_;
     origin_radius_ = std::sqrt(cone_c_ - cone_constant_ * alpha0) * radius_factor_;
+}
+
+std::string albers_equal_area::definition_error() const
+{
+    if (std::fabs(cone_constant_) > albers_detail::degenerate_limit)
+        return {};
+    return "Albers Conic Equal Area with standard parallels " +
+           ToString(standard_parallel_1() * albers_detail::degrees_per_radian, 9, 0) + " and " +
+           ToString(standard_parallel_2() * albers_detail::degrees_per_radian, 9, 0) +
+           " degrees has no cone (its cone constant is 0): the projection is not supported";
 }
 
 point3 albers_equal_area::albers_forward(const point3& in) const

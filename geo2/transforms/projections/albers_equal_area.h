@@ -40,6 +40,8 @@ public:
     double grid_convergence(const point3& p) override;
     scale_factors point_scale(const point3& p) override;
     bool is_conformal() const override { return false; }
+    // Names the method and both standard parallels when there is no cone.
+    std::string definition_error() const override;
 
     double q_pole() const { return q_pole_; }
     double cone_constant() const { return cone_constant_; }

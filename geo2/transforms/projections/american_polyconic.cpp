@@ -74,8 +74,11 @@ point3 american_polyconic::polyconic_forward(const point3& in) const
         const double c = std::cos(phi);
         const double r = ellipsoid().prime_vertical_radius_from_sin(s) * c / s;
         const double l = dlon * s;
+        // 1 - cos l as 2 sin^2(l/2): near the equator l is tiny and the
+        // difference would lose the digits r multiplies back up.
+        const double half_sin = std::sin(0.5 * l);
         x = r * std::sin(l);
-        y = a * arc_.reduced(phi) - origin_arc_ + r * (1.0 - std::cos(l));
+        y = a * arc_.reduced(phi) - origin_arc_ + 2.0 * r * half_sin * half_sin;
     }
     scale_units(x, y, false);
     apply_false_origin(x, y, false);

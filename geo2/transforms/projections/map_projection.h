@@ -65,6 +65,10 @@ public:
     virtual bool is_conformal() const = 0;
     virtual bool is_utm() const { return false; }
     virtual bool is_ups() const { return false; }
+    // Why these parameters map no point at all (an Albers cone of constant
+    // 0, ...); empty when they give a mapping. Where a projection is set up
+    // for use, a text here refuses it.
+    virtual std::string definition_error() const { return {}; }
 
     // x, y, z times the axis factors (reverse false) or their reciprocals.
     point3 scale_units(const point3& p, bool reverse) const

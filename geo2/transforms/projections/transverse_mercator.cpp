@@ -209,7 +209,9 @@ point3 transverse_mercator_base::forward_point(const point3& in) const
     krueger_sum(forward_coefficients_, c2, s2, ch, sh, sum_re, sum_im);
     double xi = xi0 + sum_re;
     const double eta = eta0 + sum_im;
-    if (far && std::fabs(xi) < kNearHalfPi)
+    // Every far point mirrors, also one within 2e-5 of the pole's xi: left
+    // unmirrored it would land up to 250 m away on the near side.
+    if (far)
         xi = (northern_hemisphere_ || xi >= 0.0) ? kPi - xi : -kPi - xi;
 
     const double b = rectifying_radius_;

@@ -232,4 +232,28 @@ TEST(AmericanPolyconic, NotifiedLatitudeOfOriginRecomputesTheArc)
     EXPECT_FALSE(brazil.is_relevant(projection_parameter_id_t::longitude_of_origin));
 }
 
+// Just off the equator the bend of the parallel, r (1 - cos l), is a
+// difference of nearly equal numbers multiplied by a huge radius. Expected:
+// the closed formula evaluated in 40 digits (mpmath), Brazil Polyconic.
+TEST(AmericanPolyconic, JustOffTheEquatorMatchesTheClosedFormula)
+{
+    struct near_equator_case
+    {
+        double lon, lat; // degrees
+        double x, y;
+    };
+    constexpr near_equator_case kCases[] = {
+        {-78, 1e-06, 2328322.586744, 10000000.120341},   {-78, -1e-06, 2328322.586744, 9999999.879659},
+        {-114, 1e-05, -1679193.533140, 10000001.716126}, {-24, 0.0001, 8339596.766565, 10000012.583415},
+        {31, -0.001, 14462190.836126, 9999766.925547},   {-143, 2e-06, -4907470.407491, 10000000.489750},
+        {-44, 1e-07, 6113198.922190, 10000000.011227},   {-9, 3e-05, 10009395.149854, 10000004.347255},
+    };
+    american_polyconic brazil = Brazil();
+    for (const near_equator_case& c : kCases) {
+        const point3 grid = brazil.apply({c.lon * kPolyDegree, c.lat * kPolyDegree, 0.0});
+        EXPECT_NEAR(grid.x, c.x, 2e-5) << c.lon << " " << c.lat;
+        EXPECT_NEAR(grid.y, c.y, 2e-5) << c.lon << " " << c.lat;
+    }
+}
+
 } // namespace Vyk::geo2::polyconic_tests

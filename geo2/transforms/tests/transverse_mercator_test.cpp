@@ -58,7 +58,7 @@ point3 LiteralForward(const transverse_mercator& p, const point3& in)
         xi += h[i - 1] * std::sin(2 * i * xi0) * std::cosh(2 * i * eta0);
         eta += h[i - 1] * std::cos(2 * i * xi0) * std::sinh(2 * i * eta0);
     }
-    if (far && std::fabs(xi) < 1.5707763267948966L)
+    if (far)
         xi = (p.northern_hemisphere() || xi >= 0) ? pi - xi : -pi - xi;
     const real b = p.rectifying_radius();
     return {static_cast<double>(b * eta * p.axis_factors().x + p.held_false_origin().first),
@@ -431,6 +431,33 @@ TEST(TransverseMercator, WideZonesAgreeWithProjOrAreRefused)
     EXPECT_LT(worst, 1e-4);
     EXPECT_THROW((void)p.apply({89.0 * kDeg, 20.0 * kDeg, 0.0}), undefined_result);
     EXPECT_THROW((void)reverse.apply({11494306.448382, 9698844.894984, 0.0}), undefined_result);
+}
+
+// Beyond 90 degrees from the central meridian, just below the pole, a point
+// lies past the pole's image on the far side. Oracle: GeographicLib's exact
+// transverse Mercator, `TransverseMercatorProj -p 6 -l 0` (k0 0.9996).
+TEST(TransverseMercator, FarSideJustBelowThePoleAgreesWithExactMapping)
+{
+    struct oracle_case
+    {
+        double lon, lat, x, y;
+    };
+    const oracle_case cases[] = {
+        {96.5, 89.99, 1109.316047, 9998091.333620},  {120, 89.99, 966.911321, 9998523.189535},
+        {150, 89.995, 279.123255, 9998448.398680},   {179, 89.999, 1.948549, 9998076.575318},
+        {-100, 89.9999, -10.995310, 9997966.881791}, {-135, 89.99, -789.479785, 9998754.422810},
+        {91, 89.98, 2232.645989, 9998003.914002},    {-170, 89.9995, -9.693849, 9998019.919570},
+    };
+    transverse_mercator p(datum_ellipsoid::wgs_84(), {0.0, 0.0}, {500000.0, 0.0}, 0.9996);
+    reverse_transverse_mercator reverse(p);
+    for (const oracle_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lon << ", " << c.lat);
+        const point3 en = p.apply({c.lon * kDeg, c.lat * kDeg, 0.0});
+        EXPECT_NEAR(en.x, 500000.0 + c.x, 1e-3);
+        EXPECT_NEAR(en.y, c.y, 1e-3);
+        const point3 again = p.apply(reverse.apply(en));
+        EXPECT_LT(std::hypot(again.x - en.x, again.y - en.y), 1e-4);
+    }
 }
 
 TEST(TransverseMercator, SouthOrientated)

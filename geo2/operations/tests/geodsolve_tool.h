@@ -1,0 +1,184 @@
+#pragma once
+// GeographicLib's GeodSolve (Debian's geographiclib-tools) run by a test as
+// the oracle, and the seeded pairs the geodesic round trips are checked on:
+// random pairs, exact poles, pairs within metres and millimetres of a pole,
+// nearly antipodal pairs and pairs near opposite poles.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <iomanip>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace geodsolve_tool {
+
+// GeodSolve with the arguments (WGS 84, its default) on the lines; each
+// output line as its numbers. Nothing when GeodSolve cannot run or exits
+// with an error (a point it refuses).
+inline std::optional<std::vector<std::vector<double>>> run(const std::vector<std::string>& arguments,
+                                                           const std::vector<std::string>& lines)
+{
+    char input_name[] = "/tmp/geodsolve_input_XXXXXX";
+    const int input = ::mkstemp(input_name);
+    if (input < 0)
+        return std::nullopt;
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    const bool written = ::write(input, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(input);
+    int pipe_ends[2];
+    if (!written || ::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+        ::unlink(input_name);
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input_name, O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    std::vector<std::string> all{"GeodSolve"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, "GeodSolve", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_ends[1]);
+    std::string output;
+    if (spawned == 0) {
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+            if (got > 0)
+                output.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipe_ends[0]);
+    ::unlink(input_name);
+    if (spawned != 0)
+        return std::nullopt;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    std::vector<std::vector<double>> rows;
+    std::istringstream stream(output);
+    std::string line;
+    while (std::getline(stream, line)) {
+        std::istringstream fields(line);
+        std::vector<double> row;
+        double value = 0.0;
+        while (fields >> value)
+            row.push_back(value);
+        rows.push_back(row);
+    }
+    if (rows.size() != lines.size())
+        return std::nullopt;
+    return rows;
+}
+
+// A line of numbers for GeodSolve's input, in full precision.
+inline std::string numbers(std::initializer_list<double> values)
+{
+    std::string line;
+    char buffer[32];
+    for (const double v : values) {
+        std::snprintf(buffer, sizeof buffer, "%.17g ", v);
+        line += buffer;
+    }
+    return line;
+}
+
+// Two positions in degrees.
+struct pair_case
+{
+    double lat1, lon1, lat2, lon2;
+};
+
+// The pairs, the same for every seed run: 60 of each kind.
+inline std::vector<pair_case> round_trip_pairs()
+{
+    std::mt19937_64 random(104);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const auto latitude = [&] { return std::asin(unit(random)) * 57.29577951308232; };
+    const auto longitude = [&] { return 180.0 * unit(random); };
+    const auto wrap = [](double lon) { return std::remainder(lon, 360.0); };
+    // 10^-9 to 10^-1 degrees from a pole: 0.1 mm to 11 km.
+    const auto polar_gap = [&] { return std::pow(10.0, -5.0 + 4.0 * unit(random)); };
+    std::vector<pair_case> pairs;
+    for (int i = 0; i < 60; ++i) {
+        pairs.push_back({latitude(), longitude(), latitude(), longitude()});
+        const double pole = unit(random) < 0.0 ? -90.0 : 90.0;
+        pairs.push_back({pole, longitude(), latitude(), longitude()});
+        pairs.push_back({latitude(), longitude(), -pole, longitude()});
+        const double near_pole = pole - std::copysign(polar_gap(), pole);
+        pairs.push_back({near_pole, longitude(), latitude(), longitude()});
+        const double lat = latitude(), lon = longitude();
+        pairs.push_back({lat, lon, std::clamp(-lat + unit(random), -90.0, 90.0), wrap(lon + 180.0 + unit(random))});
+        pairs.push_back({near_pole, lon, -pole + std::copysign(polar_gap(), pole), wrap(lon + 180.0 * unit(random))});
+    }
+    pairs.push_back({89.999, 0.0, -89.999, 179.9999});
+    pairs.push_back({90.0, 0.0, -90.0, 0.0});
+    pairs.push_back({90.0, 0.0, 90.0, 50.0});
+    return pairs;
+}
+
+// GeodSolve's inverse of each pair (azi1, azi2, s12), as run.
+inline std::optional<std::vector<std::vector<double>>> solve_inverse(const std::vector<pair_case>& pairs)
+{
+    std::vector<std::string> lines;
+    for (const pair_case& p : pairs)
+        lines.push_back(numbers({p.lat1, p.lon1, p.lat2, p.lon2}));
+    return run({"-i", "-p", "9"}, lines);
+}
+
+// Metres between two nearby positions given in degrees.
+inline double offset_metres(double lat, double lon, double expected_lat, double expected_lon)
+{
+    const double metres_per_degree = 111320.0;
+    const double east = std::remainder(lon - expected_lon, 360.0) * std::cos(expected_lat * 0.017453292519943295);
+    return std::hypot(east, lat - expected_lat) * metres_per_degree;
+}
+
+// What a library makes of a pair: its inverse's distance, and where its
+// direct along that distance and the inverse's azimuth ends (degrees).
+struct round_trip
+{
+    double distance;
+    double lat2, lon2;
+};
+
+// Over the round-trip pairs: the distance within 1 mm of GeodSolve's (run
+// here) and the end within 1 mm of the second point.
+template <typename InverseThenDirect>
+void expect_round_trips_land(InverseThenDirect inverse_then_direct)
+{
+    const std::vector<pair_case> pairs = round_trip_pairs();
+    const auto reference = solve_inverse(pairs);
+    ASSERT_TRUE(reference) << "GeodSolve (geographiclib-tools) did not run";
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const pair_case& p = pairs[i];
+        SCOPED_TRACE(testing::Message() << std::setprecision(17) << "(" << p.lat1 << ", " << p.lon1 << ") to ("
+                                        << p.lat2 << ", " << p.lon2 << ")");
+        const round_trip r = inverse_then_direct(p);
+        EXPECT_NEAR(r.distance, (*reference)[i][2], 1e-3);
+        EXPECT_LT(offset_metres(r.lat2, r.lon2, p.lat2, p.lon2), 1e-3);
+    }
+}
+
+} // namespace geodsolve_tool
