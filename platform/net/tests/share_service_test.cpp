@@ -265,6 +265,10 @@ protected:
 
     void TearDown() override
     {
+        // Stopped before its folder was made: nothing of the test runs, and
+        // an empty configuration path would name the machine's own smbd.
+        if (dir.empty())
+            return;
         if (smbd > 0) {
             ::kill(-smbd, SIGTERM);
             int status = 0;
