@@ -138,10 +138,15 @@ function(_vyk_unity target)
   endif()
 endfunction()
 
-# vyk_add_library(<target> [QT] DEPS ... [TEST_DEPS ...] [TEST_TIMEOUT <seconds>] [TEST_ENV <NAME=value>...])
+# vyk_add_library(<target> [QT] DEPS ... [TEST_DEPS ...] [TEST_TIMEOUT <seconds>] [TEST_ENV <NAME=value>...]
+#                  [PRIVILEGED_TESTS <gtest pattern>... NEEDS <what>])
 # TEST_ENV: more environment of the test program, beside VYK_TEST_DATA.
+# PRIVILEGED_TESTS: tests that need root or a machine-wide resource run as a
+# CTest entry of their own, <target>_tests_privileged, labelled "privileged"
+# and with NEEDS, what they need, as a second label; tools/test run by a
+# normal user leaves such entries out and names them.
 function(vyk_add_library name)
-  cmake_parse_arguments(ARG "QT" "TEST_TIMEOUT" "DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "TEST_TIMEOUT;NEEDS" "DEPS;TEST_DEPS;TEST_ENV;PRIVILEGED_TESTS" ${ARGN})
   _vyk_pch_donors()
   set(_lib_pch vyk_pch_lib)
   set(_test_pch vyk_pch_tests)
@@ -236,7 +241,19 @@ function(vyk_add_library name)
     # One CTest entry per test program: a start of a sanitized program costs
     # far more than most of its tests, and the programs run side by side.
     # Run single tests with --gtest_filter.
-    add_test(NAME ${name}_tests COMMAND ${name}_tests --gtest_brief=1)
+    set(_entries ${name}_tests)
+    if(ARG_PRIVILEGED_TESTS)
+      if(NOT ARG_NEEDS)
+        message(FATAL_ERROR "${name}: PRIVILEGED_TESTS without NEEDS (what they need)")
+      endif()
+      list(JOIN ARG_PRIVILEGED_TESTS ":" _privileged)
+      add_test(NAME ${name}_tests COMMAND ${name}_tests --gtest_brief=1 --gtest_filter=-${_privileged})
+      add_test(NAME ${name}_tests_privileged COMMAND ${name}_tests --gtest_brief=1 --gtest_filter=${_privileged})
+      set_tests_properties(${name}_tests_privileged PROPERTIES LABELS "privileged;${ARG_NEEDS}")
+      list(APPEND _entries ${name}_tests_privileged)
+    else()
+      add_test(NAME ${name}_tests COMMAND ${name}_tests --gtest_brief=1)
+    endif()
     # A slow machine gives a slow run, never a red one: the default is far
     # above any test program's time on two loaded cores; the slowest set
     # their own (TEST_TIMEOUT, seconds) from what they took there.
@@ -249,7 +266,7 @@ function(vyk_add_library name)
       list(APPEND _env "QT_QPA_PLATFORM=offscreen"
            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/qt-lsan.supp:print_suppressions=0")
     endif()
-    set_tests_properties(${name}_tests PROPERTIES TIMEOUT ${ARG_TEST_TIMEOUT} ENVIRONMENT "${_env}")
+    set_tests_properties(${_entries} PROPERTIES TIMEOUT ${ARG_TEST_TIMEOUT} ENVIRONMENT "${_env}")
     # The slowest programs start first even in a fresh build (CTest learns
     # the costs only after a first run): seconds on an idle machine.
     set(_costs geo2_epsg 120 server 85 controller 80 geo2_catalogue 56 platform_registry 55 geo2_grids 52

@@ -1,5 +1,6 @@
 #include "core/crash_handler.h"
 
+#include "core/crash_dump_writer.h"
 #include "core/os_version.h"
 #include "core/special_folders.h"
 
@@ -10,10 +11,12 @@
 #include <exception>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 std::atomic<bool> CCrashHandler::FullDump{true};
@@ -52,6 +55,15 @@ std::size_t g_logCount = 0;
 std::atomic<pid_t> g_reportingThread{0};
 std::atomic<bool> g_reportDone{false};
 std::atomic<int> g_crashExitCode{0}; // set by the first fatal signal or termination
+std::atomic<long long> g_reportStart{0}; // monotonic milliseconds
+
+// The dumps' exception information, kept by the filter.
+std::atomic<pid_t> g_exceptionThread{0};
+std::atomic<const CrashException*> g_exception{nullptr};
+
+// The dump writer at work and its file, for an end that cannot wait for it.
+std::atomic<pid_t> g_dumpWriter{0};
+char g_dumpTemporary[kPathRoom];
 
 alignas(16) char g_altStack[kAltStackSize];
 
@@ -79,6 +91,28 @@ void WriteAll(int fd, const char* data, std::size_t size)
 void DebugOutput(const char* text)
 {
     WriteAll(STDERR_FILENO, text, std::strlen(text));
+}
+
+int CrashFormat(char* out, std::size_t room, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int CrashFormat(char* out, std::size_t room, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int written = CrashFormatV(out, room, format, args);
+    va_end(args);
+    return written;
+}
+
+pid_t CurrentThreadId()
+{
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+long long NowMilliseconds()
+{
+    timespec now{};
+    syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
 // Raw system calls: the kernel, not a sanitizer's wrapper, checks the memory.
@@ -292,7 +326,7 @@ void FindMapping(std::uintptr_t address, char (&path)[kPathRoom], std::uintptr_t
 // When another thread writes the report, let it finish: its exit ends us too.
 void WaitForReporter()
 {
-    const auto self = static_cast<pid_t>(syscall(SYS_gettid));
+    const pid_t self = CurrentThreadId();
     for (;;) {
         const pid_t reporter = g_reportingThread.load();
         if (reporter == 0 || reporter == self || g_reportDone.load())
@@ -316,6 +350,10 @@ void EndProcessNow(int code)
 void ReportTookTooLong(int)
 {
     DebugOutput("The crash report did not finish in time\n");
+    if (const pid_t writer = g_dumpWriter.load(); writer > 0) {
+        syscall(SYS_kill, writer, SIGKILL);
+        syscall(SYS_unlink, g_dumpTemporary);
+    }
     EndProcessNow(g_crashExitCode.load());
 }
 
@@ -327,6 +365,7 @@ void BoundTheReport(int exitCode)
     int none = 0;
     if (!g_crashExitCode.compare_exchange_strong(none, exitCode))
         return;
+    g_reportStart = NowMilliseconds();
     struct sigaction action{};
     action.sa_handler = ReportTookTooLong;
     sigemptyset(&action.sa_mask);
@@ -365,6 +404,100 @@ void SignalHandler(int signal, siginfo_t* info, void* rawContext)
     }
     WaitForReporter();
     EndProcessNow(128 + signal);
+}
+
+// "<folder>/<prefix><application>_<stamp><extension>"; false without a folder.
+bool CrashFilePath(char (&path)[kPathRoom], const char* prefix, const char* stamp, const char* extension)
+{
+    path[0] = '\0';
+    if (g_state.folder[0] == '\0')
+        return false;
+    CrashFormat(path, sizeof path, "%s/%s%s_%s%s", g_state.folder, prefix, g_state.appName, stamp, extension);
+    return true;
+}
+
+// The moment when the given share of the report's time has passed.
+long long ReportMoment(long long share, long long of)
+{
+    const unsigned seconds = CCrashHandler::ReportSeconds.load();
+    return g_reportStart.load() + (seconds > 0 ? seconds : 1) * 1000LL * share / of;
+}
+
+// Forks the dump writer and waits for it until the deadline; a writer that
+// takes longer is stopped and its file removed. True when the dump is there.
+// Plain system calls only: glibc's fork would take the allocator's locks.
+bool WriteDumpBefore(const char* path, const CrashException* exception, bool fullMemory, long long deadline)
+{
+    ucontext_t calling;
+    getcontext(&calling);
+    crash_dump::DumpSubject subject;
+    subject.process = static_cast<pid_t>(syscall(SYS_getpid));
+    subject.callingThread = CurrentThreadId();
+    subject.callingContext = &calling;
+    if (exception != nullptr) {
+        const pid_t kept = g_exceptionThread.load();
+        subject.exceptionThread = g_exception.load() == exception && kept != 0 ? kept : subject.callingThread;
+        subject.exception = exception;
+    }
+    // Hidden, beside the dump, until it is whole.
+    char temporary[kPathRoom];
+    const char* name = GetFileNamePart(path);
+    const std::size_t folderLength = static_cast<std::size_t>(name - path) < kPathRoom - 1 ? name - path : kPathRoom - 1;
+    CopyText(temporary, folderLength + 1, path);
+    CrashFormat(temporary + folderLength, sizeof temporary - folderLength, ".%s.%d.tmp", name,
+                static_cast<int>(subject.process));
+    char line[kPathRoom + 128];
+
+    int go[2];
+    if (syscall(SYS_pipe2, go, O_CLOEXEC) != 0) {
+        CrashFormat(line, sizeof line, "Crash dump %s not written: no pipe to its writer\n", path);
+        DebugOutput(line);
+        return false;
+    }
+    // A child that signals nobody at its end: the program's own SIGCHLD
+    // handling never sees it.
+    const long writer = syscall(SYS_clone, 0L, nullptr, nullptr, nullptr, 0L);
+    if (writer == 0) {
+        syscall(SYS_close, go[1]);
+        EndProcessNow(crash_dump::RunWriter(subject, fullMemory ? crash_dump::DumpKind::Full : crash_dump::DumpKind::Small,
+                                            path, temporary, go[0]));
+    }
+    syscall(SYS_close, go[0]);
+    if (writer < 0) {
+        syscall(SYS_close, go[1]);
+        CrashFormat(line, sizeof line, "Crash dump %s not written: its writer did not start\n", path);
+        DebugOutput(line);
+        return false;
+    }
+    CopyText(g_dumpTemporary, sizeof g_dumpTemporary, temporary);
+    g_dumpWriter = static_cast<pid_t>(writer);
+    // Where the system lets only a process's ancestors trace it.
+    syscall(SYS_prctl, PR_SET_PTRACER, writer, 0L, 0L, 0L);
+    syscall(SYS_write, go[1], "g", 1);
+    syscall(SYS_close, go[1]);
+
+    int status = 0;
+    bool ended = false;
+    for (;;) {
+        const long done = syscall(SYS_wait4, writer, &status, WNOHANG | __WALL, nullptr);
+        if (done == writer || (done < 0 && errno != EINTR)) {
+            ended = done == writer;
+            break;
+        }
+        if (NowMilliseconds() >= deadline)
+            break;
+        const timespec pause{0, 2 * 1000 * 1000};
+        syscall(SYS_nanosleep, &pause, nullptr);
+    }
+    if (!ended) {
+        syscall(SYS_kill, writer, SIGKILL);
+        syscall(SYS_wait4, writer, &status, __WALL, nullptr);
+        syscall(SYS_unlink, temporary);
+        CrashFormat(line, sizeof line, "Crash dump %s not written: not finished within the report's time\n", path);
+        DebugOutput(line);
+    }
+    g_dumpWriter = 0;
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -420,6 +553,8 @@ LONG CCrashHandler::UnhandledExceptionFilter(const CrashException* exception)
 {
     if (exception != nullptr && exception->code == EXCEPTION_STACK_OVERFLOW)
         DebugOutput("A stack overflow occurred\n");
+    g_exceptionThread = CurrentThreadId();
+    g_exception = exception;
     Handle(exception);
     return 0;
 }
@@ -428,31 +563,41 @@ int CCrashHandler::Handle(const CrashException* exception)
 {
     if (!Armed.exchange(false))
         return 0;
-    g_reportingThread = static_cast<pid_t>(syscall(SYS_gettid));
+    g_reportingThread = CurrentThreadId();
     if (!g_state.ready)
         Prepare(); // called outside a signal handler, before any Install
+    long long notStarted = 0;
+    g_reportStart.compare_exchange_strong(notStarted, NowMilliseconds());
 
     CreateFolders(g_state.folder);
     char stamp[32];
     FormatTimeStamp(stamp, std::time(nullptr));
-    char logPath[kPathRoom] = {}; // stays empty without a folder: the open fails and says so
-    const char* parts[] = {g_state.folder, "/CrashLog_", g_state.appName, "_", stamp, ".txt"};
-    std::size_t used = 0;
-    for (const char* part : parts) {
-        if (g_state.folder[0] == '\0')
-            break;
-        CopyText(logPath + used, sizeof logPath - used, part);
-        used += std::strlen(logPath + used);
-    }
-    WriteCrashLog(logPath, exception, "CCrashHandler::Handle");
+    char path[kPathRoom];
+    // A third of the report's time for the small dump, so that the log
+    // still gets written when the dump cannot be.
+    if (CrashFilePath(path, "MiniDump_", stamp, ".dmp"))
+        WriteDumpBefore(path, exception, false, ReportMoment(1, 3));
+    CrashFilePath(path, "CrashLog_", stamp, ".txt"); // stays empty without a folder: the open fails and says so
+    WriteCrashLog(path, exception, "CCrashHandler::Handle");
+    // The full dump ends before the report's bound ends the process.
+    if (FullDump && CrashFilePath(path, "FullDump_", stamp, ".dmp"))
+        WriteDumpBefore(path, exception, true, ReportMoment(9, 10));
     g_reportDone = true;
     return 0;
+}
+
+void WriteDump(const char* dumpPath, bool withExceptionInformation, bool fullMemory)
+{
+    const unsigned seconds = CCrashHandler::ReportSeconds.load();
+    WriteDumpBefore(dumpPath, withExceptionInformation ? g_exception.load() : nullptr, fullMemory,
+                    NowMilliseconds() + (seconds > 0 ? seconds : 1) * 1000LL);
 }
 
 CrashException MakeCrashException(int signal, const siginfo_t* info, const ucontext_t* context)
 {
     CrashException e;
     e.signal = signal;
+    e.signalCode = info != nullptr ? info->si_code : 0;
     e.context = context;
     e.code = static_cast<DWORD>(signal);
 #if defined(__x86_64__)

@@ -1,7 +1,8 @@
 #pragma once
-// Writes a crash log when the process dies of a fatal signal or an uncaught
-// C++ exception. Everything the signal path needs is prepared when the handler
-// is installed; the report itself neither allocates nor takes locks.
+// Writes a small dump, a crash log and a full dump when the process dies of a
+// fatal signal or an uncaught C++ exception. Everything the signal path needs
+// is prepared when the handler is installed; the report itself neither
+// allocates nor takes locks, and the dumps are written by a forked process.
 #include "platform/win/win_types.h"
 
 #include <atomic>
@@ -26,6 +27,7 @@ struct CrashException
 {
     DWORD code = 0;               // Windows code; the signal number when none fits
     int signal = 0;               // 0 for an uncaught C++ exception
+    int signalCode = 0;           // the signal's si_code
     const void* address = nullptr; // faulting instruction
     int parameterCount = 0;       // 2 for an access violation: write flag, address
     DWORD_PTR parameters[2] = {};
@@ -35,7 +37,7 @@ struct CrashException
 class CCrashHandler
 {
 public:
-    // A full memory dump has no Linux form: the flag is kept, no dump is written.
+    // Set: the report writes the full dump (an ELF core file) after the log.
     static std::atomic<bool> FullDump;
     // Cleared by the first report; a process reports once.
     static std::atomic<bool> Armed;
@@ -50,11 +52,20 @@ public:
     // Gathers the paths and texts a report needs; Install calls it.
     static void Prepare();
 
-    // Writes the report on the calling thread; 0.
+    // Keeps the calling thread and the exception as the dumps' exception
+    // information and writes the report on the calling thread; 0.
     static LONG UnhandledExceptionFilter(const CrashException* exception);
-    // Writes the crash log once per process; exception may be null. 0.
+    // Writes the small dump, the crash log and, with FullDump, the full dump,
+    // once per process; exception may be null. 0.
     static int Handle(const CrashException* exception);
 };
+
+// A dump of this process into dumpPath: a minidump with every thread's stack
+// and registers, the modules and their data segments; with full memory an ELF
+// core file of all readable memory. The exception information is what the
+// filter kept. A forked writer does the work, within ReportSeconds; a dump
+// that cannot be written is said on standard error and leaves no file.
+void WriteDump(const char* dumpPath, bool withExceptionInformation, bool fullMemory);
 
 // Maps a signal to the Windows exception the log describes.
 CrashException MakeCrashException(int signal, const siginfo_t* info, const ucontext_t* context);

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -73,16 +74,21 @@ protected:
         stdfs::remove_all(root);
     }
 
-    std::vector<stdfs::path> CrashLogs() const
+    // The crash folder's files whose names start with the prefix; every file
+    // without one.
+    std::vector<stdfs::path> CrashFiles(const std::string& prefix = "") const
     {
-        std::vector<stdfs::path> logs;
+        std::vector<stdfs::path> files;
         const stdfs::path folder = GetCrashDumpFolder(false);
         if (!stdfs::exists(folder))
-            return logs;
-        for (const auto& entry : stdfs::directory_iterator(folder))
-            logs.push_back(entry.path());
-        return logs;
+            return files;
+        for (const auto& entry : stdfs::directory_iterator(folder)) {
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                files.push_back(entry.path());
+        }
+        return files;
     }
+    std::vector<stdfs::path> CrashLogs() const { return CrashFiles("CrashLog_"); }
 
     stdfs::path root;
 };
@@ -206,7 +212,14 @@ TEST_F(CrashFolderTest, NullDereferenceWritesOneCrashLogAndExitsNonZero)
 
     const auto logs = CrashLogs();
     ASSERT_EQ(logs.size(), 1u);
+    // The two dumps beside it, under the same stamp, and nothing else.
     const std::string name = logs[0].filename().string();
+    const std::string stamp = name.substr(name.size() - std::string("20240131-235959.txt").size(), 15);
+    EXPECT_EQ(CrashFiles().size(), 3u);
+    for (const char* prefix : {"MiniDump_", "FullDump_"})
+        EXPECT_TRUE(stdfs::is_regular_file(logs[0].parent_path() /
+                                           (prefix + GetApplicationName(true) + "_" + stamp + ".dmp")))
+            << prefix;
     EXPECT_EQ(name.rfind("CrashLog_" + GetApplicationName(true) + "_", 0), 0u) << name;
     EXPECT_EQ(name.size(), std::string("CrashLog_" + GetApplicationName(true) + "_20240131-235959.txt").size());
     const std::string log = ReadFile(logs[0]);
@@ -215,6 +228,74 @@ TEST_F(CrashFolderTest, NullDereferenceWritesOneCrashLogAndExitsNonZero)
                              "RIP:    0x", "Bytes at CS:EIP:", "Stack:", "Stacktrace:", "Module 1\r\n",
                              "Operating system:  ", "\r\n===== [end of crash log] =====\r\n"})
         EXPECT_NE(log.find(part), std::string::npos) << part;
+}
+
+TEST_F(CrashFolderTest, FullDumpClearedLeavesTheSmallDumpAndTheLog)
+{
+    EXPECT_EXIT(
+        {
+            CCrashHandler::FullDump = false;
+            CCrashHandler::Install();
+            WriteThroughNull();
+        },
+        ::testing::ExitedWithCode(128 + SIGSEGV), "");
+    EXPECT_EQ(CrashLogs().size(), 1u);
+    EXPECT_EQ(CrashFiles("MiniDump_").size(), 1u);
+    EXPECT_EQ(CrashFiles().size(), 2u);
+}
+
+// Files may be at most 512 KiB: each dump is larger and fails part-way, the
+// log fits. The log is still written, the dumps leave nothing behind and say
+// so, and the process ends as always.
+TEST_F(CrashFolderTest, DumpsThatCannotBeWrittenLeaveTheLog)
+{
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = 512 * 1024;
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                std::_Exit(3);
+            CCrashHandler::Install();
+            WriteThroughNull();
+        },
+        ::testing::ExitedWithCode(128 + SIGSEGV),
+        "Crash dump .*/MiniDump_.* not written: the file cannot be written \\(file too large\\)");
+    const auto logs = CrashLogs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(ReadFile(logs[0]).find("===== [end of crash log] ====="), std::string::npos);
+    EXPECT_EQ(CrashFiles().size(), 1u); // no dump, no part of one
+}
+
+// A thread that allocates all the time is stopped by the fault: whatever
+// lock of the allocator it holds, the dumps and the log are written and the
+// process ends with the crash's code.
+TEST_F(CrashFolderTest, FaultWhileAllocatingStillWritesTheDumps)
+{
+    EXPECT_EXIT(
+        {
+            // A hang fails the test with its own code instead of stopping it.
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::seconds(90));
+                std::_Exit(99);
+            }).detach();
+            CCrashHandler::Install();
+            const pthread_t self = pthread_self();
+            std::atomic<bool> allocating{false};
+            std::thread([&] {
+                while (!allocating)
+                    std::this_thread::yield();
+                pthread_kill(self, SIGSEGV);
+            }).detach();
+            for (std::size_t size = 16;; size = size * 7 % 40000 + 16) {
+                void* volatile block = std::malloc(size);
+                std::free(block);
+                allocating = true;
+            }
+        },
+        ::testing::ExitedWithCode(128 + SIGSEGV), "");
+    EXPECT_EQ(CrashFiles("MiniDump_").size(), 1u);
+    EXPECT_EQ(CrashLogs().size(), 1u);
+    EXPECT_EQ(CrashFiles("FullDump_").size(), 1u);
 }
 
 // The log file of every second of the next minute is a pipe nobody reads, so

@@ -13,7 +13,8 @@ namespace {
 constexpr int kNameId = 1001;
 constexpr int kCountId = 1002;
 
-// A dialog with a text and a number, as a Part's dialog binds them.
+// A dialog with a text and a number, bound to its edits through data exchange
+// as the programs' dialogs bind theirs.
 class NumberDialog : public CDialog
 {
 public:

@@ -10,11 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -142,17 +145,74 @@ TEST(SambaShareService, MissingProgramIsNotAvailable)
     EXPECT_EQ(service->Add("Proj", "/srv", "c"), vyk::net::ShareAddResult::Failed);
 }
 
+// The processes that listen on the TCP port, "smbd (process 812)", from the
+// sockets of /proc/net and the processes' descriptors this user may see.
+std::vector<std::string> PortListeners(int port)
+{
+    std::vector<std::string> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream file(table);
+        std::string line;
+        std::getline(file, line); // the heading
+        while (std::getline(file, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            const auto colon = local.rfind(':');
+            if (state == "0A" && colon != std::string::npos &&
+                std::strtol(local.c_str() + colon + 1, nullptr, 16) == port) // 0A: listening
+                inodes.push_back("socket:[" + inode + "]");
+        }
+    }
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& process : stdfs::directory_iterator("/proc", error)) {
+        const std::string pid = process.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        for (const auto& fd : stdfs::directory_iterator(process.path() / "fd", error)) {
+            const std::string target = stdfs::read_symlink(fd.path(), error).string();
+            if (std::find(inodes.begin(), inodes.end(), target) == inodes.end())
+                continue;
+            std::string name;
+            std::getline(std::ifstream(process.path() / "comm"), name);
+            found.push_back(name + " (process " + pid + ")");
+            break;
+        }
+    }
+    return found;
+}
+
+// Why 127.0.0.1:445 is not free, for the failure message.
+std::string PortTakenMessage()
+{
+    const std::vector<std::string> listeners = PortListeners(445);
+    std::string message = "127.0.0.1:445, where this test starts its own smbd, is taken";
+    if (listeners.empty())
+        return message + " (by a process this user cannot see)";
+    message += " by";
+    bool smbd = false;
+    for (const std::string& listener : listeners) {
+        message += " " + listener;
+        smbd = smbd || listener.rfind("smbd ", 0) == 0;
+    }
+    if (smbd)
+        message += ": the machine's own Samba runs; stop it (systemctl stop smbd) while the test runs";
+    return message;
+}
+
 // A private smbd on loopback, with its own configuration and user-share
 // folder: `net usershare add` asks a running smbd to turn "Everyone" into a
 // SID, and the system's smbd is neither running nor ours to change. net
-// reaches it at 127.0.0.1:445, so the test runs as root.
+// reaches it at 127.0.0.1:445, so the test runs as root (CTest label
+// "privileged").
 class PrivateSmbd : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(stdfs::exists(kSmbd)) << kSmbd << " is missing: tools/install-deps installs samba";
-        ASSERT_FALSE(LoopbackPortAnswers()) << "something already listens on 127.0.0.1:445";
+        ASSERT_FALSE(LoopbackPortAnswers()) << PortTakenMessage();
         dir = stdfs::temp_directory_path() / ("vyk_smbd_" + std::to_string(::getpid()));
         stdfs::remove_all(dir);
         for (const char* sub : {"lock", "state", "cache", "private", "pid", "ncalrpc", "usershares", "log"})
@@ -205,6 +265,10 @@ protected:
 
     void TearDown() override
     {
+        // Stopped before its folder was made: nothing of the test runs, and
+        // an empty configuration path would name the machine's own smbd.
+        if (dir.empty())
+            return;
         if (smbd > 0) {
             ::kill(-smbd, SIGTERM);
             int status = 0;

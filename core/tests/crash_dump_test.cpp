@@ -1,0 +1,212 @@
+// The crash dumps as a debugger sees them: a program of several threads dies,
+// and lldb opens its small dump and gdb its full dump.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <poll.h>
+#include <regex>
+#include <set>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace crash_dump_test {
+
+namespace stdfs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const stdfs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The program on the PATH; empty when there is none.
+std::string FindTool(const char* name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const stdfs::path candidate = stdfs::path(folder) / name;
+        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+    }
+    return {};
+}
+
+struct Finished
+{
+    int code = -1; // exit code, 128 + the signal that ended it, -1 when it had to be stopped
+    std::string out;
+    std::string err;
+};
+
+// Runs a program to its end, its output in files of `folder`; one that takes
+// longer than `bound` is killed.
+Finished RunToEnd(const std::vector<std::string>& arguments, const stdfs::path& folder,
+             const std::vector<std::string>& moreEnvironment, std::chrono::seconds bound)
+{
+    Finished finished;
+    const stdfs::path out = folder / "run.out";
+    const stdfs::path err = folder / "run.err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> environment(moreEnvironment);
+    for (char** e = environ; *e != nullptr; ++e)
+        environment.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : environment)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        finished.err = "could not start " + arguments[0];
+        return finished;
+    }
+    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    pollfd ended{handle, POLLIN, 0};
+    const bool inTime =
+        handle >= 0 && ::poll(&ended, 1, static_cast<int>(std::chrono::milliseconds(bound).count())) == 1;
+    if (!inTime)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (handle >= 0)
+        ::close(handle);
+    if (inTime)
+        finished.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    finished.out = ReadFile(out);
+    finished.err = ReadFile(err);
+    return finished;
+}
+
+// The numbers after each match of `pattern`'s first group.
+std::set<std::string> Matches(const std::string& text, const std::string& pattern)
+{
+    std::set<std::string> found;
+    const std::regex expression(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), expression); it != std::sregex_iterator(); ++it)
+        found.insert((*it)[1]);
+    return found;
+}
+
+class CrashDumpProbe : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = stdfs::temp_directory_path() /
+               ("vyk_dump_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        stdfs::remove_all(root);
+        stdfs::create_directories(root / "appdata");
+        // The debuggers are the test's oracles: without them it fails.
+        lldb = FindTool("lldb");
+        gdb = FindTool("gdb");
+        ASSERT_FALSE(lldb.empty()) << "lldb is not installed (tools/install-deps installs it): the small dump "
+                                      "cannot be opened";
+        ASSERT_FALSE(gdb.empty()) << "gdb is not installed (tools/install-deps installs it): the full dump "
+                                     "cannot be opened";
+    }
+    void TearDown() override { stdfs::remove_all(root); }
+
+    // The files of the crash-dump folder, by the part of the name before the application.
+    std::map<std::string, stdfs::path> CrashFiles() const
+    {
+        std::map<std::string, stdfs::path> files;
+        const stdfs::path folder = root / "appdata" / "Vyk" / "CrashDumps" / "crash_dump_probe";
+        if (!stdfs::exists(folder))
+            return files;
+        for (const auto& entry : stdfs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            files[name.substr(0, name.find('_'))] = entry.path();
+        }
+        return files;
+    }
+
+    stdfs::path root;
+    std::string lldb;
+    std::string gdb;
+};
+
+// Every thread with its registers and stack in both dumps, the dying one
+// first with the function that died, and a global's value read back.
+TEST_F(CrashDumpProbe, DebuggersOpenBothDumps)
+{
+    const struct
+    {
+        const char* how;
+        int exitCode;
+        const char* signal;
+        const char* function;
+    } cases[] = {
+        {"null", 128 + SIGSEGV, "SIGSEGV", "CrashByNullWrite"},
+        {"throw", 128 + SIGABRT, "SIGABRT", "CrashByUncaughtException"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        stdfs::remove_all(root / "appdata");
+        const Finished probe = RunToEnd({VYK_CRASH_DUMP_PROBE, c.how, "full"}, root,
+                                   {"LOCALAPPDATA=" + (root / "appdata").string()}, 120s);
+        ASSERT_EQ(probe.code, c.exitCode) << probe.out << probe.err;
+        const std::set<std::string> threads = Matches(probe.out, R"((?:thread|dies) (\d+))");
+        const std::set<std::string> dying = Matches(probe.out, R"(dies (\d+))");
+        ASSERT_EQ(threads.size(), 5u) << probe.out;
+        ASSERT_EQ(dying.size(), 1u) << probe.out;
+
+        // The small dump, the log and the full dump, in that order, and nothing else.
+        const auto files = CrashFiles();
+        ASSERT_EQ(files.size(), 3u);
+        ASSERT_EQ(files.count("MiniDump"), 1u);
+        ASSERT_EQ(files.count("CrashLog"), 1u);
+        ASSERT_EQ(files.count("FullDump"), 1u);
+        EXPECT_LE(stdfs::last_write_time(files.at("MiniDump")), stdfs::last_write_time(files.at("CrashLog")));
+        EXPECT_LE(stdfs::last_write_time(files.at("CrashLog")), stdfs::last_write_time(files.at("FullDump")));
+        EXPECT_NE(ReadFile(files.at("CrashLog")).find("===== [end of crash log] ====="), std::string::npos);
+
+        const Finished small =
+            RunToEnd({lldb, "--batch", "--no-lldbinit", "-c", files.at("MiniDump").string(), "-o", "thread list", "-o",
+                 "bt", "-o", "p/x g_probeValue"},
+                root, {}, 300s);
+        ASSERT_EQ(small.code, 0) << small.out << small.err;
+        EXPECT_EQ(Matches(small.out, R"(thread #\d+: tid = (\d+))"), threads) << small.out;
+        EXPECT_EQ(Matches(small.out, R"(\* thread #\d+: tid = (\d+))"), dying) << small.out;
+        EXPECT_NE(small.out.find(std::string("stop reason = signal ") + c.signal), std::string::npos) << small.out;
+        EXPECT_NE(small.out.find(c.function), std::string::npos) << small.out;
+        EXPECT_NE(small.out.find("= 0x5eedc0de1234abcd"), std::string::npos) << small.out;
+
+        const Finished full = RunToEnd({gdb, "--batch", "--nx", "-ex", "info threads", "-ex", "bt", "-ex",
+                                   "print/x g_probeValue", VYK_CRASH_DUMP_PROBE, "-c", files.at("FullDump").string()},
+                                  root, {}, 300s);
+        ASSERT_EQ(full.code, 0) << full.out << full.err;
+        EXPECT_EQ(Matches(full.out, R"(\(LWP (\d+)\))"), threads) << full.out;
+        EXPECT_EQ(Matches(full.out, R"(\* 1 +Thread \w+ \(LWP (\d+)\))"), dying) << full.out;
+        EXPECT_NE(full.out.find(c.function), std::string::npos) << full.out;
+        EXPECT_NE(full.out.find("$1 = 0x5eedc0de1234abcd"), std::string::npos) << full.out;
+    }
+}
+
+} // namespace crash_dump_test
