@@ -1,7 +1,9 @@
 #pragma once
 // Figures the benchmarks print beside Google Benchmark's own: percentiles of
-// samples, and per-way rates kept across repetitions so that the ratios
-// printed at the end are of medians.
+// samples, and the reported rates of each benchmark so that the ratios
+// printed at the end are of the medians of what was reported.
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <map>
@@ -20,19 +22,38 @@ inline double Percentile(std::vector<double> values, double fraction)
     return values[std::min(index, values.size() - 1)];
 }
 
-// The rates of each way, one per run.
-inline std::map<std::string, std::vector<double>>& Rates()
+// The figures Google Benchmark reported, by benchmark function: only the
+// runs it prints (each repetition), never the runs that sized the iteration
+// count, so a ratio printed from them can be recomputed from the report.
+inline std::map<std::string, std::vector<double>>& Reported()
 {
-    static std::map<std::string, std::vector<double>> rates;
-    return rates;
+    static std::map<std::string, std::vector<double>> reported;
+    return reported;
 }
 
-// The median of one way's runs (with --benchmark_repetitions, each
-// repetition is a run); 0 for a way that never ran.
-inline double MedianRate(const std::string& name)
+// The console report, keeping each printed run's bytes per second in Reported().
+class KeepingReporter : public benchmark::ConsoleReporter
 {
-    const auto found = Rates().find(name);
-    if (found == Rates().end() || found->second.empty())
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const auto rate = run.counters.find("bytes_per_second");
+            if (rate != run.counters.end())
+                Reported()[run.run_name.function_name].push_back(rate->second.value);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+// The median of the reported bytes per second of one benchmark function (the
+// upper middle of an even count); 0 for one that reported nothing.
+inline double MedianReported(const std::string& function_name)
+{
+    const auto found = Reported().find(function_name);
+    if (found == Reported().end() || found->second.empty())
         return 0.0;
     std::vector<double> rates = found->second;
     std::sort(rates.begin(), rates.end());

@@ -34,9 +34,8 @@
 #include <string>
 #include <vector>
 
-using bench_figures::MedianRate;
+using bench_figures::MedianReported;
 using bench_figures::Percentile;
-using bench_figures::Rates;
 
 namespace ipc_bench {
 
@@ -105,7 +104,7 @@ bool CheckCopy(const std::vector<std::uint8_t>& copy, std::uint64_t expected)
 }
 
 // Waits for the reader; a bad block it found fails the benchmark.
-void Finish(benchmark::State& state, pid_t reader, const char* name, Clock::duration elapsed)
+void Finish(benchmark::State& state, pid_t reader)
 {
     int status = 0;
     ::waitpid(reader, &status, 0);
@@ -113,10 +112,7 @@ void Finish(benchmark::State& state, pid_t reader, const char* name, Clock::dura
         state.SkipWithError("the reader found a block it did not expect");
         return;
     }
-    const double seconds = std::chrono::duration<double>(elapsed).count();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBlockSize);
-    if (seconds > 0)
-        Rates()[name].push_back(static_cast<double>(state.iterations()) / seconds);
 }
 
 // ---- The named buffer under its lock, named events ---------------------------
@@ -154,7 +150,6 @@ void BM_LockedBufferBlock(benchmark::State& state)
         RunLockedReader();
 
     std::uint64_t counter = 0;
-    const auto start = Clock::now();
     for (auto _ : state) {
         buffer.LockExclusive(INFINITE);
         contents.Write(buffer.GetBlockData(0), counter++);
@@ -162,13 +157,12 @@ void BM_LockedBufferBlock(benchmark::State& state)
         kernel::SetEvent(written);
         kernel::WaitForSingleObject(read, INFINITE);
     }
-    const auto elapsed = Clock::now() - start;
 
     buffer.LockExclusive(INFINITE);
     std::memcpy(buffer.GetBlockData(0), &kStopCounter, sizeof kStopCounter);
     buffer.Unlock();
     kernel::SetEvent(written);
-    Finish(state, reader, "locked", elapsed);
+    Finish(state, reader);
     kernel::CloseHandle(written);
     kernel::CloseHandle(read);
 }
@@ -242,16 +236,14 @@ void BM_BarePipeBlock(benchmark::State& state)
         }
     }
     std::uint64_t counter = 0;
-    const auto start = Clock::now();
     for (auto _ : state) {
         contents.Write(mapping.Block(), counter++);
         Signal(written[1]);
         Await(read[0]);
     }
-    const auto elapsed = Clock::now() - start;
     std::memcpy(mapping.Block(), &kStopCounter, sizeof kStopCounter);
     Signal(written[1]);
-    Finish(state, reader, "bare_pipe", elapsed);
+    Finish(state, reader);
     for (int fd : {written[0], written[1], read[0], read[1]})
         ::close(fd);
 }
@@ -299,17 +291,15 @@ void BM_BareFutexBlock(benchmark::State& state)
         }
     }
     std::uint64_t counter = 0;
-    const auto start = Clock::now();
     for (auto _ : state) {
         contents.Write(mapping.Block(), counter);
         Post(written);
         WaitPast(read, static_cast<std::uint32_t>(counter));
         ++counter;
     }
-    const auto elapsed = Clock::now() - start;
     std::memcpy(mapping.Block(), &kStopCounter, sizeof kStopCounter);
     Post(written);
-    Finish(state, reader, "bare_futex", elapsed);
+    Finish(state, reader);
 }
 BENCHMARK(BM_BareFutexBlock)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -377,15 +367,16 @@ void BM_ChildHandshakeRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_ChildHandshakeRoundTrip)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The ratios of the block exchanges, from this run: medians over every run
-// of a way, so one noisy run does not make the ratio.
+// The ratios of the block exchanges, from this run's reported rates (the median
+// of the repetitions, when run with --benchmark_repetitions).
 void PrintRatios()
 {
-    const double locked = MedianRate("locked");
-    for (const char* bare : {"bare_pipe", "bare_futex"}) {
-        const double rate = MedianRate(bare);
+    const double locked = MedianReported("BM_LockedBufferBlock") / kBlockSize;
+    for (const char* bare : {"BM_BarePipeBlock", "BM_BareFutexBlock"}) {
+        const double rate = MedianReported(bare) / kBlockSize;
         if (locked > 0 && rate > 0)
-            std::printf("locked / %s: %.3f (%.0f against %.0f blocks/s)\n", bare, locked / rate, locked, rate);
+            std::printf("locked / %s: %.3f (median bytes_per_second %.0f against %.0f MiB/s)\n", bare, locked / rate,
+                        locked, rate);
     }
 }
 
@@ -396,7 +387,8 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--handshake-child") == 0)
         return ipc_bench::RunHandshakeChild();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench_figures::KeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     ipc_bench::PrintRatios();
     return 0;

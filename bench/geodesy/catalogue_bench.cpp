@@ -203,23 +203,25 @@ void BM_ProjCreateOfTheSameText(benchmark::State& state)
 }
 BENCHMARK(BM_ProjCreateOfTheSameText)->Unit(benchmark::kMicrosecond);
 
-// A data root, application-data folder and registry of the benchmark's own.
+// A data root, application-data folder and registry of the benchmark's own,
+// removed at exit. The path is never destroyed: a static's destructor would
+// run before the removal registered during its own construction.
 const boost::filesystem::path& BenchRoot()
 {
-    static const boost::filesystem::path root = [] {
-        auto folder =
-            boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("vyk-catalogue-bench-%%%%-%%%%");
-        boost::filesystem::create_directories(folder / "appdata");
-        setenv("VYK_DATA_ROOT", (folder / "data").c_str(), 1);
-        setenv("LOCALAPPDATA", (folder / "appdata").c_str(), 1);
-        setenv("VYK_REGISTRY_FILE", (folder / "registry.sqlite3").c_str(), 1);
+    static const boost::filesystem::path* const root = [] {
+        auto* folder = new boost::filesystem::path(boost::filesystem::temp_directory_path() /
+                                                   boost::filesystem::unique_path("vyk-catalogue-bench-%%%%-%%%%"));
+        boost::filesystem::create_directories(*folder / "appdata");
+        setenv("VYK_DATA_ROOT", (*folder / "data").c_str(), 1);
+        setenv("LOCALAPPDATA", (*folder / "appdata").c_str(), 1);
+        setenv("VYK_REGISTRY_FILE", (*folder / "registry.sqlite3").c_str(), 1);
         std::atexit([] {
             boost::system::error_code ignored;
             boost::filesystem::remove_all(BenchRoot(), ignored);
         });
         return folder;
     }();
-    return root;
+    return *root;
 }
 
 void BM_InitializeWithDataset(benchmark::State& state)

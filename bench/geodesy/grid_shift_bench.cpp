@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -163,17 +164,23 @@ BENCHMARK(BM_PositionOperationForwardNtf);
 BENCHMARK(BM_PositionOperationInverseNtf);
 BENCHMARK(BM_HeightOperationForwardEgm96);
 
-// A 1 MiB budget makes the geoid windowed; the registry starts anew around it.
-void Windowed(benchmark::State& state, bool track)
+// A 1 MiB budget makes the geoid windowed; the registry starts anew around
+// it. Along a track; at random points over a region (40 x 25 degrees, which
+// the windows the budget keeps can cover); at random points over the whole
+// globe (the budget holds an eighth of the grid, so most points read a window).
+enum class spread { track, region, globe };
+void Windowed(benchmark::State& state, spread where)
 {
     geo2::settings::set("geoid_max_size_mb", u"1");
     geo2::loader_registry::destroy();
     {
         geo2::grid_height_operation op(kModelKind, 0, -1, "gtx", {}, 0.0, Grid("egm96_15.gtx"));
         std::vector<geo2::point3> points;
-        if (track) {
+        if (where == spread::track) {
             for (int i = 0; i < kBatch; ++i)
                 points.push_back({-20.0 + i * 0.01, 40.0 + i * 0.005, 100.0});
+        } else if (where == spread::region) {
+            points = Points(-10.0, 30.0, 35.0, 60.0, 7);
         } else {
             points = Points(-179.0, 179.0, -89.0, 89.0, 6);
         }
@@ -183,37 +190,46 @@ void Windowed(benchmark::State& state, bool track)
     geo2::settings::set("geoid_max_size_mb", u"10");
     geo2::loader_registry::destroy();
 }
-void BM_WindowedEgm96Track(benchmark::State& state) { Windowed(state, true); }
-void BM_WindowedEgm96Random(benchmark::State& state) { Windowed(state, false); }
+void BM_WindowedEgm96Track(benchmark::State& state) { Windowed(state, spread::track); }
+void BM_WindowedEgm96Random(benchmark::State& state) { Windowed(state, spread::region); }
+void BM_WindowedEgm96RandomGlobe(benchmark::State& state) { Windowed(state, spread::globe); }
 BENCHMARK(BM_WindowedEgm96Track);
 BENCHMARK(BM_WindowedEgm96Random);
+BENCHMARK(BM_WindowedEgm96RandomGlobe);
 
 // Copying an operation and its first point, beside PROJ creating vgridshift
 // on the same grid and answering the same point, in turn in one timed loop
-// after both answers agree within 1 mm. Argument 1: the original has answered
-// a point, so its grid is read and the copy shares it; 0: the original has
-// read nothing, so the first copy's answer reads the grid once for the
-// original and every later copy.
+// after both answers agree within 1 mm (checked on an operation of its own).
+// Argument 1: the original has answered a point, so its grid is read and the
+// copy shares it; 0: the original has read nothing (a new one, made outside
+// the timing, for each copy), so each copy's answer reads the grid.
 void BM_CopyOperationFirstPointBesideProjCreateFirstPoint(benchmark::State& state)
 {
-    geo2::grid_height_operation op(kModelKind, 0, -1, "gtx", {}, 0.0, Grid("egm96_15.gtx"));
+    const auto make = [] {
+        return std::make_unique<geo2::grid_height_operation>(kModelKind, 0, -1, "gtx", geo2::scale3{},
+                                                             0.0, Grid("egm96_15.gtx"));
+    };
+    const bool read_first = state.range(0) == 1;
     const auto p = Radians({10.0, 50.0, 100.0});
-    if (state.range(0) == 1)
-        benchmark::DoNotOptimize(op.forward(p).z);
     const auto theirs = [&] {
         const proj_pipeline proj(kVgridshiftEgm96);
         return proj.run(p.x, p.y, p.z, PJ_FWD).xyzt.z;
     };
-    const double difference = std::fabs(op.clone()->forward(p).z - theirs());
+    const double difference = std::fabs(make()->clone()->forward(p).z - theirs());
     state.counters["max_diff_m"] = difference;
     state.counters["tolerance_m"] = vyk_beside_proj::kMillimetre;
     if (!(difference <= vyk_beside_proj::kMillimetre))
         return vyk_beside_proj::Fail(state, "the first point differs from PROJ's by " +
                                                 vyk_beside_proj::Number(difference) + " m, beyond 1 mm");
+    auto op = make();
+    if (read_first)
+        benchmark::DoNotOptimize(op->forward(p).z);
     vyk_beside_proj::side_by_side tally;
     for (auto _ : state) {
+        if (!read_first)
+            op = make();
         tally.time_ours([&] {
-            auto copy = op.clone();
+            auto copy = op->clone();
             benchmark::DoNotOptimize(copy->forward(p).z);
         });
         tally.time_peer(1, [&] { benchmark::DoNotOptimize(theirs()); });

@@ -1,9 +1,13 @@
 // The WKT reader on one thread: read_text_into with building (the survey
 // line's path) of two GDAL texts beside PROJ's proj_create of the same text,
-// both timed in the same loop. Counters: µs per text of each side and the
-// rate ratio (PROJ's time / ours; at least 1 meets the target).
+// both timed in the same loop, after what we read, written again, is the CRS
+// PROJ read. Counters: µs per text of each side and the rate ratio (PROJ's
+// time / ours; at least 1 meets the target).
 #include "geo2/manager/transform_manager.h"
 #include "geo2/wkt/wkt_reader.h"
+#include "geo2/wkt/wkt_writer.h"
+
+#include "bench/geodesy/wkt_beside_proj.h"
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
@@ -31,13 +35,20 @@ void WktReaderBesideProj(benchmark::State& state, const char* text)
         geo2::transform_manager list;
         geo2::wkt_reader reader;
         PJ* crs = proj_create(context, text);
-        if (!reader.read_text_into(text, list, true) || crs == nullptr) {
-            state.SkipWithError(("a side refused the text: " + reader.messages).c_str());
-            proj_destroy(crs);
+        std::string differs;
+        if (!reader.read_text_into(text, list, true) || crs == nullptr || list.count() != 1) {
+            differs = "a side refused the text: " + reader.messages;
+        } else {
+            // What we read, written again, is the CRS PROJ read.
+            geo2::wkt_writer writer(0);
+            differs = vyk_wkt_beside_proj::Disagreement(context, writer.write(*list.at(0), false), crs);
+        }
+        proj_destroy(crs);
+        if (!differs.empty()) {
+            state.SkipWithError(differs.c_str());
             proj_context_destroy(context);
             return;
         }
-        proj_destroy(crs);
     }
     clock::duration ours{};
     clock::duration theirs{};

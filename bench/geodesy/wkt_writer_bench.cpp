@@ -1,10 +1,13 @@
 // The WKT writer on one thread: wkt_writer::write of the managers of two GDAL
 // texts beside PROJ's proj_as_wkt (PJ_WKT1_GDAL) of the same CRSs, both timed
-// in the same loop. Counters: µs per text of each side and the rate ratio
-// (PROJ's time / ours; at least 1 meets the target).
+// in the same loop, after PROJ has read our text as the CRS it made of the
+// original. Counters: µs per text of each side and the rate ratio (PROJ's
+// time / ours; at least 1 meets the target).
 #include "geo2/manager/coordinate_manager.h"
 #include "geo2/wkt/wkt_reader.h"
 #include "geo2/wkt/wkt_writer.h"
+
+#include "bench/geodesy/wkt_beside_proj.h"
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
@@ -40,8 +43,11 @@ void WktWriterBesideProj(benchmark::State& state, const char* text)
     const char* const options[] = {"MULTILINE=NO", nullptr};
     {
         geo2::wkt_writer writer(0);
-        if (writer.write(manager, false).empty() || proj_as_wkt(context, crs, PJ_WKT1_GDAL, options) == nullptr) {
-            state.SkipWithError("a side wrote no text");
+        std::string differs = vyk_wkt_beside_proj::Disagreement(context, writer.write(manager, false), crs);
+        if (differs.empty() && proj_as_wkt(context, crs, PJ_WKT1_GDAL, options) == nullptr)
+            differs = "PROJ wrote no text";
+        if (!differs.empty()) {
+            state.SkipWithError(differs.c_str());
             proj_destroy(crs);
             proj_context_destroy(context);
             return;

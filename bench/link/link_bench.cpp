@@ -30,8 +30,7 @@
 #include <thread>
 #include <vector>
 
-using bench_figures::MedianRate;
-using bench_figures::Rates;
+using bench_figures::MedianReported;
 
 namespace link_bench {
 
@@ -96,12 +95,9 @@ private:
     std::vector<std::uint8_t> m_bodies[2];
 };
 
-void Record(benchmark::State& state, const char* name, Clock::duration elapsed)
+void Record(benchmark::State& state)
 {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMessageBytes));
-    const double seconds = std::chrono::duration<double>(elapsed).count();
-    if (seconds > 0)
-        Rates()[name].push_back(static_cast<double>(state.iterations()) / seconds);
 }
 
 // A connected CVYKSocket pair (sender, receiver); false when it failed.
@@ -152,7 +148,6 @@ void VykSocketOneThread(benchmark::State& state)
     Messages messages;
     std::vector<std::uint8_t> buffer(kMessageBytes);
     std::uint64_t counter = 0;
-    const auto start = Clock::now();
     for (auto _ : state) {
         SocketResult send = sender.Send(messages.Stamped(counter), static_cast<int>(kMessageBytes));
         std::size_t received = 0;
@@ -175,7 +170,7 @@ void VykSocketOneThread(benchmark::State& state)
         }
         ++counter;
     }
-    Record(state, "vyk_one_thread", Clock::now() - start);
+    Record(state);
 }
 BENCHMARK(VykSocketOneThread)->UseRealTime()->Repetitions(kRuns);
 
@@ -192,7 +187,6 @@ void PlainSocketOneThread(benchmark::State& state)
     std::vector<std::uint8_t> buffer(kMessageBytes);
     std::uint64_t counter = 0;
     bool failed = false;
-    const auto start = Clock::now();
     for (auto _ : state) {
         const std::uint8_t* message = messages.Stamped(counter);
         std::size_t sent = 0;
@@ -230,7 +224,7 @@ void PlainSocketOneThread(benchmark::State& state)
         ++counter;
     }
     if (!failed)
-        Record(state, "plain_one_thread", Clock::now() - start);
+        Record(state);
     ::close(sender);
     ::close(receiver);
 }
@@ -262,7 +256,6 @@ void VykSocketTwoThreads(benchmark::State& state)
     std::vector<std::uint8_t> buffer(kMessageBytes);
     std::uint64_t counter = 0;
     bool failed = false;
-    const auto start = Clock::now();
     for (auto _ : state) {
         std::size_t received = 0;
         while (received < kMessageBytes) {
@@ -281,11 +274,10 @@ void VykSocketTwoThreads(benchmark::State& state)
         }
         ++counter;
     }
-    const auto elapsed = Clock::now() - start;
     receiver.Close();
     writer.join();
     if (!failed)
-        Record(state, "vyk_two_threads", elapsed);
+        Record(state);
 }
 BENCHMARK(VykSocketTwoThreads)->UseRealTime()->Repetitions(kRuns);
 
@@ -314,7 +306,6 @@ void PlainSocketTwoThreads(benchmark::State& state)
     std::vector<std::uint8_t> buffer(kMessageBytes);
     std::uint64_t counter = 0;
     bool failed = false;
-    const auto start = Clock::now();
     for (auto _ : state) {
         std::size_t received = 0;
         while (received < kMessageBytes) {
@@ -330,24 +321,31 @@ void PlainSocketTwoThreads(benchmark::State& state)
         }
         ++counter;
     }
-    const auto elapsed = Clock::now() - start;
     ::shutdown(receiver, SHUT_RDWR);
     writer.join();
     if (!failed)
-        Record(state, "plain_two_threads", elapsed);
+        Record(state);
     ::close(sender);
     ::close(receiver);
 }
 BENCHMARK(PlainSocketTwoThreads)->UseRealTime()->Repetitions(kRuns);
 
-// Medians over every run of a way, so one noisy run does not make the ratio.
+// Medians of the reported runs of each way, so one noisy run does not make the ratio.
 void PrintRatios()
 {
-    for (const char* way : {"one_thread", "two_threads"}) {
-        const double vyk = MedianRate(std::string("vyk_") + way);
-        const double plain = MedianRate(std::string("plain_") + way);
+    const struct
+    {
+        const char* way;
+        const char* vyk;
+        const char* plain;
+    } ways[] = {{"one_thread", "VykSocketOneThread", "PlainSocketOneThread"},
+                {"two_threads", "VykSocketTwoThreads", "PlainSocketTwoThreads"}};
+    for (const auto& w : ways) {
+        const double vyk = MedianReported(w.vyk) / kMessageBytes;
+        const double plain = MedianReported(w.plain) / kMessageBytes;
         if (vyk > 0 && plain > 0)
-            std::printf("CVYKSocket / plain, %s: %.3f (%.0f against %.0f MiB/s)\n", way, vyk / plain, vyk, plain);
+            std::printf("CVYKSocket / plain, %s: %.3f (median bytes_per_second %.0f against %.0f MiB/s)\n", w.way,
+                        vyk / plain, vyk, plain);
     }
 }
 
@@ -356,7 +354,8 @@ void PrintRatios()
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench_figures::KeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     link_bench::PrintRatios();
     return 0;

@@ -107,12 +107,25 @@ public:
         dy_ = dy;
         update_extent();
     }
+    // For a window of a larger lattice: its first node is node (column, row)
+    // of the lattice whose first node lies at (x0, y0). Positions are then
+    // measured from the lattice's first node, so every window answers a point
+    // exactly as the whole lattice would. Never fails.
+    void set_lattice(double x0, double y0, std::uint32_t column, std::uint32_t row)
+    {
+        lattice_x0_ = x0;
+        lattice_y0_ = y0;
+        lattice_column_ = column;
+        lattice_row_ = row;
+        own_lattice_ = false;
+    }
     // No cells, columns 0, origin and spacing 0. Never fails.
     void clear()
     {
         cells_.clear();
         columns_ = 0;
         x0_ = y0_ = dx_ = dy_ = 0.0;
+        own_lattice_ = true;
         update_extent();
     }
     std::uint32_t columns() const { return columns_; }
@@ -129,6 +142,20 @@ protected:
     {
         extent_ = {x0_, y0_, x0_ + columns_ * dx_, y0_ + rows() * dy_};
     }
+    // Node units from the first node. Taking a whole number of nodes off a
+    // value of at most 2^52 is exact, hence the same bits in every window.
+    double node_x(double x) const
+    {
+        if (own_lattice_)
+            return (x - x0_) / dx_;
+        return (x - lattice_x0_) / dx_ - lattice_column_;
+    }
+    double node_y(double y) const
+    {
+        if (own_lattice_)
+            return (y - y0_) / dy_;
+        return (y - lattice_y0_) / dy_ - lattice_row_;
+    }
     std::vector<V> cells_;
     std::uint32_t columns_ = 1;
     double x0_ = 0.0;
@@ -136,6 +163,11 @@ protected:
     double dx_ = 1.0;
     double dy_ = 1.0;
     grid_extent extent_;
+    bool own_lattice_ = true;
+    double lattice_x0_ = 0.0;
+    double lattice_y0_ = 0.0;
+    std::uint32_t lattice_column_ = 0;
+    std::uint32_t lattice_row_ = 0;
 };
 
 template <typename V, typename Policy>
@@ -183,8 +215,8 @@ public:
         const std::uint32_t rows = this->rows();
         if (columns == 0 || rows == 0)
             fail(x, y);
-        const double fx = (x - this->x0_) / this->dx_;
-        const double fy = (y - this->y0_) / this->dy_;
+        const double fx = this->node_x(x);
+        const double fy = this->node_y(y);
         if (!(fx >= 0.0 && fy >= 0.0 && fx <= columns && fy <= rows))
             fail(x, y);
         std::uint32_t column = static_cast<std::uint32_t>(std::floor(fx));
@@ -209,8 +241,8 @@ public:
     {
         const std::uint32_t columns = this->columns_;
         const std::uint32_t rows = this->rows();
-        const double fx = (x - this->x0_) / this->dx_;
-        const double fy = (y - this->y0_) / this->dy_;
+        const double fx = this->node_x(x);
+        const double fy = this->node_y(y);
         // Tested on the doubles, before any conversion.
         if (fx >= 0.0 && fy >= 0.0 && fx < columns && fy < rows && fx == std::floor(fx) && fy == std::floor(fy))
             return node_value(static_cast<std::uint32_t>(fx), static_cast<std::uint32_t>(fy), x, y);

@@ -51,6 +51,15 @@ struct cell_index
 
 using xy_pairs = std::vector<std::pair<double, double>>;
 
+// Where a loaded window lies: its axes and its cells in the grid.
+struct window_place
+{
+    grid_axis x;
+    grid_axis y;
+    cell_index origin;
+    cell_index size;
+};
+
 // floor(x + 0.5) for x >= 0, else ceil(x - 0.5), clamped to the int32 range;
 // 0 for NaN. Never fails.
 std::int32_t round_nearest(double x);
@@ -102,6 +111,17 @@ public:
     virtual void set_window_edge(std::uint32_t half_edge);
     virtual void to_window(std::uint32_t& column, std::uint32_t& row) const;
     virtual bool in_window(std::uint32_t column, std::uint32_t row) const;
+    // The loaded window's place, and the state a window read left there, for
+    // a window kept from an earlier read. Never fail.
+    window_place place() const { return {loaded_x_axis, loaded_y_axis, window_origin, window_size}; }
+    void take_place(const window_place& window)
+    {
+        loaded_x_axis = window.x;
+        loaded_y_axis = window.y;
+        window_origin = window.origin;
+        window_size = window.size;
+        loaded = true;
+    }
     virtual std::uint32_t record_size() const = 0;
 
     // The record readers (grid_records.h). Each returns false instead of

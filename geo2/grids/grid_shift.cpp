@@ -271,7 +271,7 @@ bool grid_height_shift::load_cell(std::uint32_t column, std::uint32_t row)
     if (!is_windowed())
         load_all();
     else if (!file_loader->loaded || !file_loader->in_window(column, row))
-        load_window_at(column, row);
+        read_window([&] { load_window_at(column, row); });
     return true;
 }
 
@@ -406,7 +406,7 @@ bool grid_position_shift::load_cell(std::uint32_t column, std::uint32_t row)
     if (!is_windowed())
         load_all();
     else if (!loader_2d.is_loaded() || !loader_2d.in_window(column, row))
-        load_window_at(column, row);
+        read_window([&] { load_window_at(column, row); });
     return true;
 }
 

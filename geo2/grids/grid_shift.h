@@ -8,19 +8,23 @@
 // of them needs it first reads it once, under a lock they share, for all of
 // them (it is never written again, so copies on other threads read it side
 // by side). A window already read is copied, and each copy then moves its
-// own window.
+// own window. A grid read by windows keeps its recent windows while they fit
+// in the memory budget, and answers a point from any of them that covers it;
+// every window answers a point with the same bits as the whole grid.
 #include "geo2/grids/grid.h"
 #include "geo2/grids/grid_2d_loader.h"
 #include "geo2/grids/grid_loader.h"
 #include "geo2/operations/transform.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace Vyk::geo2 {
@@ -158,6 +162,7 @@ public:
         auto& g = offset.grid();
         if (is_windowed()) {
             g.clear();
+            forget_windows();
             return;
         }
         g.set_origin(x_min_, y_min_);
@@ -214,6 +219,15 @@ public:
     }
 
     interpolator& grid_values() const { return offset.grid(); }
+    // The windows kept and the bytes of their nodes. Never fail.
+    std::size_t kept_window_count() const { return kept_.size(); }
+    std::size_t kept_window_bytes() const
+    {
+        std::size_t bytes = 0;
+        for (const auto& k : kept_)
+            bytes += k->values->cell_count() * sizeof(V);
+        return bytes;
+    }
 
     double x_step = 0.0;
     double y_step = 0.0;
@@ -245,8 +259,8 @@ protected:
         // the last is loaded here.
         const point3 at{std::min(p.x, xa.max), p.y, p.z};
         if (is_windowed()) {
-            if (!window_covers(at, xa, ya))
-                load_window_around(at);
+            if (!window_covers(offset.grid(), at, xa, ya) && !take_kept_window(at, xa, ya))
+                read_window([&] { load_window_around(at); });
         } else {
             load_all();
         }
@@ -286,11 +300,10 @@ protected:
         mine->set_check(theirs.check());
         offset.share(std::move(mine));
     }
-    // Whether the loaded window can interpolate at the point: inside its nodes,
+    // Whether a loaded window can interpolate at the point: inside its nodes,
     // two nodes clear of a window edge that is not the grid's edge.
-    bool window_covers(const point3& p, const grid_axis& xa, const grid_axis& ya) const
+    static bool window_covers(const interpolator& g, const point3& p, const grid_axis& xa, const grid_axis& ya)
     {
-        const auto& g = offset.grid();
         if (g.columns() == 0 || g.rows() == 0 || !(g.dx() > 0.0) || !(g.dy() > 0.0))
             return false;
         const double x0 = g.x0();
@@ -331,14 +344,163 @@ protected:
         adopt();
     }
 
+    // The loaders whose window state follows the window in use; the second may be null.
+    virtual std::array<grid_loader*, 2> window_loaders() const = 0;
+
+    // Reads a window (load) into an interpolator of its own, which becomes
+    // the one in use and the most recent kept; the least recently used go
+    // while the kept ones take more than the budget (the newest always
+    // stays). Throws what load throws, and std::bad_alloc.
+    template <class Load>
+    void read_window(Load&& load)
+    {
+        const interpolator& current = offset.grid();
+        auto fresh = std::make_shared<interpolator>();
+        fresh->method = current.method;
+        fresh->fallback = current.fallback;
+        fresh->set_check(current.check());
+        // A failed read leaves no nodes, so nothing is answered from it.
+        fresh->clear();
+        offset.share(fresh);
+        load();
+        const auto loaders = window_loaders();
+        if (fresh->columns() == 0 || loaders[0] == nullptr || !loaders[0]->loaded)
+            return;
+        const grid_loader& first = *loaders[0];
+        fresh->set_lattice(first.x_axis.min, first.y_axis.min, first.window_origin.column, first.window_origin.row);
+        auto kept = std::make_shared<kept_window>();
+        kept->values = std::move(fresh);
+        kept->first = first.place();
+        if (loaders[1] != nullptr)
+            kept->second = loaders[1]->place();
+        keep(std::move(kept), first.memory_budget);
+    }
+
+    // Makes a kept window that covers the point the one in use; false when none does. Never fails.
+    bool take_kept_window(const point3& at, const grid_axis& xa, const grid_axis& ya)
+    {
+        if (kept_.empty() || !(xa.step > 0.0) || !(ya.step > 0.0))
+            return false;
+        const double c = std::floor((at.x - xa.min) / xa.step);
+        const double r = std::floor((at.y - ya.min) / ya.step);
+        if (!(c >= 0.0 && r >= 0.0 && c < 4294967295.0 && r < 4294967295.0))
+            return false;
+        const auto found = buckets_.find(bucket_key(static_cast<std::uint32_t>(c) / bucket_edge_,
+                                                    static_cast<std::uint32_t>(r) / bucket_edge_));
+        if (found == buckets_.end())
+            return false;
+        for (const auto& k : found->second)
+            if (k->values != offset.shared() && window_covers(*k->values, at, xa, ya)) {
+                use(*k);
+                return true;
+            }
+        return false;
+    }
+
+    // Drops every kept window (the one in use stays in use). Never fails.
+    void forget_windows()
+    {
+        kept_.clear();
+        buckets_.clear();
+        bucket_edge_ = 0;
+    }
+
 private:
     struct whole_read_state
     {
         std::mutex mutex;
         bool read = false;
     };
+    struct kept_window
+    {
+        std::shared_ptr<interpolator> values;
+        window_place first;
+        window_place second;
+        std::uint64_t used = 0;
+    };
+    static std::uint64_t bucket_key(std::uint32_t column, std::uint32_t row)
+    {
+        return std::uint64_t{column} << 32 | row;
+    }
+    // Calls f with the key of every block of bucket_edge_ cells that lies
+    // wholly in the part of the window that answers points (window_covers):
+    // two nodes in from each window edge that is not the grid's edge.
+    template <class F>
+    void for_each_bucket(const kept_window& k, F&& f) const
+    {
+        const auto loaders = window_loaders();
+        const std::uint64_t columns = loaders[0] != nullptr ? loaders[0]->columns : 0;
+        const std::uint64_t rows = loaders[0] != nullptr ? loaders[0]->rows : 0;
+        const auto span = [](std::uint64_t origin, std::uint64_t size, std::uint64_t count, std::uint64_t edge,
+                             std::uint64_t& first, std::uint64_t& last) {
+            // Cells (by their first node) whose every point the window answers.
+            const std::uint64_t low = origin == 0 ? 0 : origin + 2;
+            const std::uint64_t end = origin + size >= count ? origin + size : origin + size - 3;
+            first = (low + edge - 1) / edge;
+            last = end / edge; // blocks [first, last) end at or before end
+            return first < last;
+        };
+        std::uint64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+        if (!span(k.first.origin.column, k.first.size.column, columns, bucket_edge_, c0, c1) ||
+            !span(k.first.origin.row, k.first.size.row, rows, bucket_edge_, r0, r1))
+            return;
+        for (std::uint64_t c = c0; c < c1; ++c)
+            for (std::uint64_t r = r0; r < r1; ++r)
+                f(bucket_key(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(r)));
+    }
+    void use(kept_window& k)
+    {
+        k.used = ++clock_;
+        offset.share(k.values);
+        const auto loaders = window_loaders();
+        if (loaders[0] != nullptr)
+            loaders[0]->take_place(k.first);
+        if (loaders[1] != nullptr)
+            loaders[1]->take_place(k.second);
+    }
+    void keep(std::shared_ptr<kept_window> kept, std::size_t budget)
+    {
+        // Blocks of a quarter of the window's edge: a window read around a
+        // point answers every point of the point's block.
+        const std::uint32_t edge = std::max<std::uint32_t>(1, std::min(kept->first.size.column, kept->first.size.row) / 4);
+        if (kept->first.size.column == 0 || kept->first.size.row == 0)
+            return;
+        if (edge != bucket_edge_) {
+            forget_windows();
+            bucket_edge_ = edge;
+        }
+        kept->used = ++clock_;
+        const std::size_t bytes = kept->values->cell_count() * sizeof(V);
+        std::size_t total = bytes + kept_window_bytes();
+        while (!kept_.empty() && total > budget) {
+            const auto oldest = std::min_element(kept_.begin(), kept_.end(),
+                                                 [](const auto& a, const auto& b) { return a->used < b->used; });
+            total -= (*oldest)->values->cell_count() * sizeof(V);
+            for_each_bucket(**oldest, [&](std::uint64_t key) {
+                const auto found = buckets_.find(key);
+                if (found == buckets_.end())
+                    return;
+                auto& bucket = found->second;
+                const auto at = std::find(bucket.begin(), bucket.end(), *oldest);
+                if (at != bucket.end())
+                    bucket.erase(at);
+                if (bucket.empty())
+                    buckets_.erase(found);
+            });
+            *oldest = std::move(kept_.back());
+            kept_.pop_back();
+        }
+        for_each_bucket(*kept, [&](std::uint64_t key) { buckets_[key].push_back(kept); });
+        kept_.push_back(std::move(kept));
+    }
+
     // Shared with the interpolator: whether its whole grid has been read.
     std::shared_ptr<whole_read_state> whole_ = std::make_shared<whole_read_state>();
+    // The windows kept, and the same by each block of bucket_edge_ cells they answer wholly.
+    std::vector<std::shared_ptr<kept_window>> kept_;
+    std::unordered_map<std::uint64_t, std::vector<std::shared_ptr<kept_window>>> buckets_;
+    std::uint32_t bucket_edge_ = 0;
+    std::uint64_t clock_ = 0;
 
     void copy_grid_fields(const grid_shift& other)
     {
@@ -349,6 +511,7 @@ private:
         null_value = other.null_value;
         offset.share(other.offset.shared());
         whole_ = other.whole_;
+        forget_windows();
     }
 };
 
@@ -383,6 +546,9 @@ public:
     virtual bool has_loader() const { return file_loader != nullptr; }
     virtual void to_window(std::uint32_t& column, std::uint32_t& row) const;
     virtual void set_window_edge(std::uint32_t cells);
+
+protected:
+    std::array<grid_loader*, 2> window_loaders() const override { return {file_loader.get(), nullptr}; }
 
 private:
     void setup();
@@ -421,6 +587,12 @@ public:
     virtual void set_window_edge(std::uint32_t cells);
 
     const grid_2d_loader& facade() const { return loader_2d; }
+
+protected:
+    std::array<grid_loader*, 2> window_loaders() const override
+    {
+        return {loader_2d.first_loader(), loader_2d.second_loader()};
+    }
 
 private:
     void setup();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -236,7 +237,80 @@ TEST_F(grid_shift_window_test, WindowedCopyKeepsItsOwnWindow)
     EXPECT_NEAR(op.forward(far).z, -500505.0, 1e-6);
     EXPECT_NEAR(copy->forward(near).z, -100100.0, 1e-6);
     EXPECT_NEAR(copy->forward(far).z, -500505.0, 1e-6);
-    EXPECT_NEAR(op.forward(near).z, -100105.0, 1e-6);
+    // The original keeps the window it read at `near`; a place new to it is read from the file as it is now.
+    EXPECT_NEAR(op.forward(near).z, -100100.0, 1e-6);
+    EXPECT_NEAR(op.forward(at_radians(3.0 / deg, 43.0 / deg, 0.0)).z, -300305.0, 1e-6);
+}
+
+// Random points over a region, twice: each answer equals the whole read's bit
+// for bit, whether a new window, a kept one or a single window as large as
+// the budget answers it.
+TEST_F(grid_shift_window_test, KeptWindowsAnswerAsTheWholeRead)
+{
+    using namespace grid_shift_window_test_detail;
+    const std::string file = std::string(proj_data_folder) + "/egm96_15.gtx";
+    grid_height_operation whole(model_kind, 0, -1, "gtx", {}, 0.0, file);
+    ASSERT_FALSE(whole.shift_at(0)->is_windowed());
+    std::mt19937_64 random(107);
+    std::uniform_real_distribution<double> lon(-10.0, 30.0);
+    std::uniform_real_distribution<double> lat(35.0, 60.0);
+    std::vector<position_item> points;
+    for (int n = 0; n < 1500; ++n)
+        points.push_back(at_radians(lon(random) / deg, lat(random) / deg, 100.0));
+    // Grid corners and edges, where a window meets the grid's edge.
+    for (const double x : {-180.0, -179.9, 179.8, 180.0})
+        for (const double y : {-90.0, -89.9, 0.1, 89.9, 90.0})
+            points.push_back(at_radians(x / deg, y / deg, 100.0));
+
+    for (const char16_t* edge : {u"16", u"200"}) {
+        settings::set("grid_dynamic_cell_edge", edge);
+        use_budget_mb(u"1");
+        grid_height_operation windowed(model_kind, 0, -1, "gtx", {}, 0.0, file);
+        ASSERT_TRUE(windowed.shift_at(0)->is_windowed());
+        int differ = 0;
+        for (int pass = 0; pass < 2; ++pass)
+            for (const auto& p : points) {
+                const position_item a = whole.forward(p);
+                const position_item& b = windowed.forward(p);
+                ASSERT_EQ(a.has_value(), b.has_value()) << p.to_text();
+                if (a.z != b.z && ++differ <= 3)
+                    ADD_FAILURE() << "edge " << (edge[1] == u'6' ? 16 : 200) << ", pass " << pass << ", "
+                                  << p.to_text() << ": " << a.z << " - " << b.z << " = " << a.z - b.z;
+            }
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+// The kept windows never take more than the budget; a window as large as the
+// budget is kept alone.
+TEST_F(grid_shift_window_test, KeptWindowsStayWithinTheBudget)
+{
+    using namespace grid_shift_window_test_detail;
+    const std::string file = std::string(proj_data_folder) + "/egm96_15.gtx";
+    const struct
+    {
+        const char16_t* edge;
+        std::size_t window_bytes;
+        std::size_t most;
+        int points;
+    } cases[] = {{u"16", 33 * 33 * 8, 1048576 / (33 * 33 * 8), 300}, {u"200", 361 * 361 * 8, 1, 6}};
+    for (const auto& c : cases) {
+        settings::set("grid_dynamic_cell_edge", c.edge);
+        use_budget_mb(u"1");
+        grid_height_operation op(model_kind, 0, -1, "gtx", {}, 0.0, file);
+        const auto& shift = *op.shift_at(0);
+        std::size_t most = 0;
+        // Far apart, so each point reads a window of its own.
+        for (int n = 0; n < c.points; ++n) {
+            const double x = -170.0 + (n * 37 % 340);
+            const double y = -80.0 + (n * 23 % 160);
+            ASSERT_TRUE(op.forward(at_radians(x / deg, y / deg, 0.0)).has_value()) << x << " " << y;
+            ASSERT_LE(shift.kept_window_bytes(), 1048576u) << n;
+            ASSERT_EQ(shift.kept_window_bytes(), shift.kept_window_count() * c.window_bytes) << n;
+            most = std::max(most, shift.kept_window_count());
+        }
+        EXPECT_EQ(most, c.most);
+    }
 }
 
 } // namespace Vyk::geo2::test
