@@ -22,7 +22,6 @@ TEST_F(EpsgProjectionNames, TableNamesAndFallback)
 {
     const std::pair<code_t, const char*> cases[] = {
         {9807, "Transverse_Mercator"},
-        {9824, "Transverse_Mercator"},
         {1044, "Mercator_Variant_C"},
         {1108, "Mercator_Variant_C"},
         {1024, "Popular_Visualisation_Pseudo_Mercator"},
@@ -33,6 +32,9 @@ TEST_F(EpsgProjectionNames, TableNamesAndFallback)
         // In the table's range, not listed, and not cached.
         {1025, ""},
         {9816, ""},
+        // Refused (zoned grid, Laborde): no name, so no text names them.
+        {9824, ""},
+        {9813, ""},
         {0, ""},
         {123456, ""},
     };
@@ -48,7 +50,7 @@ TEST_F(EpsgProjectionNames, DisplayNames)
         {9810, "Polar Stereographic Variant A"},
         {9829, "Polar Stereographic Variant B"},
         {9830, "Polar Stereographic Variant C"},
-        {9813, "Oblique Mercator"},
+        {9813, ""},
         {9601, "Longitude Rotation"},
         {123456, ""},
     };

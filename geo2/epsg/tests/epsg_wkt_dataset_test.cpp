@@ -387,8 +387,9 @@ TEST_F(EpsgDatasetWkt, EveryProjectedCrsOnASupportedMethod)
             EXPECT_NE(back.projection(), nullptr) << code << " names " << names << ": " << text;
         }
     }
-    // v10.076 as PROJ 9.1.1 ships it.
-    EXPECT_EQ(written, 5082);
+    // v10.076 as PROJ 9.1.1 ships it, without the two Laborde and the two
+    // zoned-grid CRSs (refused methods).
+    EXPECT_EQ(written, 5078);
 }
 
 TEST_F(EpsgDatasetWkt, ReadBackProjectsAsTheDatasetSays)

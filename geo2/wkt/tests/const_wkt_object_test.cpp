@@ -3,6 +3,7 @@
 // test program its counting operator new.
 #include "geo2/operations/tests/counting_operator_new.h"
 #include "geo2/wkt/const_wkt_object.h"
+#include "geo2/wkt/tests/hostile_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -226,31 +227,17 @@ TEST(ConstWktObject, TolerantEquality)
     EXPECT_FALSE(const_wkt_object::equal(const_wkt_object("A[1]B[2]"), const_wkt_object("B[2]A[1]"), false));
 }
 
-// The hostile texts of wkt::equal's test, about 1 MB each: siblings all
-// equal, or matching only at the last candidate. Each child compared with
-// each child of the other node took hours; one comparison per pair of
-// distinct subtrees takes milliseconds.
-std::string equal_siblings(const std::string& leaf, const std::string& last, int count)
-{
-    std::string text = "N[";
-    for (int i = 0; i < count - 1; ++i)
-        text += leaf + ",";
-    return text + last + "]";
-}
-
+// The hostile texts of wkt::equal's test on the read-only tree. Each child
+// compared with each child of the other node took hours; one comparison per
+// pair of distinct subtrees takes milliseconds.
 TEST(ConstWktObject, HostileSiblingsStayPolynomial)
 {
-    const int wide = 200000;
-    const const_wkt_object ones(equal_siblings("L[1]", "L[1]", wide));
-    const const_wkt_object twos_then_one(equal_siblings("L[2]", "L[1]", wide));
-    std::string deep = "L[1]";
-    for (int level = 0; level < 8; ++level)
-        deep = equal_siblings(deep, deep, 4);
-    std::string deep_other = deep;
-    deep_other.replace(deep_other.rfind("L[1]"), 4, "L[3]");
-    const const_wkt_object deep_ones(deep);
-    const const_wkt_object deep_last_differs(deep_other);
-    ASSERT_GE(equal_siblings("L[2]", "L[1]", wide).size(), 1000000U);
+    const hostile_texts::texts t = hostile_texts::make();
+    const const_wkt_object ones(t.ones);
+    const const_wkt_object twos_then_one(t.twos_then_one);
+    const const_wkt_object deep_ones(t.deep);
+    const const_wkt_object deep_last_differs(t.deep_last_differs);
+    ASSERT_GE(t.twos_then_one.size(), 1000000U);
 
     const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(const_wkt_object::equal(*ones.children(), *twos_then_one.children(), false));

@@ -1,6 +1,7 @@
 // The mutable tree: parsing edge cases, values, children, edits, names,
 // printing and the tolerant comparison.
 #include "geo2/wkt/wkt_object.h"
+#include "geo2/wkt/tests/hostile_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -420,28 +421,14 @@ TEST(WktEqual, TolerantComparison)
 // only at the last candidate. Each child compared with each of the other
 // node's children took hours; one comparison per pair of distinct subtrees
 // takes milliseconds (bench/geodesy/wkt_bench.cpp times it).
-std::string equal_siblings(const std::string& leaf, const std::string& last, int count)
-{
-    std::string text = "N[";
-    for (int i = 0; i < count - 1; ++i)
-        text += leaf + ",";
-    return text + last + "]";
-}
-
 TEST(WktEqual, HostileSiblingsStayPolynomial)
 {
-    const int wide = 200000;
-    const wkt_object ones(equal_siblings("L[1]", "L[1]", wide));
-    const wkt_object twos_then_one(equal_siblings("L[2]", "L[1]", wide));
-    // Deep and wide: four equal subtrees per level, eight levels.
-    std::string deep = "L[1]";
-    for (int level = 0; level < 8; ++level)
-        deep = equal_siblings(deep, deep, 4);
-    std::string deep_other = deep;
-    deep_other.replace(deep_other.rfind("L[1]"), 4, "L[3]");
-    const wkt_object deep_ones(deep);
-    const wkt_object deep_last_differs(deep_other);
-    ASSERT_GE(equal_siblings("L[2]", "L[1]", wide).size(), 1000000U);
+    const hostile_texts::texts t = hostile_texts::make();
+    const wkt_object ones(t.ones);
+    const wkt_object twos_then_one(t.twos_then_one);
+    const wkt_object deep_ones(t.deep);
+    const wkt_object deep_last_differs(t.deep_last_differs);
+    ASSERT_GE(t.twos_then_one.size(), 1000000U);
 
     const auto started = std::chrono::steady_clock::now();
     // Every L[1] of the first text finds the second's last child; an L[2]
