@@ -118,11 +118,15 @@ void CBrimlodeView::SizeColumns(bool automatic)
             }
             widths[static_cast<std::size_t>(column)] = widest;
         }
-    } else {
-        for (int& width : widths)
-            width = viewport()->width() / n;
     }
-    if (!GetServerMessageSwitches().showTimings)
+    const bool timings = GetServerMessageSwitches().showTimings;
+    if (!automatic || topLevelItemCount() == 0) {
+        // The width is shared by the columns shown: a hidden one takes none.
+        const int shown = timings ? n : n - 1;
+        for (int& width : widths)
+            width = viewport()->width() / std::max(1, shown);
+    }
+    if (!timings)
         widths[kTimingsColumn] = 0;
     for (int column = 0; column < n; ++column)
         setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
