@@ -74,10 +74,13 @@ void FitTexts(QWidget* dialog)
         }
         return nullptr;
     };
+    // A label's colon keeps the template's gap (3 units) to the field after it.
+    const int labelGap = gui::MapDialogRect(QRect(0, 0, 3, 0), dialog->font()).width();
     for (QWidget* child : children) {
-        if (qobject_cast<QCheckBox*>(child) == nullptr && qobject_cast<QLabel*>(child) == nullptr)
+        const bool label = qobject_cast<QLabel*>(child) != nullptr;
+        if (qobject_cast<QCheckBox*>(child) == nullptr && !label)
             continue;
-        const int deficit = child->sizeHint().width() - child->width();
+        const int deficit = child->sizeHint().width() + (label ? labelGap : 0) - child->width();
         if (deficit <= 0)
             continue;
         const QRect row = child->geometry();
