@@ -118,15 +118,11 @@ void CBrimlodeView::SizeColumns(bool automatic)
             }
             widths[static_cast<std::size_t>(column)] = widest;
         }
-    }
-    const bool timings = GetServerMessageSwitches().showTimings;
-    if (!automatic || topLevelItemCount() == 0) {
-        // The width is shared by the columns shown: a hidden one takes none.
-        const int shown = timings ? n : n - 1;
+    } else {
         for (int& width : widths)
-            width = viewport()->width() / std::max(1, shown);
+            width = viewport()->width() / n;
     }
-    if (!timings)
+    if (!GetServerMessageSwitches().showTimings)
         widths[kTimingsColumn] = 0;
     for (int column = 0; column < n; ++column)
         setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
