@@ -51,7 +51,8 @@ void FixLoadedPlacement(WINDOWPLACEMENT& placement, int leastWidth, int leastHei
 void ApplyPlacement(QWidget& window, const WINDOWPLACEMENT& placement)
 {
     const RECT& rect = placement.rcNormalPosition;
-    window.setGeometry(gui::FitRectToScreen(window, QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top)));
+    window.setGeometry(
+        gui::FitRectToScreen(window, QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top)));
     if (placement.showCmd == kShowMaximized)
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
     else

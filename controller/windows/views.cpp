@@ -146,7 +146,8 @@ void CTallyvaneView::Refresh()
     for (const StatusRow& row : m_rows) {
         lastRow = std::max(lastRow, row.row);
         if (row.kind != 1)
-            labelWidth = std::max(labelWidth, static_cast<int>(std::ceil(exact.horizontalAdvance(gui::ToQString(row.label)))));
+            labelWidth =
+                std::max(labelWidth, static_cast<int>(std::ceil(exact.horizontalAdvance(gui::ToQString(row.label)))));
     }
     labelWidth = std::min(labelWidth, labelLimit);
     m_elided.clear();

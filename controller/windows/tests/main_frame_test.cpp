@@ -5,23 +5,23 @@
 #include "controller/windows/views.h"
 
 #include "controller/controller_settings.h"
-#include "frame/display_record.h"
 #include "controller/tests/tallyvane_test_support.h"
-#include "frame/tests/paint_spy.h"
-#include "display_manager/dialogs/dia_dm_settings.h"
-#include "display_manager/dialogs/display_set_combo.h"
-#include "platform/kernel/kernel_objects.h"
-#include "link/message_log_file.h"
 #include "core/fs_paths.h"
 #include "core/number_text.h"
 #include "core/os_info.h"
+#include "display_manager/dialogs/dia_dm_settings.h"
+#include "display_manager/dialogs/display_set_combo.h"
+#include "frame/display_record.h"
+#include "frame/tests/paint_spy.h"
+#include "link/message_log_file.h"
+#include "platform/gui/color_schemes.h"
+#include "platform/gui/qt_text.h"
+#include "platform/kernel/kernel_objects.h"
+#include "settings/project_services.h"
+#include "ui/colors/color_tables.h"
 #include "ui/ip_address_control.h"
 #include "ui/menus/bitmap_menu.h"
 #include "ui/menus/menu_drawing.h"
-#include "platform/gui/color_schemes.h"
-#include "platform/gui/qt_text.h"
-#include "settings/project_services.h"
-#include "ui/colors/color_tables.h"
 #include "ui/tests/menu_help_walk.h"
 #include "ui/tests/recording_help_launcher.h"
 
@@ -1245,8 +1245,8 @@ TEST_F(FrameTest, F1OverEveryMenuCommandOpensItsMenusPage)
             const auto own = pages.find(result.menu);
             const std::string page = own != pages.end() ? own->second : "Tallyvane View";
             EXPECT_EQ(result.opened, std::vector<std::string>{"Zelvo Help/Page/EN/" + page})
-                << "session " << session << ": " << result.menu << " > " << result.command << " ("
-                << result.commandId << ")";
+                << "session " << session << ": " << result.menu << " > " << result.command << " (" << result.commandId
+                << ")";
         }
         std::set<std::string> expected = {"File", "Settings", "Reset", "View", "Options", "Help"};
         if (session)
@@ -1354,7 +1354,8 @@ TEST_F(FrameTest, SetComboIsInSightAtTheDefaultWidth)
         ASSERT_TRUE(WaitUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             return display->width() >= display->sizeHint().width();
-        })) << session << ": " << display->width() << " of " << display->sizeHint().width();
+        })) << session
+            << ": " << display->width() << " of " << display->sizeHint().width();
         EXPECT_TRUE(combo->isVisible()) << session;
         EXPECT_EQ(combo->parentWidget(), display) << session;
         EXPECT_LE(combo->geometry().right(), display->width()) << session;
