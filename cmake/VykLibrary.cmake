@@ -281,6 +281,17 @@ function(vyk_add_library name)
   vyk_add_fuzz_targets(${name} ${ARG_TEST_DEPS})
 endfunction()
 
+# The tests of a Qt library whose names hold "SmallScreen" once more, on an
+# offscreen screen of 800x600 (the platform's default one is 800x800).
+function(vyk_add_small_screen_tests name)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  add_test(NAME ${name}_small_screen_tests COMMAND ${name}_tests --gtest_brief=1 --gtest_filter=*SmallScreen*)
+  set_tests_properties(${name}_small_screen_tests PROPERTIES TIMEOUT 300 ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/cmake/offscreen-800x600.json;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/qt-lsan.supp:print_suppressions=0")
+endfunction()
+
 # fuzz_<target> for every tests/fuzz/<target>.cpp of the calling folder.
 function(vyk_add_fuzz_targets lib)
   _vyk_pch_donors()

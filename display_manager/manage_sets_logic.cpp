@@ -80,7 +80,9 @@ void CManageSetsLogic::BuildRows()
         row.texts[kSetColumnTemplateDb] = manage_sets_detail::AfterLastBackslash(set.GetTemplateDb());
         row.texts[kSetColumnCreatedBy] = set.GetUserName();
         const int count = static_cast<int>(set.GetDisplays().size());
-        if (count > 0)
+        if (count == 1)
+            row.texts[kSetColumnRemarks] = "1 Display";
+        else if (count > 0)
             row.texts[kSetColumnRemarks].Format(LoadStringResource(6030).GetString(), count);
         else
             row.texts[kSetColumnRemarks] = LoadStringResource(6031);

@@ -23,12 +23,6 @@ void FixLoadedPlacement(WINDOWPLACEMENT& placement, int leastWidth, int leastHei
 // and shows it maximised when the show state says so (a hidden window stays
 // hidden). Never fails.
 void ApplyPlacement(QWidget& window, const WINDOWPLACEMENT& placement);
-// The window's client rectangle shrunk to the available area of the screen
-// holding its centre (else the primary screen), leaving room for the frame
-// (the title bar's height when the frame is not known yet), then moved
-// inside it; never below the window's least size. Unchanged without a
-// screen.
-QRect FitRectToScreen(const QWidget& window, const QRect& rect);
 // The window's own size fitted the same way (a default size; the window
 // system places it).
 void FitWindowToScreen(QWidget& window);

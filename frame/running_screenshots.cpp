@@ -3,6 +3,7 @@
 #include "frame/display_record.h"
 #include "platform/gui/cdialog.h"
 #include "platform/gui/color_schemes.h"
+#include "platform/gui/screen_fit.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -150,7 +151,7 @@ bool RunningScreenshotWriter::TakeVariants(const Entry& entry, QWidget& window)
     if (const QScreen* screen = window.screen(); screen != nullptr && !window.isMaximized()) {
         const QRect before = window.geometry();
         const QRect area = screen->availableGeometry();
-        window.setGeometry(FitRectToScreen(window, area));
+        window.setGeometry(gui::FitRectToScreen(window, area));
         Settle();
         const QSize pixels = area.size() * screen->devicePixelRatio();
         const std::string name = entry.name + "-" + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height());

@@ -1,5 +1,6 @@
 #include "ui/html_help.h"
 
+#include "core/desktop_helpers.h"
 #include "platform/gui/cdialog.h"
 
 #include <QtCore/QUrl>
@@ -43,6 +44,47 @@ bool IsPrivateFolder(const std::string& path)
         return false;
     return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
+
+// The main window's menu bar; null when there is none.
+const QMenuBar* MainMenuBar()
+{
+    QWidget* main = gui::GetMainWindow();
+    if (!main)
+        return nullptr;
+    if (auto* window = qobject_cast<QMainWindow*>(main))
+        return window->menuBar();
+    return main->findChild<QMenuBar*>();
+}
+
+// The menu bar's position holding the command at any depth; -1 when none.
+int TopLevelPositionOf(const QMenuBar* bar, UINT commandId)
+{
+    if (!bar)
+        return -1;
+    const QList<QAction*> top = bar->actions();
+    for (int position = 0; position < top.size(); ++position) {
+        const QAction* action = top[position];
+        if (action->menu()) {
+            if (MenuHoldsCommand(action->menu(), commandId))
+                return position;
+        } else if (action->data().isValid() && action->data().toUInt() == commandId)
+            return position;
+    }
+    return -1;
+}
+
+std::string WithoutMnemonics(const std::string& title)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        if (title[i] == '&' && i + 1 < title.size())
+            ++i;
+        else if (title[i] == '&')
+            continue;
+        plain += title[i];
+    }
+    return plain;
+}
 } // namespace
 
 std::string HelpMap::FindFallbackPage(DWORD)
@@ -59,10 +101,21 @@ void HelpMap::MapCommand(UINT commandOrMenuPosition, const std::string& page)
     m_entries[commandOrMenuPosition | kCommandBit] = page;
 }
 
+void HelpMap::MapMenu(const std::string& menuTitle, const std::string& page)
+{
+    m_menuEntries[WithoutMnemonics(menuTitle)] = page;
+}
+
 std::string HelpMap::FindEntry(DWORD key) const
 {
     const auto found = m_entries.find(key);
     return found == m_entries.end() ? std::string() : found->second;
+}
+
+std::string HelpMap::FindMenuEntry(const std::string& menuTitle) const
+{
+    const auto found = m_menuEntries.find(WithoutMnemonics(menuTitle));
+    return found == m_menuEntries.end() ? std::string() : found->second;
 }
 
 std::string HelpMap::FindPage(DWORD helpId)
@@ -77,36 +130,29 @@ std::string HelpMap::FindPage(DWORD helpId)
 
 int FindMenuPosition(UINT commandId)
 {
-    QWidget* main = gui::GetMainWindow();
-    if (!main)
-        return -1;
-    const QMenuBar* bar = nullptr;
-    if (auto* window = qobject_cast<QMainWindow*>(main))
-        bar = window->menuBar();
-    else
-        bar = main->findChild<QMenuBar*>();
-    if (!bar)
-        return -1;
-    const QList<QAction*> top = bar->actions();
-    for (int position = 0; position < top.size(); ++position) {
-        const QAction* action = top[position];
-        if (action->menu()) {
-            if (MenuHoldsCommand(action->menu(), commandId))
-                return position;
-        } else if (action->data().isValid() && action->data().toUInt() == commandId)
-            return position;
-    }
-    return -1;
+    return TopLevelPositionOf(MainMenuBar(), commandId);
+}
+
+std::string FindMenuTitle(UINT commandId)
+{
+    const QMenuBar* bar = MainMenuBar();
+    const int position = TopLevelPositionOf(bar, commandId);
+    if (position < 0)
+        return {};
+    return WithoutMnemonics(bar->actions()[position]->text().toStdString());
 }
 
 std::string HelpMapMFC::FindFallbackPage(DWORD helpId)
 {
     if ((helpId & kCommandBit) == 0)
         return {};
-    const int position = FindMenuPosition(helpId & ~kCommandBit);
-    if (position < 0)
+    const UINT commandId = helpId & ~kCommandBit;
+    const std::string title = FindMenuTitle(commandId);
+    if (title.empty())
         return {};
-    return FindEntry(static_cast<DWORD>(position) | kCommandBit);
+    if (std::string page = FindMenuEntry(title); !page.empty())
+        return page;
+    return FindEntry(static_cast<DWORD>(FindMenuPosition(commandId)) | kCommandBit);
 }
 
 std::string HelpBaseUrl()
@@ -202,14 +248,24 @@ HelpLauncherMFC::HelpLauncherMFC(std::shared_ptr<HelpMap> map) : HelpLauncher(st
 
 int HelpLauncherMFC::OpenPage(const std::string& address)
 {
+    const std::string page = m_baseUrl + address;
+    const auto refused = [&page](const std::string& why) {
+        ShowMessageOnce(CString(("The help page " + page + " could not be opened: " + why).c_str()),
+                        MB_OK | MB_ICONEXCLAMATION);
+    };
     const std::string folder = HelpRedirectFolder();
-    if (folder.empty())
+    if (folder.empty()) {
+        refused("there is no private folder for the file help_jumper.html.");
         return 0;
+    }
     const std::string path = folder + "/" + kRedirectFileName;
-    if (!WriteRedirectFile(path, RedirectPage(m_baseUrl + address)))
+    if (!WriteRedirectFile(path, RedirectPage(page))) {
+        refused("the file " + path + " could not be written.");
         return 0;
-    if (m_opener)
-        m_opener(QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString());
+    }
+    const std::string fileUrl = QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString();
+    if (!m_opener || !m_opener(fileUrl))
+        refused("no web browser took " + fileUrl + ".");
     return 0;
 }
 } // namespace Vyk::html_help

@@ -26,20 +26,27 @@ public:
     // Entries under id | 0x20000 and id | 0x10000, replacing earlier ones.
     void MapResource(UINT resourceId, const std::string& page);
     void MapCommand(UINT commandOrMenuPosition, const std::string& page);
+    // A whole top-level menu by its title ("&" marks and all), wherever the
+    // menu bar puts it: positions drift as menus come and go.
+    void MapMenu(const std::string& menuTitle, const std::string& page);
     // The entry, else the fallback page, else the default page. Never fails.
     std::string FindPage(DWORD helpId);
 
 protected:
     // The entry under a key alone; empty when there is none.
     std::string FindEntry(DWORD key) const;
+    // The page of a menu title (compared without "&"); empty when none.
+    std::string FindMenuEntry(const std::string& menuTitle) const;
 
 private:
     std::unordered_map<DWORD, std::string> m_entries;
+    std::unordered_map<std::string, std::string> m_menuEntries;
 };
 
 // The menu rule: a command without entry takes the page of the top-level menu
-// of the main window (gui::SetMainWindow) that holds it at any depth; command
-// ids live in each QAction's data.
+// of the main window (gui::SetMainWindow) that holds it at any depth, found by
+// the menu's title first, then by its position; command ids live in each
+// QAction's data.
 class HelpMapMFC : public HelpMap
 {
 public:
@@ -50,6 +57,8 @@ public:
 // the command id or whose menu holds it at any depth; -1 when none (or when
 // there is no main window or menu bar).
 int FindMenuPosition(UINT commandId);
+// The title of that menu without its "&" marks; empty when none.
+std::string FindMenuTitle(UINT commandId);
 
 class HelpLauncher
 {
@@ -81,8 +90,9 @@ class HelpLauncherMFC : public HelpLauncher
 public:
     explicit HelpLauncherMFC(std::shared_ptr<HelpMap> map);
     std::string GetBaseUrl() const { return m_baseUrl; }
-    // Writes the redirect file and opens it; always 0. Any failure to write
-    // opens nothing, silently.
+    // Writes the redirect file and opens it; always 0. A file that cannot be
+    // written, or an opener that refuses it, is said in a message naming the
+    // page's address (ShowMessageOnce).
     int OpenPage(const std::string& address) override;
     // QDesktopServices::openUrl unless a test gives another.
     void SetOpener(UrlOpener opener) { m_opener = std::move(opener); }

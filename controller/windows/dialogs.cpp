@@ -38,10 +38,11 @@ public:
         MapResource(6003, "DisplayManager ManageSets");
         MapResource(6004, "Tallyvane Options DisplayOptions");
         MapResource(6006, "DisplayManager ImportDisplay");
-        MapCommand(1, "Tallyvane View");
-        MapCommand(2, "Tallyvane Settings");
-        MapCommand(3, "Tallyvane Session");
-        MapCommand(4, "Tallyvane Options");
+        // The menus by title: "Session" comes and goes, so positions drift.
+        MapMenu("&View", "Tallyvane View");
+        MapMenu("&Settings", "Tallyvane Settings");
+        MapMenu("Session", "Tallyvane Session");
+        MapMenu("&Options", "Tallyvane Options");
     }
     // The main window's page answers what has no page of its own.
     std::string GetDefaultPage() override { return "Tallyvane View"; }

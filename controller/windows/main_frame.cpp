@@ -569,8 +569,6 @@ void CMainFrame::LoadFrameSettings()
         frame::FixLoadedPlacement(record.placement, 200, 100);
         frame::ApplyPlacement(*this, record.placement);
         m_alwaysOnTop = record.values[frame::kAlwaysOnTopValue];
-        if (m_alwaysOnTop != 0)
-            setWindowFlag(Qt::WindowStaysOnTopHint, true);
         int size = 1;
         int width = 100;
         m_provider.ReadIntDefault("Toolbar Button Size", size, 1);
@@ -586,6 +584,8 @@ void CMainFrame::LoadFrameSettings()
         m_provider.ReadBarState(target, "");
         m_status->setVisible(record.values[frame::kStatusBarValue] != 0);
     }
+    // The default (on) too: the ticked menu item is what the window does.
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_alwaysOnTop != 0);
     SIZE pane{0, 0};
     if (m_provider.ReadBinary("Main Pane", &pane, sizeof pane) != 0)
         m_mainPane = pane;

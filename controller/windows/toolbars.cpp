@@ -234,6 +234,10 @@ bool CToolBars::Create(QMainWindow* frame)
         main->show();
     }
     if (display != nullptr) {
+        // The active set's name stays in sight: the combo is never in the
+        // overflow either; the main bar gives way first.
+        display->installEventFilter(new toolbars_detail::KeepWhole(display));
+        toolbars_detail::KeepWhole::Fit(display);
         display->setAllowedAreas(Qt::TopToolBarArea);
         if (main != nullptr)
             DockToolBarRightOf(frame, display, main);

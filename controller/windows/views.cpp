@@ -14,6 +14,7 @@
 #include <QtWidgets/QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tallyvane {
 
@@ -139,10 +140,14 @@ void CTallyvaneView::Refresh()
     painter.setFont(normal);
     int labelWidth = 0;
     int lastRow = 0;
+    // Eliding measures the fractional width: a column of the whole-pixel
+    // advance cuts labels whose true width is a fraction above it.
+    const QFontMetricsF exact(normal);
     for (const StatusRow& row : m_rows) {
         lastRow = std::max(lastRow, row.row);
         if (row.kind != 1)
-            labelWidth = std::max(labelWidth, metrics.horizontalAdvance(gui::ToQString(row.label)));
+            labelWidth =
+                std::max(labelWidth, static_cast<int>(std::ceil(exact.horizontalAdvance(gui::ToQString(row.label)))));
     }
     labelWidth = std::min(labelWidth, labelLimit);
     m_elided.clear();

@@ -93,6 +93,17 @@ TEST_F(ManageSetsLogicTest, RowsShowTheSetsWithTheirKinds)
     EXPECT_EQ(survey.kinds, activeKinds);
 }
 
+// The remarks count the displays in words that agree with the number.
+TEST_F(ManageSetsLogicTest, RemarksCountOneDisplayInTheSingular)
+{
+    MakeSet("Alpha", 1);
+    MakeSet("Beta", 2);
+    auto logic = Make();
+    ASSERT_EQ(logic->Rows().size(), 2u);
+    EXPECT_EQ(logic->Rows()[logic->FindRow("Alpha")].texts[dm::kSetColumnRemarks], "1 Display");
+    EXPECT_EQ(logic->Rows()[logic->FindRow("Beta")].texts[dm::kSetColumnRemarks], "2 Displays");
+}
+
 TEST_F(ManageSetsLogicTest, ButtonsFollowTheSelection)
 {
     {

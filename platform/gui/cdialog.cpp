@@ -1,11 +1,13 @@
 #include "platform/gui/cdialog.h"
 
 #include "platform/gui/qt_text.h"
+#include "platform/gui/screen_fit.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QShowEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -304,6 +306,13 @@ bool CDialog::event(QEvent* event)
 void CDialog::showEvent(QShowEvent* event)
 {
     EnsureInitialized();
+    // No larger than its screen, as the main windows: a template or a stored
+    // size made for a larger screen would put its buttons out of reach.
+    if (isWindow() && !event->spontaneous()) {
+        const QRect fitted = gui::FitRectToScreen(*this, geometry());
+        if (fitted.size() != size())
+            setGeometry(fitted);
+    }
     QDialog::showEvent(event);
 }
 

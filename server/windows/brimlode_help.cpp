@@ -10,8 +10,8 @@ public:
     {
         MapResource(138, "Brimlode Settings");
         MapResource(139, "Brimlode Settings");
-        MapCommand(1, "Brimlode View");
-        MapCommand(2, "Brimlode Settings");
+        MapMenu("&View", "Brimlode View");
+        MapMenu("&Settings", "Brimlode Settings");
     }
     // The main window's page answers what has no page of its own.
     std::string GetDefaultPage() override { return "Brimlode View"; }

@@ -3,6 +3,7 @@
 #include "core/desktop_helpers.h"
 #include "core/number_text.h"
 #include "platform/gui/qt_text.h"
+#include "platform/gui/screen_fit.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -73,10 +74,13 @@ void FitTexts(QWidget* dialog)
         }
         return nullptr;
     };
+    // A label's colon keeps the template's gap (3 units) to the field after it.
+    const int labelGap = gui::MapDialogRect(QRect(0, 0, 3, 0), dialog->font()).width();
     for (QWidget* child : children) {
-        if (qobject_cast<QCheckBox*>(child) == nullptr && qobject_cast<QLabel*>(child) == nullptr)
+        const bool label = qobject_cast<QLabel*>(child) != nullptr;
+        if (qobject_cast<QCheckBox*>(child) == nullptr && !label)
             continue;
-        const int deficit = child->sizeHint().width() - child->width();
+        const int deficit = child->sizeHint().width() + (label ? labelGap : 0) - child->width();
         if (deficit <= 0)
             continue;
         const QRect row = child->geometry();
@@ -192,6 +196,9 @@ CDiaUpdateRates::CDiaUpdateRates(OutputDialogSources sources, QWidget* parent)
     : CDialog(kTemplateId, parent), m_sources(std::move(sources))
 {
     setWindowTitle(QStringLiteral("Output Settings"));
+    // The fixed template is wider than small screens (845 pixels at a 12
+    // pixel font): there it is laid out in the largest font that fits.
+    setFont(gui::FitTemplateFont(font(), kTemplateUnits, gui::ScreenRoom(*this)));
     const QFont f = font();
     auto place = [&](QWidget* widget, int id, int x, int y, int w, int h) {
         if (id != 0)
@@ -252,7 +259,7 @@ CDiaUpdateRates::CDiaUpdateRates(OutputDialogSources sources, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     settings_dialogs_detail::FitTexts(this);
     // A fixed layout: the dialog neither grows nor shrinks.
-    setFixedSize(gui::MapDialogRect(QRect(0, 0, 483, 236), f).size());
+    setFixedSize(gui::MapDialogRect(QRect(QPoint(0, 0), kTemplateUnits), f).size());
 }
 
 QComboBox* CDiaUpdateRates::Combo(int id) const
@@ -269,7 +276,10 @@ BOOL CDiaUpdateRates::OnInitDialog()
             continue;
         const bool selected =
             std::find(m_selectedSystems.begin(), m_selectedSystems.end(), system.id) != m_selectedSystems.end();
-        AddCheckItem(m_rawList, gui::ToQString(system.name), static_cast<int>(system.id), selected);
+        // A system without a name is still told apart: by its number.
+        const QString name =
+            system.name.IsEmpty() ? QStringLiteral("System %1").arg(system.id) : gui::ToQString(system.name);
+        AddCheckItem(m_rawList, name, static_cast<int>(system.id), selected);
     }
     AddCheckItem(m_resultList, QStringLiteral("DTM footprint results"), kMbeItem, m_mbeOn != 0);
     for (std::size_t i = 0; i < m_sources.bufferNames.size(); ++i) {

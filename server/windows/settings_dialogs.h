@@ -74,6 +74,8 @@ class CDiaUpdateRates : public CDialog
 
 public:
     static constexpr UINT kTemplateId = 139;
+    // The template's size in dialog units.
+    static constexpr QSize kTemplateUnits{483, 236};
     enum Control : int {
         kRawRate = 1005,
         kResultRate = 1006,

@@ -1,3 +1,4 @@
+#include "core/desktop_helpers.h"
 #include "platform/gui/cdialog.h"
 #include "ui/html_help.h"
 
@@ -186,6 +187,42 @@ TEST_F(HelpLauncherTest, F1OfADialogOpensItsPage)
     gui::RequestHelp(gui::kHelpIdResource + 130);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_NE(Redirect().find("Zelvo Help/Page/EN/Settings"), std::string::npos);
+}
+
+// Where no browser can be started (no opener on the PATH; the offscreen
+// platform has none either) the desktop's open fails: a message names the
+// page's address. A redirect file that cannot be written is said too.
+TEST_F(HelpLauncherTest, AnOpenThatFailsIsSaidWithTheAddress)
+{
+    std::vector<std::string> messages;
+    SetMessageBoxFunction([&messages](const CString& text, UINT) {
+        messages.push_back(text.Str());
+        return IDOK;
+    });
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const std::filesystem::path empty = m_dir / "no-programs";
+    std::filesystem::create_directories(empty);
+    setenv("PATH", empty.c_str(), 1);
+    Vyk::html_help::HelpLauncherMFC launcher(std::make_shared<SampleMap>(""));
+    launcher.ShowTopic(0x20082);
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("http://help.test:8280/Zelvo Help/Page/EN/Settings"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("help_jumper.html"), std::string::npos) << messages[0];
+
+    chmod(m_dir.c_str(), 0777);
+    const std::filesystem::path tmp = m_dir / "tmp";
+    std::filesystem::create_directories(tmp);
+    std::filesystem::create_symlink(m_dir, tmp / ("vyk-" + std::to_string(getuid())));
+    setenv("TMPDIR", tmp.c_str(), 1);
+    auto refused = MakeLauncher(std::make_shared<SampleMap>(""));
+    refused->ShowPage("Display Manager");
+    unsetenv("TMPDIR");
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].find("http://help.test:8280/Zelvo Help/Page/EN/Display Manager"), std::string::npos)
+        << messages[1];
+    SetMessageBoxFunction(nullptr);
 }
 
 TEST(HelpBaseUrlTest, EnvironmentOrTheLocalDefault)

@@ -5,23 +5,24 @@
 #include "controller/windows/views.h"
 
 #include "controller/controller_settings.h"
-#include "frame/display_record.h"
 #include "controller/tests/tallyvane_test_support.h"
-#include "frame/tests/paint_spy.h"
-#include "display_manager/dialogs/dia_dm_settings.h"
-#include "display_manager/dialogs/display_set_combo.h"
-#include "platform/kernel/kernel_objects.h"
-#include "link/message_log_file.h"
 #include "core/fs_paths.h"
 #include "core/number_text.h"
 #include "core/os_info.h"
+#include "display_manager/dialogs/dia_dm_settings.h"
+#include "display_manager/dialogs/display_set_combo.h"
+#include "frame/display_record.h"
+#include "frame/tests/paint_spy.h"
+#include "link/message_log_file.h"
+#include "platform/gui/color_schemes.h"
+#include "platform/gui/qt_text.h"
+#include "platform/kernel/kernel_objects.h"
+#include "settings/project_services.h"
+#include "ui/colors/color_tables.h"
 #include "ui/ip_address_control.h"
 #include "ui/menus/bitmap_menu.h"
 #include "ui/menus/menu_drawing.h"
-#include "platform/gui/color_schemes.h"
-#include "platform/gui/qt_text.h"
-#include "settings/project_services.h"
-#include "ui/colors/color_tables.h"
+#include "ui/tests/menu_help_walk.h"
 #include "ui/tests/recording_help_launcher.h"
 
 #include <QtCore/QRegularExpression>
@@ -31,6 +32,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -47,6 +50,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace tallyvane_frame_test {
@@ -1215,6 +1219,148 @@ TEST_F(FrameTest, EachHelpCommandOpensItsOwnTopic)
     EXPECT_EQ(launcher->opened, (std::vector<std::string>{"Zelvo Help/Page/EN/Tallyvane View",
                                                           "Zelvo Help/Page/EN/Tallyvane View",
                                                           "Zelvo Help/Page/EN/Tallyvane Options"}));
+}
+
+// F1 over each command of each menu opens the page of the menu holding it,
+// with and without the "Session" menu that the server's permission inserts
+// before "Options"; menus without a page of their own give the window's.
+TEST_F(FrameTest, F1OverEveryMenuCommandOpensItsMenusPage)
+{
+    CMainFrame& frame = MakeFrame();
+    auto launcher = std::make_shared<RecordingHelpLauncher>(tallyvane::MakeTallyvaneHelpMap());
+    frame.SetHelpLauncher(launcher);
+    frame.show();
+    const std::map<std::string, std::string> pages = {{"View", "Tallyvane View"},
+                                                      {"Settings", "Tallyvane Settings"},
+                                                      {"Session", "Tallyvane Session"},
+                                                      {"Options", "Tallyvane Options"}};
+    for (const bool session : {false, true}) {
+        frame.UpdateRemoteControlMenu(session);
+        gui::SetMainWindow(&frame);
+        const std::vector<MenuCommandHelp> results = PressF1OverEveryMenuCommand(*frame.Bar(), *launcher);
+        gui::SetMainWindow(nullptr);
+        std::set<std::string> menus;
+        for (const MenuCommandHelp& result : results) {
+            menus.insert(result.menu);
+            const auto own = pages.find(result.menu);
+            const std::string page = own != pages.end() ? own->second : "Tallyvane View";
+            EXPECT_EQ(result.opened, std::vector<std::string>{"Zelvo Help/Page/EN/" + page})
+                << "session " << session << ": " << result.menu << " > " << result.command << " (" << result.commandId
+                << ")";
+        }
+        std::set<std::string> expected = {"File", "Settings", "Reset", "View", "Options", "Help"};
+        if (session)
+            expected.insert("Session");
+        EXPECT_EQ(menus, expected);
+    }
+    frame.UpdateRemoteControlMenu(false);
+}
+
+// What the View menu shows is what the window does, on a first start (no
+// stored record: the item's default is on) and after each toggle.
+TEST_F(FrameTest, AlwaysOnTopItemIsWhatTheWindowDoesFromTheFirstStart)
+{
+    CMainFrame& frame = MakeFrame();
+    QAction* item = frame.Action(tallyvane::kCmdAlwaysOnTop);
+    ASSERT_NE(item, nullptr);
+    for (int step = 0; step < 3; ++step) {
+        frame.UpdateCommandStates();
+        EXPECT_TRUE(item->isChecked() == frame.windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            << "step " << step << ": item " << item->isChecked();
+        EXPECT_EQ(item->isChecked(), frame.AlwaysOnTop() != 0) << step;
+        frame.OnCommand(tallyvane::kCmdAlwaysOnTop);
+    }
+}
+
+// The label column holds the longest label ("Current computation:") whole
+// at every font size the wheel steps through.
+TEST_F(FrameTest, StatusLabelsAreWholeAtEveryWheelFontSize)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.resize(800, 600);
+    frame.show();
+    tallyvane::CTallyvaneView& view = *frame.StatusView();
+    for (const int size : {12, 14, 16, 18, 20, 22, 24}) {
+        State().m_fontSize = size;
+        view.OnUpdate(102);
+        ASSERT_EQ(view.FontSize(), size);
+        ASSERT_TRUE(WaitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return view.height() >= view.ContentHeight();
+        }));
+        for (int y = 0; y < view.height(); ++y)
+            EXPECT_EQ(view.ElidedRowText(y), QString()) << size << " px, y " << y;
+    }
+    State().m_fontSize = 16;
+}
+
+// The "link up, idle" lamp's body stands out from the window by 3:1 in the
+// light palette, the project's dark one and desktop dark schemes, and is no
+// dimmer than the grey "closed" lamp (relative luminance, WCAG).
+TEST_F(FrameTest, IdleLampStandsOutInLightAndDarkSchemes)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    frame.OnTimer(112); // receive link up and idle; the send link stays closed
+    ASSERT_EQ(frame.StatusBar()->GetPaneBitmap(0), 157u);
+    ASSERT_EQ(frame.StatusBar()->GetPaneBitmap(1), 156u);
+    // The colour most of the lamp's opaque pixels have: its body.
+    const auto body = [](const QLabel* pane) {
+        const QImage picture = pane->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(picture.pixel(x, y)) == 255)
+                    ++counts[picture.pixel(x, y)];
+        QRgb most = 0;
+        int best = 0;
+        for (const auto& [rgb, count] : counts)
+            if (count > best) {
+                most = rgb;
+                best = count;
+            }
+        return QColor(most);
+    };
+    const QColor idle = body(frame.StatusBar()->Pane(0));
+    const QColor closed = body(frame.StatusBar()->Pane(1));
+    EXPECT_GE(gui::RelativeLuminance(idle), gui::RelativeLuminance(closed))
+        << idle.name().toStdString() << " against " << closed.name().toStdString();
+    const struct
+    {
+        const char* scheme;
+        QColor window;
+    } schemes[] = {{"light", gui::LightPalette().color(QPalette::Window)},
+                   {"project dark", gui::DarkPalette().color(QPalette::Window)},
+                   {"desktop dark (GNOME)", QColor(0x24, 0x24, 0x24)},
+                   {"desktop dark (KDE)", QColor(0x31, 0x36, 0x3b)}};
+    for (const auto& scheme : schemes)
+        EXPECT_GE(gui::ContrastRatio(idle, scheme.window), 3.0)
+            << scheme.scheme << ": " << idle.name().toStdString() << " on " << scheme.window.name().toStdString();
+}
+
+// At the default width the display-set combo, showing the active set's
+// name, is on its toolbar and not in the "»" overflow, with the session
+// commands' bar in the row too.
+TEST_F(FrameTest, SetComboIsInSightAtTheDefaultWidth)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    auto* display = frame.Toolbars().Find(tallyvane::kToolbarDisplay);
+    ASSERT_EQ(display->ControlId(), tallyvane::kToolbarDisplay);
+    QComboBox* combo = frame.Toolbars().SetCombo();
+    ASSERT_NE(combo, nullptr);
+    for (const bool session : {false, true}) {
+        frame.UpdateRemoteControlMenu(session);
+        ASSERT_TRUE(WaitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return display->width() >= display->sizeHint().width();
+        })) << session
+            << ": " << display->width() << " of " << display->sizeHint().width();
+        EXPECT_TRUE(combo->isVisible()) << session;
+        EXPECT_EQ(combo->parentWidget(), display) << session;
+        EXPECT_LE(combo->geometry().right(), display->width()) << session;
+    }
+    frame.UpdateRemoteControlMenu(false);
 }
 
 } // namespace tallyvane_frame_test

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <QtCore/QDeadlineTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -339,6 +341,8 @@ TEST_F(DiaManageSetsTest, PlacementIsKeptAndTheLayoutFollowsTheSize)
         const int rightGap = dialog->width() - help->geometry().right();
         const int bottomGap = dialog->height() - help->geometry().bottom();
         const QSize before = dialog->size();
+        // The template's size, or less where the screen is smaller.
+        const QSize openedShort = gui::MapDialogRect(QRect(0, 0, 535, 198), dialog->font()).size() - before;
         dialog->resize(dialog->width() - 120, dialog->height() - 60);
         // The window system answers the resize with an event.
         QDeadlineTimer deadline(30000);
@@ -348,8 +352,8 @@ TEST_F(DiaManageSetsTest, PlacementIsKeptAndTheLayoutFollowsTheSize)
         EXPECT_EQ(dialog->width() - help->geometry().right(), rightGap);
         EXPECT_EQ(dialog->height() - help->geometry().bottom(), bottomGap);
         const QRect templateGrid = gui::MapDialogRect(QRect(12, 18, 512, 108), dialog->font());
-        EXPECT_EQ(grid->geometry().width(), templateGrid.width() - 120);
-        EXPECT_EQ(grid->geometry().height(), templateGrid.height() - 60);
+        EXPECT_EQ(grid->geometry().width(), templateGrid.width() - openedShort.width() - 120);
+        EXPECT_EQ(grid->geometry().height(), templateGrid.height() - openedShort.height() - 60);
         EXPECT_EQ(dialog->GetDlgItem(IDCANCEL)->geometry().left(),
                   gui::MapDialogRect(QRect(6, 176, 50, 16), dialog->font()).left());
         saved = dialog->frameGeometry();
@@ -358,6 +362,27 @@ TEST_F(DiaManageSetsTest, PlacementIsKeptAndTheLayoutFollowsTheSize)
     }
     auto again = Open("");
     EXPECT_EQ(again->frameGeometry().size(), saved.size());
+}
+
+// The template is 936 pixels wide: on an 800 pixel wide screen (800x600 in
+// the small-screen run) the dialog opens inside the available area, with
+// Help and the Remarks column on it.
+TEST_F(DiaManageSetsTest, OpensInsideASmallScreen)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    // The platform's 800x800 screen here; 800x600 in the small-screen run.
+    ASSERT_LE(screen->geometry().width(), 800);
+    MakeSet("Survey");
+    auto dialog = Open("");
+    const QRect area = screen->availableGeometry();
+    const QRect outer = dialog->frameGeometry();
+    EXPECT_TRUE(area.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+    QWidget* help = dialog->GetDlgItem(dm::CDiaManageSets::kHelp);
+    EXPECT_TRUE(dialog->rect().contains(help->geometry()));
+    QRect remarks;
+    ASSERT_TRUE(dialog->Grid()->GetCellRect(0, dm::kSetColumnRemarks, remarks));
+    EXPECT_LE(remarks.right(), dialog->Grid()->viewport()->width());
 }
 
 TEST_F(DiaManageSetsTest, TheProjectGivesTheFolderAndTheAuthor)

@@ -16,6 +16,7 @@
 #include "server/server_state.h"
 #include "settings/vyk_registry.h"
 #include "ui/notifications_dialog.h"
+#include "ui/tests/menu_help_walk.h"
 #include "ui/tests/recording_help_launcher.h"
 
 #include <QtTest/QTest>
@@ -34,7 +35,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace {
@@ -801,7 +804,6 @@ TEST_F(BrimlodeFrameTest, HelpTopicsOfTheWindowAndTheSettingsDialogs)
     auto launcher = std::make_shared<RecordingHelpLauncher>(map);
     EXPECT_EQ(map->FindPage(0x20000 | 138), "Brimlode Settings");
     EXPECT_EQ(map->FindPage(0x20000 | 139), "Brimlode Settings");
-    EXPECT_EQ(map->FindPage(0x10000 | 2), "Brimlode Settings");
     auto frame = MakeFrame();
     frame->SetHelpLauncher(launcher);
     frame->OnCommand(57667);
@@ -831,6 +833,29 @@ TEST_F(BrimlodeFrameTest, HelpTopicsOfTheWindowAndTheSettingsDialogs)
     EXPECT_EQ(launcher->opened[2], "Zelvo Help/Page/EN/Brimlode View");
     EXPECT_EQ(launcher->opened[3], "Zelvo Help/Page/EN/Brimlode View");
     gui::SetMainWindow(nullptr);
+}
+
+// F1 over each command of each menu opens the page of the menu holding it:
+// "View" and "Settings" their own, every other menu the window's.
+TEST_F(BrimlodeFrameTest, F1OverEveryMenuCommandOpensItsMenusPage)
+{
+    auto launcher = std::make_shared<RecordingHelpLauncher>(brimlode::MakeBrimlodeHelpMap());
+    auto frame = MakeFrame();
+    frame->SetHelpLauncher(launcher);
+    frame->show();
+    gui::SetMainWindow(frame.get());
+    const std::vector<MenuCommandHelp> results = PressF1OverEveryMenuCommand(*frame->menuBar(), *launcher);
+    gui::SetMainWindow(nullptr);
+    const std::map<std::string, std::string> pages = {{"View", "Brimlode View"}, {"Settings", "Brimlode Settings"}};
+    std::set<std::string> menus;
+    for (const MenuCommandHelp& result : results) {
+        menus.insert(result.menu);
+        const auto own = pages.find(result.menu);
+        const std::string page = own != pages.end() ? own->second : "Brimlode View";
+        EXPECT_EQ(result.opened, std::vector<std::string>{"Zelvo Help/Page/EN/" + page})
+            << result.menu << " > " << result.command << " (" << result.commandId << ")";
+    }
+    EXPECT_EQ(menus, (std::set<std::string>{"File", "View", "Settings", "Reset", "Help"}));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "server/server_document.h"
 #include "server/server_state.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
@@ -132,6 +134,38 @@ TEST_F(OutputDialogTest, LabelsShowTheirWholeTextAndTheDialogsKeepTheirSize)
         for (const QWidget* child : children)
             EXPECT_TRUE(dialog->rect().contains(child->geometry())) << child->metaObject()->className();
     }
+}
+
+// The template is 845 pixels wide at the tests' font: on an 800 pixel wide
+// screen (800x600 in the small-screen run) the dialog opens inside the
+// available area with OK, Cancel and every other control on it.
+TEST_F(OutputDialogTest, OpensInsideASmallScreen)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    // The platform's 800x800 screen here; 800x600 in the small-screen run.
+    ASSERT_LE(screen->geometry().width(), 800);
+    brimlode::CDiaUpdateRates dialog(sources);
+    dialog.show();
+    const QRect area = screen->availableGeometry();
+    const QRect outer = dialog.frameGeometry();
+    EXPECT_TRUE(area.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+    for (const QWidget* child : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(dialog.rect().contains(child->geometry())) << child->metaObject()->className();
+    dialog.hide();
+}
+
+// A system without a name is listed by its number, not as an empty row.
+TEST_F(OutputDialogTest, ASystemWithoutANameIsListedByItsNumber)
+{
+    sources.systems.push_back({9, "", 5, 3});
+    brimlode::CDiaUpdateRates dialog(sources);
+    dialog.m_selectedSystems = {9};
+    dialog.EnsureInitialized();
+    const QListWidgetItem* item = ItemWithData(dialog.RawList(), 9);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "System 9");
+    EXPECT_EQ(item->checkState(), Qt::Checked);
 }
 
 TEST_F(OutputDialogTest, TheFirstBadRateInExchangeOrderIsReported)
