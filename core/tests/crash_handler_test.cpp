@@ -230,6 +230,30 @@ TEST_F(CrashFolderTest, NullDereferenceWritesOneCrashLogAndExitsNonZero)
         EXPECT_NE(log.find(part), std::string::npos) << part;
 }
 
+// Installs the handler and runs `body` over and over on this thread until
+// another thread's SIGSEGV stops it there. A hang ends the process with its
+// own code instead of stopping the test.
+template <typename Body>
+void FaultWhileRunning(Body body)
+{
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(90));
+        std::_Exit(99);
+    }).detach();
+    CCrashHandler::Install();
+    const pthread_t self = pthread_self();
+    std::atomic<bool> running{false};
+    std::thread([&running, self] {
+        while (!running)
+            std::this_thread::yield();
+        pthread_kill(self, SIGSEGV);
+    }).detach();
+    for (;;) {
+        body();
+        running = true;
+    }
+}
+
 TEST_F(CrashFolderTest, FullDumpClearedLeavesTheSmallDumpAndTheLog)
 {
     EXPECT_EXIT(
@@ -271,28 +295,13 @@ TEST_F(CrashFolderTest, DumpsThatCannotBeWrittenLeaveTheLog)
 // process ends with the crash's code.
 TEST_F(CrashFolderTest, FaultWhileAllocatingStillWritesTheDumps)
 {
-    EXPECT_EXIT(
-        {
-            // A hang fails the test with its own code instead of stopping it.
-            std::thread([] {
-                std::this_thread::sleep_for(std::chrono::seconds(90));
-                std::_Exit(99);
-            }).detach();
-            CCrashHandler::Install();
-            const pthread_t self = pthread_self();
-            std::atomic<bool> allocating{false};
-            std::thread([&] {
-                while (!allocating)
-                    std::this_thread::yield();
-                pthread_kill(self, SIGSEGV);
-            }).detach();
-            for (std::size_t size = 16;; size = size * 7 % 40000 + 16) {
-                void* volatile block = std::malloc(size);
-                std::free(block);
-                allocating = true;
-            }
-        },
-        ::testing::ExitedWithCode(128 + SIGSEGV), "");
+    std::size_t size = 16;
+    EXPECT_EXIT(FaultWhileRunning([&size] {
+                    size = size * 7 % 40000 + 16;
+                    void* volatile block = std::malloc(size);
+                    std::free(block);
+                }),
+                ::testing::ExitedWithCode(128 + SIGSEGV), "");
     EXPECT_EQ(CrashFiles("MiniDump_").size(), 1u);
     EXPECT_EQ(CrashLogs().size(), 1u);
     EXPECT_EQ(CrashFiles("FullDump_").size(), 1u);
@@ -328,29 +337,12 @@ TEST_F(CrashFolderTest, ReportThatBlocksStillEndsWithTheCrashCode)
 // end of the process must need no lock, or the handler waits for ever.
 TEST_F(CrashFolderTest, FaultInsideALockedCallStillEndsWithTheCrashCode)
 {
-    EXPECT_EXIT(
-        {
-            // A hang fails the test with its own code instead of stopping it.
-            std::thread([] {
-                std::this_thread::sleep_for(std::chrono::seconds(90));
-                std::_Exit(99);
-            }).detach();
-            CCrashHandler::Install();
-            const pthread_t self = pthread_self();
-            std::atomic<bool> looping{false};
-            std::thread([&] {
-                while (!looping)
-                    std::this_thread::yield();
-                pthread_kill(self, SIGSEGV);
-            }).detach();
-            for (;;) {
-                pthread_attr_t attributes;
-                if (pthread_getattr_np(self, &attributes) == 0)
-                    pthread_attr_destroy(&attributes);
-                looping = true;
-            }
-        },
-        ::testing::ExitedWithCode(128 + SIGSEGV), "");
+    EXPECT_EXIT(FaultWhileRunning([] {
+                    pthread_attr_t attributes;
+                    if (pthread_getattr_np(pthread_self(), &attributes) == 0)
+                        pthread_attr_destroy(&attributes);
+                }),
+                ::testing::ExitedWithCode(128 + SIGSEGV), "");
 }
 
 using vyk::kernel::testing::OverflowStack;
