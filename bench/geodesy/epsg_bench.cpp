@@ -186,14 +186,22 @@ void time_crs_wkt(epsg_manager& manager, PJ_CONTEXT* context, code_t code, bool 
 
 // Empty when PROJ reads our text of the code as the CRS it makes of the code
 // (bound to WGS 84 when with_towgs84); else what differs. Where PROJ binds
-// no TOWGS84 to the CRS (it finds no single Helmert), our text is compared
-// without its TOWGS84.
+// no TOWGS84 to the CRS (it finds no single Helmert, or WKT1 cannot state
+// what it binds), our text is compared without its TOWGS84.
 std::string crs_wkt_disagreement(epsg_manager& manager, PJ_CONTEXT* context, code_t code, bool with_towgs84)
 {
     std::string messages;
     std::string text = manager.crs_wkt(code, with_towgs84, 0, messages);
     PJ* crs = proj_create(context, ("EPSG:" + std::to_string(code)).c_str());
     PJ* bound = crs && with_towgs84 ? proj_crs_create_bound_crs_to_WGS84(context, crs, nullptr) : nullptr;
+    if (bound != nullptr) {
+        // Bound by a grid or another operation that WKT1 cannot state: no TOWGS84 either.
+        const char* theirs = proj_as_wkt(context, bound, PJ_WKT1_GDAL, nullptr);
+        if (theirs == nullptr || std::string(theirs).find("TOWGS84[") == std::string::npos) {
+            proj_destroy(bound);
+            bound = nullptr;
+        }
+    }
     if (with_towgs84 && bound == nullptr)
         for (std::size_t at = text.find("TOWGS84["); at != std::string::npos; at = text.find("TOWGS84[")) {
             const std::size_t end = text.find(']', at);
