@@ -1,10 +1,15 @@
 // The EPSG dataset generated from proj.db: making it, opening it with every
 // cache loaded, the extents, a cached lookup, the operation search beside
 // PROJ's own search for the same pair in the same run, and the WKT of CRS
-// codes beside PROJ's proj_create and proj_as_wkt (WKT1_GDAL).
+// codes beside PROJ's proj_create and proj_as_wkt (WKT1_GDAL). Each case
+// checks its answers against PROJ's before it times them: the operation found
+// is among PROJ's candidates, and PROJ reads each CRS text we write as the
+// CRS it makes of the code.
 #include "geo2/epsg/epsg_manager.h"
 #include "geo2/epsg/epsg_statement.h"
 #include "geo2/epsg/projdb_import.h"
+
+#include "bench/geodesy/wkt_beside_proj.h"
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
@@ -89,8 +94,28 @@ void BM_FindOperationBesideProj(benchmark::State& state)
     proj_operation_factory_context_set_spatial_criterion(context, factory, PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION);
     double ours = 0.0;
     double theirs = 0.0;
-    code_t found = 0;
+    code_t found = manager.find_operation(4230, 4326, 0, 0);
     int candidates = 0;
+    {
+        // Ours must be one of PROJ's candidates.
+        PJ_OBJ_LIST* list = proj_create_operations(context, source, target, factory);
+        bool among = false;
+        for (int i = 0; list != nullptr && i < proj_list_get_count(list); ++i) {
+            PJ* op = proj_list_get(context, list, i);
+            const char* code = proj_get_id_code(op, 0);
+            among = among || (code != nullptr && std::to_string(found) == code);
+            proj_destroy(op);
+        }
+        proj_list_destroy(list);
+        if (!among) {
+            state.SkipWithError(("operation " + std::to_string(found) + " is none of PROJ's candidates").c_str());
+            proj_operation_factory_context_destroy(factory);
+            proj_destroy(source);
+            proj_destroy(target);
+            proj_context_destroy(context);
+            return;
+        }
+    }
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         found = manager.find_operation(4230, 4326, 0, 0);
@@ -159,6 +184,35 @@ void time_crs_wkt(epsg_manager& manager, PJ_CONTEXT* context, code_t code, bool 
     times.proj_ms.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
 }
 
+// Empty when PROJ reads our text of the code as the CRS it makes of the code
+// (bound to WGS 84 when with_towgs84); else what differs. Where PROJ binds
+// no TOWGS84 to the CRS (it finds no single Helmert, or WKT1 cannot state
+// what it binds), our text is compared without its TOWGS84.
+std::string crs_wkt_disagreement(epsg_manager& manager, PJ_CONTEXT* context, code_t code, bool with_towgs84)
+{
+    std::string messages;
+    std::string text = manager.crs_wkt(code, with_towgs84, 0, messages);
+    PJ* crs = proj_create(context, ("EPSG:" + std::to_string(code)).c_str());
+    PJ* bound = crs && with_towgs84 ? proj_crs_create_bound_crs_to_WGS84(context, crs, nullptr) : nullptr;
+    if (bound != nullptr) {
+        // Bound by a grid or another operation that WKT1 cannot state: no TOWGS84 either.
+        const char* theirs = proj_as_wkt(context, bound, PJ_WKT1_GDAL, nullptr);
+        if (theirs == nullptr || std::string(theirs).find("TOWGS84[") == std::string::npos) {
+            proj_destroy(bound);
+            bound = nullptr;
+        }
+    }
+    if (with_towgs84 && bound == nullptr)
+        for (std::size_t at = text.find("TOWGS84["); at != std::string::npos; at = text.find("TOWGS84[")) {
+            const std::size_t end = text.find(']', at);
+            text.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+        }
+    std::string differs = vyk_wkt_beside_proj::Disagreement(context, text, bound ? bound : crs);
+    proj_destroy(bound);
+    proj_destroy(crs);
+    return differs.empty() ? differs : "EPSG:" + std::to_string(code) + ": " + differs;
+}
+
 double percentile(std::vector<double> values, double share)
 {
     if (values.empty())
@@ -193,6 +247,11 @@ void BM_CrsWktBesideProj(benchmark::State& state)
     PJ_CONTEXT* context = proj_context_create();
     const code_t code = state.range(0);
     const bool with_towgs84 = state.range(1) != 0;
+    if (const auto differs = crs_wkt_disagreement(manager, context, code, with_towgs84); !differs.empty()) {
+        state.SkipWithError(differs.c_str());
+        proj_context_destroy(context);
+        return;
+    }
     wkt_times times;
     for (auto _ : state)
         time_crs_wkt(manager, context, code, with_towgs84, times);
@@ -231,6 +290,23 @@ void BM_ProjectedSampleBesideProj(benchmark::State& state)
     PJ_CONTEXT* context = proj_context_create();
     const bool with_towgs84 = state.range(0) != 0;
     const std::vector<code_t> sample = projected_sample(manager);
+    std::string differs;
+    int disagreeing = 0;
+    for (const code_t code : sample) {
+        auto one = crs_wkt_disagreement(manager, context, code, with_towgs84);
+        if (one.empty())
+            continue;
+        std::fprintf(stderr, "  %s\n", one.c_str());
+        if (disagreeing++ == 0)
+            differs = one;
+    }
+    if (disagreeing > 0) {
+        state.SkipWithError((std::to_string(disagreeing) + " of " + std::to_string(sample.size()) +
+                             " codes disagree, the first " + differs)
+                                .c_str());
+        proj_context_destroy(context);
+        return;
+    }
     wkt_times times;
     for (auto _ : state) {
         for (const code_t code : sample)

@@ -6,7 +6,8 @@
 // the latency it adds to the wait of the demo's update interval (0.1 s),
 // beside the loopback round trip and a bare fan-out of the same message to
 // as many TCP readers, and its capacity, the offered load raised
-// until less than half of it arrives, beside one loopback TCP stream.
+// until less than half of it arrives, beside a bare loopback TCP fan-out to as
+// many readers.
 #include "bench/link/sim_raw_record.h"
 #include "link/message_header.h"
 #include "link/tests/loopback_peer.h"
@@ -365,9 +366,10 @@ void BM_RelayLatency(benchmark::State& state)
 }
 BENCHMARK(BM_RelayLatency)->Args({1, 60})->Args({8, 20})->Iterations(1)->Unit(benchmark::kSecond);
 
-// One loopback TCP stream of messages of `size` bytes, each read whole and
-// checked as a record (sim_raw::LoopbackStreamMiBs).
-double LoopbackStreamMiBs(std::size_t size);
+// One sender's loopback TCP fan-out of messages of `size` bytes to `readers`
+// readers, each message read whole and checked as a record
+// (sim_raw::LoopbackFanOutMiBs); MiB/s each.
+double LoopbackFanOutMiBs(int readers, std::size_t size);
 
 // What one step of the offered load gave, per client.
 // acq-sim restamps (--raw-touch) one record of the load's size at its rate,
@@ -414,15 +416,16 @@ sim_raw::sCapacityStep ServerCapacityStep(int clients, const sim_raw::sCapacityL
 // arrives. capacity: the most that arrived whole; clean: the highest load at
 // which no record was lost, torn or late by more than one update interval
 // past the interval's own wait (up to the first step that failed). Beside
-// them, one loopback TCP stream of the size at capacity.
+// them, the bare loopback TCP fan-out of messages of the size at capacity
+// to as many readers.
 void BM_ServerCapacity(benchmark::State& state)
 {
     const int clients = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const sim_raw::sCapacityRamp ramp = sim_raw::RampCapacity(
             [clients](const sim_raw::sCapacityLoad& load) { return ServerCapacityStep(clients, load); });
-        const double tcp = ramp.capacitySize == 0 ? 0.0 : LoopbackStreamMiBs(ramp.capacitySize);
-        sim_raw::ReportCapacity(state, ramp, tcp, clients);
+        const double fanout = ramp.capacitySize == 0 ? 0.0 : LoopbackFanOutMiBs(clients, ramp.capacitySize);
+        sim_raw::ReportCapacity(state, ramp, fanout, clients);
     }
 }
 BENCHMARK(BM_ServerCapacity)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
@@ -513,15 +516,23 @@ std::vector<double> LoopbackFanOut(int readers, std::size_t size, int rounds)
     return broken ? std::vector<double>{} : latencies;
 }
 
-double LoopbackStreamMiBs(std::size_t size)
+double LoopbackFanOutMiBs(int readers, std::size_t size)
 {
     int port = 0;
     const int listener = wire_test::ListenLoopback(port);
-    const int client = Connect(port);
-    const int server = ::accept(listener, nullptr, nullptr);
-    const double rate = client < 0 || server < 0 ? 0.0 : sim_raw::LoopbackStreamMiBs(server, client, size);
-    ::close(client);
-    ::close(server);
+    std::vector<std::pair<int, int>> pairs;
+    bool connected = listener >= 0;
+    for (int r = 0; r < readers && connected; ++r) {
+        const int client = Connect(port);
+        const int server = client < 0 ? -1 : ::accept(listener, nullptr, nullptr);
+        connected = client >= 0 && server >= 0;
+        pairs.emplace_back(server, client);
+    }
+    const double rate = connected ? sim_raw::LoopbackFanOutMiBs(pairs, size) : 0.0;
+    for (const auto& [server, client] : pairs) {
+        ::close(client);
+        ::close(server);
+    }
     ::close(listener);
     return rate;
 }

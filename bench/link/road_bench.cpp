@@ -7,11 +7,11 @@
 // Reported beside the loopback TCP figures of the same run:
 //   relay latency at the demo's interval: p50/p99/p99.9 of what the relay
 //   adds to the wait the interval imposes, 1 and 8 controllers, beside the
-//   16-byte TCP round trip;
+//   16-byte TCP round trip, and the probes' own CPU beside the road's;
 //   capacity per controller: the offered load raised until less than half
 //   of it arrives (and the highest load that lost no record), beside one
-//   loopback TCP stream of the same message size; the stand-in's own cost
-//   of writing apart;
+//   sender's loopback TCP fan-out of the same message size to as many
+//   readers; the stand-in's own cost of writing apart;
 //   idle CPU of tallyvane, connected without data, beside brimlode's.
 #include "bench/link/sim_raw_record.h"
 #include "ipc/named_ipc_buffer.h"
@@ -68,12 +68,25 @@ std::string SelfPath()
 // the time they were seen, in monotonic nanoseconds. Records that appear together came in one relayed update. A
 // record whose bytes are not the pattern of its sequence number is printed
 // as "bad <sequence>". Ends when standard input closes.
+// Between updates the probe sleeps: no update can arrive before its newest
+// record is written, and the writes of successive updates' newest records lie
+// at least the smallest gap of the last 16 apart; it looks every 200 µs from
+// 0.9 of that gap after the last newest record on (at once while it knows no gap).
 int RunProbe()
 {
     std::int64_t lastSequence = 0;
     std::unique_ptr<CNamedIpcBuffer> raw;
     std::vector<std::vector<std::uint8_t>> fresh;
+    std::int64_t lastNewestStamp = 0;
+    std::vector<std::int64_t> gaps;
     for (;;) {
+        if (!gaps.empty()) {
+            const std::int64_t gap = *std::min_element(gaps.begin(), gaps.end());
+            const std::int64_t wait = lastNewestStamp + gap * 9 / 10 - MonotonicNs();
+            // Short enough that a closed standard input ends the probe soon.
+            if (wait > 0)
+                std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<std::int64_t>(wait, 500'000'000)));
+        }
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (::poll(&input, 1, 0) > 0) {
             char byte;
@@ -125,6 +138,14 @@ int RunProbe()
                 newest = stamp[0];
                 newestStamp = stamp[1];
             }
+        }
+        if (count > 0 && newest > lastSequence) {
+            if (lastNewestStamp > 0 && newestStamp > lastNewestStamp) {
+                if (gaps.size() == 16)
+                    gaps.erase(gaps.begin());
+                gaps.push_back(newestStamp - lastNewestStamp);
+            }
+            lastNewestStamp = newestStamp;
         }
         if (count > 0) {
             std::printf("batch %zu %lld %lld %lld %lld %u\n", count, static_cast<long long>(newest),
@@ -302,16 +323,24 @@ std::vector<double> LoopbackRoundTrips(int count)
     return trips;
 }
 
-// One loopback TCP stream of messages of `size` bytes shaped as SIM_RAW
-// records, each read whole and checked as the probe checks a record.
-double LoopbackStreamMiBs(std::size_t size)
+// One sender's loopback TCP fan-out of messages of `size` bytes shaped as
+// SIM_RAW records to `readers` readers, each message read whole and checked
+// as the probe checks a record; MiB/s each.
+double LoopbackFanOutMiBs(int readers, std::size_t size)
 {
-    const auto [client, server] = LoopbackPair();
-    if (client < 0)
-        return 0.0;
-    const double rate = sim_raw::LoopbackStreamMiBs(client, server, size);
-    ::close(client);
-    ::close(server);
+    std::vector<std::pair<int, int>> pairs;
+    bool connected = true;
+    for (int r = 0; r < readers && connected; ++r) {
+        const auto [client, server] = LoopbackPair();
+        connected = client >= 0;
+        if (connected)
+            pairs.emplace_back(client, server);
+    }
+    const double rate = connected ? sim_raw::LoopbackFanOutMiBs(pairs, size) : 0.0;
+    for (const auto& [client, server] : pairs) {
+        ::close(client);
+        ::close(server);
+    }
     return rate;
 }
 
@@ -340,8 +369,20 @@ void BM_RelayLatency(benchmark::State& state)
         std::vector<int> marks;
         for (auto& probe : road.probes)
             marks.push_back(probe->LineCount());
+        const auto cpu = [&road] {
+            double probes = 0;
+            double road_cpu = CpuSeconds(road.serverPid);
+            for (auto& probe : road.probes)
+                probes += CpuSeconds(probe->pid);
+            for (auto& controller : road.controllersRunning)
+                road_cpu += CpuSeconds(controller->pid);
+            return std::pair<double, double>(probes, road_cpu);
+        };
+        const auto cpuBefore = cpu();
         const auto start = Clock::now();
         std::this_thread::sleep_for(span);
+        const auto cpuAfter = cpu();
+        const double window = std::chrono::duration<double>(Clock::now() - start).count();
         std::vector<double> added;
         std::vector<double> whole;
         std::vector<double> addedLow;
@@ -373,6 +414,12 @@ void BM_RelayLatency(benchmark::State& state)
         state.counters["updates"] = static_cast<double>(added.size());
         state.counters["tcp_rtt_p50_ms"] = Percentile(trips, 0.50);
         state.counters["tcp_rtt_p99_ms"] = Percentile(trips, 0.99);
+        // The probes' own CPU, beside brimlode's and the tallyvanes' over the same window.
+        const double probes = cpuAfter.first - cpuBefore.first;
+        const double relayed = cpuAfter.second - cpuBefore.second;
+        state.counters["probes_core_percent"] = 100.0 * probes / window;
+        state.counters["road_core_percent"] = 100.0 * relayed / window;
+        state.counters["probes_cpu_share"] = probes + relayed > 0 ? probes / (probes + relayed) : 0.0;
     }
 }
 BENCHMARK(BM_RelayLatency)->Args({1, 60})->Args({8, 20})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -434,8 +481,8 @@ sim_raw::sCapacityStep RunCapacityStep(int controllers, const sim_raw::sCapacity
 // reaches the probes. capacity: the most that arrived whole; clean: the
 // highest load at which no record was lost, torn or late by more than one
 // update interval past the interval's own wait (up to the first step that
-// failed). Beside them, one loopback TCP stream of messages of the size at
-// capacity.
+// failed). Beside them, the bare loopback TCP fan-out of messages of the size
+// at capacity to as many readers.
 void BM_RoadCapacity(benchmark::State& state)
 {
     const int controllers = static_cast<int>(state.range(0));
@@ -443,8 +490,8 @@ void BM_RoadCapacity(benchmark::State& state)
         const sim_raw::sCapacityRamp ramp = sim_raw::RampCapacity(
             [controllers](const sim_raw::sCapacityLoad& load) { return RunCapacityStep(controllers, load); });
         state.SetIterationTime(1);
-        const double tcp = ramp.capacitySize == 0 ? 0.0 : LoopbackStreamMiBs(ramp.capacitySize);
-        sim_raw::ReportCapacity(state, ramp, tcp, controllers);
+        const double fanout = ramp.capacitySize == 0 ? 0.0 : LoopbackFanOutMiBs(controllers, ramp.capacitySize);
+        sim_raw::ReportCapacity(state, ramp, fanout, controllers);
     }
 }
 BENCHMARK(BM_RoadCapacity)->Arg(1)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace sim_raw {
@@ -159,9 +160,10 @@ inline sCapacityRamp RampCapacity(const std::function<sCapacityStep(const sCapac
     return ramp;
 }
 
-// The ramp's counters beside one loopback TCP stream of tcp MiB/s shared by
-// readers; an error when a record was not whole.
-inline void ReportCapacity(benchmark::State& state, const sCapacityRamp& ramp, double tcp, int readers)
+// The ramp's counters beside the bare loopback TCP fan-out of the same
+// messages to as many readers, fanout MiB/s each; an error when a record
+// was not whole.
+inline void ReportCapacity(benchmark::State& state, const sCapacityRamp& ramp, double fanout, int readers)
 {
     if (ramp.bad != 0)
         state.SkipWithError("a record was not whole");
@@ -170,84 +172,116 @@ inline void ReportCapacity(benchmark::State& state, const sCapacityRamp& ramp, d
     state.counters["records_per_s"] = ramp.capacityRate;
     state.counters["clean_MiB_per_s"] = ramp.clean;
     state.counters["top_offered_MiB_per_s"] = ramp.topOffered;
-    state.counters["tcp_MiB_per_s"] = tcp;
-    state.counters["to_tcp_share"] = tcp > 0 ? ramp.capacity / (tcp / readers) : 0.0;
+    state.counters["readers"] = readers;
+    state.counters["fanout_MiB_per_s"] = fanout;
+    state.counters["to_fanout_share"] = fanout > 0 ? ramp.capacity / fanout : 0.0;
 }
 
 // The window of one loopback TCP stream: long enough that messages of 64 MiB
 // on a loaded machine still give many of them.
 inline constexpr std::chrono::seconds kStreamWindow{10};
 
-// One TCP stream of messages of `size` bytes shaped as records, written to
-// sendFd by a thread of its own and read from receiveFd: MiB/s of every byte
-// that arrived within `span` from the first read, a message cut by the
-// window's end included; each message read whole is checked. 0 when a
-// message was not whole or the stream broke inside the window. Closes
-// neither descriptor.
-inline double LoopbackStreamMiBs(int sendFd, int receiveFd, std::size_t size,
+// One sender thread writing each message of `size` bytes shaped as records
+// to every connection in turn (the send descriptor of each pair), the bare
+// fan-out of the same bytes to as many readers; each reader (the receive
+// descriptor, a thread of its own) counts every byte that arrived within
+// `span` from its first read, a message cut by the window's end included,
+// and checks each message read whole. Returns the mean of the readers' MiB/s,
+// 0 when a message was not whole or a stream broke inside its window. Closes
+// no descriptor.
+inline double LoopbackFanOutMiBs(const std::vector<std::pair<int, int>>& pairs, std::size_t size,
                                  std::chrono::milliseconds span = kStreamWindow)
 {
     using Clock = std::chrono::steady_clock;
-    std::atomic<bool> stop{false};
-    std::thread sender([sendFd, size, &stop] {
+    const int readers = static_cast<int>(pairs.size());
+    if (readers == 0)
+        return 0.0;
+    std::atomic<int> done{0};
+    std::thread sender([&pairs, size, readers, &done] {
         std::vector<std::uint8_t> message(size, 'x');
-        for (std::int64_t sequence = 1; !stop.load(std::memory_order_relaxed); ++sequence) {
+        bool broken = false;
+        for (std::int64_t sequence = 1; !broken && done.load(std::memory_order_relaxed) < readers; ++sequence) {
             std::memcpy(message.data(), &sequence, sizeof sequence);
             if (size >= 24)
                 std::memcpy(message.data() + size - 8, &sequence, sizeof sequence);
-            std::size_t sent = 0;
-            while (sent < size) {
-                const ssize_t n = ::send(sendFd, message.data() + sent, size - sent, MSG_NOSIGNAL);
+            for (const auto& pair : pairs) {
+                std::size_t sent = 0;
+                while (sent < size) {
+                    const ssize_t n = ::send(pair.first, message.data() + sent, size - sent, MSG_NOSIGNAL);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0) {
+                        broken = true;
+                        break;
+                    }
+                    sent += static_cast<std::size_t>(n);
+                }
+            }
+        }
+        // The readers drain up to here.
+        for (const auto& pair : pairs)
+            ::shutdown(pair.first, SHUT_WR);
+    });
+    std::vector<double> rates(pairs.size(), 0.0);
+    std::vector<std::thread> threads;
+    for (std::size_t r = 0; r < pairs.size(); ++r) {
+        threads.emplace_back([&, r, receiveFd = pairs[r].second] {
+            std::vector<std::uint8_t> message(size);
+            std::size_t filled = 0;
+            double bytes = 0;
+            bool whole = true;
+            bool broken = false;
+            Clock::time_point start{};
+            bool started = false;
+            for (;;) {
+                const ssize_t n = ::recv(receiveFd, message.data() + filled, size - filled, 0);
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n <= 0) {
-                    stop = true;
+                    broken = true;
                     break;
                 }
-                sent += static_cast<std::size_t>(n);
+                const Clock::time_point now = Clock::now();
+                // The bytes of the first read came before the clock started.
+                if (started)
+                    bytes += static_cast<double>(n);
+                else
+                    start = now;
+                started = true;
+                filled += static_cast<std::size_t>(n);
+                if (filled == size) {
+                    whole = whole && IsWholeRecord(message.data(), size);
+                    filled = 0;
+                }
+                if (now - start >= span)
+                    break;
             }
-        }
-        // The reader drains up to here.
-        ::shutdown(sendFd, SHUT_WR);
-    });
-    std::vector<std::uint8_t> message(size);
-    std::size_t filled = 0;
-    double bytes = 0;
-    bool whole = true;
-    bool broken = false;
-    Clock::time_point start{};
-    bool started = false;
-    for (;;) {
-        const ssize_t n = ::recv(receiveFd, message.data() + filled, size - filled, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            broken = true;
-            break;
-        }
-        const Clock::time_point now = Clock::now();
-        // The bytes of the first read came before the clock started.
-        if (started)
-            bytes += static_cast<double>(n);
-        else
-            start = now;
-        started = true;
-        filled += static_cast<std::size_t>(n);
-        if (filled == size) {
-            whole = whole && IsWholeRecord(message.data(), size);
-            filled = 0;
-        }
-        if (now - start >= span)
-            break;
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            done.fetch_add(1);
+            while (!broken && ::recv(receiveFd, message.data(), message.size(), 0) > 0) {
+            }
+            rates[r] = whole && !broken && seconds > 0 ? bytes / seconds / (1 << 20) : -1.0;
+        });
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    stop = true;
-    while (!broken && ::recv(receiveFd, message.data(), message.size(), 0) > 0) {
-    }
+    for (std::thread& thread : threads)
+        thread.join();
     sender.join();
-    std::fprintf(stderr, "  loopback TCP stream of %zu MiB messages: %.0f MiB in %.1f s\n", size >> 20,
-                 bytes / (1 << 20), seconds);
-    return whole && !broken && seconds > 0 ? bytes / seconds / (1 << 20) : 0.0;
+    double sum = 0;
+    for (const double rate : rates) {
+        if (rate < 0)
+            return 0.0;
+        sum += rate;
+    }
+    std::fprintf(stderr, "  loopback TCP fan-out of %zu MiB messages to %d reader(s): %.0f MiB/s each\n",
+                 size >> 20, readers, sum / readers);
+    return sum / readers;
+}
+
+// One TCP stream of messages of `size` bytes shaped as records: the fan-out to one reader.
+inline double LoopbackStreamMiBs(int sendFd, int receiveFd, std::size_t size,
+                                 std::chrono::milliseconds span = kStreamWindow)
+{
+    return LoopbackFanOutMiBs({{sendFd, receiveFd}}, size, span);
 }
 
 } // namespace sim_raw
