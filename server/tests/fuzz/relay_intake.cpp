@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace relay_intake_fuzz {
@@ -86,8 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case kSettings:
         worker.GetChildChannel()->ReadCommand();
         worker.Start();
-        for (sUpdateGroup* group : {&state.resultGroup, &state.generalGroup, &state.rawGroup})
+        for (sUpdateGroup* group : {&state.resultGroup, &state.generalGroup, &state.rawGroup}) {
+            std::lock_guard lock(group->mutex);
             worker.PackBuffers(group->wrappers, {});
+        }
         break;
     case kGrid:
         worker.ReadGridUpdateArea();
