@@ -1,6 +1,7 @@
 #include "core/crash_dump_writer.h"
 
 #include "core/crash_handler.h"
+#include "core/fd_lines_internal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -496,29 +497,17 @@ void MarkDontDump(Process& process)
     const int fd = OpenPath(path.data, O_RDONLY);
     if (fd < 0)
         return;
-    char* buffer = process.copy;
-    std::size_t held = 0;
     Mapping* current = nullptr;
-    for (bool more = true; more;) {
-        const long n = Sys(SYS_read, fd, buffer + held, kCopyRoom - held);
-        if (n <= 0)
-            more = false;
-        else
-            held += static_cast<std::size_t>(n);
-        std::size_t lineStart = 0;
-        for (std::size_t i = 0; i < held; ++i) {
-            if (buffer[i] != '\n')
-                continue;
-            const char* line = buffer + lineStart;
-            const char* lineEnd = buffer + i;
-            lineStart = i + 1;
+    ForEachLine(
+        fd, process.copy, kCopyRoom, [](int from, char* to, std::size_t room) { return Sys(SYS_read, from, to, room); },
+        [&](const char* line, const char* lineEnd) {
             if (lineEnd - line > 8 && std::memcmp(line, "VmFlags:", 8) == 0) {
                 for (const char* f = line + 8; current != nullptr && f + 3 <= lineEnd; ++f) {
                     if (f[0] == ' ' && ((f[1] == 'd' && f[2] == 'd') || (f[1] == 'i' && f[2] == 'o')) &&
                         (f + 3 == lineEnd || f[3] == ' '))
                         current->dontDump = true;
                 }
-                continue;
+                return true;
             }
             // A mapping's first line starts with its address range.
             const char* p = line;
@@ -530,12 +519,8 @@ void MarkDontDump(Process& process)
                         current = &process.mappings[m];
                 }
             }
-        }
-        std::memmove(buffer, buffer + lineStart, held - lineStart);
-        held -= lineStart;
-        if (held == kCopyRoom)
-            held = 0;
-    }
+            return true;
+        });
     CloseFile(fd);
 }
 

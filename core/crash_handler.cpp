@@ -1,6 +1,7 @@
 #include "core/crash_handler.h"
 
 #include "core/crash_dump_writer.h"
+#include "core/fd_lines_internal.h"
 #include "core/os_version.h"
 #include "core/special_folders.h"
 
@@ -282,31 +283,13 @@ void ForEachMapping(Visit visit)
     if (fd < 0)
         return;
     static char buffer[8192];
-    std::size_t held = 0;
-    bool more = true;
-    while (more) {
-        const ssize_t n = read(fd, buffer + held, sizeof buffer - 1 - held);
-        if (n <= 0)
-            more = false;
-        else
-            held += static_cast<std::size_t>(n);
-        std::size_t lineStart = 0;
-        for (std::size_t i = 0; i < held; ++i) {
-            if (buffer[i] != '\n')
-                continue;
-            buffer[i] = '\0';
+    crash_dump::ForEachLine(
+        fd, buffer, sizeof buffer - 1, [](int from, char* to, std::size_t room) { return read(from, to, room); },
+        [&](char* line, char* lineEnd) {
+            *lineEnd = '\0';
             Mapping m;
-            if (ParseMapping(buffer + lineStart, m) && !visit(m)) {
-                close(fd);
-                return;
-            }
-            lineStart = i + 1;
-        }
-        std::memmove(buffer, buffer + lineStart, held - lineStart);
-        held -= lineStart;
-        if (held == sizeof buffer - 1)
-            held = 0; // a line longer than the buffer: drop it
-    }
+            return !ParseMapping(line, m) || visit(m);
+        });
     close(fd);
 }
 
