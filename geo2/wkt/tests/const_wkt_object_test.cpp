@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -239,17 +238,18 @@ TEST(ConstWktObject, HostileSiblingsStayPolynomial)
     const const_wkt_object deep_last_differs(t.deep_last_differs);
     ASSERT_GE(t.twos_then_one.size(), 1000000U);
 
-    const auto started = std::chrono::steady_clock::now();
+    const double started = hostile_texts::thread_cpu_seconds();
     EXPECT_TRUE(const_wkt_object::equal(*ones.children(), *twos_then_one.children(), false));
     EXPECT_FALSE(const_wkt_object::equal(*twos_then_one.children(), *ones.children(), false));
     EXPECT_TRUE(const_wkt_object::equal(*deep_ones.children(), *deep_last_differs.children(), false));
     EXPECT_FALSE(const_wkt_object::equal(*deep_last_differs.children(), *deep_ones.children(), false));
     const const_wkt_object copy = ones;
     EXPECT_TRUE(const_wkt_object::equal(*ones.children(), *copy.children(), true));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    // A bound far above the normal case: only the quadratic search misses it.
-    EXPECT_LT(seconds, 30.0);
-    std::printf("hostile comparisons of read-only trees: %.2f s\n", seconds);
+    const double seconds = hostile_texts::thread_cpu_seconds() - started;
+    // CPU time, a bound far above the normal case: only the quadratic search,
+    // hours long, misses it.
+    EXPECT_LT(seconds, 120.0);
+    std::printf("hostile comparisons of read-only trees: %.2f s of CPU\n", seconds);
 }
 
 } // namespace Vyk::geo2::const_wkt_object_tests

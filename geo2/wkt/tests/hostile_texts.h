@@ -2,6 +2,7 @@
 // Hostile texts of about 1 MB for the tree comparisons: siblings that are all
 // equal, or that match only at the last candidate, wide and deep.
 #include <string>
+#include <time.h>
 
 namespace Vyk::geo2::hostile_texts {
 
@@ -33,6 +34,15 @@ inline texts make()
     t.deep_last_differs = t.deep;
     t.deep_last_differs.replace(t.deep_last_differs.rfind("L[1]"), 4, "L[3]");
     return t;
+}
+
+// CPU seconds of the calling thread: a bound on it holds however busy the
+// machine is, where wall time grows with every other process.
+inline double thread_cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 } // namespace Vyk::geo2::hostile_texts

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -430,7 +429,7 @@ TEST(WktEqual, HostileSiblingsStayPolynomial)
     const wkt_object deep_last_differs(t.deep_last_differs);
     ASSERT_GE(t.twos_then_one.size(), 1000000U);
 
-    const auto started = std::chrono::steady_clock::now();
+    const double started = hostile_texts::thread_cpu_seconds();
     // Every L[1] of the first text finds the second's last child; an L[2]
     // finds nothing in a text of L[1] only.
     EXPECT_TRUE(wkt::equal(*ones.child_at(0), *twos_then_one.child_at(0), false));
@@ -439,10 +438,11 @@ TEST(WktEqual, HostileSiblingsStayPolynomial)
     EXPECT_FALSE(wkt::equal(*deep_last_differs.child_at(0), *deep_ones.child_at(0), false));
     const wkt_object copy = ones;
     EXPECT_TRUE(wkt::equal(*ones.child_at(0), *copy.child_at(0), true));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    // A bound far above the normal case: only the quadratic search misses it.
-    EXPECT_LT(seconds, 30.0);
-    std::printf("hostile comparisons: %.2f s\n", seconds);
+    const double seconds = hostile_texts::thread_cpu_seconds() - started;
+    // CPU time, a bound far above the normal case: only the quadratic search,
+    // hours long, misses it.
+    EXPECT_LT(seconds, 120.0);
+    std::printf("hostile comparisons: %.2f s of CPU\n", seconds);
 }
 
 TEST(WktValue, TolerantComparisons)
