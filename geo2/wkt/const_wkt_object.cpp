@@ -1,4 +1,5 @@
 #include "geo2/wkt/const_wkt_object.h"
+#include "geo2/wkt/subtree_comparison.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +7,6 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -359,150 +358,44 @@ bool const_equal_values(const const_wkt_object_node& first, const const_wkt_obje
     return true;
 }
 
-long const_trivial_transforms(const const_wkt_object_node& node)
+// What the shared comparison reads of a read-only node: tokens with their
+// types, keywords matched exactly.
+struct const_nodes
 {
-    long count = 0;
-    for (const auto& c : node.child_nodes())
-        count += wkt::is_trivial_transform(c) ? 1 : 0;
-    return count;
-}
+    using node = const_wkt_object_node;
 
-bool const_matched_by_keyword(const const_wkt_object_node& node)
-{
-    return node.keyword() == "AUTHORITY" || node.keyword() == "UNIT" || node.keyword() == "PROJECTION_NAME";
-}
-
-// Identical subtrees (same tokens, types included) share one class number,
-// so that a comparison made once for a pair of classes answers for every
-// pair of copies, as wkt::equal does for mutable trees.
-class const_subtree_classes
-{
-public:
-    std::uint32_t of(const const_wkt_object_node& node)
+    static std::size_t head_hash(const const_wkt_object_node& n)
     {
-        if (const auto known = classes_.find(&node); known != classes_.end())
-            return known->second;
-        std::vector<std::uint32_t> children;
-        std::size_t hash = std::hash<std::string_view>{}(node.keyword());
-        const auto mix = [&hash](std::size_t part) { hash ^= part + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2); };
-        mix(static_cast<std::size_t>(node.keyword_token().type));
-        for (const wkt::token* v = node.value_tokens_begin(); v != node.value_tokens_end(); ++v) {
-            mix(static_cast<std::size_t>(v->type));
-            mix(std::hash<std::string_view>{}(v->view()));
+        std::size_t hash = std::hash<std::string_view>{}(n.keyword());
+        wkt::detail::mix_hash(hash, static_cast<std::size_t>(n.keyword_token().type));
+        for (const wkt::token* v = n.value_tokens_begin(); v != n.value_tokens_end(); ++v) {
+            wkt::detail::mix_hash(hash, static_cast<std::size_t>(v->type));
+            wkt::detail::mix_hash(hash, std::hash<std::string_view>{}(v->view()));
         }
-        for (const const_wkt_object_node& child : node.child_nodes()) {
-            children.push_back(of(child));
-            mix(children.back());
-        }
-        std::vector<representative>& bucket = buckets_[hash];
-        for (const representative& r : bucket) {
-            if (r.children == children && same_tokens(*r.node, node)) {
-                classes_.emplace(&node, r.id);
-                return r.id;
-            }
-        }
-        const auto id = static_cast<std::uint32_t>(count_++);
-        bucket.push_back({&node, std::move(children), id});
-        classes_.emplace(&node, id);
-        return id;
+        return hash;
     }
 
-private:
-    static bool same_tokens(const const_wkt_object_node& a, const const_wkt_object_node& b)
+    // Same tokens, types included.
+    static bool same_head(const const_wkt_object_node& a, const const_wkt_object_node& b)
     {
         if (a.keyword() != b.keyword() || a.keyword_token().type != b.keyword_token().type ||
             a.value_count() != b.value_count())
             return false;
-        return std::equal(a.value_tokens_begin(), a.value_tokens_end(), b.value_tokens_begin(),
-                          [](const wkt::token& x, const wkt::token& y) { return x.type == y.type && x.view() == y.view(); });
+        return std::equal(
+            a.value_tokens_begin(), a.value_tokens_end(), b.value_tokens_begin(),
+            [](const wkt::token& x, const wkt::token& y) { return x.type == y.type && x.view() == y.view(); });
     }
 
-    struct representative
+    static bool equal_heads(const const_wkt_object_node& first, const const_wkt_object_node& second, bool compare_names)
     {
-        const const_wkt_object_node* node;
-        std::vector<std::uint32_t> children;
-        std::uint32_t id;
-    };
-    std::unordered_map<const const_wkt_object_node*, std::uint32_t> classes_;
-    std::unordered_map<std::size_t, std::vector<representative>> buckets_;
-    std::size_t count_ = 0;
-};
-
-class const_comparison
-{
-public:
-    explicit const_comparison(bool compare_names) : compare_names_(compare_names) {}
-
-    bool equal(const const_wkt_object_node& first, const const_wkt_object_node& second)
-    {
-        if (&first == &second)
-            return true;
-        const std::uint32_t a = classes_.of(first);
-        const std::uint32_t b = classes_.of(second);
-        if (a == b)
-            return true;
-        const std::uint64_t pair = (std::uint64_t{a} << 32) | b;
-        if (const auto known = answers_.find(pair); known != answers_.end())
-            return known->second;
-        const bool answer = compare(first, second);
-        answers_.emplace(pair, answer);
-        return answer;
+        return first.keyword() == second.keyword() && first.keyword_token().type == second.keyword_token().type &&
+               first.value_count() == second.value_count() && const_equal_values(first, second, compare_names);
     }
 
-private:
-    bool compare(const const_wkt_object_node& first, const const_wkt_object_node& second)
+    static bool matched_by_keyword(const const_wkt_object_node& n)
     {
-        if (first.keyword() != second.keyword() || first.keyword_token().type != second.keyword_token().type ||
-            first.value_count() != second.value_count())
-            return false;
-        if (!const_equal_values(first, second, compare_names_))
-            return false;
-
-        long first_count = first.child_count();
-        long second_count = second.child_count();
-        for (const char* k : {"AUTHORITY", "UNIT", "PROJECTION_NAME"}) {
-            const auto* a = first.child(k);
-            const auto* b = second.child(k);
-            first_count -= a != nullptr ? 1 : 0;
-            second_count -= b != nullptr ? 1 : 0;
-            const bool counts = compare_names_ || std::string_view(k) != "PROJECTION_NAME";
-            if (a != nullptr && b != nullptr && counts && !equal(*a, *b))
-                return false;
-        }
-        first_count -= const_trivial_transforms(first);
-        second_count -= const_trivial_transforms(second);
-        if (first_count != second_count)
-            return false;
-
-        auto from = first.child_nodes().begin();
-        if (first.is_list() && first_count != 0) {
-            if (second.child_nodes().empty() || !equal(*from, *second.child_nodes().begin()))
-                return false;
-            ++from;
-        }
-        // The second node's children, one of each class.
-        std::unordered_set<std::uint32_t> second_classes;
-        std::vector<const const_wkt_object_node*> distinct_seconds;
-        for (const const_wkt_object_node& d : second.child_nodes())
-            if (second_classes.insert(classes_.of(d)).second)
-                distinct_seconds.push_back(&d);
-        // Each class of the first node's children is looked at once.
-        std::unordered_set<std::uint32_t> seen;
-        for (auto c = from; c != first.child_nodes().end(); ++c) {
-            const std::uint32_t id = classes_.of(*c);
-            if (!seen.insert(id).second || second_classes.count(id) != 0 || const_matched_by_keyword(*c))
-                continue;
-            const bool found = std::any_of(distinct_seconds.begin(), distinct_seconds.end(),
-                                           [&](const const_wkt_object_node* d) { return equal(*c, *d); });
-            if (!found && !wkt::is_trivial_transform(*c))
-                return false;
-        }
-        return true;
+        return n.keyword() == "AUTHORITY" || n.keyword() == "UNIT" || n.keyword() == "PROJECTION_NAME";
     }
-
-    bool compare_names_;
-    const_subtree_classes classes_;
-    std::unordered_map<std::uint64_t, bool> answers_;
 };
 
 } // namespace
@@ -510,7 +403,7 @@ private:
 bool const_wkt_object::equal(const const_wkt_object_node& first, const const_wkt_object_node& second,
                              bool compare_names)
 {
-    return const_comparison(compare_names).equal(first, second);
+    return wkt::detail::subtree_comparison<const_nodes>(compare_names).equal(first, second);
 }
 
 namespace wkt {

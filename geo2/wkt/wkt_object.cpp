@@ -1,6 +1,7 @@
 #include "geo2/wkt/wkt_object.h"
 
 #include "core/string_utils.h"
+#include "geo2/wkt/subtree_comparison.h"
 #include "geo2/wkt/wkt_number.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace Vyk::geo2 {
@@ -645,148 +644,51 @@ unsigned count_trivial_transforms(const std::vector<wkt_object>& children)
 
 namespace {
 
-// Identical subtrees share one class number, so that a comparison made once
-// for a pair of classes answers for every pair of copies: hostile texts with
-// many equal siblings stay polynomial.
-class subtree_classes
+// What the shared comparison reads of a mutable node.
+struct tree_nodes
 {
-public:
-    std::uint32_t of(const wkt_object& node)
+    using node = wkt_object;
+
+    static std::size_t head_hash(const wkt_object& n)
     {
-        if (const auto known = classes_.find(&node); known != classes_.end())
-            return known->second;
-        std::vector<std::uint32_t> children;
-        children.reserve(node.child_nodes().size());
-        std::size_t hash = std::hash<std::string>{}(node.keyword);
-        const auto mix = [&hash](std::size_t part) { hash ^= part + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2); };
-        for (const wkt_value& v : node.values) {
-            mix(static_cast<std::size_t>(v.kind));
-            mix(std::hash<std::string>{}(v.text));
+        std::size_t hash = std::hash<std::string>{}(n.keyword);
+        for (const wkt_value& v : n.values) {
+            detail::mix_hash(hash, static_cast<std::size_t>(v.kind));
+            detail::mix_hash(hash, std::hash<std::string>{}(v.text));
         }
-        for (const wkt_object& child : node.child_nodes()) {
-            children.push_back(of(child));
-            mix(children.back());
-        }
-        // Equal hashes are checked against the class's first node.
-        std::vector<representative>& bucket = buckets_[hash];
-        for (const representative& r : bucket) {
-            if (r.node->keyword == node.keyword && r.node->values == node.values && r.children == children) {
-                classes_.emplace(&node, r.id);
-                return r.id;
-            }
-        }
-        const auto id = static_cast<std::uint32_t>(count_++);
-        bucket.push_back({&node, std::move(children), id});
-        classes_.emplace(&node, id);
-        return id;
+        return hash;
     }
 
-private:
-    struct representative
+    static bool same_head(const wkt_object& a, const wkt_object& b)
     {
-        const wkt_object* node;
-        std::vector<std::uint32_t> children;
-        std::uint32_t id;
-    };
-    std::unordered_map<const wkt_object*, std::uint32_t> classes_;
-    std::unordered_map<std::size_t, std::vector<representative>> buckets_;
-    std::size_t count_ = 0;
-};
-
-bool same_number(const std::string& a, const std::string& b)
-{
-    return a == b || std::fabs(object_to_double(a) - object_to_double(b)) < 1e-7;
-}
-
-bool is_matched_by_keyword(const wkt_object& node)
-{
-    return node.has_keyword("AUTHORITY") || node.has_keyword("UNIT") || node.has_keyword("PROJECTION_NAME");
-}
-
-class tolerant_comparison
-{
-public:
-    explicit tolerant_comparison(bool compare_names) : compare_names_(compare_names) {}
-
-    bool equal(const wkt_object& first, const wkt_object& second)
-    {
-        if (&first == &second)
-            return true;
-        const std::uint32_t a = classes_.of(first);
-        const std::uint32_t b = classes_.of(second);
-        if (a == b)
-            return true; // equal texts, numbers included
-        const std::uint64_t pair = (std::uint64_t{a} << 32) | b;
-        if (const auto known = answers_.find(pair); known != answers_.end())
-            return known->second;
-        const bool answer = compare(first, second);
-        answers_.emplace(pair, answer);
-        return answer;
+        return a.keyword == b.keyword && a.values == b.values;
     }
 
-private:
-    bool compare(const wkt_object& first, const wkt_object& second)
+    static bool equal_heads(const wkt_object& first, const wkt_object& second, bool compare_names)
     {
-        if (first.keyword != second.keyword || first.values.size() != second.values.size())
-            return false;
-        if (!equal_values(first, second))
-            return false;
+        return first.keyword == second.keyword && first.values.size() == second.values.size() &&
+               equal_values(first, second, compare_names);
+    }
 
-        long first_count = first.child_count();
-        long second_count = second.child_count();
-        for (const char* k : {"AUTHORITY", "UNIT", "PROJECTION_NAME"}) {
-            const wkt_object* a = first.child(k);
-            const wkt_object* b = second.child(k);
-            first_count -= a != nullptr ? 1 : 0;
-            second_count -= b != nullptr ? 1 : 0;
-            const bool counts = compare_names_ || std::string_view(k) != "PROJECTION_NAME";
-            if (a != nullptr && b != nullptr && counts && !equal(*a, *b))
-                return false;
-        }
-        first_count -= count_trivial_transforms(first.child_nodes());
-        second_count -= count_trivial_transforms(second.child_nodes());
-        if (first_count != second_count)
-            return false;
+    static bool matched_by_keyword(const wkt_object& n)
+    {
+        return n.has_keyword("AUTHORITY") || n.has_keyword("UNIT") || n.has_keyword("PROJECTION_NAME");
+    }
 
-        const auto& firsts = first.child_nodes();
-        const auto& seconds = second.child_nodes();
-        std::size_t from = 0;
-        if (first.is_list() && first_count != 0) {
-            if (!equal(firsts[0], seconds[0]))
-                return false;
-            from = 1;
-        }
-        // The second node's children, one of each class.
-        std::unordered_set<std::uint32_t> second_classes;
-        std::vector<const wkt_object*> distinct_seconds;
-        for (const wkt_object& d : seconds) {
-            if (second_classes.insert(classes_.of(d)).second)
-                distinct_seconds.push_back(&d);
-        }
-        // Each class of the first node's children is looked at once.
-        std::unordered_set<std::uint32_t> seen;
-        for (std::size_t i = from; i < firsts.size(); ++i) {
-            const wkt_object& c = firsts[i];
-            const std::uint32_t id = classes_.of(c);
-            if (!seen.insert(id).second || second_classes.count(id) != 0 || is_matched_by_keyword(c))
-                continue;
-            const bool found = std::any_of(distinct_seconds.begin(), distinct_seconds.end(),
-                                           [&](const wkt_object* d) { return equal(c, *d); });
-            if (!found && !is_trivial_transform(c))
-                return false;
-        }
-        return true;
+    static bool same_number(const std::string& a, const std::string& b)
+    {
+        return a == b || std::fabs(object_to_double(a) - object_to_double(b)) < 1e-7;
     }
 
     // The name (a quoted value 0) is skipped where the node is named; a
     // number is always compared, as a number.
-    bool equal_values(const wkt_object& first, const wkt_object& second) const
+    static bool equal_values(const wkt_object& first, const wkt_object& second, bool compare_names)
     {
         std::size_t start = 0;
         if (first.has_keyword("AXIS"))
             start = 1;
-        else if (!compare_names_ && (is_crs(first) || first.has_keyword("DATUM") || first.has_keyword("SPHEROID") ||
-                                     first.has_keyword("TRANSFORM") || first.has_keyword("PROJECTION_NAME")))
+        else if (!compare_names && (is_crs(first) || first.has_keyword("DATUM") || first.has_keyword("SPHEROID") ||
+                                    first.has_keyword("TRANSFORM") || first.has_keyword("PROJECTION_NAME")))
             start = 1;
         for (std::size_t i = 0; i < first.values.size(); ++i) {
             const wkt_value& a = first.values[i];
@@ -801,18 +703,13 @@ private:
         }
         return true;
     }
-
-    bool compare_names_;
-    subtree_classes classes_;
-    std::unordered_map<std::uint64_t, bool> answers_;
 };
 
 } // namespace
 
 bool equal(const wkt_object& first, const wkt_object& second, bool compare_names)
 {
-    tolerant_comparison comparison(compare_names);
-    return comparison.equal(first, second);
+    return detail::subtree_comparison<tree_nodes>(compare_names).equal(first, second);
 }
 
 std::string strip_layout_blanks(const std::string& text)
