@@ -66,7 +66,26 @@ constexpr const char* datum_row_sql = R"(
           WHERE A.datum_code = ?;
     )";
 
+// The widest area among a CRS's usages (east raised by 360 across the
+// antimeridian); the lowest extent code between equal ones.
+constexpr const char* widest_usage_sql =
+    "SELECT u.extent_code FROM epsg_usage u JOIN epsg_extent e ON e.extent_code=u.extent_code "
+    "WHERE u.object_table_name='epsg_coordinatereferencesystem' AND u.object_code=?1 "
+    "ORDER BY (e.bbox_east_bound_lon-e.bbox_west_bound_lon+CASE WHEN e.bbox_west_bound_lon>e.bbox_east_bound_lon "
+    "THEN 360 ELSE 0 END)*(e.bbox_north_bound_lat-e.bbox_south_bound_lat) DESC,u.extent_code LIMIT 1;";
+
 } // namespace
+
+code_t epsg_manager::crs_area_code(code_t crs_code, code_t stored)
+{
+    if (stored != 0)
+        return stored;
+    statement rows(*this, widest_usage_sql);
+    if (!rows.ok())
+        return 0;
+    rows.bind(1, crs_code);
+    return rows.step() ? rows.code(0) : 0;
+}
 
 std::optional<statement> epsg_manager::crs_row(code_t crs_code)
 {

@@ -42,6 +42,13 @@ bool is_coordinate_frame(code_t method)
     return method == 9607 || method == 1032 || method == 1038;
 }
 
+// The area that steers the choice of a CRS's TOWGS84: the CRS's own, so that
+// the shift is one made for where the CRS is used; none without TOWGS84.
+code_t shift_area(epsg_manager& manager, bool with_towgs84, code_t crs_code, statement& row)
+{
+    return with_towgs84 ? manager.crs_area_code(crs_code, row.code(2)) : 0;
+}
+
 } // namespace
 
 std::string epsg_manager::quoted(const std::string& text)
@@ -67,7 +74,8 @@ std::string epsg_manager::crs_wkt(code_t code, bool with_towgs84, std::int32_t i
     if (kind == "projected")
         return projected_crs_wkt(code, with_towgs84, identifier_names, *row, messages);
     if (kind == "geographic 2D")
-        return geographic_2d_crs_wkt(code, 0, with_towgs84, identifier_names, *row, messages);
+        return geographic_2d_crs_wkt(code, shift_area(*this, with_towgs84, code, *row), with_towgs84,
+                                     identifier_names, *row, messages);
     if (kind == "geographic 3D")
         return geographic_3d_crs_as_compound_wkt(code, with_towgs84, identifier_names, *row, messages);
     if (kind == "geocentric")
@@ -171,8 +179,8 @@ std::string epsg_manager::geographic_3d_crs_wkt(code_t code, code_t area_code, b
 std::string epsg_manager::geocentric_crs_wkt(code_t code, bool with_towgs84, std::int32_t identifier_names,
                                              statement& row, std::string& messages)
 {
-    return geographic_crs_text(*this, code, 0, with_towgs84, identifier_names, row, messages,
-                               axes_in_text::geocentric);
+    return geographic_crs_text(*this, code, shift_area(*this, with_towgs84, code, row), with_towgs84,
+                               identifier_names, row, messages, axes_in_text::geocentric);
 }
 
 std::string epsg_manager::geographic_3d_crs_as_compound_wkt(code_t code, bool with_towgs84,
@@ -181,8 +189,8 @@ std::string epsg_manager::geographic_3d_crs_as_compound_wkt(code_t code, bool wi
 {
     std::string text = open_node("COMPD_CS", column_identifier(row.handle(), 1, identifier_names, name_case(),
                                                                geographic_prefix()));
-    text += geographic_crs_text(*this, code, 0, with_towgs84, identifier_names, row, messages,
-                                axes_in_text::horizontal);
+    text += geographic_crs_text(*this, code, shift_area(*this, with_towgs84, code, row), with_towgs84,
+                                identifier_names, row, messages, axes_in_text::horizontal);
     return text + "," + ellipsoidal_height_node + unit_wkt(9001, messages) + "]]";
 }
 
@@ -254,7 +262,7 @@ std::string epsg_manager::projected_crs_wkt(code_t code, bool with_towgs84, std:
                                             statement& row, std::string& messages)
 {
     const code_t base_code = row.code(6);
-    const code_t area_code = row.code(2);
+    const code_t area_code = shift_area(*this, with_towgs84, code, row);
     std::string text =
         open_node("PROJCS", column_identifier(row.handle(), 1, identifier_names, name_case_, projected_prefix_));
     std::optional<statement> base_row = crs_row(base_code);
@@ -333,7 +341,7 @@ std::string epsg_manager::compound_crs_wkt(code_t code, bool with_towgs84, std::
 {
     const code_t horizontal = row.code(8);
     const code_t vertical = row.code(9);
-    const code_t area_code = row.code(2);
+    const code_t area_code = shift_area(*this, with_towgs84, code, row);
     std::string text =
         open_node("COMPD_CS", column_identifier(row.handle(), 1, identifier_names, name_case_, compound_prefix_));
     {

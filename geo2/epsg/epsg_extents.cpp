@@ -160,21 +160,16 @@ double epsg_manager::extent_overlap(code_t first, code_t second)
     const auto b = extent_cache_.find(second);
     if (a == extent_cache_.end() || b == extent_cache_.end())
         return 0.0;
-    extent_box b1 = box_of(a->second);
-    extent_box b2 = box_of(b->second);
-    if (!extent_box::intersects(b1, b2)) {
-        if (b1.x_max > 180.0)
-            b1.offset(360.0, 0.0);
-        if (b2.x_max > 180.0)
-            b2.offset(360.0, 0.0);
-        if (!extent_box::intersects(b1, b2))
-            return 0.0;
-    }
-    const extent_box common{std::max(b1.x_min, b2.x_min), std::max(b1.y_min, b2.y_min), std::min(b1.x_max, b2.x_max),
-                            std::min(b1.y_max, b2.y_max)};
+    const extent_box b1 = box_of(a->second);
+    const extent_box b2 = box_of(b->second);
     if (b1.area() == 0.0 || b2.area() == 0.0)
         return 0.0;
-    return common.area() / b1.area();
+    // Across the antimeridian both sides count: the world box covers all of
+    // an area stored as 170..190, not the half of it below 180.
+    const double height = std::min(b1.y_max, b2.y_max) - std::max(b1.y_min, b2.y_min);
+    if (height <= 0.0)
+        return 0.0;
+    return extent_box::longitude_overlap(b1, b2) * height / b1.area();
 }
 
 void epsg_manager::set_user_extent(double west, double east, double south, double north)

@@ -371,6 +371,10 @@ public:
     // (name, ellipsoid, prime meridian, scope; an ensemble's from its first
     // member), positioned on their row; none without one.
     std::optional<statement> crs_row(code_t crs_code);
+    // The area of use a CRS's datum shift is chosen for: the row's area code
+    // (stored) when it is not 0, else the widest area among the CRS's usages
+    // (v10 data hold the areas there only); 0 when it has none.
+    code_t crs_area_code(code_t crs_code, code_t stored);
     std::optional<statement> datum_row(code_t datum_code);
 
     // WKT of CRS codes, in the library's WKT 1 dialect. Every builder appends

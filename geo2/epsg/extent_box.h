@@ -3,6 +3,8 @@
 // out of an area of use to measure how much of one extent another covers.
 // Nothing here fails.
 
+#include <algorithm>
+
 namespace Vyk::geo2::epsg_db {
 
 struct extent_box
@@ -24,6 +26,20 @@ struct extent_box
 
     // Width times height; 0 for a box without extent in either direction.
     double area() const { return (x_max - x_min) * (y_max - y_min); }
+
+    // The length of a's west-east range that b covers, in degrees, b taken
+    // also 360 degrees east and west of where it lies: a box across the
+    // antimeridian (east above 180) meets one inside -180..180 on either
+    // side. A b of 360 degrees or more covers all of a.
+    static double longitude_overlap(const extent_box& a, const extent_box& b)
+    {
+        if (b.x_max - b.x_min >= 360.0)
+            return a.x_max - a.x_min;
+        double covered = 0.0;
+        for (const double shift : {-360.0, 0.0, 360.0})
+            covered += std::max(0.0, std::min(a.x_max, b.x_max + shift) - std::max(a.x_min, b.x_min + shift));
+        return covered;
+    }
 
     // Whether the boxes share an area; boxes that only touch do not.
     static bool intersects(const extent_box& a, const extent_box& b)
