@@ -172,6 +172,17 @@ double epsg_manager::extent_overlap(code_t first, code_t second)
     return extent_box::longitude_overlap(b1, b2) * height / b1.area();
 }
 
+bool epsg_manager::extent_holds_centre(code_t extent, code_t area)
+{
+    load_extents();
+    const auto holder = extent_cache_.find(extent);
+    const auto middle = extent_cache_.find(area);
+    if (holder == extent_cache_.end() || middle == extent_cache_.end())
+        return false;
+    const extent_box box = box_of(middle->second);
+    return box_of(holder->second).holds(box.centre_x(), box.centre_y());
+}
+
 void epsg_manager::set_user_extent(double west, double east, double south, double north)
 {
     if (west > east)

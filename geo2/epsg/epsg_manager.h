@@ -280,6 +280,10 @@ public:
     // The share of the first extent's box that the second covers, 0 to 1; 1
     // when either code is 0, 0 when either is not cached.
     double extent_overlap(code_t first, code_t second);
+    // Whether the box of the first extent holds the centre of the second's
+    // box (across the antimeridian, the centre of 170..-170 is 180); false
+    // when either extent is unknown.
+    bool extent_holds_centre(code_t extent, code_t area);
     // Stores "USER-DEFINED" under user_extent_code; east is raised by 360 when
     // below west. Needs no connection.
     void set_user_extent(double west, double east, double south, double north);
@@ -332,8 +336,11 @@ public:
     // qualifies.
     code_t query_operation(code_t source, code_t target, code_t extent, int type, double threshold);
     // query_operation with the thresholds 1, 0.75, 0.25 and -1 in turn; the
-    // first live answer, else the first deprecated one. The candidates are
-    // read once for all four.
+    // first live answer, else the first deprecated one. Where a live
+    // candidate of the type holds the centre of the extent of interest, only
+    // the candidates that hold it take part: a shift made for another part of
+    // a wide area (a coast, an oil field) is no shift for its middle. The
+    // candidates are read once for all four.
     code_t find_operation(code_t source, code_t target, code_t extent, int type);
 
     // Code and name queries; 0 or empty when the dataset has no answer.
@@ -544,6 +551,9 @@ private:
         bool deprecated = false;
     };
     std::vector<operation_candidate> operation_candidates(code_t source, code_t target);
+    // Where a live candidate of the type holds the centre of the extent, drops
+    // the candidates that do not; nothing for extent 0.
+    void keep_centre_holders(std::vector<operation_candidate>& candidates, code_t extent, int type);
     // deprecated tells whether the answer is a deprecated operation (the
     // only kind that passed).
     code_t best_operation(const std::vector<operation_candidate>& candidates, code_t extent, int type,

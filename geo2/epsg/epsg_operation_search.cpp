@@ -4,6 +4,7 @@
 #include "geo2/epsg/epsg_manager.h"
 #include "geo2/epsg/epsg_statement.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -103,6 +104,18 @@ code_t epsg_manager::best_operation(const std::vector<operation_candidate>& cand
     return best;
 }
 
+void epsg_manager::keep_centre_holders(std::vector<operation_candidate>& candidates, code_t extent, int type)
+{
+    if (extent == 0)
+        return;
+    const auto misses = [&](const operation_candidate& row) { return !extent_holds_centre(row.extent, extent); };
+    const bool held = std::any_of(candidates.begin(), candidates.end(), [&](const operation_candidate& row) {
+        return !row.deprecated && search_type_accepts(type, row.method) && !misses(row);
+    });
+    if (held)
+        std::erase_if(candidates, misses);
+}
+
 code_t epsg_manager::query_operation(code_t source, code_t target, code_t extent, int type, double threshold)
 {
     bool deprecated = false;
@@ -111,7 +124,8 @@ code_t epsg_manager::query_operation(code_t source, code_t target, code_t extent
 
 code_t epsg_manager::find_operation(code_t source, code_t target, code_t extent, int type)
 {
-    const std::vector<operation_candidate> candidates = operation_candidates(source, target);
+    std::vector<operation_candidate> candidates = operation_candidates(source, target);
+    keep_centre_holders(candidates, extent, type);
     // A deprecated answer stands only when no pass finds a live one.
     code_t first_deprecated = 0;
     for (const double threshold : {1.0, 0.75, 0.25, -1.0}) {

@@ -27,6 +27,24 @@ struct extent_box
     // Width times height; 0 for a box without extent in either direction.
     double area() const { return (x_max - x_min) * (y_max - y_min); }
 
+    // Whether the box holds the point, also taken 360 degrees east or west:
+    // a box across the antimeridian (east above 180) holds -175. Bounds
+    // included.
+    bool holds(double x, double y) const
+    {
+        if (y < y_min || y > y_max)
+            return false;
+        for (const double shift : {-360.0, 0.0, 360.0})
+            if (x + shift >= x_min && x + shift <= x_max)
+                return true;
+        return false;
+    }
+
+    // The middle of the box; across the antimeridian its x is above 180
+    // (the middle of 170..190 is 180, not 0).
+    double centre_x() const { return (x_min + x_max) / 2.0; }
+    double centre_y() const { return (y_min + y_max) / 2.0; }
+
     // The length of a's west-east range that b covers, in degrees, b taken
     // also 360 degrees east and west of where it lies: a box across the
     // antimeridian (east above 180) meets one inside -180..180 on either

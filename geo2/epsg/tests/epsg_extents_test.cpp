@@ -35,11 +35,28 @@ TEST(EpsgExtents, OverlapMeasures)
     EXPECT_EQ(m.extent_overlap(edge_west, edge_east), 0.0);
     EXPECT_EQ(m.extent_overlap(across_antimeridian, west_of_antimeridian), 0.5);
     EXPECT_EQ(m.extent_overlap(west_of_antimeridian, across_antimeridian), 1.0);
+    // The world covers both sides of the antimeridian; 170..190 is 20 of its 360 degrees.
+    EXPECT_EQ(m.extent_overlap(across_antimeridian, 1262), 1.0);
+    EXPECT_DOUBLE_EQ(m.extent_overlap(1262, across_antimeridian), 20.0 * 20.0 / (360.0 * 180.0));
     EXPECT_EQ(m.extent_overlap(1412, 424242), 0.0);
     // Texas lies inside the CONUS box; the converse is a share.
     EXPECT_EQ(m.extent_overlap(1412, 2374), 1.0);
     EXPECT_GT(m.extent_overlap(2374, 1412), 0.0);
     EXPECT_LT(m.extent_overlap(2374, 1412), 1.0);
+}
+
+TEST(EpsgExtents, HoldsTheCentre)
+{
+    epsg_manager m(epsg_test::fixture_dataset());
+    // The centre of 170..-170 is 180, not 0 (the corner of edge_west).
+    EXPECT_TRUE(m.extent_holds_centre(1262, across_antimeridian));
+    EXPECT_FALSE(m.extent_holds_centre(edge_west, across_antimeridian));
+    // -175, the centre of -180..-170, lies in 170..-170.
+    EXPECT_TRUE(m.extent_holds_centre(across_antimeridian, west_of_antimeridian));
+    EXPECT_TRUE(m.extent_holds_centre(edge_west, edge_west));
+    EXPECT_FALSE(m.extent_holds_centre(edge_east, edge_west));
+    EXPECT_FALSE(m.extent_holds_centre(424242, 1262));
+    EXPECT_FALSE(m.extent_holds_centre(1262, 0));
 }
 
 TEST(EpsgExtents, AreaOfAnExtentCode)

@@ -104,7 +104,9 @@ TEST(EpsgMethodSets, SizesAndMembers)
 // no CRS row needs, each with a usage.
 const char* const search_rows = R"(
 INSERT INTO epsg_extent (extent_code, extent_name, bbox_south_bound_lat, bbox_north_bound_lat, bbox_west_bound_lon, bbox_east_bound_lon) VALUES
-    (990311, 'Fixture box over 60 % of the box west of the shared edge', 0.0, 10.0, 0.0, 6.0);
+    (990311, 'Fixture box over 60 % of the box west of the shared edge', 0.0, 10.0, 0.0, 6.0),
+    (990312, 'Fixture box over 30 % of the box west of the shared edge, east of its centre', 0.0, 10.0, 7.0, 10.0),
+    (990313, 'Fixture box over 20 % of the box west of the shared edge, round its centre', 0.0, 10.0, 4.0, 6.0);
 INSERT INTO epsg_coordoperation (coord_op_code, coord_op_name, coord_op_type, source_crs_code, target_crs_code, coord_op_accuracy, coord_op_method_code, deprecated) VALUES
     (990401, 'Fixture accuracy 5', 'transformation', 990301, 990302, 5.0, 9603, 0),
     (990402, 'Fixture accuracy 2', 'transformation', 990301, 990302, 2.0, 9606, 0),
@@ -122,7 +124,11 @@ INSERT INTO epsg_coordoperation (coord_op_code, coord_op_name, coord_op_type, so
     (990446, 'Fixture deprecated, the only one', 'transformation', 990319, 990320, 1.0, 9603, 1),
     (990451, 'Fixture from NTF', 'transformation', 4275, 990312, 1.0, 9603, 0),
     (990461, 'Fixture covering 60 %', 'transformation', 990313, 990314, 1.0, 9603, 0),
-    (990471, 'Fixture conversion', 'conversion', 990315, 990316, 1.0, 9603, 0);
+    (990471, 'Fixture conversion', 'conversion', 990315, 990316, 1.0, 9603, 0),
+    (990481, 'Fixture accuracy 1, beside the centre', 'transformation', 990321, 990322, 1.0, 9603, 0),
+    (990482, 'Fixture accuracy 5, round the centre', 'transformation', 990321, 990322, 5.0, 9603, 0),
+    (990483, 'Fixture deprecated, round the centre', 'transformation', 990323, 990324, 1.0, 9603, 1),
+    (990484, 'Fixture live, beside the centre', 'transformation', 990323, 990324, 1.0, 9603, 0);
 INSERT INTO epsg_usage (usage_code, object_table_name, object_code, extent_code, scope_code) VALUES
     (990501, 'epsg_coordoperation', 990401, 1262, 1027),
     (990502, 'epsg_coordoperation', 990402, 1262, 1027),
@@ -140,7 +146,11 @@ INSERT INTO epsg_usage (usage_code, object_table_name, object_code, extent_code,
     (990546, 'epsg_coordoperation', 990446, 1262, 1027),
     (990551, 'epsg_coordoperation', 990451, 1262, 1027),
     (990561, 'epsg_coordoperation', 990461, 990311, 1027),
-    (990571, 'epsg_coordoperation', 990471, 1262, 1027);
+    (990571, 'epsg_coordoperation', 990471, 1262, 1027),
+    (990581, 'epsg_coordoperation', 990481, 990312, 1027),
+    (990582, 'epsg_coordoperation', 990482, 990313, 1027),
+    (990583, 'epsg_coordoperation', 990483, 990313, 1027),
+    (990584, 'epsg_coordoperation', 990484, 990312, 1027);
 )";
 
 const std::string& search_dataset()
@@ -224,6 +234,20 @@ TEST_F(EpsgOperationSearch, CoverageThresholds)
     // An extent the cache does not hold: coverage 0, found in the last pass only.
     EXPECT_EQ(manager->query_operation(990313, 990314, 424242, 0, 0.25), 0);
     EXPECT_EQ(manager->find_operation(990313, 990314, 424242, 0), 990461);
+}
+
+// A shift made for one side of the area of interest is no shift for its
+// middle: where a live operation holds the centre, the ladder runs on those
+// that hold it.
+TEST_F(EpsgOperationSearch, AnOperationHoldingTheCentreComesFirst)
+{
+    // 990481 covers 30 % of 990103 east of its centre (5, 5), 990482 20 % round it.
+    EXPECT_EQ(manager->query_operation(990321, 990322, 990103, 0, 0.25), 990481);
+    EXPECT_EQ(manager->find_operation(990321, 990322, 990103, 0), 990482);
+    // Without an area of interest the best accuracy wins.
+    EXPECT_EQ(manager->find_operation(990321, 990322, 0, 0), 990481);
+    // A deprecated operation round the centre changes nothing.
+    EXPECT_EQ(manager->find_operation(990323, 990324, 990103, 0), 990484);
 }
 
 TEST_F(EpsgOperationSearch, BothCodesZeroRunNothing)
