@@ -42,6 +42,30 @@ bool is_coordinate_frame(code_t method)
     return method == 9607 || method == 1032 || method == 1038;
 }
 
+constexpr const char* rotations_sql =
+    "SELECT c.target_crs_code,u.extent_code FROM epsg_coordoperation c JOIN epsg_usage u ON "
+    "u.object_code=c.coord_op_code AND u.object_table_name='epsg_coordoperation' WHERE c.coord_op_method_code=9601 "
+    "AND c.source_crs_code=?1 AND c.deprecated=0 ORDER BY c.coord_op_code;";
+
+// The Greenwich twin whose shift a CRS on another prime meridian takes; the
+// CRS itself when it has none. Of several twins (MGI (Ferro): MGI in
+// Austria, MGI 1901 in former Yugoslavia) the one whose rotation holds the
+// centre of the CRS's area.
+code_t greenwich_twin(epsg_manager& manager, code_t crs_code, code_t area_code)
+{
+    const auto target = manager.rotation_targets().find(crs_code);
+    if (target == manager.rotation_targets().end())
+        return crs_code;
+    if (area_code != 0) {
+        statement rows(manager, rotations_sql);
+        rows.bind(1, crs_code);
+        while (rows.step())
+            if (rows.code(0) != 0 && manager.extent_holds_centre(rows.code(1), area_code))
+                return rows.code(0);
+    }
+    return target->second;
+}
+
 // The area that steers the choice of a CRS's TOWGS84: the CRS's own, so that
 // the shift is one made for where the CRS is used; none without TOWGS84.
 code_t shift_area(epsg_manager& manager, bool with_towgs84, code_t crs_code, statement& row)
@@ -200,10 +224,7 @@ std::string epsg_manager::datum_wkt(code_t datum_code, code_t crs_code, code_t a
     std::string text =
         open_node("DATUM", column_identifier(datum.handle(), 0, identifier_names, name_case_, datum_prefix_));
     if (with_towgs84) {
-        // A CRS on a non-Greenwich meridian takes the shift of its Greenwich twin.
-        const auto target = rotation_targets_.find(crs_code);
-        const std::string shift =
-            towgs84(target != rotation_targets_.end() ? target->second : crs_code, area_code, messages);
+        const std::string shift = towgs84(greenwich_twin(*this, crs_code, area_code), area_code, messages);
         if (!shift.empty())
             text += shift + ",";
     }

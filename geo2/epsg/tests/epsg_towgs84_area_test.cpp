@@ -150,22 +150,24 @@ bool same_values(const towgs84_values& ours, const towgs84_values& theirs)
     return true;
 }
 
-// A live CRS of proj.db with the source CRS of its datum shift and the boxes
+// A live CRS of proj.db with the source CRSs of its datum shift (its base,
+// or every Greenwich twin of a base on another prime meridian) and the boxes
 // of its usages.
 struct crs_case
 {
     code_t code = 0;
-    code_t source = 0;
+    std::vector<code_t> sources;
     std::vector<box> areas;
 };
 
 std::vector<crs_case> live_crss(const proj_tools::proj_db& proj)
 {
-    // A CRS on another prime meridian takes the shift of its Greenwich twin.
-    std::map<code_t, code_t> rotations;
-    for (const auto& r : proj.rows("SELECT source_crs_code,target_crs_code FROM other_transformation WHERE "
-                                   "auth_name='EPSG' AND method_auth_name='EPSG' AND method_code='9601'"))
-        rotations[std::stoll(r[0])] = std::stoll(r[1]);
+    // A CRS on another prime meridian takes the shift of a Greenwich twin.
+    std::map<code_t, std::vector<code_t>> rotations;
+    for (const auto& r : proj.rows("SELECT DISTINCT source_crs_code,target_crs_code FROM other_transformation "
+                                   "WHERE auth_name='EPSG' AND method_auth_name='EPSG' AND method_code='9601' "
+                                   "AND deprecated=0"))
+        rotations[std::stoll(r[0])].push_back(std::stoll(r[1]));
     const std::string usage = "JOIN usage u ON u.object_table_name='%s' AND u.object_auth_name='EPSG' AND "
                               "u.object_code=c.code JOIN extent e ON e.auth_name=u.extent_auth_name AND "
                               "e.code=u.extent_code ";
@@ -187,7 +189,7 @@ std::vector<crs_case> live_crss(const proj_tools::proj_db& proj)
         if (out.empty() || out.back().code != code) {
             const code_t base = std::stoll(r[1]);
             const auto rotation = rotations.find(base);
-            out.push_back({code, rotation != rotations.end() ? rotation->second : base, {}});
+            out.push_back({code, rotation != rotations.end() ? rotation->second : std::vector<code_t>{base}, {}});
         }
         out.back().areas.push_back(box_of(r, 2));
     }
@@ -215,8 +217,13 @@ TEST(EpsgTowgs84Area, EveryTowgs84HoldsTheCentreOfTheCrsArea)
     int unmatched = 0;
     std::vector<std::string> faults;
     for (const crs_case& crs : live_crss(proj)) {
-        const auto found = helmerts.find(crs.source);
-        if (found == helmerts.end())
+        std::vector<helmert> candidates;
+        for (const code_t source : crs.sources) {
+            const auto found = helmerts.find(source);
+            if (found != helmerts.end())
+                candidates.insert(candidates.end(), found->second.begin(), found->second.end());
+        }
+        if (candidates.empty())
             continue;
         std::string messages;
         towgs84_values ours{};
@@ -224,18 +231,18 @@ TEST(EpsgTowgs84Area, EveryTowgs84HoldsTheCentreOfTheCrsArea)
             continue;
         ++written;
         std::vector<const helmert*> matching;
-        for (const helmert& h : found->second)
+        for (const helmert& h : candidates)
             if (same_values(ours, h.values))
                 matching.push_back(&h);
         if (matching.empty()) {
             ++unmatched;
-            ADD_FAILURE() << "EPSG:" << crs.code << ": its TOWGS84 is no Helmert of EPSG:" << crs.source;
+            ADD_FAILURE() << "EPSG:" << crs.code << ": its TOWGS84 is no Helmert of EPSG:" << codes_text(crs.sources);
             continue;
         }
         for (const box& area : crs.areas) {
             const auto centre = area.centre();
             std::vector<code_t> holders;
-            for (const helmert& h : found->second)
+            for (const helmert& h : candidates)
                 if (!h.deprecated && h.holds(centre))
                     holders.push_back(h.code);
             bool held = false;
@@ -303,7 +310,8 @@ double metres_between(std::pair<double, double> a, std::pair<double, double> b)
 // within the accuracy of the Helmert PROJ takes (projinfo -s EPSG:N -t
 // EPSG:4326, PROJ 9.1.1), and our TOWGS84 is the one projinfo
 // --boundcrs-to-wgs84 binds. The texts once took a Helmert of a small, far
-// area: 1252 (Hawaii), 15978 (Cuba), 1809 (Baku to Astara), 1583 (Bolivia).
+// area: 1252 (Hawaii), 15978 (Cuba), 1809 (Baku to Astara), 1583 (Bolivia),
+// 9486 (Serbia).
 TEST(EpsgTowgs84Area, CentreThroughOurTextReachesProjsWgs84Position)
 {
     struct oracle_case
@@ -316,6 +324,7 @@ TEST(EpsgTowgs84Area, CentreThroughOurTextReachesProjsWgs84Position)
         {26732, 1176}, // NAD27 / Alaska zone 2: Alaska mainland
         {2498, 15865}, // Pulkovo 1942 / Gauss-Kruger CM 45E: former Soviet Union
         {24882, 1811}, // PSAD56 / UTM zone 22S: Amazon cone shelf
+        {31290, 1618}, // MGI (Ferro) / Austria M34: Austria, through MGI, not MGI 1901
     };
     const proj_tools::proj_db proj;
     auto& manager = epsg_test::generated_dataset_manager();
