@@ -14,6 +14,9 @@ constexpr double kMathPi = std::numbers::pi;
 constexpr int kMathSeriesTerms = 20;
 constexpr int kGeodesicPasses = 25;
 constexpr int kLatitudePasses = 50;
+// A pass's longitude step below this part of the arc leaves the azimuths and
+// the distance of that pass right to far below a micrometre.
+constexpr double kShortLineRatio = 1.0e-12;
 
 double WrapTwoPi(double angle)
 {
@@ -136,7 +139,7 @@ void SphericalInverse(double lat1, double lon1, double lat2, double lon2, double
 {
     const double dLon = lon2 - lon1;
     const double dLat = lat2 - lat1;
-    if (std::fabs(dLon) < kAngularTolerance) {
+    if (dLon == 0.0) {
         arc = std::fabs(dLat);
         az1 = dLat >= 0.0 ? 0.0 : kMathPi;
         az2 = dLat <= 0.0 ? 0.0 : kMathPi;
@@ -147,13 +150,17 @@ void SphericalInverse(double lat1, double lon1, double lat2, double lon2, double
     const double sinLat2 = std::sin(lat2);
     const double cosLat2 = std::cos(lat2);
     const double sinDLon = std::sin(dLon);
-    const double cosDLon = std::cos(dLon);
-    az1 = WrapTwoPi(std::atan2(sinDLon * cosLat2, cosLat1 * sinLat2 - sinLat1 * cosLat2 * cosDLon));
-    az2 = WrapTwoPi(std::atan2(-cosLat1 * sinDLon, sinLat1 * cosLat2 - cosLat1 * sinLat2 * cosDLon));
+    const double halfLon = std::sin(dLon / 2.0);
+    // cos lat1 sin lat2 - sin lat1 cos lat2 cos dLon and its mirror, as
+    // sin(lat2 - lat1) (exact for one latitude) plus the part of the
+    // longitude: points a hair apart keep their direction.
+    const double sinDLat = cosLat1 * sinLat2 - sinLat1 * cosLat2;
+    const double versine = 2.0 * halfLon * halfLon;
+    az1 = WrapTwoPi(std::atan2(sinDLon * cosLat2, sinDLat + sinLat1 * cosLat2 * versine));
+    az2 = WrapTwoPi(std::atan2(-cosLat1 * sinDLon, -sinDLat + cosLat1 * sinLat2 * versine));
     // sin^2 and cos^2 of half the arc, the second from the antipode of point
     // 2: asin of the first alone loses half the digits of an arc near pi.
     const double halfLat = std::sin(dLat / 2.0);
-    const double halfLon = std::sin(dLon / 2.0);
     const double halfSum = std::sin((lat1 + lat2) / 2.0);
     const double halfLonComplement = std::cos(dLon / 2.0);
     const double h = halfLat * halfLat + cosLat1 * cosLat2 * halfLon * halfLon;
@@ -262,14 +269,18 @@ void GeodesicInverse(const CEllipsoid& ellipsoid, double lat1, double lon1, doub
     const double beta2 = ReducedLatitude(ellipsoid, lat2);
     const double cosBeta1 = std::cos(beta1);
     const double sinBeta1 = std::sin(beta1);
-    double omega = lon2;
+    // The iteration runs on the longitude difference, not on the second
+    // longitude: points a hair apart keep all the digits of their difference.
+    const double lambda12 = lon2 - lon1;
+    double omega12 = lambda12;
     double sigma1 = lon1;
     double sigma2 = lon1;
     double cosAlpha0 = 1.0;
     bool settled = false;
+    double lastStep = 0.0;
     for (int pass = 0; pass < kGeodesicPasses && !settled; ++pass) {
         double arc = 0.0;
-        SphericalInverse(beta1, lon1, beta2, omega, arc, az1, az2);
+        SphericalInverse(beta1, 0.0, beta2, omega12, arc, az1, az2);
         const double sinAlpha0 = std::sin(az1) * cosBeta1;
         cosAlpha0 = std::sqrt(1.0 - sinAlpha0 * sinAlpha0);
         if (std::fabs(cosAlpha0) > kSmallAngle)
@@ -278,9 +289,14 @@ void GeodesicInverse(const CEllipsoid& ellipsoid, double lat1, double lon1, doub
         NormalizeAngle2Pi(azimuth);
         sigma2 = azimuth > kMathPi / 2.0 && azimuth < 3.0 * kMathPi / 2.0 ? sigma1 - arc : sigma1 + arc;
         const double correction = GeodesicSeries(1, ep2, a / b, cosAlpha0, sigma1, sigma2, tolerance);
-        const double r = omega - lon2 - std::fabs(correction) * sinAlpha0 * b / a;
-        omega -= r;
-        settled = std::fabs(r) <= tolerance;
+        const double r = omega12 - lambda12 - std::fabs(correction) * sinAlpha0 * b / a;
+        omega12 -= r;
+        // The azimuths and the arc are those of the pass before this step,
+        // so a short line goes on until the step is small beside the line
+        // itself, or until it is rounding and stops shrinking.
+        const double step = std::fabs(r);
+        settled = step <= tolerance && (step <= kShortLineRatio * arc || (pass > 0 && step >= 0.5 * lastStep));
+        lastStep = step;
     }
     if (!settled) {
         // Nearly antipodal points and long equatorial lines: the longitude

@@ -55,11 +55,12 @@ void NormalizeAngle2Pi(double& angle);
 void NormalizeAnglePi(double& angle);
 
 // The great circle from (lat1, lon1) at azimuth az1 over arc sigma. A line
-// due north (south) that reaches the pole ends there with reverse azimuth pi (0).
+// due north (south) goes on over the pole onto the opposite meridian.
 void SphericalDirect(double lat1, double lon1, double az1, double sigma, double& lat2, double& lon2,
                      double& reverseAzimuth);
 // Arc and azimuths at both ends (az2 at the second point towards the first),
-// both in [0, 2 pi) except on one meridian (0 or pi, not normalised).
+// however close the points, both in [0, 2 pi) except on one meridian (no
+// longitude difference at all: 0 or pi, not normalised).
 void SphericalInverse(double lat1, double lon1, double lat2, double lon2, double& arc, double& az1, double& az2);
 
 // An arc with its sine and cosine, for the series' repeated evaluation.

@@ -7,10 +7,12 @@ namespace Vyk::geo2 {
 
 namespace geodesic_detail {
 constexpr double pi = 3.141592653589793;
-constexpr double angle_tolerance = 1.5696105811844188e-11;
 constexpr double series_tolerance = 1.5696105811844187e-14;
 constexpr double equatorial_limit = 1.0e-8;
 constexpr int max_terms = 20;
+// A pass's longitude step below this part of the arc leaves the azimuth
+// and the distance of that pass right to far below a micrometre.
+constexpr double short_line_ratio = 1.0e-12;
 constexpr double pole_cosine = 1.4916681462400413e-154; // sqrt of the smallest normal double
 
 // An trig_angle with its sine and cosine, so that the iterations call few
@@ -482,12 +484,15 @@ distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const
         return sphere_inverse(sphere(a), first, second);
     const trig_angle beta1 = reduced_latitude(shape, first.y);
     const trig_angle beta2 = reduced_latitude(shape, second.y);
-    const double tan_beta2 = beta2.sin / beta2.cos;
+    // sin(beta2 - beta1) from the products: exact for one latitude and at a pole.
+    const double sin_dbeta = beta2.sin * beta1.cos - beta2.cos * beta1.sin;
     const double dphi = normalize_longitude_difference(beta2.value - beta1.value);
     const double sin_half_dphi = std::sin(dphi / 2.0);
     const double sin_half_beta_sum = std::sin((beta1.value + beta2.value) / 2.0);
-    const double lon2 = second.x;
-    double omega = lon2;
+    // The iteration runs on the longitude difference, not on the second
+    // longitude: points a hair apart keep all the digits of their difference.
+    const double lambda12 = normalize_longitude_difference(second.x - first.x);
+    double omega12 = lambda12;
     trig_angle sigma1 = make_angle(first.x); // kept only along the equator
     trig_angle sigma2 = sigma1;
     double alpha1 = 0.0;
@@ -495,10 +500,10 @@ distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const
     bool settled = false;
     double last_step = 0.0;
     for (int i = 0; i < max_terms; ++i) {
-        // The great circle from (lon1, beta1) to (omega, beta2).
-        const double dlambda = normalize_longitude_difference(omega - first.x);
+        // The great circle from (lon1, beta1) to (lon1 + omega12, beta2).
+        const double dlambda = normalize_longitude_difference(omega12);
         double arc, sin_arc, cos_arc, sin_alpha1, cos_alpha1;
-        if (std::fabs(dlambda) < angle_tolerance) {
+        if (dlambda == 0.0) {
             arc = std::fabs(dphi);
             sin_arc = std::sin(arc);
             cos_arc = std::cos(arc);
@@ -507,8 +512,11 @@ distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const
             cos_alpha1 = 1.0;
         } else {
             const double sin_dlambda = std::sin(dlambda), cos_dlambda = std::cos(dlambda);
-            const double y = sin_dlambda;
-            const double x = tan_beta2 * beta1.cos - beta1.sin * cos_dlambda;
+            // cos beta1 sin beta2 - sin beta1 cos beta2 cos dlambda, without
+            // the difference of near-equal products for close points.
+            const double y = beta2.cos * sin_dlambda;
+            const double x =
+                sin_dbeta + 2.0 * beta1.sin * beta2.cos * half_angle_sine_squared(sin_dlambda, cos_dlambda);
             alpha1 = std::atan2(y, x);
             const double r = std::sqrt(x * x + y * y);
             sin_alpha1 = r > 0.0 ? y / r : 0.0;
@@ -531,11 +539,15 @@ distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const
             sigma1 = node_distance(beta1.sin, cos_alpha1 * beta1.cos);
         alpha1 = normalize_azimuth(alpha1);
         sigma2 = shifted(sigma1, heads_south(alpha1) ? -1.0 : 1.0, arc, sin_arc, cos_arc);
-        const double v = (omega - lon2) - std::fabs(longitude_series(shape.e_prime2(), a / b, cos_alpha0, sigma1,
-                                                                     sigma2, series_tolerance)) *
-                                              sin_alpha0 * (b / a);
-        omega -= v;
-        if (std::fabs(v) < series_tolerance) {
+        const double v = (omega12 - lambda12) - std::fabs(longitude_series(shape.e_prime2(), a / b, cos_alpha0,
+                                                                           sigma1, sigma2, series_tolerance)) *
+                                                    sin_alpha0 * (b / a);
+        omega12 -= v;
+        // The azimuth and the arc are those of the pass before this step, so
+        // a short line goes on until the step is small beside the line
+        // itself, or until it is rounding and stops shrinking.
+        if (std::fabs(v) < series_tolerance &&
+            (std::fabs(v) <= short_line_ratio * arc || (i > 0 && std::fabs(v) >= 0.5 * last_step))) {
             settled = true;
             break;
         }

@@ -20,7 +20,9 @@ namespace Vyk::geo2 {
 // over the pole. From a pole the azimuth counts from the start longitude's
 // meridian, as if just beside the pole on it.
 point3 geodesic_direct_on_ellipsoid(const ellipsoid& shape, const point3& start, double distance, double azimuth);
-// The distance (never negative) and the forward azimuth at the first point, in [0, 2 pi).
+// The distance (never negative) and the forward azimuth at the first point,
+// in [0, 2 pi). Only points on one meridian (no longitude difference at all)
+// follow it; points a nanometre apart keep their own direction.
 distance_and_azimuth geodesic_inverse_on_ellipsoid(const ellipsoid& shape, const point3& first, const point3& second);
 
 // The distance from sigma1 to sigma2 on the auxiliary sphere divided by b.

@@ -71,31 +71,43 @@ arc_and_azimuth great_circle_inverse(const point3& start, const point3& end)
     using namespace sphere_geometry_detail;
     const double dlambda = normalize_longitude_difference(end.x - start.x);
     const double dphi = normalize_longitude_difference(end.y - start.y);
-    if (std::fabs(dlambda) < tolerance)
+    if (dlambda == 0.0)
         return {std::fabs(dphi), dphi >= 0.0 ? 0.0 : pi};
-    const double phi1 = start.y, phi2 = end.y;
-    const double azimuth = normalize_azimuth(
-        std::atan2(std::sin(dlambda), std::tan(phi2) * std::cos(phi1) - std::sin(phi1) * std::cos(dlambda)));
-    const double sl = std::sin(dlambda / 2.0);
-    const double sp = std::sin(dphi / 2.0);
-    const double h = std::cos(phi2) * std::cos(phi1) * sl * sl + sp * sp;
-    return {2.0 * std::asin(std::clamp(std::sqrt(h), -1.0, 1.0)), azimuth};
+    const double sin1 = std::sin(start.y), cos1 = std::cos(start.y);
+    const double sin2 = std::sin(end.y), cos2 = std::cos(end.y);
+    const double sin_half_dlambda = std::sin(dlambda / 2.0);
+    const double cos_half_dlambda = std::cos(dlambda / 2.0);
+    // cos1 sin2 - sin1 cos2 cos dlambda, written so that points a hair apart
+    // keep their direction: sin(phi2 - phi1) from the products (exact for
+    // one latitude, and at a pole), plus the part of the longitude.
+    const double north = (cos1 * sin2 - sin1 * cos2) + 2.0 * sin1 * cos2 * sin_half_dlambda * sin_half_dlambda;
+    const double azimuth = normalize_azimuth(std::atan2(cos2 * std::sin(dlambda), north));
+    // sin^2 and cos^2 of half the arc, the second from the antipode of the
+    // end: asin of the first alone loses half the digits near pi.
+    const double sin_half_dphi = std::sin(dphi / 2.0);
+    const double sin_half_sum = std::sin((start.y + end.y) / 2.0);
+    const double h = sin_half_dphi * sin_half_dphi + cos1 * cos2 * sin_half_dlambda * sin_half_dlambda;
+    const double complement = sin_half_sum * sin_half_sum + cos1 * cos2 * cos_half_dlambda * cos_half_dlambda;
+    return {2.0 * std::atan2(std::sqrt(h), std::sqrt(complement)), azimuth};
 }
 
 point3 great_circle_direct(const point3& start, double arc, double azimuth)
 {
     using namespace sphere_geometry_detail;
-    const double lambda = start.x, phi = start.y;
-    if (std::fabs(azimuth) < tolerance && phi + arc >= pole_limit)
-        return {lambda, pi / 2.0, 0.0};
-    if (std::fabs(azimuth - pi) < tolerance && phi - arc <= -pole_limit)
-        return {lambda, -pi / 2.0, 0.0};
+    // No stop at a pole: due north or south the triangle carries the line
+    // over it onto the opposite meridian. At exactly a pole cos phi is a
+    // rounding-sized positive number, so the azimuth counts from the start
+    // meridian, as if just beside the pole on it.
+    const double phi = std::clamp(start.y, -pi / 2.0, pi / 2.0);
     const double sa = std::sin(azimuth), ca = std::cos(azimuth);
     const double ss = std::sin(arc), cs = std::cos(arc);
     const double sp = std::sin(phi), cp = std::cos(phi);
-    const double s = ca * ss * cp + cs * sp;
-    const double lambda2 = normalize_longitude_difference(lambda + std::atan2(sa * ss * cp, cs - s * sp));
-    return {lambda2, std::asin(s), 0.0};
+    const double east = sa * ss;
+    const double north = cp * cs - sp * ss * ca;
+    const double sin_phi2 = cp * ss * ca + cs * sp;
+    // cos phi2 from the same triangle: asin(sin phi2) loses digits near a pole.
+    const double lambda2 = normalize_longitude_difference(start.x + std::atan2(east, north));
+    return {lambda2, std::atan2(sin_phi2, std::hypot(east, north)), 0.0};
 }
 
 distance_and_azimuth sphere_inverse(const sphere& ball, const point3& start, const point3& end)

@@ -42,11 +42,15 @@ double parallel_arc_angle(double length, double phi);
 double normalize_longitude_difference(double v);
 double normalize_azimuth(double v);
 
-// On the unit sphere. Points on one meridian (longitude difference below
-// 1.5696105811844188e-11) give |dphi| with azimuth 0 northwards or for equal
-// points, pi southwards.
+// On the unit sphere. Points on one meridian (no longitude difference at
+// all) give |dphi| with azimuth 0 northwards or for equal points, pi
+// southwards; any other pair, however close, its own direction. From
+// exactly a pole the azimuth counts from the start meridian, as if just
+// beside the pole on it (pi - dlambda from the north pole, dlambda from the
+// south pole).
 arc_and_azimuth great_circle_inverse(const point3& start, const point3& end);
-// Due north (south) past the pole stops at the pole with the start longitude.
+// The end point, longitude in [-pi, pi). Due north (south) the line goes on
+// over the pole; from a pole the azimuth counts as in the inverse.
 point3 great_circle_direct(const point3& start, double arc, double azimuth);
 
 // The radius-scaled problems of a sphere.

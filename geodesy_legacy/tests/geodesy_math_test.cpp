@@ -209,8 +209,31 @@ TEST(GeodesyMath, InverseThenDirectLandsOnTheSecondPoint)
                         az2);
         double lat2 = 0, lon2 = 0, back = 0;
         GeodesicDirect(wgs84, p.lat1 * kDeg, p.lon1 * kDeg, az1, s, kGeodesicTolerance, lat2, lon2, back);
-        return geodsolve_tool::round_trip{s, lat2 / kDeg, lon2 / kDeg};
+        return geodsolve_tool::round_trip{s, az1 / kDeg, lat2 / kDeg, lon2 / kDeg};
     });
+}
+
+// Points 1 nm to 1 mm apart (along a parallel, in any direction, beside a
+// pole, across the antimeridian, from a pole), on WGS 84 and on a sphere: a
+// longitude difference however small is one, so the distance and the end
+// are within 1 um of GeodSolve's and the azimuth is GeodSolve's.
+TEST(GeodesyMath, ClosePairsAgreeWithGeodSolve)
+{
+    const CEllipsoid shapes[] = {Wgs84(), CEllipsoid("sphere", 6378137.0, 0.0, 0.0, 1.0, 1.0)};
+    const std::vector<std::string> arguments[] = {{}, {"6378137", "0"}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "WGS 84" : "sphere");
+        const CEllipsoid& shape = shapes[i];
+        geodsolve_tool::expect_lines_agree(
+            geodsolve_tool::close_pairs(), {arguments[i], 1e-6, true}, [&shape](const geodsolve_tool::pair_case& p) {
+                double s = 0, az1 = 0, az2 = 0;
+                GeodesicInverse(shape, p.lat1 * kDeg, p.lon1 * kDeg, p.lat2 * kDeg, p.lon2 * kDeg, kGeodesicTolerance,
+                                s, az1, az2);
+                double lat2 = 0, lon2 = 0, back = 0;
+                GeodesicDirect(shape, p.lat1 * kDeg, p.lon1 * kDeg, az1, s, kGeodesicTolerance, lat2, lon2, back);
+                return geodsolve_tool::round_trip{s, az1 / kDeg, lat2 / kDeg, lon2 / kDeg};
+            });
+    }
 }
 
 TEST(GeodesyMath, GeodesicsAtThePolesAgreeWithGeod)

@@ -197,8 +197,24 @@ TEST(Geodesic, InverseThenDirectLandsOnTheSecondPoint)
         const distance_and_azimuth line =
             geodesic_inverse_on_ellipsoid(kWgs84, Degrees(p.lon1, p.lat1), Degrees(p.lon2, p.lat2));
         const point3 end = geodesic_direct_on_ellipsoid(kWgs84, Degrees(p.lon1, p.lat1), line.distance, line.azimuth);
-        return geodsolve_tool::round_trip{line.distance, end.y / kDegree, end.x / kDegree};
+        return geodsolve_tool::round_trip{line.distance, line.azimuth / kDegree, end.y / kDegree, end.x / kDegree};
     });
+}
+
+// Points 1 nm to 1 mm apart, along a parallel, in any direction, beside a
+// pole, across the antimeridian and from a pole: a longitude difference
+// however small is one, so the distance and the end are within 1 um of
+// GeodSolve's and the azimuth is GeodSolve's.
+TEST(Geodesic, ClosePairsAgreeWithGeodSolve)
+{
+    geodsolve_tool::expect_lines_agree(
+        geodsolve_tool::close_pairs(), {{}, 1e-6, true}, [](const geodsolve_tool::pair_case& p) {
+            const distance_and_azimuth line =
+                geodesic_inverse_on_ellipsoid(kWgs84, Degrees(p.lon1, p.lat1), Degrees(p.lon2, p.lat2));
+            const point3 end =
+                geodesic_direct_on_ellipsoid(kWgs84, Degrees(p.lon1, p.lat1), line.distance, line.azimuth);
+            return geodsolve_tool::round_trip{line.distance, line.azimuth / kDegree, end.y / kDegree, end.x / kDegree};
+        });
 }
 
 } // namespace Vyk::geo2::geodesic_tests
