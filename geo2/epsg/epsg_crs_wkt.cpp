@@ -7,11 +7,13 @@
 #include "geo2/epsg/epsg_manager.h"
 #include "geo2/epsg/epsg_statement.h"
 #include "geo2/epsg/method_groups.h"
+#include "geo2/wkt/wkt_object.h"
 
 #include <array>
 #include <iterator>
 #include <locale>
 #include <string>
+#include <vector>
 
 namespace Vyk::geo2::epsg_db {
 
@@ -135,6 +137,16 @@ std::string horizontal_axes(const std::string& axes)
             end += 2;
     }
     return end == std::string::npos ? axes : axes.substr(0, end);
+}
+
+// Whether axes_wkt's text runs east, then north: what a PROJCS without AXIS
+// stands for. A westing, a southing, a polar CRS's axes along meridians and
+// a northing first are not.
+bool easting_east_northing_north(const std::string& axes)
+{
+    const wkt_object tree(axes);
+    const std::vector<wkt_object>& nodes = tree.child_nodes();
+    return nodes.size() == 2 && nodes[0].value(1) == "EAST" && nodes[1].value(1) == "NORTH";
 }
 
 // The height of a geographic 3D CRS as GDAL writes it in WKT1 and PROJ reads
@@ -326,9 +338,10 @@ std::string epsg_manager::projected_crs_wkt(code_t code, bool with_towgs84, std:
                                messages, true);
     }
     code_t axis_unit = 0;
-    const std::string axes = axes_wkt(row.code(4), axis_unit, messages);
-    // A PROJCS without AXIS reads easting first: other orders are written.
-    if (northing_first(axes))
+    const std::string axes = horizontal_axes(axes_wkt(row.code(4), axis_unit, messages));
+    // Other programs read a PROJCS without AXIS as easting east, northing
+    // north: every other order or direction is written, as GDAL does.
+    if (!easting_east_northing_north(axes))
         text += axes;
     return text + authority_wkt(code) + "]";
 }

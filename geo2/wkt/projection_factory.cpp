@@ -119,6 +119,13 @@ std::unique_ptr<map_projection> projection_factory::create(const datum_ellipsoid
     std::replace(name_.begin(), name_.end(), '_', ' ');
     read_.assign(parameters.size(), false);
     unread_parameter_.clear();
+    not_a_number_ = nullptr;
+    // Read as 0, such a value would give another projection without a word.
+    for (const wkt_parameter& record : parameters)
+        if (std::isnan(read_whole_number(record.value, std::nan("")))) {
+            not_a_number_ = &record;
+            return nullptr;
+        }
     auto projection = create_by_name();
     if (projection) {
         unread_parameter_ = first_unread_parameter();

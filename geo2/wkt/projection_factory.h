@@ -30,6 +30,9 @@ public:
     // After a null create: the normalised name of the parameter the method
     // does not read; empty when the method itself is refused.
     const std::string& unread_parameter() const { return unread_parameter_; }
+    // After a null create: the parameter whose value is not a number (every
+    // projection parameter is one); null when there is none.
+    const wkt_parameter* not_a_number() const { return not_a_number_; }
     bool has_parameter(const std::string& keyword) const;
     double angle(const std::string& keyword) const;
     double length(const std::string& keyword) const;
@@ -62,6 +65,7 @@ private:
     std::string name_;
     mutable std::vector<bool> read_;
     std::string unread_parameter_;
+    const wkt_parameter* not_a_number_ = nullptr;
 };
 
 } // namespace Vyk::geo2

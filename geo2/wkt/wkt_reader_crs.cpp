@@ -11,8 +11,13 @@
 #include "geo2/wkt/wkt_reader.h"
 #include "geo2/wkt/wkt_reader_detail.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 namespace Vyk::geo2 {
 
@@ -20,6 +25,7 @@ namespace {
 
 using wkt_reader_detail::child_authority;
 using wkt_reader_detail::is;
+using wkt_reader_detail::node_label;
 using wkt_reader_detail::text_root;
 using wkt_reader_detail::worth_naming;
 
@@ -77,6 +83,88 @@ bool spherical_mercator_extension(const std::vector<wkt_object>& children)
 
 constexpr const char* pseudo_mercator_name = "Popular_Visualisation_Pseudo_Mercator";
 
+bool is_number(const std::string& text)
+{
+    return !std::isnan(read_whole_number(text, std::nan("")));
+}
+
+// The children each node the reader reads may hold: those it reads, and
+// those it passes over knowing they change nothing (AXIS: the projection or
+// the datum gives the axes; EXTENSION: GDAL's restatement for PROJ, whose
+// spherical Mercator is read). Any other child would be dropped, and with it
+// what it says of the CRS.
+const std::map<std::string_view, std::vector<std::string_view>>& read_children()
+{
+    static const std::map<std::string_view, std::vector<std::string_view>> table{
+        {"PROJCS",
+         {"GEOGCS", "PROJECTION", "PROJECTION_NAME", "PARAMETER", "UNIT", "AUTHORITY", "AXIS", "EXTENSION", "PARAM_MT"}},
+        {"GEOGCS", {"DATUM", "PRIMEM", "UNIT", "AUTHORITY", "AXIS"}},
+        {"GEOCCS", {"DATUM", "PRIMEM", "UNIT", "AUTHORITY", "AXIS"}},
+        {"DATUM", {"SPHEROID", "TOWGS84", "CONCAT_MT", "AUTHORITY", "EXTENSION"}},
+        {"SPHEROID", {"UNIT", "AUTHORITY"}},
+        {"PRIMEM", {"UNIT", "AUTHORITY"}},
+        {"UNIT", {"AUTHORITY"}},
+        {"PROJECTION", {"AUTHORITY"}},
+        {"PROJECTION_NAME", {"AUTHORITY"}},
+        {"PARAMETER", {"UNIT"}},
+        {"TOWGS84", {}},
+        {"AUTHORITY", {}},
+        {"AXIS", {}},
+        {"VERT_CS", {"VERT_DATUM", "UNIT", "AXIS", "AUTHORITY"}},
+        {"VERT_DATUM", {"AUTHORITY", "EXTENSION"}},
+        {"COMPD_CS", {"PROJCS", "GEOGCS", "VERT_CS", "AUTHORITY"}},
+        {"FITTED_CS", {"PROJCS", "COMPD_CS", "GEOGCS", "VERT_CS", "PARAM_MT", "DATUM", "AUTHORITY"}},
+        // Datum, vertical and engineering transformations together.
+        {"TRANSFORM", {"GEOGCS", "PROJCS", "VERT_CS", "PARAM_MT", "CONCAT_MT", "AUTHORITY"}},
+        {"PARAM_MT", {"PARAMETER", "AUTHORITY", "AREA", "UNIT"}},
+        {"CONCAT_MT", {"PARAM_MT", "INVERSE_MT"}},
+        {"INVERSE_MT", {"PARAMETER", "AUTHORITY", "AREA", "UNIT"}},
+        {"METADATA", {"PARAMETER", "AREA"}},
+        {"AREA", {"BBOX", "AUTHORITY"}},
+        {"BBOX", {}},
+    };
+    return table;
+}
+
+// The values that must be numbers: SPHEROID's axis and flattening, PRIMEM's
+// longitude, TOWGS84's seven, UNIT's factor, BBOX's four, and a PARAMETER
+// value written bare (a quoted one may be a name; a projection's numbers are
+// checked where they are read). Read as 0 they would give another CRS.
+bool must_be_number(const wkt_object& node, unsigned index)
+{
+    const std::string& k = node.keyword;
+    if (k == "SPHEROID")
+        return index == 1 || index == 2;
+    if (k == "PRIMEM" || k == "UNIT")
+        return index == 1;
+    if (k == "TOWGS84" || k == "BBOX")
+        return true;
+    return k == "PARAMETER" && index == 1 && node.value_kind(1) == wkt_value::unquoted;
+}
+
+// The refusal of the first child, depth first, that the reader would drop,
+// or of the first value that must be a number and is not; empty when the
+// reader reads the whole text. Nodes the reader passes over whole (another
+// program's root nodes) are not looked into.
+std::string unread_part(const wkt_object& node)
+{
+    const auto& table = read_children();
+    const auto known = table.find(node.keyword);
+    if (!node.keyword.empty() && known == table.end())
+        return {};
+    for (unsigned i = 0; i < node.value_count(); ++i)
+        if (must_be_number(node, i) && !is_number(node.value(i)))
+            return "The value \"" + node.value(i) + "\" of " + node_label(node) + " is not a number.";
+    for (const auto& child : node.child_nodes()) {
+        if (known != table.end() &&
+            std::find(known->second.begin(), known->second.end(), child.keyword) == known->second.end())
+            return "WKT keyword \"" + child.keyword + "\" inside " + node_label(node) + " is not supported.";
+        if (std::string refusal = unread_part(child); !refusal.empty())
+            return refusal;
+    }
+    return {};
+}
+
 std::string without_leading_blanks(const std::string& text)
 {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -124,6 +212,8 @@ bool wkt_reader::read(const wkt_object& root, coordinate_manager& manager, bool 
         return wkt::append_message(messages, "WKT object is empty.");
     if (!root.keyword.empty())
         return wkt::append_message(messages, "Incorrect root WKT object submitted.");
+    if (const std::string refusal = unread_part(root); !refusal.empty())
+        return wkt::append_message(messages, refusal);
 
     bool result = true;
     std::string datum_name;
@@ -312,8 +402,9 @@ bool wkt_reader::read_fitted_cs(const wkt_object& node, std::string& datum_name,
         } else if (is(child, "VERT_CS")) {
             result = add_vertical_cs(child, datum_name, manager) && result;
         } else if (is(child, "PARAM_MT")) {
-            if (child.first_value() == "engineering")
-                grid_node = &child;
+            if (child.first_value() != "engineering")
+                return wkt::append_message(messages, "WKT node " + node_label(child) + " is no engineering grid.");
+            grid_node = &child;
         } else if (is(child, "DATUM")) {
             datum_node = &child;
         }
@@ -395,7 +486,8 @@ bool wkt_reader::read_projected_cs(const wkt_object& node, std::string& datum_na
     if (find_correction_grid(node.child_nodes(), *grid, present))
         manager.set_correction_grid(std::move(grid));
     else if (present)
-        messages += "Correction grid shift was present, but could not be created.";
+        // Left out, the grid would change every point of the CRS.
+        return wkt::append_message(messages, "Correction grid shift was present, but could not be created.");
 
     const authority citation = child_authority(node);
     if (worth_naming(node.first_value(), citation))
@@ -542,7 +634,9 @@ wkt_reader::read_map_projection(const datum_ellipsoid& ellipsoid, const std::str
     auto projection = factory.create(ellipsoid, name, parameters, angular_unit, linear_unit, scale_unit);
     if (!projection) {
         messages += "Map projection could not be created.";
-        if (!factory.unread_parameter().empty())
+        if (const wkt_parameter* record = factory.not_a_number())
+            messages += "The value \"" + record->value + "\" of PARAMETER[\"" + record->name + "\"] is not a number.";
+        else if (!factory.unread_parameter().empty())
             messages += "The parameter \"" + factory.unread_parameter() +
                         "\" is not one the projection method \"" + name + "\" takes.";
         else

@@ -44,6 +44,14 @@ inline authority child_authority(const wkt_object& node)
     return citation;
 }
 
+// A node as a message names it: its keyword and its quoted name, if any.
+inline std::string node_label(const wkt_object& node)
+{
+    if (node.value_kind(0) != wkt_value::quoted)
+        return node.keyword;
+    return node.keyword + "[\"" + node.first_value() + "\"]";
+}
+
 // Whether a name and authority are worth handing to the manager.
 inline bool worth_naming(const std::string& name, const authority& citation)
 {

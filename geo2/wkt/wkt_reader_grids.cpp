@@ -17,6 +17,7 @@ namespace Vyk::geo2 {
 
 using wkt_reader_detail::child_authority;
 using wkt_reader_detail::is;
+using wkt_reader_detail::node_label;
 using wkt_reader_detail::unwrap;
 
 namespace {
@@ -238,10 +239,19 @@ bool wkt_reader::find_correction_grid(const std::vector<wkt_object>& children, s
 {
     present = false;
     for (const auto& child : children) {
-        if (is(child, "PARAM_MT") && child.value_count() > 0 && is_grid_shift_name(child.first_value())) {
-            present = true;
-            return read_correction_grid(child, grid);
-        }
+        if (!is(child, "PARAM_MT"))
+            continue;
+        present = true;
+        if (child.value_count() == 0 || !is_grid_shift_name(child.first_value()))
+            return wkt::append_message(messages, "WKT node " + node_label(child) + " is no correction grid.");
+        // A grid the writer could not write back is not read: the text
+        // written would lose it.
+        if (!read_correction_grid(child, grid) || grid.kind_flags == 0 ||
+            (grid.interpolation != 0 && grid.interpolation != 1) ||
+            (grid.grid_file.empty() && grid.height_grid_file.empty()))
+            return wkt::append_message(messages, "WKT node " + node_label(child) +
+                                                     " lacks its coordinates, interpolation or files.");
+        return true;
     }
     return false;
 }

@@ -754,4 +754,211 @@ TEST_F(EpsgProjWktOracle, EveryMethodOfProjDbReadRightOrRefusedByName)
     }
 }
 
+
+// ------------------------------------------------ axes other than east, north
+
+// A projected CRS of proj.db whose horizontal axes are not easting east then
+// northing north, the axes a PROJCS without AXIS stands for.
+struct axes_case
+{
+    code_t code;
+    std::string coordinate_system;
+    std::string method;
+    // Per axis in order: the first word of its name and of its direction,
+    // lower case ("easting north" for an easting along the 90°E meridian).
+    std::vector<std::string> axes;
+    double longitude;
+    double latitude;
+};
+
+std::string first_word(const std::string& text)
+{
+    std::string word = text.substr(0, text.find_first_of(" ("));
+    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    return word;
+}
+
+std::vector<axes_case> non_default_axes_cases()
+{
+    const proj_tools::proj_db db;
+    const auto rows = db.rows(
+        "SELECT p.code, p.coordinate_system_code, c.method_code || ' ' || c.method_name, "
+        "(SELECT group_concat(name || '|' || orientation, ';') FROM (SELECT a.name, a.orientation FROM axis a "
+        "WHERE a.coordinate_system_auth_name = p.coordinate_system_auth_name "
+        "AND a.coordinate_system_code = p.coordinate_system_code AND a.orientation != 'up' "
+        "ORDER BY a.coordinate_system_order)), e.west_lon, e.east_lon, e.south_lat, e.north_lat "
+        "FROM projected_crs p JOIN conversion c ON c.auth_name = p.conversion_auth_name AND c.code = p.conversion_code "
+        "JOIN usage u ON u.object_table_name = 'projected_crs' AND u.object_auth_name = p.auth_name "
+        "AND u.object_code = p.code JOIN extent e ON e.auth_name = u.extent_auth_name AND e.code = u.extent_code "
+        "WHERE p.auth_name = 'EPSG' AND p.deprecated = 0 GROUP BY p.code ORDER BY CAST(p.code AS INTEGER)");
+    std::vector<axes_case> out;
+    for (const auto& r : rows) {
+        axes_case c{std::stoll(r[0]), r[1], r[2], {}, 0.0, 0.0};
+        std::istringstream list(r[3]);
+        std::string axis;
+        while (std::getline(list, axis, ';')) {
+            const std::size_t bar = axis.find('|');
+            c.axes.push_back(first_word(axis.substr(0, bar)) + " " + first_word(axis.substr(bar + 1)));
+        }
+        if (c.axes == std::vector<std::string>{"easting east", "northing north"})
+            continue;
+        double west = std::stod(r[4]);
+        double east = std::stod(r[5]);
+        if (east < west)
+            east += 360.0;
+        c.longitude = (west + east) / 2.0;
+        if (c.longitude > 180.0)
+            c.longitude -= 360.0;
+        c.latitude = std::clamp((std::stod(r[6]) + std::stod(r[7])) / 2.0, -88.5, 88.5);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+// The direct AXIS children of a text's CRS node, as axes_case has them.
+std::vector<std::string> axes_of(const std::string& text, const char* keyword)
+{
+    const wkt_object tree(text);
+    const wkt_object* crs = tree.find(keyword);
+    std::vector<std::string> axes;
+    if (crs == nullptr)
+        return axes;
+    for (const wkt_object& child : crs->child_nodes())
+        if (child.keyword == "AXIS")
+            axes.push_back(first_word(child.first_value()) + " " + first_word(child.value(1)));
+    return axes;
+}
+
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words)
+        text += (text.empty() ? "" : ", ") + word;
+    return text;
+}
+
+// Every such CRS we write carries its axes as AXIS nodes, and PROJ reads our
+// text back with the EPSG CRS's axes, in order. PROJ's points of our text
+// are those of EPSG:N for one CRS of each coordinate system and method
+// (where cs2cs converts EPSG:N at all: it lacks the west orientated Lambert
+// of Hjorsey 1955, EPSG:3053, among others).
+TEST_F(EpsgProjWktOracle, AxesOtherThanEastNorthReadBackByProj)
+{
+    const std::vector<axes_case> cases = non_default_axes_cases();
+    ASSERT_GT(cases.size(), 1000U);
+    ASSERT_TRUE(std::any_of(cases.begin(), cases.end(), [](const axes_case& c) { return c.code == 3053; }));
+    std::vector<std::string> texts(cases.size());
+    int not_written = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("EPSG:" + std::to_string(cases[i].code) + " (" + cases[i].method + ")");
+        std::string messages;
+        texts[i] = manager->crs_wkt(cases[i].code, false, 0, messages);
+        if (texts[i].empty()) {
+            // A method we do not project with (Krovak) is not written at all.
+            EXPECT_EQ(messages, "projection not supported. ");
+            ++not_written;
+            continue;
+        }
+        EXPECT_EQ(joined(axes_of(texts[i], "PROJCS")), joined(cases[i].axes)) << texts[i];
+    }
+
+    // PROJ makes a WKT1 PROJCS's axes of its AXIS nodes, its PROJECTION and,
+    // for a polar CRS, its hemisphere: one text of each such kind is read
+    // back, and one of each coordinate system and method also gives points.
+    std::map<std::string, std::size_t> kinds;
+    std::map<std::string, std::size_t> sampled;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (texts[i].empty())
+            continue;
+        const wkt_object tree(texts[i]);
+        const wkt_object* projected = tree.find("PROJCS");
+        if (projected == nullptr)
+            continue;
+        std::string kind = cases[i].latitude < 0.0 ? "south" : "north";
+        for (const wkt_object& child : projected->child_nodes())
+            if (child.keyword == "AXIS" || child.keyword == "PROJECTION")
+                kind += child.to_string(false);
+        kinds.emplace(kind, i);
+        sampled.emplace(cases[i].coordinate_system + "/" + cases[i].method, i);
+    }
+    std::vector<bool> read_by_proj(cases.size(), false);
+    std::vector<bool> with_points(cases.size(), false);
+    for (const auto& entry : kinds)
+        read_by_proj[entry.second] = true;
+    for (const auto& entry : sampled)
+        read_by_proj[entry.second] = with_points[entry.second] = true;
+
+    int read_back = 0;
+    int points_compared = 0;
+    int no_proj_points = 0;
+    auto cs2cs_arguments = [](const std::string& target) {
+        std::vector<std::string> arguments{"cs2cs", "-f", "%.10f"};
+        arguments.insert(arguments.end(), std::begin(geographic_source), std::end(geographic_source));
+        arguments.push_back(target);
+        return arguments;
+    };
+    auto points_input = [](const axes_case& c) {
+        oracle_case around{c.code, kind::projected, c.longitude, c.latitude};
+        std::ostringstream input;
+        input.precision(12);
+        for (const point3& p : points_around(around))
+            input << p.x << ' ' << p.y << ' ' << p.z << '\n';
+        return input.str();
+    };
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        if (read_by_proj[i])
+            chosen.push_back(i);
+    // Nine programs at a time at most.
+    constexpr std::size_t batch = 3;
+    for (std::size_t first = 0; first < chosen.size(); first += batch) {
+        const std::size_t end = std::min(first + batch, chosen.size());
+        std::vector<std::unique_ptr<proj_tools::started_run>> projinfo(end - first);
+        std::vector<std::unique_ptr<proj_tools::started_run>> ours(end - first);
+        std::vector<std::unique_ptr<proj_tools::started_run>> theirs(end - first);
+        for (std::size_t j = first; j < end; ++j) {
+            const std::size_t i = chosen[j];
+            projinfo[j - first] = std::make_unique<proj_tools::started_run>(
+                std::vector<std::string>{"projinfo", "-q", "--single-line", "-o", "WKT2_2019", texts[i]}, std::string());
+            if (!with_points[i])
+                continue;
+            ours[j - first] = std::make_unique<proj_tools::started_run>(cs2cs_arguments(texts[i]), points_input(cases[i]));
+            theirs[j - first] = std::make_unique<proj_tools::started_run>(
+                cs2cs_arguments("EPSG:" + std::to_string(cases[i].code)), points_input(cases[i]));
+        }
+        for (std::size_t j = first; j < end; ++j) {
+            const std::size_t i = chosen[j];
+            SCOPED_TRACE("EPSG:" + std::to_string(cases[i].code) + " (" + cases[i].method + ")");
+            const proj_tools::run_result& read = projinfo[j - first]->finish();
+            const std::vector<std::string> proj_axes = axes_of(read.out, "PROJCRS");
+            if (proj_axes == cases[i].axes)
+                ++read_back;
+            else
+                ADD_FAILURE() << "PROJ reads the axes as " << joined(proj_axes) << ", EPSG has "
+                              << joined(cases[i].axes) << "\n" << texts[i] << "\n" << read.err;
+            if (!with_points[i])
+                continue;
+            const std::vector<point3> expected = cs2cs_points(theirs[j - first]->finish().out, 9);
+            const std::vector<point3> got = cs2cs_points(ours[j - first]->finish().out, 9);
+            if (std::none_of(expected.begin(), expected.end(), [](const point3& p) { return std::isfinite(p.x); })) {
+                ++no_proj_points;
+                continue;
+            }
+            ++points_compared;
+            for (std::size_t k = 0; k < expected.size(); ++k) {
+                if (!std::isfinite(expected[k].x))
+                    continue;
+                EXPECT_NEAR(got[k].x, expected[k].x, 1e-3) << texts[i];
+                EXPECT_NEAR(got[k].y, expected[k].y, 1e-3) << texts[i];
+            }
+        }
+    }
+    std::printf("%zu live projected CRSs of proj.db have axes other than easting east, northing north: %zu written "
+                "with EPSG's axes as AXIS nodes (%d of a method we do not write are not written); PROJ reads %d texts "
+                "(%zu kinds of AXIS nodes, projection and hemisphere) back with EPSG's axes; points of %d coordinate "
+                "system and method pairs compared with cs2cs (%d more without points in cs2cs)\n",
+                cases.size(), cases.size() - static_cast<std::size_t>(not_written), not_written, read_back,
+                kinds.size(), points_compared, no_proj_points);
+}
+
 } // namespace epsg_proj_wkt_oracle_test

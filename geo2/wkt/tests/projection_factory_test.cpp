@@ -196,8 +196,24 @@ TEST(ProjectionFactory, UnitsOfValues)
     const auto feet = build("Transverse_Mercator", R"(PARAMETER["false_easting",6561666.667])",
                             unit_of_measure::degree(), unit_of_measure::us_survey_foot());
     EXPECT_NEAR(feet->false_origin().first, 2000000.0001016, 1e-7);
-    const auto text = build("Transverse_Mercator", R"(PARAMETER["false_easting","12abc"])");
-    EXPECT_EQ(text->false_origin().first, 0.0);
+}
+
+// A value that is not a number, quoted or bare, makes no projection: read as
+// 0 it would give another one.
+TEST(ProjectionFactory, ValueThatIsNotANumberIsRefused)
+{
+    for (const char* parameter : {R"(PARAMETER["false_easting","12abc"])", R"(PARAMETER["central_meridian",abc])",
+                                  R"(PARAMETER["central_meridian",1e999])"}) {
+        SCOPED_TRACE(parameter);
+        const wkt_object tree(std::string(R"(PARAMETER["latitude_of_origin",0],)") + parameter);
+        const wkt_parameter_list list(tree);
+        projection_factory factory;
+        EXPECT_EQ(factory.create(datum_ellipsoid::wgs_84(), "Transverse_Mercator", list, unit_of_measure::degree(),
+                                 unit_of_measure::meter(), unit_of_measure::unity()),
+                  nullptr);
+        ASSERT_NE(factory.not_a_number(), nullptr);
+        EXPECT_EQ(factory.not_a_number()->name, tree.child_at(1)->first_value());
+    }
 }
 
 // cs2cs +proj=longlat +datum=WGS84 +to +proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=70 +x_0=6000000 +y_0=6000000

@@ -327,7 +327,8 @@ TEST(WktReaderGrids, CorrectionGridNamesAndRefusal)
         shift_grid grid;
         const std::string text =
             std::string(R"(PARAM_MT[")") + c.name +
-            R"(",PARAMETER["coordinates","geographic"],PARAMETER["latitude_and_longitude_difference_file","a.gsb"]])";
+            R"(",PARAMETER["coordinates","geographic"],PARAMETER["latitude_and_longitude_difference_file","a.gsb"],)"
+            R"(PARAMETER["interpolation_method","bilinear"]])";
         EXPECT_EQ(reader.read_correction_grid(wkt_object(text).child_nodes().front(), grid), c.passes);
         if (c.passes) {
             EXPECT_EQ(grid.kind_flags, 530);
@@ -341,12 +342,13 @@ TEST(WktReaderGrids, CorrectionGridNamesAndRefusal)
         R"(PROJCS["WGS 84 / UTM zone 31N",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],)"
         R"(PROJECTION["Transverse_Mercator"],PARAMETER["central_meridian",3],PARAMETER["scale_factor",0.9996],PARAMETER["false_easting",500000],UNIT["metre",1],)"
         R"(PARAM_MT["grid_shift",PARAMETER["coordinates","projected"],PARAMETER["easting_difference_file","e.grd"]]])";
+    // Left out, the grid would change every point the text gives.
     wkt_reader reader;
     coordinate_manager manager;
-    ASSERT_TRUE(reader.read_text(projcs, manager, false)) << reader.messages;
-    EXPECT_EQ(reader.messages, "Correction grid shift was present, but could not be created.");
-    EXPECT_NE(manager.projection_transform(), nullptr);
-    EXPECT_EQ(manager.correction_grid(), nullptr);
+    EXPECT_FALSE(reader.read_text(projcs, manager, false));
+    EXPECT_EQ(reader.messages, "WKT node PARAM_MT[\"grid_shift\"] lacks its coordinates, interpolation or files."
+                               "Correction grid shift was present, but could not be created."
+                               "Creation of Projected CRS failed.");
 }
 
 // ---------------------------------------------------------------- vertical

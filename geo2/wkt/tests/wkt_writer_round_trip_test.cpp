@@ -425,4 +425,177 @@ TEST(WktWriterRoundTrip, FreshWritersGiveTheSameText)
     EXPECT_EQ(false_northing->value_as_double(1), 563000000400012.5) << written;
 }
 
+
+// ------------------------------------------ texts the reader cannot read whole
+
+// The text a fresh reader and writer make of a text (option 0, not
+// single); empty when it is refused, with the reader's messages.
+std::string written(const std::string& text, std::string& messages)
+{
+    wkt_reader reader;
+    coordinate_manager manager;
+    if (!reader.read_text(text, manager, false)) {
+        messages = reader.messages;
+        return {};
+    }
+    messages.clear();
+    wkt_writer writer(0);
+    writer.metadata() = reader.metadata;
+    return writer.write(manager, false);
+}
+
+const char* const nad83_2011 =
+    R"w(GEOGCS["NAD83(2011)",DATUM["NAD83_National_Spatial_Reference_System_2011",SPHEROID["GRS 1980",6378137,298.257222101,)w"
+    R"w(AUTHORITY["EPSG","7019"]],AUTHORITY["EPSG","1116"]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433],)w"
+    R"w(AUTHORITY["EPSG","6318"]])w";
+const char* const navd88 =
+    R"w(VERT_CS["NAVD88 height",VERT_DATUM["North American Vertical Datum 1988",2005,AUTHORITY["EPSG","5103"]],)w"
+    R"w(UNIT["metre",1],AUTHORITY["EPSG","5703"]])w";
+
+std::string utm31(const std::string& parameters)
+{
+    return std::string(R"w(PROJCS["WGS 84 / UTM zone 31N",)w") + wgs84 +
+           R"w(,PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],)w" + parameters +
+           R"w(,PARAMETER["scale_factor",0.9996],PARAMETER["false_easting",500000],PARAMETER["false_northing",0],UNIT["metre",1]])w";
+}
+
+// Texts fuzzing found read without a word of what they lost: a value that
+// is not a number read as 0, a node read by nobody. Each is refused naming
+// what the reader cannot take, or, read, gives the same text from its first
+// writing on.
+TEST(WktWriterRoundTrip, FuzzFindingsRefusedByNameOrStable)
+{
+    const std::string meridian = R"w(PARAMETER["central_meridian",3])w";
+    const std::string vertical_model =
+        R"w(PARAMETER["geoid_model_file","g2018u0.gtx"],PARAMETER["vyk_id","15"]])w";
+    struct
+    {
+        const char* label;
+        std::string text;
+        // What the refusal names; null when the text reads.
+        const char* refusal;
+    } const cases[] = {
+        {"bare word for a number", utm31(R"w(PARAMETER["central_meridian",abc])w"),
+         R"w(The value "abc" of PARAMETER["central_meridian"] is not a number.)w"},
+        {"quoted word for a number", utm31(R"w(PARAMETER["central_meridian","abc"])w"),
+         R"w(The value "abc" of PARAMETER["central_meridian"] is not a number.)w"},
+        {"number and letters", utm31(R"w(PARAMETER["central_meridian","3abc"])w"),
+         R"w(The value "3abc" of PARAMETER["central_meridian"] is not a number.)w"},
+        {"flattening", std::string(R"w(GEOGCS["G",DATUM["D",SPHEROID["S",6378137,abc]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])w"),
+         R"w(The value "abc" of SPHEROID["S"] is not a number.)w"},
+        {"prime meridian", std::string(R"w(GEOGCS["G",DATUM["D",SPHEROID["S",6378137,298.257223563]],PRIMEM["Paris",east],UNIT["degree",0.0174532925199433]])w"),
+         R"w(The value "east" of PRIMEM["Paris"] is not a number.)w"},
+        {"towgs84", std::string(R"w(GEOGCS["G",DATUM["D",SPHEROID["S",6378137,298.257223563],TOWGS84[1,2,z,0,0,0,0]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])w"),
+         R"w(The value "z" of TOWGS84 is not a number.)w"},
+        {"unit factor", std::string(R"w(GEOGCS["G",DATUM["D",SPHEROID["S",6378137,298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",deg]])w"),
+         R"w(The value "deg" of UNIT["degree"] is not a number.)w"},
+        {"helmert value", ed50_transform(R"w(PARAM_MT["geocentric_translation",PARAMETER["dx",minus87],PARAMETER["dy",-98],PARAMETER["dz",-121]])w"),
+         R"w(The value "minus87" of PARAMETER["dx"] is not a number.)w"},
+        // Written once as PARAM_MT["grid_shift"] without its parameters,
+        // then dropped.
+        {"correction grid without interpolation",
+         utm31(meridian + R"w(,PARAM_MT["grid_shift",PARAMETER["coordinates","topocentric"],)w"
+                          R"w(PARAMETER["easting_difference_file","E.BIN"],PARAMETER["northing_difference_file","N.BIN"]])w"),
+         R"w(WKT node PARAM_MT["grid_shift"] lacks its coordinates, interpolation or files.)w"},
+        {"other PARAM_MT in a PROJCS", utm31(meridian + R"w(,PARAM_MT["Foo",PARAMETER["x",1]])w"),
+         R"w(WKT node PARAM_MT["Foo"] is no correction grid.)w"},
+        // Lost its vertical system's name, and the next writing named it
+        // after the horizontal one.
+        {"misspelt vertical model",
+         R"w(TRANSFORM["NAD83(2011) to NAVD88 height",PARAM_MP["Geoid_Height_Model",)w" + vertical_model + "," +
+             nad83_2011 + "," + navd88 + "]",
+         R"w(WKT keyword "PARAM_MP" inside TRANSFORM["NAD83(2011) to NAVD88 height"] is not supported.)w"},
+        {"misspelt vertical model of a compound",
+         R"w(COMPD_CS["NAD83(2011) + NAVD88 height",)w" + std::string(nad83_2011) + "," + navd88 +
+             R"w(],TRANSFORM["NAD83(2011) to NAVD88 height",PARAM_MP["Geoid_Height_Model",)w" + vertical_model + "," +
+             nad83_2011 + "," + navd88 + "]",
+         R"w(WKT keyword "PARAM_MP" inside TRANSFORM["NAD83(2011) to NAVD88 height"] is not supported.)w"},
+        {"misspelt datum transformation",
+         ed50_transform(R"w(PARAM_MP["geocentric_translation",PARAMETER["dx",-87],PARAMETER["dy",-98],PARAMETER["dz",-121]])w"),
+         R"w(WKT keyword "PARAM_MP" inside TRANSFORM["ED50 to WGS 84"] is not supported.)w"},
+        {"misspelt datum", std::string(R"w(GEOGCS["G",DATUN["D",SPHEROID["S",6378137,298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])w"),
+         R"w(WKT keyword "DATUN" inside GEOGCS["G"] is not supported.)w"},
+        {"misspelt unit of a parameter",
+         utm31(R"w(PARAMETER["central_meridian",3,UNIX["degree",0.0174532925199433]])w"),
+         R"w(WKT keyword "UNIX" inside PARAMETER["central_meridian"] is not supported.)w"},
+        {"a PARAM_MT that is no engineering grid",
+         R"w(FITTED_CS["Site",PARAM_MT["engineerin",PARAMETER["x_local",0],PARAMETER["x_global",100]],)w" + utm31(meridian) + "]",
+         R"w(WKT node PARAM_MT["engineerin"] is no engineering grid.)w"},
+        // Read whole: the same text from the first writing on.
+        {"correction grid", utm31(meridian + R"w(,PARAM_MT["grid_shift",PARAMETER["coordinates","geographic"],)w"
+                                             R"w(PARAMETER["latitude_and_longitude_difference_file","a.gsb"],)w"
+                                             R"w(PARAMETER["interpolation_method","bilinear"],PARAMETER["file_format","ntv2"]])w"),
+         nullptr},
+        {"axes and GDAL's extension", utm31(meridian).insert(utm31(meridian).size() - 1,
+                                                              R"w(,AXIS["Easting",EAST],AXIS["Northing",NORTH],)w"
+                                                              R"w(EXTENSION["PROJ4","+proj=utm +zone=31 +datum=WGS84"])w"),
+         nullptr},
+        {"signed exponent", utm31(R"w(PARAMETER["central_meridian",3.0E+00])w"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string messages;
+        const std::string first = written(c.text, messages);
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(first, "");
+            EXPECT_NE(messages.find(c.refusal), std::string::npos) << messages;
+            continue;
+        }
+        ASSERT_FALSE(first.empty()) << messages;
+        const std::string second = written(first, messages);
+        EXPECT_EQ(second, first) << messages << where_they_differ(first, second);
+    }
+}
+
+// Every node of the corpus misspelt in turn (its keyword's last letter
+// changed): the text is refused naming the misspelt keyword, or the node
+// changed nothing and the text written is that of the whole text.
+TEST(WktWriterRoundTrip, MisspeltNodeRefusedByNameOrChangesNothing)
+{
+    int refused = 0;
+    int unchanged = 0;
+    for (const corpus_text& entry : corpus()) {
+        SCOPED_TRACE(entry.label);
+        std::string messages;
+        const std::string whole = written(entry.text, messages);
+        ASSERT_FALSE(whole.empty()) << messages;
+        const wkt_object tree(entry.text);
+        std::vector<std::vector<unsigned>> paths;
+        // Every node's path of child indexes from the root.
+        std::vector<std::vector<unsigned>> pending{{}};
+        while (!pending.empty()) {
+            const std::vector<unsigned> path = pending.back();
+            pending.pop_back();
+            const wkt_object* node = &tree;
+            for (const unsigned i : path)
+                node = node->child_at(i);
+            if (!path.empty())
+                paths.push_back(path);
+            for (unsigned i = 0; i < node->child_count(); ++i) {
+                std::vector<unsigned> deeper = path;
+                deeper.push_back(i);
+                pending.push_back(deeper);
+            }
+        }
+        for (const std::vector<unsigned>& path : paths) {
+            wkt_object misspelt = tree;
+            wkt_object* node = &misspelt;
+            for (const unsigned i : path)
+                node = node->child_at(i);
+            node->keyword.back() = node->keyword.back() == 'Q' ? 'X' : 'Q';
+            const std::string text = misspelt.to_string(false);
+            SCOPED_TRACE(node->keyword);
+            const std::string again = written(text, messages);
+            if (again.empty()) {
+                EXPECT_NE(messages.find("\"" + node->keyword + "\""), std::string::npos) << messages << "\n" << text;
+                ++refused;
+            } else {
+                EXPECT_EQ(again, whole) << where_they_differ(whole, again);
+                ++unchanged;
+            }
+        }
+    }
+    std::printf("misspelt nodes: %d refused by name, %d changing nothing\n", refused, unchanged);
+}
+
 } // namespace wkt_writer_round_trip_test

@@ -5,7 +5,8 @@
 //
 // Whatever the reader accepted is then written back (full and single mode,
 // option 0 and 1) and the written text read again: the writer must neither
-// throw nor write what its own reader cannot take apart.
+// throw nor write what its own reader cannot take apart, and the text read
+// again writes the same text (a node read by nobody would be lost).
 #include "geo2/manager/coordinate_manager.h"
 #include "geo2/wkt/wkt_reader.h"
 #include "geo2/wkt/wkt_writer.h"
@@ -29,7 +30,12 @@ void write_back(const Vyk::geo2::coordinate_manager& read, const Vyk::geo2::wkt_
                 continue;
             Vyk::geo2::wkt_reader again;
             Vyk::geo2::coordinate_manager second;
-            again.read_text(text, second, false);
+            if (!again.read_text(text, second, false))
+                continue;
+            Vyk::geo2::wkt_writer rewriter(option);
+            rewriter.metadata() = again.metadata;
+            if (rewriter.write(second, single) != text)
+                __builtin_trap();
         }
     }
 }
