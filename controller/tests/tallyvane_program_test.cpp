@@ -623,6 +623,7 @@ TEST_F(TallyvaneProgramTest, EveryStartUpValueItCannotUseIsNamedOnceAndItsDefaul
         SCOPED_TRACE(runs[i].what);
         const double cpu = programs[i]->CpuSeconds() - cpuAtStart[i];
         EXPECT_LT(cpu, 2.0) << "CPU seconds in 10 s";
+        RecordProperty("cpu_seconds_in_10_s_kind_" + std::to_string(i), std::to_string(cpu));
         programs[i]->Send("quit");
     }
     for (std::size_t i = 0; i < std::size(runs); ++i) {

@@ -733,6 +733,19 @@ std::string WriteKeptValueAlone(const std::string& file)
     return moved ? std::string() : std::string("the checkpoint failed");
 }
 
+// A new registry file in a writable folder holding "Software\\Kept" "V" = 42
+// and no WAL files, written by a child without write rights that then ends,
+// so everything is in the file itself. The child's failures as text.
+std::string MakeKeptFile(const std::filesystem::path& dir, const std::string& file)
+{
+    std::filesystem::permissions(dir, std::filesystem::perms(0777));
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
+    const std::string failure = InChildWithoutWriteRights([&file] { return WriteKeptValueAlone(file); });
+    std::filesystem::remove(file + "-wal");
+    std::filesystem::remove(file + "-shm");
+    return failure;
+}
+
 }  // namespace
 
 // A registry file the process may not write, or one in a folder it may not
@@ -750,12 +763,7 @@ TEST_F(RegistryTest, ReadOnlyFileOrFolderIsReadAndRefusesChanges)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::permissions(dir_, std::filesystem::perms(0777));
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file_ + suffix);
-        // Written by a process that then ends, so everything is in the file itself.
-        ASSERT_EQ(InChildWithoutWriteRights([this] { return WriteKeptValueAlone(file_); }), "");
-        std::filesystem::remove(file_ + "-wal");
-        std::filesystem::remove(file_ + "-shm");
+        ASSERT_EQ(MakeKeptFile(dir_, file_), "");
         std::filesystem::permissions(file_, c.file);
         std::filesystem::permissions(dir_, c.folder);
         EXPECT_EQ(InChildWithoutWriteRights([] {
@@ -798,13 +806,11 @@ TEST_F(RegistryTest, AFileReadOnlyAtTheFirstOpenTakesChangesOnceWritable)
     } cases[] = {{"read-only file", false}, {"read-only folder", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::permissions(dir_, std::filesystem::perms(0777));
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file_ + suffix);
-        ASSERT_EQ(InChildWithoutWriteRights([this] { return WriteKeptValueAlone(file_); }), "");
-        std::filesystem::remove(file_ + "-wal");
-        std::filesystem::remove(file_ + "-shm");
+        ASSERT_EQ(MakeKeptFile(dir_, file_), "");
         // The child changes the modes itself, as the owner of the folder and the file.
-        if (getuid() == 0) ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+        if (getuid() == 0) {
+            ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+        }
         const std::string target = c.folder ? dir_.string() : file_;
         EXPECT_EQ(InChildWithoutWriteRights([&target, &c] {
                       const mode_t writable = c.folder ? 0755 : 0644;
@@ -837,6 +843,8 @@ TEST_F(RegistryTest, AFileReadOnlyAtTheFirstOpenTakesChangesOnceWritable)
                       return failure;
                   }),
                   "");
-        if (getuid() == 0) ASSERT_EQ(chown(dir_.c_str(), 0, 0), 0);
+        if (getuid() == 0) {
+            ASSERT_EQ(chown(dir_.c_str(), 0, 0), 0);
+        }
     }
 }
