@@ -429,7 +429,8 @@ sStartupSetChoice RestoreLastSelectedSet(bool remote, const CString& setsFolder,
     const std::string last = "the last active set \"" + AnsiToUtf8(lastActiveSet) + "\" of the registry";
     if (load(lastActiveSet)) {
         said += "; " + last + " is started instead.";
-        // The file kept aside leaves none: a new start would make a default set.
+        // The file kept aside leaves none, and a new connection would make a
+        // default set; a failed write shows at the close, which writes again.
         if (!read)
             activeSetFile.Write(activeSet, false);
     } else {
