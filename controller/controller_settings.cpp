@@ -6,26 +6,22 @@
 #include "settings/checked_setting.h"
 #include "settings/vyk_registry.h"
 
-#include <algorithm>
-#include <cstring>
+#include <utility>
 
 namespace controller_settings_detail {
 
-// An int row: the default when absent.
-void LoadInt(CVYKRegistry& registry, const char* name, std::atomic<int>& field, int fallback)
-{
-    int value = fallback;
-    registry.ReadIntDefault(name, value, fallback);
-    field = value;
-}
-
-// An unsigned row that keeps what is in memory when absent.
-void LoadKeptUInt(CVYKRegistry& registry, const char* name, std::atomic<int>& field)
-{
-    UINT value = static_cast<UINT>(field.load());
-    if (registry.ReadUInt(name, value))
-        field = static_cast<int>(value);
-}
+// 0 makes every connect, send or receive time out at once (the link drops
+// after each message); beyond an hour a dead link goes unnoticed.
+constexpr int kLeastLinkTimeoutSeconds = 1;
+constexpr int kMostLinkTimeoutSeconds = 3600;
+// 0 stands for the shortest wait; beyond ten minutes a child that does not
+// answer holds the worker (and the close) that long.
+constexpr int kMostCommandTimeoutMs = 600000;
+// The sizes the menu and the mouse wheel offer.
+constexpr int kLeastFontSize = 12;
+constexpr int kMostFontSize = 24;
+// Message lengths are 32-bit signed on the wire: a larger cap caps nothing.
+constexpr int kMostMessageSizeMB = 2047;
 
 bool SaveInt(CVYKRegistry& registry, const char* name, const std::atomic<int>& field)
 {
@@ -40,6 +36,12 @@ void LoadControllerSettings(CControllerState& state)
     CVYKRegistry registry(kControllerApplicationName, kControllerRegistryProduct, kControllerRegistryComponent);
 
     const auto say = [&state](const CString& line) { state.AddMessage(line); };
+    // A row of the table: absent, it takes the fallback (the value in memory
+    // for the rows that keep it).
+    const auto load = [&](const char* name, std::atomic<int>& field, int fallback, int least, int most) {
+        field = ReadCheckedInt(registry, name, fallback, least, most, say);
+    };
+    const auto flag = [&](const char* name, std::atomic<int>& field, int fallback) { load(name, field, fallback, 0, 1); };
     // Empty stands for no server yet.
     const CString address = ReadCheckedText(
         registry, "IP Number", "",
@@ -49,32 +51,30 @@ void LoadControllerSettings(CControllerState& state)
     state.SetText(CControllerState::TextServerName, address);
     // The send link connects to the port after the command port.
     state.m_commandPort = ReadCheckedInt(registry, "Command Port Number", 2010, 1, 65534, say);
-    d::LoadInt(registry, "EnableRemoteControl", state.m_enableRemoteControl, 0);
-    d::LoadInt(registry, "EnableTimeSync", state.m_enableTimeSync, 0);
-    d::LoadInt(registry, "Timeout Connect", state.m_timeoutConnect, 30);
-    d::LoadInt(registry, "Timeout Send", state.m_timeoutSend, 30);
-    d::LoadInt(registry, "Timeout Receive", state.m_timeoutReceive, 30);
-    d::LoadKeptUInt(registry, "Timeout CMD_INIT [ms]", state.m_timeoutCmdInit);
-    d::LoadKeptUInt(registry, "Timeout CMD_INIT Displays [ms]", state.m_timeoutCmdInitDisplays);
-    d::LoadKeptUInt(registry, "Timeout CMD_EXIT [ms]", state.m_timeoutCmdExit);
-    d::LoadInt(registry, "ShowFullPath", state.m_showFullPath, 0);
-    d::LoadInt(registry, "ShowHostNames", state.m_showHostNames, 1);
-    DWORD fontBytes = 0;
-    std::int32_t fontSize = 0;
-    if (registry.GetBinarySize("FontSize", fontBytes) && fontBytes == sizeof fontSize &&
-        registry.ReadBinary("FontSize", &fontSize, sizeof fontSize))
-        state.m_fontSize = fontSize;
-    d::LoadInt(registry, "AllowMouseWheel", state.m_allowMouseWheel, 1);
-    d::LoadInt(registry, "AlwaysAllowBundleDisplay", state.m_alwaysAllowBundleDisplay, 0);
-    d::LoadInt(registry, "ShowErrorMessages", state.m_showErrorMessages, 1);
-    d::LoadInt(registry, "ShowInfoMessages", state.m_showInfoMessages, 1);
-    d::LoadInt(registry, "ShowDebugMessages", state.m_showDebugMessages, 0);
-    d::LoadInt(registry, "WriteMessagesToFile", state.m_writeMessagesToFile, 0);
-    d::LoadInt(registry, "MaxMessageCount", state.m_maxMessageCount, 500);
-    state.m_maxMessageCount = std::min(state.m_maxMessageCount.load(), kMaxMessageCountLimit);
-    d::LoadInt(registry, "Max Message Size [MB]", state.m_maxMessageSizeMB, 256);
-    if (state.m_maxMessageSizeMB.load() < 1)
-        state.m_maxMessageSizeMB = 256;
+    flag("EnableRemoteControl", state.m_enableRemoteControl, 0);
+    flag("EnableTimeSync", state.m_enableTimeSync, 0);
+    for (auto [name, field] : {std::pair{"Timeout Connect", &state.m_timeoutConnect},
+                               std::pair{"Timeout Send", &state.m_timeoutSend},
+                               std::pair{"Timeout Receive", &state.m_timeoutReceive}})
+        load(name, *field, 30, d::kLeastLinkTimeoutSeconds, d::kMostLinkTimeoutSeconds);
+    for (auto [name, field] : {std::pair{"Timeout CMD_INIT [ms]", &state.m_timeoutCmdInit},
+                               std::pair{"Timeout CMD_INIT Displays [ms]", &state.m_timeoutCmdInitDisplays},
+                               std::pair{"Timeout CMD_EXIT [ms]", &state.m_timeoutCmdExit}})
+        load(name, *field, field->load(), 0, d::kMostCommandTimeoutMs);
+    flag("ShowFullPath", state.m_showFullPath, 0);
+    flag("ShowHostNames", state.m_showHostNames, 1);
+    // Four bytes of binary, read as the number they hold.
+    load("FontSize", state.m_fontSize, state.m_fontSize.load(), d::kLeastFontSize, d::kMostFontSize);
+    flag("AllowMouseWheel", state.m_allowMouseWheel, 1);
+    flag("AlwaysAllowBundleDisplay", state.m_alwaysAllowBundleDisplay, 0);
+    flag("ShowErrorMessages", state.m_showErrorMessages, 1);
+    flag("ShowInfoMessages", state.m_showInfoMessages, 1);
+    flag("ShowDebugMessages", state.m_showDebugMessages, 0);
+    flag("WriteMessagesToFile", state.m_writeMessagesToFile, 0);
+    // A larger count is used as the limit; none would hide every message.
+    state.m_maxMessageCount =
+        ReadCheckedIntAtMost(registry, "MaxMessageCount", 500, 1, kMaxMessageCountLimit, say);
+    load("Max Message Size [MB]", state.m_maxMessageSizeMB, 256, 1, d::kMostMessageSizeMB);
 
     // GetProductVersion re-points the provider, so it runs after the rows.
     CFileVersion version;

@@ -124,7 +124,8 @@ bool CMainFrameDuties::OnClose()
     {
         // The worker still runs and changes the set under the mutex.
         const bool locked = m_document.LockMutex();
-        if (!CActiveSetFile(setsFolder, true).Write(*m_document.GetActiveSet(), false)) {
+        if (m_document.MaySaveActiveSetChoice() &&
+            !CActiveSetFile(setsFolder, true).Write(*m_document.GetActiveSet(), false)) {
             CString file = setsFolder + GetActiveSetFileName(true);
             file.Replace('\\', '/');
             m_document.GetState().AddMessage("[E] The active-set file " + file + " could not be saved.");

@@ -3,12 +3,15 @@
 #include "controller/controller_notices.h"
 #include "controller/controller_settings.h"
 #include "core/desktop_helpers.h"
+#include "core/file_functions.h"
 #include "core/network_helpers.h"
 #include "core/number_text.h"
 #include "core/process_helpers.h"
+#include "core/unicode.h"
 #include "core/vlog.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
+#include "settings/checked_setting.h"
 #include "settings/vyk_registry.h"
 
 #include <array>
@@ -538,21 +541,23 @@ void CTallyvaneDoc::ShowMessages(const std::vector<sNoticeMessage>& messages)
 void CTallyvaneDoc::LoadSettings()
 {
     CVYKRegistry registry(kControllerApplicationName, kControllerRegistryProduct, kControllerRegistryComponent);
-    int mode = 1;
-    registry.ReadIntDefault("Display Set Retrieve Mode", mode, 1);
-    m_options.startupMode = mode;
-    CString text;
-    if (registry.ReadCString("User Defined Active Display Set", text))
-        m_options.userDefinedSet = text;
-    if (registry.ReadCString("Last Active Display Set", text))
-        m_options.lastActiveSet = text;
-    int value = 0;
-    if (registry.ReadInt("Save Display State on Exit", value))
-        m_options.saveLayoutOnClose = value;
-    if (registry.ReadInt("Enable Sticky Windows", value))
-        m_options.snap = value;
-    if (registry.ReadInt("Enable Freeze Windows", value))
-        m_options.lockOnClose = value;
+    const auto say = [this](const CString& line) { m_state.AddMessage(line); };
+    // 0 no set, 1 the last selected set, 2 the user-defined set.
+    m_options.startupMode = ReadCheckedInt(registry, "Display Set Retrieve Mode", 1, 0, 2, say);
+    // A set is a folder of the sets folder: its name must be one.
+    const auto setName = [&](const char* name, CString& field) {
+        const CString kept = field.IsEmpty() ? CString("no set") : "\"" + field + "\"";
+        field = ReadCheckedText(
+            registry, name, field,
+            [](const CString& text) { return text.IsEmpty() || (IsValidFileName(text) && text != "." && text != ".."); },
+            "a set name", kept.GetString(), say);
+    };
+    setName("User Defined Active Display Set", m_options.userDefinedSet);
+    setName("Last Active Display Set", m_options.lastActiveSet);
+    for (auto [name, field] : {std::pair{"Save Display State on Exit", &m_options.saveLayoutOnClose},
+                               std::pair{"Enable Sticky Windows", &m_options.snap},
+                               std::pair{"Enable Freeze Windows", &m_options.lockOnClose}})
+        *field = ReadCheckedInt(registry, name, *field, 0, 1, say);
     if (m_options.startupMode == 2)
         m_startupSet = m_options.userDefinedSet;
     else if (m_options.startupMode == 1)
@@ -562,7 +567,8 @@ void CTallyvaneDoc::LoadSettings()
 bool CTallyvaneDoc::SaveSettings()
 {
     CVYKRegistry registry(kControllerApplicationName, kControllerRegistryProduct, kControllerRegistryComponent);
-    m_options.lastActiveSet = GetActiveSetName();
+    if (MaySaveActiveSetChoice())
+        m_options.lastActiveSet = GetActiveSetName();
     bool ok = registry.WriteCString("User Defined Active Display Set", m_options.userDefinedSet) != 0;
     ok = (registry.WriteCString("Last Active Display Set", m_options.lastActiveSet) != 0) && ok;
     ok = (registry.WriteInt("Display Set Retrieve Mode", m_options.startupMode) != 0) && ok;
@@ -570,6 +576,11 @@ bool CTallyvaneDoc::SaveSettings()
     ok = (registry.WriteInt("Enable Sticky Windows", m_options.snap) != 0) && ok;
     ok = (registry.WriteInt("Enable Freeze Windows", m_options.lockOnClose) != 0) && ok;
     return ok;
+}
+
+bool CTallyvaneDoc::MaySaveActiveSetChoice()
+{
+    return !m_startupChoice.keepSavedChoice || !GetActiveSetName().IsEmpty();
 }
 
 // --- worker side ------------------------------------------------------------------
@@ -649,9 +660,12 @@ bool CTallyvaneDoc::OnFirstDisplaySettings()
         std::lock_guard setupLock(m_state.m_setupMutex);
         haveObject = m_state.m_objectEntries.Lookup(1, object) != FALSE;
     }
-    RestoreStartupDisplaySet(true, m_activeSet, m_options, offered.data(),
-                             m_state.GetText(CControllerState::TextTemplateDatabase),
-                             haveObject ? object.bytes : nullptr, m_project, "Tallyvane");
+    sStartupSetChoice choice = RestoreStartupDisplaySet(true, m_activeSet, m_options, offered.data(),
+                                                        m_state.GetText(CControllerState::TextTemplateDatabase),
+                                                        haveObject ? object.bytes : nullptr, m_project, "Tallyvane");
+    if (!choice.refusal.empty() && choice.refusal != m_startupChoice.refusal)
+        m_state.AddMessage(Utf8ToAnsi(choice.refusal));
+    m_startupChoice = std::move(choice);
     OfferSurveyKinds(offered.data());
     m_offered = offered;
     dm::CCountingImageList images;

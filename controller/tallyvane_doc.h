@@ -161,9 +161,14 @@ public:
     // the start-up set derived from them. Never fails: missing rows take
     // their defaults.
     void LoadSettings();
-    // Writes the rows, "Last Active Display Set" as the set active now.
-    // Returns false when a value could not be written.
+    // Writes the rows, "Last Active Display Set" as the set active now
+    // (unless MaySaveActiveSetChoice says no). Returns false when a value
+    // could not be written.
     bool SaveSettings();
+    // False while no set is active after the start could not use the set
+    // chosen last: the active-set file and "Last Active Display Set" then
+    // keep that choice rather than be saved empty.
+    bool MaySaveActiveSetChoice();
 
     // The document mutex, waited for at most waitMs; false when not had (an
     // abandoned mutex counts as had). Unlock never fails.
@@ -222,6 +227,9 @@ private:
     dm::CSet m_activeSet;
     sDisplayManagerOptions m_options;
     CString m_startupSet;
+    // What the last start made of the active-set file's choice; a refusal
+    // is said once, not again at every connection.
+    sStartupSetChoice m_startupChoice;
     CString m_caption;
     IControllerFrame* m_frame = nullptr;
     void RefreshFrameSetCombo();

@@ -6,6 +6,7 @@
 #include "core/program_messages.h"
 #include "core/time_conversions.h"
 #include "core/time_text.h"
+#include "core/unicode.h"
 #include "core/vlog.h"
 #include "core/whole_file.h"
 #include "display_manager/display_kinds.h"
@@ -16,6 +17,7 @@
 #include "settings/vyk_settings.h"
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 namespace set_storage_detail
@@ -400,6 +402,47 @@ bool CActiveSetFile::ReadActiveSet(CString& setName) const
     return file.ReadCString("ActiveSet", setName) != 0;
 }
 
+namespace set_storage_detail
+{
+
+// Starts the set the active-set file names, or the last active set of the
+// registry when the file does not load or its set does not. A file that
+// does not load is kept aside, and written anew when the other set started.
+sStartupSetChoice RestoreLastSelectedSet(bool remote, const CString& setsFolder, const CString& lastActiveSet,
+                                         const dm::CSet& activeSet, const std::function<bool(const CString&)>& load)
+{
+    const CActiveSetFile activeSetFile(setsFolder, remote);
+    CString named;
+    const bool read = activeSetFile.ReadActiveSet(named);
+    if (read && !named.IsEmpty() && load(named))
+        return {};
+    const std::string file = win::ToSystemPath((setsFolder + GetActiveSetFileName(remote)).View());
+    std::string said = "[E] The active-set file " + file;
+    if (read) {
+        said += named.IsEmpty() ? std::string(" names no set")
+                                : " names the set \"" + AnsiToUtf8(named) + "\", which could not be loaded";
+    } else {
+        const std::string aside = KeepDamagedFileAside(file);
+        said += aside.empty() ? " could not be read nor moved aside" : " could not be read; it was kept as " + aside;
+    }
+    sStartupSetChoice choice;
+    const std::string last = "the last active set \"" + AnsiToUtf8(lastActiveSet) + "\" of the registry";
+    if (load(lastActiveSet)) {
+        said += "; " + last + " is started instead.";
+        // The file kept aside leaves none, and a new connection would make a
+        // default set; a failed write shows at the close, which writes again.
+        if (!read)
+            activeSetFile.Write(activeSet, false);
+    } else {
+        said += "; " + last + " could not be loaded either: no set is started.";
+        choice.keepSavedChoice = true;
+    }
+    choice.refusal = said;
+    return choice;
+}
+
+} // namespace set_storage_detail
+
 CString CreateDefaultDisplaySet(const CString& setsFolder, const CString& setName, const CString& displayTitle,
                                 const CString& templateDb, const CString& userName)
 {
@@ -428,23 +471,27 @@ CString CreateDefaultDisplaySet(const CString& setsFolder, const CString& setNam
     return set.GetName();
 }
 
-void RestoreStartupDisplaySet(bool remote, dm::CSet& activeSet, sDisplayManagerOptions& options, BYTE* offeredFlags,
-                              const CString& templateDb, const std::uint8_t* objectDefinition,
-                              const CString& setsFolder, const CString& projectName, const CString& userName)
+sStartupSetChoice RestoreStartupDisplaySet(bool remote, dm::CSet& activeSet, sDisplayManagerOptions& options,
+                                           BYTE* offeredFlags, const CString& templateDb,
+                                           const std::uint8_t* objectDefinition, const CString& setsFolder,
+                                           const CString& projectName, const CString& userName)
 {
     activeSet.Clear();
+    sStartupSetChoice choice;
     const auto loadActive = [&](const CString& name) {
-        if (activeSet.Load(setsFolder + name))
-            activeSet.SetActive(true, false);
+        if (!activeSet.Load(setsFolder + name))
+            return false;
+        activeSet.SetActive(true, false);
+        return true;
     };
     if (!FindFileInFolder(setsFolder + GetActiveSetFileName(remote)) && options.startupMode != 2) {
         options.startupMode = 1;
         const CString title = objectDefinition ? GetDefinitionName(objectDefinition) : projectName;
         loadActive(CreateDefaultDisplaySet(setsFolder, projectName, title, templateDb, userName));
     } else if (options.startupMode == 1) {
-        CString name;
-        if (!options.lastActiveSet.IsEmpty() && CActiveSetFile(setsFolder, remote).ReadActiveSet(name))
-            loadActive(name);
+        if (!options.lastActiveSet.IsEmpty())
+            choice = set_storage_detail::RestoreLastSelectedSet(remote, setsFolder, options.lastActiveSet, activeSet,
+                                                                loadActive);
     } else if (options.startupMode == 2) {
         if (!options.userDefinedSet.IsEmpty())
             loadActive(options.userDefinedSet);
@@ -453,12 +500,14 @@ void RestoreStartupDisplaySet(bool remote, dm::CSet& activeSet, sDisplayManagerO
         offeredFlags[29] = 0;
         offeredFlags[30] = 0;
     }
+    return choice;
 }
 
-void RestoreStartupDisplaySet(bool remote, dm::CSet& activeSet, sDisplayManagerOptions& options, BYTE* offeredFlags,
-                              const CString& templateDb, const std::uint8_t* objectDefinition,
-                              const CProjectSettings& project, const CString& userName)
+sStartupSetChoice RestoreStartupDisplaySet(bool remote, dm::CSet& activeSet, sDisplayManagerOptions& options,
+                                           BYTE* offeredFlags, const CString& templateDb,
+                                           const std::uint8_t* objectDefinition, const CProjectSettings& project,
+                                           const CString& userName)
 {
-    RestoreStartupDisplaySet(remote, activeSet, options, offeredFlags, templateDb, objectDefinition,
-                             project.GetFolderPath(0x200000, TRUE), project.GetProjectName(), userName);
+    return RestoreStartupDisplaySet(remote, activeSet, options, offeredFlags, templateDb, objectDefinition,
+                                    project.GetFolderPath(0x200000, TRUE), project.GetProjectName(), userName);
 }

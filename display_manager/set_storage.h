@@ -9,6 +9,7 @@
 #include "platform/mfc/cstring.h"
 
 #include <map>
+#include <string>
 
 class CProjectSettings;
 
@@ -122,13 +123,29 @@ struct sDisplayManagerOptions
 // a single active navigation display; the set's name. setsFolder ends with "\".
 CString CreateDefaultDisplaySet(const CString& setsFolder, const CString& setName, const CString& displayTitle,
                                 const CString& templateDb, const CString& userName);
+// What became of the choice the active-set file holds, at start.
+struct sStartupSetChoice
+{
+    // One line for the user (UTF-8) when the file's choice could not be used
+    // (the caller says it), else empty.
+    std::string refusal;
+    // The file holds a choice that could not be used and no set was started
+    // instead: an empty active set must not be saved over it.
+    bool keepSavedChoice = false;
+};
+
 // Chooses the active set at start from the options and the active-set file;
 // clears the offered flags of the kinds never offered. objectDefinition may
-// be null. setsFolder ends with "\".
-void RestoreStartupDisplaySet(bool remote, dm::CSet& activeSet, sDisplayManagerOptions& options,
-                              BYTE* offeredFlags, const CString& templateDb, const std::uint8_t* objectDefinition,
-                              const CString& setsFolder, const CString& projectName, const CString& userName);
+// be null. setsFolder ends with "\". With the last selected set to start, an
+// active-set file that does not load is kept aside (and written anew for the
+// set started instead), and one naming a set that does not load stays as it
+// is; either way the last active set of the options is started instead.
+sStartupSetChoice RestoreStartupDisplaySet(bool remote, dm::CSet& activeSet, sDisplayManagerOptions& options,
+                                           BYTE* offeredFlags, const CString& templateDb,
+                                           const std::uint8_t* objectDefinition, const CString& setsFolder,
+                                           const CString& projectName, const CString& userName);
 // The same with the sets folder and the name of the current project.
-void RestoreStartupDisplaySet(bool remote, dm::CSet& activeSet, sDisplayManagerOptions& options,
-                              BYTE* offeredFlags, const CString& templateDb, const std::uint8_t* objectDefinition,
-                              const CProjectSettings& project, const CString& userName);
+sStartupSetChoice RestoreStartupDisplaySet(bool remote, dm::CSet& activeSet, sDisplayManagerOptions& options,
+                                           BYTE* offeredFlags, const CString& templateDb,
+                                           const std::uint8_t* objectDefinition, const CProjectSettings& project,
+                                           const CString& userName);

@@ -5,8 +5,10 @@
 // the fallback and one line through `say`:
 //   [E] Ignored <name> <value>: not <what is accepted>, <fallback> is used
 // Texts are shown in double quotes.
+#include "platform/mfc/carray.h"
 #include "platform/mfc/cstring.h"
 
+#include <cstddef>
 #include <functional>
 
 class ISettingsProvider;
@@ -22,3 +24,25 @@ int ReadCheckedInt(ISettingsProvider& provider, const char* name, int fallback, 
 CString ReadCheckedText(ISettingsProvider& provider, const char* name, const CString& fallback,
                         const std::function<bool(const CString&)>& accept, const char* accepted,
                         const char* fallbackText, const SettingRefusalSink& say);
+
+// As ReadCheckedInt, but a number above most gives most, said the same way:
+// for limits where a larger value can only mean the largest.
+int ReadCheckedIntAtMost(ISettingsProvider& provider, const char* name, int fallback, int least, int most,
+                         const SettingRefusalSink& say);
+
+// A binary record of exactly size bytes that `accept` takes (it sees the
+// bytes): true with the record in data. False with data untouched when the
+// value is missing (without a word), of another kind or size, or refused;
+// `accepted` says what is taken ("a window placement record") and
+// `fallbackText` what is used instead.
+bool ReadCheckedBinary(ISettingsProvider& provider, const char* name, void* data, std::size_t size,
+                       const std::function<bool(const void*)>& accept, const char* accepted,
+                       const char* fallbackText, const SettingRefusalSink& say);
+
+// A byte array as WriteByteArray stores it (a size companion and the bytes)
+// that `accept` takes: true with it in value. False with value empty when
+// neither is stored (without a word), or when they do not read as one array
+// or are refused (one line).
+bool ReadCheckedByteArray(ISettingsProvider& provider, const char* name, CByteArray& value,
+                          const std::function<bool(const CByteArray&)>& accept, const char* accepted,
+                          const char* fallbackText, const SettingRefusalSink& say);

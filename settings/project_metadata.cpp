@@ -15,6 +15,7 @@
 #include <locale>
 #include <sstream>
 #include <string_view>
+#include <thread>
 
 namespace pt = boost::property_tree;
 
@@ -197,8 +198,26 @@ struct ProjectMetadata::Impl {
     enum class Read { Done, Missing, Unreadable, Damaged };
 
     // A missing file reads as an empty tree; one that cannot be parsed, or
-    // has no readable version, is damaged.
+    // has no readable version, is damaged. Other programs of the suite write
+    // the file too, some in place: one caught mid-write is read again after a
+    // pause and damaged only when it still does not parse.
     Read ReadTree(pt::ptree& tree)
+    {
+        const Read read = ReadTreeOnce(tree);
+        if (read != Read::Damaged)
+            return read;
+        std::this_thread::sleep_for(RereadPause());
+        tree.clear();
+        return ReadTreeOnce(tree);
+    }
+
+    static std::chrono::milliseconds& RereadPause()
+    {
+        static std::chrono::milliseconds pause{400};
+        return pause;
+    }
+
+    Read ReadTreeOnce(pt::ptree& tree)
     {
         const auto systemPath = std::filesystem::path(Vyk::to_system_path(path).string());
         std::error_code error;
@@ -214,8 +233,9 @@ struct ProjectMetadata::Impl {
             return Read::Damaged;
         try
         {
+            // Texts are kept as written: line breaks and runs of blanks are the user's.
             std::istringstream stream(text);
-            pt::read_xml(stream, tree, pt::xml_parser::trim_whitespace);
+            pt::read_xml(stream, tree);
         }
         catch (const pt::ptree_error&)
         {
@@ -330,6 +350,8 @@ bool ProjectMetadata::Save()
     tree.put(ElementPath("version"), ValueText(m_impl->fileVersion));
     return m_impl->WriteTree(tree);
 }
+
+void ProjectMetadata::SetRereadPause(std::chrono::milliseconds pause) { Impl::RereadPause() = pause; }
 
 bool ProjectMetadata::IsFileDamaged() const { return m_impl->damaged; }
 

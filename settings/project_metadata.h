@@ -4,8 +4,11 @@
 // values, changed by its owner, and written back with only what was changed,
 // keeping everything else in the file (unknown elements too), replaced whole.
 // A file that cannot be parsed, has no version or nests elements more than 64
-// deep reads as no values; a save keeps it aside (renamed, named in one line
-// of the program's messages) and writes a new file. Texts are UTF-8.
+// deep is read once more after a short pause (another program may be writing
+// it in place); when it still does not read it reads as no values, and a save
+// keeps it aside (renamed, named in one line of the program's messages) and
+// writes a new file. Texts are UTF-8, kept as written.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +24,10 @@ public:
     ~ProjectMetadata();
     ProjectMetadata(const ProjectMetadata&) = delete;
     ProjectMetadata& operator=(const ProjectMetadata&) = delete;
+
+    // How long a read that does not parse waits before reading again; 400 ms
+    // unless set. For readers of many files in a row (the fuzz target).
+    static void SetRereadPause(std::chrono::milliseconds pause);
 
     // True when the file existed but did not read as metadata at construction.
     bool IsFileDamaged() const;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
+#include <random>
 
 namespace main_frame_duties_test {
 
@@ -165,6 +167,106 @@ TEST_F(MainFrameDutiesTest, AnActiveSetFileThatCannotBeWrittenIsSaidOnce)
     EXPECT_EQ(tallyvane_testing::CountMessagesEndingWith(std::string("[E] The active-set file ") + file.GetString() +
                                                          " could not be saved."),
               1);
+}
+
+// The start-up choice of the last selected set when the active-set file is
+// damaged or names a set that is gone: said once naming the file, a damaged
+// file kept aside, the registry's "Last Active Display Set" started instead,
+// and nothing saved empty over a choice that could not be used. The start
+// used to show no set, say nothing, and the close wrote <ActiveSet/> over it.
+TEST_F(MainFrameDutiesTest, AnActiveSetFileThatCannotBeUsedFallsBackToTheRegistrysLastSet)
+{
+    const CString sets = m_document->GetDisplaySetsFolder();
+    {
+        dm::CSet survey("Survey", "", true);
+        survey.AddOrUpdateDisplay(dm::CDisplay(12, "Bridge", true, true));
+        ASSERT_TRUE(survey.Save(sets + "\\", true));
+    }
+    CString folder = sets;
+    folder.Replace('\\', '/');
+    const std::filesystem::path setsDir = folder.GetString();
+    const std::string path = (setsDir / "Active Project Display Remote.xml").string();
+    std::string noise(4096, '\0');
+    std::mt19937 random(111);
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+
+    struct sCase
+    {
+        const char* what;
+        bool damaged;         // else the file names the set "Gone"
+        const char* lastActive; // the registry's choice
+        const char* started;    // the set active after the start, "" for none
+        std::string said;       // the end of the one line
+    };
+    const sCase cases[] = {
+        {"4 KiB of random bytes", true, "Survey", "Survey",
+         "; the last active set \"Survey\" of the registry is started instead."},
+        {"a set that is gone", false, "Survey", "Survey",
+         " names the set \"Gone\", which could not be loaded; the last active set \"Survey\" of the registry is "
+         "started instead."},
+        {"a set that is gone, and so is the registry's", false, "Lost", "",
+         " names the set \"Gone\", which could not be loaded; the last active set \"Lost\" of the registry could "
+         "not be loaded either: no set is started."},
+    };
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir);
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : std::filesystem::directory_iterator(setsDir))
+            if (entry.path().filename().string().starts_with("Active Project Display Remote.xml"))
+                std::filesystem::remove(entry.path());
+        if (c.damaged) {
+            std::ofstream(path, std::ios::binary) << noise;
+        } else {
+            dm::CSet gone("Gone", "", true);
+            ASSERT_TRUE(CActiveSetFile(sets + "\\", true).Write(gone, false));
+        }
+        {
+            CVYKRegistry registry("Tallyvane", 2, 1);
+            registry.WriteInt("Display Set Retrieve Mode", 1);
+            registry.WriteCString("Last Active Display Set", c.lastActive);
+        }
+        // A start as the program makes it: document, frame, the first Display Settings.
+        m_frame.reset();
+        m_document = std::make_unique<CTallyvaneDoc>(false);
+        ASSERT_TRUE(m_document->LoadProject());
+        m_frame = std::make_unique<CMainFrameDuties>(*m_document, nullptr);
+        State().ClearMessages();
+        m_frame->OnCreate();
+        ASSERT_TRUE(m_document->OnFirstDisplaySettings());
+        EXPECT_STREQ(m_document->GetActiveSetName(), c.started);
+        // A new connection's Display Settings say nothing again.
+        ASSERT_TRUE(m_document->OnFirstDisplaySettings());
+        EXPECT_STREQ(m_document->GetActiveSetName(), c.started);
+
+        std::vector<std::filesystem::path> asides;
+        for (const auto& entry : std::filesystem::directory_iterator(setsDir))
+            if (entry.path().filename().string().starts_with("Active Project Display Remote.xml.damaged-"))
+                asides.push_back(entry.path());
+        ASSERT_EQ(asides.size(), c.damaged ? 1u : 0u);
+        const std::string kept = c.damaged ? "; it was kept as " + asides[0].string() : "";
+        const std::string line = "[E] The active-set file " + path + (c.damaged ? " could not be read" : "") + kept +
+                                 c.said;
+        const std::vector<CString> messages = State().GetMessages();
+        EXPECT_EQ(tallyvane_testing::CountMessagesEndingWith(line), 1) << line;
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                                [](const CString& m) { return m.Str().find("active-set file") != std::string::npos; }),
+                  1);
+        if (c.damaged) {
+            std::ifstream in(asides[0], std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), noise);
+        }
+
+        EXPECT_TRUE(m_frame->OnClose());
+        CString named;
+        EXPECT_TRUE(CActiveSetFile(sets + "\\", true).ReadActiveSet(named));
+        EXPECT_STREQ(named, *c.started != 0 ? c.started : "Gone");
+        CString lastActive;
+        EXPECT_TRUE(CVYKRegistry("Tallyvane", 2, 1).ReadCString("Last Active Display Set", lastActive));
+        EXPECT_STREQ(lastActive, c.lastActive);
+    }
+    std::filesystem::current_path(previous);
 }
 
 } // namespace main_frame_duties_test

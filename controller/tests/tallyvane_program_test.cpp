@@ -4,6 +4,7 @@
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
 #include "platform/registry/registry.h"
+#include "settings/settings_provider.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,12 +15,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -97,6 +101,23 @@ public:
                 return std::atol(line.c_str() + 6);
         return -1;
     }
+    // User and system CPU time so far, in seconds; -1 when not readable.
+    double CpuSeconds() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(m_information.processId) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        // Fields 14 and 15, counted after the command name's closing bracket.
+        const std::size_t end = text.rfind(')');
+        if (end == std::string::npos)
+            return -1;
+        std::istringstream fields(text.substr(end + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i >= 14)
+                ticks += std::stod(field);
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
     void Signal(int number) const { ::kill(static_cast<pid_t>(m_information.processId), number); }
     // The exit code, or -1 when it still runs after the wait.
     int WaitForExit(std::chrono::milliseconds wait) const
@@ -108,6 +129,19 @@ public:
         return static_cast<int>(code);
     }
     std::string Out() const { return ReadAll(m_out); }
+    // Waits until the standard output holds every text.
+    bool WaitForOut(const std::vector<std::string>& texts, std::chrono::milliseconds wait) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string out = Out();
+            if (std::all_of(texts.begin(), texts.end(),
+                            [&out](const std::string& text) { return out.find(text) != std::string::npos; }))
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
     std::string Err() const { return ReadAll(m_err); }
     // Waits until the standard error holds the text.
     bool WaitForErr(const std::string& text, std::chrono::milliseconds wait) const
@@ -209,6 +243,21 @@ protected:
         return kernel::EnvironmentWith(kernel::CurrentEnvironment(), "VYK_IPC_NAMESPACE", ipcNamespace);
     }
 
+    // The environment of a windowed copy on the offscreen platform.
+    std::vector<std::string> WindowedEnvironment(const std::string& ipcNamespace) const
+    {
+        std::vector<std::string> environment = Environment(ipcNamespace);
+        environment = kernel::EnvironmentWith(environment, "QT_QPA_PLATFORM", "offscreen");
+        // Qt asks for it and warns on standard error without one.
+        const auto runtime = m_dir / "runtime";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        environment = kernel::EnvironmentWith(environment, "XDG_RUNTIME_DIR", runtime.string());
+        return kernel::EnvironmentWith(environment, "LSAN_OPTIONS",
+                                       std::string("suppressions=") + VYK_QT_LSAN_SUPPRESSIONS +
+                                           ":print_suppressions=0");
+    }
+
     // Waits until a copy holds the instance lock of the namespace (by
     // default the current one of this process).
     bool WaitForInstance(std::chrono::milliseconds wait, const std::string& ipcNamespace = {}) const
@@ -281,15 +330,7 @@ TEST_F(TallyvaneProgramTest, OneCopyPerNamespace)
 // commands through the window's handlers and closes as the window does.
 TEST_F(TallyvaneProgramTest, WindowedProgramTakesCommandsAndClosesAsItsWindow)
 {
-    std::vector<std::string> environment = Environment(m_namespace);
-    environment = kernel::EnvironmentWith(environment, "QT_QPA_PLATFORM", "offscreen");
-    // Qt asks for it and warns on standard error without one.
-    const auto runtime = m_dir / "runtime";
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    environment = kernel::EnvironmentWith(environment, "XDG_RUNTIME_DIR", runtime.string());
-    environment = kernel::EnvironmentWith(
-        environment, "LSAN_OPTIONS", std::string("suppressions=") + VYK_QT_LSAN_SUPPRESSIONS + ":print_suppressions=0");
+    const std::vector<std::string> environment = WindowedEnvironment(m_namespace);
     std::filesystem::create_directories(m_project / "Settings" / "Display");
     const auto activeSetFile = m_project / "Settings" / "Display" / "Active Project Display Remote.xml";
     {
@@ -428,6 +469,197 @@ TEST_F(TallyvaneProgramTest, CrashEndsWithTheCrashHandlersCode)
     const int code = program.WaitForExit(180s);
     EXPECT_NE(code, 0);
     EXPECT_NE(code, -1) << program.Err();
+}
+
+// Every value Tallyvane reads at start, each set to a text, -1, -2^31,
+// 2^31-1 and 0 (one copy of the program per kind, all at once): a value it
+// cannot use is named once in its messages with the value and what is used
+// instead, that is what the close saves, and nothing spins. They used to be
+// used or replaced without a word (0 link time-outs dropped the link after
+// every message). The display record stays whole here, so that the values
+// read only with one are read; the frame's tests give it the same values.
+TEST_F(TallyvaneProgramTest, EveryStartUpValueItCannotUseIsNamedOnceAndItsDefaultUsed)
+{
+    enum eKind { Number, Text, Binary, List };
+    struct sValue
+    {
+        const char* name;
+        eKind kind;
+        int least, most;     // numbers
+        const char* used;    // what the line says is used
+        const char* usedAbove; // for a number above most, when not `used`
+        const char* accepted; // what the line says is taken, for the other kinds
+    };
+    const auto number = [](const char* name, int least, int most, const char* used,
+                           const char* usedAbove = nullptr) {
+        return sValue{name, Number, least, most, used, usedAbove, nullptr};
+    };
+    const auto other = [](const char* name, eKind kind, const char* used, const char* accepted) {
+        return sValue{name, kind, 0, 0, used, nullptr, accepted};
+    };
+    const std::vector<sValue> values = {
+        other("IP Number", Text, "no address", "a dotted IPv4 address"),
+        number("Command Port Number", 1, 65534, "2010"),
+        number("EnableRemoteControl", 0, 1, "0"),
+        number("EnableTimeSync", 0, 1, "0"),
+        number("Timeout Connect", 1, 3600, "30"),
+        number("Timeout Send", 1, 3600, "30"),
+        number("Timeout Receive", 1, 3600, "30"),
+        number("Timeout CMD_INIT [ms]", 0, 600000, "8000"),
+        number("Timeout CMD_INIT Displays [ms]", 0, 600000, "20000"),
+        number("Timeout CMD_EXIT [ms]", 0, 600000, "20000"),
+        number("ShowFullPath", 0, 1, "0"),
+        number("ShowHostNames", 0, 1, "1"),
+        number("FontSize", 12, 24, "16"),
+        number("AllowMouseWheel", 0, 1, "1"),
+        number("AlwaysAllowBundleDisplay", 0, 1, "0"),
+        number("ShowErrorMessages", 0, 1, "1"),
+        number("ShowInfoMessages", 0, 1, "1"),
+        number("ShowDebugMessages", 0, 1, "0"),
+        number("WriteMessagesToFile", 0, 1, "0"),
+        number("MaxMessageCount", 1, 16384, "500", "16384"),
+        number("Max Message Size [MB]", 1, 2047, "256"),
+        number("PopUpWhenMinimized", 0, 1, "1"),
+        number("ReturnMinimizedOnSocketOK", 0, 1, "0"),
+        number("Display Set Retrieve Mode", 0, 2, "1"),
+        other("User Defined Active Display Set", Text, "no set", "a set name"),
+        other("Last Active Display Set", Text, "no set", "a set name"),
+        number("Save Display State on Exit", 0, 1, "1"),
+        number("Enable Sticky Windows", 0, 1, "1"),
+        number("Enable Freeze Windows", 0, 1, "0"),
+        number("Toolbar Button Size", 0, 3, "1"),
+        number("Toolbar Button Width", 0, 1000, "100"),
+        other("Main Pane", Binary, "the computed height", "a pane size with a height from 0 to 16777215"),
+        other("Command Pane", Binary, "the computed height", "a pane size with a height from 0 to 16777215"),
+        other("Toolbar_128", List, "the default button list", "a list of command ids"),
+        other("Toolbar_177", List, "the default button list", "a list of command ids"),
+        other("Toolbar_178", List, "the default button list", "a list of command ids"),
+    };
+    struct sRun
+    {
+        const char* what;
+        bool text;
+        int number;
+    };
+    const sRun runs[] = {{"text", true, 0}, {"-1", false, -1}, {"-2^31", false, INT_MIN},
+                         {"2^31-1", false, INT_MAX}, {"0", false, 0}};
+    const std::string text = "twelve";
+    // The number a run stores: all the run's, but error lines stay shown
+    // (0 there, which is taken, would hide the lines this test reads).
+    const auto storedNumber = [](const sValue& value, const sRun& run) {
+        return run.number == 0 && std::string(value.name) == "ShowErrorMessages" ? 1 : run.number;
+    };
+
+    // The line a value gives in a run, empty when it is taken.
+    const auto lineOf = [&](const sValue& value, const sRun& run) -> std::string {
+        const std::string head = std::string("[E] Ignored ") + value.name + " ";
+        if (value.kind == Number) {
+            const std::string accepted = "a whole number from " + std::to_string(value.least) + " to " +
+                                         std::to_string(value.most);
+            if (run.text)
+                return head + "\"" + text + "\": not " + accepted + ", " + value.used + " is used";
+            if (run.number >= value.least && run.number <= value.most)
+                return {};
+            const char* used = run.number > value.most && value.usedAbove ? value.usedAbove : value.used;
+            return head + std::to_string(run.number) + ": not " + accepted + ", " + used + " is used";
+        }
+        // A text is a set name, or no address; a number is no text, binary value or list.
+        if (run.text && value.kind == Text && std::string(value.name) != "IP Number")
+            return {};
+        const std::string shown =
+            run.text ? "\"" + text + "\"" : std::to_string(static_cast<std::uint32_t>(run.number));
+        return head + shown + ": not " + value.accepted + ", " + value.used + " is used";
+    };
+
+    std::vector<std::unique_ptr<Program>> programs;
+    const char* const previousRegistry = std::getenv("VYK_REGISTRY_FILE");
+    const std::string ownRegistry = previousRegistry ? previousRegistry : "";
+    for (std::size_t i = 0; i < std::size(runs); ++i) {
+        const sRun& run = runs[i];
+        const std::filesystem::path folder = m_dir / ("kind-" + std::to_string(i));
+        std::filesystem::create_directories(folder / "Harbour");
+        const std::string registryFile = (folder / "registry.sqlite3").string();
+        ::setenv("VYK_REGISTRY_FILE", registryFile.c_str(), 1);
+        WriteProject(folder / "Harbour" / "harbour.vkn");
+        {
+            CVYKRegistry registry("Tallyvane", 2, 1);
+            DisplayRegistrySettings record{};
+            record.placement.showCmd = 1;
+            record.placement.rcNormalPosition = RECT{40, 30, 640, 830};
+            record.values[1] = 1;
+            ASSERT_TRUE(registry.WriteDisplaySettings(record));
+            for (const sValue& value : values) {
+                const auto store = [&](const CString& name) {
+                    return run.text ? registry.WriteCString(name, text.c_str())
+                                    : registry.WriteInt(name, storedNumber(value, run));
+                };
+                ASSERT_TRUE(store(value.name)) << value.name;
+                if (value.kind == List) {
+                    ASSERT_TRUE(store(ByteArraySizeName(value.name))) << value.name;
+                }
+            }
+        }
+        std::vector<std::string> environment =
+            kernel::EnvironmentWith(WindowedEnvironment(m_namespace + "-" + std::to_string(i)), "VYK_REGISTRY_FILE",
+                                    registryFile);
+        programs.push_back(std::make_unique<Program>(folder, "values", environment, true));
+    }
+    ::setenv("VYK_REGISTRY_FILE", ownRegistry.c_str(), 1);
+
+    std::vector<double> cpuAtStart(std::size(runs));
+    for (std::size_t i = 0; i < std::size(runs); ++i) {
+        SCOPED_TRACE(runs[i].what);
+        std::vector<std::string> lines;
+        for (const sValue& value : values)
+            if (const std::string line = lineOf(value, runs[i]); !line.empty())
+                lines.push_back(line);
+        ASSERT_TRUE(programs[i]->WaitForOut(lines, 120s)) << programs[i]->Out() << programs[i]->Err();
+        cpuAtStart[i] = programs[i]->CpuSeconds();
+    }
+    // Ten seconds of each copy's life after its settings were read.
+    const auto measured = std::chrono::steady_clock::now() + 10s;
+    std::this_thread::sleep_until(measured);
+    for (std::size_t i = 0; i < std::size(runs); ++i) {
+        SCOPED_TRACE(runs[i].what);
+        const double cpu = programs[i]->CpuSeconds() - cpuAtStart[i];
+        EXPECT_LT(cpu, 2.0) << "CPU seconds in 10 s";
+        RecordProperty("cpu_seconds_in_10_s_kind_" + std::to_string(i), std::to_string(cpu));
+        programs[i]->Send("quit");
+    }
+    for (std::size_t i = 0; i < std::size(runs); ++i) {
+        const sRun& run = runs[i];
+        SCOPED_TRACE(run.what);
+        ASSERT_EQ(programs[i]->WaitForExit(120s), 0) << programs[i]->Out() << programs[i]->Err();
+        const std::string out = programs[i]->Out();
+        for (const sValue& value : values) {
+            SCOPED_TRACE(value.name);
+            const std::string line = lineOf(value, run);
+            std::size_t named = 0;
+            std::istringstream lines(out);
+            for (std::string each; std::getline(lines, each);)
+                named += each.find(std::string("[E] Ignored ") + value.name + " ") != std::string::npos;
+            EXPECT_EQ(named, line.empty() ? 0u : 1u) << out;
+        }
+        // What was used is what the close saved.
+        ::setenv("VYK_REGISTRY_FILE", (m_dir / ("kind-" + std::to_string(i)) / "registry.sqlite3").c_str(), 1);
+        CVYKRegistry registry("Tallyvane", 2, 1);
+        for (const sValue& value : values) {
+            if (value.kind != Number)
+                continue;
+            SCOPED_TRACE(value.name);
+            const std::string line = lineOf(value, run);
+            const std::size_t from = line.rfind(", ") + 2;
+            const std::string used = line.empty() ? std::to_string(storedNumber(value, run))
+                                                  : line.substr(from, line.size() - from - std::strlen(" is used"));
+            int saved = INT_MIN;
+            EXPECT_TRUE(registry.ReadInt(value.name, saved));
+            EXPECT_EQ(std::to_string(saved), used);
+        }
+        CString address;
+        EXPECT_TRUE(registry.ReadCString("IP Number", address));
+        EXPECT_STREQ(address, "");
+    }
+    ::setenv("VYK_REGISTRY_FILE", ownRegistry.c_str(), 1);
 }
 
 } // namespace tallyvane_program_test

@@ -15,6 +15,7 @@
 #include "platform/gui/qt_text.h"
 #include "platform/gui/resource_bitmaps.h"
 #include "platform/kernel/kernel_objects.h"
+#include "settings/checked_setting.h"
 #include "settings/settings_provider.h"
 #include "ui/about_boxes.h"
 #include "ui/html_help.h"
@@ -32,6 +33,8 @@
 #include <QtWidgets/QSplitter>
 
 #include <atomic>
+#include <cstring>
+#include <utility>
 
 static void InitTallyvaneWindowResources()
 {
@@ -43,6 +46,31 @@ namespace tallyvane {
 namespace main_frame_detail {
 
 constexpr int kLeastPaneHeight = 30;
+// Qt's largest widget size: no window, pane or coordinate is larger.
+constexpr int kMostWidgetSize = QWIDGETSIZE_MAX;
+// Above this the display-set combo box outgrows any screen (and its width
+// overflowed).
+constexpr int kMostComboWidthPercent = 1000;
+
+bool InWidgetRange(long value) { return value >= -kMostWidgetSize && value <= kMostWidgetSize; }
+
+// A placement record as the frame writes it, whose rectangle a window can take.
+bool IsUsableDisplayRecord(const void* bytes)
+{
+    DisplayRegistrySettings record;
+    std::memcpy(&record, bytes, sizeof record);
+    const RECT& rect = record.placement.rcNormalPosition;
+    return record.placement.length == sizeof(WINDOWPLACEMENT) && InWidgetRange(rect.left) &&
+           InWidgetRange(rect.top) && InWidgetRange(rect.right) && InWidgetRange(rect.bottom);
+}
+
+// A pane size whose height (the only part used) a splitter row can take.
+bool IsUsablePaneSize(const void* bytes)
+{
+    SIZE size;
+    std::memcpy(&size, bytes, sizeof size);
+    return size.cy >= 0 && size.cy <= kMostWidgetSize;
+}
 constexpr std::chrono::milliseconds kRefreshGap{250};
 
 // The window's icon: the small picture (title bar, task list) shows the link
@@ -235,8 +263,10 @@ CMainFrame::CMainFrame(CMainFrameDuties& duties, ISettingsProvider& provider, QW
     m_duties.SetFrameRows([this] { return SaveFrameSettings(); }, [this] { return SaveFrameFlags(); });
     LoadFrameSettings();
     m_duties.OnCreate();
-    m_provider.ReadInt("PopUpWhenMinimized", m_popUp);
-    m_provider.ReadInt("ReturnMinimizedOnSocketOK", m_returnMinimized);
+    for (auto [name, flag] :
+         {std::pair{"PopUpWhenMinimized", &m_popUp}, std::pair{"ReturnMinimizedOnSocketOK", &m_returnMinimized}})
+        *flag = ReadCheckedInt(m_provider, name, *flag, 0, 1,
+                               [this](const CString& line) { m_state.AddMessage(line); });
     RefreshSetCombo(m_doc.GetDisplaySetsFolder(), m_doc.GetActiveSetName());
     UpdateCommandStates();
 }
@@ -564,17 +594,17 @@ void CMainFrame::OnVykMessage()
 
 void CMainFrame::LoadFrameSettings()
 {
+    namespace d = main_frame_detail;
+    const auto say = [this](const CString& line) { m_state.AddMessage(line); };
     DisplayRegistrySettings record;
-    if (m_provider.ReadDisplaySettings(record) != 0) {
+    if (ReadCheckedBinary(m_provider, "Display Registry Settings", &record, sizeof record, d::IsUsableDisplayRecord,
+                          "a window placement record", "the window's own placement", say)) {
         frame::FixLoadedPlacement(record.placement, 200, 100);
         frame::ApplyPlacement(*this, record.placement);
         m_alwaysOnTop = record.values[frame::kAlwaysOnTopValue];
-        int size = 1;
-        int width = 100;
-        m_provider.ReadIntDefault("Toolbar Button Size", size, 1);
-        m_provider.ReadIntDefault("Toolbar Button Width", width, 100);
-        if (size < 0 || size > 3)
-            size = 1;
+        // 0 Small, 1 Medium, 2 Large, 3 Extra Large.
+        const int size = ReadCheckedInt(m_provider, "Toolbar Button Size", 1, 0, 3, say);
+        const int width = ReadCheckedInt(m_provider, "Toolbar Button Width", 100, 0, d::kMostComboWidthPercent, say);
         if (size != m_toolbars.m_buttonSize || width != m_toolbars.m_comboWidth) {
             m_toolbars.m_buttonSize = size;
             m_toolbars.m_comboWidth = width;
@@ -586,12 +616,9 @@ void CMainFrame::LoadFrameSettings()
     }
     // The default (on) too: the ticked menu item is what the window does.
     setWindowFlag(Qt::WindowStaysOnTopHint, m_alwaysOnTop != 0);
-    SIZE pane{0, 0};
-    if (m_provider.ReadBinary("Main Pane", &pane, sizeof pane) != 0)
-        m_mainPane = pane;
-    pane = SIZE{0, 0};
-    if (m_provider.ReadBinary("Command Pane", &pane, sizeof pane) != 0)
-        m_commandPane = pane;
+    for (auto [name, pane] : {std::pair{"Main Pane", &m_mainPane}, std::pair{"Command Pane", &m_commandPane}})
+        ReadCheckedBinary(m_provider, name, pane, sizeof *pane, d::IsUsablePaneSize,
+                          "a pane size with a height from 0 to 16777215", "the computed height", say);
 }
 
 bool CMainFrame::SaveFrameSettings()

@@ -1,8 +1,10 @@
 #include "controller/windows/toolbars.h"
 
+#include "controller/controller_state.h"
 #include "core/number_text.h"
 #include "platform/gui/wheel_guard.h"
 #include <cstring>
+#include <utility>
 #include "settings/settings_provider.h"
 #include "ui/menus/dynamic_toolbar.h"
 
@@ -85,8 +87,9 @@ CCommandSet::CCommandSet()
                    command.hidden ? 1 : 0);
 }
 
-CToolbarDefinitions::CToolbarDefinitions(Vyk::UI::Customizable::CCommandSetBase* commandSet, ISettingsProvider& provider)
-    : CToolbarDefinitionVykResource(commandSet, CString()), m_provider(provider)
+CToolbarDefinitions::CToolbarDefinitions(Vyk::UI::Customizable::CCommandSetBase* commandSet, ISettingsProvider& provider,
+                                         SettingRefusalSink say)
+    : CToolbarDefinitionVykResource(commandSet, CString()), m_provider(provider), m_say(std::move(say))
 {
     AddToolbar(kToolbarMain, toolbars_detail::kMainButtons);
     AddToolbar(kToolbarDisplay, toolbars_detail::kDisplayButtons);
@@ -98,11 +101,14 @@ bool CToolbarDefinitions::LoadToolBar(unsigned int toolbarId, std::vector<int>& 
     CString name;
     name.Format("Toolbar_%u", toolbarId);
     CByteArray bytes;
-    if (m_provider.ReadByteArray(name, bytes) == 0)
+    const auto isButtonList = [](const CByteArray& list) {
+        const INT_PTR size = list.GetSize();
+        return size != 0 && size <= kMaxToolbarBytes && size % 4 == 0;
+    };
+    if (!ReadCheckedByteArray(m_provider, name, bytes, isButtonList, "a list of command ids",
+                              "the default button list", m_say))
         return false;
     const INT_PTR size = bytes.GetSize();
-    if (size == 0 || size > kMaxToolbarBytes || size % 4 != 0)
-        return false;
     out.clear();
     for (INT_PTR i = 0; i + 4 <= size; i += 4) {
         std::int32_t id = 0;
@@ -174,7 +180,10 @@ bool CToolBars::Create(QMainWindow* frame)
     m_frame = frame;
     Destroy();
     m_commands = std::make_unique<CCommandSet>();
-    m_definitions = std::make_unique<CToolbarDefinitions>(m_commands.get(), m_provider);
+    m_definitions = std::make_unique<CToolbarDefinitions>(m_commands.get(), m_provider, [this](const CString& line) {
+        if (m_said.insert(line.Str()).second)
+            GetControllerState()->AddMessage(line);
+    });
     const auto palette = static_cast<gui::PaletteMode>(MapToolbarImageStyle(GetToolbarImageStyle()));
     const auto size = static_cast<gui::ButtonSize>(m_buttonSize);
     for (UINT id : {kToolbarMain, kToolbarDisplay, kToolbarSession}) {

@@ -3,10 +3,13 @@
 // user's stored button lists ("Toolbar_%d"), and the toolbar set with the
 // display-set combo box.
 #include "display_manager/dialogs/display_set_combo.h"
+#include "settings/checked_setting.h"
 #include "ui/menus/command_sets.h"
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 class QMainWindow;
@@ -31,14 +34,17 @@ class CToolbarDefinitions : public Vyk::UI::Customizable::CToolbarDefinitionVykR
 public:
     // provider: where "Toolbar_%d" lie (the settings key; the program has no
     // arguments to make a sub-key of).
-    CToolbarDefinitions(Vyk::UI::Customizable::CCommandSetBase* commandSet, ISettingsProvider& provider);
+    // say: where a refused list is said.
+    CToolbarDefinitions(Vyk::UI::Customizable::CCommandSetBase* commandSet, ISettingsProvider& provider,
+                        SettingRefusalSink say = {});
     // At most 4096 bytes of 32-bit ids, up to the first 0; a longer value or
-    // one whose size is not a multiple of 4 is refused.
+    // one whose size is not a multiple of 4 is refused, in one line.
     bool LoadToolBar(unsigned int toolbarId, std::vector<int>& out) override;
     bool SaveToolBar(unsigned int toolbarId, const std::vector<int>& buttons) override;
 
 private:
     ISettingsProvider& m_provider;
+    SettingRefusalSink m_say;
 };
 
 // The project file holds no image style here: 1.
@@ -77,6 +83,8 @@ private:
     std::vector<Vyk::UI::Customizable::CDynamicToolBar*> m_toolbars;
     dm::CDisplaySetComboBox* m_combo = nullptr;
     int m_rebuilds = 0;
+    // Refusals already said: a rebuild reads the lists again.
+    std::set<std::string> m_said;
 };
 
 } // namespace tallyvane

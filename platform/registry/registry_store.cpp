@@ -1,6 +1,7 @@
 #include "platform/registry/registry_store.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -205,8 +206,38 @@ std::shared_ptr<Store> Store::For(const std::string& path) {
   return store;
 }
 
-Store::Store(const std::string& path) {
+Store::Store(const std::string& path) : path_(path) {
   opened_ = OpenWritable(path) || OpenReadOnly(path);
+}
+
+// A file read-only at the first open (its mode or its folder's) may have been
+// made writable since: a change then opens it writable again, rather than
+// being refused for the life of the process.
+bool Store::Writable() {
+  if (!readOnly_) return true;
+  const auto folder = std::filesystem::absolute(path_).parent_path();
+  if (::access(path_.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0) return false;
+  // SQLite made the WAL files of the read-only connection with the file's
+  // mode of then: give them its mode of now, or the new connection could
+  // only read them.
+  struct stat file {};
+  if (::stat(path_.c_str(), &file) != 0) return false;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string companion = path_ + suffix;
+    if (::access(companion.c_str(), F_OK) == 0 && ::access(companion.c_str(), W_OK) != 0 &&
+        ::chmod(companion.c_str(), file.st_mode & 0777) != 0)
+      return false;
+  }
+  // The read-only connection goes first: SQLite shares one view of the WAL
+  // index among a process's connections to a file, and its view is read-only.
+  sqlite3_close(db_);
+  db_ = nullptr;
+  if (OpenWritable(path_)) {
+    readOnly_ = false;
+    return true;
+  }
+  OpenReadOnly(path_);
+  return false;
 }
 
 bool Store::OpenWritable(const std::string& path) {
@@ -288,7 +319,7 @@ LSTATUS Store::CreateKey(KeyId parent, std::string_view subKey, KeyId& id, bool&
   if (!SplitKeyPath(subKey, parts)) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!db_) return ERROR_BADDB;
-  if (readOnly_) return ERROR_ACCESS_DENIED;
+  if (!Writable()) return ERROR_ACCESS_DENIED;
   Transaction tx(db_);
   if (!tx.began()) return ERROR_CANTWRITE;
   if (!KeyExists(parent)) return ERROR_KEY_DELETED;
@@ -323,7 +354,7 @@ LSTATUS Store::DeleteKey(KeyId parent, std::string_view subKey) {
   if (parts.empty()) return ERROR_BADKEY;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!db_) return ERROR_BADDB;
-  if (readOnly_) return ERROR_ACCESS_DENIED;
+  if (!Writable()) return ERROR_ACCESS_DENIED;
   Transaction tx(db_);
   if (!tx.began()) return ERROR_CANTWRITE;
   KeyId id = 0;
@@ -342,7 +373,7 @@ LSTATUS Store::DeleteTree(KeyId parent, std::string_view subKey) {
   if (!SplitKeyPath(subKey, parts)) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!db_) return ERROR_BADDB;
-  if (readOnly_) return ERROR_ACCESS_DENIED;
+  if (!Writable()) return ERROR_ACCESS_DENIED;
   Transaction tx(db_);
   if (!tx.began()) return ERROR_CANTWRITE;
   KeyId id = 0;
@@ -375,7 +406,7 @@ LSTATUS Store::QueryValue(KeyId key, std::string_view name, Value& value) {
 LSTATUS Store::SetValue(KeyId key, std::string_view name, DWORD type, const BYTE* data, DWORD size) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!db_) return ERROR_BADDB;
-  if (readOnly_) return ERROR_ACCESS_DENIED;
+  if (!Writable()) return ERROR_ACCESS_DENIED;
   Transaction tx(db_);
   if (!tx.began()) return ERROR_CANTWRITE;
   if (!KeyExists(key)) return ERROR_KEY_DELETED;
@@ -390,7 +421,7 @@ LSTATUS Store::SetValue(KeyId key, std::string_view name, DWORD type, const BYTE
 LSTATUS Store::DeleteValue(KeyId key, std::string_view name) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!db_) return ERROR_BADDB;
-  if (readOnly_) return ERROR_ACCESS_DENIED;
+  if (!Writable()) return ERROR_ACCESS_DENIED;
   Transaction tx(db_);
   if (!tx.began()) return ERROR_CANTWRITE;
   Statement st(db_, "DELETE FROM reg_values WHERE key = ? AND name = ?");

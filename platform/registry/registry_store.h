@@ -3,6 +3,7 @@
 // process, guarded by a mutex; every change runs in one IMMEDIATE transaction.
 #include "platform/registry/registry.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -60,22 +61,27 @@ class Store {
   // False when the file would not open (every call then answers ERROR_BADDB).
   bool IsOpen() const { return opened_; }
   // True when the file could be opened for reading only (a read-only file or
-  // folder); every change then answers ERROR_ACCESS_DENIED.
+  // folder); a change then answers ERROR_ACCESS_DENIED, unless the file and
+  // its folder have become writable, when it is opened writable again.
   bool IsReadOnly() const { return readOnly_; }
   // Leaves the connection open and unused: it belongs to the parent process.
   void Abandon() { db_ = nullptr; }
 
  private:
   bool OpenWritable(const std::string& path);
+  // Under the mutex: true when changes can be made, reopening a read-only
+  // file writable when it has become so.
+  bool Writable();
   bool OpenReadOnly(const std::string& path);
   bool KeyExists(KeyId key);
   LSTATUS Resolve(KeyId parent, const std::vector<std::string>& parts, KeyId& id);
   LSTATUS MissingOrDeleted(KeyId key);
 
   std::mutex mutex_;
+  const std::string path_;
   sqlite3* db_ = nullptr;
-  bool opened_ = false;   // set once by the constructor
-  bool readOnly_ = false; // set once by the constructor
+  bool opened_ = false;                // set once by the constructor
+  std::atomic<bool> readOnly_{false}; // cleared when the file becomes writable
 };
 
 // Splits a key path at backslashes, skipping empty parts; false when a part is too long.

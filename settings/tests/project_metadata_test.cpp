@@ -85,7 +85,7 @@ TEST_F(ProjectMetadataTest, NewRecordWithOnlyAUser)
     EXPECT_NE(ReadFile().find("\n<user>"), std::string::npos);
 }
 
-TEST_F(ProjectMetadataTest, ReadsEveryValueWithTrimmedTexts)
+TEST_F(ProjectMetadataTest, ReadsEveryValueWithTextsAsWritten)
 {
     WriteFile("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>300</version>\n"
               "<description>  North   quay\n  extension </description>\n<user>bob</user>\n"
@@ -93,13 +93,44 @@ TEST_F(ProjectMetadataTest, ReadsEveryValueWithTrimmedTexts)
               "<job_number>J-7</job_number>\n<last_opened_app>Tallyvane 1.0</last_opened_app>\n"
               "<last_opened_date_time>1700000000.25  </last_opened_date_time>\n");
     const ProjectMetadata metadata(Path());
-    EXPECT_EQ(metadata.GetDescription(), "North quay extension");
+    EXPECT_EQ(metadata.GetDescription(), "  North   quay\n  extension ");
     EXPECT_EQ(metadata.GetUser(), "bob");
     EXPECT_EQ(metadata.GetSurveyType(), "Multibeam");
     EXPECT_EQ(metadata.GetCrsWkt(), "PROJCRS[\"x\"]");
     EXPECT_EQ(metadata.GetJobNumber(), "J-7");
     EXPECT_EQ(metadata.GetLastOpenedApp(), "Tallyvane 1.0");
     EXPECT_EQ(metadata.GetLastOpenedTime(), 1700000000.25);
+}
+
+// Texts come back as they were saved: the reader used to trim them and fold
+// every run of white space into one blank ("a\nb" came back "a b").
+TEST_F(ProjectMetadataTest, TextsWithLineBreaksAndRunsOfBlanksSurviveASaveAndALoad)
+{
+    const std::string texts[] = {
+        "North quay\nSouth quay",
+        "two  blanks,\tthen a tab",
+        "  leading and trailing  ",
+        "\n\nlines around\n",
+        "Windows line\r\nend",
+        "   ",
+        "<&> \"quoted\" 'too'",
+    };
+    for (const std::string& text : texts)
+    {
+        SCOPED_TRACE(text);
+        stdfs::remove(m_file);
+        {
+            ProjectMetadata metadata(Path());
+            metadata.SetDescription(text);
+            metadata.SetUser(text + "u");
+            metadata.SetCrsWkt("PROJCRS[\"x\",\n    BASEGEOGCRS[\"y\"]]");
+            ASSERT_TRUE(metadata.Save());
+        }
+        const ProjectMetadata reread(Path());
+        EXPECT_EQ(reread.GetDescription(), text);
+        EXPECT_EQ(reread.GetUser(), text + "u");
+        EXPECT_EQ(reread.GetCrsWkt(), "PROJCRS[\"x\",\n    BASEGEOGCRS[\"y\"]]");
+    }
 }
 
 TEST_F(ProjectMetadataTest, TimeWithOtherTrailingCharactersIsAbsent)

@@ -15,7 +15,12 @@
 #include "settings/tests/registry_test_fixture.h"
 #include "settings/vyk_registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -325,6 +330,62 @@ TEST_F(ProjectSettingsTest, UnparsableMetadataIsKeptAsideAndMadeAnew)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "[E] The project metadata file " + ProjectPath("vyk.project").string() +
                             " could not be read; it was kept as " + asides[0].string() + " and a new one is written.");
+}
+
+// Another program of the suite rewrites the metadata file in place while
+// the project is loaded: the load that reads it half-written reads it again
+// and takes what that program wrote. It used to keep the file aside at the
+// first failed read (or overwrite the other program's user with its own).
+TEST_F(ProjectSettingsTest, MetadataRewrittenInPlaceByAnotherProgramIsReadAgainNotKeptAside)
+{
+    WriteVkn(m_settings);
+    WriteText("vyk.project", "<version>300</version><user>bob</user>");
+    const std::string metadata = ProjectPath("vyk.project").string();
+    const std::string head = "<version>300</version><user>car";
+    const std::string tail = "ol</user><job_number>J-9</job_number>";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0)
+    {
+        // The writer: half the file, then the rest once a reader has read the half.
+        ::close(ready[0]);
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || ::inotify_add_watch(watch, metadata.c_str(), IN_CLOSE_NOWRITE) < 0)
+            ::_exit(2);
+        const int file = ::open(metadata.c_str(), O_WRONLY | O_TRUNC);
+        if (file < 0 || ::write(file, head.data(), head.size()) != static_cast<ssize_t>(head.size()))
+            ::_exit(3);
+        if (::write(ready[1], "r", 1) != 1)
+            ::_exit(4);
+        pollfd read{watch, POLLIN, 0};
+        if (::poll(&read, 1, 60000) != 1)
+            ::_exit(5);
+        if (::write(file, tail.data(), tail.size()) != static_cast<ssize_t>(tail.size()))
+            ::_exit(6);
+        ::_exit(::close(file) == 0 ? 0 : 7);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+
+    std::vector<std::string> lines;
+    Vyk::SetProgramMessageReceiver([&](const std::string& line) { lines.push_back(line); });
+    CProjectSettings project(FALSE, 0);
+    const int loaded = project.LoadSettingsFile(m_vkn);
+    Vyk::SetProgramMessageReceiver({});
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer ended with " << status;
+    ASSERT_EQ(loaded, 1);
+    EXPECT_STREQ(project.GetSettings().m_strUserName, "carol");
+    EXPECT_STREQ(project.GetSettings().m_strJobNumber, "J-9");
+    EXPECT_EQ(lines, std::vector<std::string>{});
+    EXPECT_EQ(ReadText("vyk.project"), head + tail);
+    for (const auto& entry : std::filesystem::directory_iterator(m_project))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("vyk.project.damaged-")) << entry.path();
 }
 
 TEST_F(ProjectSettingsTest, OlderFileLoads)

@@ -46,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -206,6 +207,60 @@ TEST_F(FrameTest, StoredOrDefaultGeometryIsFittedToTheScreen)
         if (c.stored.right - c.stored.left <= area.width()) {
             EXPECT_EQ(got.width(), std::max(static_cast<int>(c.stored.right - c.stored.left), frame.minimumWidth()));
         }
+    }
+}
+
+// A display record the window cannot take (another kind, another size, a
+// rectangle beyond any screen) is named once and the window keeps its own
+// placement; the values read only with a record are not read. Such a record
+// used to be taken as far as its bytes went, the rest left as it was.
+TEST_F(FrameTest, ADisplayRecordItCannotUseIsNamedOnceAndTheWindowKeepsItsPlacement)
+{
+    // The first bytes of a record the frame writes, with this rectangle and length field.
+    const auto storeRecord = [](LONG left, LONG right, UINT length, int bytes) {
+        return [=](CVYKRegistry& r) {
+            DisplayRegistrySettings made{};
+            made.placement.length = length;
+            made.placement.showCmd = 1;
+            made.placement.rcNormalPosition = RECT{left, 50, right, 650};
+            made.values[frame::kStatusBarValue] = 0;
+            made.values[frame::kAlwaysOnTopValue] = 0;
+            r.WriteBinary("Display Registry Settings", &made, bytes);
+        };
+    };
+    struct Case
+    {
+        const char* shown;
+        std::function<void(CVYKRegistry&)> store;
+    };
+    const Case cases[] = {
+        {"\"twelve\"", [](CVYKRegistry& r) { r.WriteCString("Display Registry Settings", "twelve"); }},
+        {"4294967295", [](CVYKRegistry& r) { r.WriteInt("Display Registry Settings", -1); }},
+        {"2147483648", [](CVYKRegistry& r) { r.WriteInt("Display Registry Settings", INT_MIN); }},
+        {"2147483647", [](CVYKRegistry& r) { r.WriteInt("Display Registry Settings", INT_MAX); }},
+        {"0", [](CVYKRegistry& r) { r.WriteInt("Display Registry Settings", 0); }},
+        {"(60 bytes)", storeRecord(40, 640, 44, 60)},
+        {"(64 bytes)", storeRecord(INT_MIN, 640, 44, 64)},
+        {"(64 bytes)", storeRecord(40, INT_MAX, 44, 64)},
+        {"(64 bytes)", storeRecord(40, 640, 0, 64)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        c.store(*m_registry);
+        m_registry->WriteCString("Toolbar Button Size", "twelve");
+        State().ClearMessages();
+        CMainFrame& frame = MakeFrame();
+        const std::string line = std::string("[E] Ignored Display Registry Settings ") + c.shown +
+                                 ": not a window placement record, the window's own placement is used";
+        EXPECT_EQ(tallyvane_testing::CountMessagesEndingWith(line), 1);
+        int ignored = 0;
+        for (const CString& message : State().GetMessages())
+            ignored += message.Str().find("[E] Ignored ") != std::string::npos;
+        EXPECT_EQ(ignored, 1);
+        EXPECT_EQ(frame.AlwaysOnTop(), 1);
+        EXPECT_FALSE(frame.StatusBar()->isHidden());
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(area.contains(frame.geometry())) << frame.width() << "x" << frame.height();
     }
 }
 

@@ -714,6 +714,38 @@ std::string InChildWithoutWriteRights(const std::function<std::string()>& body)
     return failure;
 }
 
+// In a child without write rights: "Software\\Kept" "V" = 42 in a registry
+// file of its own, everything moved into the file itself. Failures as text.
+std::string WriteKeptValueAlone(const std::string& file)
+{
+    HKEY key = nullptr;
+    DWORD v = 42;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Kept", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS ||
+        RegSetValueEx(key, "V", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v) != ERROR_SUCCESS)
+        return "the writer failed";
+    RegCloseKey(key);
+    // The child ends without closing its connection: move the log into the file.
+    sqlite3* db = nullptr;
+    const bool moved = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                       sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return moved ? std::string() : std::string("the checkpoint failed");
+}
+
+// A new registry file in a writable folder holding "Software\\Kept" "V" = 42
+// and no WAL files, written by a child without write rights that then ends,
+// so everything is in the file itself. The child's failures as text.
+std::string MakeKeptFile(const std::filesystem::path& dir, const std::string& file)
+{
+    std::filesystem::permissions(dir, std::filesystem::perms(0777));
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
+    const std::string failure = InChildWithoutWriteRights([&file] { return WriteKeptValueAlone(file); });
+    std::filesystem::remove(file + "-wal");
+    std::filesystem::remove(file + "-shm");
+    return failure;
+}
+
 }  // namespace
 
 // A registry file the process may not write, or one in a folder it may not
@@ -731,29 +763,7 @@ TEST_F(RegistryTest, ReadOnlyFileOrFolderIsReadAndRefusesChanges)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::permissions(dir_, std::filesystem::perms(0777));
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file_ + suffix);
-        // Written by a process that then ends, so everything is in the file itself.
-        ASSERT_EQ(InChildWithoutWriteRights([this] {
-                      HKEY key = nullptr;
-                      DWORD v = 42;
-                      if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Kept", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                         &key, nullptr) != ERROR_SUCCESS ||
-                          RegSetValueEx(key, "V", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v) !=
-                              ERROR_SUCCESS)
-                          return std::string("the writer failed");
-                      RegCloseKey(key);
-                      // The child ends without closing its connection: move the log into the file.
-                      sqlite3* db = nullptr;
-                      const bool moved = sqlite3_open(file_.c_str(), &db) == SQLITE_OK &&
-                                         sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr,
-                                                      nullptr) == SQLITE_OK;
-                      sqlite3_close(db);
-                      return moved ? std::string() : std::string("the checkpoint failed");
-                  }),
-                  "");
-        std::filesystem::remove(file_ + "-wal");
-        std::filesystem::remove(file_ + "-shm");
+        ASSERT_EQ(MakeKeptFile(dir_, file_), "");
         std::filesystem::permissions(file_, c.file);
         std::filesystem::permissions(dir_, c.folder);
         EXPECT_EQ(InChildWithoutWriteRights([] {
@@ -782,5 +792,59 @@ TEST_F(RegistryTest, ReadOnlyFileOrFolderIsReadAndRefusesChanges)
                   "");
         std::filesystem::permissions(dir_, std::filesystem::perms(0777));
         EXPECT_TRUE(std::filesystem::exists(file_));
+    }
+}
+
+// A registry file read-only at the first open (its mode, or its folder's)
+// takes changes again in the same process once it is writable: it used to
+// answer access denied to every write until the program was started again.
+TEST_F(RegistryTest, AFileReadOnlyAtTheFirstOpenTakesChangesOnceWritable)
+{
+    struct Case {
+        const char* what;
+        bool folder; // else the file
+    } cases[] = {{"read-only file", false}, {"read-only folder", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(MakeKeptFile(dir_, file_), "");
+        // The child changes the modes itself, as the owner of the folder and the file.
+        if (getuid() == 0) {
+            ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+        }
+        const std::string target = c.folder ? dir_.string() : file_;
+        EXPECT_EQ(InChildWithoutWriteRights([&target, &c] {
+                      const mode_t writable = c.folder ? 0755 : 0644;
+                      if (chmod(target.c_str(), writable & 0555) != 0) return std::string("no chmod");
+                      std::string failure;
+                      DWORD v = 43, got = 0, size = sizeof got;
+                      if (Vyk::registry::CurrentStoreAccess() != Vyk::registry::StoreAccess::ReadOnly)
+                          failure += "not opened read-only; ";
+                      HKEY key = nullptr;
+                      if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Kept", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+                          return failure + "no key";
+                      if (const LSTATUS rc = SetDword(key, "V", v); rc != ERROR_ACCESS_DENIED)
+                          failure += "a read-only write answered " + std::to_string(rc) + "; ";
+                      if (chmod(target.c_str(), writable) != 0) return failure + "no chmod back";
+                      if (const LSTATUS rc = SetDword(key, "V", v); rc != ERROR_SUCCESS)
+                          failure += "a write once writable answered " + std::to_string(rc) + "; ";
+                      HKEY created = nullptr;
+                      if (const LSTATUS rc = RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0,
+                                                            KEY_ALL_ACCESS, nullptr, &created, nullptr);
+                          rc != ERROR_SUCCESS)
+                          failure += "a new key answered " + std::to_string(rc) + "; ";
+                      RegCloseKey(created);
+                      if (RegQueryValueEx(key, "V", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size) !=
+                              ERROR_SUCCESS ||
+                          got != 43)
+                          failure += "read back " + std::to_string(got) + "; ";
+                      RegCloseKey(key);
+                      if (Vyk::registry::CurrentStoreAccess() != Vyk::registry::StoreAccess::ReadWrite)
+                          failure += "still read-only; ";
+                      return failure;
+                  }),
+                  "");
+        if (getuid() == 0) {
+            ASSERT_EQ(chown(dir_.c_str(), 0, 0), 0);
+        }
     }
 }

@@ -12,6 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const std::string path = "/tmp/fuzz-project-metadata-" + std::to_string(getpid()) + ".project";
+    // No other program writes this file.
+    ProjectMetadata::SetRereadPause(std::chrono::milliseconds(0));
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
                                                                    static_cast<std::streamsize>(size));
     const ProjectMetadata metadata(Utf8ToUtf16(path));
