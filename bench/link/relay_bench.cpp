@@ -50,6 +50,9 @@ std::string Program(const char* built, const char* name)
     return (std::filesystem::path(folder) / name).string();
 }
 
+using bench_figures::FaultInjected;
+using bench_figures::kRepetitions;
+using bench_figures::Quick;
 using wire_test::FreePortPair;
 using wire_test::ReadMessage;
 using wire_test::ReceiveAll;
@@ -247,7 +250,15 @@ private:
                     std::memcpy(stamp, entry.data + at, sizeof stamp);
                     if (stamp[0] <= last)
                         continue;
-                    if (!sim_raw::IsWholeRecord(entry.data + at, size))
+                    const std::uint8_t* record = entry.data + at;
+                    // --inject-fault: the first record torn, as the check would see it.
+                    std::vector<std::uint8_t> spoiled;
+                    if (FaultInjected() && m_spoiled++ == 0) {
+                        spoiled.assign(record, record + size);
+                        spoiled.back() ^= 1;
+                        record = spoiled.data();
+                    }
+                    if (!sim_raw::IsWholeRecord(record, size))
                         ++bad;
                     ++batch.records;
                     batch.size = static_cast<std::uint32_t>(size);
@@ -273,6 +284,7 @@ private:
     std::mutex m_mutex;
     std::vector<sim_raw::sBatchSeen> m_seen;
     int m_bad = 0;
+    int m_spoiled = 0;
     std::thread m_thread;
 };
 
@@ -318,7 +330,7 @@ std::vector<double> LoopbackFanOut(int readers, std::size_t size, int rounds);
 void BM_RelayLatency(benchmark::State& state)
 {
     const int clients = static_cast<int>(state.range(0));
-    const auto span = std::chrono::seconds(state.range(1));
+    const auto span = std::chrono::seconds(Quick() ? 1 : state.range(1));
     for (auto _ : state) {
         ServerRun run(clients, {"--raw-rate", "5000", "--raw-records", "1000"});
         if (!run.connected) {
@@ -344,10 +356,10 @@ void BM_RelayLatency(benchmark::State& state)
             }
         }
         run.readers.clear();
-        const std::vector<double> trips = LoopbackRoundTrips(20000);
+        const std::vector<double> trips = LoopbackRoundTrips(Quick() ? 2000 : 20000);
         // The relay's Raw Data message: the header, one block descriptor and
         // the ring block of 1000 records of 64 bytes.
-        const std::vector<double> fanOut = LoopbackFanOut(clients, 16 + 68 + 1000 * 64, 200);
+        const std::vector<double> fanOut = LoopbackFanOut(clients, 16 + 68 + 1000 * 64, Quick() ? 10 : 200);
         if (bad != 0)
             state.SkipWithError("a record was not whole");
         state.counters["added_p50_ms"] = sim_raw::Percentile(added, 0.50);
@@ -360,16 +372,18 @@ void BM_RelayLatency(benchmark::State& state)
         state.counters["tcp_rtt_p99_ms"] = sim_raw::Percentile(trips, 0.99);
         state.counters["fanout_p50_ms"] = sim_raw::Percentile(fanOut, 0.50);
         state.counters["fanout_p99_ms"] = sim_raw::Percentile(fanOut, 0.99);
+        state.counters["p99_to_fanout"] =
+            fanOut.empty() ? 0.0 : sim_raw::Percentile(added, 0.99) / sim_raw::Percentile(fanOut, 0.99);
         if (fanOut.empty())
             state.SkipWithError("the fan-out peer did not run");
     }
 }
-BENCHMARK(BM_RelayLatency)->Args({1, 60})->Args({8, 20})->Iterations(1)->Unit(benchmark::kSecond);
-
-// One sender's loopback TCP fan-out of messages of `size` bytes to `readers`
-// readers, each message read whole and checked as a record
-// (sim_raw::LoopbackFanOutMiBs); MiB/s each.
-double LoopbackFanOutMiBs(int readers, std::size_t size);
+BENCHMARK(BM_RelayLatency)
+    ->Args({1, 60})
+    ->Args({8, 20})
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->Unit(benchmark::kSecond);
 
 // What one step of the offered load gave, per client.
 // acq-sim restamps (--raw-touch) one record of the load's size at its rate,
@@ -516,27 +530,6 @@ std::vector<double> LoopbackFanOut(int readers, std::size_t size, int rounds)
     return broken ? std::vector<double>{} : latencies;
 }
 
-double LoopbackFanOutMiBs(int readers, std::size_t size)
-{
-    int port = 0;
-    const int listener = wire_test::ListenLoopback(port);
-    std::vector<std::pair<int, int>> pairs;
-    bool connected = listener >= 0;
-    for (int r = 0; r < readers && connected; ++r) {
-        const int client = Connect(port);
-        const int server = client < 0 ? -1 : ::accept(listener, nullptr, nullptr);
-        connected = client >= 0 && server >= 0;
-        pairs.emplace_back(server, client);
-    }
-    const double rate = connected ? sim_raw::LoopbackFanOutMiBs(pairs, size) : 0.0;
-    for (const auto& [server, client] : pairs) {
-        ::close(client);
-        ::close(server);
-    }
-    ::close(listener);
-    return rate;
-}
-
 // 16 bytes there and back over loopback TCP: the floor under the relay latency.
 void BM_LoopbackRoundTrip(benchmark::State& state)
 {
@@ -565,4 +558,7 @@ BENCHMARK(BM_LoopbackRoundTrip)->Unit(benchmark::kMicrosecond);
 
 } // namespace relay_bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench_figures::RunBenchmarks(argc, argv, "link_relay_bench");
+}
