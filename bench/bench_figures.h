@@ -99,13 +99,16 @@ template <class Base>
 int RunChecked(const char* program, const std::function<void()>& after)
 {
     checking_reporter<Base> reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (after)
         after();
     for (const std::string& message : reporter.failed)
         std::fprintf(stderr, "%s: failed: %s\n", program, message.c_str());
-    return reporter.failed.empty() ? 0 : 1;
+    // A filter that matches nothing checked nothing.
+    if (ran == 0)
+        std::fprintf(stderr, "%s: failed: no case ran\n", program);
+    return reporter.failed.empty() && ran > 0 ? 0 : 1;
 }
 
 // A temporary folder of the run's own, set as TMPDIR for the cases and the
@@ -142,8 +145,8 @@ private:
 // the arguments, runs the cases Google Benchmark's arguments choose in a
 // temporary folder of the run's own (removed at the end), reports them in
 // the chosen format, calls `after` (ratio lines), then names every case that
-// failed on standard error. Returns 1 when a case failed or an argument was
-// not understood, else 0.
+// failed on standard error. Returns 1 when a case failed, no case ran or an
+// argument was not understood, else 0.
 inline int RunBenchmarks(int argc, char** argv, const char* program, const std::function<void()>& after = {})
 {
     std::string format = "console";

@@ -77,7 +77,7 @@ struct Contents
         }
     }
 
-    // Block number counter into target; with --inject-fault block 2 has a
+    // Block number counter into target; with --inject-fault block 0 has a
     // byte changed after its checksum.
     void Write(std::uint8_t* target, std::uint64_t counter) const
     {
@@ -85,7 +85,7 @@ struct Contents
         std::memcpy(target + kHeaderSize, blocks[c].data() + kHeaderSize, kBlockSize - kHeaderSize);
         std::memcpy(target, &counter, sizeof counter);
         std::memcpy(target + 8, &sums[c], sizeof sums[c]);
-        if (bench_figures::FaultInjected() && counter == 2)
+        if (bench_figures::FaultInjected() && counter == 0)
             target[kBlockSize / 2] ^= 1;
     }
 

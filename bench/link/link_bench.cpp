@@ -73,13 +73,13 @@ public:
         }
     }
 
-    // Message number counter, ready to send; with --inject-fault message 2
+    // Message number counter, ready to send; with --inject-fault message 0
     // (and every later one of its body) has a byte changed after its checksum.
     const std::uint8_t* Stamped(std::uint64_t counter)
     {
         std::vector<std::uint8_t>& body = m_bodies[counter & 1];
         std::memcpy(body.data(), &counter, sizeof counter);
-        if (bench_figures::FaultInjected() && counter == 2)
+        if (bench_figures::FaultInjected() && counter == 0)
             body[kMessageBytes / 2] ^= 1;
         return body.data();
     }

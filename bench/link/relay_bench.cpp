@@ -17,7 +17,9 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -318,8 +320,8 @@ std::vector<double> LoopbackRoundTrips(int count);
 
 // The floor of a fan-out on the same cores: every 0.1 s one thread stamps a
 // message of `size` bytes and sends it whole to `readers` loopback TCP
-// readers in turn, each a thread of its own that reads it whole and sums its
-// bytes; milliseconds from the stamp to each reader's last byte. No relay
+// readers (non-blocking, to whichever has room), each a thread of its own
+// that reads it whole and sums its bytes; milliseconds from the stamp to each reader's last byte. No relay
 // in between, so this is what any server would add for those sends.
 std::vector<double> LoopbackFanOut(int readers, std::size_t size, int rounds);
 
@@ -430,19 +432,26 @@ sim_raw::sCapacityStep ServerCapacityStep(int clients, const sim_raw::sCapacityL
 // arrives. capacity: the most that arrived whole; clean: the highest load at
 // which no record was lost, torn or late by more than one update interval
 // past the interval's own wait (up to the first step that failed). Beside
-// them, the bare loopback TCP fan-out of messages of the size at capacity
-// to as many readers.
+// them, the bare yardsticks (sim_raw::LoopbackYardsticks) of messages of the
+// size at capacity to as many readers.
 void BM_ServerCapacity(benchmark::State& state)
 {
     const int clients = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const sim_raw::sCapacityRamp ramp = sim_raw::RampCapacity(
             [clients](const sim_raw::sCapacityLoad& load) { return ServerCapacityStep(clients, load); });
-        const double fanout = ramp.capacitySize == 0 ? 0.0 : LoopbackFanOutMiBs(clients, ramp.capacitySize);
-        sim_raw::ReportCapacity(state, ramp, fanout, clients);
+        const sim_raw::sYardsticks bare = ramp.capacitySize == 0
+                                              ? sim_raw::sYardsticks{}
+                                              : sim_raw::LoopbackYardsticks(clients, ramp.capacitySize);
+        sim_raw::ReportCapacity(state, ramp, bare, clients);
     }
 }
-BENCHMARK(BM_ServerCapacity)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ServerCapacity)
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->Unit(benchmark::kSecond);
 
 std::vector<double> LoopbackRoundTrips(int count)
 {
@@ -473,6 +482,36 @@ std::vector<double> LoopbackRoundTrips(int count)
     return trips;
 }
 
+// Sends the message whole on each non-blocking socket, to whichever has
+// room first, so no reader waits for another's; false when a socket broke.
+bool SendToEach(const std::vector<int>& fds, const std::vector<std::uint8_t>& message)
+{
+    std::vector<std::size_t> sent(fds.size(), 0);
+    std::vector<pollfd> waiting;
+    for (;;) {
+        waiting.clear();
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            while (sent[i] < message.size()) {
+                const ssize_t n =
+                    ::send(fds[i], message.data() + sent[i], message.size() - sent[i], MSG_NOSIGNAL);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                    break;
+                if (n <= 0)
+                    return false;
+                sent[i] += static_cast<std::size_t>(n);
+            }
+            if (sent[i] < message.size())
+                waiting.push_back({fds[i], POLLOUT, 0});
+        }
+        if (waiting.empty())
+            return true;
+        if (::poll(waiting.data(), waiting.size(), -1) < 0 && errno != EINTR)
+            return false;
+    }
+}
+
 std::vector<double> LoopbackFanOut(int readers, std::size_t size, int rounds)
 {
     int port = 0;
@@ -482,6 +521,7 @@ std::vector<double> LoopbackFanOut(int readers, std::size_t size, int rounds)
     for (int i = 0; i < readers; ++i) {
         senders.push_back(Connect(port));
         receivers.push_back(::accept(listener, nullptr, nullptr));
+        ::fcntl(senders.back(), F_SETFL, ::fcntl(senders.back(), F_GETFL) | O_NONBLOCK);
     }
     ::close(listener);
     std::mutex mutex;
@@ -515,9 +555,8 @@ std::vector<double> LoopbackFanOut(int readers, std::size_t size, int rounds)
         const std::int64_t stamp =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
         std::memcpy(message.data(), &stamp, sizeof stamp);
-        for (const int fd : senders)
-            if (::send(fd, message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size()))
-                broken = true;
+        if (!SendToEach(senders, message))
+            broken = true;
     }
     for (const int fd : senders) {
         ::shutdown(fd, SHUT_RDWR);
