@@ -79,7 +79,8 @@ std::string SelfPath()
 // record is written, and the writes of successive updates' newest records lie
 // at least the smallest gap of the last 16 apart; it looks every 200 µs from
 // 0.9 of that gap after the last newest record on (at once while it knows no gap).
-// spoil (--inject-fault): the first record it checks is torn first.
+// spoil (--inject-fault): the first record of each update is torn before
+// its check (the benchmark counts only what comes after its warm-up).
 int RunProbe(bool spoil)
 {
     std::int64_t lastSequence = 0;
@@ -139,10 +140,8 @@ int RunProbe(bool spoil)
             const std::vector<std::uint8_t>& record = fresh[i];
             std::int64_t stamp[2];
             std::memcpy(stamp, record.data(), sizeof stamp);
-            if (spoil && !record.empty()) {
+            if (spoil && i == 0 && !record.empty())
                 fresh[i].back() ^= 1;
-                spoil = false;
-            }
             if (!IsWholeRecord(record.data(), record.size()))
                 std::printf("bad %lld\n", static_cast<long long>(stamp[0]));
             oldestStamp = std::min(oldestStamp, stamp[1]);
