@@ -3,7 +3,8 @@
 // Three ways side by side in one run: the named buffer under its lock with
 // named events, and a bare shared mapping woken through a pipe or a futex.
 // Each block carries a counter and a checksum of its bytes, and the writer
-// alternates two contents, so a missed or torn write fails the run.
+// alternates two contents, so a missed or torn write fails the run. Each way
+// runs three times; the ratios printed at the end are of the medians.
 // And the child-process handshake with a real child program (this one, run
 // with --handshake-child): the parent writes a command and waits for the
 // acknowledgement the way it really waits, its child's process handle
@@ -47,6 +48,7 @@ constexpr std::size_t kHeaderSize = 16; // counter, then checksum of the rest
 constexpr std::uint64_t kStopCounter = ~std::uint64_t{0};
 // What a reader exits with when a block was not the one it expected.
 constexpr int kBadBlockExit = 3;
+using bench_figures::kRepetitions;
 
 std::uint64_t Checksum(const std::uint8_t* data, std::size_t size)
 {
@@ -75,21 +77,28 @@ struct Contents
         }
     }
 
-    // Block number counter into target.
+    // Block number counter into target; with --inject-fault block 0 has a
+    // byte changed after its checksum.
     void Write(std::uint8_t* target, std::uint64_t counter) const
     {
         const int c = static_cast<int>(counter & 1);
         std::memcpy(target + kHeaderSize, blocks[c].data() + kHeaderSize, kBlockSize - kHeaderSize);
         std::memcpy(target, &counter, sizeof counter);
         std::memcpy(target + 8, &sums[c], sizeof sums[c]);
+        if (bench_figures::FaultInjected() && counter == 0)
+            target[kBlockSize / 2] ^= 1;
     }
 
     std::vector<std::uint8_t> blocks[2];
     std::uint64_t sums[2];
 };
 
-// The reader's check of the copy it took: true for the stop block; exits
-// with kBadBlockExit when the block is not number expected, whole.
+// The reader's check of the copy it took: true for the stop block, at
+// which the reader exits, with kBadBlockExit when any block was not the
+// number expected, whole. A reader that found a bad block goes on
+// acknowledging, so the writer is not left waiting.
+bool badBlock = false;
+
 bool CheckCopy(const std::vector<std::uint8_t>& copy, std::uint64_t expected)
 {
     std::uint64_t counter = 0;
@@ -98,9 +107,14 @@ bool CheckCopy(const std::vector<std::uint8_t>& copy, std::uint64_t expected)
     std::memcpy(&sum, copy.data() + 8, sizeof sum);
     if (counter == kStopCounter)
         return true;
-    if (counter != expected || sum != Checksum(copy.data() + kHeaderSize, kBlockSize - kHeaderSize))
-        ::_exit(kBadBlockExit);
+    badBlock = badBlock || counter != expected || sum != Checksum(copy.data() + kHeaderSize, kBlockSize - kHeaderSize);
     return false;
+}
+
+// The reader's exit after the stop block.
+[[noreturn]] void ExitReader()
+{
+    ::_exit(badBlock ? kBadBlockExit : 0);
 }
 
 // Waits for the reader; a bad block it found fails the benchmark.
@@ -131,7 +145,7 @@ void Finish(benchmark::State& state, pid_t reader)
         const bool stop = CheckCopy(copy, expected);
         kernel::SetEvent(read);
         if (stop)
-            ::_exit(0);
+            ExitReader();
     }
 }
 
@@ -166,7 +180,7 @@ void BM_LockedBufferBlock(benchmark::State& state)
     kernel::CloseHandle(written);
     kernel::CloseHandle(read);
 }
-BENCHMARK(BM_LockedBufferBlock)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LockedBufferBlock)->Repetitions(kRepetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // ---- A bare shared mapping --------------------------------------------------------
 
@@ -232,7 +246,7 @@ void BM_BarePipeBlock(benchmark::State& state)
             const bool stop = CheckCopy(copy, expected);
             Signal(read[1]);
             if (stop)
-                ::_exit(0);
+                ExitReader();
         }
     }
     std::uint64_t counter = 0;
@@ -247,7 +261,7 @@ void BM_BarePipeBlock(benchmark::State& state)
     for (int fd : {written[0], written[1], read[0], read[1]})
         ::close(fd);
 }
-BENCHMARK(BM_BarePipeBlock)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarePipeBlock)->Repetitions(kRepetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 long Futex(std::atomic<std::uint32_t>& word, int operation, std::uint32_t value)
 {
@@ -287,7 +301,7 @@ void BM_BareFutexBlock(benchmark::State& state)
             const bool stop = CheckCopy(copy, expected);
             Post(read);
             if (stop)
-                ::_exit(0);
+                ExitReader();
         }
     }
     std::uint64_t counter = 0;
@@ -301,7 +315,7 @@ void BM_BareFutexBlock(benchmark::State& state)
     Post(written);
     Finish(state, reader);
 }
-BENCHMARK(BM_BareFutexBlock)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareFutexBlock)->Repetitions(kRepetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // ---- The child-process handshake ---------------------------------------------------
 
@@ -367,16 +381,16 @@ void BM_ChildHandshakeRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_ChildHandshakeRoundTrip)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The ratios of the block exchanges, from this run's reported rates (the median
-// of the repetitions, when run with --benchmark_repetitions).
+// The ratios of the block exchanges, from this run's reported rates (the
+// median of the repetitions).
 void PrintRatios()
 {
     const double locked = MedianReported("BM_LockedBufferBlock") / kBlockSize;
     for (const char* bare : {"BM_BarePipeBlock", "BM_BareFutexBlock"}) {
         const double rate = MedianReported(bare) / kBlockSize;
         if (locked > 0 && rate > 0)
-            std::printf("locked / %s: %.3f (median bytes_per_second %.0f against %.0f MiB/s)\n", bare, locked / rate,
-                        locked, rate);
+            std::printf("locked / %s: %.3f (median of %zu repetitions: %.0f against %.0f MiB/s)\n", bare,
+                        locked / rate, bench_figures::Reported()[bare].size(), locked, rate);
     }
 }
 
@@ -386,10 +400,5 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--handshake-child") == 0)
         return ipc_bench::RunHandshakeChild();
-    benchmark::Initialize(&argc, argv);
-    bench_figures::KeepingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    ipc_bench::PrintRatios();
-    return 0;
+    return bench_figures::RunBenchmarks(argc, argv, "ipc_bench", ipc_bench::PrintRatios);
 }

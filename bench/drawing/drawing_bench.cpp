@@ -10,6 +10,8 @@
 #include "cad/engine/project_file.h"
 #include "cad/exchange/cad_exchange.h"
 
+#include "bench/bench_figures.h"
+
 #include <benchmark/benchmark.h>
 #include <dl_creationadapter.h>
 #include <dl_dxf.h>
@@ -231,4 +233,7 @@ BENCHMARK(BM_RawDxflibRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench_figures::RunBenchmarks(argc, argv, "drawing_bench");
+}

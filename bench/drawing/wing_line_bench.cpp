@@ -7,6 +7,8 @@
 #include "cad/line_files/drawing_lines.h"
 #include "survey/session.h"
 
+#include "bench/bench_figures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -100,4 +102,7 @@ BENCHMARK(BM_CleanUpSetPoints)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench_figures::RunBenchmarks(argc, argv, "wing_line_bench");
+}

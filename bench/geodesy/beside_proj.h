@@ -9,6 +9,8 @@
 
 #include "geo2/transforms/projections/map_projection.h"
 
+#include "bench/bench_figures.h"
+
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -59,6 +62,10 @@ struct bench_case
     // to be less precise, said in inverse_tolerance_note. Forward 1 mm.
     double inverse_tolerance_m = kMillimetre;
     std::string inverse_tolerance_note;
+    // Where PROJ's forward is known to lose digits: replaces PROJ's results
+    // at those points with the reference the check takes instead (the
+    // reason at the case). Empty: PROJ everywhere.
+    std::function<void(const std::vector<geo2::point3>& input, std::vector<PJ_COORD>& theirs)> forward_reference;
 };
 
 // Never fails.
@@ -256,6 +263,8 @@ struct beside
     double scale = 1.0;
     double tolerance_m = kMillimetre;
     std::string tolerance_note;
+    // See bench_case::forward_reference; used by the check only.
+    std::function<void(const std::vector<geo2::point3>& input, std::vector<PJ_COORD>& theirs)> reference = {};
 };
 
 // The check before timing: fails the case and returns false when our
@@ -286,6 +295,11 @@ void RunBeside(benchmark::State& state, const beside& b, const std::vector<geo2:
     std::vector<PJ_COORD> theirs(input.size());
     pass(input, mine);
     ProjPass(b.pj, b.direction, input, theirs, b.with_z);
+    if (b.reference)
+        b.reference(input, theirs);
+    // --inject-fault: one of our points a metre off.
+    if (bench_figures::FaultInjected() && !mine.empty())
+        mine.front().y += 1.0 / b.scale;
     if (!Agree(state, b, mine, theirs))
         return;
     side_by_side tally;
@@ -318,7 +332,7 @@ inline void Run(benchmark::State& state, bench_case (*make)(), bool forward)
     beside b{proj.get(), forward ? PJ_FWD : PJ_INV, c.height_max > 0.0,
              // Metres forward; the inverse's radians as metres on the ground.
              forward ? 1.0 : kMetresPerRadian, forward ? kMillimetre : c.inverse_tolerance_m,
-             forward ? std::string() : c.inverse_tolerance_note};
+             forward ? std::string() : c.inverse_tolerance_note, forward ? c.forward_reference : nullptr};
     RunBeside(state, b, input, [&](const std::vector<geo2::point3>& in, std::vector<geo2::point3>& out) {
         for (std::size_t i = 0; i < in.size(); ++i)
             out[i] = ours.apply(in[i]);

@@ -10,6 +10,8 @@
 #include "geo2/catalogue/geo2_initializer.h"
 #include "geo2/catalogue/geo2_transformation_helper.h"
 
+#include "bench/bench_figures.h"
+
 #include <benchmark/benchmark.h>
 #include <boost/filesystem.hpp>
 #include <proj.h>
@@ -263,4 +265,7 @@ BENCHMARK(BM_InitializeMakingTheDataset)->Unit(benchmark::kMillisecond)->UseReal
 
 } // namespace vyk_catalogue_bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench_figures::RunBenchmarks(argc, argv, "catalogue_bench");
+}

@@ -9,6 +9,7 @@
 #include "geo2/epsg/epsg_statement.h"
 #include "geo2/epsg/projdb_import.h"
 
+#include "bench/bench_figures.h"
 #include "bench/geodesy/wkt_beside_proj.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -184,14 +186,33 @@ void time_crs_wkt(epsg_manager& manager, PJ_CONTEXT* context, code_t code, bool 
     times.proj_ms.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
 }
 
+// --inject-fault: the semi-major axis of our text a metre longer, a
+// different CRS that no tolerance of names or rounding excuses.
+void spoil(std::string& text)
+{
+    const std::size_t spheroid = text.find("SPHEROID[");
+    const std::size_t comma = spheroid == std::string::npos ? spheroid : text.find(',', spheroid);
+    if (comma == std::string::npos)
+        return;
+    const std::size_t end = text.find(',', comma + 1);
+    char axis[32];
+    std::snprintf(axis, sizeof axis, "%.12g", std::strtod(text.c_str() + comma + 1, nullptr) + 1.0);
+    text.replace(comma + 1, end - comma - 1, axis);
+}
+
 // Empty when PROJ reads our text of the code as the CRS it makes of the code
 // (bound to WGS 84 when with_towgs84); else what differs. Where PROJ binds
 // no TOWGS84 to the CRS (it finds no single Helmert, or WKT1 cannot state
-// what it binds), our text is compared without its TOWGS84.
-std::string crs_wkt_disagreement(epsg_manager& manager, PJ_CONTEXT* context, code_t code, bool with_towgs84)
+// what it binds), our text is compared without its TOWGS84. A text that
+// differs from PROJ's CRS only in names or in values rounded to 12 digits
+// agrees; `note` then says so.
+std::string crs_wkt_disagreement(epsg_manager& manager, PJ_CONTEXT* context, code_t code, bool with_towgs84,
+                                 std::string& note)
 {
     std::string messages;
     std::string text = manager.crs_wkt(code, with_towgs84, 0, messages);
+    if (bench_figures::FaultInjected())
+        spoil(text);
     PJ* crs = proj_create(context, ("EPSG:" + std::to_string(code)).c_str());
     PJ* bound = crs && with_towgs84 ? proj_crs_create_bound_crs_to_WGS84(context, crs, nullptr) : nullptr;
     if (bound != nullptr) {
@@ -207,7 +228,12 @@ std::string crs_wkt_disagreement(epsg_manager& manager, PJ_CONTEXT* context, cod
             const std::size_t end = text.find(']', at);
             text.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
         }
-    std::string differs = vyk_wkt_beside_proj::Disagreement(context, text, bound ? bound : crs);
+    const PJ* theirs = bound ? bound : crs;
+    std::string differs = vyk_wkt_beside_proj::Disagreement(context, text, theirs);
+    if (!differs.empty() && vyk_wkt_beside_proj::SameButForNamesOrRounding(context, text, theirs)) {
+        note = "EPSG:" + std::to_string(code) + ": the same CRS but for names or rounding: " + differs;
+        differs.clear();
+    }
     proj_destroy(bound);
     proj_destroy(crs);
     return differs.empty() ? differs : "EPSG:" + std::to_string(code) + ": " + differs;
@@ -247,7 +273,8 @@ void BM_CrsWktBesideProj(benchmark::State& state)
     PJ_CONTEXT* context = proj_context_create();
     const code_t code = state.range(0);
     const bool with_towgs84 = state.range(1) != 0;
-    if (const auto differs = crs_wkt_disagreement(manager, context, code, with_towgs84); !differs.empty()) {
+    std::string note;
+    if (const auto differs = crs_wkt_disagreement(manager, context, code, with_towgs84, note); !differs.empty()) {
         state.SkipWithError(differs.c_str());
         proj_context_destroy(context);
         return;
@@ -292,8 +319,12 @@ void BM_ProjectedSampleBesideProj(benchmark::State& state)
     const std::vector<code_t> sample = projected_sample(manager);
     std::string differs;
     int disagreeing = 0;
+    int names_only = 0;
     for (const code_t code : sample) {
-        auto one = crs_wkt_disagreement(manager, context, code, with_towgs84);
+        std::string note;
+        auto one = crs_wkt_disagreement(manager, context, code, with_towgs84, note);
+        if (!note.empty() && ++names_only <= 3)
+            std::fprintf(stderr, "  %s\n", note.c_str());
         if (one.empty())
             continue;
         std::fprintf(stderr, "  %s\n", one.c_str());
@@ -314,6 +345,7 @@ void BM_ProjectedSampleBesideProj(benchmark::State& state)
     }
     report(state, times);
     state.counters["codes"] = static_cast<double>(sample.size());
+    state.counters["names_or_rounding_only"] = names_only;
     proj_context_destroy(context);
 }
 BENCHMARK(BM_ProjectedSampleBesideProj)
@@ -335,4 +367,7 @@ BENCHMARK(BM_TransformationWkt1314)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench_figures::RunBenchmarks(argc, argv, "epsg_bench");
+}

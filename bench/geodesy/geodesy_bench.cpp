@@ -6,10 +6,10 @@
 #include "geo2/operations/operation_sequence.h"
 #include "geo2/operations/tests/operation_test_doubles.h"
 
+#include "bench/bench_figures.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,47 +70,9 @@ void BM_CombineThreeOffsets(benchmark::State& state)
 }
 BENCHMARK(BM_CombineThreeOffsets);
 
-// The reporter of the chosen format, noting every case that ended in an
-// error (a disagreement with PROJ beyond its tolerance among them).
-template <class Base>
-class failure_watch : public Base
-{
-public:
-    void ReportRuns(const std::vector<benchmark::BenchmarkReporter::Run>& runs) override
-    {
-        for (const auto& run : runs)
-            if (run.error_occurred)
-                failed.push_back(run.benchmark_name() + ": " + run.error_message);
-        Base::ReportRuns(runs);
-    }
-    std::vector<std::string> failed;
-};
-
-template <class Base>
-int RunAll()
-{
-    failure_watch<Base> reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    for (const std::string& message : reporter.failed)
-        std::fprintf(stderr, "geodesy_bench: failed: %s\n", message.c_str());
-    return reporter.failed.empty() ? 0 : 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string format = "console";
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument.rfind("--benchmark_format=", 0) == 0)
-            format = argument.substr(std::strlen("--benchmark_format="));
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (format == "json")
-        return RunAll<benchmark::JSONReporter>();
-    return RunAll<benchmark::ConsoleReporter>();
+    return bench_figures::RunBenchmarks(argc, argv, "geodesy_bench");
 }

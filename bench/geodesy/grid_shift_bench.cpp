@@ -36,11 +36,22 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
+// The nothrow form too (PROJ uses it): one that stayed the library's would
+// be freed here by another allocator's delete.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    vyk_grid_shift_bench::allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
 void operator delete(void* p) noexcept
 {
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
 {
     std::free(p);
 }

@@ -5,6 +5,8 @@
 #include "geo2/grids/spatial_grid.h"
 #include "geo2/grids/triangulation.h"
 
+#include "bench/bench_figures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -114,4 +116,7 @@ BENCHMARK(BM_SpatialGridLocate)->Arg(10000)->Arg(100000);
 
 } // namespace grids_bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench_figures::RunBenchmarks(argc, argv, "grids_bench");
+}

@@ -10,6 +10,8 @@
 
 #include "bench/geodesy/beside_proj.h"
 
+#include <cmath>
+
 namespace vyk_oblique_conic_bench {
 
 namespace geo2 = Vyk::geo2;
@@ -55,6 +57,42 @@ bench_case HotineCase()
     return c;
 }
 
+// The polyconic forward by its closed formula in long double (EPSG's
+// guidance note 7-2): N's term nu cot(phi) (1 - cos L) with 1 - cos L as
+// 2 sin^2(L/2), and the meridian arc by 8-point Gauss-Legendre, exact far
+// below a micrometre within a milliradian of the equator. Origin on the
+// equator, as the case's.
+PJ_COORD PolyconicClosedForm(long double a, long double e2, long double lon0, long double false_east,
+                             long double false_north, long double lon, long double lat)
+{
+    static constexpr long double nodes[4] = {0.1834346424956498049394761L, 0.5255324099163289858177390L,
+                                             0.7966664774136267395915539L, 0.9602898564975362316835609L};
+    static constexpr long double weights[4] = {0.3626837833783619829651504L, 0.3137066458778872873379622L,
+                                               0.2223810344533744705443560L, 0.1012285362903762591525314L};
+    const long double dlon = lon - lon0;
+    PJ_COORD out{};
+    if (lat == 0.0L) {
+        out.xyzt.x = static_cast<double>(false_east + a * dlon);
+        out.xyzt.y = static_cast<double>(false_north);
+        return out;
+    }
+    long double arc = 0.0L;
+    for (int i = 0; i < 4; ++i)
+        for (const long double side : {-1.0L, 1.0L}) {
+            const long double t = 0.5L * lat * (1.0L + side * nodes[i]);
+            const long double s = std::sin(t);
+            arc += weights[i] * std::pow(1.0L - e2 * s * s, -1.5L);
+        }
+    arc *= 0.5L * lat * a * (1.0L - e2);
+    const long double sine = std::sin(lat);
+    const long double nu_cot = a / std::sqrt(1.0L - e2 * sine * sine) * std::cos(lat) / sine;
+    const long double l = dlon * sine;
+    const long double half = std::sin(0.5L * l);
+    out.xyzt.x = static_cast<double>(false_east + nu_cot * std::sin(l));
+    out.xyzt.y = static_cast<double>(false_north + arc + nu_cot * 2.0L * half * half);
+    return out;
+}
+
 bench_case PolyconicCase()
 {
     // SAD69 / Brazil Polyconic, within 30 degrees of the central meridian.
@@ -68,6 +106,18 @@ bench_case PolyconicCase()
     c.lat_min = -35.0;
     c.lat_max = 10.0;
     c.seed = 9818;
+    // PROJ's poly forms nu cot(phi) (1 - cos L), L = dlon sin(phi): near the
+    // equator 1 - cos L cancels while nu cot(phi) grows, so the rounding of
+    // cos L costs nu cot(phi) * 1.1e-16 m (15 mm within 1e-7 rad of the
+    // equator, 1e-5 m still at 7e-5 rad). Within a milliradian of the equator
+    // the check takes the closed formula instead.
+    c.forward_reference = [](const std::vector<geo2::point3>& input, std::vector<PJ_COORD>& theirs) {
+        const long double f = 1.0L / 298.25L;
+        for (std::size_t i = 0; i < input.size(); ++i)
+            if (std::fabs(input[i].y) < 1e-3)
+                theirs[i] = PolyconicClosedForm(6378160.0L, f * (2.0L - f), -54.0L * kDegree, 5000000.0L,
+                                                10000000.0L, input[i].x, input[i].y);
+    };
     return c;
 }
 

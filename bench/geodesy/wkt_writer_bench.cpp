@@ -9,6 +9,8 @@
 
 #include "bench/geodesy/wkt_beside_proj.h"
 
+#include "bench/bench_figures.h"
+
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
@@ -95,3 +97,8 @@ void BM_WktWriterWrite7405(benchmark::State& state)
 BENCHMARK(BM_WktWriterWrite7405)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return bench_figures::RunBenchmarks(argc, argv, "wkt_writer_bench");
+}

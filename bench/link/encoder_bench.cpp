@@ -10,6 +10,8 @@
 #include "server/server_state.h"
 #include "server/transmit_helper.h"
 
+#include "bench/bench_figures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -117,4 +119,7 @@ BENCHMARK(MemcpyForEightClients)->Unit(benchmark::kMillisecond);
 
 } // namespace encoder_bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench_figures::RunBenchmarks(argc, argv, "link_encoder_bench");
+}

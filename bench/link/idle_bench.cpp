@@ -564,8 +564,5 @@ int main(int argc, char** argv)
         return idle_bench::RunRestPeer();
     // A program that ended first must not end this one through its pipe.
     ::signal(SIGPIPE, SIG_IGN);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_figures::RunBenchmarks(argc, argv, "link_idle_bench");
 }

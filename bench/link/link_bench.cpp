@@ -73,11 +73,14 @@ public:
         }
     }
 
-    // Message number counter, ready to send.
+    // Message number counter, ready to send; with --inject-fault message 0
+    // (and every later one of its body) has a byte changed after its checksum.
     const std::uint8_t* Stamped(std::uint64_t counter)
     {
         std::vector<std::uint8_t>& body = m_bodies[counter & 1];
         std::memcpy(body.data(), &counter, sizeof counter);
+        if (bench_figures::FaultInjected() && counter == 0)
+            body[kMessageBytes / 2] ^= 1;
         return body.data();
     }
 
@@ -344,8 +347,8 @@ void PrintRatios()
         const double vyk = MedianReported(w.vyk) / kMessageBytes;
         const double plain = MedianReported(w.plain) / kMessageBytes;
         if (vyk > 0 && plain > 0)
-            std::printf("CVYKSocket / plain, %s: %.3f (median bytes_per_second %.0f against %.0f MiB/s)\n", w.way,
-                        vyk / plain, vyk, plain);
+            std::printf("CVYKSocket / plain, %s: %.3f (median of %d repetitions: %.0f against %.0f MiB/s)\n", w.way,
+                        vyk / plain, kRuns, vyk, plain);
     }
 }
 
@@ -353,10 +356,5 @@ void PrintRatios()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    bench_figures::KeepingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    link_bench::PrintRatios();
-    return 0;
+    return bench_figures::RunBenchmarks(argc, argv, "link_bench", link_bench::PrintRatios);
 }

@@ -17,7 +17,9 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,6 +52,9 @@ std::string Program(const char* built, const char* name)
     return (std::filesystem::path(folder) / name).string();
 }
 
+using bench_figures::FaultInjected;
+using bench_figures::kRepetitions;
+using bench_figures::Quick;
 using wire_test::FreePortPair;
 using wire_test::ReadMessage;
 using wire_test::ReceiveAll;
@@ -247,7 +252,15 @@ private:
                     std::memcpy(stamp, entry.data + at, sizeof stamp);
                     if (stamp[0] <= last)
                         continue;
-                    if (!sim_raw::IsWholeRecord(entry.data + at, size))
+                    const std::uint8_t* record = entry.data + at;
+                    // --inject-fault: the first record torn, as the check would see it.
+                    std::vector<std::uint8_t> spoiled;
+                    if (FaultInjected() && m_spoiled++ == 0) {
+                        spoiled.assign(record, record + size);
+                        spoiled.back() ^= 1;
+                        record = spoiled.data();
+                    }
+                    if (!sim_raw::IsWholeRecord(record, size))
                         ++bad;
                     ++batch.records;
                     batch.size = static_cast<std::uint32_t>(size);
@@ -273,6 +286,7 @@ private:
     std::mutex m_mutex;
     std::vector<sim_raw::sBatchSeen> m_seen;
     int m_bad = 0;
+    int m_spoiled = 0;
     std::thread m_thread;
 };
 
@@ -306,8 +320,8 @@ std::vector<double> LoopbackRoundTrips(int count);
 
 // The floor of a fan-out on the same cores: every 0.1 s one thread stamps a
 // message of `size` bytes and sends it whole to `readers` loopback TCP
-// readers in turn, each a thread of its own that reads it whole and sums its
-// bytes; milliseconds from the stamp to each reader's last byte. No relay
+// readers (non-blocking, to whichever has room), each a thread of its own
+// that reads it whole and sums its bytes; milliseconds from the stamp to each reader's last byte. No relay
 // in between, so this is what any server would add for those sends.
 std::vector<double> LoopbackFanOut(int readers, std::size_t size, int rounds);
 
@@ -318,7 +332,7 @@ std::vector<double> LoopbackFanOut(int readers, std::size_t size, int rounds);
 void BM_RelayLatency(benchmark::State& state)
 {
     const int clients = static_cast<int>(state.range(0));
-    const auto span = std::chrono::seconds(state.range(1));
+    const auto span = std::chrono::seconds(Quick() ? 1 : state.range(1));
     for (auto _ : state) {
         ServerRun run(clients, {"--raw-rate", "5000", "--raw-records", "1000"});
         if (!run.connected) {
@@ -344,10 +358,10 @@ void BM_RelayLatency(benchmark::State& state)
             }
         }
         run.readers.clear();
-        const std::vector<double> trips = LoopbackRoundTrips(20000);
+        const std::vector<double> trips = LoopbackRoundTrips(Quick() ? 2000 : 20000);
         // The relay's Raw Data message: the header, one block descriptor and
         // the ring block of 1000 records of 64 bytes.
-        const std::vector<double> fanOut = LoopbackFanOut(clients, 16 + 68 + 1000 * 64, 200);
+        const std::vector<double> fanOut = LoopbackFanOut(clients, 16 + 68 + 1000 * 64, Quick() ? 10 : 200);
         if (bad != 0)
             state.SkipWithError("a record was not whole");
         state.counters["added_p50_ms"] = sim_raw::Percentile(added, 0.50);
@@ -360,16 +374,18 @@ void BM_RelayLatency(benchmark::State& state)
         state.counters["tcp_rtt_p99_ms"] = sim_raw::Percentile(trips, 0.99);
         state.counters["fanout_p50_ms"] = sim_raw::Percentile(fanOut, 0.50);
         state.counters["fanout_p99_ms"] = sim_raw::Percentile(fanOut, 0.99);
+        state.counters["p99_to_fanout"] =
+            fanOut.empty() ? 0.0 : sim_raw::Percentile(added, 0.99) / sim_raw::Percentile(fanOut, 0.99);
         if (fanOut.empty())
             state.SkipWithError("the fan-out peer did not run");
     }
 }
-BENCHMARK(BM_RelayLatency)->Args({1, 60})->Args({8, 20})->Iterations(1)->Unit(benchmark::kSecond);
-
-// One sender's loopback TCP fan-out of messages of `size` bytes to `readers`
-// readers, each message read whole and checked as a record
-// (sim_raw::LoopbackFanOutMiBs); MiB/s each.
-double LoopbackFanOutMiBs(int readers, std::size_t size);
+BENCHMARK(BM_RelayLatency)
+    ->Args({1, 60})
+    ->Args({8, 20})
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->Unit(benchmark::kSecond);
 
 // What one step of the offered load gave, per client.
 // acq-sim restamps (--raw-touch) one record of the load's size at its rate,
@@ -416,19 +432,26 @@ sim_raw::sCapacityStep ServerCapacityStep(int clients, const sim_raw::sCapacityL
 // arrives. capacity: the most that arrived whole; clean: the highest load at
 // which no record was lost, torn or late by more than one update interval
 // past the interval's own wait (up to the first step that failed). Beside
-// them, the bare loopback TCP fan-out of messages of the size at capacity
-// to as many readers.
+// them, the bare yardsticks (sim_raw::LoopbackYardsticks) of messages of the
+// size at capacity to as many readers.
 void BM_ServerCapacity(benchmark::State& state)
 {
     const int clients = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const sim_raw::sCapacityRamp ramp = sim_raw::RampCapacity(
             [clients](const sim_raw::sCapacityLoad& load) { return ServerCapacityStep(clients, load); });
-        const double fanout = ramp.capacitySize == 0 ? 0.0 : LoopbackFanOutMiBs(clients, ramp.capacitySize);
-        sim_raw::ReportCapacity(state, ramp, fanout, clients);
+        const sim_raw::sYardsticks bare = ramp.capacitySize == 0
+                                              ? sim_raw::sYardsticks{}
+                                              : sim_raw::LoopbackYardsticks(clients, ramp.capacitySize);
+        sim_raw::ReportCapacity(state, ramp, bare, clients);
     }
 }
-BENCHMARK(BM_ServerCapacity)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ServerCapacity)
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->Unit(benchmark::kSecond);
 
 std::vector<double> LoopbackRoundTrips(int count)
 {
@@ -459,6 +482,36 @@ std::vector<double> LoopbackRoundTrips(int count)
     return trips;
 }
 
+// Sends the message whole on each non-blocking socket, to whichever has
+// room first, so no reader waits for another's; false when a socket broke.
+bool SendToEach(const std::vector<int>& fds, const std::vector<std::uint8_t>& message)
+{
+    std::vector<std::size_t> sent(fds.size(), 0);
+    std::vector<pollfd> waiting;
+    for (;;) {
+        waiting.clear();
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            while (sent[i] < message.size()) {
+                const ssize_t n =
+                    ::send(fds[i], message.data() + sent[i], message.size() - sent[i], MSG_NOSIGNAL);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                    break;
+                if (n <= 0)
+                    return false;
+                sent[i] += static_cast<std::size_t>(n);
+            }
+            if (sent[i] < message.size())
+                waiting.push_back({fds[i], POLLOUT, 0});
+        }
+        if (waiting.empty())
+            return true;
+        if (::poll(waiting.data(), waiting.size(), -1) < 0 && errno != EINTR)
+            return false;
+    }
+}
+
 std::vector<double> LoopbackFanOut(int readers, std::size_t size, int rounds)
 {
     int port = 0;
@@ -468,6 +521,7 @@ std::vector<double> LoopbackFanOut(int readers, std::size_t size, int rounds)
     for (int i = 0; i < readers; ++i) {
         senders.push_back(Connect(port));
         receivers.push_back(::accept(listener, nullptr, nullptr));
+        ::fcntl(senders.back(), F_SETFL, ::fcntl(senders.back(), F_GETFL) | O_NONBLOCK);
     }
     ::close(listener);
     std::mutex mutex;
@@ -501,9 +555,8 @@ std::vector<double> LoopbackFanOut(int readers, std::size_t size, int rounds)
         const std::int64_t stamp =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
         std::memcpy(message.data(), &stamp, sizeof stamp);
-        for (const int fd : senders)
-            if (::send(fd, message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size()))
-                broken = true;
+        if (!SendToEach(senders, message))
+            broken = true;
     }
     for (const int fd : senders) {
         ::shutdown(fd, SHUT_RDWR);
@@ -514,27 +567,6 @@ std::vector<double> LoopbackFanOut(int readers, std::size_t size, int rounds)
     for (const int fd : receivers)
         ::close(fd);
     return broken ? std::vector<double>{} : latencies;
-}
-
-double LoopbackFanOutMiBs(int readers, std::size_t size)
-{
-    int port = 0;
-    const int listener = wire_test::ListenLoopback(port);
-    std::vector<std::pair<int, int>> pairs;
-    bool connected = listener >= 0;
-    for (int r = 0; r < readers && connected; ++r) {
-        const int client = Connect(port);
-        const int server = client < 0 ? -1 : ::accept(listener, nullptr, nullptr);
-        connected = client >= 0 && server >= 0;
-        pairs.emplace_back(server, client);
-    }
-    const double rate = connected ? sim_raw::LoopbackFanOutMiBs(pairs, size) : 0.0;
-    for (const auto& [server, client] : pairs) {
-        ::close(client);
-        ::close(server);
-    }
-    ::close(listener);
-    return rate;
 }
 
 // 16 bytes there and back over loopback TCP: the floor under the relay latency.
@@ -565,4 +597,7 @@ BENCHMARK(BM_LoopbackRoundTrip)->Unit(benchmark::kMicrosecond);
 
 } // namespace relay_bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench_figures::RunBenchmarks(argc, argv, "link_relay_bench");
+}

@@ -9,10 +9,13 @@
 //   adds to the wait the interval imposes, 1 and 8 controllers, beside the
 //   16-byte TCP round trip, and the probes' own CPU beside the road's;
 //   capacity per controller: the offered load raised until less than half
-//   of it arrives (and the highest load that lost no record), beside one
-//   sender's loopback TCP fan-out of the same message size to as many
-//   readers; the stand-in's own cost of writing apart;
+//   of it arrives (and the highest load that lost no record), beside the
+//   best one bare sender does for as many loopback TCP readers of the same
+//   message size (non-blocking, whichever has room) and beside as many
+//   independent streams; the stand-in's own cost of writing apart;
 //   idle CPU of tallyvane, connected without data, beside brimlode's.
+// The latency and capacity cases run three times each; their figures are
+// the medians Google Benchmark reports.
 #include "bench/link/sim_raw_record.h"
 #include "ipc/named_ipc_buffer.h"
 #include "tools/road_setup.h"
@@ -36,7 +39,11 @@ using namespace std::chrono_literals;
 using e2e::Clock;
 using e2e::Environment;
 using e2e::StandInProcess;
+using bench_figures::FaultInjected;
+using bench_figures::kRepetitions;
+using bench_figures::Quick;
 using sim_raw::IsWholeRecord;
+using sim_raw::LoopbackPair;
 using sim_raw::Percentile;
 using sim_raw::sBatchSeen;
 
@@ -72,7 +79,9 @@ std::string SelfPath()
 // record is written, and the writes of successive updates' newest records lie
 // at least the smallest gap of the last 16 apart; it looks every 200 µs from
 // 0.9 of that gap after the last newest record on (at once while it knows no gap).
-int RunProbe()
+// spoil (--inject-fault): the first record of each update is torn before
+// its check (the benchmark counts only what comes after its warm-up).
+int RunProbe(bool spoil)
 {
     std::int64_t lastSequence = 0;
     std::unique_ptr<CNamedIpcBuffer> raw;
@@ -131,6 +140,8 @@ int RunProbe()
             const std::vector<std::uint8_t>& record = fresh[i];
             std::int64_t stamp[2];
             std::memcpy(stamp, record.data(), sizeof stamp);
+            if (spoil && i == 0 && !record.empty())
+                fresh[i].back() ^= 1;
             if (!IsWholeRecord(record.data(), record.size()))
                 std::printf("bad %lld\n", static_cast<long long>(stamp[0]));
             oldestStamp = std::min(oldestStamp, stamp[1]);
@@ -208,8 +219,10 @@ public:
                                      {"Prefix", ""}};
             controllersRunning.push_back(std::make_unique<StandInProcess>(
                 "tallyvane", std::vector<std::string>{Program(VYK_TALLYVANE, "tallyvane"), "--headless"}, remote));
-            probes.push_back(std::make_unique<StandInProcess>("probe", std::vector<std::string>{SelfPath(), "--probe"},
-                                                              remote));
+            std::vector<std::string> probe{SelfPath(), "--probe"};
+            if (FaultInjected())
+                probe.push_back("--inject-fault");
+            probes.push_back(std::make_unique<StandInProcess>("probe", probe, remote));
         }
         for (auto& controller : controllersRunning)
             connected = controller->WaitFor("[I] Connected to ", 20s) >= 0 && connected;
@@ -293,8 +306,6 @@ double CpuSeconds(pid_t pid)
 
 // ---- Loopback TCP, the yardstick ----------------------------------------------------
 
-// A connected loopback pair; both -1 when it failed.
-std::pair<int, int> LoopbackPair();
 bool ExactIo(int fd, char* data, std::size_t size, bool writing);
 
 // Round trips of 16 bytes over loopback TCP, in milliseconds.
@@ -323,27 +334,6 @@ std::vector<double> LoopbackRoundTrips(int count)
     return trips;
 }
 
-// One sender's loopback TCP fan-out of messages of `size` bytes shaped as
-// SIM_RAW records to `readers` readers, each message read whole and checked
-// as the probe checks a record; MiB/s each.
-double LoopbackFanOutMiBs(int readers, std::size_t size)
-{
-    std::vector<std::pair<int, int>> pairs;
-    bool connected = true;
-    for (int r = 0; r < readers && connected; ++r) {
-        const auto [client, server] = LoopbackPair();
-        connected = client >= 0;
-        if (connected)
-            pairs.emplace_back(client, server);
-    }
-    const double rate = connected ? sim_raw::LoopbackFanOutMiBs(pairs, size) : 0.0;
-    for (const auto& [client, server] : pairs) {
-        ::close(client);
-        ::close(server);
-    }
-    return rate;
-}
-
 // ---- Relay latency ------------------------------------------------------------
 
 // At the relay interval of the demo (0.1 s), acq-sim stamps a 64-byte record
@@ -357,7 +347,7 @@ double LoopbackFanOutMiBs(int readers, std::size_t size)
 void BM_RelayLatency(benchmark::State& state)
 {
     const int controllers = static_cast<int>(state.range(0));
-    const auto span = std::chrono::seconds(state.range(1));
+    const auto span = std::chrono::seconds(Quick() ? 1 : state.range(1));
     for (auto _ : state) {
         Road road(controllers, {"--raw-rate", "5000", "--raw-records", "1000"}, "0.1");
         if (!road.connected) {
@@ -401,7 +391,7 @@ void BM_RelayLatency(benchmark::State& state)
             }
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        const std::vector<double> trips = LoopbackRoundTrips(20000);
+        const std::vector<double> trips = LoopbackRoundTrips(Quick() ? 2000 : 20000);
         if (bad != 0)
             state.SkipWithError("a probe saw a record that was not whole");
         state.counters["added_p50_ms"] = Percentile(added, 0.50);
@@ -422,7 +412,13 @@ void BM_RelayLatency(benchmark::State& state)
         state.counters["probes_cpu_share"] = probes + relayed > 0 ? probes / (probes + relayed) : 0.0;
     }
 }
-BENCHMARK(BM_RelayLatency)->Args({1, 60})->Args({8, 20})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_RelayLatency)
+    ->Args({1, 60})
+    ->Args({8, 20})
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // ---- Capacity ---------------------------------------------------------------------
 
@@ -481,8 +477,8 @@ sim_raw::sCapacityStep RunCapacityStep(int controllers, const sim_raw::sCapacity
 // reaches the probes. capacity: the most that arrived whole; clean: the
 // highest load at which no record was lost, torn or late by more than one
 // update interval past the interval's own wait (up to the first step that
-// failed). Beside them, the bare loopback TCP fan-out of messages of the size
-// at capacity to as many readers.
+// failed). Beside them, the bare yardsticks (sim_raw::LoopbackYardsticks) of
+// messages of the size at capacity to as many readers.
 void BM_RoadCapacity(benchmark::State& state)
 {
     const int controllers = static_cast<int>(state.range(0));
@@ -490,11 +486,19 @@ void BM_RoadCapacity(benchmark::State& state)
         const sim_raw::sCapacityRamp ramp = sim_raw::RampCapacity(
             [controllers](const sim_raw::sCapacityLoad& load) { return RunCapacityStep(controllers, load); });
         state.SetIterationTime(1);
-        const double fanout = ramp.capacitySize == 0 ? 0.0 : LoopbackFanOutMiBs(controllers, ramp.capacitySize);
-        sim_raw::ReportCapacity(state, ramp, fanout, controllers);
+        const sim_raw::sYardsticks bare = ramp.capacitySize == 0
+                                              ? sim_raw::sYardsticks{}
+                                              : sim_raw::LoopbackYardsticks(controllers, ramp.capacitySize);
+        sim_raw::ReportCapacity(state, ramp, bare, controllers);
     }
 }
-BENCHMARK(BM_RoadCapacity)->Arg(1)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_RoadCapacity)
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // The stand-in's own cost, apart: one full write of a record of the size
 // into a SIM_RAW ring of one record, as acq-sim makes it without --raw-touch.
@@ -545,30 +549,6 @@ BENCHMARK(BM_IdleCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // ---- Loopback TCP, the pieces -------------------------------------------------------
 
-std::pair<int, int> LoopbackPair()
-{
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(client);
-        ::close(listener);
-        return {-1, -1};
-    }
-    const int server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    ::close(listener);
-    const int one = 1;
-    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return {client, server};
-}
-
 bool ExactIo(int fd, char* data, std::size_t size, bool writing)
 {
     std::size_t done = 0;
@@ -613,10 +593,7 @@ BENCHMARK(BM_LoopbackPingPong16)->Iterations(20000)->UseManualTime()->Unit(bench
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--probe") == 0)
-        return road_bench::RunProbe();
+        return road_bench::RunProbe(argc > 2 && std::strcmp(argv[2], "--inject-fault") == 0);
     ::signal(SIGPIPE, SIG_IGN);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_figures::RunBenchmarks(argc, argv, "link_road_bench");
 }

@@ -7,7 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -160,68 +166,203 @@ inline sCapacityRamp RampCapacity(const std::function<sCapacityStep(const sCapac
     return ramp;
 }
 
-// The ramp's counters beside the bare loopback TCP fan-out of the same
-// messages to as many readers, fanout MiB/s each; an error when a record
-// was not whole.
-inline void ReportCapacity(benchmark::State& state, const sCapacityRamp& ramp, double fanout, int readers)
+// The bare yardsticks of a capacity, MiB/s each reader (0 when a message
+// was not whole or a stream broke): one sender's fan-out of the same
+// messages to as many readers, and as many independent streams.
+struct sYardsticks
+{
+    double fanout = 0;
+    double streams = 0;
+};
+
+// The ramp's counters beside the bare yardsticks of the same messages to as
+// many readers; an error when a record was not whole or a yardstick did not
+// run.
+inline void ReportCapacity(benchmark::State& state, const sCapacityRamp& ramp, const sYardsticks& bare, int readers)
 {
     if (ramp.bad != 0)
         state.SkipWithError("a record was not whole");
+    else if (ramp.capacitySize != 0 && (bare.fanout <= 0 || bare.streams <= 0))
+        state.SkipWithError("a bare yardstick broke or got a message that was not whole");
     state.counters["capacity_MiB_per_s"] = ramp.capacity;
     state.counters["message_MiB"] = ramp.capacitySize / double(1 << 20);
     state.counters["records_per_s"] = ramp.capacityRate;
     state.counters["clean_MiB_per_s"] = ramp.clean;
     state.counters["top_offered_MiB_per_s"] = ramp.topOffered;
     state.counters["readers"] = readers;
-    state.counters["fanout_MiB_per_s"] = fanout;
-    state.counters["to_fanout_share"] = fanout > 0 ? ramp.capacity / fanout : 0.0;
+    state.counters["fanout_MiB_per_s"] = bare.fanout;
+    state.counters["to_fanout_share"] = bare.fanout > 0 ? ramp.capacity / bare.fanout : 0.0;
+    state.counters["streams_MiB_per_s"] = bare.streams;
+    state.counters["to_streams_share"] = bare.streams > 0 ? ramp.capacity / bare.streams : 0.0;
 }
 
 // The window of one loopback TCP stream: long enough that messages of 64 MiB
 // on a loaded machine still give many of them.
 inline constexpr std::chrono::seconds kStreamWindow{10};
 
-// One sender thread writing each message of `size` bytes shaped as records
-// to every connection in turn (the send descriptor of each pair), the bare
-// fan-out of the same bytes to as many readers; each reader (the receive
+// A connected loopback TCP pair {client, server}, both without delay;
+// {-1, -1} when it failed.
+inline std::pair<int, int> LoopbackPair()
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener >= 0)
+            ::close(listener);
+        return {-1, -1};
+    }
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(client);
+        ::close(listener);
+        return {-1, -1};
+    }
+    const int server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener);
+    if (server < 0) {
+        ::close(client);
+        return {-1, -1};
+    }
+    const int one = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return {client, server};
+}
+
+namespace detail {
+
+// Where one reader's stream stands: the message it is on and the bytes of
+// it already sent.
+struct sStreamAt
+{
+    std::int64_t sequence = 1;
+    std::size_t sent = 0;
+};
+
+// Sends what the socket takes now of the stream's messages of `size` bytes
+// shaped as records (the sequence number, 'x' up to the last 8 bytes, the
+// sequence number again); false when the stream broke. Blocks or not as
+// the socket does; on a non-blocking one it returns when the socket is full.
+inline bool SendRecords(int fd, std::size_t size, const std::vector<std::uint8_t>& body, sStreamAt& at,
+                        const std::atomic<bool>& stop)
+{
+    while (!stop.load(std::memory_order_relaxed)) {
+        std::uint8_t number[8];
+        std::memcpy(number, &at.sequence, sizeof number);
+        // The message as three parts, from where the last send ended.
+        iovec parts[3] = {{number, 8}, {const_cast<std::uint8_t*>(body.data()), size - 16}, {number, 8}};
+        std::size_t skip = at.sent;
+        int first = 0;
+        while (skip >= parts[first].iov_len) {
+            skip -= parts[first].iov_len;
+            ++first;
+        }
+        parts[first].iov_base = static_cast<std::uint8_t*>(parts[first].iov_base) + skip;
+        parts[first].iov_len -= skip;
+        msghdr message{};
+        message.msg_iov = parts + first;
+        message.msg_iovlen = static_cast<std::size_t>(3 - first);
+        const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        // The end of the window shuts the sockets down under a blocked send.
+        if (n <= 0)
+            return stop.load();
+        at.sent += static_cast<std::size_t>(n);
+        if (at.sent == size) {
+            at.sent = 0;
+            ++at.sequence;
+        }
+    }
+    return true;
+}
+
+// The best one sender thread does for every reader: non-blocking sockets
+// polled with epoll, each written as far as it takes whenever it has room,
+// so no reader waits for another's. Runs until stop; false when a stream broke.
+inline bool FanOutUntil(const std::vector<std::pair<int, int>>& pairs, std::size_t size,
+                        const std::atomic<bool>& stop)
+{
+    const std::vector<std::uint8_t> body(size - 16, 'x');
+    std::vector<sStreamAt> at(pairs.size());
+    const int poller = ::epoll_create1(EPOLL_CLOEXEC);
+    bool whole = poller >= 0;
+    for (std::size_t i = 0; i < pairs.size() && whole; ++i) {
+        const int fd = pairs[i].first;
+        epoll_event interest{};
+        interest.events = EPOLLOUT;
+        interest.data.u64 = i;
+        whole = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0 &&
+                ::epoll_ctl(poller, EPOLL_CTL_ADD, fd, &interest) == 0;
+    }
+    std::vector<epoll_event> ready(pairs.size());
+    while (whole && !stop.load(std::memory_order_relaxed)) {
+        // A bound, so the end of the window is seen while every socket is full.
+        const int n = ::epoll_wait(poller, ready.data(), static_cast<int>(ready.size()), 100);
+        if (n < 0 && errno != EINTR)
+            whole = false;
+        for (int k = 0; k < n && whole; ++k) {
+            const std::size_t i = ready[static_cast<std::size_t>(k)].data.u64;
+            whole = SendRecords(pairs[i].first, size, body, at[i], stop);
+        }
+    }
+    if (poller >= 0)
+        ::close(poller);
+    return whole;
+}
+
+} // namespace detail
+
+// How the bare yardstick sends to its readers.
+enum class eBareSending
+{
+    fan_out, // one sender thread for all, as detail::FanOutUntil
+    streams  // a blocking sender thread for each reader: independent streams
+};
+
+// Messages of `size` bytes (16 and more) shaped as records sent over each
+// pair (its first descriptor) as `how` says; each reader (the second
 // descriptor, a thread of its own) counts every byte that arrived within
 // `span` from its first read, a message cut by the window's end included,
-// and checks each message read whole. Returns the mean of the readers' MiB/s,
-// 0 when a message was not whole or a stream broke inside its window. Closes
-// no descriptor.
-inline double LoopbackFanOutMiBs(const std::vector<std::pair<int, int>>& pairs, std::size_t size,
-                                 std::chrono::milliseconds span = kStreamWindow)
+// and checks each message read whole. Returns the mean of the readers'
+// MiB/s, 0 when a message was not whole or a stream broke inside its
+// window. Closes no descriptor; leaves the senders non-blocking.
+inline double LoopbackMiBs(const std::vector<std::pair<int, int>>& pairs, std::size_t size, eBareSending how,
+                           std::chrono::milliseconds span = kStreamWindow)
 {
     using Clock = std::chrono::steady_clock;
     const int readers = static_cast<int>(pairs.size());
-    if (readers == 0)
+    if (readers == 0 || size < 16)
         return 0.0;
     std::atomic<int> done{0};
-    std::thread sender([&pairs, size, readers, &done] {
-        std::vector<std::uint8_t> message(size, 'x');
-        bool broken = false;
-        for (std::int64_t sequence = 1; !broken && done.load(std::memory_order_relaxed) < readers; ++sequence) {
-            std::memcpy(message.data(), &sequence, sizeof sequence);
-            if (size >= 24)
-                std::memcpy(message.data() + size - 8, &sequence, sizeof sequence);
-            for (const auto& pair : pairs) {
-                std::size_t sent = 0;
-                while (sent < size) {
-                    const ssize_t n = ::send(pair.first, message.data() + sent, size - sent, MSG_NOSIGNAL);
-                    if (n < 0 && errno == EINTR)
-                        continue;
-                    if (n <= 0) {
-                        broken = true;
-                        break;
-                    }
-                    sent += static_cast<std::size_t>(n);
-                }
-            }
-        }
-        // The readers drain up to here.
+    std::atomic<bool> stop{false};
+    std::atomic<bool> broken{false};
+    std::vector<std::thread> senders;
+    if (how == eBareSending::fan_out) {
+        senders.emplace_back([&] {
+            if (detail::FanOutUntil(pairs, size, stop))
+                return;
+            broken = true;
+            for (const auto& pair : pairs)
+                ::shutdown(pair.first, SHUT_WR);
+        });
+    } else {
         for (const auto& pair : pairs)
-            ::shutdown(pair.first, SHUT_WR);
-    });
+            senders.emplace_back([&, fd = pair.first] {
+                const std::vector<std::uint8_t> body(size - 16, 'x');
+                detail::sStreamAt at;
+                if (detail::SendRecords(fd, size, body, at, stop))
+                    return;
+                broken = true;
+                ::shutdown(fd, SHUT_WR);
+            });
+    }
     std::vector<double> rates(pairs.size(), 0.0);
     std::vector<std::thread> threads;
     for (std::size_t r = 0; r < pairs.size(); ++r) {
@@ -230,7 +371,7 @@ inline double LoopbackFanOutMiBs(const std::vector<std::pair<int, int>>& pairs, 
             std::size_t filled = 0;
             double bytes = 0;
             bool whole = true;
-            bool broken = false;
+            bool cut = false;
             Clock::time_point start{};
             bool started = false;
             for (;;) {
@@ -238,7 +379,7 @@ inline double LoopbackFanOutMiBs(const std::vector<std::pair<int, int>>& pairs, 
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n <= 0) {
-                    broken = true;
+                    cut = true;
                     break;
                 }
                 const Clock::time_point now = Clock::now();
@@ -257,31 +398,56 @@ inline double LoopbackFanOutMiBs(const std::vector<std::pair<int, int>>& pairs, 
                     break;
             }
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            done.fetch_add(1);
-            while (!broken && ::recv(receiveFd, message.data(), message.size(), 0) > 0) {
+            // The senders stop once every reader's window has closed; until
+            // then this reader drains what still comes, so none is held up.
+            if (done.fetch_add(1) + 1 == readers) {
+                stop = true;
+                for (const auto& pair : pairs)
+                    ::shutdown(pair.first, SHUT_WR);
             }
-            rates[r] = whole && !broken && seconds > 0 ? bytes / seconds / (1 << 20) : -1.0;
+            while (!cut && ::recv(receiveFd, message.data(), message.size(), 0) > 0) {
+            }
+            rates[r] = whole && !cut && seconds > 0 ? bytes / seconds / (1 << 20) : -1.0;
         });
     }
     for (std::thread& thread : threads)
         thread.join();
-    sender.join();
+    for (std::thread& sender : senders)
+        sender.join();
     double sum = 0;
     for (const double rate : rates) {
-        if (rate < 0)
+        if (rate < 0 || broken)
             return 0.0;
         sum += rate;
     }
-    std::fprintf(stderr, "  loopback TCP fan-out of %zu MiB messages to %d reader(s): %.0f MiB/s each\n",
+    std::fprintf(stderr, "  loopback TCP %s of %zu MiB messages to %d reader(s): %.0f MiB/s each\n",
+                 how == eBareSending::fan_out ? "fan-out (one non-blocking sender)" : "independent streams",
                  size >> 20, readers, sum / readers);
     return sum / readers;
 }
 
-// One TCP stream of messages of `size` bytes shaped as records: the fan-out to one reader.
-inline double LoopbackStreamMiBs(int sendFd, int receiveFd, std::size_t size,
-                                 std::chrono::milliseconds span = kStreamWindow)
+// Both yardsticks for `readers` readers of messages of `size` bytes, each
+// on fresh loopback pairs, one after the other.
+inline sYardsticks LoopbackYardsticks(int readers, std::size_t size)
 {
-    return LoopbackFanOutMiBs({{sendFd, receiveFd}}, size, span);
+    sYardsticks out;
+    for (const eBareSending how : {eBareSending::fan_out, eBareSending::streams}) {
+        std::vector<std::pair<int, int>> pairs;
+        bool connected = true;
+        for (int r = 0; r < readers && connected; ++r) {
+            const std::pair<int, int> pair = LoopbackPair();
+            connected = pair.first >= 0;
+            if (connected)
+                pairs.push_back(pair);
+        }
+        const double rate = connected ? LoopbackMiBs(pairs, size, how) : 0.0;
+        (how == eBareSending::fan_out ? out.fanout : out.streams) = rate;
+        for (const auto& [client, server] : pairs) {
+            ::close(client);
+            ::close(server);
+        }
+    }
+    return out;
 }
 
 } // namespace sim_raw
