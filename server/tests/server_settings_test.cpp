@@ -137,12 +137,12 @@ TEST_F(ServerSettingsTest, RatesOutsideTheRangeAreRefusedWithOneLine)
         const char* line; // null: kept
     };
     const Case cases[] = {
-        {std::nan(""), "[E] Ignored Raw Update Rate nan: not 0 to 10 seconds, 1 second is used"},
-        {HUGE_VAL, "[E] Ignored Raw Update Rate inf: not 0 to 10 seconds, 1 second is used"},
-        {-HUGE_VAL, "[E] Ignored Raw Update Rate -inf: not 0 to 10 seconds, 1 second is used"},
-        {1e308, "[E] Ignored Raw Update Rate 1e+308: not 0 to 10 seconds, 1 second is used"},
-        {-0.5, "[E] Ignored Raw Update Rate -0.5: not 0 to 10 seconds, 1 second is used"},
-        {10.5, "[E] Ignored Raw Update Rate 10.5: not 0 to 10 seconds, 1 second is used"},
+        {std::nan(""), "[E] Ignored Raw Update Rate nan: not a number from 0 to 10, 1 is used"},
+        {HUGE_VAL, "[E] Ignored Raw Update Rate inf: not a number from 0 to 10, 1 is used"},
+        {-HUGE_VAL, "[E] Ignored Raw Update Rate -inf: not a number from 0 to 10, 1 is used"},
+        {1e308, "[E] Ignored Raw Update Rate 1e+308: not a number from 0 to 10, 1 is used"},
+        {-0.5, "[E] Ignored Raw Update Rate -0.5: not a number from 0 to 10, 1 is used"},
+        {10.5, "[E] Ignored Raw Update Rate 10.5: not a number from 0 to 10, 1 is used"},
         {10.0, nullptr},
         {0.0, nullptr},
     };
@@ -169,7 +169,7 @@ TEST_F(ServerSettingsTest, RatesOutsideTheRangeAreRefusedWithOneLine)
     ClearServerMessages();
     Load();
     EXPECT_EQ(doc.GetOutputSettings().resultUpdateRate, 1.0);
-    EXPECT_EQ(server_test::CountMessages("[E] Ignored Result Update Rate 2e+09: not 0 to 10 seconds, 1 second is used"),
+    EXPECT_EQ(server_test::CountMessages("[E] Ignored Result Update Rate 2000000000: not a whole number from 0 to 10, 1 is used"),
               1);
 }
 
@@ -408,3 +408,123 @@ TEST(AllowedClients, ListDecidesAndInvalidEntriesAreLoggedOnce)
 }
 
 } // namespace
+
+namespace server_settings_every_value {
+
+// How a value is stored by this program, and what the load accepts.
+enum class Kind
+{
+    Number, // REG_DWORD
+    Bool,   // one byte, or a number 0 or 1
+    Text,
+};
+
+struct Value
+{
+    const char* name;
+    Kind kind;
+    long long least; // numbers: the range taken
+    long long most;
+};
+
+constexpr long long kIntMax = 2147483647;
+
+// Every value the start-up load reads, with the range it takes. The command
+// port and the two counts keep usable values (1 each: their entries are
+// read), the other tests refuse them.
+const Value kValues[] = {
+    {"Registry Version", Kind::Number, 0, 1},
+    {"Show Host Names", Kind::Bool, 0, 1},
+    {"Accept Timeout", Kind::Number, 0, kIntMax},
+    {"Send Timeout", Kind::Number, 0, kIntMax},
+    {"Receive Timeout", Kind::Number, 0, kIntMax},
+    {"Allowed Clients", Kind::Text, 0, 0},
+    {"Max Request Length", Kind::Number, 464, 1048576},
+    {"Raw Update Rate", Kind::Number, 0, 10}, // whole seconds: the registry version is 0 or refused
+    {"Result Update Rate", Kind::Number, 0, 10},
+    {"Broadcast General Data", Kind::Number, 0, 1},
+    {"Broadcast Raw Data", Kind::Number, 0, 1},
+    {"Broadcast Result Data", Kind::Number, 0, 1},
+    {"Broadcast MBE Data", Kind::Number, 0, 1},
+    {"UNC Paths", Kind::Number, 0, 1},
+    {"RemoteControl", Kind::Number, 0, 1},
+    {"Broadcast Computation", Kind::Number, -1, kIntMax},
+    {"Broadcast Steered Only", Kind::Number, 0, 1},
+    {"AllowTimeSync", Kind::Number, 0, 1},
+    {"System 0", Kind::Number, -1, kIntMax},
+    {"Result Buffer 0", Kind::Text, 0, 0},
+    {"ShowErrorMessages", Kind::Number, 0, 1},
+    {"ShowInfoMessages", Kind::Number, 0, 1},
+    {"ShowDebugMessages", Kind::Number, 0, 1},
+    {"WriteMessagesToFile", Kind::Number, 0, 1},
+    {"ShowTimings", Kind::Number, 0, 1},
+    {"Host Name", Kind::Text, 0, 0},
+    {"Share Name", Kind::Text, 0, 0},
+};
+
+// Whether the load takes the stored form (a text, or a number).
+bool Takes(const Value& value, const char* text, long long number)
+{
+    if (value.kind == Kind::Text) {
+        // No share and no host of that name here.
+        return text != nullptr && std::string(value.name) != "Host Name" && std::string(value.name) != "Share Name";
+    }
+    return text == nullptr && number >= value.least && number <= value.most;
+}
+
+} // namespace server_settings_every_value
+
+// The registry holding, for every value, a text, -1, -2^31, 2^31-1 or 0:
+// each value the load cannot use is named by one line, and its default used.
+TEST_F(ServerSettingsTest, EveryValueOutsideItsRangeIsNamedOnceAndItsDefaultUsed)
+{
+    using namespace server_settings_every_value;
+    struct Stored
+    {
+        const char* text; // null: the number
+        long long number;
+    };
+    const Stored forms[] = {{"x", 0}, {nullptr, -1}, {nullptr, -2147483648LL}, {nullptr, kIntMax}, {nullptr, 0}};
+    for (const Stored& form : forms) {
+        SCOPED_TRACE(form.text != nullptr ? form.text : std::to_string(form.number));
+        for (const Value& value : kValues) {
+            registry->DeleteValue(value.name);
+            if (form.text != nullptr)
+                registry->WriteCString(value.name, form.text);
+            else
+                registry->WriteInt(value.name, static_cast<int>(form.number));
+        }
+        registry->WriteInt("Command Port Number", 2020);
+        registry->WriteInt("Selected System Count", 1);
+        registry->WriteInt("Disabled Result Buffers", 1);
+        ClearServerMessages();
+        Load();
+        const std::vector<std::string> texts = server_test::MessageTexts();
+        for (const Value& value : kValues) {
+            const std::string start = std::string("[E] Ignored ") + value.name + " ";
+            const auto named = std::count_if(texts.begin(), texts.end(), [&](const std::string& text) {
+                return text.compare(0, start.size(), start) == 0;
+            });
+            EXPECT_EQ(named, Takes(value, form.text, form.number) ? 0 : 1)
+                << value.name << "\n" << ::testing::PrintToString(texts);
+        }
+        // Every line of the load is one of those.
+        for (const std::string& text : texts)
+            EXPECT_EQ(text.compare(0, 12, "[E] Ignored "), 0) << text;
+
+        // The defaults where refused; the time-outs never below 0.
+        const sSocketSettings socket = doc.GetSocketSettings();
+        for (const double timeout : {socket.acceptTimeout, socket.sendTimeout, socket.receiveTimeout})
+            EXPECT_EQ(timeout, form.text != nullptr || form.number < 0 ? 30.0 : static_cast<double>(form.number));
+        EXPECT_EQ(socket.maxRequestLength, 1500);
+        EXPECT_EQ(socket.commandPort, 2020);
+        const sOutputSettings output = doc.GetOutputSettings();
+        EXPECT_EQ(output.rawUpdateRate, form.text == nullptr && form.number == 0 ? 0.0 : 1.0);
+        EXPECT_EQ(output.broadcastGeneralData, form.text == nullptr && form.number == 0 ? 0 : 1);
+        EXPECT_EQ(output.broadcastComputation,
+                  form.text == nullptr && (form.number == 0 || form.number == kIntMax) ? form.number : -1);
+        const ServerMessageSwitches switches = GetServerMessageSwitches();
+        EXPECT_EQ(switches.showErrorMessages, form.text == nullptr && form.number == 0 ? 0 : 1);
+        SetServerMessageSwitches(ServerMessageSwitches{});
+    }
+}
