@@ -3,7 +3,6 @@
 #include "platform/registry/registry.h"
 #include "settings/settings_provider.h"
 
-#include <cmath>
 #include <initializer_list>
 
 namespace {
@@ -62,44 +61,52 @@ void SayIgnoredSetting(const SettingRefusalSink& say, const char* name, const CS
         say(line);
 }
 
-int ReadCheckedInt(ISettingsProvider& provider, const char* name, int fallback, int least, int most,
-                   const SettingRefusalSink& say)
+namespace {
+
+// A number stored in size bytes, read by read, taken from least to most (a
+// NaN is outside every range); kind and format say how the line shows it.
+template <class Number, class Read>
+Number ReadCheckedNumber(ISettingsProvider& provider, const char* name, Number fallback, Number least, Number most,
+                         const char* kind, const char* format, DWORD size, const Read& read,
+                         const SettingRefusalSink& say)
 {
-    CString accepted;
-    accepted.Format("a whole number from %d to %d", least, most);
-    const CString fallbackText = NumberText("%d", fallback);
-    if (const CString other = OtherKind(provider, name, {sizeof(DWORD)}); !other.IsEmpty()) {
+    const CString accepted = CString(kind) + " from " + NumberText(format, least) + " to " + NumberText(format, most);
+    const CString fallbackText = NumberText(format, fallback);
+    if (const CString other = OtherKind(provider, name, {size}); !other.IsEmpty()) {
         SayIgnoredSetting(say, name, other, accepted, fallbackText);
         return fallback;
     }
-    int value = fallback;
-    if (!provider.ReadInt(name, value))
+    Number value = fallback;
+    if (!read(value))
         return fallback;
-    if (value < least || value > most) {
-        SayIgnoredSetting(say, name, NumberText("%d", value), accepted, fallbackText);
+    if (!(value >= least && value <= most)) {
+        SayIgnoredSetting(say, name, NumberText(format, value), accepted, fallbackText);
         return fallback;
     }
     return value;
 }
 
+} // namespace
+
+int ReadCheckedInt(ISettingsProvider& provider, const char* name, int fallback, int least, int most,
+                   const SettingRefusalSink& say)
+{
+    return ReadCheckedNumber(provider, name, fallback, least, most, "a whole number", "%d", sizeof(DWORD),
+                             [&](int& value) { return provider.ReadInt(name, value) != 0; }, say);
+}
+
 unsigned ReadCheckedUnsigned(ISettingsProvider& provider, const char* name, unsigned fallback, unsigned least,
                              unsigned most, const SettingRefusalSink& say)
 {
-    CString accepted;
-    accepted.Format("a whole number from %u to %u", least, most);
-    const CString fallbackText = NumberText("%u", fallback);
-    if (const CString other = OtherKind(provider, name, {sizeof(DWORD)}); !other.IsEmpty()) {
-        SayIgnoredSetting(say, name, other, accepted, fallbackText);
-        return fallback;
-    }
-    DWORD value = fallback;
-    if (!provider.ReadDword(name, value))
-        return fallback;
-    if (value < least || value > most) {
-        SayIgnoredSetting(say, name, NumberText("%u", static_cast<unsigned>(value)), accepted, fallbackText);
-        return fallback;
-    }
-    return value;
+    return ReadCheckedNumber(provider, name, fallback, least, most, "a whole number", "%u", sizeof(DWORD),
+                             [&](unsigned& value) {
+                                 DWORD stored = 0;
+                                 if (!provider.ReadDword(name, stored))
+                                     return false;
+                                 value = stored;
+                                 return true;
+                             },
+                             say);
 }
 
 bool ReadCheckedBool(ISettingsProvider& provider, const char* name, bool fallback, const SettingRefusalSink& say)
@@ -137,21 +144,8 @@ bool ReadCheckedBool(ISettingsProvider& provider, const char* name, bool fallbac
 double ReadCheckedDouble(ISettingsProvider& provider, const char* name, double fallback, double least, double most,
                          const SettingRefusalSink& say)
 {
-    CString accepted;
-    accepted.Format("a number from %g to %g", least, most);
-    const CString fallbackText = NumberText("%g", fallback);
-    if (const CString other = OtherKind(provider, name, {sizeof(double)}); !other.IsEmpty()) {
-        SayIgnoredSetting(say, name, other, accepted, fallbackText);
-        return fallback;
-    }
-    double value = fallback;
-    if (!provider.ReadDouble(name, value))
-        return fallback;
-    if (!std::isfinite(value) || value < least || value > most) {
-        SayIgnoredSetting(say, name, NumberText("%g", value), accepted, fallbackText);
-        return fallback;
-    }
-    return value;
+    return ReadCheckedNumber(provider, name, fallback, least, most, "a number", "%g", sizeof(double),
+                             [&](double& value) { return provider.ReadDouble(name, value) != 0; }, say);
 }
 
 bool ReadCheckedBinary(ISettingsProvider& provider, const char* name, void* data, unsigned size, const char* accepted,

@@ -307,6 +307,8 @@ TEST_F(RelayProgramTest, NegativeTimeoutsAreRefusedAndTheAcceptLoopRests)
     while (ProgramClock::now() < end)
         standIn->WaitFor("\x01", std::chrono::duration_cast<std::chrono::milliseconds>(end - ProgramClock::now()));
     const double used = RelayCpuSeconds(serverPid) - before;
+    RecordProperty("server_cpu_seconds_in_10_s", std::to_string(used));
+    RecordProperty("issue_accept_lines", CountLines(*standIn, "Issue Accept"));
     // An idle server under the sanitizers takes a fraction of a second; a
     // spinning loop all ten.
     EXPECT_LT(used, 5.0);
