@@ -7,6 +7,7 @@
 #include "link/message_header.h"
 #include "settings/vyk_registry.h"
 #include "server/server_settings.h"
+#include "server/tests/server_test_support.h"
 #include "tools/road_setup.h"
 
 #include <gtest/gtest.h>
@@ -275,17 +276,20 @@ TEST_F(RelayProgramTest, DamagedSessionIsSaidOnceAndTheServerServesOn)
     EXPECT_EQ(CountLines(*standIn, "server ended"), 0);
 }
 
-// Time-outs of -1 and a request bound of 0 are refused with one line each
-// and their defaults used: a request link carries more than one request, a
-// version text is taken, and over ten seconds the accept loop rests (its CPU
-// time and its lines stay small). The loop used to spin a whole core.
+// Every value the start-up load reads at -1 (the command port and the two
+// counts usable): each value it cannot use is
+// refused with one line and its default used; a request link carries more
+// than one request, a version text is taken, and over ten seconds the accept
+// loop rests (its CPU time and its lines stay small). With time-outs of -1
+// the loop used to spin a whole core.
 TEST_F(RelayProgramTest, NegativeTimeoutsAreRefusedAndTheAcceptLoopRests)
 {
     {
         CVYKRegistry registry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
-        for (const char* name : {"Accept Timeout", "Send Timeout", "Receive Timeout"})
-            registry.WriteInt(name, -1);
-        registry.WriteDword("Max Request Length", 0);
+        for (const server_test::StartupValue& value : server_test::kStartupValues)
+            registry.WriteInt(value.name, -1);
+        registry.WriteInt("Selected System Count", 1);
+        registry.WriteInt("Disabled Result Buffers", 1);
     }
     auto standIn = StartStandIn();
     standIn->Send("init");
@@ -318,9 +322,10 @@ TEST_F(RelayProgramTest, NegativeTimeoutsAreRefusedAndTheAcceptLoopRests)
                                            " -1: not a whole number from 0 to 2147483647, 30 is used"),
                   1)
             << name;
-    EXPECT_EQ(
-        CountLines(*standIn, "[E] Ignored Max Request Length 0: not a whole number from 464 to 1048576, 1500 is used"),
-        1);
+    for (const server_test::StartupValue& value : server_test::kStartupValues)
+        EXPECT_EQ(CountLines(*standIn, std::string("[E] Ignored ") + value.name + " "),
+                  server_test::StartupLoadTakes(value, nullptr, -1) ? 0 : 1)
+            << value.name;
     EXPECT_EQ(CountLines(*standIn, "Invalid message length"), 0);
     ::close(requests);
     ::close(data);

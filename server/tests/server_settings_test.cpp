@@ -409,76 +409,12 @@ TEST(AllowedClients, ListDecidesAndInvalidEntriesAreLoggedOnce)
 
 } // namespace
 
-namespace server_settings_every_value {
-
-// How a value is stored by this program, and what the load accepts.
-enum class Kind
-{
-    Number, // REG_DWORD
-    Bool,   // one byte, or a number 0 or 1
-    Text,
-};
-
-struct Value
-{
-    const char* name;
-    Kind kind;
-    long long least; // numbers: the range taken
-    long long most;
-};
-
-constexpr long long kIntMax = 2147483647;
-
-// Every value the start-up load reads, with the range it takes. The command
-// port and the two counts keep usable values (1 each: their entries are
-// read), the other tests refuse them.
-const Value kValues[] = {
-    {"Registry Version", Kind::Number, 0, 1},
-    {"Show Host Names", Kind::Bool, 0, 1},
-    {"Accept Timeout", Kind::Number, 0, kIntMax},
-    {"Send Timeout", Kind::Number, 0, kIntMax},
-    {"Receive Timeout", Kind::Number, 0, kIntMax},
-    {"Allowed Clients", Kind::Text, 0, 0},
-    {"Max Request Length", Kind::Number, 464, 1048576},
-    {"Raw Update Rate", Kind::Number, 0, 10}, // whole seconds: the registry version is 0 or refused
-    {"Result Update Rate", Kind::Number, 0, 10},
-    {"Broadcast General Data", Kind::Number, 0, 1},
-    {"Broadcast Raw Data", Kind::Number, 0, 1},
-    {"Broadcast Result Data", Kind::Number, 0, 1},
-    {"Broadcast MBE Data", Kind::Number, 0, 1},
-    {"UNC Paths", Kind::Number, 0, 1},
-    {"RemoteControl", Kind::Number, 0, 1},
-    {"Broadcast Computation", Kind::Number, -1, kIntMax},
-    {"Broadcast Steered Only", Kind::Number, 0, 1},
-    {"AllowTimeSync", Kind::Number, 0, 1},
-    {"System 0", Kind::Number, -1, kIntMax},
-    {"Result Buffer 0", Kind::Text, 0, 0},
-    {"ShowErrorMessages", Kind::Number, 0, 1},
-    {"ShowInfoMessages", Kind::Number, 0, 1},
-    {"ShowDebugMessages", Kind::Number, 0, 1},
-    {"WriteMessagesToFile", Kind::Number, 0, 1},
-    {"ShowTimings", Kind::Number, 0, 1},
-    {"Host Name", Kind::Text, 0, 0},
-    {"Share Name", Kind::Text, 0, 0},
-};
-
-// Whether the load takes the stored form (a text, or a number).
-bool Takes(const Value& value, const char* text, long long number)
-{
-    if (value.kind == Kind::Text) {
-        // No share and no host of that name here.
-        return text != nullptr && std::string(value.name) != "Host Name" && std::string(value.name) != "Share Name";
-    }
-    return text == nullptr && number >= value.least && number <= value.most;
-}
-
-} // namespace server_settings_every_value
 
 // The registry holding, for every value, a text, -1, -2^31, 2^31-1 or 0:
 // each value the load cannot use is named by one line, and its default used.
 TEST_F(ServerSettingsTest, EveryValueOutsideItsRangeIsNamedOnceAndItsDefaultUsed)
 {
-    using namespace server_settings_every_value;
+    using namespace server_test;
     struct Stored
     {
         const char* text; // null: the number
@@ -487,7 +423,7 @@ TEST_F(ServerSettingsTest, EveryValueOutsideItsRangeIsNamedOnceAndItsDefaultUsed
     const Stored forms[] = {{"x", 0}, {nullptr, -1}, {nullptr, -2147483648LL}, {nullptr, kIntMax}, {nullptr, 0}};
     for (const Stored& form : forms) {
         SCOPED_TRACE(form.text != nullptr ? form.text : std::to_string(form.number));
-        for (const Value& value : kValues) {
+        for (const StartupValue& value : kStartupValues) {
             registry->DeleteValue(value.name);
             if (form.text != nullptr)
                 registry->WriteCString(value.name, form.text);
@@ -500,12 +436,12 @@ TEST_F(ServerSettingsTest, EveryValueOutsideItsRangeIsNamedOnceAndItsDefaultUsed
         ClearServerMessages();
         Load();
         const std::vector<std::string> texts = server_test::MessageTexts();
-        for (const Value& value : kValues) {
+        for (const StartupValue& value : kStartupValues) {
             const std::string start = std::string("[E] Ignored ") + value.name + " ";
             const auto named = std::count_if(texts.begin(), texts.end(), [&](const std::string& text) {
                 return text.compare(0, start.size(), start) == 0;
             });
-            EXPECT_EQ(named, Takes(value, form.text, form.number) ? 0 : 1)
+            EXPECT_EQ(named, StartupLoadTakes(value, form.text, form.number) ? 0 : 1)
                 << value.name << "\n" << ::testing::PrintToString(texts);
         }
         // Every line of the load is one of those.
