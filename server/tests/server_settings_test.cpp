@@ -147,6 +147,8 @@ TEST_F(ServerSettingsTest, RatesOutsideTheRangeAreRefusedWithOneLine)
         {0.0, nullptr},
     };
     registry->WriteInt("Registry Version", 1);
+    // The whole seconds of the older form a run before this one may have left.
+    registry->DeleteValue("Result Update Rate");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);
         registry->WriteDouble("Raw Update Rate", c.raw);
