@@ -3,6 +3,7 @@
 
 #include "core/fs_paths.h"
 #include "core/os_info.h"
+#include "core/program_messages.h"
 #include "core/special_folders.h"
 #include "core/string_utils.h"
 #include "core/unicode.h"
@@ -11,9 +12,11 @@
 #include <boost/signals2/signal.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -41,6 +44,9 @@ struct Logger {
   // Linux has no debugger output service: entries go to standard error when asked for.
   bool debuggerToStderr = std::getenv("VYK_LOG_DEBUG_OUTPUT") != nullptr;
   MessageBoxHandler messageBox;
+  // The last write to the file failed (a full disk): said once, and once
+  // when a write works again.
+  bool writeFailed = false;
 };
 
 Logger& TheLogger() {
@@ -118,6 +124,7 @@ void Logger::OpenFile(const char* name, bool append) {
   if (!parent.empty() && !FsIsDirectory(parent) && !FsCreateDirectories(parent))
     return;
   stream.clear();
+  writeFailed = false;
   stream.open(win::ToSystemPath(std::string_view(name)), std::ios::out | (append ? std::ios::app : std::ios::trunc));
   if (!stream.is_open())
     return;
@@ -421,12 +428,29 @@ void PrintAlways(int severity, const char16_t* format, ...) {
   WriteAlways(severity, text, false);
 }
 
+namespace {
+
+// The line that says the file stopped or started taking lines again; empty
+// when nothing changed. Under the logger's lock.
+std::string NoteFileWrite(Logger& logger, bool written, int error) {
+  if (written == !logger.writeFailed)
+    return {};
+  logger.writeFailed = !written;
+  if (written)
+    return FormatString("[I] The log file \"%s\" is written again", logger.fileName.c_str());
+  return FormatString("[E] The log file \"%s\" could not be written (%s): lines are missing from it until it can be",
+                      logger.fileName.c_str(), std::strerror(error != 0 ? error : EIO));
+}
+
+}  // namespace
+
 void Write(int mask, int severity, const std::string& text) {
   Logger& logger = TheLogger();
   if ((mask & AllowMessageBox) != 0 && (GetFlags() & OutputMessageBox) != 0)
     ShowMessageBox(logger, severity, text);
 
-  Lock lock(logger.mutex);
+  std::unique_lock lock(logger.mutex);
+  std::string notice;
   const std::string tag = SeverityTag(severity);
   const bool toFile = (mask & NoFile) == 0 && (logger.outputs & OutputFile) != 0 && logger.stream.is_open();
   const bool toSignal = (mask & NoSignal) == 0 && (logger.outputs & OutputSignal) != 0;
@@ -459,8 +483,20 @@ void Write(int mask, int severity, const std::string& text) {
     }
     first = false;
   }
-  if (toFile)
+  if (toFile) {
+    errno = 0;
     logger.stream.flush();
+    const int error = errno;
+    const bool written = !logger.stream.fail();
+    // A failed write (a full disk) leaves the stream failed: cleared, so
+    // that the next line tries again.
+    logger.stream.clear();
+    notice = NoteFileWrite(logger, written, error);
+  }
+  lock.unlock();
+  // Outside the lock: the program's receiver may write to the log itself.
+  if (!notice.empty())
+    Vyk::AddProgramMessage(notice);
 }
 
 void WriteWide(int mask, int severity, const std::u16string& text) {

@@ -1,6 +1,7 @@
 // The intake: copies of the acquisition program's buffers in the server state.
 #include "cad/line_files/drawing_lines.h"
 #include "core/byte_vector_archive.h"
+#include "core/caught_exception.h"
 #include "core/unicode.h"
 #include "platform/mfc/carchive.h"
 #include "platform/mfc/cmemfile.h"
@@ -95,16 +96,18 @@ bool ReadSuiteBytes(const std::unique_ptr<Buffer>& buffer, CByteArray& raw, std:
     return true;
 }
 
-// A settings buffer's value; false, with the error line naming what, when the
-// read fails.
+// A settings buffer's value, decoded inside one catch of every exception of
+// ours; false when the read fails or throws (caught: what it said).
 template <class Buffer, class Value>
-bool ReadSettingsBuffer(Buffer& buffer, Value& value, const char* what)
+bool ReadSettingsBuffer(Buffer& buffer, Value& value, std::string& caught)
 {
-    bool changed = false;
-    if (buffer.Read(value, changed))
-        return true;
-    AddServerMessage(CString("[E] Failed while reading ") + what + " from IPC buffer");
-    return false;
+    try {
+        bool changed = false;
+        return buffer.Read(value, changed);
+    } catch (...) {
+        caught = Vyk::TakeCaughtException();
+        return false;
+    }
 }
 
 // What the object's Serialize stores, as bytes. Throws CException* when the
@@ -516,6 +519,55 @@ bool CWorkerThread::ReadSettingsBlocks()
     return true;
 }
 
+bool CWorkerThread::NoteOutsideRead(const char* what, bool read, const std::string& caught)
+{
+    const bool failedBefore = m_failedReads.count(what) != 0;
+    if (read) {
+        if (failedBefore) {
+            m_failedReads.erase(what);
+            AddServerMessage(CString("[I] ") + what + " is read again");
+        }
+        return true;
+    }
+    if (!failedBefore) {
+        m_failedReads.insert(what);
+        CString line = CString("[E] Failed while reading ") + what + " from IPC buffer";
+        if (!caught.empty())
+            line += CString(" (") + caught.c_str() + ")";
+        AddServerMessage(line);
+    }
+    return false;
+}
+
+bool CWorkerThread::RewriteSessionPaths(std::vector<std::uint8_t>& bytes, std::string& caught)
+{
+    CServerState& state = State();
+    try {
+        CSession session;
+        session.m_nContents = CSession::CONTENTS_ALL;
+        // The same main lines as the controllers build, wing lines included.
+        Vyk::cad::CDrawingLineSources lineSources;
+        session.SetLineFileReader(&lineSources);
+        session.SetWingLineBuilder(&lineSources);
+        {
+            CMemFile in(bytes.data(), static_cast<UINT>(bytes.size()));
+            CArchive ar(&in, CArchive::load, intake_detail::kSessionArchiveBufferSize);
+            session.Serialize(ar);
+        }
+        session.TransformLineNames([&state](const CString& text) {
+            CString path = text;
+            if (!path.IsEmpty())
+                state.ToUncPath(path);
+            return path;
+        });
+        bytes = intake_detail::ArchivedBytes(session);
+        return true;
+    } catch (...) {
+        caught = Vyk::TakeCaughtException();
+        return false;
+    }
+}
+
 bool CWorkerThread::ReadSessionSettings()
 {
     CServerState& state = State();
@@ -523,30 +575,23 @@ bool CWorkerThread::ReadSessionSettings()
     if (!intake_detail::ReadSuiteBytes(state.sessionBuffer, m_sessionRaw, bytes))
         return false;
 
-    if (state.uncPaths != 0 && !bytes.empty()) {
-        try {
-            CSession session;
-            session.m_nContents = CSession::CONTENTS_ALL;
-            // The same main lines as the controllers build, wing lines included.
-            Vyk::cad::CDrawingLineSources lineSources;
-            session.SetLineFileReader(&lineSources);
-            session.SetWingLineBuilder(&lineSources);
-            {
-                CMemFile in(bytes.data(), static_cast<UINT>(bytes.size()));
-                CArchive ar(&in, CArchive::load, intake_detail::kSessionArchiveBufferSize);
-                session.Serialize(ar);
-            }
-            session.TransformLineNames([&state](const CString& text) {
-                CString path = text;
-                if (!path.IsEmpty())
-                    state.ToUncPath(path);
-                return path;
-            });
-            bytes = intake_detail::ArchivedBytes(session);
-        } catch (CException* error) {
-            // The local paths go out rather than nothing.
-            error->Delete();
-            AddServerMessage("[E] Failed to rewrite the session's paths");
+    // Bytes that could not be decoded go out as the acquisition program wrote
+    // them (its local paths, as with UNC Paths off), and the same bytes are
+    // not decoded again.
+    if (state.uncPaths != 0 && !bytes.empty() && bytes != m_damagedSession) {
+        std::string caught;
+        std::vector<std::uint8_t> rewritten = bytes;
+        if (RewriteSessionPaths(rewritten, caught)) {
+            bytes = std::move(rewritten);
+            m_damagedSession.clear();
+            if (m_failedReads.erase(kSessionRead) != 0)
+                AddServerMessage(CString("[I] ") + kSessionRead + " is read again");
+        } else {
+            m_damagedSession = bytes;
+            if (m_failedReads.insert(kSessionRead).second)
+                AddServerMessage(CString("[E] Failed while reading ") + kSessionRead + " from IPC buffer (" +
+                                 caught.c_str() +
+                                 "): its local paths go out");
         }
     }
     state.sessionBytes = std::move(bytes);
@@ -567,7 +612,10 @@ bool CWorkerThread::ReadSessionHistory()
 bool CWorkerThread::ReadMonitorSettings()
 {
     CServerState& state = State();
-    if (!intake_detail::ReadSettingsBuffer(state.monitorSettingsBuffer, state.monitorSettings, "Monitor settings"))
+    std::string caught;
+    if (!NoteOutsideRead("Monitor settings",
+                         intake_detail::ReadSettingsBuffer(state.monitorSettingsBuffer, state.monitorSettings, caught),
+                         caught))
         return false;
     CString line;
     line.Format("[D] Successfully read %d Monitor settings from IPC buffer",
@@ -580,7 +628,9 @@ bool CWorkerThread::ReadMonitorSettings()
 bool CWorkerThread::ReadTideSettings()
 {
     CServerState& state = State();
-    if (!intake_detail::ReadSettingsBuffer(state.tideSettingsBuffer, state.tideSettings, "Tide settings"))
+    std::string caught;
+    if (!NoteOutsideRead("Tide settings",
+                         intake_detail::ReadSettingsBuffer(state.tideSettingsBuffer, state.tideSettings, caught), caught))
         return false;
     AddServerMessage("[D] Successfully read Tide settings from IPC buffer");
     transmit.BroadcastCommand(cmdTideSettings, false);
@@ -590,7 +640,10 @@ bool CWorkerThread::ReadTideSettings()
 bool CWorkerThread::ReadSharedDisplayFiles()
 {
     CServerState& state = State();
-    if (!intake_detail::ReadSettingsBuffer(state.sharedDisplayFilesBuffer, state.sharedDisplayFiles, "Shared Display Files"))
+    std::string caught;
+    if (!NoteOutsideRead(
+            "Shared Display Files",
+            intake_detail::ReadSettingsBuffer(state.sharedDisplayFilesBuffer, state.sharedDisplayFiles, caught), caught))
         return false;
     CString line;
     line.Format("[D] Successfully read Shared Display Files from IPC buffer. %d file(s)",
@@ -625,10 +678,15 @@ bool CWorkerThread::ReadEventSettings()
     CServerState& state = State();
     CEventingWrapperVector settings;
     std::memset(&settings.m_header, 0, sizeof settings.m_header);
-    if (!state.eventSettingsBuffer.Read(settings)) {
-        AddServerMessage("[E] Failed while reading Event settings from IPC buffer");
-        return false;
+    std::string caught;
+    bool read = false;
+    try {
+        read = state.eventSettingsBuffer.Read(settings);
+    } catch (...) {
+        caught = Vyk::TakeCaughtException();
     }
+    if (!NoteOutsideRead("Event settings", read, caught))
+        return false;
     if (state.uncPaths != 0)
         state.BuildUncPath(settings.m_header.text1, sizeof settings.m_header.text1);
     std::vector<std::uint8_t> bytes;

@@ -1,6 +1,7 @@
 #include "server/listening_side.h"
 
 #include "core/number_text.h"
+#include "platform/net/tcp_socket.h"
 #include "server/server_messages.h"
 #include "server/server_state.h"
 
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 namespace listening_side_detail {
 
@@ -15,6 +18,18 @@ namespace listening_side_detail {
 // follows from them here.
 constexpr long kAllNetworkEvents = 0x3F;
 constexpr long kAcceptEvent = 0x08;
+
+// Who holds a port this side cannot listen on, as the line says it.
+std::string PortHolders(int port)
+{
+    const std::vector<std::string> holders = vyk::net::PortListeners(port);
+    if (holders.empty())
+        return " (held by a process this user cannot see)";
+    std::string text = " (held by " + holders.front();
+    for (std::size_t i = 1; i < holders.size(); ++i)
+        text += ", " + holders[i];
+    return text + ")";
+}
 
 } // namespace listening_side_detail
 
@@ -91,8 +106,9 @@ void ListeningSide::IssueListen()
         listeningSocket->Close();
         if (listenerRetry.Failed(error)) {
             CString line;
-            line.Format("[E] Listen on port %d returned error %d = '%s', retrying", port, error,
-                        GetErrorText(static_cast<DWORD>(error), true).GetString());
+            line.Format("[E] Listen on port %d returned error %d = '%s'%s, retrying", port, error,
+                        GetErrorText(static_cast<DWORD>(error), true).GetString(),
+                        error == EADDRINUSE ? listening_side_detail::PortHolders(port).c_str() : "");
             Log(line);
         }
         listenerState = kListenListen; // tried again once the back-off has passed

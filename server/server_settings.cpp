@@ -5,6 +5,7 @@
 #include "core/network_address.h"
 #include "core/sys_info.h"
 #include "platform/net/share_service.h"
+#include "server/client_access.h"
 #include "server/server_document.h"
 #include "server/server_messages.h"
 #include "server/server_state.h"
@@ -13,26 +14,12 @@
 #include "settings/vyk_registry.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace server_settings_detail {
 
-double ReadSeconds(ISettingsProvider& provider, const char* name, int fallback)
-{
-    int seconds = fallback;
-    provider.ReadIntDefault(name, seconds, fallback);
-    return static_cast<double>(seconds);
-}
-
-int ReadInt(ISettingsProvider& provider, const char* name, int fallback)
-{
-    int value = fallback;
-    provider.ReadIntDefault(name, value, fallback);
-    return value;
-}
-
-// The longest interval the output settings accept (seconds).
+// The longest interval the output settings accept (seconds); 0 sends at
+// every pass.
 constexpr double kMaxUpdateRate = 10.0;
 // The receive listener takes the port after the command port.
 constexpr int kLeastCommandPort = 1;
@@ -41,19 +28,32 @@ constexpr int kMostCommandPort = 65534;
 // catalogue knows; a larger count is a damaged value, whose loop of reads
 // would keep the start from ever reaching the listening socket.
 constexpr int kMostListedEntries = 1024;
+// A time-out of 0 turns the check off; a negative one ends every wait at
+// once (an accept loop that never rests, a request link dropped after each
+// message).
+constexpr int kMostTimeoutSeconds = std::numeric_limits<int>::max();
+// A request must hold the largest the controllers send: a remote command's
+// record (also longer than a version text with a host name of 255
+// characters). Above a megabyte one connection could make the server hold
+// what no request needs.
+constexpr unsigned kLeastRequestLength = 464;
+constexpr unsigned kMostRequestLength = 1u << 20;
 
 void Say(const CString& line) { AddServerMessage(line); }
 
-// An interval the worker can keep: finite, from 0 (every pass) to the
-// longest; any other is refused with one line naming it, and the default used.
-double CheckedRate(const char* name, double seconds)
+CString Quoted(const CString& text) { return "\"" + text + "\""; }
+
+bool AnyText(const CString&) { return true; }
+
+// A switch stored as an int: 0 off, 1 on.
+int ReadSwitch(ISettingsProvider& provider, const char* name, int fallback)
 {
-    if (std::isfinite(seconds) && seconds >= 0.0 && seconds <= kMaxUpdateRate)
-        return seconds;
-    CString line;
-    line.Format("[E] Ignored %s %g: not 0 to %g seconds, 1 second is used", name, seconds, kMaxUpdateRate);
-    AddServerMessage(line);
-    return 1.0;
+    return ReadCheckedInt(provider, name, fallback, 0, 1, Say);
+}
+
+double ReadTimeout(ISettingsProvider& provider, const char* name)
+{
+    return static_cast<double>(ReadCheckedInt(provider, name, 30, 0, kMostTimeoutSeconds, Say));
 }
 
 // The share's local path covers the project folder when it is a leading part
@@ -67,7 +67,8 @@ bool ShareCoversFolder(const std::string& sharePath, const CString& projectFolde
 
 int LoadRegistryVersion(ISettingsProvider& provider)
 {
-    return server_settings_detail::ReadInt(provider, "Registry Version", 0);
+    // 0: the rates in the older whole seconds; this program writes 1.
+    return ReadCheckedInt(provider, "Registry Version", 0, 0, 1, server_settings_detail::Say);
 }
 
 void LoadSocketSettings(ISettingsProvider& provider, CBrimlodeDoc& doc)
@@ -77,16 +78,16 @@ void LoadSocketSettings(ISettingsProvider& provider, CBrimlodeDoc& doc)
     sSocketSettings& socket = doc.socketSettings;
     socket.commandPort =
         ReadCheckedInt(provider, "Command Port Number", 2010, kLeastCommandPort, kMostCommandPort, Say);
-    bool showHostNames = true;
-    provider.ReadBoolDefault("Show Host Names", showHostNames, true);
-    socket.showHostNames = showHostNames;
-    socket.acceptTimeout = ReadSeconds(provider, "Accept Timeout", 30);
-    socket.sendTimeout = ReadSeconds(provider, "Send Timeout", 30);
-    socket.receiveTimeout = ReadSeconds(provider, "Receive Timeout", 30);
-    provider.ReadCStringDefault("Allowed Clients", socket.allowedClients, "");
-    DWORD maxLength = 1500;
-    provider.ReadDwordDefault("Max Request Length", maxLength, 1500);
-    socket.maxRequestLength = static_cast<std::int32_t>(std::min<DWORD>(maxLength, 0x7FFFFFFF));
+    socket.showHostNames = ReadCheckedBool(provider, "Show Host Names", true, Say);
+    socket.acceptTimeout = ReadTimeout(provider, "Accept Timeout");
+    socket.sendTimeout = ReadTimeout(provider, "Send Timeout");
+    socket.receiveTimeout = ReadTimeout(provider, "Receive Timeout");
+    // Its entries are checked one by one when the list is taken into use.
+    socket.allowedClients = ReadCheckedText(provider, "Allowed Clients", "", AnyText, "a list of addresses",
+                                            "no list (this computer's networks)", Say);
+    socket.maxRequestLength = static_cast<std::int32_t>(
+        ReadCheckedUnsigned(provider, "Max Request Length", ClientAccessPolicy::kDefaultMaxRequestLength,
+                            kLeastRequestLength, kMostRequestLength, Say));
 }
 
 void LoadOutputSettings(ISettingsProvider& provider, CBrimlodeDoc& doc, int registryVersion)
@@ -95,27 +96,27 @@ void LoadOutputSettings(ISettingsProvider& provider, CBrimlodeDoc& doc, int regi
     std::lock_guard guard(doc.outputLock);
     sOutputSettings& output = doc.outputSettings;
     if (registryVersion != 0) {
-        provider.ReadDoubleDefault("General Update Rate", output.generalUpdateRate, 1.0);
-        provider.ReadDoubleDefault("Raw Update Rate", output.rawUpdateRate, 1.0);
-        provider.ReadDoubleDefault("Result Update Rate", output.resultUpdateRate, 1.0);
+        output.generalUpdateRate = ReadCheckedDouble(provider, "General Update Rate", 1.0, 0.0, kMaxUpdateRate, Say);
+        output.rawUpdateRate = ReadCheckedDouble(provider, "Raw Update Rate", 1.0, 0.0, kMaxUpdateRate, Say);
+        output.resultUpdateRate = ReadCheckedDouble(provider, "Result Update Rate", 1.0, 0.0, kMaxUpdateRate, Say);
     } else {
         // The older form stored whole seconds.
-        output.rawUpdateRate = ReadSeconds(provider, "Raw Update Rate", 1);
-        output.resultUpdateRate = ReadSeconds(provider, "Result Update Rate", 1);
+        const int most = static_cast<int>(kMaxUpdateRate);
+        output.rawUpdateRate = ReadCheckedInt(provider, "Raw Update Rate", 1, 0, most, Say);
+        output.resultUpdateRate = ReadCheckedInt(provider, "Result Update Rate", 1, 0, most, Say);
         output.generalUpdateRate = 1.0;
     }
-    output.generalUpdateRate = CheckedRate("General Update Rate", output.generalUpdateRate);
-    output.rawUpdateRate = CheckedRate("Raw Update Rate", output.rawUpdateRate);
-    output.resultUpdateRate = CheckedRate("Result Update Rate", output.resultUpdateRate);
-    output.broadcastGeneralData = ReadInt(provider, "Broadcast General Data", 1);
-    output.broadcastRawData = ReadInt(provider, "Broadcast Raw Data", 1);
-    output.broadcastResultData = ReadInt(provider, "Broadcast Result Data", 1);
-    output.broadcastMbeData = ReadInt(provider, "Broadcast MBE Data", 1);
-    output.uncPaths = ReadInt(provider, "UNC Paths", 0);
-    output.remoteControl = ReadInt(provider, "RemoteControl", 0);
-    output.broadcastComputation = ReadInt(provider, "Broadcast Computation", -1);
-    output.broadcastSteeredOnly = ReadInt(provider, "Broadcast Steered Only", 0);
-    output.allowTimeSync = ReadInt(provider, "AllowTimeSync", 0);
+    output.broadcastGeneralData = ReadSwitch(provider, "Broadcast General Data", 1);
+    output.broadcastRawData = ReadSwitch(provider, "Broadcast Raw Data", 1);
+    output.broadcastResultData = ReadSwitch(provider, "Broadcast Result Data", 1);
+    output.broadcastMbeData = ReadSwitch(provider, "Broadcast MBE Data", 1);
+    output.uncPaths = ReadSwitch(provider, "UNC Paths", 0);
+    output.remoteControl = ReadSwitch(provider, "RemoteControl", 0);
+    // -1 every computation, 0 the primary one, else a computation's id.
+    output.broadcastComputation =
+        ReadCheckedInt(provider, "Broadcast Computation", -1, -1, std::numeric_limits<int>::max(), Say);
+    output.broadcastSteeredOnly = ReadSwitch(provider, "Broadcast Steered Only", 0);
+    output.allowTimeSync = ReadSwitch(provider, "AllowTimeSync", 0);
 
     // Any negative count stands for every system.
     const int systemCount =
@@ -127,7 +128,9 @@ void LoadOutputSettings(ISettingsProvider& provider, CBrimlodeDoc& doc, int regi
         for (int i = 0; i < systemCount; ++i) {
             CString name;
             name.Format("System %d", i);
-            const int system = ReadInt(provider, name.GetString(), -1);
+            // -1 skips the entry; system ids are never negative.
+            const int system =
+                ReadCheckedInt(provider, name.GetString(), -1, -1, std::numeric_limits<int>::max(), Say);
             if (system != -1)
                 output.selectedSystems.push_back(static_cast<UINT>(system));
         }
@@ -138,8 +141,8 @@ void LoadOutputSettings(ISettingsProvider& provider, CBrimlodeDoc& doc, int regi
     for (int i = 0; i < bufferCount; ++i) {
         CString name;
         name.Format("Result Buffer %d", i);
-        CString buffer;
-        provider.ReadCStringDefault(name, buffer, "");
+        const CString buffer =
+            ReadCheckedText(provider, name.GetString(), "", AnyText, "a buffer name", "no name (skipped)", Say);
         if (!buffer.IsEmpty())
             output.disabledResultBuffers.push_back(buffer);
     }
@@ -149,11 +152,11 @@ void LoadMessageSwitches(ISettingsProvider& provider, const sServerSettingsConte
 {
     using namespace server_settings_detail;
     ServerMessageSwitches switches;
-    switches.showErrorMessages = ReadInt(provider, "ShowErrorMessages", 1);
-    switches.showInfoMessages = ReadInt(provider, "ShowInfoMessages", 1);
-    switches.showDebugMessages = ReadInt(provider, "ShowDebugMessages", 0);
-    switches.writeMessagesToFile = ReadInt(provider, "WriteMessagesToFile", 0);
-    switches.showTimings = ReadInt(provider, "ShowTimings", 0) != 0;
+    switches.showErrorMessages = ReadSwitch(provider, "ShowErrorMessages", 1);
+    switches.showInfoMessages = ReadSwitch(provider, "ShowInfoMessages", 1);
+    switches.showDebugMessages = ReadSwitch(provider, "ShowDebugMessages", 0);
+    switches.writeMessagesToFile = ReadSwitch(provider, "WriteMessagesToFile", 0);
+    switches.showTimings = ReadSwitch(provider, "ShowTimings", 0) != 0;
     SetServerMessageSwitches(switches);
     if (switches.writeMessagesToFile != 0 && !context.logFolder.IsEmpty())
         OpenMessageLogFile(context.logFolder, context.programName);
@@ -161,53 +164,71 @@ void LoadMessageSwitches(ISettingsProvider& provider, const sServerSettingsConte
 
 void LoadHostName(ISettingsProvider& provider, CServerState& state)
 {
-    CString hostName;
-    provider.ReadCStringDefault("Host Name", hostName, state.GetHostName().GetString());
-    bool isOwnAddress = false;
-    if (IsValidIPv4Address(hostName.GetString())) {
-        CStringArray addresses;
-        state.systemInfo.GetAdapterAddresses(addresses);
+    using namespace server_settings_detail;
+    state.SetHostName("");
+    const CString computer = state.GetHostName();
+    CStringArray addresses;
+    state.systemInfo.GetAdapterAddresses(addresses);
+    // What this program saves: the computer's own name, or one of its
+    // addresses the user picked.
+    const auto isOwn = [&](const CString& text) {
+        if (text.IsEmpty() || text.Str() == computer.Str())
+            return true;
+        if (!IsValidIPv4Address(text.GetString()))
+            return false;
         for (INT_PTR i = 0; i < addresses.GetSize(); ++i)
-            isOwnAddress = isOwnAddress || addresses[i].Str() == hostName.Str();
-    }
-    if (!isOwnAddress) {
-        state.SetHostName("");
-        hostName = state.GetHostName();
-    }
-    state.SetHostName(hostName);
+            if (addresses[i].Str() == text.Str())
+                return true;
+        return false;
+    };
+    const CString hostName = ReadCheckedText(provider, "Host Name", computer, isOwn,
+                                             "this computer's name or one of its addresses",
+                                             Quoted(computer).GetString(), Say);
+    state.SetHostName(hostName.IsEmpty() ? computer : hostName);
 }
 
 void LoadShareName(ISettingsProvider& provider, CBrimlodeDoc& doc, CServerState& state,
                    const sServerSettingsContext& context)
 {
-    CString shareName;
-    provider.ReadCStringDefault("Share Name", shareName, "");
+    using namespace server_settings_detail;
+    CString shareName =
+        ReadCheckedText(provider, "Share Name", "", AnyText, "a share name", "no share name", Say);
     std::vector<vyk::net::ShareInfo> shares;
     if (auto service = vyk::net::GetShareService())
         service->List(shares);
     CString sharePath;
+    const CString refused = shareName;
     if (!shareName.IsEmpty()) {
         const auto found = std::find_if(shares.begin(), shares.end(), [&](const vyk::net::ShareInfo& share) {
-            return share.name == shareName.Str() &&
-                   server_settings_detail::ShareCoversFolder(share.path, context.projectFolder);
+            return share.name == shareName.Str() && ShareCoversFolder(share.path, context.projectFolder);
         });
         if (found != shares.end())
             sharePath = found->path.c_str();
         else
             shareName.Empty();
     }
+    bool uncPathsOff = false;
     if (shareName.IsEmpty() && !context.canMakeShares) {
         const auto found = std::find_if(shares.begin(), shares.end(), [&](const vyk::net::ShareInfo& share) {
-            return server_settings_detail::ShareCoversFolder(share.path, context.projectFolder);
+            return ShareCoversFolder(share.path, context.projectFolder);
         });
         if (found != shares.end()) {
             shareName = found->name.c_str();
             sharePath = found->path.c_str();
         } else {
             std::lock_guard guard(doc.outputLock);
+            uncPathsOff = doc.outputSettings.uncPaths != 0;
             doc.outputSettings.uncPaths = 0;
         }
     }
+    if (!refused.IsEmpty() && shareName.Str() != refused.Str()) {
+        const CString instead = !shareName.IsEmpty()        ? Quoted(shareName)
+                                : context.canMakeShares ? CString("shares made as needed")
+                                                        : CString("no share");
+        SayIgnoredSetting(Say, "Share Name", Quoted(refused), "a share of the project folder", instead);
+    }
+    if (uncPathsOff)
+        SayIgnoredSetting(Say, "UNC Paths", "1", "possible without a share of the project folder", "0");
     state.SetShare(shareName, shareName.IsEmpty() ? CString() : sharePath);
 }
 

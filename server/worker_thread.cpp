@@ -2,6 +2,7 @@
 // CMD_INIT, its commands, the UI commands and the loop that serves them all.
 #include "server/worker_thread.h"
 
+#include "core/caught_exception.h"
 #include "ipc/thread_role_name.h"
 #include "link/link_state.h"
 #include "platform/kernel/kernel_objects.h"
@@ -673,11 +674,25 @@ int server_worker_thread_proc(CBrimlodeDoc* document)
 {
     auto worker = std::make_unique<CWorkerThread>(document);
     worker->Init();
-    for (;;) {
-        worker->RunPass();
+    // No exception of ours ends the worker: what a step threw is said (a
+    // text once while it repeats) and the loop goes on with the next step.
+    std::string lastCaught;
+    const auto guarded = [&lastCaught](const char* step, const auto& run) {
+        try {
+            run();
+        } catch (...) {
+            const std::string caught = Vyk::TakeCaughtException();
+            if (caught != lastCaught)
+                AddServerMessage(CString("[E] The worker's ") + step + " stopped on " + caught.c_str() +
+                                 ": the worker goes on");
+            lastCaught = caught;
+        }
+    };
+    bool exit = false;
+    while (!exit) {
+        guarded("pass", [&] { worker->RunPass(); });
         // Asleep until there is work or a timed step is due.
-        if (worker->IdleWait(-1))
-            break;
+        guarded("wait", [&] { exit = worker->IdleWait(-1); });
     }
     worker->Shutdown();
     // The destructor stops and joins the encoder's thread.

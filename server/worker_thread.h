@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 class CWorkerThread
@@ -144,6 +146,11 @@ public:
     bool ReadEventSettings();
     // True when a non-empty union of the grid update rectangles was stored.
     bool ReadGridUpdateArea();
+    // Bytes of another program decoded by an archive: a failed read of what
+    // (false or an exception caught, whose text is given) is said when it
+    // follows one that worked, and the first read that works after it is
+    // said too; returns read. Never fails beyond std::bad_alloc.
+    bool NoteOutsideRead(const char* what, bool read, const std::string& caught);
 
     // ---- what the intake works with ----
     // The settings buffer of the child channel (null without one).
@@ -187,6 +194,11 @@ private:
     void SwapComputationDefinitions(CAdjDefList& fresh);
     void ReloadComputationDefinitions();
     void ReleaseStart();
+    // The session's line files as UNC paths; false, with what was caught,
+    // when the bytes cannot be decoded (every exception of ours is caught).
+    bool RewriteSessionPaths(std::vector<std::uint8_t>& bytes, std::string& caught);
+
+    static constexpr const char* kSessionRead = "Session settings";
 
     CBrimlodeDoc* m_document;
     CServerState* m_state;
@@ -206,6 +218,10 @@ private:
     // published since, and the session is rebuilt from them at every read.
     CByteArray m_sessionRaw;
     CByteArray m_historyRaw;
+    // The session bytes that last failed to decode: not decoded again.
+    std::vector<std::uint8_t> m_damagedSession;
+    // The outside reads whose last attempt failed (said once).
+    std::set<std::string> m_failedReads;
 };
 
 // The worker thread's procedure: Init, the loop until UI command 4, then

@@ -9,6 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 namespace vyk::net {
 
 int CreateTcpSocket(int type)
@@ -151,6 +157,49 @@ int WaitReady(int fd, short events, int waitMs)
         if (errno != EINTR)
             return -1;
     }
+}
+
+std::vector<std::string> PortListeners(int port)
+{
+    std::vector<std::string> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream file(table);
+        std::string line;
+        std::getline(file, line); // the heading
+        while (std::getline(file, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            const auto colon = local.rfind(':');
+            if (state == "0A" && colon != std::string::npos &&
+                std::strtol(local.c_str() + colon + 1, nullptr, 16) == port) // 0A: listening
+                inodes.push_back("socket:[" + inode + "]");
+        }
+    }
+    std::vector<std::string> found;
+    if (inodes.empty())
+        return found;
+    std::error_code error;
+    // Processes come and go while their folders are read: one that went
+    // between two steps is simply not named.
+    try {
+        for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+            const std::string pid = process.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", error)) {
+                const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+                if (std::find(inodes.begin(), inodes.end(), target) == inodes.end())
+                    continue;
+                std::string name;
+                std::getline(std::ifstream(process.path() / "comm"), name);
+                found.push_back(name + " (process " + pid + ")");
+                break;
+            }
+        }
+    } catch (const std::filesystem::filesystem_error&) {
+    }
+    return found;
 }
 
 } // namespace vyk::net

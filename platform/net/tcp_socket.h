@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 #include <sys/types.h>
 #include <sys/uio.h>
 
@@ -52,5 +54,11 @@ ssize_t SendSomeSegments(int fd, const iovec* segments, int count, int flags);
 // included), 0 on time-out, -1 with errno set on failure. EINTR restarts the
 // wait with the time left.
 int WaitReady(int fd, short events, int waitMs);
+
+// The processes that listen on the TCP port (IPv4 or IPv6), each as
+// "<name> (process <pid>)", from the sockets of /proc/net and the processes'
+// descriptors this user may see; empty when none of them is visible. Never
+// fails beyond std::bad_alloc.
+std::vector<std::string> PortListeners(int port);
 
 } // namespace vyk::net

@@ -134,6 +134,9 @@ int main(int argc, char** argv)
         headless = true;
     }
     CCrashHandler::Install();
+    // A log file that reaches a file-size limit fails its writes, which its
+    // writer says, instead of ending the program.
+    ::signal(SIGXFSZ, SIG_IGN);
     RegisterBrimlodeStringResources();
     Vyk::ProjectServices::SetS52ColorFunction([](int token, int palette) {
         return GetS52Color(static_cast<unsigned>(token), static_cast<unsigned>(palette));

@@ -7,17 +7,25 @@
 #include "link/message_header.h"
 #include "settings/vyk_registry.h"
 #include "server/server_settings.h"
+#include "server/tests/server_test_support.h"
+#include "tools/road_setup.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +83,44 @@ protected:
     }
 
     int Connect() { return wire_test::ConnectLoopback(port, nullptr, 10); }
+
+    // The first connection once the listener is there (bounded); -1 when none.
+    int ConnectWhenListening(int offset = 0)
+    {
+        const auto end = ProgramClock::now() + std::chrono::seconds(60);
+        int fd = -1;
+        while (fd < 0 && ProgramClock::now() < end) {
+            fd = wire_test::ConnectLoopback(port + offset, nullptr, 30);
+            if (fd < 0)
+                ::usleep(20000);
+        }
+        return fd;
+    }
+
+    // Reads the programs' lines until one holds text (one read before
+    // counts); false when the time is up or the output ends.
+    static bool WaitForLine(StandInProgram& program, const std::string& text,
+                            std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        const auto end = ProgramClock::now() + limit;
+        std::size_t seen = 0;
+        for (;;) {
+            for (; seen < program.lines.size(); ++seen)
+                if (program.lines[seen].find(text) != std::string::npos)
+                    return true;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - ProgramClock::now());
+            if (left.count() <= 0 || (program.WaitFor("", left).empty() && seen == program.lines.size()))
+                return false;
+        }
+    }
+
+    // The lines read so far that hold text.
+    static int CountLines(const StandInProgram& program, const std::string& text)
+    {
+        return static_cast<int>(std::count_if(program.lines.begin(), program.lines.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
 
     // Reads messages until one of the type arrives; false on time-out.
     bool ReadUntil(int fd, std::int32_t type, std::vector<std::int32_t>* seen = nullptr)
@@ -166,6 +212,175 @@ TEST_F(RelayProgramTest, WithoutPrefixNothingIsServedAndTheSignalClosesIt)
     const int status = server.Wait(std::chrono::seconds(60));
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+
+// CPU seconds (user and system) the process has used; -1 when it is gone.
+double RelayCpuSeconds(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    // After the name: state is field 3, utime 14 and stime 15.
+    for (int i = 3; i < 14 && fields >> field; ++i) {
+    }
+    unsigned long long user = 0, system = 0;
+    fields >> user >> system;
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// One request of the controller on its request link.
+bool SendRelayRequest(int fd, std::int32_t type, const std::string& payload = {})
+{
+    std::vector<std::uint8_t> bytes;
+    MessageHeader header;
+    header.type = type;
+    header.length = static_cast<std::int32_t>(payload.size());
+    AppendMessageHeader(bytes, header);
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+// A survey line of an archive version no reader takes, in the session the
+// relay decodes to rewrite its paths (UNC Paths on): one line says it, the
+// same bytes are not decoded again at the next commands, and the server
+// serves on. It used to end the server.
+TEST_F(RelayProgramTest, DamagedSessionIsSaidOnceAndTheServerServesOn)
+{
+    CVYKRegistry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent).WriteInt("UNC Paths", 1);
+    auto standIn = StartStandIn();
+    standIn->Send("bad-session");
+    ASSERT_EQ(standIn->WaitFor("ack bad-session"), "ack bad-session 1");
+    standIn->Send("init");
+    ASSERT_EQ(standIn->WaitFor("ack init"), "ack init 1");
+    const std::string damage = "[E] Failed while reading Session settings from IPC buffer (";
+    EXPECT_TRUE(WaitForLine(*standIn, damage)) << ::testing::PrintToString(standIn->lines);
+    for (const std::string command : {"settings", "split"}) {
+        standIn->Send(command);
+        ASSERT_EQ(standIn->WaitFor("ack " + command), "ack " + command + " 1");
+    }
+    const int fd = ConnectWhenListening();
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(ReadUntil(fd, cmdSessionSettings));
+    EXPECT_TRUE(ReadUntil(fd, cmdGeneralData));
+    ::close(fd);
+    EXPECT_EQ(CountLines(*standIn, damage), 1) << ::testing::PrintToString(standIn->lines);
+
+    standIn->Send("exit");
+    standIn->Send("wait-exit 60000");
+    EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(90)), "exited 0");
+    EXPECT_EQ(CountLines(*standIn, "server ended"), 0);
+}
+
+// Every value the start-up load reads at -1 (the command port and the two
+// counts usable): each value it cannot use is
+// refused with one line and its default used; a request link carries more
+// than one request, a version text is taken, and over ten seconds the accept
+// loop rests (its CPU time and its lines stay small). With time-outs of -1
+// the loop used to spin a whole core.
+TEST_F(RelayProgramTest, NegativeTimeoutsAreRefusedAndTheAcceptLoopRests)
+{
+    {
+        CVYKRegistry registry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
+        for (const server_test::StartupValue& value : server_test::kStartupValues)
+            registry.WriteInt(value.name, -1);
+        registry.WriteInt("Selected System Count", 1);
+        registry.WriteInt("Disabled Result Buffers", 1);
+    }
+    auto standIn = StartStandIn();
+    standIn->Send("init");
+    ASSERT_EQ(standIn->WaitFor("ack init"), "ack init 1");
+    const int data = ConnectWhenListening();
+    ASSERT_GE(data, 0);
+    EXPECT_TRUE(ReadUntil(data, cmdAlive)); // the first of every connection
+    const int requests = ConnectWhenListening(1);
+    ASSERT_GE(requests, 0);
+    ASSERT_TRUE(SendRelayRequest(requests, cmdVersionInfo, "hostA,9.1"));
+    EXPECT_TRUE(ReadUntil(data, cmdVersionInfo));
+    ASSERT_TRUE(SendRelayRequest(requests, cmdAlive));
+    EXPECT_TRUE(ReadUntil(data, cmdAlive));
+
+    const double before = RelayCpuSeconds(serverPid);
+    ASSERT_GE(before, 0);
+    const auto end = ProgramClock::now() + std::chrono::seconds(10);
+    // Reads (and keeps) every line for the ten seconds measured.
+    while (ProgramClock::now() < end)
+        standIn->WaitFor("\x01", std::chrono::duration_cast<std::chrono::milliseconds>(end - ProgramClock::now()));
+    const double used = RelayCpuSeconds(serverPid) - before;
+    RecordProperty("server_cpu_seconds_in_10_s", std::to_string(used));
+    RecordProperty("issue_accept_lines", CountLines(*standIn, "Issue Accept"));
+    // An idle server under the sanitizers takes a fraction of a second; a
+    // spinning loop all ten.
+    EXPECT_LT(used, 5.0);
+    EXPECT_LT(CountLines(*standIn, "Issue Accept"), 20);
+    for (const char* name : {"Accept Timeout", "Send Timeout", "Receive Timeout"})
+        EXPECT_EQ(CountLines(*standIn, std::string("[E] Ignored ") + name +
+                                           " -1: not a whole number from 0 to 2147483647, 30 is used"),
+                  1)
+            << name;
+    for (const server_test::StartupValue& value : server_test::kStartupValues)
+        EXPECT_EQ(CountLines(*standIn, std::string("[E] Ignored ") + value.name + " "),
+                  server_test::StartupLoadTakes(value, nullptr, -1) ? 0 : 1)
+            << value.name;
+    EXPECT_EQ(CountLines(*standIn, "Invalid message length"), 0);
+    ::close(requests);
+    ::close(data);
+
+    standIn->Send("exit");
+    standIn->Send("wait-exit 60000");
+    EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(90)), "exited 0");
+}
+
+// A full disk under the message log file, as a file-size limit put on the
+// running server: one line when its writes start failing, one when they work
+// again, however many lines are logged in between.
+TEST_F(RelayProgramTest, FullDiskIsSaidOncePerLogFileAndOnceWhenItIsWrittenAgain)
+{
+    const std::filesystem::path vkn = folder / "Harbour" / "harbour.vkn";
+    std::filesystem::create_directories(vkn.parent_path());
+    road_setup::WriteProjectFile(vkn);
+    road_setup::RegisterProject(vkn);
+    CVYKRegistry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent).WriteInt("WriteMessagesToFile", 1);
+    auto standIn = StartStandIn("0");
+    standIn->Send("init");
+    ASSERT_EQ(standIn->WaitFor("ack init"), "ack init 1");
+    std::filesystem::path log;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().filename() == "brimlode.log")
+            log = entry.path();
+    ASSERT_FALSE(log.empty()) << "no brimlode.log below " << folder;
+    EXPECT_EQ(log.parent_path().filename(), "LogFiles");
+
+    rlimit full{};
+    ASSERT_EQ(::prlimit(serverPid, RLIMIT_FSIZE, nullptr, &full), 0);
+    const rlimit unlimited = full;
+    full.rlim_cur = std::filesystem::file_size(log);
+    ASSERT_EQ(::prlimit(serverPid, RLIMIT_FSIZE, &full, nullptr), 0);
+    // The file as the program names it (its log folder's spelling).
+    const std::string failing = "brimlode.log\" could not be written (";
+    for (int i = 0; i < 3; ++i) {
+        standIn->Send("settings");
+        ASSERT_EQ(standIn->WaitFor("ack settings"), "ack settings 1");
+    }
+    EXPECT_TRUE(WaitForLine(*standIn, failing)) << ::testing::PrintToString(standIn->lines);
+
+    ASSERT_EQ(::prlimit(serverPid, RLIMIT_FSIZE, &unlimited, nullptr), 0);
+    const std::string again = "brimlode.log\" is written again";
+    for (int i = 0; i < 2; ++i) {
+        standIn->Send("settings");
+        ASSERT_EQ(standIn->WaitFor("ack settings"), "ack settings 1");
+    }
+    EXPECT_TRUE(WaitForLine(*standIn, again)) << ::testing::PrintToString(standIn->lines);
+    EXPECT_EQ(CountLines(*standIn, failing), 1);
+    EXPECT_EQ(CountLines(*standIn, again), 1);
+
+    standIn->Send("exit");
+    standIn->Send("wait-exit 60000");
+    EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(90)), "exited 0");
 }
 
 } // namespace

@@ -137,16 +137,18 @@ TEST_F(ServerSettingsTest, RatesOutsideTheRangeAreRefusedWithOneLine)
         const char* line; // null: kept
     };
     const Case cases[] = {
-        {std::nan(""), "[E] Ignored Raw Update Rate nan: not 0 to 10 seconds, 1 second is used"},
-        {HUGE_VAL, "[E] Ignored Raw Update Rate inf: not 0 to 10 seconds, 1 second is used"},
-        {-HUGE_VAL, "[E] Ignored Raw Update Rate -inf: not 0 to 10 seconds, 1 second is used"},
-        {1e308, "[E] Ignored Raw Update Rate 1e+308: not 0 to 10 seconds, 1 second is used"},
-        {-0.5, "[E] Ignored Raw Update Rate -0.5: not 0 to 10 seconds, 1 second is used"},
-        {10.5, "[E] Ignored Raw Update Rate 10.5: not 0 to 10 seconds, 1 second is used"},
+        {std::nan(""), "[E] Ignored Raw Update Rate nan: not a number from 0 to 10, 1 is used"},
+        {HUGE_VAL, "[E] Ignored Raw Update Rate inf: not a number from 0 to 10, 1 is used"},
+        {-HUGE_VAL, "[E] Ignored Raw Update Rate -inf: not a number from 0 to 10, 1 is used"},
+        {1e308, "[E] Ignored Raw Update Rate 1e+308: not a number from 0 to 10, 1 is used"},
+        {-0.5, "[E] Ignored Raw Update Rate -0.5: not a number from 0 to 10, 1 is used"},
+        {10.5, "[E] Ignored Raw Update Rate 10.5: not a number from 0 to 10, 1 is used"},
         {10.0, nullptr},
         {0.0, nullptr},
     };
     registry->WriteInt("Registry Version", 1);
+    // The whole seconds of the older form a run before this one may have left.
+    registry->DeleteValue("Result Update Rate");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);
         registry->WriteDouble("Raw Update Rate", c.raw);
@@ -169,7 +171,7 @@ TEST_F(ServerSettingsTest, RatesOutsideTheRangeAreRefusedWithOneLine)
     ClearServerMessages();
     Load();
     EXPECT_EQ(doc.GetOutputSettings().resultUpdateRate, 1.0);
-    EXPECT_EQ(server_test::CountMessages("[E] Ignored Result Update Rate 2e+09: not 0 to 10 seconds, 1 second is used"),
+    EXPECT_EQ(server_test::CountMessages("[E] Ignored Result Update Rate 2000000000: not a whole number from 0 to 10, 1 is used"),
               1);
 }
 
@@ -408,3 +410,59 @@ TEST(AllowedClients, ListDecidesAndInvalidEntriesAreLoggedOnce)
 }
 
 } // namespace
+
+
+// The registry holding, for every value, a text, -1, -2^31, 2^31-1 or 0:
+// each value the load cannot use is named by one line, and its default used.
+TEST_F(ServerSettingsTest, EveryValueOutsideItsRangeIsNamedOnceAndItsDefaultUsed)
+{
+    using namespace server_test;
+    struct Stored
+    {
+        const char* text; // null: the number
+        long long number;
+    };
+    const Stored forms[] = {{"x", 0}, {nullptr, -1}, {nullptr, -2147483648LL}, {nullptr, kIntMax}, {nullptr, 0}};
+    for (const Stored& form : forms) {
+        SCOPED_TRACE(form.text != nullptr ? form.text : std::to_string(form.number));
+        for (const StartupValue& value : kStartupValues) {
+            registry->DeleteValue(value.name);
+            if (form.text != nullptr)
+                registry->WriteCString(value.name, form.text);
+            else
+                registry->WriteInt(value.name, static_cast<int>(form.number));
+        }
+        registry->WriteInt("Command Port Number", 2020);
+        registry->WriteInt("Selected System Count", 1);
+        registry->WriteInt("Disabled Result Buffers", 1);
+        ClearServerMessages();
+        Load();
+        const std::vector<std::string> texts = server_test::MessageTexts();
+        for (const StartupValue& value : kStartupValues) {
+            const std::string start = std::string("[E] Ignored ") + value.name + " ";
+            const auto named = std::count_if(texts.begin(), texts.end(), [&](const std::string& text) {
+                return text.compare(0, start.size(), start) == 0;
+            });
+            EXPECT_EQ(named, StartupLoadTakes(value, form.text, form.number) ? 0 : 1)
+                << value.name << "\n" << ::testing::PrintToString(texts);
+        }
+        // Every line of the load is one of those.
+        for (const std::string& text : texts)
+            EXPECT_EQ(text.compare(0, 12, "[E] Ignored "), 0) << text;
+
+        // The defaults where refused; the time-outs never below 0.
+        const sSocketSettings socket = doc.GetSocketSettings();
+        for (const double timeout : {socket.acceptTimeout, socket.sendTimeout, socket.receiveTimeout})
+            EXPECT_EQ(timeout, form.text != nullptr || form.number < 0 ? 30.0 : static_cast<double>(form.number));
+        EXPECT_EQ(socket.maxRequestLength, 1500);
+        EXPECT_EQ(socket.commandPort, 2020);
+        const sOutputSettings output = doc.GetOutputSettings();
+        EXPECT_EQ(output.rawUpdateRate, form.text == nullptr && form.number == 0 ? 0.0 : 1.0);
+        EXPECT_EQ(output.broadcastGeneralData, form.text == nullptr && form.number == 0 ? 0 : 1);
+        EXPECT_EQ(output.broadcastComputation,
+                  form.text == nullptr && (form.number == 0 || form.number == kIntMax) ? form.number : -1);
+        const ServerMessageSwitches switches = GetServerMessageSwitches();
+        EXPECT_EQ(switches.showErrorMessages, form.text == nullptr && form.number == 0 ? 0 : 1);
+        SetServerMessageSwitches(ServerMessageSwitches{});
+    }
+}

@@ -93,4 +93,67 @@ private:
     std::filesystem::path m_path;
 };
 
+// ---- every value the start-up load reads ----
+// How a value is stored by this program, and what the load accepts.
+enum class StartupKind
+{
+    Number, // REG_DWORD
+    Bool,   // one byte, or a number 0 or 1
+    Text,
+};
+
+struct StartupValue
+{
+    const char* name;
+    StartupKind kind;
+    long long least; // numbers: the range taken
+    long long most;
+};
+
+inline constexpr long long kIntMax = 2147483647;
+
+// Every value the start-up load reads, with the range it takes. The command
+// port and the two counts keep usable values (1 each: their entries are
+// read), the other tests refuse them.
+inline const StartupValue kStartupValues[] = {
+    {"Registry Version", StartupKind::Number, 0, 1},
+    {"Show Host Names", StartupKind::Bool, 0, 1},
+    {"Accept Timeout", StartupKind::Number, 0, kIntMax},
+    {"Send Timeout", StartupKind::Number, 0, kIntMax},
+    {"Receive Timeout", StartupKind::Number, 0, kIntMax},
+    {"Allowed Clients", StartupKind::Text, 0, 0},
+    {"Max Request Length", StartupKind::Number, 464, 1048576},
+    {"Raw Update Rate", StartupKind::Number, 0, 10}, // whole seconds: the registry version is 0 or refused
+    {"Result Update Rate", StartupKind::Number, 0, 10},
+    {"Broadcast General Data", StartupKind::Number, 0, 1},
+    {"Broadcast Raw Data", StartupKind::Number, 0, 1},
+    {"Broadcast Result Data", StartupKind::Number, 0, 1},
+    {"Broadcast MBE Data", StartupKind::Number, 0, 1},
+    {"UNC Paths", StartupKind::Number, 0, 1},
+    {"RemoteControl", StartupKind::Number, 0, 1},
+    {"Broadcast Computation", StartupKind::Number, -1, kIntMax},
+    {"Broadcast Steered Only", StartupKind::Number, 0, 1},
+    {"AllowTimeSync", StartupKind::Number, 0, 1},
+    {"System 0", StartupKind::Number, -1, kIntMax},
+    {"Result Buffer 0", StartupKind::Text, 0, 0},
+    {"ShowErrorMessages", StartupKind::Number, 0, 1},
+    {"ShowInfoMessages", StartupKind::Number, 0, 1},
+    {"ShowDebugMessages", StartupKind::Number, 0, 1},
+    {"WriteMessagesToFile", StartupKind::Number, 0, 1},
+    {"ShowTimings", StartupKind::Number, 0, 1},
+    {"Host Name", StartupKind::Text, 0, 0},
+    {"Share Name", StartupKind::Text, 0, 0},
+};
+
+// Whether the load takes the stored form (a text, or a number).
+inline bool StartupLoadTakes(const StartupValue& value, const char* text, long long number)
+{
+    if (value.kind == StartupKind::Text) {
+        // No share and no host of that name here.
+        return text != nullptr && std::string(value.name) != "Host Name" && std::string(value.name) != "Share Name";
+    }
+    return text == nullptr && number >= value.least && number <= value.most;
+}
+
+
 } // namespace server_test

@@ -324,8 +324,14 @@ TEST_F(ServingSidesTest, TakenPortIsRetriedWithOneLogLineUntilItIsFree)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     int failures = 0;
-    for (const std::string& line : server_test::MessageTexts())
-        failures += line.rfind("[E] [Tx] Listen on port " + std::to_string(port), 0) == 0 ? 1 : 0;
+    // The holder is named: this test's own process.
+    const std::string holderText = " (held by server_tests (process " + std::to_string(::getpid()) + ")), retrying";
+    for (const std::string& line : server_test::MessageTexts()) {
+        if (line.rfind("[E] [Tx] Listen on port " + std::to_string(port), 0) != 0)
+            continue;
+        ++failures;
+        EXPECT_NE(line.find(holderText), std::string::npos) << line;
+    }
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(server_test::CountMessages("[I] [Tx] Issue Listen on port " + std::to_string(port)), 1);
     EXPECT_EQ(transmit.listenerState, 18);

@@ -3,18 +3,26 @@
 #include "server/server_document.h"
 #include "server/server_messages.h"
 #include "server/server_state.h"
+#include "settings/checked_setting.h"
 #include "settings/settings_provider.h"
+
+#include <utility>
 
 namespace brimlode {
 
 void LoadPaneSettings(ISettingsProvider& provider, FramePaneSettings& panes)
 {
-    SIZE size{0, 0};
-    panes.mainPane = provider.ReadBinary("Main Pane", &size, sizeof size) != 0 ? size : SIZE{0, 0};
-    size = SIZE{0, 0};
-    panes.commandPane = provider.ReadBinary("Command Pane", &size, sizeof size) != 0 ? size : SIZE{0, 0};
-    provider.ReadIntDefault("FmtBytes", panes.byteFormat, 2);
-    provider.ReadBoolDefault("AutoSizeColumns", panes.autoSizeColumns, true);
+    const auto say = [](const CString& line) { AddServerMessage(line); };
+    for (auto [name, pane] : {std::pair{"Main Pane", &panes.mainPane}, std::pair{"Command Pane", &panes.commandPane}}) {
+        SIZE size{0, 0};
+        *pane =
+            ReadCheckedBinary(provider, name, &size, sizeof size, {}, "a size of 8 bytes", "a third of the window", say)
+                ? size
+                : SIZE{0, 0};
+    }
+    // 0 whole bytes, 1 in units, 2 in units with the unit's flag.
+    panes.byteFormat = ReadCheckedInt(provider, "FmtBytes", 2, 0, 2, say);
+    panes.autoSizeColumns = ReadCheckedBool(provider, "AutoSizeColumns", true, say);
 }
 
 void SaveServerValues(ISettingsProvider& provider, CBrimlodeDoc& doc)

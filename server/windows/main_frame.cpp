@@ -22,6 +22,7 @@
 #include "server/windows/command_socket_view.h"
 #include "server/windows/toolbar_definitions.h"
 #include "server/windows/window_texts.h"
+#include "settings/checked_setting.h"
 #include "settings/settings_provider.h"
 #include "ui/about_boxes.h"
 #include "ui/menus/bar_layout_qt.h"
@@ -366,9 +367,10 @@ void CMainFrame::LoadSettings()
             m_status->hide();
         if (m_alwaysOnTop != 0)
             setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        int size = 1;
-        m_provider.ReadIntDefault("Toolbar Button Size", size, 1);
-        if (size != m_buttonSize && size >= 0 && size <= 3)
+        // Small, Medium, Large, Extra Large.
+        const int size = ReadCheckedInt(m_provider, "Toolbar Button Size", 1, 0, 3,
+                                        [](const CString& line) { AddServerMessage(line); });
+        if (size != m_buttonSize)
             SetToolbarButtonSize(size);
         RestoreBarState();
     }

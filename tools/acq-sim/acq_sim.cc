@@ -40,6 +40,8 @@
 //   write          publish the data buffers once
 //   interval <s>   the data interval (0: only on "write")
 //   sdf            publish the shared display files (one drawing)
+//   bad-session    publish a session whose survey line has an archive
+//                  version no reader takes (reported "ack bad-session <1|0>")
 //   wait-exit [ms] wait for the server to end and report its exit code
 //   quit           end this program (the server is not ended)
 // Reports on standard output, one line each:
@@ -74,6 +76,8 @@
 #include "ipc/suite/event_settings_buffer.h"
 #include "ipc/suite/grid_update_buffer.h"
 #include "survey/event_settings.h"
+#include "platform/mfc/carchive.h"
+#include "platform/mfc/cmemfile.h"
 #include "survey/session.h"
 #include "tools/geodetic_project.h"
 #include "tools/stand_in_checksum.h"
@@ -94,6 +98,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace acq_sim {
 
@@ -528,6 +533,41 @@ struct DataBuffers
 // The settings-like buffers, through their writers.
 struct SettingsWriters
 {
+    // A session whose one survey line carries archive version 7, which no
+    // reader takes (4 to 6): what a writer of a later version, or a damaged
+    // one, could leave. False when it could not be made or published.
+    bool PublishDamagedSession()
+    {
+        const std::string path = "/tmp/sim/damaged-line.zkf";
+        CSession session;
+        CSurveyLine line(path.c_str(), "Damaged", 1, 1, Vyk::color{});
+        line.SetSingleSection(470000.0, 6450000.0, 0.0, 471000.0, 6451000.0, 0.0, 0.0, 1414.214, 0.0, 0.0, 0.0, 0.0,
+                              0.0);
+        session.AddLine(line, 0);
+        session.m_nContents = CSession::CONTENTS_ALL;
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            session.Serialize(ar);
+            ar.Close();
+        }
+        const auto length = static_cast<std::size_t>(file.GetLength());
+        const std::unique_ptr<BYTE, decltype(&std::free)> stored(file.Detach(), &std::free);
+        std::vector<std::uint8_t> bytes(stored.get(), stored.get() + length);
+        // The line's version lies before its path and the path's one-byte length.
+        const auto at = std::search(bytes.begin(), bytes.end(), path.begin(), path.end());
+        const std::size_t offset = static_cast<std::size_t>(at - bytes.begin());
+        if (at == bytes.end() || offset < 5)
+            return false;
+        std::int32_t version = 0;
+        std::memcpy(&version, bytes.data() + offset - 5, sizeof version);
+        if (version != 6)
+            return false;
+        version = 7;
+        std::memcpy(bytes.data() + offset - 5, &version, sizeof version);
+        return (sessionBuffer.IsOpen() || sessionBuffer.Open(0)) && sessionBuffer.WriteBytes(bytes.data(), bytes.size());
+    }
+
     void Publish()
     {
         CSession session;
@@ -1010,6 +1050,8 @@ int Run(int argc, char** argv)
                 if (name == "settings" && server.Settings() != nullptr)
                     name = server.Settings()->GetName().Str();
                 Report("ack " + word + " " + (Damage(name, word == "mend", where == "last") ? "1" : "0"));
+            } else if (word == "bad-session") {
+                Report(std::string("ack bad-session ") + (writers && writers->PublishDamagedSession() ? "1" : "0"));
             } else if (word == "sdf") {
                 if (writers)
                     writers->PublishSharedFiles();

@@ -1,4 +1,5 @@
 #include "platform/net/share_service.h"
+#include "platform/net/tcp_socket.h"
 
 #include <gtest/gtest.h>
 
@@ -145,48 +146,10 @@ TEST(SambaShareService, MissingProgramIsNotAvailable)
     EXPECT_EQ(service->Add("Proj", "/srv", "c"), vyk::net::ShareAddResult::Failed);
 }
 
-// The processes that listen on the TCP port, "smbd (process 812)", from the
-// sockets of /proc/net and the processes' descriptors this user may see.
-std::vector<std::string> PortListeners(int port)
-{
-    std::vector<std::string> inodes;
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        std::ifstream file(table);
-        std::string line;
-        std::getline(file, line); // the heading
-        while (std::getline(file, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-            const auto colon = local.rfind(':');
-            if (state == "0A" && colon != std::string::npos &&
-                std::strtol(local.c_str() + colon + 1, nullptr, 16) == port) // 0A: listening
-                inodes.push_back("socket:[" + inode + "]");
-        }
-    }
-    std::vector<std::string> found;
-    std::error_code error;
-    for (const auto& process : stdfs::directory_iterator("/proc", error)) {
-        const std::string pid = process.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        for (const auto& fd : stdfs::directory_iterator(process.path() / "fd", error)) {
-            const std::string target = stdfs::read_symlink(fd.path(), error).string();
-            if (std::find(inodes.begin(), inodes.end(), target) == inodes.end())
-                continue;
-            std::string name;
-            std::getline(std::ifstream(process.path() / "comm"), name);
-            found.push_back(name + " (process " + pid + ")");
-            break;
-        }
-    }
-    return found;
-}
-
 // Why 127.0.0.1:445 is not free, for the failure message.
 std::string PortTakenMessage()
 {
-    const std::vector<std::string> listeners = PortListeners(445);
+    const std::vector<std::string> listeners = vyk::net::PortListeners(445);
     std::string message = "127.0.0.1:445, where this test starts its own smbd, is taken";
     if (listeners.empty())
         return message + " (by a process this user cannot see)";

@@ -111,6 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         worker.ReadSharedDisplayFiles();
         break;
     case kSession:
+        // Every other round of the kinds reads it as with UNC Paths on: the
+        // session is then decoded to rewrite its line files' paths.
+        state.uncPaths = (data[0] / kKinds) % 2;
         if (state.sessionBuffer == nullptr)
             state.sessionBuffer = std::make_unique<SessionBuffer>();
         worker.ReadSessionSettings();
