@@ -58,7 +58,8 @@ inline bool& FaultInjected()
 }
 
 // True when the program was started with --quick: cases that watch a
-// window of seconds watch one second instead (the tests of the checks).
+// window of seconds watch only until a few updates came (the tests of the
+// checks).
 inline bool& Quick()
 {
     static bool quick = false;

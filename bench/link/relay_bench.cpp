@@ -332,7 +332,7 @@ std::vector<double> LoopbackFanOut(int readers, std::size_t size, int rounds);
 void BM_RelayLatency(benchmark::State& state)
 {
     const int clients = static_cast<int>(state.range(0));
-    const auto span = std::chrono::seconds(Quick() ? 1 : state.range(1));
+    const auto span = std::chrono::seconds(state.range(1));
     for (auto _ : state) {
         ServerRun run(clients, {"--raw-rate", "5000", "--raw-records", "1000"});
         if (!run.connected) {
@@ -343,7 +343,20 @@ void BM_RelayLatency(benchmark::State& state)
         std::vector<std::size_t> marks;
         for (auto& reader : run.readers)
             marks.push_back(reader->Count());
-        std::this_thread::sleep_for(span);
+        if (Quick()) {
+            // Three updates at each reader, however slow the machine.
+            const auto start = Clock::now();
+            const auto seen = [&] {
+                for (std::size_t r = 0; r < run.readers.size(); ++r)
+                    if (run.readers[r]->Count() < marks[r] + 3)
+                        return false;
+                return true;
+            };
+            while (!seen() && Clock::now() - start < std::chrono::seconds(60))
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } else {
+            std::this_thread::sleep_for(span);
+        }
         std::vector<double> added, addedLow, gaps;
         int bad = 0;
         for (std::size_t r = 0; r < run.readers.size(); ++r) {
@@ -364,6 +377,8 @@ void BM_RelayLatency(benchmark::State& state)
         const std::vector<double> fanOut = LoopbackFanOut(clients, 16 + 68 + 1000 * 64, Quick() ? 10 : 200);
         if (bad != 0)
             state.SkipWithError("a record was not whole");
+        else if (added.empty())
+            state.SkipWithError("no update reached a client in the window");
         state.counters["added_p50_ms"] = sim_raw::Percentile(added, 0.50);
         state.counters["added_p99_ms"] = sim_raw::Percentile(added, 0.99);
         state.counters["added_p999_ms"] = sim_raw::Percentile(added, 0.999);

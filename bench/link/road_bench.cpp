@@ -347,7 +347,7 @@ std::vector<double> LoopbackRoundTrips(int count)
 void BM_RelayLatency(benchmark::State& state)
 {
     const int controllers = static_cast<int>(state.range(0));
-    const auto span = std::chrono::seconds(Quick() ? 1 : state.range(1));
+    const auto span = std::chrono::seconds(state.range(1));
     for (auto _ : state) {
         Road road(controllers, {"--raw-rate", "5000", "--raw-records", "1000"}, "0.1");
         if (!road.connected) {
@@ -370,7 +370,19 @@ void BM_RelayLatency(benchmark::State& state)
         };
         const auto cpuBefore = cpu();
         const auto start = Clock::now();
-        std::this_thread::sleep_for(span);
+        if (Quick()) {
+            // Three updates at each probe, however slow the machine.
+            const auto seen = [&] {
+                for (std::size_t p = 0; p < road.probes.size(); ++p)
+                    if (road.probes[p]->LineCount() < marks[p] + 3)
+                        return false;
+                return true;
+            };
+            while (!seen() && Clock::now() - start < 60s)
+                std::this_thread::sleep_for(50ms);
+        } else {
+            std::this_thread::sleep_for(span);
+        }
         const auto cpuAfter = cpu();
         const double window = std::chrono::duration<double>(Clock::now() - start).count();
         std::vector<double> added;
@@ -394,6 +406,8 @@ void BM_RelayLatency(benchmark::State& state)
         const std::vector<double> trips = LoopbackRoundTrips(Quick() ? 2000 : 20000);
         if (bad != 0)
             state.SkipWithError("a probe saw a record that was not whole");
+        else if (added.empty())
+            state.SkipWithError("no update reached a probe in the window");
         state.counters["added_p50_ms"] = Percentile(added, 0.50);
         state.counters["added_p99_ms"] = Percentile(added, 0.99);
         state.counters["added_p999_ms"] = Percentile(added, 0.999);
