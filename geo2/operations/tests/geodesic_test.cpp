@@ -164,23 +164,16 @@ TEST(Geodesic, EquatorialAntipodesMeetOverAPole)
 // the north pole, lon1 + azimuth from the south pole. Oracle: GeodSolve.
 TEST(Geodesic, DirectFromAtAndNextToAPoleAgreesWithGeodSolve)
 {
-    struct start
-    {
-        double lat, lon, azimuth, distance;
-    };
-    const start starts[] = {
+    const std::vector<geodsolve_tool::direct_case> starts = {
         {90, 0, 30, 5e6},      {90, -100, 200, 1.5e7},      {-90, 40, 120, 7e6},
         {90, 10, 0, 2e7},      {-90, -170, -45, 3e6},       {90, 0, 90, 1e3},
         {89.9999, 0, 45, 5e6}, {89.99999999, 20, 100, 1e6}, {-89.9999999, 70, 10, 12e6},
         {60, 0, 0, 5e6},       {-45, 30, 180, 9e6},         {0, 17, 0, 2e7},
     };
-    std::vector<std::string> lines;
-    for (const start& s : starts)
-        lines.push_back(geodsolve_tool::numbers({s.lat, s.lon, s.azimuth, s.distance}));
-    const auto reference = geodsolve_tool::run({"-p", "12"}, lines);
+    const auto reference = geodsolve_tool::solve_direct(starts);
     ASSERT_TRUE(reference) << "GeodSolve (geographiclib-tools) did not run";
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const start& s = starts[i];
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const geodsolve_tool::direct_case& s = starts[i];
         const std::vector<double>& r = (*reference)[i]; // lat2 lon2
         SCOPED_TRACE(testing::Message() << "from (" << s.lat << ", " << s.lon << ") along " << s.azimuth);
         const point3 end = geodesic_direct_on_ellipsoid(kWgs84, Degrees(s.lon, s.lat), s.distance, s.azimuth * kDegree);

@@ -104,6 +104,33 @@ inline std::string numbers(std::initializer_list<double> values)
     return line;
 }
 
+// GeodSolve's arguments, on the ellipsoid of shape (its -e arguments) unless empty.
+inline std::vector<std::string> with_shape(std::vector<std::string> arguments, const std::vector<std::string>& shape)
+{
+    if (!shape.empty()) {
+        arguments.push_back("-e");
+        arguments.insert(arguments.end(), shape.begin(), shape.end());
+    }
+    return arguments;
+}
+
+// GeodSolve's direct problem for each start (degrees and metres): lat2,
+// lon2, azi2, as run; on WGS 84, or on the ellipsoid of shape (GeodSolve's
+// -e arguments).
+struct direct_case
+{
+    double lat, lon, azimuth, distance;
+};
+
+inline std::optional<std::vector<std::vector<double>>> solve_direct(const std::vector<direct_case>& starts,
+                                                                    const std::vector<std::string>& shape = {})
+{
+    std::vector<std::string> lines;
+    for (const direct_case& s : starts)
+        lines.push_back(numbers({s.lat, s.lon, s.azimuth, s.distance}));
+    return run(with_shape({"-p", "12"}, shape), lines);
+}
+
 // Two positions in degrees.
 struct pair_case
 {
@@ -182,12 +209,7 @@ inline std::optional<std::vector<std::vector<double>>> solve_inverse(const std::
     std::vector<std::string> lines;
     for (const pair_case& p : pairs)
         lines.push_back(numbers({p.lat1, p.lon1, p.lat2, p.lon2}));
-    std::vector<std::string> arguments{"-i", "-p", "12"};
-    if (!shape.empty()) {
-        arguments.push_back("-e");
-        arguments.insert(arguments.end(), shape.begin(), shape.end());
-    }
-    return run(arguments, lines);
+    return run(with_shape({"-i", "-p", "12"}, shape), lines);
 }
 
 // Metres between two nearby positions given in degrees.

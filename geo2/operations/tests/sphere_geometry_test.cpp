@@ -78,11 +78,7 @@ const std::vector<std::string> kBallArguments{"6378137", "0"};
 // circumferences; the end within 1 um.
 TEST(SphereProblems, DirectAgreesWithGeodSolve)
 {
-    struct start
-    {
-        double lat, lon, azimuth, distance;
-    };
-    const start starts[] = {
+    const std::vector<geodsolve_tool::direct_case> starts = {
         // From exactly a pole.
         {90, 0, 30, 5e6},
         {90, 0, 180, 5e6},
@@ -111,13 +107,10 @@ TEST(SphereProblems, DirectAgreesWithGeodSolve)
         {-89.9999999, 70, 10, 1.2e7},
         {20, 10, 37, 2e6},
     };
-    std::vector<std::string> lines;
-    for (const start& s : starts)
-        lines.push_back(geodsolve_tool::numbers({s.lat, s.lon, s.azimuth, s.distance}));
-    const auto reference = geodsolve_tool::run({"-e", kBallArguments[0], kBallArguments[1], "-p", "12"}, lines);
+    const auto reference = geodsolve_tool::solve_direct(starts, kBallArguments);
     ASSERT_TRUE(reference) << "GeodSolve (geographiclib-tools) did not run";
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const start& s = starts[i];
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const geodsolve_tool::direct_case& s = starts[i];
         const std::vector<double>& r = (*reference)[i]; // lat2 lon2 azi2
         SCOPED_TRACE(testing::Message() << "from (" << s.lat << ", " << s.lon << ") along " << s.azimuth << " for "
                                         << s.distance << " m, GeodSolve (" << r[0] << ", " << r[1] << ")");
