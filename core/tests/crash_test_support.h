@@ -13,7 +13,8 @@ namespace crash_testing {
 // The variables that make the program's first thread (not the main one)
 // named with `threadName` overflow its stack, its crash files going under
 // `appData`. The sanitizer must be told that a preloaded library comes
-// before its own in the list of libraries.
+// before its own in the list of libraries, and must not lend every thread an
+// alternate signal stack of its own, which would hide a thread without ours.
 inline std::vector<std::pair<std::string, std::string>> OverflowProbeEnvironment(const std::string& threadName,
                                                                                  const std::filesystem::path& appData)
 {
@@ -22,7 +23,7 @@ inline std::vector<std::pair<std::string, std::string>> OverflowProbeEnvironment
             // As the system keeps it: 15 characters.
             {"VYK_OVERFLOW_THREAD", threadName.substr(0, 15)},
             {"ASAN_OPTIONS", (options != nullptr && *options != '\0' ? std::string(options) + ":" : std::string()) +
-                                 "verify_asan_link_order=0"},
+                                 "verify_asan_link_order=0:use_sigaltstack=0"},
             {"LOCALAPPDATA", appData.string()}};
 }
 
