@@ -6,6 +6,7 @@
 #include "ipc/thread_role_name.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/thread.h"
 #include "platform/units/units.h"
 #include "platform/win/last_error.h"
 
@@ -79,7 +80,7 @@ CTallyvaneApp::eStart CTallyvaneApp::InitInstance(bool watchProject, const Frame
         m_exitEvent = std::make_unique<CIpcEvent>(exitName);
         std::packaged_task<void()> task([body = m_body, document = m_document.get()] { body(document); });
         m_workerEnded = task.get_future();
-        m_worker = std::thread(std::move(task));
+        m_worker = vyk::kernel::StartThread(ThreadRoleName("Worker"), std::move(task));
     } catch (const std::exception& error) {
         VLog::Print(VLog::Error, "The controller could not start: %s", error.what());
         m_exitEvent.reset();

@@ -119,23 +119,6 @@ struct Text
     }
 };
 
-const char* ErrorText(int error)
-{
-    switch (error) {
-    case ENOSPC: return "no space left on the device";
-    case EDQUOT: return "disk quota exceeded";
-    case EFBIG: return "file too large";
-    case EACCES:
-    case EPERM: return "permission denied";
-    case ENOENT: return "no such folder";
-    case EROFS: return "read-only file system";
-    case EISDIR: return "a folder has the name";
-    case EEXIST: return "the file exists";
-    case EIO: return "input/output error";
-    case ENOMEM: return "no memory";
-    default: return "system error";
-    }
-}
 
 // A growing buffer of mapped memory for a whole /proc file.
 struct Bytes
@@ -291,11 +274,17 @@ struct Process
         return done;
     }
 
-    const Mapping* MappingAt(u64 address) const
+    // The readable mapping that holds a thread's stack pointer or, when the
+    // stack overflowed and the pointer lies in the guard page or the gap
+    // below the stack, the lowest readable one above it within a stack's
+    // share of the small dump; null when there is none.
+    const Mapping* StackAbove(u64 sp) const
     {
         for (std::size_t i = 0; i < mappingCount; ++i) {
-            if (address >= mappings[i].start && address < mappings[i].end)
-                return &mappings[i];
+            const Mapping& m = mappings[i];
+            if (m.end <= sp || !m.read)
+                continue;
+            return m.start <= sp || m.start - sp <= kStackLimit ? &m : nullptr;
         }
         return nullptr;
     }
@@ -919,10 +908,13 @@ void PlanSmallMemory(Process& process)
     for (std::size_t t = 0; t < process.threadCount; ++t) {
         Thread& thread = process.threads[t];
         const u64 sp = thread.regs.rsp;
-        const Mapping* stack = process.MappingAt(sp);
-        if (stack == nullptr || !stack->read)
+        const Mapping* stack = process.StackAbove(sp);
+        if (stack == nullptr)
             continue;
-        thread.stackStart = sp - kRedZone > stack->start && sp >= kRedZone ? sp - kRedZone : stack->start;
+        if (sp < stack->start) // overflowed: the stack pointer lies in the guard page below
+            thread.stackStart = stack->start;
+        else
+            thread.stackStart = sp - kRedZone > stack->start && sp >= kRedZone ? sp - kRedZone : stack->start;
         const u64 end = stack->end - thread.stackStart > kStackLimit ? thread.stackStart + kStackLimit : stack->end;
         thread.stackSize = end - thread.stackStart;
         process.ranges[process.rangeCount++] = Range{thread.stackStart, thread.stackSize, 0};
@@ -1084,7 +1076,9 @@ bool WriteMinidump(Process& process, Output& out)
         out.PadTo(exceptionRecord);
         u8 record[168] = {};
         Set32(record, static_cast<u32>(subject.exceptionThread));
-        // Linux readers take the code for the signal's number.
+        // Linux readers take the code for the signal's number and the flags
+        // for its si_code: 0 or less for a signal a process sent, whose two
+        // parameters are then the sender's process and user ids.
         Set32(record + 8, static_cast<u32>(exception->signal != 0 ? exception->signal : SIGABRT));
         Set32(record + 12, static_cast<u32>(exception->signalCode));
         Set64(record + 24, reinterpret_cast<u64>(exception->address));
@@ -1231,8 +1225,12 @@ void PutNotes(const Process& process, Notes& notes)
                 siginfo_t details{};
                 details.si_signo = signal;
                 details.si_code = exception->signalCode;
-                if (exception->parameterCount >= 2)
+                if (exception->IsSent()) {
+                    details.si_pid = static_cast<pid_t>(exception->parameters[0]);
+                    details.si_uid = static_cast<uid_t>(exception->parameters[1]);
+                } else if (exception->parameterCount >= 2) {
                     details.si_addr = reinterpret_cast<void*>(exception->parameters[1]);
+                }
                 notes.Add(NT_SIGINFO, &details, sizeof details);
             }
             notes.Add(NT_AUXV, process.auxv.data, process.auxv.size);
@@ -1445,6 +1443,24 @@ int RunWriter(const DumpSubject& subject, DumpKind kind, const char* path, const
     }
     return 0;
 #endif
+}
+
+const char* ErrorText(int error)
+{
+    switch (error) {
+    case ENOSPC: return "no space left on the device";
+    case EDQUOT: return "disk quota exceeded";
+    case EFBIG: return "file too large";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case ENOENT: return "no such folder";
+    case EROFS: return "read-only file system";
+    case EISDIR: return "a folder has the name";
+    case EEXIST: return "the file exists";
+    case EIO: return "input/output error";
+    case ENOMEM: return "no memory";
+    default: return "system error";
+    }
 }
 
 } // namespace crash_dump

@@ -38,4 +38,7 @@ enum class DumpKind
 // why on standard error and removed the temporary file.
 int RunWriter(const DumpSubject& subject, DumpKind kind, const char* path, const char* temporary, int goSignal);
 
+// A short text for a file error (errno) in the crash report's lines.
+const char* ErrorText(int error);
+
 } // namespace crash_dump

@@ -10,7 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <dlfcn.h>
+#include <elf.h>
 #include <execinfo.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <unwind.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -52,6 +57,7 @@ PreparedState g_state;
 
 char g_logBuffer[kLogBufferSize];
 std::size_t g_logCount = 0;
+int g_logError = 0; // the first write of the log that failed
 
 std::atomic<pid_t> g_reportingThread{0};
 std::atomic<bool> g_reportDone{false};
@@ -76,17 +82,19 @@ void CopyText(char* out, std::size_t room, const char* text)
     out[i] = '\0';
 }
 
-void WriteAll(int fd, const char* data, std::size_t size)
+// 0, or the error (errno) that stopped the write.
+int WriteAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
         const ssize_t written = write(fd, data, size);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return;
+            return written < 0 ? errno : ENOSPC;
         data += written;
         size -= static_cast<std::size_t>(written);
     }
+    return 0;
 }
 
 void DebugOutput(const char* text)
@@ -551,6 +559,12 @@ int CCrashHandler::Handle(const CrashException* exception)
         Prepare(); // called outside a signal handler, before any Install
     long long notStarted = 0;
     g_reportStart.compare_exchange_strong(notStarted, NowMilliseconds());
+    // A write past the file size limit fails and is said, instead of ending
+    // the process before the report is out.
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 
     CreateFolders(g_state.folder);
     char stamp[32];
@@ -588,6 +602,13 @@ CrashException MakeCrashException(int signal, const siginfo_t* info, const ucont
         e.address = reinterpret_cast<const void*>(context->uc_mcontext.gregs[REG_RIP]);
 #endif
     const int sigCode = info != nullptr ? info->si_code : 0;
+    if (e.IsSent()) {
+        // Nothing faulted: the signal's fields are the sender's, not an address.
+        e.parameterCount = 2;
+        e.parameters[0] = info != nullptr ? static_cast<DWORD_PTR>(info->si_pid) : 0;
+        e.parameters[1] = info != nullptr ? static_cast<DWORD_PTR>(info->si_uid) : 0;
+        return e;
+    }
     switch (signal) {
     case SIGSEGV: {
         e.code = EXCEPTION_ACCESS_VIOLATION;
@@ -840,7 +861,9 @@ int CrashFormatV(char* out, std::size_t room, const char* format, va_list args)
 
 void CrashLogFlush(int fd)
 {
-    WriteAll(fd, g_logBuffer, g_logCount);
+    const int error = WriteAll(fd, g_logBuffer, g_logCount);
+    if (g_logError == 0)
+        g_logError = error;
     g_logCount = 0;
 }
 
@@ -954,13 +977,221 @@ void WriteStackDump(int fd, const void* sp)
     WriteStackDump(fd, sp, reinterpret_cast<const void*>(end));
 }
 
-void WriteStackTrace(int fd, const ucontext_t*, bool)
+namespace {
+
+constexpr int kTraceFrames = 64;
+// Frames of the handler itself that may lie above the context's frame.
+constexpr int kTraceSkipMost = 1024;
+
+// The instruction pointers of a stack, from the context's frame outwards.
+struct TraceWalk
+{
+    std::uintptr_t ip = 0; // the context's instruction; 0: start at the caller
+    int skipped = 0;
+    bool found = false;
+    int count = 0;
+    std::uintptr_t frames[kTraceFrames];
+    bool returnAddress[kTraceFrames]; // else the very instruction, as a signal's
+
+    void Add(std::uintptr_t frame, bool isReturnAddress)
+    {
+        frames[count] = frame;
+        returnAddress[count] = isReturnAddress;
+        ++count;
+    }
+};
+
+_Unwind_Reason_Code CollectFrame(_Unwind_Context* context, void* argument)
+{
+    auto& walk = *static_cast<TraceWalk*>(argument);
+    int beforeInstruction = 0;
+    const std::uintptr_t ip = _Unwind_GetIPInfo(context, &beforeInstruction);
+    if (!walk.found) {
+        // The frame a signal interrupted is the one after the signal's
+        // trampoline, and its instruction is the context's own.
+        walk.found = walk.ip == 0 || (ip == walk.ip && beforeInstruction != 0);
+        if (!walk.found)
+            return ++walk.skipped < kTraceSkipMost ? _URC_NO_REASON : _URC_NORMAL_STOP;
+    }
+    walk.Add(ip, beforeInstruction == 0);
+    return walk.count < kTraceFrames ? _URC_NO_REASON : _URC_NORMAL_STOP;
+}
+
+// The frames of a context that is not this thread's signal: its instruction,
+// then the chain of saved frame pointers, as far as it can be read.
+void WalkFramePointers(const ucontext_t& context, TraceWalk& walk)
+{
+#if defined(__x86_64__)
+    walk.Add(static_cast<std::uintptr_t>(context.uc_mcontext.gregs[REG_RIP]), false);
+    auto frame = static_cast<std::uintptr_t>(context.uc_mcontext.gregs[REG_RBP]);
+    while (walk.count < kTraceFrames && frame != 0 && frame % sizeof(void*) == 0) {
+        std::uintptr_t saved[2] = {}; // the caller's frame pointer, the return address
+        if (!SafeRead(saved, reinterpret_cast<const void*>(frame), sizeof saved) || saved[1] == 0)
+            break;
+        walk.Add(saved[1], true);
+        if (saved[0] <= frame)
+            break;
+        frame = saved[0];
+    }
+#else
+    (void)context;
+    (void)walk;
+#endif
+}
+
+// An ELF file's symbol table, mapped for the report's lookups.
+struct SymbolFile
+{
+    char path[kPathRoom] = {};
+    const char* image = nullptr;
+    std::size_t size = 0;
+    const ElfW(Sym)* symbols = nullptr;
+    std::size_t symbolCount = 0;
+    const char* names = nullptr;
+    std::size_t namesSize = 0;
+    std::uintptr_t firstAddress = 0; // of the first loaded segment, page-aligned
+};
+
+constexpr int kSymbolFiles = 8;
+SymbolFile g_symbolFiles[kSymbolFiles];
+
+// Maps the file and finds its full symbol table (.symtab), or the dynamic
+// one when the file has been stripped. Plain system calls: a sanitizer's
+// wrappers are not for a signal handler.
+bool OpenSymbolFile(const char* path, SymbolFile& file)
+{
+    CopyText(file.path, sizeof file.path, path);
+    const int fd = static_cast<int>(syscall(SYS_open, path, O_RDONLY | O_CLOEXEC));
+    if (fd < 0)
+        return false;
+    struct stat info{};
+    const bool sized = syscall(SYS_fstat, fd, &info) == 0 && info.st_size >= static_cast<off_t>(sizeof(ElfW(Ehdr)));
+    void* image = sized ? reinterpret_cast<void*>(syscall(SYS_mmap, nullptr, static_cast<std::size_t>(info.st_size),
+                                                          PROT_READ, MAP_PRIVATE, fd, 0L))
+                        : MAP_FAILED;
+    syscall(SYS_close, fd);
+    if (image == MAP_FAILED)
+        return false;
+    file.image = static_cast<const char*>(image);
+    file.size = static_cast<std::size_t>(info.st_size);
+
+    const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(file.image);
+    auto holds = [&file](std::uint64_t offset, std::uint64_t bytes) {
+        return offset <= file.size && bytes <= file.size - offset;
+    };
+    if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_ident[EI_CLASS] != (__ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32) ||
+        header->e_shentsize != sizeof(ElfW(Shdr)) || header->e_phentsize != sizeof(ElfW(Phdr)) ||
+        !holds(header->e_shoff, std::uint64_t(header->e_shnum) * sizeof(ElfW(Shdr))) ||
+        !holds(header->e_phoff, std::uint64_t(header->e_phnum) * sizeof(ElfW(Phdr))))
+        return false;
+    const auto* programs = reinterpret_cast<const ElfW(Phdr)*>(file.image + header->e_phoff);
+    for (int i = 0; i < header->e_phnum; ++i) {
+        if (programs[i].p_type == PT_LOAD) {
+            file.firstAddress = programs[i].p_vaddr & ~static_cast<std::uintptr_t>(g_state.pageSize - 1);
+            break;
+        }
+    }
+    const auto* sections = reinterpret_cast<const ElfW(Shdr)*>(file.image + header->e_shoff);
+    for (const unsigned type : {SHT_SYMTAB, SHT_DYNSYM}) {
+        for (int i = 0; i < header->e_shnum; ++i) {
+            const ElfW(Shdr)& table = sections[i];
+            if (table.sh_type != type || table.sh_link >= header->e_shnum || !holds(table.sh_offset, table.sh_size))
+                continue;
+            const ElfW(Shdr)& strings = sections[table.sh_link];
+            if (!holds(strings.sh_offset, strings.sh_size))
+                continue;
+            file.symbols = reinterpret_cast<const ElfW(Sym)*>(file.image + table.sh_offset);
+            file.symbolCount = table.sh_size / sizeof(ElfW(Sym));
+            file.names = file.image + strings.sh_offset;
+            file.namesSize = strings.sh_size;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CloseSymbolFiles()
+{
+    for (SymbolFile& file : g_symbolFiles) {
+        if (file.image != nullptr)
+            syscall(SYS_munmap, file.image, file.size);
+        file = SymbolFile{};
+    }
+}
+
+const SymbolFile* SymbolFileOf(const char* path)
+{
+    for (SymbolFile& file : g_symbolFiles) {
+        if (file.path[0] == '\0') {
+            OpenSymbolFile(path, file);
+            return &file;
+        }
+        if (std::strcmp(file.path, path) == 0)
+            return &file;
+    }
+    return nullptr; // more modules than room: the dynamic symbols must do
+}
+
+// The function that holds the address in the file's symbol table; null when none does.
+const char* FindSymbol(const SymbolFile& file, std::uintptr_t fileAddress)
+{
+    for (std::size_t i = 0; i < file.symbolCount; ++i) {
+        const ElfW(Sym)& symbol = file.symbols[i];
+        if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_shndx == SHN_UNDEF ||
+            fileAddress < symbol.st_value || fileAddress - symbol.st_value >= symbol.st_size ||
+            symbol.st_name >= file.namesSize)
+            continue;
+        const char* name = file.names + symbol.st_name;
+        if (std::memchr(name, '\0', file.namesSize - symbol.st_name) != nullptr && name[0] != '\0')
+            return name;
+    }
+    return nullptr;
+}
+
+void WriteTraceFrame(int fd, std::uintptr_t address, bool returnAddress)
+{
+    Dl_info info{};
+    // A return address may be the first byte of the next function: the
+    // call's own last byte names the caller.
+    const std::uintptr_t inside = returnAddress ? address - 1 : address;
+    const void* at = reinterpret_cast<const void*>(inside);
+    if (dladdr(at, &info) == 0 || info.dli_fname == nullptr) {
+        CrashLogPrint(fd, "\tat %s, address 0x%016zx.\n", "??", address);
+        CrashLogPrint(fd, "in %s\n", "");
+        return;
+    }
+    // The loader names the program by what it was started as.
+    const char* path = info.dli_fname[0] == '/' || g_state.exePath[0] == '\0' ? info.dli_fname : g_state.exePath;
+    const char* name = nullptr;
+    if (const SymbolFile* file = SymbolFileOf(path); file != nullptr && file->symbols != nullptr) {
+        const auto base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+        name = FindSymbol(*file, inside - base + file->firstAddress);
+    }
+    if (name == nullptr)
+        name = info.dli_sname != nullptr ? info.dli_sname : "??";
+    CrashLogPrint(fd, "\tat %s, address 0x%016zx.\n", name, address);
+    CrashLogPrint(fd, "in %s\n", path);
+}
+
+} // namespace
+
+void WriteStackTrace(int fd, const ucontext_t* context, bool)
 {
     CrashLogPrint(fd, "\r\n\r\nStacktrace:\r\n");
-    CrashLogFlush(fd);
-    static void* frames[64];
-    const int count = backtrace(frames, 64);
-    backtrace_symbols_fd(frames, count, fd);
+    static TraceWalk walk;
+    walk = TraceWalk{};
+#if defined(__x86_64__)
+    if (context != nullptr)
+        walk.ip = static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RIP]);
+#endif
+    _Unwind_Backtrace(CollectFrame, &walk);
+    if (!walk.found && context != nullptr) {
+        walk.count = 0;
+        WalkFramePointers(*context, walk);
+    }
+    for (int i = 0; i < walk.count; ++i)
+        WriteTraceFrame(fd, walk.frames[i], walk.returnAddress[i]);
+    CloseSymbolFiles();
     CrashLogPrint(fd, "End of stacktrace\r\n");
 }
 
@@ -1018,6 +1249,7 @@ int WriteCrashLog(const char* logPath, const CrashException* exception, const ch
         return 0;
     }
     g_logCount = 0;
+    g_logError = 0;
     const DWORD code = exception != nullptr ? exception->code : 0;
     const auto ip = reinterpret_cast<std::uintptr_t>(exception != nullptr ? exception->address : nullptr);
     char module[kPathRoom];
@@ -1036,7 +1268,13 @@ int WriteCrashLog(const char* logPath, const CrashException* exception, const ch
                   codeSegment, ip);
     CrashLogPrint(fd, "Exception handler called in %s.\r\n", handlerName);
     WriteSystemDetails(fd);
-    if (code == EXCEPTION_ACCESS_VIOLATION && exception->parameterCount >= 2)
+    if (exception != nullptr && exception->IsSent()) {
+        const auto sender = static_cast<long>(exception->parameters[0]);
+        if (sender == static_cast<long>(getpid()))
+            CrashLogPrint(fd, "Signal %d raised by the process itself.\r\n", exception->signal);
+        else
+            CrashLogPrint(fd, "Signal %d sent by process %ld.\r\n", exception->signal, sender);
+    } else if (code == EXCEPTION_ACCESS_VIOLATION && exception->parameterCount >= 2)
         CrashLogPrint(fd, "%s location %016zx caused an access violation.\r\n",
                       exception->parameters[0] != 0 ? "Write to" : "Read from",
                       static_cast<std::size_t>(exception->parameters[1]));
@@ -1074,6 +1312,18 @@ int WriteCrashLog(const char* logPath, const CrashException* exception, const ch
     WriteModuleList(fd);
     CrashLogPrint(fd, "\r\n===== [end of %s] =====\r\n", "crash log");
     CrashLogFlush(fd);
-    close(fd);
+    struct stat written{};
+    const bool empty = fstat(fd, &written) == 0 && written.st_size == 0;
+    if (close(fd) != 0 && g_logError == 0 && errno != EINTR)
+        g_logError = errno;
+    if (g_logError != 0) {
+        // A full disk: an empty log tells nothing and goes; a part is kept.
+        if (empty)
+            unlink(logPath);
+        char line[kPathRoom + 128];
+        CrashFormat(line, sizeof line, "Crash log %s %s: the file cannot be written (%s)\n", logPath,
+                    empty ? "not written" : "cut short", crash_dump::ErrorText(g_logError));
+        DebugOutput(line);
+    }
     return 0;
 }

@@ -27,11 +27,16 @@ struct CrashException
 {
     DWORD code = 0;               // Windows code; the signal number when none fits
     int signal = 0;               // 0 for an uncaught C++ exception
-    int signalCode = 0;           // the signal's si_code
+    int signalCode = 0;           // the signal's si_code; 0 or less when a process sent it
     const void* address = nullptr; // faulting instruction
-    int parameterCount = 0;       // 2 for an access violation: write flag, address
+    // 2 for an access violation: write flag, address; 2 for a signal a
+    // process sent: the sender's process id and user id.
+    int parameterCount = 0;
     DWORD_PTR parameters[2] = {};
     const ucontext_t* context = nullptr;
+
+    // Sent by kill, tgkill or the like rather than raised by a fault.
+    bool IsSent() const { return signal != 0 && signalCode <= 0; }
 };
 
 class CCrashHandler

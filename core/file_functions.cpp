@@ -8,6 +8,7 @@
 #include "platform/mfc/cfile.h"
 #include "platform/win/codepage.h"
 #include "platform/win/read_only.h"
+#include "platform/kernel/thread.h"
 
 #include <boost/filesystem.hpp>
 
@@ -512,7 +513,7 @@ BOOL OpenWithShell(const char* path) {
   if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0)
     return FALSE;
   // The opener runs on its own; reap it without making the caller wait.
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  vyk::kernel::StartThread("Opener reaper", [pid] { waitpid(pid, nullptr, 0); }).detach();
   return TRUE;
 }
 

@@ -179,8 +179,8 @@ BOOL CVYKRedirecter::Run(IRedirecterWindow* window)
     notifyWindow = window;
     readerDone = false;
     try {
-        readerThread = vyk::kernel::StartThread(&CVYKRedirecter::ReaderThread, this);
-        waiterThread = vyk::kernel::StartThread(&CVYKRedirecter::WaiterThread, this);
+        readerThread = vyk::kernel::StartThread("Redirect reader", &CVYKRedirecter::ReaderThread, this);
+        waiterThread = vyk::kernel::StartThread("Redirect waiter", &CVYKRedirecter::WaiterThread, this);
     } catch (const std::system_error& error) {
         VLog::Print(VLog::Error, "Redirecter: no thread for the child's output: %s", error.what());
         return FALSE;
@@ -216,7 +216,7 @@ void CVYKRedirecter::ForgetChild()
         return;
     childPid = 0;
     try {
-        vyk::kernel::StartThread([process] {
+        vyk::kernel::StartThread("Child reaper", [process] {
             vyk::kernel::WaitForSingleObject(process, INFINITE);
             vyk::kernel::CloseHandle(process);
         }).detach();

@@ -7,11 +7,15 @@
 
 #include <boost/format.hpp>
 
-bool SetThreadRoleName(const std::string& role)
+std::string ThreadRoleName(const std::string& role)
 {
     const std::string program = win::AnsiToUtf8(GetExecutableName(false).GetString());
-    const std::string name = (boost::format("Vyk.Zelvo.%s.%s") % program % role).str();
-    return SetThreadName(vyk::kernel::GetCurrentThreadId(), name);
+    return (boost::format("Vyk.Zelvo.%s.%s") % program % role).str();
+}
+
+bool SetThreadRoleName(const std::string& role)
+{
+    return SetThreadName(vyk::kernel::GetCurrentThreadId(), ThreadRoleName(role));
 }
 
 bool SetThreadNameApplication()

@@ -2,6 +2,7 @@
 
 #include "core/byte_vector_archive.h"
 #include "core/time_conversions.h"
+#include "platform/kernel/thread.h"
 #include "server/server_messages.h"
 #include "server/server_state.h"
 #include "server_results/sonar_names.h"
@@ -129,7 +130,7 @@ CServerState& Encoder::State()
 void Encoder::Start(IEncoderClient* client)
 {
     m_client = client;
-    m_thread = std::thread([this] { ThreadMain(); });
+    m_thread = vyk::kernel::StartThread("Encoder", [this] { ThreadMain(); });
 }
 
 std::uint64_t Encoder::QueueCommand(std::int32_t type)

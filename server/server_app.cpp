@@ -3,6 +3,8 @@
 #include "core/number_text.h"
 #include "core/vlog.h"
 #include "ipc/ipc_event.h"
+#include "ipc/thread_role_name.h"
+#include "platform/kernel/thread.h"
 #include "server/server_messages.h"
 
 #include <unistd.h>
@@ -92,7 +94,7 @@ bool CBrimlodeApp::StartWorker(std::function<void()> procedure)
         return false;
     try {
         m_workerFinished = false;
-        m_worker = std::thread([this, procedure = std::move(procedure)] {
+        m_worker = vyk::kernel::StartThread(ThreadRoleName("Worker"), [this, procedure = std::move(procedure)] {
             procedure();
             std::lock_guard doneGuard(m_workerMutex);
             m_workerFinished = true;

@@ -8,6 +8,7 @@
 #include "core/unicode.h"
 #include "core/vlog.h"
 #include "platform/kernel/kernel_objects.h"
+#include "platform/kernel/thread.h"
 #include "platform/mfc/carchive.h"
 #include "platform/mfc/cexception.h"
 #include "platform/mfc/cfile.h"
@@ -486,7 +487,7 @@ void CProjectSettings::StartWatcher()
         VLog::Write(0, VLog::Error, "The project settings cannot be watched: the events could not be created.");
         return;
     }
-    m_watcher = std::thread([this] { WatchSettingsFile(); });
+    m_watcher = vyk::kernel::StartThread("Settings watch", [this] { WatchSettingsFile(); });
 }
 
 void CProjectSettings::StopWatcher()

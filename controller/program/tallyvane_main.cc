@@ -27,6 +27,7 @@
 #include "ui/notifications_dialog.h"
 #include "ipc/ipc_event.h"
 #include "platform/gui/gui_start.h"
+#include "platform/kernel/thread.h"
 #include "settings/vyk_registry.h"
 #include "ui/html_help.h"
 #include "ui/template_message_box.h"
@@ -491,7 +492,7 @@ int RunWindowed(int argc, char** argv, const std::function<void()>& endSignalWai
 
         // The reader may stay blocked in a read when the program ends; it
         // owns nothing, so it is left behind.
-        std::thread([&document] {
+        vyk::kernel::StartThread("Command reader", [&document] {
             std::string line;
             while (ReadCommandLine(std::cin, line)) {
                 WindowTarget& target = TheWindowTarget();
@@ -579,7 +580,7 @@ int main(int argc, char** argv)
 
     std::atomic<bool> stopSignalWait{false};
     // Blocks until a close signal; the program's own end sends one to it.
-    std::thread signalWaiter([&closeSignals, &stopSignalWait, headless] {
+    std::thread signalWaiter = vyk::kernel::StartThread("Close signals", [&closeSignals, &stopSignalWait, headless] {
         int signal = 0;
         while (sigwait(&closeSignals, &signal) != 0) {
         }
@@ -634,7 +635,7 @@ int main(int argc, char** argv)
 
     // The reader may stay blocked in a read when the program ends; it owns
     // nothing, so it is left behind.
-    std::thread([] {
+    vyk::kernel::StartThread("Command reader", [] {
         std::string line;
         while (d::ReadCommandLine(std::cin, line))
             d::TheQueue().Push({d::ProgramEvent::Line, 0, line});

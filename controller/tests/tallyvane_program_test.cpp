@@ -1,6 +1,7 @@
 // The tallyvane program itself, started as a real process in the test's own
 // registry file and IPC namespace.
 #include "controller/tests/tallyvane_test_support.h"
+#include "core/tests/crash_test_support.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
 #include "platform/registry/registry.h"
@@ -458,6 +459,23 @@ TEST_F(TallyvaneProgramTest, AcceptedServerAddressMakesTheWorkerConnectThere)
     CString address;
     CVYKRegistry("Tallyvane", 2, 1).ReadCString("IP Number", address);
     EXPECT_STREQ(address, "127.0.0.1");
+}
+
+// The worker's stack overflows (a preloaded probe makes it recurse as it is
+// named): the report, made on the worker's alternate stack, leaves the small
+// dump, the log and the full dump, and the program ends with the crash's
+// code within the report's bound.
+TEST_F(TallyvaneProgramTest, StackOverflowOnTheWorkerLeavesTheThreeCrashFiles)
+{
+    const std::filesystem::path appData = m_dir / "appdata";
+    std::vector<std::string> environment = Environment(m_namespace);
+    for (const auto& [name, value] : crash_testing::OverflowProbeEnvironment("Vyk.Zelvo.tallyvane.Worker", appData))
+        environment = kernel::EnvironmentWith(environment, name, value);
+    Program program(m_dir, "overflow", environment);
+    // The report's own bound is 20 s once it starts.
+    EXPECT_EQ(program.WaitForExit(180s), 128 + SIGSEGV) << program.Err();
+    EXPECT_NE(program.Err().find("A stack overflow occurred"), std::string::npos) << program.Err();
+    EXPECT_EQ(crash_testing::CrashFileKinds(appData, "tallyvane"), crash_testing::kWholeReport);
 }
 
 TEST_F(TallyvaneProgramTest, CrashEndsWithTheCrashHandlersCode)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -113,6 +115,17 @@ std::set<std::string> Matches(const std::string& text, const std::string& patter
     return found;
 }
 
+// How a probe dies and what the debuggers must show of it.
+struct ProbeCase
+{
+    const char* how;
+    int exitCode;
+    const char* signal;
+    const char* function;
+    std::size_t threads;     // the probe's threads
+    int functionFrames = 1;  // frames of `function` in each debugger's backtrace, at least
+};
+
 class CrashDumpProbe : public ::testing::Test
 {
 protected:
@@ -147,66 +160,161 @@ protected:
         return files;
     }
 
+    // What the dumps and the log show of one death.
+    struct DebuggerViews
+    {
+        std::string log;
+        std::string minidump;
+        std::string gdb;
+    };
+    void RunAndOpenDumps(const ProbeCase& c, Finished& probe, DebuggerViews& views);
+
     stdfs::path root;
     std::string lldb;
     std::string gdb;
 };
 
-// Every thread with its registers and stack in both dumps, the dying one
-// first with the function that died, and a global's value read back.
+// The number of lines of `text` that hold `part`.
+int LinesHolding(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        count += line.find(part) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// The probe's output and its files after it died as the case says; every
+// thread with its registers and stack in both dumps, the dying one first
+// with the function that died, and a global's value read back.
+void CrashDumpProbe::RunAndOpenDumps(const ProbeCase& c, Finished& probe, DebuggerViews& views)
+{
+    stdfs::remove_all(root / "appdata");
+    probe = RunToEnd({VYK_CRASH_DUMP_PROBE, c.how, "full"}, root, {"LOCALAPPDATA=" + (root / "appdata").string()},
+                     120s);
+    ASSERT_EQ(probe.code, c.exitCode) << probe.out << probe.err;
+    const std::set<std::string> threads = Matches(probe.out, R"((?:thread|dies) (\d+))");
+    const std::set<std::string> dying = Matches(probe.out, R"(dies (\d+))");
+    ASSERT_EQ(threads.size(), c.threads) << probe.out;
+    ASSERT_EQ(dying.size(), 1u) << probe.out;
+
+    // The small dump, the log and the full dump, in that order, and nothing else.
+    const auto files = CrashFiles();
+    ASSERT_EQ(files.size(), 3u) << probe.err;
+    ASSERT_EQ(files.count("MiniDump"), 1u);
+    ASSERT_EQ(files.count("CrashLog"), 1u);
+    ASSERT_EQ(files.count("FullDump"), 1u);
+    EXPECT_LE(stdfs::last_write_time(files.at("MiniDump")), stdfs::last_write_time(files.at("CrashLog")));
+    EXPECT_LE(stdfs::last_write_time(files.at("CrashLog")), stdfs::last_write_time(files.at("FullDump")));
+    views.log = ReadFile(files.at("CrashLog"));
+    views.minidump = ReadFile(files.at("MiniDump"));
+    EXPECT_NE(views.log.find("===== [end of crash log] ====="), std::string::npos);
+
+    const Finished small =
+        RunToEnd({lldb, "--batch", "--no-lldbinit", "-c", files.at("MiniDump").string(), "-o", "thread list", "-o",
+                  "bt 40", "-o", "p/x g_probeValue"},
+                 root, {}, 300s);
+    ASSERT_EQ(small.code, 0) << small.out << small.err;
+    EXPECT_EQ(Matches(small.out, R"(thread #\d+: tid = (\d+))"), threads) << small.out;
+    EXPECT_EQ(Matches(small.out, R"(\* thread #\d+: tid = (\d+))"), dying) << small.out;
+    EXPECT_NE(small.out.find(std::string("stop reason = signal ") + c.signal), std::string::npos) << small.out;
+    EXPECT_GE(LinesHolding(small.out, c.function), c.functionFrames) << small.out;
+    EXPECT_NE(small.out.find("= 0x5eedc0de1234abcd"), std::string::npos) << small.out;
+
+    const Finished full = RunToEnd({gdb, "--batch", "--nx", "-ex", "info threads", "-ex", "bt 40", "-ex",
+                                    "print/x g_probeValue", "-ex", "print $_siginfo._sifields._kill.si_pid",
+                                    VYK_CRASH_DUMP_PROBE, "-c", files.at("FullDump").string()},
+                                   root, {}, 300s);
+    ASSERT_EQ(full.code, 0) << full.out << full.err;
+    EXPECT_EQ(Matches(full.out, R"(\(LWP (\d+)\))"), threads) << full.out;
+    EXPECT_EQ(Matches(full.out, R"(\* 1 +Thread \w+ \(LWP (\d+)\))"), dying) << full.out;
+    EXPECT_GE(LinesHolding(full.out, c.function), c.functionFrames) << full.out;
+    EXPECT_NE(full.out.find("$1 = 0x5eedc0de1234abcd"), std::string::npos) << full.out;
+    views.gdb = full.out;
+}
+
 TEST_F(CrashDumpProbe, DebuggersOpenBothDumps)
 {
-    const struct
-    {
-        const char* how;
-        int exitCode;
-        const char* signal;
-        const char* function;
-    } cases[] = {
-        {"null", 128 + SIGSEGV, "SIGSEGV", "CrashByNullWrite"},
-        {"throw", 128 + SIGABRT, "SIGABRT", "CrashByUncaughtException"},
+    const ProbeCase cases[] = {
+        {"null", 128 + SIGSEGV, "SIGSEGV", "CrashByNullWrite", 5},
+        {"throw", 128 + SIGABRT, "SIGABRT", "CrashByUncaughtException", 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
-        stdfs::remove_all(root / "appdata");
-        const Finished probe = RunToEnd({VYK_CRASH_DUMP_PROBE, c.how, "full"}, root,
-                                   {"LOCALAPPDATA=" + (root / "appdata").string()}, 120s);
-        ASSERT_EQ(probe.code, c.exitCode) << probe.out << probe.err;
-        const std::set<std::string> threads = Matches(probe.out, R"((?:thread|dies) (\d+))");
-        const std::set<std::string> dying = Matches(probe.out, R"(dies (\d+))");
-        ASSERT_EQ(threads.size(), 5u) << probe.out;
-        ASSERT_EQ(dying.size(), 1u) << probe.out;
-
-        // The small dump, the log and the full dump, in that order, and nothing else.
-        const auto files = CrashFiles();
-        ASSERT_EQ(files.size(), 3u);
-        ASSERT_EQ(files.count("MiniDump"), 1u);
-        ASSERT_EQ(files.count("CrashLog"), 1u);
-        ASSERT_EQ(files.count("FullDump"), 1u);
-        EXPECT_LE(stdfs::last_write_time(files.at("MiniDump")), stdfs::last_write_time(files.at("CrashLog")));
-        EXPECT_LE(stdfs::last_write_time(files.at("CrashLog")), stdfs::last_write_time(files.at("FullDump")));
-        EXPECT_NE(ReadFile(files.at("CrashLog")).find("===== [end of crash log] ====="), std::string::npos);
-
-        const Finished small =
-            RunToEnd({lldb, "--batch", "--no-lldbinit", "-c", files.at("MiniDump").string(), "-o", "thread list", "-o",
-                 "bt", "-o", "p/x g_probeValue"},
-                root, {}, 300s);
-        ASSERT_EQ(small.code, 0) << small.out << small.err;
-        EXPECT_EQ(Matches(small.out, R"(thread #\d+: tid = (\d+))"), threads) << small.out;
-        EXPECT_EQ(Matches(small.out, R"(\* thread #\d+: tid = (\d+))"), dying) << small.out;
-        EXPECT_NE(small.out.find(std::string("stop reason = signal ") + c.signal), std::string::npos) << small.out;
-        EXPECT_NE(small.out.find(c.function), std::string::npos) << small.out;
-        EXPECT_NE(small.out.find("= 0x5eedc0de1234abcd"), std::string::npos) << small.out;
-
-        const Finished full = RunToEnd({gdb, "--batch", "--nx", "-ex", "info threads", "-ex", "bt", "-ex",
-                                   "print/x g_probeValue", VYK_CRASH_DUMP_PROBE, "-c", files.at("FullDump").string()},
-                                  root, {}, 300s);
-        ASSERT_EQ(full.code, 0) << full.out << full.err;
-        EXPECT_EQ(Matches(full.out, R"(\(LWP (\d+)\))"), threads) << full.out;
-        EXPECT_EQ(Matches(full.out, R"(\* 1 +Thread \w+ \(LWP (\d+)\))"), dying) << full.out;
-        EXPECT_NE(full.out.find(c.function), std::string::npos) << full.out;
-        EXPECT_NE(full.out.find("$1 = 0x5eedc0de1234abcd"), std::string::npos) << full.out;
+        Finished probe;
+        DebuggerViews views;
+        RunAndOpenDumps(c, probe, views);
     }
+}
+
+// The thread's own stack is used up: the report runs on the thread's
+// alternate stack, and the small dump keeps the stack from the guard page up,
+// so that both debuggers unwind the recursion. The log's stack trace starts
+// where the overflow happened and names the program's own function.
+TEST_F(CrashDumpProbe, StackOverflowShowsTheRecursionInBothDumps)
+{
+    const ProbeCase cases[] = {
+        {"overflow", 128 + SIGSEGV, "SIGSEGV", "RecurseForEver", 4, 10},
+        {"overflow-thread", 128 + SIGSEGV, "SIGSEGV", "RecurseForEver", 5, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Finished probe;
+        DebuggerViews views;
+        RunAndOpenDumps(c, probe, views);
+        EXPECT_NE(probe.err.find("A stack overflow occurred"), std::string::npos) << probe.err;
+        EXPECT_NE(views.log.find("caused a Stack Overflow (0xc00000fd)"), std::string::npos);
+        const std::size_t trace = views.log.find("Stacktrace:\r\n");
+        ASSERT_NE(trace, std::string::npos) << views.log;
+        const std::string firstFrame = views.log.substr(trace, views.log.find('\n', views.log.find("\tat ", trace)) - trace);
+        EXPECT_NE(firstFrame.find("RecurseForEver"), std::string::npos) << firstFrame;
+        EXPECT_GE(LinesHolding(views.log, "RecurseForEver"), 10) << views.log;
+    }
+}
+
+// A SIGSEGV that another process sent with kill faulted nowhere: the log
+// names the sender and has no access line, the small dump's exception record
+// has the sender's si_code and id, the full dump's signal information the same.
+TEST_F(CrashDumpProbe, SignalSentByAnotherProcessIsSaidSo)
+{
+    const ProbeCase c{"sent", 128 + SIGSEGV, "SIGSEGV", "WaitForTheSentSignal", 5};
+    Finished probe;
+    DebuggerViews views;
+    RunAndOpenDumps(c, probe, views);
+    const std::set<std::string> senders = Matches(probe.out, R"(sender (\d+))");
+    ASSERT_EQ(senders.size(), 1u) << probe.out;
+    const std::string sender = *senders.begin();
+    EXPECT_NE(views.log.find("Signal 11 sent by process " + sender + ".\r\n"), std::string::npos) << views.log;
+    EXPECT_EQ(views.log.find("access violation"), std::string::npos) << views.log;
+    EXPECT_EQ(views.log.find("Access Violation"), std::string::npos) << views.log;
+    EXPECT_NE(views.gdb.find("$2 = " + sender + "\n"), std::string::npos) << views.gdb;
+
+    // The exception stream (type 6) of the small dump.
+    const std::string& dump = views.minidump;
+    auto u32 = [&dump](std::size_t at) {
+        std::uint32_t value = 0;
+        if (at + 4 <= dump.size())
+            std::memcpy(&value, dump.data() + at, 4);
+        return value;
+    };
+    auto u64 = [&dump](std::size_t at) {
+        std::uint64_t value = 0;
+        if (at + 8 <= dump.size())
+            std::memcpy(&value, dump.data() + at, 8);
+        return value;
+    };
+    std::size_t record = 0;
+    for (std::uint32_t s = 0; s < u32(8); ++s) {
+        const std::size_t entry = u32(12) + 12 * s;
+        if (u32(entry) == 6)
+            record = u32(entry + 8) + 8; // past the thread id and its padding
+    }
+    ASSERT_NE(record, 0u);
+    EXPECT_EQ(u32(record), static_cast<std::uint32_t>(SIGSEGV));       // code: the signal
+    EXPECT_EQ(static_cast<std::int32_t>(u32(record + 4)), SI_USER);     // flags: si_code, sent by kill
+    EXPECT_EQ(u32(record + 24), 2u);                                    // parameters
+    EXPECT_EQ(std::to_string(u64(record + 32)), sender);                // the sender's process id
+    EXPECT_EQ(u64(record + 40), static_cast<std::uint64_t>(::getuid())); // and user id
 }
 
 } // namespace crash_dump_test

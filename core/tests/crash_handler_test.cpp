@@ -117,6 +117,7 @@ TEST(CrashHandler, DescriptionsAndSignalMapping)
     } cases[] = {
         {SIGSEGV, SEGV_MAPERR, 0xC0000005u}, {SIGILL, ILL_ILLOPC, 0xC000001Du}, {SIGFPE, FPE_INTDIV, 0xC0000094u},
         {SIGFPE, FPE_FLTDIV, DWORD(SIGFPE)}, {SIGBUS, BUS_ADRERR, DWORD(SIGBUS)}, {SIGABRT, 0, DWORD(SIGABRT)},
+        {SIGSEGV, SI_USER, DWORD(SIGSEGV)}, // sent with kill: no access to name
     };
     for (const auto& c : cases) {
         info.si_code = c.code;
@@ -228,6 +229,48 @@ TEST_F(CrashFolderTest, NullDereferenceWritesOneCrashLogAndExitsNonZero)
                              "RIP:    0x", "Bytes at CS:EIP:", "Stack:", "Stacktrace:", "Module 1\r\n",
                              "Operating system:  ", "\r\n===== [end of crash log] =====\r\n"})
         EXPECT_NE(log.find(part), std::string::npos) << part;
+    // The trace starts where the fault was, not in the handler, and names
+    // the program's own functions.
+    const std::size_t trace = log.find("Stacktrace:\r\n");
+    ASSERT_NE(trace, std::string::npos);
+    const std::size_t first = log.find("\tat ", trace);
+    ASSERT_NE(first, std::string::npos) << log.substr(trace);
+    EXPECT_NE(log.substr(first, log.find('\n', first) - first).find("WriteThroughNull"), std::string::npos)
+        << log.substr(trace);
+    EXPECT_NE(log.find("NullDereferenceWritesOneCrashLogAndExitsNonZero", first), std::string::npos) << log.substr(trace);
+}
+
+__attribute__((noinline)) void TraceFrom(int fd, const ucontext_t* context)
+{
+    WriteStackTrace(fd, context, false);
+    CrashLogFlush(fd);
+}
+
+__attribute__((noinline)) void TakeContextAndTrace(int fd)
+{
+    ucontext_t context;
+    getcontext(&context);
+    TraceFrom(fd, &context);
+}
+
+// A context taken elsewhere on the stack: the trace starts at its frame and
+// leaves out the frames of the caller of the trace.
+TEST_F(CrashFolderTest, StackTraceWalksFromTheGivenContext)
+{
+    CCrashHandler::Prepare();
+    const stdfs::path path = root / "trace.txt";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    TakeContextAndTrace(fd);
+    ::close(fd);
+    const std::string trace = ReadFile(path);
+    const std::size_t first = trace.find("\tat ");
+    ASSERT_NE(first, std::string::npos) << trace;
+    EXPECT_NE(trace.substr(first, trace.find('\n', first) - first).find("TakeContextAndTrace"), std::string::npos)
+        << trace;
+    EXPECT_NE(trace.find("StackTraceWalksFromTheGivenContext"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("TraceFrom"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("End of stacktrace"), std::string::npos) << trace;
 }
 
 // Installs the handler and runs `body` over and over on this thread until
@@ -288,6 +331,49 @@ TEST_F(CrashFolderTest, DumpsThatCannotBeWrittenLeaveTheLog)
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(ReadFile(logs[0]).find("===== [end of crash log] ====="), std::string::npos);
     EXPECT_EQ(CrashFiles().size(), 1u); // no dump, no part of one
+}
+
+// Where no byte of a file can be written, the log says so on standard error
+// and leaves no empty file, as the dumps do; the process still ends with
+// the crash's own code. The disk is full for the log (it is /dev/full for
+// every second of the next minute), or no file may grow at all.
+TEST_F(CrashFolderTest, LogThatCannotBeWrittenIsRemovedAndSaidOnce)
+{
+    const std::string app = GetApplicationName(true);
+    EXPECT_EXIT(
+        {
+            const stdfs::path folder = GetCrashDumpFolder(true);
+            const std::time_t now = std::time(nullptr);
+            for (std::time_t second = now - 1; second < now + 60; ++second) {
+                std::tm local{};
+                localtime_r(&second, &local);
+                char stamp[32];
+                std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+                if (::symlink("/dev/full", (folder / ("CrashLog_" + app + "_" + stamp + ".txt")).c_str()) != 0)
+                    std::_Exit(3);
+            }
+            CCrashHandler::Install();
+            WriteThroughNull();
+        },
+        ::testing::ExitedWithCode(128 + SIGSEGV),
+        "Crash log .*/CrashLog_.* not written: the file cannot be written \\(no space left on the device\\)");
+    // The link the log went to is gone, the 60 others are left; the dumps are there.
+    EXPECT_EQ(CrashLogs().size(), 60u);
+    EXPECT_EQ(CrashFiles("MiniDump_").size(), 1u);
+    EXPECT_EQ(CrashFiles("FullDump_").size(), 1u);
+    stdfs::remove_all(GetCrashDumpFolder(false));
+
+    // The lines cannot be seen here: the death test keeps standard error in a file too.
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                std::_Exit(3);
+            CCrashHandler::Install();
+            WriteThroughNull();
+        },
+        ::testing::ExitedWithCode(128 + SIGSEGV), "");
+    EXPECT_EQ(CrashFiles().size(), 0u); // no log, no dump, no part of one
 }
 
 // A thread that allocates all the time is stopped by the fault: whatever
@@ -375,7 +461,7 @@ TEST_F(CrashFolderTest, StackOverflowOnAKernelStartedThreadIsReported)
     EXPECT_EXIT(
         {
             CCrashHandler::Install();
-            vyk::kernel::StartThread([] { OverflowStack(0); }).join();
+            vyk::kernel::StartThread("overflows", [] { OverflowStack(0); }).join();
         },
         ::testing::ExitedWithCode(128 + SIGSEGV), "A stack overflow occurred");
     ExpectOneStackOverflowLog(CrashLogs());

@@ -1,6 +1,7 @@
 #include "platform/kernel/object_watch.h"
 
 #include "platform/kernel/kernel_handle.h"
+#include "platform/kernel/thread.h"
 
 #include <atomic>
 #include <cerrno>
@@ -79,7 +80,7 @@ public:
         if (m_descriptor < 0)
             throw std::system_error(errno, std::generic_category(), "eventfd");
         try {
-            m_thread = std::thread([this] { Run(); });
+            m_thread = StartThread("Object watch", [this] { Run(); });
         } catch (...) {
             ::close(m_descriptor);
             throw;

@@ -63,17 +63,23 @@ private:
 };
 
 // Starts a thread running function(args...) (arguments copied, as std::thread
-// does) with its own AlternateSignalStack. Throws std::system_error when no
+// does), named `name` (SetCurrentThreadName) and with its own
+// AlternateSignalStack, put in place before anything else runs on it. Every
+// thread of the programs and libraries starts here, so that the crash handler
+// can report a fault on any of them, a stack overflow included. An exception
+// that leaves the function is not caught here: it ends the process through
+// std::terminate, with its crash report. Throws std::system_error when no
 // thread can be started.
 template <class Function, class... Args>
-std::thread StartThread(Function&& function, Args&&... args)
+std::thread StartThread(std::string name, Function&& function, Args&&... args)
 {
     return std::thread(
-        [](std::decay_t<Function> body, std::decay_t<Args>... arguments) {
+        [](std::string threadName, std::decay_t<Function> body, std::decay_t<Args>... arguments) {
             const AlternateSignalStack signalStack;
+            SetCurrentThreadName(threadName);
             std::invoke(std::move(body), std::move(arguments)...);
         },
-        std::forward<Function>(function), std::forward<Args>(args)...);
+        std::move(name), std::forward<Function>(function), std::forward<Args>(args)...);
 }
 
 } // namespace vyk::kernel

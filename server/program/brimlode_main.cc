@@ -13,6 +13,7 @@
 #include "geodesy_legacy/project_crs_reader.h"
 #include "platform/gui/cdialog.h"
 #include "platform/gui/gui_start.h"
+#include "platform/kernel/thread.h"
 #include "platform/net/share_service.h"
 #include "server/server_app.h"
 #include "server/server_document.h"
@@ -159,7 +160,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
     std::atomic<bool> stopSignalWait{false};
     // Blocks until a close signal; the program's own end sends one to it.
-    std::thread signalWaiter([&closeSignals, &stopSignalWait] {
+    std::thread signalWaiter = vyk::kernel::StartThread("Close signals", [&closeSignals, &stopSignalWait] {
         int signal = 0;
         while (sigwait(&closeSignals, &signal) != 0) {
         }

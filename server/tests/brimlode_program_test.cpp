@@ -1,3 +1,4 @@
+#include "core/tests/crash_test_support.h"
 #include "ipc/child_process.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
@@ -231,6 +232,21 @@ TEST_F(BrimlodeProgramTest, SegmentationFaultEndsItWithACrashLog)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "home"))
         crashLog = crashLog || (entry.is_regular_file() && entry.path().string().find("rash") != std::string::npos);
     EXPECT_TRUE(crashLog);
+}
+
+// The worker's stack overflows (a preloaded probe makes it recurse as it is
+// named): the report, made on the worker's alternate stack, leaves the small
+// dump, the log and the full dump, and the program ends with the crash's
+// code within the report's bound.
+TEST_F(BrimlodeProgramTest, StackOverflowOnTheWorkerLeavesTheThreeCrashFiles)
+{
+    const std::filesystem::path appData = folder / "appdata";
+    BrimlodeProcess program(folder, {"--headless"},
+                            crash_testing::OverflowProbeEnvironment("Vyk.Zelvo.brimlode.Worker", appData), true);
+    ASSERT_TRUE(program.WaitForOutput("A stack overflow occurred", std::chrono::seconds(120))) << program.output;
+    EXPECT_EQ(program.Wait(std::chrono::seconds(120)), 128 + SIGSEGV);
+    vyk::kernel::testing::RemoveObjectsInNamespace(program.Space());
+    EXPECT_EQ(crash_testing::CrashFileKinds(appData, "brimlode"), crash_testing::kWholeReport);
 }
 
 // The acquisition program's side of the handshake, in the test: its exit

@@ -15,6 +15,7 @@
 #include "ipc/child_process.h"
 #include "ipc/suite/remote_cmd.h"
 #include "platform/kernel/kernel_objects.h"
+#include "platform/kernel/thread.h"
 #include "tools/stand_in_checksum.h"
 
 #include <fcntl.h>
@@ -94,7 +95,7 @@ public:
         m_stop = ::eventfd(0, EFD_CLOEXEC);
         if (m_stop < 0)
             throw std::system_error(errno, std::generic_category(), "eventfd");
-        m_thread = std::thread([this] { Watch(); });
+        m_thread = vyk::kernel::StartThread("Display watch", [this] { Watch(); });
     }
     ~ParentWatch()
     {

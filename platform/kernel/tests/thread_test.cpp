@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 
@@ -28,19 +29,27 @@ bool SameAltStack(const stack_t& a, const stack_t& b)
     return aOff == bOff && (aOff || (a.ss_sp == b.ss_sp && a.ss_size == b.ss_size));
 }
 
-TEST(KernelThread, StartedThreadHasItsOwnAlternateStackAndTakesMoveOnlyArguments)
+TEST(KernelThread, StartedThreadIsNamedHasItsOwnAlternateStackAndTakesMoveOnlyArguments)
 {
     const stack_t callers = CurrentAltStack();
     stack_t seen{};
+    std::string name, systemName;
     int value = 0;
     std::thread thread = StartThread(
+        "A thread of many words",
         [&](std::unique_ptr<int> given) {
             seen = CurrentAltStack();
+            name = vyk::kernel::GetThreadName(vyk::kernel::GetCurrentThreadId());
+            char text[32] = {};
+            pthread_getname_np(pthread_self(), text, sizeof text);
+            systemName = text;
             value = *given;
         },
         std::make_unique<int>(7));
     thread.join();
     EXPECT_EQ(value, 7);
+    EXPECT_EQ(name, "A thread of many words");
+    EXPECT_EQ(systemName, "A thread of man"); // the system keeps 15 characters
     EXPECT_EQ(seen.ss_flags & SS_DISABLE, 0);
     EXPECT_EQ(seen.ss_size, AlternateSignalStack::kSize);
     EXPECT_TRUE(SameAltStack(CurrentAltStack(), callers)); // the starter's is untouched
@@ -85,7 +94,7 @@ TEST(KernelThreadDeathTest, StackOverflowOnAStartedThreadReachesTheHandler)
             action.sa_flags = SA_ONSTACK;
             sigemptyset(&action.sa_mask);
             sigaction(SIGSEGV, &action, nullptr);
-            StartThread([] { OverflowStack(0); }).join();
+            StartThread("overflows", [] { OverflowStack(0); }).join();
         },
         ::testing::ExitedWithCode(3), "handled on the alternate stack");
 }
