@@ -98,7 +98,8 @@ const std::map<std::string_view, std::vector<std::string_view>>& read_children()
     static const std::map<std::string_view, std::vector<std::string_view>> table{
         {"PROJCS",
          {"GEOGCS", "PROJECTION", "PROJECTION_NAME", "PARAMETER", "UNIT", "AUTHORITY", "AXIS", "EXTENSION", "PARAM_MT"}},
-        {"GEOGCS", {"DATUM", "PRIMEM", "UNIT", "AUTHORITY", "AXIS"}},
+        // LINUNIT: ESRI's unit of a 3D CRS's heights, passed over as before.
+        {"GEOGCS", {"DATUM", "PRIMEM", "UNIT", "AUTHORITY", "AXIS", "LINUNIT"}},
         {"GEOCCS", {"DATUM", "PRIMEM", "UNIT", "AUTHORITY", "AXIS"}},
         {"DATUM", {"SPHEROID", "TOWGS84", "CONCAT_MT", "AUTHORITY", "EXTENSION"}},
         {"SPHEROID", {"UNIT", "AUTHORITY"}},
