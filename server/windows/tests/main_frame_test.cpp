@@ -676,9 +676,10 @@ TEST_F(BrimlodeFrameTest, ClientListTicksDrawOnlyTheCellsThatChanged)
     row.bytesSent = 1000;
     app.SetClientRows({row});
     frame->OnTimer(1);
-    ShowAndSettle(*frame);
+    // Watched from before the show: the first paint may come within it.
     frame_testing::PaintSpy spy;
     spy.Watch(view.viewport());
+    ShowAndSettle(*frame);
     ASSERT_TRUE(frame_testing::WaitUntil([&] { return spy.Paints(view.viewport()) > 0; }));
     frame_testing::FinishRepaints();
     // The first measures of each text are done.
