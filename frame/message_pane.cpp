@@ -1,6 +1,7 @@
 #include "frame/message_pane.h"
 
 #include "frame/cell_pictures.h"
+#include "frame/cut_texts.h"
 
 #include <algorithm>
 
@@ -22,6 +23,7 @@ CMessagePaneView::CMessagePaneView(QWidget* parent) : QTreeWidget(parent)
     header()->setStretchLastSection(false);
     // New lines move every line in view, so each refresh draws them all again.
     setItemDelegate(new CCellPictureDelegate(this));
+    ShowCutTextsWhole(*this);
     // Dragging the thumb freezes the pane, so the line being read stays put.
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { m_frozen = true; });
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] { m_frozen = false; });

@@ -2,9 +2,9 @@
 
 #include "frame/running_screenshots.h"
 #include "platform/gui/gui_start.h"
+#include "platform/gui/screenshot_catalogue.h"
 #include "ui/template_message_box.h"
 
-#include <QtGui/QFont>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleFactory>
 
@@ -19,9 +19,7 @@ void UsePictureLook()
     if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(12);
-    QApplication::setFont(font);
+    QApplication::setFont(gui::ScreenshotFont());
 }
 
 std::unique_ptr<QApplication> StartQtApplication(const char* programName, int& argc, char** argv)

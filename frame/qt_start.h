@@ -13,7 +13,7 @@ namespace frame {
 // argc must outlive the application (Qt keeps a reference to it).
 std::unique_ptr<QApplication> StartQtApplication(const char* programName, int& argc, char** argv);
 
-// The style, palette and font of the pictures (Fusion, DejaVu Sans 12 px).
+// The style, palette and font of the pictures (Fusion, gui::ScreenshotFont).
 // Nothing before the application is made.
 void UsePictureLook();
 

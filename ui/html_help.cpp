@@ -249,23 +249,26 @@ HelpLauncherMFC::HelpLauncherMFC(std::shared_ptr<HelpMap> map) : HelpLauncher(st
 int HelpLauncherMFC::OpenPage(const std::string& address)
 {
     const std::string page = m_baseUrl + address;
-    const auto refused = [&page](const std::string& why) {
-        ShowMessageOnce(CString(("The help page " + page + " could not be opened: " + why).c_str()),
-                        MB_OK | MB_ICONEXCLAMATION);
+    // What the user can do instead: open the page by its address, which a
+    // browser's address bar takes as it is (blanks encoded).
+    const std::string typed = QUrl(QString::fromStdString(page)).toString(QUrl::FullyEncoded).toStdString();
+    const auto refused = [&typed](const std::string& why) {
+        ShowMessageOnce(CString((why + " The help page is at " + typed).c_str()), MB_OK | MB_ICONEXCLAMATION);
     };
     const std::string folder = HelpRedirectFolder();
     if (folder.empty()) {
-        refused("there is no private folder for the file help_jumper.html.");
+        refused("The help could not be shown: there is no folder of your own for the file help_jumper.html.");
         return 0;
     }
     const std::string path = folder + "/" + kRedirectFileName;
     if (!WriteRedirectFile(path, RedirectPage(page))) {
-        refused("the file " + path + " could not be written.");
+        refused("The help could not be shown: the file " + path + " could not be written.");
         return 0;
     }
     const std::string fileUrl = QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString();
     if (!m_opener || !m_opener(fileUrl))
-        refused("no web browser took " + fileUrl + ".");
+        ShowMessageOnce(CString(("No web browser is set up on this computer; the help page is at " + typed).c_str()),
+                        MB_OK | MB_ICONEXCLAMATION);
     return 0;
 }
 } // namespace Vyk::html_help

@@ -25,6 +25,7 @@
 #include "platform/gui/resource_tables.h"
 
 #include <QtGui/QCloseEvent>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
@@ -668,6 +669,26 @@ void CMainFrame::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!m_panesApplied)
         ApplyPaneHeights();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // The splitter has its new height already (the layout moves it first).
+    if (m_panesApplied && event->oldSize().isValid() && event->size().height() > event->oldSize().height())
+        GiveStatusPaneItsRows();
+}
+
+void CMainFrame::GiveStatusPaneItsRows()
+{
+    const QList<int> rows = m_splitter->sizes();
+    if (rows.size() < 2)
+        return;
+    const int total = rows[0] + rows[1];
+    const int status = std::min(m_view->ContentHeight(), total - main_frame_detail::kLeastPaneHeight);
+    if (status <= rows[0])
+        return;
+    m_splitter->setSizes({status, total - status});
 }
 
 void CMainFrame::UpdateViews(int hint)

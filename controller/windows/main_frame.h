@@ -144,6 +144,9 @@ public:
     const SIZE& MainPane() const { return m_mainPane; }
     const SIZE& CommandPane() const { return m_commandPane; }
     void ApplyPaneHeights();
+    // Height the window gained goes to the status pane first, until its
+    // rows fit (the log keeps its least height); the rest to the log.
+    void GiveStatusPaneItsRows();
 
 signals:
     void closed();
@@ -153,6 +156,7 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildMenu();

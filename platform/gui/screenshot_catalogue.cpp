@@ -1,5 +1,8 @@
 #include "platform/gui/screenshot_catalogue.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace gui {
 namespace {
 std::vector<ScreenshotEntry>& CatalogueEntries()
@@ -22,5 +25,26 @@ void RegisterScreenshot(const std::string& name, WindowFactory make)
 std::vector<ScreenshotEntry> ScreenshotCatalogue()
 {
     return CatalogueEntries();
+}
+
+QFont ScreenshotFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    const char* asked = std::getenv("VYK_SCREENSHOT_FONT_POINTS");
+    if (asked == nullptr || *asked == '\0')
+        return font;
+    char* end = nullptr;
+    const double points = std::strtod(asked, &end);
+    if (*end != '\0' || !(points >= 6 && points <= 72)) {
+        static const bool said = [asked] {
+            std::fprintf(stderr, "VYK_SCREENSHOT_FONT_POINTS=%s is no size of 6 to 72 points: 12 pixels used\n", asked);
+            return true;
+        }();
+        (void)said;
+        return font;
+    }
+    font.setPointSizeF(points);
+    return font;
 }
 } // namespace gui

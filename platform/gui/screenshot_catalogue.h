@@ -3,6 +3,7 @@
 // its window filled with sample content. Every window library adds its
 // windows through one registration function; the screenshot program calls
 // them all, then renders the catalogue.
+#include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -22,4 +23,8 @@ struct ScreenshotEntry
 void RegisterScreenshot(const std::string& name, WindowFactory make);
 // The entries in the order they were first registered.
 std::vector<ScreenshotEntry> ScreenshotCatalogue();
+// The font of the pictures, alike on every machine: DejaVu Sans at 12
+// pixels, or at VYK_SCREENSHOT_FONT_POINTS points (a raised desktop font;
+// a value outside 6 to 72 is not used). Never fails.
+QFont ScreenshotFont();
 } // namespace gui

@@ -1,6 +1,7 @@
 #include "server/windows/brimlode_view.h"
 
 #include "frame/cell_pictures.h"
+#include "frame/cut_texts.h"
 #include "platform/gui/qt_text.h"
 #include "server/server_app.h"
 #include "server/server_document.h"
@@ -35,6 +36,8 @@ CBrimlodeView::CBrimlodeView(CBrimlodeApp& app, CBrimlodeDoc& doc, QWidget* pare
     // A counter moves every second: the row's height is measured from all
     // its cells again each time.
     setItemDelegate(new frame::CCellPictureDelegate(this));
+    // "Assigned ports" and the host names are cut in a narrow window.
+    frame::ShowCutTextsWhole(*this);
     header()->setStretchLastSection(false);
     header()->setMinimumSectionSize(0);
     QStringList titles;

@@ -110,6 +110,9 @@ public:
     int AlwaysOnTop() const { return m_alwaysOnTop; }
     const FramePaneSettings& Panes() const { return m_panes; }
     bool IsTimerRunning() const { return m_timer.isActive(); }
+    // Stops the one-second refresh (as the close does), for callers that
+    // give the ticks themselves.
+    void StopRefreshTimer() { m_timer.stop(); }
 
 signals:
     // The close went through (not cancelled).

@@ -5,14 +5,17 @@
 #include "platform/gui/qt_text.h"
 #include "platform/gui/screen_fit.h"
 
+#include <QtGui/QShowEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
-#include <QtWidgets/QListWidget>
-
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
 
@@ -170,12 +173,10 @@ void DDX_ComboText(CDataExchange* dx, int id, CString& value)
         SelectComboText(combo, value);
 }
 
-QListWidget* MakeCheckList(QWidget* parent, int id, const QRect& rect, const QFont& font)
+QListWidget* MakeCheckList(QWidget* parent)
 {
     auto* list = new QListWidget(parent);
-    gui::SetControlId(list, id);
     list->setSortingEnabled(true);
-    list->setGeometry(gui::MapDialogRect(rect, font));
     // The check box sits 5 pixels in from the left edge.
     list->setStyleSheet(QStringLiteral("QListWidget::item { padding-left: 5px; }"));
     return list;
@@ -192,24 +193,89 @@ void AddCheckItem(QListWidget* list, const QString& text, int data, bool checked
 
 } // namespace
 
+namespace settings_dialogs_detail {
+
+QRect FlowTemplateRect(const QRect& rect, int columns)
+{
+    if (columns >= 3)
+        return rect;
+    // The template's columns: General Data with Control Parameters (to x
+    // 162), Raw Data (from 168), Results Data (from 318); OK and Cancel
+    // below them all (from y 216).
+    const bool buttons = rect.top() >= 216;
+    const int column = rect.left() >= 315 ? 2 : rect.left() >= 165 ? 1 : 0;
+    if (columns == 2) {
+        // Results Data under the first column; OK and Cancel at the foot of
+        // the second.
+        if (buttons)
+            return rect.translated(-156, 125);
+        return column == 2 ? rect.translated(-312, 125) : rect;
+    }
+    // Each column under the one before; OK and Cancel at the foot.
+    if (buttons)
+        return rect.translated(-306, 334);
+    if (column == 1)
+        return rect.translated(-162, 125);
+    if (column == 2)
+        return rect.translated(-312, 334);
+    return rect;
+}
+
+QSize FlowTemplateUnits(int columns)
+{
+    if (columns >= 3)
+        return CDiaUpdateRates::kTemplateUnits;
+    return columns == 2 ? QSize(318, 361) : QSize(168, 570);
+}
+
+QSize ScrolledWindowSize(const QSize& page, const QSize& room, int scrollBar)
+{
+    QSize size = page;
+    // A scroll bar along one side takes room from the other.
+    if (size.width() > room.width())
+        size.rheight() += scrollBar;
+    if (size.height() > room.height())
+        size.rwidth() += scrollBar;
+    if (size.width() > room.width() && page.width() <= room.width())
+        size.rheight() += scrollBar;
+    return size.boundedTo(room);
+}
+
+} // namespace settings_dialogs_detail
+
 CDiaUpdateRates::CDiaUpdateRates(OutputDialogSources sources, QWidget* parent)
     : CDialog(kTemplateId, parent), m_sources(std::move(sources))
 {
     setWindowTitle(QStringLiteral("Output Settings"));
-    // The fixed template is wider than small screens (845 pixels at a 12
-    // pixel font): there it is laid out in the largest font that fits.
-    setFont(gui::FitTemplateFont(font(), kTemplateUnits, gui::ScreenRoom(*this)));
+    // The template is wider than small screens (845 pixels at a 12 pixel
+    // font, more at a larger desktop font): there its three columns go
+    // under each other, as many side by side as fit, and what does not fit
+    // scrolls, in the user's own font.
     const QFont f = font();
+    const QSize room = gui::ScreenRoom(*this);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    int columns = 3;
+    for (; columns > 1; --columns) {
+        const QSize units = settings_dialogs_detail::FlowTemplateUnits(columns);
+        const QSize page = gui::MapDialogRect(QRect(QPoint(0, 0), units), f).size();
+        // Scrolled up and down, never sideways.
+        if (page.width() + (page.height() > room.height() ? scrollBar : 0) <= room.width())
+            break;
+    }
+    m_page = new QWidget;
+    m_page->setObjectName(QStringLiteral("OutputSettingsPage"));
+    QWidget* page = m_page;
     auto place = [&](QWidget* widget, int id, int x, int y, int w, int h) {
         if (id != 0)
             gui::SetControlId(widget, id);
-        widget->setGeometry(gui::MapDialogRect(QRect(x, y, w, h), f));
+        const QRect rect(x, y, w, h);
+        widget->setGeometry(gui::MapDialogRect(settings_dialogs_detail::FlowTemplateRect(rect, columns), f));
     };
     auto group = [&](const char* text, int x, int y, int w, int h) {
-        place(new QGroupBox(QString::fromLatin1(text), this), 0, x, y, w, h);
+        place(new QGroupBox(QString::fromLatin1(text), page), 0, x, y, w, h);
     };
     auto check = [&](int id, const char* text, int x, int y, int w, int h) {
-        auto* box = new QCheckBox(QString::fromLatin1(text), this);
+        auto* box = new QCheckBox(QString::fromLatin1(text), page);
         place(box, id, x, y, w, h);
         if (id == kRawOn || id == kResultsOn || id == kShareFolder || id == kGeneralOn)
             connect(box, &QCheckBox::clicked, this, [this] {
@@ -218,12 +284,17 @@ CDiaUpdateRates::CDiaUpdateRates(OutputDialogSources sources, QWidget* parent)
             });
     };
     auto label = [&](int id, const char* text, int x, int y, int w, int h) {
-        place(new QLabel(QString::fromLatin1(text), this), id, x, y, w, h);
+        place(new QLabel(QString::fromLatin1(text), page), id, x, y, w, h);
     };
-    auto edit = [&](int id, int x, int y, int w, int h) { place(new QLineEdit(this), id, x, y, w, h); };
+    auto edit = [&](int id, int x, int y, int w, int h) { place(new QLineEdit(page), id, x, y, w, h); };
     auto combo = [&](int id, int x, int y, int w) {
-        auto* box = new QComboBox(this);
+        auto* box = new QComboBox(page);
         place(box, id, x, y, w, 12);
+    };
+    auto list = [&](int id, int x, int y, int w, int h) {
+        QListWidget* made = MakeCheckList(page);
+        place(made, id, x, y, w, h);
+        return made;
     };
     group("General Data", 6, 6, 156, 28);
     check(kGeneralOn, "Output data every", 14, 16, 72, 12);
@@ -241,25 +312,51 @@ CDiaUpdateRates::CDiaUpdateRates(OutputDialogSources sources, QWidget* parent)
     check(kRawOn, "Output data every", 174, 16, 72, 12);
     edit(kRawRate, 246, 16, 29, 12);
     label(kRawSeconds, "seconds", 276, 16, 28, 12);
-    m_rawList = MakeCheckList(this, kRawList, QRect(174, 30, 132, 168), f);
+    m_rawList = list(kRawList, 174, 30, 132, 168);
     group("Results Data", 318, 6, 149, 204);
     check(kResultsOn, "Output data every", 324, 16, 72, 12);
     edit(kResultRate, 396, 16, 29, 12);
     label(kResultSeconds, "seconds", 426, 16, 28, 12);
-    m_resultList = MakeCheckList(this, kResultList, QRect(324, 30, 132, 134), f);
+    m_resultList = list(kResultList, 324, 30, 132, 134);
     label(kComputationLabel, "Computation:", 324, 173, 44, 12);
     combo(kComputationCombo, 368, 173, 88);
     check(kSteeredOnly, "Steered and reference node only", 324, 189, 120, 12);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(QStringLiteral("OK"), page);
     ok->setDefault(true);
     place(ok, IDOK, 360, 216, 52, 14);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), page);
     place(cancel, IDCANCEL, 420, 216, 48, 14);
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-    settings_dialogs_detail::FitTexts(this);
+    page->resize(
+        gui::MapDialogRect(QRect(QPoint(0, 0), settings_dialogs_detail::FlowTemplateUnits(columns)), f).size());
+    settings_dialogs_detail::FitTexts(page);
+
+    auto* area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("OutputSettingsArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(page);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area);
+    FitToScreen();
+}
+
+void CDiaUpdateRates::FitToScreen()
+{
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     // A fixed layout: the dialog neither grows nor shrinks.
-    setFixedSize(gui::MapDialogRect(QRect(QPoint(0, 0), kTemplateUnits), f).size());
+    // The room is measured without the size fixed before.
+    setMinimumSize(0, 0);
+    setFixedSize(settings_dialogs_detail::ScrolledWindowSize(m_page->size(), gui::ScreenRoom(*this), scrollBar));
+}
+
+void CDiaUpdateRates::showEvent(QShowEvent* event)
+{
+    // Shown, the frame around it is known: the room it leaves.
+    if (!event->spontaneous())
+        FitToScreen();
+    CDialog::showEvent(event);
 }
 
 QComboBox* CDiaUpdateRates::Combo(int id) const

@@ -68,6 +68,18 @@ struct OutputDialogSources
 
 // Dialog 139, "Output Settings": what is sent to the clients and how often,
 // the permissions, and the host and share names of network paths.
+namespace settings_dialogs_detail {
+// Where a rect of the Output Settings template goes when its three columns
+// are laid out in `columns` (3, 2 or 1) side by side, the others under them
+// (dialog units), and the size of that layout.
+QRect FlowTemplateRect(const QRect& rect, int columns);
+QSize FlowTemplateUnits(int columns);
+// The size of a window that shows a page of that size in a scroll area, no
+// larger than the room: a scroll bar is added along each side that does
+// not fit.
+QSize ScrolledWindowSize(const QSize& page, const QSize& room, int scrollBar);
+} // namespace settings_dialogs_detail
+
 class CDiaUpdateRates : public CDialog
 {
     Q_OBJECT
@@ -109,6 +121,8 @@ public:
     QListWidget* RawList() const { return m_rawList; }
     QListWidget* ResultList() const { return m_resultList; }
     QComboBox* Combo(int id) const;
+    // The template's controls, in the dialog's scroll area.
+    QWidget* Page() const { return m_page; }
 
     double m_rawRate = 1.0;
     double m_resultRate = 1.0;
@@ -128,8 +142,16 @@ public:
     double m_generalRate = 1.0;
     std::vector<CString> m_disabledResultBuffers;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The page's size, with scroll bars where it does not fit the screen's
+    // room, as the dialog's fixed size.
+    void FitToScreen();
+
     OutputDialogSources m_sources;
+    QWidget* m_page = nullptr;
     QListWidget* m_rawList = nullptr;
     QListWidget* m_resultList = nullptr;
 };

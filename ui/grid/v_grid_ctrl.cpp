@@ -7,6 +7,7 @@
 
 #include <QtGui/QAccessible>
 #include <QtWidgets/QAccessibleWidget>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QApplication>
 
 #include <cerrno>
@@ -232,6 +233,15 @@ void VGridCtrl::ClearButtonData()
     m_btnData.clear();
 }
 
+int VGridCtrl::DefaultRowHeight(const QFont& font)
+{
+    // The scroll arrow's height was made for a small font: at a larger
+    // desktop font the text needs its line, a pixel above and below it,
+    // and the grid line under the cell.
+    const int textRow = QFontMetrics(font).height() + 3;
+    return std::max(gui::GetSystemMetrics(SM_CYVSCROLL) + 1, textRow);
+}
+
 void VGridCtrl::InitGrid(int rows, int cols, int fixedRows, int fixedCols, const std::vector<QPixmap>* images,
                          bool listMode)
 {
@@ -242,7 +252,7 @@ void VGridCtrl::InitGrid(int rows, int cols, int fixedRows, int fixedCols, const
     EnableDragAndDrop(false);
     EnableTitleTips(false);
     SetGridLines(GVL_BOTH);
-    SetDefCellHeight(gui::GetSystemMetrics(SM_CYVSCROLL) + 1);
+    SetDefCellHeight(DefaultRowHeight(font()));
     SetRowResize(false);
     SetGridBkColor(gui::GetSysColor(COLOR_BTNFACE));
     if (listMode) {

@@ -50,7 +50,11 @@ public:
     explicit VGridCtrl(QWidget* parent = nullptr);
     ~VGridCtrl() override;
 
+    // Every row, fixed rows included, gets DefaultRowHeight of the grid's font.
     void InitGrid(int rows, int cols, int fixedRows, int fixedCols, const std::vector<QPixmap>* images, bool listMode);
+    // The larger of the scroll arrow's height plus 1 and the font's line
+    // height with a pixel above and below and the grid line. Never fails.
+    static int DefaultRowHeight(const QFont& font);
     CGridCellBase* SetCellKind(int row, int col, std::uint32_t kind, const CString& text, DWORD format, UINT margin = 0,
                                int image = -1, const std::vector<CString>* options = nullptr,
                                const std::vector<DWORD>* itemData = nullptr, const QDateTime* time = nullptr,

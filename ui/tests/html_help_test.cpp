@@ -190,8 +190,9 @@ TEST_F(HelpLauncherTest, F1OfADialogOpensItsPage)
 }
 
 // Where no browser can be started (no opener on the PATH; the offscreen
-// platform has none either) the desktop's open fails: a message names the
-// page's address. A redirect file that cannot be written is said too.
+// platform has none either) the desktop's open fails: the message says so in
+// the user's words and gives the page's address as a browser takes it
+// (blanks encoded). A redirect file that cannot be written is said too.
 TEST_F(HelpLauncherTest, AnOpenThatFailsIsSaidWithTheAddress)
 {
     std::vector<std::string> messages;
@@ -207,8 +208,8 @@ TEST_F(HelpLauncherTest, AnOpenThatFailsIsSaidWithTheAddress)
     launcher.ShowTopic(0x20082);
     setenv("PATH", path.c_str(), 1);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("http://help.test:8280/Zelvo Help/Page/EN/Settings"), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find("help_jumper.html"), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[0], "No web browser is set up on this computer; the help page is at "
+                           "http://help.test:8280/Zelvo%20Help/Page/EN/Settings");
 
     chmod(m_dir.c_str(), 0777);
     const std::filesystem::path tmp = m_dir / "tmp";
@@ -220,7 +221,9 @@ TEST_F(HelpLauncherTest, AnOpenThatFailsIsSaidWithTheAddress)
     unsetenv("TMPDIR");
     EXPECT_TRUE(opened.empty());
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_NE(messages[1].find("http://help.test:8280/Zelvo Help/Page/EN/Display Manager"), std::string::npos)
+    EXPECT_NE(messages[1].find("help_jumper.html"), std::string::npos) << messages[1];
+    EXPECT_NE(messages[1].find(" The help page is at http://help.test:8280/Zelvo%20Help/Page/EN/Display%20Manager"),
+              std::string::npos)
         << messages[1];
     SetMessageBoxFunction(nullptr);
 }

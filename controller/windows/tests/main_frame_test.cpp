@@ -998,6 +998,38 @@ TEST_F(FrameTest, StatusPaneScrollsToEveryRowAndCutsLongValues)
     State().SetText(CControllerState::TextPath1, "");
 }
 
+// Height a window gains (maximised at 1916x1196 the pane still ended at
+// "Server version:") goes to the status pane first, until every row shows
+// without scrolling; the rest to the log, which keeps what it had.
+TEST_F(FrameTest, AGrownWindowShowsEveryStatusRowFirst)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.resize(640, 480);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    State().m_displaySettingsReceived = 1;
+    tallyvane::CTallyvaneView& view = *frame.StatusView();
+    view.OnUpdate(102);
+    auto* area = frame.findChild<QScrollArea*>(QStringLiteral("StatusScrollArea"));
+    ASSERT_NE(area, nullptr);
+    const QList<int> before = frame.Splitter()->sizes();
+    ASSERT_EQ(before.size(), 2);
+    ASSERT_LT(before[0], view.ContentHeight());
+
+    const int grown = 300;
+    frame.resize(640, 480 + grown);
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QList<int> rows = frame.Splitter()->sizes();
+        return rows[0] + rows[1] >= before[0] + before[1] + grown;
+    }));
+    const QList<int> after = frame.Splitter()->sizes();
+    EXPECT_EQ(after[0], view.ContentHeight());
+    EXPECT_GE(after[1], before[1]);
+    ASSERT_TRUE(WaitUntil([&] { return view.height() >= view.ContentHeight(); }));
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+}
+
 // Every menu item's label ends short of its shortcut (with a gap) or of its
 // submenu arrow, and short of the item's right edge, in the menu's font.
 TEST_F(FrameTest, MenuItemsAreWideEnoughForTheirTexts)

@@ -3,6 +3,7 @@
 #include "display_manager/dm_strings.h"
 #include "display_manager/set_storage.h"
 #include "platform/gui/qt_text.h"
+#include "platform/gui/tests/desktop_font.h"
 #include "platform/mfc/carchive.h"
 #include "platform/mfc/cfile.h"
 #include "settings/project_file.h"
@@ -15,7 +16,10 @@
 #include <unistd.h>
 
 #include <QtCore/QDeadlineTimer>
+#include <QtGui/QFontInfo>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -383,6 +387,50 @@ TEST_F(DiaManageSetsTest, OpensInsideASmallScreen)
     QRect remarks;
     ASSERT_TRUE(dialog->Grid()->GetCellRect(0, dm::kSetColumnRemarks, remarks));
     EXPECT_LE(remarks.right(), dialog->Grid()->viewport()->width());
+}
+
+// At a 13 pt desktop font on an 800x600 screen every row of the grid, the
+// header too, holds its font's line: the picture of each cell shows its text
+// whole, as tall as the same text drawn with room to spare (rows of the
+// scroll arrow's height cut "Tallyvane" to "Tallvvane").
+TEST_F(DiaManageSetsTest, AtALargeDesktopFontEveryGridRowShowsItsTextWholeOnASmallScreen)
+{
+    const gui_testing::DesktopFontScope desktop(13);
+    MakeSet("Tallyvane Quay");
+    MakeSet("Jetty");
+    auto dialog = Open("");
+    Vyk::UI::VGridCtrl* grid = dialog->Grid();
+    ASSERT_EQ(QFontInfo(grid->font()).pixelSize(), QFontInfo(QApplication::font()).pixelSize());
+    const QFontMetrics metrics(grid->font());
+    const QImage shown = grid->viewport()->grab().toImage();
+    ASSERT_EQ(grid->GetRowCount(), 3);
+    for (int row = 0; row < grid->GetRowCount(); ++row) {
+        for (int column = 0; column < grid->GetColumnCount(); ++column) {
+            const QString text = gui::ToQString(grid->GetItemText(row, column));
+            SCOPED_TRACE(text.toStdString());
+            QRect cell;
+            ASSERT_TRUE(grid->GetCellRect(row, column, cell));
+            EXPECT_GE(cell.height(), metrics.height());
+            if (text.isEmpty() || metrics.horizontalAdvance(text) + 4 > cell.width())
+                continue;
+            // Left of the text's margin the cell shows its background.
+            const QImage picture = shown.copy(cell);
+            const std::pair<int, int> ink = gui_testing::InkRows(picture, picture.pixelColor(0, cell.height() / 2));
+            QImage free(cell.width(), 3 * metrics.height(), QImage::Format_RGB32);
+            free.fill(Qt::white);
+            {
+                QPainter painter(&free);
+                painter.setFont(grid->font());
+                painter.setPen(Qt::black);
+                painter.drawText(free.rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+            }
+            const std::pair<int, int> whole = gui_testing::InkRows(free, Qt::white);
+            ASSERT_GE(ink.first, 0);
+            EXPECT_EQ(ink.second - ink.first, whole.second - whole.first);
+            EXPECT_GT(ink.first, 0);
+            EXPECT_LT(ink.second, cell.height() - 1);
+        }
+    }
 }
 
 TEST_F(DiaManageSetsTest, TheProjectGivesTheFolderAndTheAuthor)

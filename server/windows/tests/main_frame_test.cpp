@@ -9,6 +9,8 @@
 #include "core/desktop_helpers.h"
 #include "core/number_text.h"
 #include "frame/tests/paint_spy.h"
+#include "platform/gui/qt_text.h"
+#include "platform/gui/tests/desktop_font.h"
 #include "server/server_app.h"
 #include "server/server_document.h"
 #include "server/server_messages.h"
@@ -27,7 +29,9 @@
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QToolBar>
+#include <QtGui/QClipboard>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -658,10 +662,12 @@ TEST_F(BrimlodeFrameTest, ClientListShowsTheListeningRowAndSizesItsColumns)
 
 // A connected client's counters move every second: the tick measures and
 // draws the cells that changed, not the whole row, and the list shows the
-// new values as the style draws them.
+// new values as the style draws them. The test gives the ticks itself: a
+// tick of the frame's own timer in between would draw its changes too.
 TEST_F(BrimlodeFrameTest, ClientListTicksDrawOnlyTheCellsThatChanged)
 {
     std::unique_ptr<brimlode::CMainFrame> frame = MakeFrame();
+    frame->StopRefreshTimer();
     brimlode::CBrimlodeView& view = *frame->ClientView();
     frame_testing::CellCountingStyle style;
     view.setStyle(&style);
@@ -670,9 +676,10 @@ TEST_F(BrimlodeFrameTest, ClientListTicksDrawOnlyTheCellsThatChanged)
     row.bytesSent = 1000;
     app.SetClientRows({row});
     frame->OnTimer(1);
-    ShowAndSettle(*frame);
+    // Watched from before the show: the first paint may come within it.
     frame_testing::PaintSpy spy;
     spy.Watch(view.viewport());
+    ShowAndSettle(*frame);
     ASSERT_TRUE(frame_testing::WaitUntil([&] { return spy.Paints(view.viewport()) > 0; }));
     frame_testing::FinishRepaints();
     // The first measures of each text are done.
@@ -705,8 +712,80 @@ TEST_F(BrimlodeFrameTest, ClientListTicksDrawOnlyTheCellsThatChanged)
         const QImage drawn = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         view.setItemDelegate(own);
         EXPECT_EQ(shown, drawn);
+        // A new delegate lays the view out again and draws all of it, later
+        // (after a timer): done now, not inside the next tick's count.
+        view.doItemsLayout();
+        frame_testing::FinishRepaints();
     }
     view.setStyle(nullptr);
+}
+
+// At a 13 pt desktop font the 640 pixel wide window cuts the message log's
+// lines and the client list's "Assigned ports" (columns of equal shares):
+// hovering a cut cell shows its whole text as the tooltip, and Copy takes
+// the selected row whole.
+TEST_F(BrimlodeFrameTest, AtALargeDesktopFontCutTextsShowWholeOnASmallScreen)
+{
+    const gui_testing::DesktopFontScope desktop(13);
+    const QString message = QStringLiteral("Client survey1 (10.0.0.9) asked for the display settings of every "
+                                           "system on command port 2010");
+    AddServerMessage(CString("12:00:01 [I] ") + gui::FromQString(message));
+    sClientRow row = Row("10.0.0.9");
+    row.hostName = "survey1";
+    row.transmitPort = 50123;
+    row.receivePort = 50124;
+    row.connectTime = brimlode::UtcNow();
+    app.SetClientRows({row});
+    std::unique_ptr<brimlode::CMainFrame> frame = MakeFrame();
+    // The frame has loaded the list's options.
+    struct EqualColumns
+    {
+        brimlode::ClientListSettings& list = brimlode::GetClientListSettings();
+        const brimlode::ClientListSettings before = list;
+        EqualColumns() { list.autoSizeColumns = false; }
+        ~EqualColumns() { list = before; }
+    } equalColumns;
+    frame->OnTimer(1);
+    ShowAndSettle(*frame);
+    ASSERT_LE(frame->width(), 640);
+
+    struct Case
+    {
+        QTreeWidget* view;
+        int column;
+        QString whole;
+    };
+    const Case cases[] = {{frame->LogView(), 2, message},
+                          {frame->ClientView(), 5, QStringLiteral("Tx:50123, Rx:50124, Listening:2010")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.whole.toStdString());
+        const int last = c.view->topLevelItemCount() - 1;
+        ASSERT_GE(last, 0);
+        QTreeWidgetItem* item = c.view->topLevelItem(last);
+        ASSERT_EQ(item->text(c.column), c.whole);
+        const QModelIndex index = c.view->model()->index(last, c.column);
+        // The cell is in view, and too narrow for its text.
+        const QRect shown = c.view->visualRect(index).intersected(c.view->viewport()->rect());
+        ASSERT_FALSE(shown.isEmpty());
+        ASSERT_GT(QFontMetrics(c.view->font()).horizontalAdvance(c.whole), shown.width());
+
+        const QPoint at = shown.center();
+        QHelpEvent tip(QEvent::ToolTip, at, c.view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(c.view->viewport(), &tip);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), c.whole);
+        QToolTip::hideText();
+
+        QGuiApplication::clipboard()->clear();
+        c.view->setCurrentItem(item);
+        c.view->setFocus();
+        QTest::keyClick(c.view, Qt::Key_C, Qt::ControlModifier);
+        QStringList whole;
+        for (int column = 0; column < c.view->columnCount(); ++column)
+            if (c.view->columnWidth(column) > 0)
+                whole << item->text(column);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), whole.join(QLatin1Char('\t')));
+    }
 }
 
 TEST_F(BrimlodeFrameTest, VersionWarningsBetweenTwoTicksShareOneNotificationsWindow)

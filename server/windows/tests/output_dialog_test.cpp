@@ -6,8 +6,11 @@
 #include "server/server_app.h"
 #include "server/server_document.h"
 #include "server/server_state.h"
+#include "platform/gui/tests/desktop_font.h"
 
+#include <QtGui/QFontInfo>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -15,6 +18,10 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -95,8 +102,9 @@ TEST_F(OutputDialogTest, EveryCheckBoxShowsItsWholeTextInsideItsGroup)
 {
     brimlode::CDiaUpdateRates dialog(sources);
     dialog.EnsureInitialized();
-    const QList<QWidget*> children = dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    for (const QCheckBox* box : dialog.findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)) {
+    const QList<QWidget*> children = dialog.Page()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(children.isEmpty());
+    for (const QCheckBox* box : dialog.Page()->findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)) {
         SCOPED_TRACE(box->text().toStdString());
         EXPECT_GE(box->width(), box->sizeHint().width());
         bool inGroup = false;
@@ -119,9 +127,12 @@ TEST_F(OutputDialogTest, LabelsShowTheirWholeTextAndTheDialogsKeepTheirSize)
     rates.EnsureInitialized();
     brimlode::CDiaSockets sockets;
     sockets.EnsureInitialized();
-    for (QWidget* dialog : {static_cast<QWidget*>(&rates), static_cast<QWidget*>(&sockets)}) {
-        EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    // The window, and the widget its template's controls are placed on.
+    const std::pair<QWidget*, QWidget*> dialogs[] = {{&rates, rates.Page()}, {&sockets, &sockets}};
+    for (const auto& [window, dialog] : dialogs) {
+        EXPECT_EQ(window->minimumSize(), window->maximumSize());
         const QList<QWidget*> children = dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(children.isEmpty());
         for (const QLabel* label : dialog->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
             SCOPED_TRACE(label->text().toStdString());
             EXPECT_GE(label->width(), label->sizeHint().width());
@@ -138,7 +149,8 @@ TEST_F(OutputDialogTest, LabelsShowTheirWholeTextAndTheDialogsKeepTheirSize)
 
 // The template is 845 pixels wide at the tests' font: on an 800 pixel wide
 // screen (800x600 in the small-screen run) the dialog opens inside the
-// available area with OK, Cancel and every other control on it.
+// available area, and OK, Cancel and every other control can be scrolled
+// into view.
 TEST_F(OutputDialogTest, OpensInsideASmallScreen)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -147,12 +159,64 @@ TEST_F(OutputDialogTest, OpensInsideASmallScreen)
     ASSERT_LE(screen->geometry().width(), 800);
     brimlode::CDiaUpdateRates dialog(sources);
     dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     const QRect area = screen->availableGeometry();
     const QRect outer = dialog.frameGeometry();
     EXPECT_TRUE(area.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
-    for (const QWidget* child : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        EXPECT_TRUE(dialog.rect().contains(child->geometry())) << child->metaObject()->className();
+    auto* scroll = dialog.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    // Never sideways: the columns that do not fit go under each other.
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    const QList<QWidget*> children = dialog.Page()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(children.isEmpty());
+    for (QWidget* child : children) {
+        SCOPED_TRACE(child->metaObject()->className());
+        EXPECT_TRUE(dialog.Page()->rect().contains(child->geometry()));
+        scroll->ensureWidgetVisible(child, 0, 0);
+        const QRect shown(child->mapTo(scroll->viewport(), QPoint(0, 0)), child->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
+    }
     dialog.hide();
+}
+
+// At a 13 pt desktop font on an 800x600 screen the dialog keeps the font
+// asked for (it was shrunk to about 10 pixels to fit): every control has it,
+// and a label's picture is as tall as its text drawn in it; the dialog
+// scrolls up and down, not sideways.
+TEST_F(OutputDialogTest, AtALargeDesktopFontTheTextKeepsItsSizeOnASmallScreen)
+{
+    const gui_testing::DesktopFontScope desktop(13);
+    const QFont asked = QApplication::font();
+    brimlode::CDiaUpdateRates dialog(sources);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect outer = dialog.frameGeometry();
+    EXPECT_TRUE(area.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+    for (const QWidget* child : dialog.Page()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        EXPECT_EQ(QFontInfo(child->font()).pixelSize(), QFontInfo(asked).pixelSize())
+            << child->metaObject()->className();
+
+    auto* label = static_cast<QLabel*>(dialog.GetDlgItem(brimlode::CDiaUpdateRates::kComputationLabel));
+    auto* scroll = dialog.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    scroll->ensureWidgetVisible(label, 0, 0);
+    QApplication::processEvents();
+    const QRect at(label->mapTo(&dialog, QPoint(0, 0)), label->size());
+    const QImage shown = dialog.grab(at).toImage();
+    const std::pair<int, int> ink = gui_testing::InkRows(shown, shown.pixelColor(0, 0));
+    QImage free(label->width() * 2, label->height() * 3, QImage::Format_RGB32);
+    free.fill(Qt::white);
+    {
+        QPainter painter(&free);
+        painter.setFont(asked);
+        painter.setPen(Qt::black);
+        painter.drawText(free.rect(), Qt::AlignCenter, label->text());
+    }
+    const std::pair<int, int> whole = gui_testing::InkRows(free, Qt::white);
+    ASSERT_GE(ink.first, 0);
+    EXPECT_EQ(ink.second - ink.first, whole.second - whole.first);
 }
 
 // A system without a name is listed by its number, not as an empty row.

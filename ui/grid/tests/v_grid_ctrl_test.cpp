@@ -50,7 +50,7 @@ TEST_F(VGridTest, InitGridSetsTheSwitchesAndClearsButtonData)
     EXPECT_EQ(grid.GetGridLines(), GVL_BOTH);
     EXPECT_FALSE(grid.GetRowResize());
     EXPECT_EQ(grid.GetGridBkColor(), gui::GetSysColor(COLOR_BTNFACE));
-    EXPECT_EQ(grid.GetRowHeight(2), gui::GetSystemMetrics(SM_CYVSCROLL) + 1);
+    EXPECT_GE(grid.GetRowHeight(2), gui::GetSystemMetrics(SM_CYVSCROLL) + 1);
     EXPECT_EQ(grid.GetRowCount(), 3);
     EXPECT_EQ(grid.GetColumnCount(), 2);
     EXPECT_EQ(grid.GetFixedRowCount(), 1);
@@ -58,6 +58,29 @@ TEST_F(VGridTest, InitGridSetsTheSwitchesAndClearsButtonData)
     grid.InitGrid(3, 2, 0, 0, nullptr, true);
     EXPECT_TRUE(grid.GetListMode());
     EXPECT_TRUE(grid.GetSingleRowSelection());
+}
+
+// Rows as high as the scroll arrow cut the text of a raised desktop font
+// ("Tallyvane" read "Tallvvane"): every row, fixed ones too, is at least
+// that high and holds its font's line with a pixel above and below.
+TEST_F(VGridTest, EveryRowHoldsTheLineOfItsFont)
+{
+    for (const qreal points : {6.0, 9.0, 13.0, 20.0}) {
+        SCOPED_TRACE(points);
+        QFont font(grid.font().family());
+        font.setPointSizeF(points);
+        grid.setFont(font);
+        grid.InitGrid(4, 3, 1, 1, nullptr, false);
+        const int line = QFontMetrics(font).height();
+        for (int row = 0; row < grid.GetRowCount(); ++row) {
+            EXPECT_GE(grid.GetRowHeight(row), gui::GetSystemMetrics(SM_CYVSCROLL) + 1) << row;
+            for (const int col : {0, 2}) {
+                QRect cell;
+                ASSERT_TRUE(grid.GetCellRect(row, col, cell));
+                EXPECT_GE(cell.height(), line + 2) << row << "," << col;
+            }
+        }
+    }
 }
 
 TEST_F(VGridTest, KindsMakeTheirClassesAndButtons)
