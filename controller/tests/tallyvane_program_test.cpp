@@ -585,7 +585,7 @@ TEST_F(TallyvaneProgramTest, EveryStartUpValueItCannotUseIsNamedOnceAndItsDefaul
         if (run.text && value.kind == Text && std::string(value.name) != "IP Number")
             return {};
         const std::string shown =
-            run.text ? "\"" + text + "\"" : std::to_string(static_cast<std::uint32_t>(run.number));
+            run.text ? "\"" + text + "\"" : std::to_string(run.number);
         return head + shown + ": not " + value.accepted + ", " + value.used + " is used";
     };
 

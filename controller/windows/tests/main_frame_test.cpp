@@ -235,8 +235,8 @@ TEST_F(FrameTest, ADisplayRecordItCannotUseIsNamedOnceAndTheWindowKeepsItsPlacem
     };
     const Case cases[] = {
         {"\"twelve\"", [](CVYKRegistry& r) { r.WriteCString("Display Registry Settings", "twelve"); }},
-        {"4294967295", [](CVYKRegistry& r) { r.WriteInt("Display Registry Settings", -1); }},
-        {"2147483648", [](CVYKRegistry& r) { r.WriteInt("Display Registry Settings", INT_MIN); }},
+        {"-1", [](CVYKRegistry& r) { r.WriteInt("Display Registry Settings", -1); }},
+        {"-2147483648", [](CVYKRegistry& r) { r.WriteInt("Display Registry Settings", INT_MIN); }},
         {"2147483647", [](CVYKRegistry& r) { r.WriteInt("Display Registry Settings", INT_MAX); }},
         {"0", [](CVYKRegistry& r) { r.WriteInt("Display Registry Settings", 0); }},
         {"(60 bytes)", storeRecord(40, 640, 44, 60)},
