@@ -945,10 +945,13 @@ TEST_F(WorkerTest, ABroadcastTellsEveryChildBeforeAwaitingAnyAnswer)
     // The first display never answers, and its time-out is far beyond the
     // test's wait: the others must have the command all the same.
     ::setenv("VYK_WORKER_CHILD_SILENT", "One", 1);
-    State().m_timeoutCmdInitDisplays = 100;
     State().m_timeoutOther = 600000;
     GiveSettings(0);
+    // Only the silent one's start is cut short: the other must have its
+    // CMD_INIT read however slowly a busy machine starts it.
+    State().m_timeoutCmdInitDisplays = 100;
     ASSERT_TRUE(m_worker->StartDisplay(Entry(10, "One", "Deck")));
+    State().m_timeoutCmdInitDisplays = 120000;
     ASSERT_TRUE(m_worker->StartDisplay(Entry(10, "Two", "Deck")));
     ASSERT_TRUE(m_worker->StartProxy());
     std::atomic<bool> returned{false};
