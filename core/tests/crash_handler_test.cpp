@@ -333,25 +333,34 @@ TEST_F(CrashFolderTest, DumpsThatCannotBeWrittenLeaveTheLog)
     EXPECT_EQ(CrashFiles().size(), 1u); // no dump, no part of one
 }
 
+// The names the crash log may take from a second ago to a minute from now,
+// in the dump folder (made if missing): a test puts something in each.
+std::vector<stdfs::path> CrashLogsOfTheNextMinute()
+{
+    const stdfs::path folder = GetCrashDumpFolder(true);
+    std::vector<stdfs::path> logs;
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t second = now - 1; second < now + 60; ++second) {
+        std::tm local{};
+        localtime_r(&second, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        logs.push_back(folder / ("CrashLog_" + GetApplicationName(true) + "_" + stamp + ".txt"));
+    }
+    return logs;
+}
+
 // Where no byte of a file can be written, the log says so on standard error
 // and leaves no empty file, as the dumps do; the process still ends with
 // the crash's own code. The disk is full for the log (it is /dev/full for
 // every second of the next minute), or no file may grow at all.
 TEST_F(CrashFolderTest, LogThatCannotBeWrittenIsRemovedAndSaidOnce)
 {
-    const std::string app = GetApplicationName(true);
     EXPECT_EXIT(
         {
-            const stdfs::path folder = GetCrashDumpFolder(true);
-            const std::time_t now = std::time(nullptr);
-            for (std::time_t second = now - 1; second < now + 60; ++second) {
-                std::tm local{};
-                localtime_r(&second, &local);
-                char stamp[32];
-                std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-                if (::symlink("/dev/full", (folder / ("CrashLog_" + app + "_" + stamp + ".txt")).c_str()) != 0)
+            for (const stdfs::path& log : CrashLogsOfTheNextMinute())
+                if (::symlink("/dev/full", log.c_str()) != 0)
                     std::_Exit(3);
-            }
             CCrashHandler::Install();
             WriteThroughNull();
         },
@@ -400,17 +409,9 @@ TEST_F(CrashFolderTest, ReportThatBlocksStillEndsWithTheCrashCode)
 {
     EXPECT_EXIT(
         {
-            const stdfs::path folder = GetCrashDumpFolder(true);
-            const std::time_t now = std::time(nullptr);
-            for (std::time_t second = now - 1; second < now + 60; ++second) {
-                std::tm local{};
-                localtime_r(&second, &local);
-                char stamp[32];
-                std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-                const stdfs::path log = folder / ("CrashLog_" + GetApplicationName(true) + "_" + stamp + ".txt");
+            for (const stdfs::path& log : CrashLogsOfTheNextMinute())
                 if (::mkfifo(log.c_str(), 0600) != 0)
                     std::_Exit(3);
-            }
             CCrashHandler::ReportSeconds = 1;
             CCrashHandler::Install();
             WriteThroughNull();
