@@ -1,17 +1,30 @@
 // Replays a fuzz target's corpus as an ordinary test: every file of every
 // folder or file named on the command line goes through the target once.
 // Used in the dev build, where the target is not linked with libFuzzer.
+//
+// The replay runs in a child with a shared-memory namespace and a temporary
+// folder of this run's own. A target must leave neither anything behind when
+// it ends: whatever it left is named, removed, and fails the run.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <system_error>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
-static int ReplayFile(const std::filesystem::path& path)
+namespace {
+
+int ReplayFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -25,7 +38,7 @@ static int ReplayFile(const std::filesystem::path& path)
     return 0;
 }
 
-int main(int argc, char** argv)
+int Replay(int argc, char** argv)
 {
     int failures = 0;
     std::size_t count = 0;
@@ -46,4 +59,63 @@ int main(int argc, char** argv)
     std::printf("replayed %zu inputs\n", count);
     // An empty corpus is a mistake in the tree, not a pass.
     return failures != 0 || count == 0 ? 1 : 0;
+}
+
+// Removes what the child left in /dev/shm under the namespace and in the
+// folder, naming each; returns how many there were.
+int RemoveLeftovers(const std::string& shmPrefix, const std::filesystem::path& folder)
+{
+    int left = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+        if (entry.path().filename().string().starts_with(shmPrefix)) {
+            std::fprintf(stderr, "left behind: /dev/shm/%s\n", entry.path().filename().c_str());
+            std::filesystem::remove(entry.path(), error);
+            ++left;
+        }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::fprintf(stderr, "left behind: %s\n", entry.path().c_str());
+        ++left;
+    }
+    std::filesystem::remove_all(folder, error);
+    return left;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string space = "fuzz-replay-" + std::to_string(::getpid());
+    std::string folder = (std::filesystem::temp_directory_path() / "vyk-fuzz-replay-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    // The kernel layer's names: "vyk.<uid>.<namespace>." ('.' in the namespace
+    // would be escaped; this one has none).
+    const std::string shmPrefix = "vyk." + std::to_string(::getuid()) + "." + space + ".";
+    ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
+    ::setenv("TMPDIR", folder.c_str(), 1);
+
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == -1) {
+        std::perror("fork");
+        return 1;
+    }
+    if (child == 0)
+        std::exit(Replay(argc, argv)); // static destructors and exit handlers run, as at a fuzzer's end
+
+    int status = 0;
+    while (::waitpid(child, &status, 0) == -1 && errno == EINTR) {
+    }
+    const int left = RemoveLeftovers(shmPrefix, folder);
+    if (left != 0)
+        std::fprintf(stderr, "the target left %d objects or files behind\n", left);
+    if (!WIFEXITED(status)) {
+        std::fprintf(stderr, "the replay ended by signal %d\n", WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        return 1;
+    }
+    return WEXITSTATUS(status) != 0 || left != 0 ? 1 : 0;
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <mutex>
 
 namespace Vyk::drawing {
@@ -16,6 +18,18 @@ namespace {
 std::mutex g_plotMutex;
 DrawingSurface* g_plotSurface = nullptr;
 bool g_plotCrosses = false;
+
+// A view value as the engine's integer: beyond the range of int (a view
+// zoomed or panned far out, or read from a damaged drawing) it stops at the
+// range's end, and a NaN is 0, as a cast of such a value is undefined.
+template <typename Int>
+Int ClampViewValue(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<Int>(std::clamp(value, static_cast<double>(std::numeric_limits<Int>::min()),
+                                       static_cast<double>(std::numeric_limits<Int>::max())));
+}
 
 } // namespace
 
@@ -147,10 +161,10 @@ void CTMProjectFile::PlotToDC(Vyk::drawing::DrawingSurface& surface, const RECT*
     if (keepAspect && w != 0 && h != 0) {
         if (m_view.height * w > h * m_view.aspect * m_view.width)
             m_view.height = static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(std::ceil(h / w * m_view.aspect * m_view.width)) & 0xFFFF);
+                Vyk::drawing::ClampViewValue<std::uint32_t>(std::ceil(h / w * m_view.aspect * m_view.width)) & 0xFFFF);
         else
             m_view.width = static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(std::ceil(w / h / m_view.aspect * m_view.height)) & 0xFFFF);
+                Vyk::drawing::ClampViewValue<std::uint32_t>(std::ceil(w / h / m_view.aspect * m_view.height)) & 0xFFFF);
     }
     if (IsViewportEmpty())
         return;
@@ -175,8 +189,10 @@ void CTMProjectFile::PlotToDCScaled(Vyk::drawing::DrawingSurface& surface, const
     m_view.height = r.bottom - r.top;
     m_view.extra1 = m_view.extra2 = 0;
     (void)keepAspect;
-    m_engine->SetViewport(static_cast<std::int32_t>(-m_view.xmin), static_cast<std::int32_t>(m_view.ymin),
-                          static_cast<std::int32_t>(-m_view.xmax), static_cast<std::int32_t>(m_view.ymax));
+    m_engine->SetViewport(Vyk::drawing::ClampViewValue<std::int32_t>(-m_view.xmin),
+                          Vyk::drawing::ClampViewValue<std::int32_t>(m_view.ymin),
+                          Vyk::drawing::ClampViewValue<std::int32_t>(-m_view.xmax),
+                          Vyk::drawing::ClampViewValue<std::int32_t>(m_view.ymax));
     if (m_engine->SetWorld(3 * scale, 4 * scale, 0.0, 0.0) != 0)
         return;
     m_engine->PlotWindow(-99999, -99999, 99999, 99999, 0, m_viewIndex, 0, 0, -1, 4, 0, 0, 0, 1, 0);
@@ -258,6 +274,6 @@ void CTMProjectFile::WorldToPixel(double x, double y, int pixel[2]) const
         pixel[0] = pixel[1] = 0;
         return;
     }
-    pixel[0] = static_cast<int>((x - m_view.xmin) * m_view.width / (m_view.xmax - m_view.xmin));
-    pixel[1] = static_cast<int>((m_view.ymax - y) * m_view.height / (m_view.ymax - m_view.ymin));
+    pixel[0] = Vyk::drawing::ClampViewValue<int>((x - m_view.xmin) * m_view.width / (m_view.xmax - m_view.xmin));
+    pixel[1] = Vyk::drawing::ClampViewValue<int>((m_view.ymax - y) * m_view.height / (m_view.ymax - m_view.ymin));
 }

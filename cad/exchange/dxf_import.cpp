@@ -437,6 +437,9 @@ private:
     std::string m_mtextChunks;
 };
 
+// The longest line dxflib reads whole: its buffer less the terminating zero.
+constexpr std::size_t kDxfMaxLine = DL_DXF_MAXLINE - 1;
+
 // The last group of a whole file is "0" / "EOF".
 bool EndsWithEof(std::string_view bytes)
 {
@@ -466,6 +469,24 @@ bool EndsWithEof(std::string_view bytes)
 
 } // namespace
 
+// dxflib reads a line into a buffer of DL_DXF_MAXLINE bytes; a longer line
+// leaves its stream failed but not at its end, and its group loop then reads
+// empty groups for ever. Returns the 1-based number of the first line longer
+// than the library reads (a '\r' before the '\n' counts), 0 when there is none.
+std::size_t FirstLineTooLong(std::string_view bytes)
+{
+    std::size_t number = 1;
+    for (std::size_t start = 0; start < bytes.size(); ++number) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        if (end - start > kDxfMaxLine)
+            return number;
+        start = end + 1;
+    }
+    return 0;
+}
+
 std::int32_t ImportDxfBytes(de::Context& context, std::int32_t view, std::string_view bytes)
 {
     if (view < 0 || view >= de::kViewCount)
@@ -474,6 +495,11 @@ std::int32_t ImportDxfBytes(de::Context& context, std::int32_t view, std::string
         return de::kBinaryDxf;
     if (!EndsWithEof(bytes))
         return de::kDxfDamaged;
+    if (const std::size_t line = FirstLineTooLong(bytes); line != 0) {
+        ExchangeLog("[E] DXF import: line " + std::to_string(line) + " is longer than " +
+                    std::to_string(kDxfMaxLine) + " characters; the file is not read");
+        return de::kDxfDamaged;
+    }
     de::Context copy = context;
     DL_Dxf dxf;
     DxfImporter importer(copy, view, dxf);

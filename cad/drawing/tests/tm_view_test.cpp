@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -93,6 +96,28 @@ TEST_F(DrawingViewTest, ScaledPlotPairsTheFixedWorldWindowWithTheViewWindow)
     EXPECT_EQ(surface.moves[0], (std::array<int, 2>{-10, 10}));
     EXPECT_EQ(surface.lines[0], (std::array<int, 2>{0, 0}));
     EXPECT_EQ(surface.calls.front(), "pen 0") << "the pen is chosen before the plot";
+}
+
+// A view zoomed or panned past the range of int plots and maps points with
+// its values stopped at that range instead of an undefined cast.
+TEST_F(DrawingViewTest, ViewsBeyondTheRangeOfIntStopAtItsEnds)
+{
+    ASSERT_TRUE(project.NewTwoPointPline(0, 0, 6, 8, 0));
+    const double far = 1.7e49;
+    for (const auto& [xmin, ymin, xmax, ymax] : {std::array<double, 4>{-far, -far, far, far},
+                                                 std::array<double, 4>{far, far, 2 * far, 2 * far},
+                                                 std::array<double, 4>{-1, -1, 1, 1}}) {
+        project.SetViewWindow(xmin, ymin, xmax, ymax);
+        RecordingSurface surface;
+        const RECT rect{0, 0, 100, 100};
+        project.PlotToDCScaled(surface, &rect, false, 1.0);
+        project.PlotToDC(surface, &rect, true);
+    }
+    project.SetViewWindow(-1, -1, 1, 1);
+    int pixel[2] = {0, 0};
+    project.WorldToPixel(-far, far, pixel);
+    EXPECT_EQ(pixel[0], std::numeric_limits<int>::min());
+    EXPECT_EQ(pixel[1], std::numeric_limits<int>::min());
 }
 
 TEST_F(DrawingViewTest, PointSymbolsAndTheirSize)

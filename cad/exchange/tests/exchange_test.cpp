@@ -14,6 +14,10 @@
 #include <sstream>
 #include <tuple>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 namespace de = Vyk::drawing_engine;
@@ -233,6 +237,63 @@ TEST(DxfImport, RefusedFilesLeaveTheProjectAsItWas)
     de::Context context;
     EXPECT_EQ(cx::DwgIn(context, 1, 0, "/nonexistent/vyk/site.dxf"), de::kFileCannotBeOpened);
     EXPECT_EQ(cx::DwgIn(context, 1, 0, boost::filesystem::temp_directory_path().string()), de::kFileCannotBeOpened);
+}
+
+// A line the DXF library cannot read whole is refused by name, whatever its
+// length; the import runs in a child so that a hang fails the test instead of
+// stopping it.
+TEST(DxfImport, LinesLongerThanTheLibraryReadsAreRefusedNotHung)
+{
+    const auto fileWithLayer = [](const std::string& layer, const char* eol) {
+        std::string dxf;
+        for (const char* line : {"  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", "  8"})
+            dxf += std::string(line) + eol;
+        dxf += layer + eol;
+        for (const char* line : {" 10", "1", " 20", "2", " 11", "3", " 21", "4", "  0", "ENDSEC", "  0", "EOF"})
+            dxf += std::string(line) + eol;
+        return dxf;
+    };
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        int refusedLine; // 0: read
+    } cases[] = {
+        {"1,000 characters", fileWithLayer(std::string(1000, 'L'), "\n"), 0},
+        {"1,023 characters, the longest read", fileWithLayer(std::string(1023, 'L'), "\n"), 0},
+        {"1,024 characters", fileWithLayer(std::string(1024, 'L'), "\n"), 8},
+        {"1,022 characters and CR LF", fileWithLayer(std::string(1022, 'L'), "\r\n"), 0},
+        {"1,023 characters and CR LF", fileWithLayer(std::string(1023, 'L'), "\r\n"), 8},
+        {"1,100 characters", fileWithLayer(std::string(1100, 'L'), "\n"), 8},
+        {"a long last line", fileWithLayer("L", "\n") + std::string(1100, ' '), 21},
+    };
+    for (const auto& c : cases) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            LogCapture log;
+            de::Context context;
+            const std::int32_t status = cx::ImportDxfBytes(context, 0, c.bytes);
+            const std::string said =
+                "[E] DXF import: line " + std::to_string(c.refusedLine) + " is longer than 1023 characters";
+            const bool named = std::any_of(log.lines.begin(), log.lines.end(),
+                                           [&](const std::string& line) { return line.find(said) == 0; });
+            std::_Exit(status == de::kOk ? 0 : status == de::kDxfDamaged && named ? 1 : 2);
+        }
+        int waitStatus = 0;
+        pid_t done = 0;
+        // Opened at once normally; a minute is far above that on a loaded machine.
+        for (int tick = 0; tick < 6000 && (done = waitpid(child, &waitStatus, WNOHANG)) == 0; ++tick)
+            usleep(10000);
+        if (done == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &waitStatus, 0);
+            ADD_FAILURE() << c.name << ": the import had not ended after 60 s";
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(waitStatus)) << c.name;
+        EXPECT_EQ(WEXITSTATUS(waitStatus), c.refusedLine != 0 ? 1 : 0) << c.name;
+    }
 }
 
 // A project with the fixture's records, everything selected.

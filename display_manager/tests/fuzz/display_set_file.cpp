@@ -2,6 +2,7 @@
 // the current layout (which reads it again); the same bytes as a
 // running-display key and as the file names the set folder holds.
 #include "core/fs_paths.h"
+#include "core/tests/fuzz/fuzz_scratch.h"
 #include "display_manager/display_kinds.h"
 #include "display_manager/display_set.h"
 
@@ -10,11 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string folder = "/tmp/fuzz-display-set-" + std::to_string(getpid());
+    static const std::string folder = fuzz_scratch::Folder();
     static const CString sets = SystemPathToAnsi(folder).c_str();
     std::filesystem::create_directories(folder + "/Survey");
     std::ofstream(folder + "/Survey/Settings.Displays.Survey.xml", std::ios::binary | std::ios::trunc)

@@ -4,6 +4,9 @@
 // that makes a buffer's data segment hold exactly the fuzz bytes, as a
 // damaged, older or hostile writer could have left it.
 #include "ipc/multi_ipc_buffer.h"
+#include "platform/kernel/object_name.h"
+
+#include <dirent.h>
 
 #include <unistd.h>
 
@@ -11,15 +14,41 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ipc_fuzz {
 
-// Once per process, before the first object is opened.
+// Unlinks every /dev/shm entry of the current namespace, held or not.
+inline void RemoveObjectsOfNamespace()
+{
+    const std::string prefix = vyk::kernel::PosixNamespacePrefix().substr(1);
+    std::vector<std::string> names;
+    if (DIR* folder = ::opendir("/dev/shm")) {
+        while (const dirent* entry = ::readdir(folder)) {
+            if (std::string_view(entry->d_name).starts_with(prefix))
+                names.emplace_back(entry->d_name);
+        }
+        ::closedir(folder);
+    }
+    for (const std::string& name : names)
+        ::unlink(("/dev/shm/" + name).c_str());
+}
+
+// Once per process, before the first object is opened. A namespace the run
+// gave (the corpus replay's) is kept. The objects the target leaves open for
+// its whole life are removed when the process exits, so neither a replay nor
+// a fuzzing run leaves them in /dev/shm.
 inline void UseOwnNamespace(const char* target)
 {
     static const bool set = [target] {
-        const std::string name = std::string("fuzz-") + target + "-" + std::to_string(::getpid());
-        return ::setenv("VYK_IPC_NAMESPACE", name.c_str(), 1) == 0;
+        const char* given = std::getenv("VYK_IPC_NAMESPACE");
+        if (given == nullptr || !std::string_view(given).starts_with("fuzz-")) {
+            const std::string name = std::string("fuzz-") + target + "-" + std::to_string(::getpid());
+            if (::setenv("VYK_IPC_NAMESPACE", name.c_str(), 1) != 0)
+                return false;
+        }
+        return std::atexit(RemoveObjectsOfNamespace) == 0;
     }();
     if (!set)
         std::abort();

@@ -1,5 +1,6 @@
 // The project metadata file read from any bytes: values or none, and a file
 // that is not saved unless a value changes.
+#include "core/tests/fuzz/fuzz_scratch.h"
 #include "core/unicode.h"
 #include "settings/project_metadata.h"
 
@@ -7,11 +8,10 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = "/tmp/fuzz-project-metadata-" + std::to_string(getpid()) + ".project";
+    static const std::string path = fuzz_scratch::Folder() + "/metadata.project";
     // No other program writes this file.
     ProjectMetadata::SetRereadPause(std::chrono::milliseconds(0));
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),

@@ -1,17 +1,17 @@
 // CXMLSettings over any file: Load, then the reads of the sections and values
 // our writers use. Failures show only in the results.
+#include "core/tests/fuzz/fuzz_scratch.h"
 #include "settings/xml_settings.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace xml_settings_fuzz {
 std::string FilePath()
 {
-    return "/tmp/fuzz-xml-settings-" + std::to_string(getpid()) + ".xml";
+    return fuzz_scratch::Folder() + "/settings.xml";
 }
 
 void ReadAll(CXMLSettings& settings)
