@@ -372,6 +372,8 @@ void BoundTheReport(int exitCode)
 void TerminateHandler()
 {
     BoundTheReport(128 + SIGABRT);
+    // A real frame of this stack, which an uncaught exception leaves whole:
+    // the trace walks from here through std::terminate to the throw.
     ucontext_t context;
     getcontext(&context);
     CrashException exception;
@@ -987,8 +989,10 @@ constexpr int kTraceSkipMost = 1024;
 struct TraceWalk
 {
     std::uintptr_t ip = 0; // the context's instruction; 0: start at the caller
+    std::uintptr_t sp = 0; // the context's stack pointer
     int skipped = 0;
     bool found = false;
+    bool belowContext = false; // the walk started deeper on the context's stack
     int count = 0;
     std::uintptr_t frames[kTraceFrames];
     bool returnAddress[kTraceFrames]; // else the very instruction, as a signal's
@@ -1001,15 +1005,31 @@ struct TraceWalk
     }
 };
 
+// The context's frame is the one after a signal's trampoline whose
+// instruction is the context's own, or, for a context taken on this very
+// stack (getcontext, as on the uncaught-exception path), the first frame
+// whose stack pointer is not below the context's: every frame nearer the
+// walk's start was called after the context was taken. During a backtrace
+// the unwinder's CFA is the frame's stack pointer (its callee's CFA).
+bool IsContextFrame(_Unwind_Context* context, TraceWalk& walk, std::uintptr_t ip, bool signalFrame)
+{
+    if (walk.ip == 0 || (ip == walk.ip && signalFrame))
+        return true;
+    if (walk.sp == 0)
+        return false;
+    const std::uintptr_t frameSp = _Unwind_GetCFA(context);
+    if (walk.skipped == 0)
+        walk.belowContext = frameSp < walk.sp; // else another stack: an alternate one, say
+    return walk.belowContext && frameSp >= walk.sp;
+}
+
 _Unwind_Reason_Code CollectFrame(_Unwind_Context* context, void* argument)
 {
     auto& walk = *static_cast<TraceWalk*>(argument);
     int beforeInstruction = 0;
     const std::uintptr_t ip = _Unwind_GetIPInfo(context, &beforeInstruction);
     if (!walk.found) {
-        // The frame a signal interrupted is the one after the signal's
-        // trampoline, and its instruction is the context's own.
-        walk.found = walk.ip == 0 || (ip == walk.ip && beforeInstruction != 0);
+        walk.found = IsContextFrame(context, walk, ip, beforeInstruction != 0);
         if (!walk.found)
             return ++walk.skipped < kTraceSkipMost ? _URC_NO_REASON : _URC_NORMAL_STOP;
     }
@@ -1017,8 +1037,9 @@ _Unwind_Reason_Code CollectFrame(_Unwind_Context* context, void* argument)
     return walk.count < kTraceFrames ? _URC_NO_REASON : _URC_NORMAL_STOP;
 }
 
-// The frames of a context that is not this thread's signal: its instruction,
-// then the chain of saved frame pointers, as far as it can be read.
+// The frames of a context the unwinder did not reach (one of another stack):
+// its instruction, then the chain of saved frame pointers, as far as it can
+// be read.
 void WalkFramePointers(const ucontext_t& context, TraceWalk& walk)
 {
 #if defined(__x86_64__)
@@ -1181,8 +1202,10 @@ void WriteStackTrace(int fd, const ucontext_t* context, bool)
     static TraceWalk walk;
     walk = TraceWalk{};
 #if defined(__x86_64__)
-    if (context != nullptr)
+    if (context != nullptr) {
         walk.ip = static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RIP]);
+        walk.sp = static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RSP]);
+    }
 #endif
     _Unwind_Backtrace(CollectFrame, &walk);
     if (!walk.found && context != nullptr) {

@@ -6,16 +6,18 @@
 
 namespace program_messages_detail {
 
+// Never destroyed: a detached thread may still say something while the exit
+// handlers run.
 std::mutex& Lock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* const lock = new std::mutex;
+    return *lock;
 }
 
 Vyk::ProgramMessageReceiver& Receiver()
 {
-    static Vyk::ProgramMessageReceiver receiver;
-    return receiver;
+    static auto* const receiver = new Vyk::ProgramMessageReceiver;
+    return *receiver;
 }
 
 int SeverityOf(const std::string& line)

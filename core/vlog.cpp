@@ -26,8 +26,6 @@ namespace VLog {
 namespace {
 
 struct Logger {
-  ~Logger() { CloseFile(); }
-
   void OpenFile(const char* name, bool append);
   void CloseFile();
 
@@ -47,11 +45,25 @@ struct Logger {
   // The last write to the file failed (a full disk): said once, and once
   // when a write works again.
   bool writeFailed = false;
+  // The process is ending: the file was closed and opens no more.
+  bool ended = false;
 };
 
+// Never destroyed: a detached thread may still log while the exit handlers
+// run. The file is closed at exit all the same, where the logger's end
+// would have been.
 Logger& TheLogger() {
-  static Logger logger;
-  return logger;
+  static Logger* const logger = [] {
+    auto* created = new Logger;
+    std::atexit([] {
+      Logger& ending = TheLogger();
+      std::lock_guard<std::recursive_mutex> lock(ending.mutex);
+      ending.CloseFile();
+      ending.ended = true;
+    });
+    return created;
+  }();
+  return *logger;
 }
 
 using Lock = std::lock_guard<std::recursive_mutex>;
@@ -116,7 +128,7 @@ void ShowMessageBox(Logger& logger, int severity, const std::string& text) {
 }  // namespace
 
 void Logger::OpenFile(const char* name, bool append) {
-  if (stream.is_open())
+  if (stream.is_open() || ended)
     return;
   if (FsFileName(name).empty())
     return;
@@ -150,9 +162,10 @@ namespace {
 
 using MessageSignal = boost::signals2::signal<void(const CVYKTime&, eSeverity, const std::string&)>;
 
+// Never destroyed, as the logger.
 MessageSignal& OnMessage() {
-  static MessageSignal signal;
-  return signal;
+  static auto* const signal = new MessageSignal;
+  return *signal;
 }
 
 } // namespace

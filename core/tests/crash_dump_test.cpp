@@ -272,6 +272,67 @@ TEST_F(CrashDumpProbe, StackOverflowShowsTheRecursionInBothDumps)
     }
 }
 
+// The function names of a crash log's stack trace, first frame first.
+std::vector<std::string> TraceFrames(const std::string& log)
+{
+    std::vector<std::string> frames;
+    const std::size_t trace = log.find("Stacktrace:\r\n");
+    const std::size_t end = log.find("End of stacktrace", trace);
+    if (trace == std::string::npos || end == std::string::npos)
+        return frames;
+    std::istringstream lines(log.substr(trace, end - trace));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("\tat ", 0) == 0)
+            frames.push_back(line.substr(4, line.find(", address") - 4));
+    }
+    return frames;
+}
+
+// The frame that holds `part` in its name, from `from` on; frames.size() when none does.
+std::size_t FrameNaming(const std::vector<std::string>& frames, const std::string& part, std::size_t from = 0)
+{
+    for (std::size_t i = from; i < frames.size(); ++i) {
+        if (frames[i].find(part) != std::string::npos)
+            return i;
+    }
+    return frames.size();
+}
+
+// An exception nobody catches, thrown three calls deep on a thread of its
+// own: the log's trace walks from the terminate handler's own frame, through
+// the run time's frames, to the function that threw and on to its callers;
+// none of the report's own frames comes first.
+TEST(CrashLogOfAnUncaughtException, TraceReachesTheThrowingFunctionAndItsCallers)
+{
+    const stdfs::path root = stdfs::temp_directory_path() / ("vyk_throw_trace_" + std::to_string(::getpid()));
+    stdfs::remove_all(root);
+    stdfs::create_directories(root / "appdata");
+    const Finished probe = RunToEnd({VYK_CRASH_DUMP_PROBE, "throw-deep", "small"}, root,
+                                    {"LOCALAPPDATA=" + (root / "appdata").string()}, 120s);
+    ASSERT_EQ(probe.code, 128 + SIGABRT) << probe.out << probe.err;
+    std::string log;
+    const stdfs::path folder = root / "appdata" / "Vyk" / "CrashDumps" / "crash_dump_probe";
+    for (const auto& entry : stdfs::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind("CrashLog_", 0) == 0)
+            log = ReadFile(entry.path());
+    }
+    stdfs::remove_all(root);
+    ASSERT_NE(log.find("caused an Uncaught C++ Exception (0xe06d7363)"), std::string::npos) << log;
+
+    const std::vector<std::string> frames = TraceFrames(log);
+    ASSERT_FALSE(frames.empty()) << log;
+    EXPECT_NE(frames[0].find("TerminateHandler"), std::string::npos) << log;
+    const std::size_t thrower = FrameNaming(frames, "ThrowingThirdCall");
+    ASSERT_LT(thrower, frames.size()) << log;
+    EXPECT_EQ(FrameNaming(frames, "SecondOfThreeCalls", thrower), thrower + 1) << log;
+    EXPECT_EQ(FrameNaming(frames, "FirstOfThreeCalls", thrower), thrower + 2) << log;
+    // The run time's frames between: code, never a type's name.
+    for (std::size_t i = 0; i < thrower; ++i)
+        EXPECT_EQ(frames[i].find("_ZTS"), std::string::npos) << i << "\n" << log;
+    for (const char* reportFrame : {"WriteStackTrace", "WriteCrashLog", "UnhandledExceptionFilter"})
+        EXPECT_EQ(FrameNaming(frames, reportFrame), frames.size()) << reportFrame << "\n" << log;
+}
+
 // A SIGSEGV that another process sent with kill faulted nowhere: the log
 // names the sender and has no access line, the small dump's exception record
 // has the sender's si_code and id, the full dump's signal information the same.

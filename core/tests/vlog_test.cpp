@@ -10,9 +10,17 @@
 #include <boost/filesystem.hpp>
 #include <boost/regex.hpp>
 
+#include <cerrno>
+#include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace vlog_test {
 
@@ -323,6 +331,49 @@ TEST_F(VLogTest, ConcurrentWritersKeepLinesWhole) {
   for (std::size_t i = 0; i < lines.size(); i += 2) {
     EXPECT_NE(lines[i].find(" ->  INFO   : thread "), std::string::npos) << lines[i];
     EXPECT_EQ(lines[i + 1].substr(lines[i + 1].find_first_not_of(' ')), "INFO   : continued");
+  }
+}
+
+// A child that keeps writing log lines and program messages from threads that
+// start while it ends: nothing they touch is gone. The sanitizer says nothing,
+// the child ends cleanly and its log ends with the line that says it stopped,
+// nothing after it.
+TEST_F(VLogTest, WritersStartedWhileTheProcessEndsTouchNothingDestroyed) {
+  const fs::path childLog = folder / "child.log";
+  const fs::path childErr = folder / "child.err";
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int err = ::open(childErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (err < 0 || ::dup2(err, STDERR_FILENO) < 0)
+        ::_exit(120);
+      ::execl(VYK_LOG_EXIT_PROBE, VYK_LOG_EXIT_PROBE, childLog.c_str(), static_cast<char*>(nullptr));
+      ::_exit(121);
+    }
+    ASSERT_GT(pid, 0);
+    // Bounded: a child that hangs is stopped and fails the test.
+    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    pollfd ended{handle, POLLIN, 0};
+    const bool inTime = handle >= 0 && ::poll(&ended, 1, 120 * 1000) == 1;
+    if (!inTime)
+      ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (handle >= 0)
+      ::close(handle);
+    std::ifstream errStream(childErr.string());
+    const std::string err((std::istreambuf_iterator<char>(errStream)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(inTime);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << err;
+    ASSERT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+    ASSERT_EQ(err.find("runtime error"), std::string::npos) << err;
+    std::vector<std::string> lines = ReadLines(childLog);
+    while (!lines.empty() && (lines.back().empty() || lines.back().find_first_not_of('=') == std::string::npos))
+      lines.pop_back();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("Logging Stopped"), std::string::npos) << lines.back();
   }
 }
 

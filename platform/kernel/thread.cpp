@@ -24,10 +24,12 @@ struct Names
     std::map<DWORD, std::string> byThread;
 };
 
+// Never destroyed: a detached thread may start, and name itself here, while
+// the exit handlers run.
 Names& ThreadNames()
 {
-    static Names names;
-    return names;
+    static auto* names = new Names;
+    return *names;
 }
 
 void Remember(DWORD threadId, const std::string& name)
@@ -91,20 +93,34 @@ std::string GetThreadName(DWORD threadId)
     return name;
 }
 
+namespace {
+
+// The nice value of a THREAD_PRIORITY_* value; false for any other value.
+// No table of static storage: a thread may still set its priority at exit.
+bool NiceOf(int priority, int& nice)
+{
+    switch (priority) {
+    case THREAD_PRIORITY_IDLE: nice = 19; return true;
+    case THREAD_PRIORITY_LOWEST: nice = 10; return true;
+    case THREAD_PRIORITY_BELOW_NORMAL: nice = 5; return true;
+    case THREAD_PRIORITY_NORMAL: nice = 0; return true;
+    case THREAD_PRIORITY_ABOVE_NORMAL: nice = -5; return true;
+    case THREAD_PRIORITY_HIGHEST: nice = -10; return true;
+    case THREAD_PRIORITY_TIME_CRITICAL: nice = -20; return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 BOOL SetCurrentThreadPriority(int priority)
 {
-    static const std::map<int, int> niceOf = {
-        {THREAD_PRIORITY_IDLE, 19},        {THREAD_PRIORITY_LOWEST, 10},
-        {THREAD_PRIORITY_BELOW_NORMAL, 5}, {THREAD_PRIORITY_NORMAL, 0},
-        {THREAD_PRIORITY_ABOVE_NORMAL, -5}, {THREAD_PRIORITY_HIGHEST, -10},
-        {THREAD_PRIORITY_TIME_CRITICAL, -20}};
-    const auto it = niceOf.find(priority);
-    if (it == niceOf.end()) {
+    int nice = 0;
+    if (!NiceOf(priority, nice)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     const id_t thread = static_cast<id_t>(::gettid());
-    int nice = it->second;
     errno = 0;
     const int current = ::getpriority(PRIO_PROCESS, thread);
     if (errno == 0 && nice < current) {

@@ -4,6 +4,7 @@
 // "dies <id>") and then, as HOW says:
 //   null             writes through a null pointer on a thread of its own;
 //   throw            throws an exception nobody catches there;
+//   throw-deep       the same, three calls deep;
 //   overflow         overflows the main thread's stack;
 //   overflow-thread  overflows the stack of a thread the kernel layer started;
 //   sent             waits on a thread of its own for the SIGSEGV that a
@@ -61,6 +62,24 @@ __attribute__((noinline, no_sanitize("undefined"))) void CrashByNullWrite()
 __attribute__((noinline)) void CrashByUncaughtException()
 {
     throw std::runtime_error("nobody catches this");
+}
+
+__attribute__((noinline)) void ThrowingThirdCall()
+{
+    throw std::logic_error("nobody catches this either");
+}
+
+// Not calls in tail position: each frame stays on the stack.
+__attribute__((noinline)) void SecondOfThreeCalls()
+{
+    ThrowingThirdCall();
+    asm volatile("");
+}
+
+__attribute__((noinline)) void FirstOfThreeCalls()
+{
+    SecondOfThreeCalls();
+    asm volatile("");
 }
 
 // 1 KiB a frame, until the stack ends.
@@ -139,6 +158,8 @@ int main(int argc, char** argv)
         SayThread("dies");
         if (how == "throw")
             CrashByUncaughtException();
+        else if (how == "throw-deep")
+            FirstOfThreeCalls();
         else if (how == "overflow-thread")
             RecurseForEver(0);
         else if (how == "sent")

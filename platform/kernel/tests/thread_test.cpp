@@ -4,11 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
 #include <memory>
+#include <poll.h>
 #include <pthread.h>
+#include <spawn.h>
+#include <sstream>
 #include <string>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace kernel_thread_test {
 
@@ -97,6 +107,67 @@ TEST(KernelThreadDeathTest, StackOverflowOnAStartedThreadReachesTheHandler)
             StartThread("overflows", [] { OverflowStack(0); }).join();
         },
         ::testing::ExitedWithCode(3), "handled on the alternate stack");
+}
+
+struct ProbeEnd
+{
+    int code = -1; // exit code, 128 + the signal, -1 when it had to be stopped
+    std::string err;
+};
+
+// Runs the exit probe to its end, its standard error in a file; one that
+// takes longer than two minutes is killed.
+ProbeEnd RunExitProbe(const char* how)
+{
+    ProbeEnd end;
+    char errPath[] = "/tmp/vyk_thread_exit_XXXXXX";
+    const int errFd = ::mkstemp(errPath);
+    if (errFd < 0)
+        return end;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    char* argv[] = {const_cast<char*>(VYK_THREAD_EXIT_PROBE), const_cast<char*>(how), nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(errFd);
+    if (spawned == 0) {
+        const int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        pollfd ended{handle, POLLIN, 0};
+        const bool inTime = handle >= 0 && ::poll(&ended, 1, 120 * 1000) == 1;
+        if (!inTime)
+            ::kill(pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (handle >= 0)
+            ::close(handle);
+        if (inTime)
+            end.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::ifstream in(errPath);
+    std::ostringstream text;
+    text << in.rdbuf();
+    end.err = text.str();
+    ::unlink(errPath);
+    return end;
+}
+
+// Threads keep starting, and naming themselves, while main returns or exit
+// runs the exit handlers: nothing they touch is gone. The sanitizer says
+// nothing and the process ends cleanly, every time.
+TEST(KernelThread, ThreadsStartedWhileTheProcessEndsTouchNothingDestroyed)
+{
+    for (const char* how : {"return", "exit"}) {
+        for (int run = 0; run < 25; ++run) {
+            SCOPED_TRACE(std::string(how) + ", run " + std::to_string(run));
+            const ProbeEnd end = RunExitProbe(how);
+            ASSERT_EQ(end.code, 0) << end.err;
+            ASSERT_EQ(end.err.find("Sanitizer"), std::string::npos) << end.err;
+            ASSERT_EQ(end.err.find("runtime error"), std::string::npos) << end.err;
+        }
+    }
 }
 
 } // namespace kernel_thread_test
