@@ -157,6 +157,13 @@ void coordinate_manager::copy_components(const coordinate_manager& source)
                 const bool usable = index >= 0 && index != current_datum;
                 second_datum = usable ? index : -1;
             }
+            // The match code is copied, so is the datum it was found for: a
+            // search again by words could take a datum on the WGS 84
+            // ellipsoid that its reader linked to another WGS 84.
+            if (index >= 0 && static_cast<std::int32_t>(i) == source.reference_datum)
+                reference_datum = index;
+            if (index >= 0 && static_cast<std::int32_t>(i) == source.reference_match_datum)
+                reference_match_datum = index;
         }
         clear_operation_lists();
         clear_route_cache();

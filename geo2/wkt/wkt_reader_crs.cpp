@@ -6,6 +6,8 @@
 #include "geo2/operations/geo_error.h"
 #include "geo2/transforms/engineering_datum.h"
 #include "geo2/transforms/local_grid.h"
+#include "geo2/transforms/projections/lambert_azimuthal_equal_area.h"
+#include "geo2/transforms/projections/stereographic.h"
 #include "geo2/wkt/projection_factory.h"
 #include "geo2/wkt/wkt_constants.h"
 #include "geo2/wkt/wkt_reader.h"
@@ -164,6 +166,54 @@ std::string unread_part(const wkt_object& node)
             return refusal;
     }
     return {};
+}
+
+// The datum a TOWGS84 leads to: one other than the datum itself (`own`)
+// whose name says WGS 84, else ITRF; else the built-in WGS 84, added. Names
+// only: a datum on the WGS 84 ellipsoid is not WGS 84, and the datum itself
+// may be one. -1 when the built-in one cannot be added (the datum has its name).
+std::int32_t towgs84_target(coordinate_manager& manager, std::int32_t own)
+{
+    static const coordinate_manager::word_list wgs84_words{"WGS", "84"};
+    static const coordinate_manager::word_list itrf_words{"ITRF"};
+    for (const auto* words : {&wgs84_words, &itrf_words})
+        if (const geodetic_datum* found = manager.find_datum_by_words_current_first_other(*words, own))
+            return manager.geodetic_datum_index_of(found->name());
+    const datum_ellipsoid shape = datum_ellipsoid::wgs_84();
+    return manager.add_geodetic_datum(geodetic_datum(shape.name(), shape, datum_meridian()));
+}
+
+// The directions of a PROJCS's AXIS pair the projection gives: east and
+// north, west and south for the south-orientated, west and north for the
+// west-orientated, any pair along meridians for a polar aspect (WKT1 can
+// only say NORTH or SOUTH of those). Other axes would mirror every point.
+std::string unhonoured_axes(const wkt_object& projcs, const map_projection& projection)
+{
+    std::vector<std::string> directions;
+    for (const auto& child : projcs.child_nodes())
+        if (is(child, "AXIS") && directions.size() < 2)
+            directions.push_back(child.value(1));
+    if (directions.size() < 2)
+        return {};
+    const auto along = [&directions](const char* a, const char* b) {
+        for (const std::string& direction : directions)
+            if (direction == a || direction == b)
+                return direction;
+        return std::string();
+    };
+    const std::string across = along("EAST", "WEST");
+    const std::string up = along("NORTH", "SOUTH");
+    const std::int32_t orientation = projection.orientation();
+    const std::string own_across = orientation == 2 || orientation == 3 ? "WEST" : "EAST";
+    const std::string own_up = orientation == 2 ? "SOUTH" : "NORTH";
+    const auto* azimuthal = dynamic_cast<const lambert_azimuthal_equal_area*>(&projection);
+    const bool polar = dynamic_cast<const polar_stereographic*>(&projection) != nullptr ||
+                       (azimuthal != nullptr && (azimuthal->aspect() == 4 || azimuthal->aspect() == 5));
+    if (!across.empty() && !up.empty() ? across == own_across && up == own_up
+                                       : polar && across.empty() && !up.empty())
+        return {};
+    return "The axes " + directions[0] + ", " + directions[1] + " of " + node_label(projcs) +
+           " are not those of its projection (" + own_across + ", " + own_up + ") and are not supported.";
 }
 
 std::string without_leading_blanks(const std::string& text)
@@ -479,6 +529,8 @@ bool wkt_reader::read_projected_cs(const wkt_object& node, std::string& datum_na
         read_projection(datum->reference_ellipsoid, angular_unit, node.child_nodes());
     if (!projection)
         return wkt::append_message(messages, "Projection could not be created.");
+    if (const std::string refusal = unhonoured_axes(node, *projection); !refusal.empty())
+        return wkt::append_message(messages, refusal);
     manager.set_linear_unit(projection->linear_unit());
     manager.set_map_projection(std::move(projection));
 
@@ -512,18 +564,22 @@ bool wkt_reader::add_geographic_cs(const wkt_object& node, std::string& datum_na
     manager.add_geodetic_datum(datum);
     datum_name = datum.name();
     manager.angular_unit = unit_of_measure::combine(angular_unit, unit_kind_angle);
-    if (link) {
-        if (manager.find_wgs84_reference(true) < 0) {
-            const datum_ellipsoid shape = datum_ellipsoid::wgs_84();
-            const geodetic_datum wgs84(shape.name(), shape, datum_meridian());
-            manager.add_geodetic_datum(wgs84);
-            manager.add_transformation(datum_name, wgs84.name(), std::move(link));
-        } else {
-            const geodetic_datum* wgs84 = manager.wgs84_datum();
-            if (wgs84 != nullptr)
-                manager.add_transformation(datum_name, wgs84->name(), std::move(link));
-        }
+    if (!link)
+        return true;
+    const std::int32_t own = manager.geodetic_datum_index_of(datum_name);
+    const std::int32_t target = towgs84_target(manager, own);
+    if (target < 0) {
+        // The datum is the WGS 84 the link would lead to: only no shift fits.
+        if (link->is_identity())
+            return true;
+        return wkt::append_message(messages, "The TOWGS84 of \"" + datum_name +
+                                                 "\" shifts WGS 84 from itself; no other WGS 84 datum is given.");
     }
+    const std::string target_name = manager.geodetic_datums[target].name();
+    manager.add_transformation(datum_name, target_name, std::move(link));
+    // Found later by its words, the reference could be this datum again.
+    if (manager.reference_datum < 0)
+        manager.set_reference_datum_by_name(target_name);
     return true;
 }
 

@@ -70,6 +70,13 @@ bool wkt_reader::read_datum(const wkt_object& given, geodetic_datum& datum, std:
             result = read_towgs84(child, wgs84_link);
         } else if (is(child, "CONCAT_MT")) {
             result = read_grid_shift(child, wgs84_link);
+        } else if (is(child, "EXTENSION")) {
+            // GDAL's grid datum: PROJ shifts it by the grid the extension
+            // names. Read without it, every point would be off by that shift.
+            return wkt::append_message(messages, wkt_reader_detail::node_label(node) + " is shifted by the grid \"" +
+                                                     child.value(1) + "\" of " +
+                                                     wkt_reader_detail::node_label(child) +
+                                                     ", which is not supported.");
         }
         if (!result)
             break;

@@ -381,8 +381,15 @@ TEST_F(EpsgDatasetWkt, EveryProjectedCrsOnASupportedMethod)
             Vyk::geo2::wkt_object tree(text);
             ASSERT_EQ(tree.child_count(), 1U) << code << ": " << text;
             ASSERT_NE(tree.child("PROJCS"), nullptr) << code;
-            // No exception: the reader reads every one of them.
+            // No exception: the reader reads every one of them but the two
+            // Cassini-Soldner grids with southing and westing, axes that no
+            // projection of ours gives, refused naming them.
             read_back back(text);
+            if (code == 8044 || code == 8045) {
+                EXPECT_NE(back.reader.messages.find("The axes SOUTH, WEST of PROJCS"), std::string::npos)
+                    << code << ": " << back.reader.messages;
+                continue;
+            }
             EXPECT_TRUE(back.read) << code << " names " << names << ": " << back.reader.messages << "\n" << text;
             EXPECT_NE(back.projection(), nullptr) << code << " names " << names << ": " << text;
         }

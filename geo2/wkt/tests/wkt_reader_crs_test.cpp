@@ -5,10 +5,12 @@
 #include "geo2/transforms/engineering_datum.h"
 #include "geo2/transforms/local_grid.h"
 #include "geo2/transforms/projections/map_projection.h"
+#include "geo2/wkt/tests/exact_helmert.h"
 #include "geo2/wkt/wkt_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -519,6 +521,158 @@ TEST(WktReaderGeographic, Towgs84ToWgs84AgreesWithProj)
         EXPECT_NEAR(out.x, c.expected.x, 1e-8);
         EXPECT_NEAR(out.y, c.expected.y, 1e-8);
         EXPECT_NEAR(out.z, c.expected.z, 1e-3);
+    }
+}
+
+// A datum on the WGS 84 ellipsoid is not WGS 84: its TOWGS84 leads to a WGS
+// 84 datum beside it, and a point reaches WGS 84 where the seven parameters
+// put it. PROJ's own texts (projinfo --boundcrs-to-wgs84) and ESRI's
+// spelling of the ellipsoid.
+TEST(WktReaderGeographic, Towgs84OnTheWgs84EllipsoidReachesWgs84)
+{
+    const std::array<double, 7> vn2000{-191.90441429, -39.30318279, -111.45032835, 0.00928836,
+                                       -0.01975479,   0.00427372,   0.252906278};
+    const std::string vn2000_geogcs =
+        R"(GEOGCS["VN-2000",DATUM["Vietnam_2000",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],TOWGS84[-191.90441429,-39.30318279,-111.45032835,0.00928836,-0.01975479,0.00427372,0.252906278],AUTHORITY["EPSG","6756"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9122"]],AUTHORITY["EPSG","4756"]])";
+    struct
+    {
+        const char* label;
+        std::string text;
+        const char* datum;
+        std::array<double, 7> towgs84;
+        exact_helmert::position point;
+    } const cases[] = {
+        {"EPSG:4756", vn2000_geogcs, "VN-2000", vn2000, {108.36, 12.52, 0.0}},
+        {"EPSG:3405",
+         R"(PROJCS["VN-2000 / UTM zone 48N",)" + vn2000_geogcs +
+             R"(,PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",105],PARAMETER["scale_factor",0.9996],PARAMETER["false_easting",500000],PARAMETER["false_northing",0],UNIT["metre",1,AUTHORITY["EPSG","9001"]],AXIS["Easting",EAST],AXIS["Northing",NORTH],AUTHORITY["EPSG","3405"]])",
+         "VN-2000",
+         vn2000,
+         {105.5, 16.0, 10.0}},
+        {"EPSG:4318",
+         R"(GEOGCS["NGN",DATUM["National_Geodetic_Network",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],TOWGS84[-3.2,-5.7,2.8,0,0,0,0],AUTHORITY["EPSG","6318"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9122"]],AUTHORITY["EPSG","4318"]])",
+         "NGN",
+         {-3.2, -5.7, 2.8, 0.0, 0.0, 0.0, 0.0},
+         {47.5, 29.3, 0.0}},
+        {"ESRI's WGS_1984",
+         R"(GEOGCS["GCS_VN_2000",DATUM["D_Vietnam_2000",SPHEROID["WGS_1984",6378137.0,298.257223563],TOWGS84[-191.90441429,-39.30318279,-111.45032835,0.00928836,-0.01975479,0.00427372,0.252906278]],PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]])",
+         "GCS_VN_2000",
+         vn2000,
+         {108.36, 12.52, 0.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        transform_manager list;
+        wkt_reader reader;
+        ASSERT_TRUE(reader.read_text_into(c.text, list, true)) << reader.messages;
+        const coordinate_manager& manager = *list.at(0);
+        ASSERT_NE(manager.wgs84_datum(), nullptr);
+        EXPECT_NE(manager.wgs84_datum(), manager.current_geodetic_datum());
+        EXPECT_EQ(manager.transformation_definitions.size(), 1u);
+        coordinate_transform t;
+        t.attach(list);
+        ASSERT_TRUE(t.set_endpoints(c.datum, kCrsGeographicDegrees, manager.wgs84_datum()->name(),
+                                    kCrsGeographicDegrees));
+        const point3 out = t.transform(point3{c.point.longitude, c.point.latitude, c.point.height});
+        const exact_helmert::position expected = exact_helmert::to_wgs84(c.point, c.towgs84);
+        EXPECT_LT(exact_helmert::metres_apart({out.x, out.y, out.z}, expected), 1e-3)
+            << out.x << " " << out.y << " " << out.z;
+    }
+}
+
+// A datum named WGS 84 is the WGS 84 its TOWGS84 would lead to: with no
+// shift it reads, with one it is refused by name.
+TEST(WktReaderGeographic, Towgs84OfWgs84Itself)
+{
+    const auto text = [](const char* towgs84) {
+        return std::string(R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563],TOWGS84[)") +
+               towgs84 + R"(]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])";
+    };
+    crs_read none(text("0,0,0,0,0,0,0"), true);
+    ASSERT_TRUE(none.result) << none.reader.messages;
+    EXPECT_EQ(none.manager.geodetic_datums.size(), 1u);
+
+    crs_read shifted(text("1,2,3,0,0,0,0"), true);
+    EXPECT_FALSE(shifted.result);
+    EXPECT_NE(shifted.reader.messages.find(R"(The TOWGS84 of "WGS 84" shifts WGS 84 from itself)"), std::string::npos)
+        << shifted.reader.messages;
+}
+
+// GDAL's grid datum names the grid PROJ shifts it by; read without it, the
+// datum would have no shift at all (211 m over Germany).
+TEST(WktReaderGeographic, GridDatumRefusedByName)
+{
+    const std::string dhdn =
+        R"(GEOGCS["DHDN",DATUM["Deutsches_Hauptdreiecksnetz",SPHEROID["Bessel 1841",6377397.155,299.1528128,AUTHORITY["EPSG","7004"]],EXTENSION["PROJ4_GRIDS","BETA2007.gsb"],AUTHORITY["EPSG","6314"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9122"]],AUTHORITY["EPSG","4314"]])";
+    const std::string refusal = R"(DATUM["Deutsches_Hauptdreiecksnetz"] is shifted by the grid "BETA2007.gsb" of )"
+                                R"(EXTENSION["PROJ4_GRIDS"], which is not supported.)";
+    for (const std::string& text :
+         {dhdn, R"(PROJCS["DHDN / 3-degree Gauss-Kruger zone 3",)" + dhdn +
+                    R"(,PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",9],PARAMETER["scale_factor",1],PARAMETER["false_easting",3500000],PARAMETER["false_northing",0],UNIT["metre",1,AUTHORITY["EPSG","9001"]],AUTHORITY["EPSG","31467"]])"}) {
+        SCOPED_TRACE(text);
+        transform_manager list;
+        wkt_reader reader;
+        EXPECT_FALSE(reader.read_text_into(text, list, true));
+        EXPECT_EQ(list.count(), 0);
+        EXPECT_NE(reader.messages.find(refusal), std::string::npos) << reader.messages;
+    }
+}
+
+// The axes of a PROJCS are those its projection gives, in either order, or
+// the text is refused by name: read as the projection's own, westings and
+// southings would be mirrored eastings and northings.
+TEST(WktReaderEntry, AxesTheProjectionCannotGiveRefusedByName)
+{
+    const auto projcs = [](const char* projection, const char* parameters, const char* axes) {
+        return std::string(R"(PROJCS["P",)") + kCrsGeog4326 + R"(,PROJECTION[")" + projection + "\"]," + parameters +
+               R"(,UNIT["metre",1],)" + axes + "]";
+    };
+    const char* const tm = R"(PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",27],)"
+                           R"(PARAMETER["scale_factor",1],PARAMETER["false_easting",0],PARAMETER["false_northing",0])";
+    const char* const polar = R"(PARAMETER["latitude_of_origin",-71],PARAMETER["central_meridian",0],)"
+                              R"(PARAMETER["false_easting",0],PARAMETER["false_northing",0])";
+    const char* const lcc = R"(PARAMETER["standard_parallel_1",44],PARAMETER["standard_parallel_2",49],)"
+                            R"(PARAMETER["latitude_of_origin",46.5],PARAMETER["central_meridian",3],)"
+                            R"(PARAMETER["false_easting",700000],PARAMETER["false_northing",6600000])";
+    struct
+    {
+        const char* label;
+        std::string text;
+        // What the refusal names; null when the text reads.
+        const char* refusal;
+    } const cases[] = {
+        {"westing and southing of a plain TM",
+         projcs("Transverse_Mercator", tm, R"(AXIS["Westing",WEST],AXIS["Southing",SOUTH])"),
+         R"(The axes WEST, SOUTH of PROJCS["P"] are not those of its projection (EAST, NORTH) and are not supported.)"},
+        {"southing first of a plain TM", projcs("Transverse_Mercator", tm, R"(AXIS["Y",SOUTH],AXIS["X",WEST])"),
+         R"(The axes SOUTH, WEST of PROJCS["P"])"},
+        {"easting and southing of a cone",
+         projcs("Lambert_Conformal_Conic_2SP", lcc, R"(AXIS["Easting",EAST],AXIS["Southing",SOUTH])"),
+         R"(The axes EAST, SOUTH of PROJCS["P"])"},
+        {"axes along meridians off the pole",
+         projcs("Transverse_Mercator", tm, R"(AXIS["Easting",NORTH],AXIS["Northing",NORTH])"),
+         R"(The axes NORTH, NORTH of PROJCS["P"])"},
+        {"easting and northing of the south-orientated TM",
+         projcs("Transverse_Mercator_South_Orientated", tm, R"(AXIS["Easting",EAST],AXIS["Northing",NORTH])"),
+         R"(The axes EAST, NORTH of PROJCS["P"] are not those of its projection (WEST, SOUTH))"},
+        {"easting and northing", projcs("Transverse_Mercator", tm, R"(AXIS["Easting",EAST],AXIS["Northing",NORTH])"),
+         nullptr},
+        {"northing first", projcs("Transverse_Mercator", tm, R"(AXIS["Northing",NORTH],AXIS["Easting",EAST])"),
+         nullptr},
+        {"westing and southing of the south-orientated TM",
+         projcs("Transverse_Mercator_South_Orientated", tm, R"(AXIS["Westing",WEST],AXIS["Southing",SOUTH])"), nullptr},
+        {"axes along meridians at the pole",
+         projcs("Polar_Stereographic", polar, R"(AXIS["Easting",NORTH],AXIS["Northing",NORTH])"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        crs_read r(c.text);
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(r.result) << r.reader.messages;
+            continue;
+        }
+        EXPECT_FALSE(r.result);
+        EXPECT_NE(r.reader.messages.find(c.refusal), std::string::npos) << r.reader.messages;
     }
 }
 
