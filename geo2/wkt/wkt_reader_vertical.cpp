@@ -10,8 +10,10 @@
 #include "geo2/wkt/wkt_reader.h"
 #include "geo2/wkt/wkt_reader_detail.h"
 
-#include <cctype>
+#include <charconv>
 #include <stdexcept>
+#include <string_view>
+#include <system_error>
 
 namespace Vyk::geo2 {
 
@@ -37,16 +39,22 @@ bool is_fixed_offset_name(const std::string& name)
     return n == "fixed_height_offset" || n == "vertical_offset";
 }
 
-// The whole text as a double; invalid_argument or out_of_range otherwise.
+// The whole text (blanks around it aside) as a double, read in the classic
+// locale; out_of_range for a number beyond the doubles, invalid_argument for
+// anything else.
 double strict_number(const std::string& text)
 {
-    std::size_t used = 0;
-    const double value = std::stod(text, &used);
-    while (used < text.size() && std::isspace(static_cast<unsigned char>(text[used])) != 0)
-        ++used;
-    if (used != text.size())
-        throw std::invalid_argument("not a number: " + text);
-    return value;
+    const auto first = text.find_first_not_of(" \t\r\n\f\v");
+    const auto last = text.find_last_not_of(" \t\r\n\f\v");
+    const std::string_view view =
+        first == std::string::npos ? std::string_view() : std::string_view(text).substr(first, last - first + 1);
+    double value = 0.0;
+    if (wkt::read_number(view, value))
+        return value;
+    const char* begin = view.data() + (!view.empty() && view.front() == '+' ? 1 : 0);
+    if (std::from_chars(begin, view.data() + view.size(), value).ec == std::errc::result_out_of_range)
+        throw std::out_of_range("out of range: " + text);
+    throw std::invalid_argument("not a number: " + text);
 }
 
 } // namespace
