@@ -162,13 +162,15 @@ TEST(WktObject, NumbersReadAsThemselvesInAnyLocale)
         double value = -99.0;
         EXPECT_EQ(wkt::read_number(c.text, value), c.number);
         EXPECT_EQ(wkt::is_number(c.text), c.number);
-        if (c.number)
+        if (c.number) {
             EXPECT_EQ(value, c.value);
+        }
         const wkt_object tree("A[" + std::string(c.text) + "]");
         EXPECT_EQ(tree.child_at(0)->value_as_double(0), c.value);
         const const_wkt_object frozen("A[" + std::string(c.text) + "]");
-        if (c.number)
+        if (c.number) {
             EXPECT_EQ(frozen.children()->value_as_double(0), c.value);
+        }
     }
     std::setlocale(LC_ALL, previous.c_str());
 }

@@ -678,8 +678,9 @@ TEST(WktWriterRoundTrip, NumbersOfTheGrammarReadAsThemselves)
 TEST(WktWriterRoundTrip, NumbersReadTheSameInAGermanLocale)
 {
     std::string projcs = utm31(R"w(PARAMETER["central_meridian",.5])w");
-    const std::string scale = R"w(PARAMETER["scale_factor",0.9996])w";
-    projcs.replace(projcs.find(scale), scale.size(), R"w(PARAMETER["scale_factor",0.9996,UNIT["unity",1]])w");
+    const std::string bare_scale = R"w(PARAMETER["scale_factor",0.9996])w";
+    projcs.replace(projcs.find(bare_scale), bare_scale.size(),
+                   R"w(PARAMETER["scale_factor",0.9996,UNIT["unity",1]])w");
     const std::string text =
         projcs +
         R"w(,TRANSFORM["V",PARAM_MT["Geoid_Height_Model",PARAMETER["geoid_model_file","g.gtx"],)w"
