@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -809,7 +810,10 @@ std::string strip_layout_blanks(const std::string& text)
     return out;
 }
 
-bool read_number(std::string_view text, double& number)
+namespace {
+
+// Decimal digits with an optional sign, point and exponent, nothing else.
+bool object_number_shaped(std::string_view text)
 {
     std::size_t i = 0;
     const std::size_t n = text.size();
@@ -821,7 +825,6 @@ bool read_number(std::string_view text, double& number)
     };
     if (i < n && (text[i] == '+' || text[i] == '-'))
         ++i;
-    const std::size_t sign = i;
     std::size_t mantissa = digits();
     if (i < n && text[i] == '.') {
         ++i;
@@ -836,23 +839,48 @@ bool read_number(std::string_view text, double& number)
         if (digits() == 0)
             return false;
     }
-    if (i != n)
-        return false;
-    // from_chars takes no "+" and reads in the classic locale whatever the
-    // global one is.
-    const char* begin = text.data() + (sign == 1 && text[0] == '+' ? 1 : 0);
+    return i == n;
+}
+
+// A number-shaped text as a double; false beyond the doubles. from_chars
+// takes no "+" and reads in the classic locale whatever the global one is.
+bool object_convert_shaped(std::string_view text, double& number)
+{
+    const char* begin = text.data() + (text.front() == '+' ? 1 : 0);
     double value = 0.0;
-    const auto [end, error] = std::from_chars(begin, text.data() + n, value);
-    if (error != std::errc() || end != text.data() + n || !std::isfinite(value))
+    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return false;
     number = value;
     return true;
+}
+
+} // namespace
+
+bool read_number(std::string_view text, double& number)
+{
+    return object_number_shaped(text) && object_convert_shaped(text, number);
 }
 
 bool is_number(std::string_view text)
 {
     double ignored = 0.0;
     return read_number(text, ignored);
+}
+
+double strict_number(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t\r\n\f\v";
+    const auto first = text.find_first_not_of(blanks);
+    const std::string_view view = first == std::string_view::npos
+                                      ? std::string_view()
+                                      : text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    if (!object_number_shaped(view))
+        throw std::invalid_argument("not a number: " + std::string(text));
+    double value = 0.0;
+    if (!object_convert_shaped(view, value))
+        throw std::out_of_range("out of range: " + std::string(text));
+    return value;
 }
 
 int to_int(const std::string& text)

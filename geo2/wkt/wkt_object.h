@@ -241,6 +241,9 @@ std::string strip_layout_blanks(const std::string& text);
 // finite as a double. Read without regard to the C locale.
 bool read_number(std::string_view text, double& number);
 bool is_number(std::string_view text);
+// The number of the text (blanks around it aside); std::out_of_range for a
+// number beyond the doubles, std::invalid_argument for anything else.
+double strict_number(std::string_view text);
 // The leading decimal integer as atoi reads it; 0 without one or when it does
 // not fit in an int. Never fails.
 int to_int(const std::string& text);

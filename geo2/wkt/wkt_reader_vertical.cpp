@@ -10,10 +10,7 @@
 #include "geo2/wkt/wkt_reader.h"
 #include "geo2/wkt/wkt_reader_detail.h"
 
-#include <charconv>
 #include <stdexcept>
-#include <string_view>
-#include <system_error>
 
 namespace Vyk::geo2 {
 
@@ -37,24 +34,6 @@ bool is_fixed_offset_name(const std::string& name)
 {
     const std::string n = vertical_trimmed_lower(name);
     return n == "fixed_height_offset" || n == "vertical_offset";
-}
-
-// The whole text (blanks around it aside) as a double, read in the classic
-// locale; out_of_range for a number beyond the doubles, invalid_argument for
-// anything else.
-double strict_number(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    const std::string_view view =
-        first == std::string::npos ? std::string_view() : std::string_view(text).substr(first, last - first + 1);
-    double value = 0.0;
-    if (wkt::read_number(view, value))
-        return value;
-    const char* begin = view.data() + (!view.empty() && view.front() == '+' ? 1 : 0);
-    if (std::from_chars(begin, view.data() + view.size(), value).ec == std::errc::result_out_of_range)
-        throw std::out_of_range("out of range: " + text);
-    throw std::invalid_argument("not a number: " + text);
 }
 
 } // namespace
@@ -292,7 +271,7 @@ void wkt_reader::read_geoid_model(const wkt_object& given, grid_model_parameters
             interpolation_text = record.value;
             parameters.set_interpolation_by_name(record.value);
             break;
-        case grid_param_mask_value: parameters.set_mask_value(strict_number(record.value)); break;
+        case grid_param_mask_value: parameters.set_mask_value(wkt::strict_number(record.value)); break;
         case grid_param_model_unit_name: parameters.set_file_unit(record.unit); break;
         case grid_param_file_name:
             file_name = record.value;

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 #include <string>
 
 namespace Vyk::geo2 {
@@ -55,11 +54,9 @@ void wkt_parameter::normalize_scale_factor()
     if (name != wkt::projection_parameter::scale_factor || !wkt::unit_is_set(unit) ||
         !unit.is_equivalent(unit_of_measure::unity()))
         return;
-    double factor = 0.0;
     // The classic locale's point whatever the process's (std::stod reads a
     // German 0.9996 as 0, and the scale factor would become 1).
-    if (!wkt::read_number(value, factor))
-        throw std::invalid_argument("not a number: " + value);
+    const double factor = wkt::strict_number(value);
     if (std::fabs(factor) <= 2.220446049250313e-16)
         value = wkt::format_number(1.0, balanced_precision(0));
 }

@@ -38,8 +38,9 @@ TEST(WktObject, ParseEdgeCases)
         // Values after a child print before the children.
         {"A[B[1],2]", true, 1, "A[2,B[1]]"},
         {"A(1]", true, 1, "A[1]"},
-        // date_time and unclassified tokens are not values here.
-        {"A[2017-06-20T12:00:00Z,*,\"\",EAST]", true, 1, "A[\"\",EAST]"},
+        // date_time and unclassified tokens are values too: dropped, they
+        // would move the values after them.
+        {"A[2017-06-20T12:00:00Z,*,\"\",EAST]", true, 1, "A[2017-06-20T12:00:00Z,*,\"\",EAST]"},
         {"K[]", true, 1, "K[]"},
     };
     for (const auto& c : cases) {
@@ -165,8 +166,11 @@ TEST(WktObject, NumbersReadAsThemselvesInAnyLocale)
         if (c.number) {
             EXPECT_EQ(value, c.value);
         }
-        const wkt_object tree("A[" + std::string(c.text) + "]");
-        EXPECT_EQ(tree.child_at(0)->value_as_double(0), c.value);
+        // A blank or a comma makes more than the one value of the tree.
+        if (std::string(c.text).find_first_of(" ,") == std::string::npos) {
+            const wkt_object tree("A[" + std::string(c.text) + "]");
+            EXPECT_EQ(tree.child_at(0)->value_as_double(0), c.value);
+        }
         const const_wkt_object frozen("A[" + std::string(c.text) + "]");
         if (c.number) {
             EXPECT_EQ(frozen.children()->value_as_double(0), c.value);
