@@ -96,7 +96,7 @@ std::string_view trimmed(const std::string& text)
     const auto last = text.find_last_not_of(blanks);
     std::string_view view(text);
     view = view.substr(first, last - first + 1);
-    if (view.size() > 1 && view.front() == '+' && view[1] >= '0' && view[1] <= '9')
+    if (view.size() > 1 && view.front() == '+' && ((view[1] >= '0' && view[1] <= '9') || view[1] == '.'))
         view.remove_prefix(1);
     return view;
 }

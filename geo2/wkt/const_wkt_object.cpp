@@ -68,11 +68,8 @@ double const_wkt_object_node::value_as_double(unsigned index) const
 {
     if (index >= value_count())
         return 0.0;
-    const std::string text = value(index);
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double number = std::strtod(begin, &end);
-    return end == begin ? 0.0 : number;
+    double number = 0.0;
+    return wkt::read_number(value(index), number) ? number : 0.0;
 }
 
 std::string const_wkt_object_node::value(unsigned index) const

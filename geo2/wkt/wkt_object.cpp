@@ -5,11 +5,15 @@
 #include "geo2/wkt/wkt_number.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -27,41 +31,116 @@ bool object_is_space(char c)
 
 double object_to_double(const std::string& text)
 {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double value = std::strtod(begin, &end);
-    return end == begin ? 0.0 : value;
+    double value = 0.0;
+    return wkt::read_number(text, value) ? value : 0.0;
+}
+
+// PROJECTION_NAME, or the PROJECTION that names the projection where no
+// PROJECTION_NAME stands before it.
+bool object_names_projection(const wkt_object& node)
+{
+    return node.has_keyword("PROJECTION_NAME") || node.has_keyword("PROJECTION");
+}
+
+// Where a value slot of a node ends or begins.
+enum class object_edge { open, comma, child, stray_bracket, close, end };
+
+// The value of the slot between two edges: the one token that stands there
+// as written, or, when anything else stands beside it ("3x", "3 x", "#3",
+// "1.2.3", "0x1p-1"), the whole slot as one bare value that is no number and
+// no word, so that no part of it passes for the value. An empty slot between
+// commas (or a comma and a bracket) is an empty bare value: leaving it out
+// would move the values after it.
+void object_add_slot(wkt_object& node, const wkt::token* first, const wkt::token* last, const char* from,
+                     const char* to, object_edge left, object_edge right)
+{
+    while (from < to && object_is_space(*from))
+        ++from;
+    while (to > from && object_is_space(to[-1]))
+        --to;
+    if (from == to) {
+        const bool between = (left == object_edge::open || left == object_edge::comma) &&
+                             (right == object_edge::comma || right == object_edge::close) &&
+                             !(left == object_edge::open && right == object_edge::close);
+        if (between)
+            node.values.emplace_back(std::string(), wkt_value::unquoted);
+        return;
+    }
+    if (first != nullptr && first == last) {
+        const bool quoted = first->type == wkt::token_type::quoted_text;
+        const char* begin = first->begin - (quoted ? 1 : 0);
+        const char* end = first->begin + first->length + (quoted ? 1 : 0);
+        if (begin == from && end == to) {
+            if (quoted)
+                node.add_value(std::string(first->view()));
+            else
+                node.add_unquoted_value(std::string(first->view()));
+            return;
+        }
+    }
+    node.values.emplace_back(std::string(from, to), wkt_value::unquoted);
 }
 
 // Fills `node` from the token after its keyword up to its closing bracket;
-// returns the index after that bracket (or the end).
+// returns the index after that bracket (or the end). Commas are in the list;
+// white space and quote characters are not and are found between tokens.
 std::size_t object_fill(wkt_object& node, const std::vector<wkt::token>& tokens, std::size_t i)
 {
     using wkt::token_type;
+    const char* text_end = tokens.empty() ? nullptr : tokens.front().text + tokens.front().text_length;
+    // The node's own opening bracket.
+    if (i < tokens.size() && tokens[i].type == token_type::open_bracket)
+        ++i;
+    object_edge left = object_edge::open;
+    const char* slot = i < tokens.size() ? tokens[i].begin : text_end;
+    if (i > 0 && i <= tokens.size())
+        slot = tokens[i - 1].begin + tokens[i - 1].length;
+    const wkt::token* first = nullptr;
+    const wkt::token* last = nullptr;
+    unsigned count = 0;
+    auto close_slot = [&](const char* at, object_edge right) {
+        object_add_slot(node, count == 1 ? first : nullptr, count == 1 ? last : nullptr, slot, at, left, right);
+        first = last = nullptr;
+        count = 0;
+    };
     while (i < tokens.size()) {
         const wkt::token& t = tokens[i];
         switch (t.type) {
-        case token_type::quoted_text:
-            node.add_value(std::string(t.view()));
-            ++i;
-            break;
-        case token_type::integer:
-        case token_type::decimal:
-        case token_type::exponent:
-        case token_type::word:
-            node.add_unquoted_value(std::string(t.view()));
+        case token_type::comma:
+            close_slot(t.begin, object_edge::comma);
+            left = object_edge::comma;
+            slot = t.begin + t.length;
             ++i;
             break;
         case token_type::keyword: {
+            close_slot(t.begin, object_edge::child);
             wkt_object* child = node.add_child(wkt_object());
             child->keyword.assign(t.begin, t.length);
             i = object_fill(*child, tokens, i + 1);
+            left = object_edge::child;
+            slot = i > 0 ? tokens[i - 1].begin + tokens[i - 1].length : t.begin;
             break;
         }
-        case token_type::close_bracket: return i + 1;
-        default: ++i; break;
+        case token_type::open_bracket:
+            // A bracket after no word: its values belong to this node.
+            close_slot(t.begin, object_edge::stray_bracket);
+            left = object_edge::stray_bracket;
+            slot = t.begin + t.length;
+            ++i;
+            break;
+        case token_type::close_bracket:
+            close_slot(t.begin, object_edge::close);
+            return i + 1;
+        default:
+            if (count == 0)
+                first = &t;
+            last = &t;
+            ++count;
+            ++i;
+            break;
         }
     }
+    close_slot(text_end, object_edge::end);
     return i;
 }
 
@@ -107,8 +186,7 @@ wkt_object& wkt_object::operator=(const wkt_object& other)
 
 bool wkt_object::parse(const char* text, std::size_t length)
 {
-    wkt::tokenizer cutter{wkt::token_type::whitespace, wkt::token_type::comma, wkt::token_type::open_quote,
-                          wkt::token_type::close_quote};
+    wkt::tokenizer cutter{wkt::token_type::whitespace, wkt::token_type::open_quote, wkt::token_type::close_quote};
     const auto tokens = cutter.tokenize(text, length);
     if (cutter.result() == wkt::tokenizer::unclosed_bracket || cutter.maximum_depth() > wkt::max_nesting_depth)
         return false;
@@ -137,7 +215,7 @@ bool wkt_object::has_keyword(const std::string& k) const
         ++start;
     if (keyword.empty())
         return start == k.size();
-    return k.compare(start, keyword.size(), keyword) == 0;
+    return k.size() - start == keyword.size() && k.compare(start, keyword.size(), keyword) == 0;
 }
 
 bool wkt_object::is_list() const
@@ -672,7 +750,7 @@ struct tree_nodes
 
     static bool matched_by_keyword(const wkt_object& n)
     {
-        return n.has_keyword("AUTHORITY") || n.has_keyword("UNIT") || n.has_keyword("PROJECTION_NAME");
+        return n.has_keyword("AUTHORITY") || n.has_keyword("UNIT") || object_names_projection(n);
     }
 
     static bool same_number(const std::string& a, const std::string& b)
@@ -688,7 +766,7 @@ struct tree_nodes
         if (first.has_keyword("AXIS"))
             start = 1;
         else if (!compare_names && (is_crs(first) || first.has_keyword("DATUM") || first.has_keyword("SPHEROID") ||
-                                    first.has_keyword("TRANSFORM") || first.has_keyword("PROJECTION_NAME")))
+                                    first.has_keyword("TRANSFORM") || object_names_projection(first)))
             start = 1;
         for (std::size_t i = 0; i < first.values.size(); ++i) {
             const wkt_value& a = first.values[i];
@@ -730,6 +808,79 @@ std::string strip_layout_blanks(const std::string& text)
         out.push_back(c);
     }
     return out;
+}
+
+namespace {
+
+// Decimal digits with an optional sign, point and exponent, nothing else.
+bool object_number_shaped(std::string_view text)
+{
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t mantissa = digits();
+    if (i < n && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == n;
+}
+
+// A number-shaped text as a double; false beyond the doubles. from_chars
+// takes no "+" and reads in the classic locale whatever the global one is.
+bool object_convert_shaped(std::string_view text, double& number)
+{
+    const char* begin = text.data() + (text.front() == '+' ? 1 : 0);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return false;
+    number = value;
+    return true;
+}
+
+} // namespace
+
+bool read_number(std::string_view text, double& number)
+{
+    return object_number_shaped(text) && object_convert_shaped(text, number);
+}
+
+bool is_number(std::string_view text)
+{
+    double ignored = 0.0;
+    return read_number(text, ignored);
+}
+
+double strict_number(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t\r\n\f\v";
+    const auto first = text.find_first_not_of(blanks);
+    const std::string_view view = first == std::string_view::npos
+                                      ? std::string_view()
+                                      : text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    if (!object_number_shaped(view))
+        throw std::invalid_argument("not a number: " + std::string(text));
+    double value = 0.0;
+    if (!object_convert_shaped(view, value))
+        throw std::out_of_range("out of range: " + std::string(text));
+    return value;
 }
 
 int to_int(const std::string& text)

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Vyk::geo2 {
@@ -66,7 +67,8 @@ public:
     virtual bool has_value(const std::string& text) const = 0;
     // Read as atoi reads, 0 for a number beyond the int range (wkt::to_int).
     virtual int value_as_int(unsigned index) const = 0;
-    // std::strtod of the text; 0.0 when nothing is read.
+    // The value as a number of the grammar (wkt::read_number); 0.0 when it is
+    // none (a cut number such as 3x is none, not 3).
     virtual double value_as_double(unsigned index) const = 0;
     virtual std::string value(unsigned index) const = 0;
     virtual unsigned child_count() const = 0;
@@ -103,9 +105,9 @@ public:
     void assign(const wkt_object& other) { *this = other; }
 
     // The interface. has_keyword trims leading white space from `keyword` and
-    // tests whether the rest begins with this node's keyword (so a PROJECTION
-    // node answers true for PROJECTION_NAME, and a GEOGCS node for a whole
-    // GEOGCS text); a keyword-less node answers true only for blank text.
+    // tests whether the rest is this node's keyword, whole and in the same
+    // letter case (GEOGC is no GEOGCS); a keyword-less node answers true only
+    // for blank text.
     std::string name() const override;
     bool has_keyword(const std::string& keyword) const override;
     // A container: no keyword, no values, at least one child.
@@ -225,7 +227,7 @@ unsigned count_trivial_transforms(const std::vector<wkt_object>& children);
 
 // The tolerant comparison of two CRSs or operations: names of CRS, DATUM,
 // SPHEROID, TRANSFORM and PROJECTION nodes skipped unless `compare_names`,
-// numbers within an absolute 1e-7 (bare words read as 0), AUTHORITY, UNIT
+// numbers within an absolute 1e-7 (anything else reads as 0), AUTHORITY, UNIT
 // and PROJECTION_NAME children matched by keyword, trivial transforms
 // ignored, the other children of `first` matched anywhere among those of
 // `second` (not symmetric).
@@ -234,6 +236,14 @@ bool equal(const wkt_object& first, const wkt_object& second, bool compare_names
 // The text without white space outside quotes (double or single) and without
 // any byte above 0x7F, inside quotes too. Never fails.
 std::string strip_layout_blanks(const std::string& text);
+// Whether the text is a number of the WKT grammar: decimal digits with an
+// optional sign, point (leading or trailing) and exponent, nothing else, and
+// finite as a double. Read without regard to the C locale.
+bool read_number(std::string_view text, double& number);
+bool is_number(std::string_view text);
+// The number of the text (blanks around it aside); std::out_of_range for a
+// number beyond the doubles, std::invalid_argument for anything else.
+double strict_number(std::string_view text);
 // The leading decimal integer as atoi reads it; 0 without one or when it does
 // not fit in an int. Never fails.
 int to_int(const std::string& text);

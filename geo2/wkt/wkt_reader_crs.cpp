@@ -12,6 +12,7 @@
 #include "geo2/wkt/wkt_constants.h"
 #include "geo2/wkt/wkt_reader.h"
 #include "geo2/wkt/wkt_reader_detail.h"
+#include "geo2/wkt/wkt_reader_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,11 +86,6 @@ bool spherical_mercator_extension(const std::vector<wkt_object>& children)
 
 constexpr const char* pseudo_mercator_name = "Popular_Visualisation_Pseudo_Mercator";
 
-bool is_number(const std::string& text)
-{
-    return !std::isnan(read_whole_number(text, std::nan("")));
-}
-
 // The children each node the reader reads may hold: those it reads, and
 // those it passes over knowing they change nothing (AXIS: the projection or
 // the datum gives the axes; EXTENSION: GDAL's restatement for PROJ, whose
@@ -129,24 +125,8 @@ const std::map<std::string_view, std::vector<std::string_view>>& read_children()
     return table;
 }
 
-// The values that must be numbers: SPHEROID's axis and flattening, PRIMEM's
-// longitude, TOWGS84's seven, UNIT's factor, BBOX's four, and a PARAMETER
-// value written bare (a quoted one may be a name; a projection's numbers are
-// checked where they are read). Read as 0 they would give another CRS.
-bool must_be_number(const wkt_object& node, unsigned index)
-{
-    const std::string& k = node.keyword;
-    if (k == "SPHEROID")
-        return index == 1 || index == 2;
-    if (k == "PRIMEM" || k == "UNIT")
-        return index == 1;
-    if (k == "TOWGS84" || k == "BBOX")
-        return true;
-    return k == "PARAMETER" && index == 1 && node.value_kind(1) == wkt_value::unquoted;
-}
-
 // The refusal of the first child, depth first, that the reader would drop,
-// or of the first value that must be a number and is not; empty when the
+// or of the first value it would misread (value_refusal); empty when the
 // reader reads the whole text. Nodes the reader passes over whole (another
 // program's root nodes) are not looked into.
 std::string unread_part(const wkt_object& node)
@@ -155,9 +135,8 @@ std::string unread_part(const wkt_object& node)
     const auto known = table.find(node.keyword);
     if (!node.keyword.empty() && known == table.end())
         return {};
-    for (unsigned i = 0; i < node.value_count(); ++i)
-        if (must_be_number(node, i) && !is_number(node.value(i)))
-            return "The value \"" + node.value(i) + "\" of " + node_label(node) + " is not a number.";
+    if (std::string refusal = wkt_reader_detail::value_refusal(node); !refusal.empty())
+        return refusal;
     for (const auto& child : node.child_nodes()) {
         if (known != table.end() &&
             std::find(known->second.begin(), known->second.end(), child.keyword) == known->second.end())
@@ -264,6 +243,8 @@ bool wkt_reader::read(const wkt_object& root, coordinate_manager& manager, bool 
     if (!root.keyword.empty())
         return wkt::append_message(messages, "Incorrect root WKT object submitted.");
     if (const std::string refusal = unread_part(root); !refusal.empty())
+        return wkt::append_message(messages, refusal);
+    if (const std::string refusal = wkt_reader_detail::root_refusal(root); !refusal.empty())
         return wkt::append_message(messages, refusal);
 
     bool result = true;
@@ -643,7 +624,8 @@ std::unique_ptr<map_projection> wkt_reader::read_projection(const datum_ellipsoi
             projection_node = &child;
         if (unit_node == nullptr && is(child, "UNIT"))
             unit_node = &child;
-        if (name_node == nullptr && is(child, "PROJECTION_NAME"))
+        // A PROJECTION names the projection too when it comes first.
+        if (name_node == nullptr && (is(child, "PROJECTION_NAME") || is(child, "PROJECTION")))
             name_node = &child;
     }
     if (projection_node == nullptr || projection_node->value_count() == 0)

@@ -10,7 +10,6 @@
 #include "geo2/wkt/wkt_reader.h"
 #include "geo2/wkt/wkt_reader_detail.h"
 
-#include <cctype>
 #include <stdexcept>
 
 namespace Vyk::geo2 {
@@ -35,18 +34,6 @@ bool is_fixed_offset_name(const std::string& name)
 {
     const std::string n = vertical_trimmed_lower(name);
     return n == "fixed_height_offset" || n == "vertical_offset";
-}
-
-// The whole text as a double; invalid_argument or out_of_range otherwise.
-double strict_number(const std::string& text)
-{
-    std::size_t used = 0;
-    const double value = std::stod(text, &used);
-    while (used < text.size() && std::isspace(static_cast<unsigned char>(text[used])) != 0)
-        ++used;
-    if (used != text.size())
-        throw std::invalid_argument("not a number: " + text);
-    return value;
 }
 
 } // namespace
@@ -284,7 +271,7 @@ void wkt_reader::read_geoid_model(const wkt_object& given, grid_model_parameters
             interpolation_text = record.value;
             parameters.set_interpolation_by_name(record.value);
             break;
-        case grid_param_mask_value: parameters.set_mask_value(strict_number(record.value)); break;
+        case grid_param_mask_value: parameters.set_mask_value(wkt::strict_number(record.value)); break;
         case grid_param_model_unit_name: parameters.set_file_unit(record.unit); break;
         case grid_param_file_name:
             file_name = record.value;

@@ -54,7 +54,9 @@ void wkt_parameter::normalize_scale_factor()
     if (name != wkt::projection_parameter::scale_factor || !wkt::unit_is_set(unit) ||
         !unit.is_equivalent(unit_of_measure::unity()))
         return;
-    const double factor = std::stod(value);
+    // The classic locale's point whatever the process's (std::stod reads a
+    // German 0.9996 as 0, and the scale factor would become 1).
+    const double factor = wkt::strict_number(value);
     if (std::fabs(factor) <= 2.220446049250313e-16)
         value = wkt::format_number(1.0, balanced_precision(0));
 }

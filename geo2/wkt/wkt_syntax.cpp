@@ -157,6 +157,8 @@ private:
             token_type begins = start;
             if (syntax_is_digit(c) || c == '-' || c == '+')
                 begins = token_type::integer;
+            else if (c == '.' && pos_ + 1 < length_ && syntax_is_digit(text_[pos_ + 1]))
+                begins = token_type::decimal; // .5 is a number of the grammar
             else if (syntax_is_letter(c) || c == '_')
                 begins = token_type::word;
             if (begins == start)

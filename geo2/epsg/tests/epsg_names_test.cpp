@@ -171,8 +171,8 @@ TEST(EpsgIdentifiers, NamingStyles)
 
 TEST(EpsgIdentifiers, CrsNodes)
 {
-    // has_keyword's test: the keyword given begins with the node's keyword,
-    // after leading blanks.
+    // has_keyword's test: the keyword given is the node's keyword, whole and
+    // in the same letter case; the start of a CRS keyword is no CRS.
     const struct
     {
         const char* text;
@@ -180,7 +180,7 @@ TEST(EpsgIdentifiers, CrsNodes)
     } cases[] = {
         {"COMPD_CS[\"c\"]", true}, {"FITTED_CS[\"f\"]", true}, {"GEOCCS[\"g\"]", true},
         {"GEOGCS[\"g\"]", true},   {"PROJCS[\"p\"]", true},    {"VERT_CS[\"v\"]", false},
-        {"LOCAL_CS[\"l\"]", false}, {"DATUM[\"d\"]", false},     {"GEOG[\"prefix\"]", true},
+        {"LOCAL_CS[\"l\"]", false}, {"DATUM[\"d\"]", false},     {"GEOG[\"prefix\"]", false},
         {"geogcs[\"case\"]", false},
     };
     for (const auto& c : cases) {

@@ -1,10 +1,12 @@
 // The mutable tree: parsing edge cases, values, children, edits, names,
 // printing and the tolerant comparison.
 #include "geo2/wkt/wkt_object.h"
+#include "geo2/wkt/const_wkt_object.h"
 #include "geo2/wkt/tests/hostile_texts.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -36,8 +38,9 @@ TEST(WktObject, ParseEdgeCases)
         // Values after a child print before the children.
         {"A[B[1],2]", true, 1, "A[2,B[1]]"},
         {"A(1]", true, 1, "A[1]"},
-        // date_time and unclassified tokens are not values here.
-        {"A[2017-06-20T12:00:00Z,*,\"\",EAST]", true, 1, "A[\"\",EAST]"},
+        // date_time and unclassified tokens are values too: dropped, they
+        // would move the values after them.
+        {"A[2017-06-20T12:00:00Z,*,\"\",EAST]", true, 1, "A[2017-06-20T12:00:00Z,*,\"\",EAST]"},
         {"K[]", true, 1, "K[]"},
     };
     for (const auto& c : cases) {
@@ -64,19 +67,116 @@ TEST(WktObject, ContainerAndKeywordlessNodesPrint)
     EXPECT_EQ(empty_leaf.to_string(false), "K[]");
 }
 
-TEST(WktObject, KeywordTestsTrimAndTakePrefixes)
+// A keyword matches whole: the start of a keyword is another keyword, and a
+// node spelt GEOGC is no GEOGCS (nor PROJECTION a PROJECTION_NAME).
+TEST(WktObject, KeywordTestsTrimAndMatchWhole)
 {
-    const wkt_object tree("GEOGCS[\"g\"]PROJECTION[\"p\"]");
+    const wkt_object tree("GEOGCS[\"g\"]PROJECTION[\"p\"]GEOGC[\"s\"]G[]T[]");
     const wkt_object& geogcs = *tree.child_at(0);
     const wkt_object& projection = *tree.child_at(1);
-    EXPECT_TRUE(geogcs.has_keyword("  GEOGCS["));
-    EXPECT_TRUE(geogcs.has_keyword("\t\nGEOGCS[\"WGS 84\",DATUM[]]"));
+    EXPECT_TRUE(geogcs.has_keyword("GEOGCS"));
+    EXPECT_TRUE(geogcs.has_keyword("  GEOGCS"));
+    EXPECT_FALSE(geogcs.has_keyword("  GEOGCS["));
     EXPECT_FALSE(geogcs.has_keyword("GEOG"));
     EXPECT_FALSE(geogcs.has_keyword("geogcs"));
-    EXPECT_TRUE(projection.has_keyword("PROJECTION_NAME"));
+    EXPECT_FALSE(projection.has_keyword("PROJECTION_NAME"));
     EXPECT_TRUE(projection.has_keyword("PROJECTION"));
+    EXPECT_FALSE(tree.child_at(2)->has_keyword("GEOGCS"));
+    EXPECT_FALSE(tree.child_at(3)->has_keyword("GEOGCS"));
+    EXPECT_FALSE(tree.child_at(4)->has_keyword("TRANSFORM"));
+    EXPECT_FALSE(wkt::is_crs(*tree.child_at(3)));
     EXPECT_TRUE(wkt_object().has_keyword(" \t"));
     EXPECT_FALSE(wkt_object().has_keyword("A"));
+}
+
+// What stands between two commas (or a comma and a bracket) is one value:
+// a token glued to another, or two tokens without a comma between them, is
+// one bare value that reads as no number, never as its first part; an empty
+// place is an empty value, so that the values after it stay where they are.
+TEST(WktObject, EachPlaceBetweenCommasIsOneValue)
+{
+    struct
+    {
+        const char* text;
+        std::vector<std::string> values;
+        std::vector<std::int32_t> kinds;
+    } const cases[] = {
+        {"A[\"x\",3x]", {"x", "3x"}, {wkt_value::quoted, wkt_value::unquoted}},
+        {"A[3 x]", {"3 x"}, {wkt_value::unquoted}},
+        {"A[#3]", {"#3"}, {wkt_value::unquoted}},
+        {"A[# 3]", {"# 3"}, {wkt_value::unquoted}},
+        {"A[1.2.3]", {"1.2.3"}, {wkt_value::unquoted}},
+        {"A[0x1p-1]", {"0x1p-1"}, {wkt_value::unquoted}},
+        {"A[297x]", {"297x"}, {wkt_value::unquoted}},
+        {"A[12-3]", {"12-3"}, {wkt_value::unquoted}},
+        {"A[*]", {"*"}, {wkt_value::unquoted}},
+        {"A[\"x\"y]", {"\"x\"y"}, {wkt_value::unquoted}},
+        {"A[1,,2]", {"1", "", "2"}, {wkt_value::unquoted, wkt_value::unquoted, wkt_value::unquoted}},
+        {"A[1,]", {"1", ""}, {wkt_value::unquoted, wkt_value::unquoted}},
+        {"A[2020-01-01]", {"2020-01-01"}, {wkt_value::unquoted}},
+        // Sound texts keep their values as before.
+        {"A[ \"a, b\" , .5 ,5.,-1e-3,+1E+2,EAST,\"\"]", {"a, b", ".5", "5.", "-1e-3", "+1E+2", "EAST", ""},
+         {wkt_value::quoted, wkt_value::unquoted, wkt_value::unquoted, wkt_value::unquoted, wkt_value::unquoted,
+          wkt_value::unquoted, wkt_value::quoted}},
+        {"A[]", {}, {}},
+        {"A[\"n\",B[1],2]", {"n", "2"}, {wkt_value::quoted, wkt_value::unquoted}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const wkt_object tree(c.text);
+        ASSERT_EQ(tree.child_count(), 1u);
+        const wkt_object& a = *tree.child_at(0);
+        ASSERT_EQ(a.value_count(), c.values.size());
+        for (unsigned i = 0; i < a.value_count(); ++i) {
+            EXPECT_EQ(a.value(i), c.values[i]) << i;
+            EXPECT_EQ(a.value_kind(i), c.kinds[i]) << i;
+        }
+        // Printed and parsed again, the same values.
+        EXPECT_EQ(wkt_object(a.to_string(false)).child_at(0)->values, a.values);
+    }
+}
+
+// Every number of the grammar reads as itself, whatever the C locale says of
+// the decimal point; anything else reads as no number.
+TEST(WktObject, NumbersReadAsThemselvesInAnyLocale)
+{
+    struct
+    {
+        const char* text;
+        bool number;
+        double value;
+    } const cases[] = {
+        {".5", true, 0.5},      {"-.5", true, -0.5},   {"+.5", true, 0.5},     {"5.", true, 5.0},
+        {"0.5", true, 0.5},     {"1e-3", true, 1e-3},  {"1E+2", true, 100.0},  {"+7", true, 7.0},
+        {"-0.0174532925199433", true, -0.0174532925199433},
+        {"3x", false, 0.0},     {"3 x", false, 0.0},   {"#3", false, 0.0},     {"1.2.3", false, 0.0},
+        {"0x1p-1", false, 0.0}, {"297x", false, 0.0},  {".", false, 0.0},      {"-", false, 0.0},
+        {"1e", false, 0.0},     {"e5", false, 0.0},    {"inf", false, 0.0},    {"nan", false, 0.0},
+        {"1e999", false, 0.0},  {"", false, 0.0},      {" 1", false, 0.0},     {"1,5", false, 0.0},
+        {"+-1", false, 0.0},    {"--1", false, 0.0},   {"1e+-3", false, 0.0},
+    };
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    // tools/install-deps generates the locale; its decimal point is a comma.
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale: run tools/install-deps";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        double value = -99.0;
+        EXPECT_EQ(wkt::read_number(c.text, value), c.number);
+        EXPECT_EQ(wkt::is_number(c.text), c.number);
+        if (c.number) {
+            EXPECT_EQ(value, c.value);
+        }
+        // A blank or a comma makes more than the one value of the tree.
+        if (std::string(c.text).find_first_of(" ,") == std::string::npos) {
+            const wkt_object tree("A[" + std::string(c.text) + "]");
+            EXPECT_EQ(tree.child_at(0)->value_as_double(0), c.value);
+        }
+        const const_wkt_object frozen("A[" + std::string(c.text) + "]");
+        if (c.number) {
+            EXPECT_EQ(frozen.children()->value_as_double(0), c.value);
+        }
+    }
+    std::setlocale(LC_ALL, previous.c_str());
 }
 
 TEST(WktObject, ValuesAndTheirNeutralResults)

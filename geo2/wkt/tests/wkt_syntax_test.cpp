@@ -76,7 +76,15 @@ TEST(WktTokenizer, TableOfTexts)
         // An opening quote at the very end gives an empty text.
         {"x" + quote, {{"x", T::word}, {"", T::quoted_text}}, wkt::tokenizer::ok, 0, 0},
         {"12-3", {{"12", T::integer}, {"-3", T::integer}}, wkt::tokenizer::ok, 0, 0},
-        {"1.5.3", {{"1.5", T::decimal}, {".", T::unclassified}, {"3", T::integer}}, wkt::tokenizer::ok, 0, 0},
+        // A point before a digit starts a number; one before anything else
+        // stays unclassified.
+        {"1.5.3", {{"1.5", T::decimal}, {".3", T::decimal}}, wkt::tokenizer::ok, 0, 0},
+        {".5 -.5 +.5e3 5.", {{".5", T::decimal}, {"-.5", T::decimal}, {"+.5e3", T::exponent}, {"5.", T::decimal}},
+         wkt::tokenizer::ok, 0, 0},
+        {"x.5", {{"x", T::word}, {".5", T::decimal}}, wkt::tokenizer::ok, 0, 0},
+        {".x .e", {{".", T::unclassified}, {"x", T::word}, {".", T::unclassified}, {"e", T::word}},
+         wkt::tokenizer::ok, 0, 0},
+        {"#.5", {{"#", T::unclassified}, {".5", T::decimal}}, wkt::tokenizer::ok, 0, 0},
         {"2017-06-20T12:00:00Z", {{"2017-06-20T12:00:00Z", T::date_time}}, wkt::tokenizer::ok, 0, 0},
         {"1.5e-06 7E+3", {{"1.5e-06", T::exponent}, {"7E+3", T::exponent}}, wkt::tokenizer::ok, 0, 0},
         {"_a1 b_2", {{"_a1", T::word}, {"b_2", T::word}}, wkt::tokenizer::ok, 0, 0},

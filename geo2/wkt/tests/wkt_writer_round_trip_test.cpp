@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -544,6 +545,179 @@ TEST(WktWriterRoundTrip, FuzzFindingsRefusedByNameOrStable)
         ASSERT_FALSE(first.empty()) << messages;
         const std::string second = written(first, messages);
         EXPECT_EQ(second, first) << messages << where_they_differ(first, second);
+    }
+}
+
+// A keyword cut short, a number cut or made by hand, a value beyond what its
+// node holds, a unit factor that is not above 0, a CRS given twice: each was
+// read as something else without a word. Each is refused naming the node,
+// the keyword or the unit.
+TEST(WktWriterRoundTrip, CutKeywordsNumbersAndValuesRefusedByName)
+{
+    const std::string meridian = R"w(PARAMETER["central_meridian",3])w";
+    const std::string body =
+        R"w(["x",DATUM["D",SPHEROID["S",6378137,298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])w";
+    const auto geogcs = [](const std::string& spheroid, const std::string& datum_tail, const std::string& unit) {
+        return R"w(GEOGCS["G",DATUM["D",SPHEROID["S",)w" + spheroid + "]" + datum_tail +
+               R"w(],PRIMEM["Greenwich",0],UNIT["degree",)w" + unit + "]]";
+    };
+    const std::string flattening = "6378137,298.257223563";
+    const std::string degree = "0.0174532925199433";
+    // The root as fuzzing found it: "abc" read as a sphere, FOO dropped.
+    const std::string cut_root = R"w(GEOGC["x",DATUM["D",SPHEROID["S",6378137,abc]],PRIMEM["Greenwich",0],)w"
+                                 R"w(UNIT["degree",0.0174532925199433],FOO[1]])w";
+    const std::string projcs = utm31(meridian);
+    // The text with its first `from` made `to`.
+    const auto with = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    struct
+    {
+        const char* label;
+        std::string text;
+        const char* refusal;
+    } const cases[] = {
+        {"GEOGC", cut_root, R"w(WKT keyword "GEOGC" is not supported)w"},
+        {"G", "G" + body, R"w(WKT keyword "G" is not supported)w"},
+        {"GEO", "GEO" + body, R"w(WKT keyword "GEO" is not supported)w"},
+        {"P", "P" + projcs.substr(6), R"w(WKT keyword "P" is not supported)w"},
+        {"T", std::string(ed50) + "," + wgs84 + R"w(,T["ED50 to WGS 84",)w" + ed50 + "," + wgs84 +
+                  R"w(,PARAM_MT["geocentric_translation",PARAMETER["dx",-87],PARAMETER["dy",-98],PARAMETER["dz",-121]]])w",
+         R"w(WKT keyword "T" is not supported)w"},
+        {"3x", utm31(R"w(PARAMETER["central_meridian",3x])w"),
+         R"w(The value "3x" of PARAMETER["central_meridian"] is not a number.)w"},
+        {"3 x", utm31(R"w(PARAMETER["central_meridian",3 x])w"),
+         R"w(The value "3 x" of PARAMETER["central_meridian"] is not a number.)w"},
+        {"#3", utm31(R"w(PARAMETER["central_meridian",#3])w"),
+         R"w(The value "#3" of PARAMETER["central_meridian"] is not a number.)w"},
+        {"1.2.3", utm31(R"w(PARAMETER["central_meridian",1.2.3])w"),
+         R"w(The value "1.2.3" of PARAMETER["central_meridian"] is not a number.)w"},
+        {"hexadecimal scale", with(projcs, "0.9996", "0x1p-1"),
+         R"w(The value "0x1p-1" of PARAMETER["scale_factor"] is not a number.)w"},
+        {"297x", geogcs("6378137,297x", "", degree), R"w(The value "297x" of SPHEROID["S"] is not a number.)w"},
+        {"cut towgs84", geogcs(flattening, ",TOWGS84[1.2.3,0,0,0,0,0,0]", degree),
+         R"w(The value "1.2.3" of TOWGS84 is not a number.)w"},
+        {"empty towgs84 place", geogcs(flattening, ",TOWGS84[1,,3,0,0,0,0]", degree),
+         R"w(The value "" of TOWGS84 is not a number.)w"},
+        {"cut meridian", with(geogcs(flattening, "", degree), "\",0]", "\",#3]"),
+         R"w(The value "#3" of PRIMEM["Greenwich"] is not a number.)w"},
+        {"cut word", with(projcs, R"w(UNIT["metre",1])w", R"w(UNIT["metre",1],AXIS["Easting",EAST x])w"),
+         R"w(The value "EAST x" of AXIS["Easting"] is neither a number nor a word.)w"},
+        {"cut code", geogcs(flattening, "", degree + R"w(],AUTHORITY["EPSG",43x26)w"),
+         R"w(The value "43x26" of AUTHORITY["EPSG"] is neither a number nor a word.)w"},
+        {"extra parameter value", with(projcs, "500000", "500000,5"),
+         R"w(WKT node PARAMETER["false_easting"] holds 3 values; a PARAMETER holds at most 2.)w"},
+        {"extra flattening", geogcs(flattening + ",7", "", degree),
+         R"w(WKT node SPHEROID["S"] holds 4 values; a SPHEROID holds at most 3.)w"},
+        {"extra towgs84 value", geogcs(flattening, ",TOWGS84[1,2,3,0,0,0,0,9]", degree),
+         R"w(WKT node TOWGS84 holds 8 values; a TOWGS84 holds at most 7.)w"},
+        {"extra unit value", geogcs(flattening, "", degree + ",1"),
+         R"w(WKT node UNIT["degree"] holds 3 values; a UNIT holds at most 2.)w"},
+        {"extra projection value",
+         with(projcs, "\"Transverse_Mercator\"", "\"Transverse_Mercator\",1"),
+         R"w(WKT node PROJECTION["Transverse_Mercator"] holds 2 values; a PROJECTION holds at most 1.)w"},
+        {"negative degree", geogcs(flattening, "", "-0.0174532925199433"),
+         R"w(The factor -0.0174532925199433 of UNIT["degree"] is not a number above 0.)w"},
+        {"zero degree", geogcs(flattening, "", "0"), R"w(The factor 0 of UNIT["degree"] is not a number above 0.)w"},
+        {"infinite degree", geogcs(flattening, "", "1e999"), R"w(The value "1e999" of UNIT["degree"] is not a number.)w"},
+        {"negative metre", with(projcs, "UNIT[\"metre\",1]", "UNIT[\"metre\",-1]"),
+         R"w(The factor -1 of UNIT["metre"] is not a number above 0.)w"},
+        {"two roots", R"w(GEOGCS[""]GEOGCS[])w", R"w(WKT node GEOGCS is a second root CRS of the geographic CRS "")w"},
+        {"the same CRS twice", std::string(wgs84) + wgs84,
+         R"w(WKT node GEOGCS["WGS 84"] is a second root CRS of the geographic CRS "WGS 84")w"},
+        {"a projected CRS on a written one", std::string(wgs84) + "," + projcs,
+         R"w(WKT node PROJCS["WGS 84 / UTM zone 31N"] is a second root CRS of the geographic CRS "WGS 84")w"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + ": " + c.text);
+        std::string messages;
+        EXPECT_EQ(written(c.text, messages), "");
+        EXPECT_NE(messages.find(c.refusal), std::string::npos) << messages;
+    }
+}
+
+// Every number of the grammar reads as itself: a leading or trailing point,
+// a sign, an exponent of either letter.
+TEST(WktWriterRoundTrip, NumbersOfTheGrammarReadAsThemselves)
+{
+    struct
+    {
+        const char* label;
+        std::string text;
+        const char* keyword;
+        const char* name;
+        unsigned index;
+        double value;
+    } const cases[] = {
+        {"leading point", utm31(R"w(PARAMETER["central_meridian",.5])w"), "PARAMETER", "central_meridian", 1, 0.5},
+        {"signed leading point", utm31(R"w(PARAMETER["central_meridian",-.5])w"), "PARAMETER", "central_meridian", 1,
+         -0.5},
+        {"trailing point", utm31(R"w(PARAMETER["central_meridian",5.])w"), "PARAMETER", "central_meridian", 1, 5.0},
+        {"small exponent", utm31(R"w(PARAMETER["central_meridian",1e-3])w"), "PARAMETER", "central_meridian", 1, 1e-3},
+        {"capital exponent", utm31(R"w(PARAMETER["central_meridian",1E+2])w"), "PARAMETER", "central_meridian", 1,
+         100.0},
+        {"plus sign", utm31(R"w(PARAMETER["central_meridian",+3])w"), "PARAMETER", "central_meridian", 1, 3.0},
+        {"towgs84 leading point",
+         std::string(osgb36).replace(std::string(osgb36).find("446.448"), 7, ".5"), "PARAMETER", "dx", 1, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + ": " + c.text);
+        wkt_reader reader;
+        coordinate_manager manager;
+        ASSERT_TRUE(reader.read_text(c.text, manager, false)) << reader.messages;
+        const wkt_object tree(wkt_writer(0).write(manager, false));
+        const wkt_object* node = tree.find_named(c.keyword, c.name);
+        ASSERT_NE(node, nullptr) << tree.to_string(false);
+        EXPECT_DOUBLE_EQ(node->value_as_double(c.index), c.value) << tree.to_string(false);
+    }
+}
+
+// The C library's locale has no say: under a German one (decimal comma) a
+// scale factor in unity reads as written, not as 0 and then 1.
+TEST(WktWriterRoundTrip, NumbersReadTheSameInAGermanLocale)
+{
+    std::string projcs = utm31(R"w(PARAMETER["central_meridian",.5])w");
+    const std::string bare_scale = R"w(PARAMETER["scale_factor",0.9996])w";
+    projcs.replace(projcs.find(bare_scale), bare_scale.size(),
+                   R"w(PARAMETER["scale_factor",0.9996,UNIT["unity",1]])w");
+    const std::string& text = projcs;
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    // tools/install-deps generates the locale.
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale: run tools/install-deps";
+    wkt_reader reader;
+    coordinate_manager manager;
+    const bool read = reader.read_text(text, manager, false);
+    const std::string written = read ? wkt_writer(0).write(manager, false) : std::string();
+    std::setlocale(LC_ALL, previous.c_str());
+    ASSERT_TRUE(read) << reader.messages;
+    const wkt_object tree(written);
+    const wkt_object* scale = tree.find_named("PARAMETER", "scale_factor");
+    const wkt_object* meridian = tree.find_named("PARAMETER", "central_meridian");
+    ASSERT_TRUE(scale != nullptr && meridian != nullptr) << written;
+    EXPECT_EQ(scale->value_as_double(1), 0.9996) << written;
+    EXPECT_EQ(meridian->value_as_double(1), 0.5) << written;
+}
+
+// Every root node of the corpus cut to its first letters in turn: the text is
+// refused naming the cut keyword, never read as the keyword it begins.
+TEST(WktWriterRoundTrip, CutRootKeywordRefusedByName)
+{
+    for (const corpus_text& entry : corpus()) {
+        SCOPED_TRACE(entry.label);
+        const wkt_object tree(entry.text);
+        for (unsigned i = 0; i < tree.child_count(); ++i) {
+            const std::string keyword = tree.child_at(i)->keyword;
+            for (const std::size_t length : {std::size_t{1}, keyword.size() - 1}) {
+                wkt_object cut = tree;
+                cut.child_at(i)->keyword = keyword.substr(0, length);
+                SCOPED_TRACE(cut.child_at(i)->keyword);
+                std::string messages;
+                EXPECT_EQ(written(cut.to_string(false), messages), "");
+                EXPECT_NE(messages.find("WKT keyword \"" + keyword.substr(0, length) + "\" is not supported"),
+                          std::string::npos)
+                    << messages;
+            }
+        }
     }
 }
 
