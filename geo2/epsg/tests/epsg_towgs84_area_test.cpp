@@ -300,8 +300,9 @@ TEST(EpsgTowgs84Area, EveryTowgs84HoldsTheCentreOfTheCrsArea)
 // Every live geographic 2D and projected CRS of one area whose datum has
 // Helmerts to WGS 84 but no live one holding the centre of the area (NAD27 /
 // UTM zone 59N, ED50 / UTM zone 37N, the Beijing 1954 zones of western
-// China...): its text takes the live Helmert whose area covers most of the
-// CRS's, or, where none touches it, no TOWGS84 and the message that says so.
+// China...): its text takes a live Helmert whose area overlaps the CRS's
+// (below a quarter's cover the one that covers most of it), or, where none
+// touches it, no TOWGS84 and the message that says so.
 // A Helmert made for another part of the world (Cuba's for the Aleutians)
 // puts positions tens of metres off.
 TEST(EpsgTowgs84Area, WhereNoHelmertHoldsTheCentreOnlyAnOverlappingOneIsWritten)
@@ -354,7 +355,9 @@ TEST(EpsgTowgs84Area, WhereNoHelmertHoldsTheCentreOnlyAnOverlappingOneIsWritten)
         if (taken <= 0.0)
             faults.push_back(name + ": TOWGS84 of " + (matching.empty() ? "no live Helmert" : codes_text(matching)) +
                              ", whose area misses the CRS's");
-        else if (taken < widest - 1e-9)
+        // Where one covers a quarter of the area or more, the coverage passes
+        // choose among those by accuracy; below that, the widest cover wins.
+        else if (widest >= 0.25 ? taken < 0.25 : taken < widest - 1e-9)
             faults.push_back(name + ": TOWGS84 of " + codes_text(matching) + " covering " + std::to_string(taken) +
                              " of its area where another covers " + std::to_string(widest));
     }
