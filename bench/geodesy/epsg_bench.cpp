@@ -231,8 +231,8 @@ bool area_centre(PJ_CONTEXT* context, const PJ* crs, double& longitude, double& 
 // Whether the two CRSs put a 5 x 5 grid over PROJ's area of use of `theirs`
 // at the same coordinates within 1 mm, each reached from the geographic CRS
 // of `theirs` as cs2cs does (axis order and direction as the CRS states
-// them). For a projected CRS whose axes PROJ's reading of our WKT1 does not
-// take as EPSG states them.
+// them). For a projected CRS whose axes (or third, height axis) PROJ's
+// reading of our WKT1 does not take as EPSG states them.
 bool same_points(PJ_CONTEXT* context, const PJ* ours, const PJ* theirs)
 {
     double west = 0.0, south = 0.0, east = 0.0, north = 0.0;
@@ -267,6 +267,15 @@ bool same_points(PJ_CONTEXT* context, const PJ* ours, const PJ* theirs)
     return same && compared > 0;
 }
 
+// The number of axes of a CRS's coordinate system; 0 without one.
+int axis_count(PJ_CONTEXT* context, const PJ* crs)
+{
+    PJ* cs = proj_crs_get_coordinate_system(context, crs);
+    const int count = cs != nullptr ? proj_cs_get_axis_count(context, cs) : 0;
+    proj_destroy(cs);
+    return count;
+}
+
 // Where our text and PROJ's bound CRS differ beyond names and 12-digit
 // rounding: what the difference is when it is one by design, else empty.
 // The CRS without its TOWGS84 must agree with PROJ's (or give the same
@@ -285,10 +294,14 @@ std::string difference_by_design(PJ_CONTEXT* context, const proj_database& db, c
         !vyk_wkt_beside_proj::SameButForNamesOrRounding(context, plain, crs)) {
         PJ* read = proj_create(context, plain.c_str());
         points = read != nullptr && same_points(context, read, crs);
-        proj_destroy(read);
-        if (!points)
+        if (!points) {
+            proj_destroy(read);
             return {};
-        what = "the same points (cs2cs) with axes PROJ's WKT1 does not carry";
+        }
+        what = "the same points (cs2cs) with " +
+               std::string(axis_count(context, crs) > axis_count(context, read) ? "the third axis" : "axes") +
+               " PROJ's WKT1 does not carry";
+        proj_destroy(read);
     }
     if (bound != nullptr) {
         judge::values ours{};
