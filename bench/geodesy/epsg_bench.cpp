@@ -209,6 +209,7 @@ struct by_design
     int rounding = 0;    // TOWGS84 printed with six digits
     int superseded = 0;  // another EPSG Helmert, one of the two superseding the other
     int same_points = 0; // axes PROJ's WKT1 does not carry, the same points
+    int equal = 0;       // the TOWGS84 PROJ binds; names or axes differ
     double rounding_mm = 0.0;
 };
 
@@ -317,7 +318,11 @@ std::string difference_by_design(PJ_CONTEXT* context, const proj_database& db, c
             geodetic_code != nullptr ? judge::HelmertWritten(context, db, geodetic_code, ours) : std::string();
         proj_destroy(geodetic);
         char line[160];
-        if (judge::AllPrintedFrom(ours, theirs)) {
+        if (ours == theirs) {
+            // The TOWGS84 as PROJ binds it: the CRS's own names or axes, judged above.
+            ++found.equal;
+            std::snprintf(line, sizeof line, "TOWGS84 of EPSG:%s as PROJ binds it", bound_code.c_str());
+        } else if (judge::AllPrintedFrom(ours, theirs)) {
             if (!centred)
                 return {};
             const double mm = 1e3 * judge::MetresApart(ours, theirs, longitude, latitude);
@@ -473,8 +478,8 @@ void BM_ProjectedSampleBesideProj(benchmark::State& state)
         std::string note;
         const by_design before = found;
         auto one = crs_wkt_disagreement(manager, context, db, code, with_towgs84, note, found);
-        const bool designed = found.rounding + found.superseded + found.same_points !=
-                              before.rounding + before.superseded + before.same_points;
+        const bool designed = found.rounding + found.superseded + found.same_points + found.equal !=
+                              before.rounding + before.superseded + before.same_points + before.equal;
         // Every difference by design is listed; three of those in names alone.
         if (designed || (!note.empty() && ++names_only <= 3))
             std::fprintf(stderr, "  %s\n", note.c_str());
@@ -503,6 +508,7 @@ void BM_ProjectedSampleBesideProj(benchmark::State& state)
     state.counters["towgs84_six_digits_max_mm"] = found.rounding_mm;
     state.counters["towgs84_superseded"] = found.superseded;
     state.counters["axes_same_points"] = found.same_points;
+    state.counters["towgs84_as_proj_names_or_axes"] = found.equal;
     proj_context_destroy(context);
 }
 BENCHMARK(BM_ProjectedSampleBesideProj)
