@@ -236,6 +236,10 @@ bool area_centre(PJ_CONTEXT* context, const PJ* crs, double& longitude, double& 
 // reading of our WKT1 does not take as EPSG states them.
 bool same_points(PJ_CONTEXT* context, const PJ* ours, const PJ* theirs)
 {
+    // Only a projection shows the ellipsoid in its coordinates: two
+    // geographic CRSs give the same degrees whatever their ellipsoids.
+    if (proj_get_type(ours) != PJ_TYPE_PROJECTED_CRS || proj_get_type(theirs) != PJ_TYPE_PROJECTED_CRS)
+        return false;
     double west = 0.0, south = 0.0, east = 0.0, north = 0.0;
     if (proj_get_area_of_use(context, theirs, &west, &south, &east, &north, nullptr) == 0 || west < -1000.0)
         return false;
