@@ -338,11 +338,10 @@ public:
     // query_operation with the thresholds 1, 0.75 and 0.25 in turn, then the
     // operation whose extent covers most of the extent of interest (none
     // whose extent misses it); the first live answer, else the first
-    // deprecated one. Where a live
-    // candidate of the type holds the centre of the extent of interest, only
-    // the candidates that hold it take part: a shift made for another part of
-    // a wide area (a coast, an oil field) is no shift for its middle. The
-    // candidates are read once for all four.
+    // deprecated one. Where a live candidate of the type holds the centre of
+    // the extent of interest, only the candidates that hold it take part: a
+    // shift made for another part of a wide area (a coast, an oil field) is
+    // no shift for its middle. The candidates are read once for all four.
     code_t find_operation(code_t source, code_t target, code_t extent, int type);
 
     // Code and name queries; 0 or empty when the dataset has no answer.
