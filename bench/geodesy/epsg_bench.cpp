@@ -10,6 +10,7 @@
 #include "geo2/epsg/projdb_import.h"
 
 #include "bench/bench_figures.h"
+#include "bench/geodesy/towgs84_beside_proj.h"
 #include "bench/geodesy/wkt_beside_proj.h"
 
 #include <benchmark/benchmark.h>
@@ -32,6 +33,8 @@ namespace geo2 = Vyk::geo2;
 
 const std::string dataset = VYK_EPSG_DATASET_FILE;
 const std::string proj_db = VYK_PROJ_DB;
+
+using vyk_towgs84_beside_proj::proj_database;
 
 void BM_GenerateFromProjDb(benchmark::State& state)
 {
@@ -200,14 +203,160 @@ void spoil(std::string& text)
     text.replace(comma + 1, end - comma - 1, axis);
 }
 
+// What the judge found where our text and PROJ's differ by design.
+struct by_design
+{
+    int rounding = 0;    // TOWGS84 printed with six digits
+    int superseded = 0;  // another EPSG Helmert, one of the two superseding the other
+    int same_points = 0; // axes PROJ's WKT1 does not carry, the same points
+    int equal = 0;       // the TOWGS84 PROJ binds; names or axes differ
+    double rounding_mm = 0.0;
+};
+
+// The centre of PROJ's area of use of the CRS, longitude across the
+// antimeridian taken as such; false without an area.
+bool area_centre(PJ_CONTEXT* context, const PJ* crs, double& longitude, double& latitude)
+{
+    double west = 0.0, south = 0.0, east = 0.0, north = 0.0;
+    if (proj_get_area_of_use(context, crs, &west, &south, &east, &north, nullptr) == 0 || west < -1000.0)
+        return false;
+    if (east < west)
+        east += 360.0;
+    longitude = (west + east) / 2.0;
+    if (longitude > 180.0)
+        longitude -= 360.0;
+    latitude = (south + north) / 2.0;
+    return true;
+}
+
+// Whether the two CRSs put a 5 x 5 grid over PROJ's area of use of `theirs`
+// at the same coordinates within 1 mm, each reached from the geographic CRS
+// of `theirs` as cs2cs does (axis order and direction as the CRS states
+// them). For a projected CRS whose axes (or third, height axis) PROJ's
+// reading of our WKT1 does not take as EPSG states them.
+bool same_points(PJ_CONTEXT* context, const PJ* ours, const PJ* theirs)
+{
+    // Only a projection shows the ellipsoid in its coordinates: two
+    // geographic CRSs give the same degrees whatever their ellipsoids.
+    if (proj_get_type(ours) != PJ_TYPE_PROJECTED_CRS || proj_get_type(theirs) != PJ_TYPE_PROJECTED_CRS)
+        return false;
+    double west = 0.0, south = 0.0, east = 0.0, north = 0.0;
+    if (proj_get_area_of_use(context, theirs, &west, &south, &east, &north, nullptr) == 0 || west < -1000.0)
+        return false;
+    if (east < west)
+        east += 360.0;
+    PJ* base = proj_crs_get_geodetic_crs(context, theirs);
+    PJ* to_ours = base ? proj_create_crs_to_crs_from_pj(context, base, ours, nullptr, nullptr) : nullptr;
+    PJ* to_theirs = base ? proj_create_crs_to_crs_from_pj(context, base, theirs, nullptr, nullptr) : nullptr;
+    PJ* from = to_ours ? proj_normalize_for_visualization(context, to_ours) : nullptr;
+    PJ* reference = to_theirs ? proj_normalize_for_visualization(context, to_theirs) : nullptr;
+    bool same = from != nullptr && reference != nullptr;
+    int compared = 0;
+    for (int i = 0; same && i < 5; ++i)
+        for (int j = 0; same && j < 5; ++j) {
+            const double lon = west + (east - west) * (0.1 + 0.2 * i);
+            const double lat = south + (north - south) * (0.1 + 0.2 * j);
+            const PJ_COORD in = proj_coord(lon > 180.0 ? lon - 360.0 : lon, lat, 0, 0);
+            const PJ_COORD a = proj_trans(from, PJ_FWD, in);
+            const PJ_COORD b = proj_trans(reference, PJ_FWD, in);
+            if (!std::isfinite(b.xy.x) || !std::isfinite(b.xy.y))
+                continue;
+            ++compared;
+            same = std::hypot(a.xy.x - b.xy.x, a.xy.y - b.xy.y) <= 1e-3;
+        }
+    proj_destroy(reference);
+    proj_destroy(from);
+    proj_destroy(to_theirs);
+    proj_destroy(to_ours);
+    proj_destroy(base);
+    return same && compared > 0;
+}
+
+// The number of axes of a CRS's coordinate system; 0 without one.
+int axis_count(PJ_CONTEXT* context, const PJ* crs)
+{
+    PJ* cs = proj_crs_get_coordinate_system(context, crs);
+    const int count = cs != nullptr ? proj_cs_get_axis_count(context, cs) : 0;
+    proj_destroy(cs);
+    return count;
+}
+
+// Where our text and PROJ's bound CRS differ beyond names and 12-digit
+// rounding: what the difference is when it is one by design, else empty.
+// The CRS without its TOWGS84 must agree with PROJ's (or give the same
+// points), and our TOWGS84 be PROJ's printed with six digits, or that of
+// another EPSG Helmert of the CRS that supersedes PROJ's or is superseded by
+// it (our rule: the smallest accuracy figure, ties to the highest code;
+// PROJ leaves superseded operations out).
+std::string difference_by_design(PJ_CONTEXT* context, const proj_database& db, const std::string& text,
+                                 const PJ* crs, const PJ* bound, by_design& found)
+{
+    namespace judge = vyk_towgs84_beside_proj;
+    const std::string plain = judge::WithoutTowgs84(text);
+    std::string what;
+    bool points = false;
+    if (!vyk_wkt_beside_proj::Disagreement(context, plain, crs).empty() &&
+        !vyk_wkt_beside_proj::SameButForNamesOrRounding(context, plain, crs)) {
+        PJ* read = proj_create(context, plain.c_str());
+        points = read != nullptr && same_points(context, read, crs);
+        if (!points) {
+            proj_destroy(read);
+            return {};
+        }
+        what = "the same points (cs2cs) with " +
+               std::string(axis_count(context, crs) > axis_count(context, read) ? "the third axis" : "axes") +
+               " PROJ's WKT1 does not carry";
+        proj_destroy(read);
+    }
+    if (bound != nullptr) {
+        judge::values ours{};
+        judge::values theirs{};
+        if (!judge::Towgs84Of(text, ours) || !judge::BoundTowgs84(context, bound, theirs))
+            return {};
+        double longitude = 0.0, latitude = 0.0;
+        const bool centred = area_centre(context, crs, longitude, latitude);
+        const std::string bound_code = judge::BoundOperationCode(context, bound);
+        PJ* geodetic = proj_crs_get_geodetic_crs(context, crs);
+        const char* geodetic_code = geodetic != nullptr ? proj_get_id_code(geodetic, 0) : nullptr;
+        const std::string written =
+            geodetic_code != nullptr ? judge::HelmertWritten(context, db, geodetic_code, ours) : std::string();
+        proj_destroy(geodetic);
+        char line[160];
+        if (ours == theirs) {
+            // The TOWGS84 as PROJ binds it: the CRS's own names or axes, judged above.
+            ++found.equal;
+            std::snprintf(line, sizeof line, "TOWGS84 of EPSG:%s as PROJ binds it", bound_code.c_str());
+        } else if (judge::AllPrintedFrom(ours, theirs)) {
+            if (!centred)
+                return {};
+            const double mm = 1e3 * judge::MetresApart(ours, theirs, longitude, latitude);
+            found.rounding_mm = std::max(found.rounding_mm, mm);
+            ++found.rounding;
+            std::snprintf(line, sizeof line, "TOWGS84 of EPSG:%s printed with six digits, %.2f mm at the area's centre",
+                          bound_code.c_str(), mm);
+        } else if (!written.empty() && !bound_code.empty() && db.superseded_either_way(written, bound_code)) {
+            ++found.superseded;
+            std::snprintf(line, sizeof line, "TOWGS84 of EPSG:%s where PROJ binds EPSG:%s (EPSG supersession)",
+                          written.c_str(), bound_code.c_str());
+        } else {
+            return {};
+        }
+        what += (what.empty() ? "" : "; ") + std::string(line);
+    }
+    if (points)
+        ++found.same_points;
+    return what;
+}
+
 // Empty when PROJ reads our text of the code as the CRS it makes of the code
 // (bound to WGS 84 when with_towgs84); else what differs. Where PROJ binds
 // no TOWGS84 to the CRS (it finds no single Helmert, or WKT1 cannot state
 // what it binds), our text is compared without its TOWGS84. A text that
 // differs from PROJ's CRS only in names or in values rounded to 12 digits
-// agrees; `note` then says so.
-std::string crs_wkt_disagreement(epsg_manager& manager, PJ_CONTEXT* context, code_t code, bool with_towgs84,
-                                 std::string& note)
+// agrees, and so does one that differs only as difference_by_design says;
+// `note` then says how.
+std::string crs_wkt_disagreement(epsg_manager& manager, PJ_CONTEXT* context, const proj_database& db, code_t code,
+                                 bool with_towgs84, std::string& note, by_design& found)
 {
     std::string messages;
     std::string text = manager.crs_wkt(code, with_towgs84, 0, messages);
@@ -224,15 +373,19 @@ std::string crs_wkt_disagreement(epsg_manager& manager, PJ_CONTEXT* context, cod
         }
     }
     if (with_towgs84 && bound == nullptr)
-        for (std::size_t at = text.find("TOWGS84["); at != std::string::npos; at = text.find("TOWGS84[")) {
-            const std::size_t end = text.find(']', at);
-            text.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
-        }
+        text = vyk_towgs84_beside_proj::WithoutTowgs84(text);
     const PJ* theirs = bound ? bound : crs;
     std::string differs = vyk_wkt_beside_proj::Disagreement(context, text, theirs);
     if (!differs.empty() && vyk_wkt_beside_proj::SameButForNamesOrRounding(context, text, theirs)) {
         note = "EPSG:" + std::to_string(code) + ": the same CRS but for names or rounding: " + differs;
         differs.clear();
+    }
+    if (!differs.empty() && crs != nullptr) {
+        const std::string why = difference_by_design(context, db, text, crs, bound, found);
+        if (!why.empty()) {
+            note = "EPSG:" + std::to_string(code) + ": " + why;
+            differs.clear();
+        }
     }
     proj_destroy(bound);
     proj_destroy(crs);
@@ -274,7 +427,10 @@ void BM_CrsWktBesideProj(benchmark::State& state)
     const code_t code = state.range(0);
     const bool with_towgs84 = state.range(1) != 0;
     std::string note;
-    if (const auto differs = crs_wkt_disagreement(manager, context, code, with_towgs84, note); !differs.empty()) {
+    const proj_database db(proj_db);
+    by_design found;
+    if (const auto differs = crs_wkt_disagreement(manager, context, db, code, with_towgs84, note, found);
+        !differs.empty()) {
         state.SkipWithError(differs.c_str());
         proj_context_destroy(context);
         return;
@@ -317,13 +473,19 @@ void BM_ProjectedSampleBesideProj(benchmark::State& state)
     PJ_CONTEXT* context = proj_context_create();
     const bool with_towgs84 = state.range(0) != 0;
     const std::vector<code_t> sample = projected_sample(manager);
+    const proj_database db(proj_db);
     std::string differs;
     int disagreeing = 0;
     int names_only = 0;
+    by_design found;
     for (const code_t code : sample) {
         std::string note;
-        auto one = crs_wkt_disagreement(manager, context, code, with_towgs84, note);
-        if (!note.empty() && ++names_only <= 3)
+        const by_design before = found;
+        auto one = crs_wkt_disagreement(manager, context, db, code, with_towgs84, note, found);
+        const bool designed = found.rounding + found.superseded + found.same_points + found.equal !=
+                              before.rounding + before.superseded + before.same_points + before.equal;
+        // Every difference by design is listed; three of those in names alone.
+        if (designed || (!note.empty() && ++names_only <= 3))
             std::fprintf(stderr, "  %s\n", note.c_str());
         if (one.empty())
             continue;
@@ -346,6 +508,11 @@ void BM_ProjectedSampleBesideProj(benchmark::State& state)
     report(state, times);
     state.counters["codes"] = static_cast<double>(sample.size());
     state.counters["names_or_rounding_only"] = names_only;
+    state.counters["towgs84_six_digits"] = found.rounding;
+    state.counters["towgs84_six_digits_max_mm"] = found.rounding_mm;
+    state.counters["towgs84_superseded"] = found.superseded;
+    state.counters["axes_same_points"] = found.same_points;
+    state.counters["towgs84_as_proj_names_or_axes"] = found.equal;
     proj_context_destroy(context);
 }
 BENCHMARK(BM_ProjectedSampleBesideProj)

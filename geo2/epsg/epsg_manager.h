@@ -335,12 +335,13 @@ public:
     // longitude-rotation partner count as from the source. 0 when none
     // qualifies.
     code_t query_operation(code_t source, code_t target, code_t extent, int type, double threshold);
-    // query_operation with the thresholds 1, 0.75, 0.25 and -1 in turn; the
-    // first live answer, else the first deprecated one. Where a live
-    // candidate of the type holds the centre of the extent of interest, only
-    // the candidates that hold it take part: a shift made for another part of
-    // a wide area (a coast, an oil field) is no shift for its middle. The
-    // candidates are read once for all four.
+    // query_operation with the thresholds 1, 0.75 and 0.25 in turn, then the
+    // operation whose extent covers most of the extent of interest (none
+    // whose extent misses it); the first live answer, else the first
+    // deprecated one. Where a live candidate of the type holds the centre of
+    // the extent of interest, only the candidates that hold it take part: a
+    // shift made for another part of a wide area (a coast, an oil field) is
+    // no shift for its middle. The candidates are read once for all four.
     code_t find_operation(code_t source, code_t target, code_t extent, int type);
 
     // Code and name queries; 0 or empty when the dataset has no answer.
@@ -558,6 +559,11 @@ private:
     // only kind that passed).
     code_t best_operation(const std::vector<operation_candidate>& candidates, code_t extent, int type,
                           double threshold, bool& deprecated);
+    // The live candidate whose extent covers most of the extent of interest
+    // (then the lowest accuracy, then the newest); none that misses it. By
+    // accuracy alone when the extent of interest cannot be measured.
+    code_t widest_overlap_operation(const std::vector<operation_candidate>& candidates, code_t extent, int type,
+                                    bool& deprecated);
     bool open_connection();
     void clear_dataset_caches();
     static void rebuild_method_groups();

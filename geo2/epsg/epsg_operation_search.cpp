@@ -122,13 +122,45 @@ code_t epsg_manager::query_operation(code_t source, code_t target, code_t extent
     return best_operation(operation_candidates(source, target), extent, type, threshold, deprecated);
 }
 
+code_t epsg_manager::widest_overlap_operation(const std::vector<operation_candidate>& candidates, code_t extent,
+                                              int type, bool& deprecated)
+{
+    // An area that cannot be measured (one the dataset lacks, or without
+    // width) judges nothing: every operation takes part, by accuracy.
+    if (extent_overlap(extent, extent) <= 0.0)
+        return best_operation(candidates, extent, type, -1.0, deprecated);
+    double best_overlap = 0.0;
+    double best_accuracy = 0.0;
+    code_t best = 0;
+    bool best_deprecated = false;
+    for (const operation_candidate& row : candidates) {
+        const double overlap = extent_overlap(extent, row.extent);
+        if (overlap <= 0.0 || !search_type_accepts(type, row.method))
+            continue;
+        const double accuracy = row.accuracy == 0.0 ? unknown_accuracy : row.accuracy;
+        // Rows come newest first: of equal overlap and accuracy the first stays.
+        const bool better =
+            best == 0 || (best_deprecated && !row.deprecated) ||
+            (best_deprecated == row.deprecated &&
+             (overlap > best_overlap || (overlap == best_overlap && accuracy < best_accuracy)));
+        if (better) {
+            best_overlap = overlap;
+            best_accuracy = accuracy;
+            best = row.code;
+            best_deprecated = row.deprecated;
+        }
+    }
+    deprecated = best_deprecated;
+    return best;
+}
+
 code_t epsg_manager::find_operation(code_t source, code_t target, code_t extent, int type)
 {
     std::vector<operation_candidate> candidates = operation_candidates(source, target);
     keep_centre_holders(candidates, extent, type);
     // A deprecated answer stands only when no pass finds a live one.
     code_t first_deprecated = 0;
-    for (const double threshold : {1.0, 0.75, 0.25, -1.0}) {
+    for (const double threshold : {1.0, 0.75, 0.25}) {
         bool deprecated = false;
         const code_t code = best_operation(candidates, extent, type, threshold, deprecated);
         if (code != 0 && !deprecated)
@@ -136,7 +168,14 @@ code_t epsg_manager::find_operation(code_t source, code_t target, code_t extent,
         if (first_deprecated == 0)
             first_deprecated = code;
     }
-    return first_deprecated;
+    // Where nothing covers a quarter of the area, the operation that covers
+    // most of it; one made for another part of the world is no shift here at
+    // all, however accurate (Cuba's for the Aleutians).
+    bool deprecated = false;
+    const code_t code = widest_overlap_operation(candidates, extent, type, deprecated);
+    if (code != 0 && !deprecated)
+        return code;
+    return first_deprecated != 0 ? first_deprecated : code;
 }
 
 } // namespace Vyk::geo2::epsg_db

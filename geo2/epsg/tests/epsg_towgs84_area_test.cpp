@@ -4,6 +4,9 @@
 //   - every live geographic 2D and projected CRS of the dataset: the TOWGS84
 //     matches a Helmert (to WGS 84, of the CRS's datum) whose area holds the
 //     centre of the CRS's area, wherever a live one holds it;
+//   - every live CRS whose datum has no live Helmert holding the centre of
+//     its area: the TOWGS84 is one whose area overlaps the CRS's, the one
+//     that covers most of it, or there is none and the text says so;
 //   - four CRSs whose texts once took a Helmert of a small, far area: the
 //     centre of the area through our text and through PROJ's EPSG:N reaches
 //     the same WGS 84 position within the operation's accuracy (cs2cs).
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +45,23 @@ struct box
         if (latitude < south || latitude > north)
             return false;
         return west <= east ? longitude >= west && longitude <= east : longitude >= west || longitude <= east;
+    }
+    // West and east with east above west: across the antimeridian east is
+    // above 180.
+    std::pair<double, double> span() const { return {west, west <= east ? east : east + 360.0}; }
+    // The share of this box that the other covers, 0 to 1; a box across the
+    // antimeridian meets one on either side of it.
+    double covered_by(const box& other) const
+    {
+        const auto [w1, e1] = span();
+        const auto [w2, e2] = other.span();
+        double width = 0.0;
+        for (const double shift : {-360.0, 0.0, 360.0})
+            width += std::max(0.0, std::min(e1, e2 + shift) - std::max(w1, w2 + shift));
+        const double height = std::min(north, other.north) - std::max(south, other.south);
+        if (width <= 0.0 || height <= 0.0)
+            return 0.0;
+        return width * height / ((e1 - w1) * (north - south));
     }
     // The centre, longitude in -180..180: the middle of 170..-170 is 180, not 0.
     std::pair<double, double> centre() const
@@ -75,6 +96,14 @@ struct helmert
             if (area.holds(position.first, position.second))
                 return true;
         return false;
+    }
+    // The largest share of the box that one of its areas covers.
+    double covering(const box& crs_area) const
+    {
+        double most = 0.0;
+        for (const box& area : areas)
+            most = std::max(most, crs_area.covered_by(area));
+        return most;
     }
 };
 
@@ -266,6 +295,117 @@ TEST(EpsgTowgs84Area, EveryTowgs84HoldsTheCentreOfTheCrsArea)
     EXPECT_EQ(unmatched, 0);
     // v10.076 as PROJ 9.1.1 ships it.
     EXPECT_GT(written, 3000);
+}
+
+// Every live geographic 2D and projected CRS of one area whose datum has
+// Helmerts to WGS 84 but no live one holding the centre of the area (NAD27 /
+// UTM zone 59N, ED50 / UTM zone 37N, the Beijing 1954 zones of western
+// China...): its text takes a live Helmert whose area overlaps the CRS's
+// (below a quarter's cover the one that covers most of it), or, where none
+// touches it, no TOWGS84 and the message that says so.
+// A Helmert made for another part of the world (Cuba's for the Aleutians)
+// puts positions tens of metres off.
+TEST(EpsgTowgs84Area, WhereNoHelmertHoldsTheCentreOnlyAnOverlappingOneIsWritten)
+{
+    const proj_tools::proj_db proj;
+    auto& manager = epsg_test::generated_dataset_manager();
+    const auto helmerts = helmerts_to_wgs84(proj);
+    int affected = 0;
+    int without = 0;
+    std::vector<std::string> faults;
+    for (const crs_case& crs : live_crss(proj)) {
+        if (crs.areas.size() != 1)
+            continue;
+        const box& area = crs.areas.front();
+        std::vector<helmert> candidates;
+        for (const code_t source : crs.sources) {
+            const auto found = helmerts.find(source);
+            if (found != helmerts.end())
+                candidates.insert(candidates.end(), found->second.begin(), found->second.end());
+        }
+        const bool held = std::any_of(candidates.begin(), candidates.end(),
+                                      [&](const helmert& h) { return !h.deprecated && h.holds(area.centre()); });
+        if (candidates.empty() || held)
+            continue;
+        ++affected;
+        double widest = 0.0;
+        for (const helmert& h : candidates)
+            if (!h.deprecated)
+                widest = std::max(widest, h.covering(area));
+        std::string messages;
+        const std::string text = manager.crs_wkt(crs.code, true, 0, messages);
+        const std::string name = "EPSG:" + std::to_string(crs.code);
+        towgs84_values ours{};
+        if (!towgs84_of(text, ours)) {
+            ++without;
+            if (widest > 0.0)
+                faults.push_back(name + ": no TOWGS84 though a Helmert covers " + std::to_string(widest) +
+                                 " of its area");
+            else if (messages.find("No TOWGS84 found. ") == std::string::npos)
+                faults.push_back(name + ": no TOWGS84 and no message: '" + messages + "'");
+            continue;
+        }
+        double taken = -1.0;
+        std::vector<code_t> matching;
+        for (const helmert& h : candidates)
+            if (!h.deprecated && same_values(ours, h.values)) {
+                taken = std::max(taken, h.covering(area));
+                matching.push_back(h.code);
+            }
+        if (taken <= 0.0)
+            faults.push_back(name + ": TOWGS84 of " + (matching.empty() ? "no live Helmert" : codes_text(matching)) +
+                             ", whose area misses the CRS's");
+        // Where one covers a quarter of the area or more, the coverage passes
+        // choose among those by accuracy; below that, the widest cover wins.
+        else if (widest >= 0.25 ? taken < 0.25 : taken < widest - 1e-9)
+            faults.push_back(name + ": TOWGS84 of " + codes_text(matching) + " covering " + std::to_string(taken) +
+                             " of its area where another covers " + std::to_string(widest));
+    }
+    std::string listed;
+    for (const std::string& fault : faults)
+        listed += "\n  " + fault;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << affected << " CRSs:" << listed;
+    // v10.076 as PROJ 9.1.1 ships it: 122 such CRSs, 50 of them with no
+    // Helmert of their datum anywhere near.
+    EXPECT_EQ(affected, 122);
+    EXPECT_EQ(without, 50);
+}
+
+// Named cases of the above, each with the Helmert that covers most of its
+// area, or none.
+TEST(EpsgTowgs84Area, NamedCrssWithoutAHelmertHoldingTheCentre)
+{
+    struct named_case
+    {
+        code_t code;
+        const char* towgs84; // empty: none
+    };
+    // The Helmert's parameters as proj.db holds them (sqlite3 proj.db
+    // "SELECT tx,ty,tz FROM helmert_transformation_table WHERE code='1250'").
+    const named_case cases[] = {
+        // NAD27 / UTM zone 59N: NAD27 to WGS 84 (22), the Aleutians west of
+        // 180, 6 % of the zone; not Cuba's (18).
+        {3370, "TOWGS84[2,204,105,0,0,0,0]"},
+        // NAD27 / Alaska zone 9: NAD27 to WGS 84 (7), Alaska mainland, 5 %.
+        {26739, "TOWGS84[-5,135,172,0,0,0,0]"},
+        // ED50 / UTM zone 37N: ED50 to WGS 84 (38), 22 % of the zone; not
+        // the German North Sea's (1311).
+        {23037, "TOWGS84[-89.05,-87.03,-124.56,0,0,0,0]"},
+        // Beijing 1954 / Gauss-Kruger zone 16 and CM 75E: western China, where
+        // no Helmert of the datum reaches.
+        {21416, ""},
+        {2422, ""},
+    };
+    auto& manager = epsg_test::generated_dataset_manager();
+    for (const named_case& c : cases) {
+        std::string messages;
+        const std::string text = manager.crs_wkt(c.code, true, 0, messages);
+        const auto at = text.find("TOWGS84[");
+        const std::string written = at == std::string::npos ? "" : text.substr(at, text.find(']', at) + 1 - at);
+        EXPECT_EQ(written, c.towgs84) << "EPSG:" << c.code;
+        EXPECT_EQ(messages.find("No TOWGS84 found. ") != std::string::npos, std::string(c.towgs84).empty())
+            << "EPSG:" << c.code << ": " << messages;
+    }
 }
 
 // cs2cs's first two numbers of each line; empty when it failed.
