@@ -27,8 +27,8 @@ CMessagePaneView::CMessagePaneView(QWidget* parent) : QTreeWidget(parent)
     // New lines move every line in view, so each refresh draws them all again.
     setItemDelegate(new CCellPictureDelegate(this));
     ShowCutTextsWhole(*this);
-    m_notice = new QLabel(QStringLiteral("New lines are held while you read. Press End or click here to follow them."),
-                          this);
+    m_notice =
+        new QLabel(QStringLiteral("New lines are held while you read. Press End or click here to follow them."), this);
     m_notice->setObjectName(QStringLiteral("HoldNotice"));
     m_notice->setAutoFillBackground(true);
     m_notice->setBackgroundRole(QPalette::ToolTipBase);
