@@ -315,11 +315,12 @@ TEST(RelayFrameMessagePane, AClickedLineStaysSelectedWhileLinesFlowAndIsTheOneCo
         }
     };
     const auto* notice = pane.findChild<const QLabel*>(QStringLiteral("HoldNotice"));
-    ASSERT_NE(notice, nullptr);
+    EXPECT_NE(notice, nullptr);
+    const auto noticeShown = [notice] { return notice != nullptr && notice->isVisible() && notice->height() > 0; };
     add(30);
     pane.OnUpdate(1);
     ASSERT_EQ(pane.currentItem(), pane.topLevelItem(29));
-    EXPECT_FALSE(notice->isVisible());
+    EXPECT_FALSE(noticeShown());
 
     // A line above the newest, and the newest itself.
     for (const int fromEnd : {3, 1}) {
@@ -330,8 +331,7 @@ TEST(RelayFrameMessagePane, AClickedLineStaysSelectedWhileLinesFlowAndIsTheOneCo
         ASSERT_TRUE(pane.viewport()->rect().contains(cell.center()));
         QTest::mouseClick(pane.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         EXPECT_TRUE(pane.IsFrozen());
-        EXPECT_TRUE(notice->isVisible());
-        EXPECT_GT(notice->height(), 0);
+        EXPECT_TRUE(noticeShown());
         for (int tick = 0; tick < 3; ++tick) {
             add(2);
             pane.OnUpdate(1);
@@ -344,7 +344,7 @@ TEST(RelayFrameMessagePane, AClickedLineStaysSelectedWhileLinesFlowAndIsTheOneCo
 
         QTest::keyClick(&pane, Qt::Key_End);
         EXPECT_FALSE(pane.IsFrozen());
-        EXPECT_FALSE(notice->isVisible());
+        EXPECT_FALSE(noticeShown());
         const int count = pane.topLevelItemCount();
         ASSERT_EQ(count, static_cast<int>(pane.rows.size()));
         EXPECT_EQ(pane.currentItem(), pane.topLevelItem(count - 1));

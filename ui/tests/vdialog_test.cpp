@@ -90,8 +90,8 @@ TEST_F(VDialogTest, PlacementComesBackWhereItWasLeft)
     EXPECT_EQ(FrameOf(stored.rcNormalPosition), left);
 }
 
-// Restored before it is shown, as the display manager's dialogs restore it
-// in OnInitDialog: the frame's margins are not known yet.
+// Restores its placement in OnInitDialog, as the display manager's dialogs
+// do; initialised before it is shown, the frame's margins are not known yet.
 class RestoringDialog : public SampleDialog
 {
 public:
@@ -130,6 +130,7 @@ TEST_F(VDialogTest, TenOpeningsLeaveTheFrameWhereItWas)
         for (int opening = 1; opening <= 10; ++opening) {
             SCOPED_TRACE(opening);
             RestoringDialog dialog;
+            dialog.EnsureInitialized(); // before it is shown, as CDiaDisplayManager::Create
             dialog.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
             ASSERT_FALSE(gui::FrameMargins(dialog).isNull());
