@@ -175,7 +175,7 @@ TEST_F(FrameTest, StoredRecordIsAppliedAndAMinimisedOneOpensNormally)
 }
 
 // A stored window taller (or wider) than the screen, and the default size,
-// are fitted inside the screen's available area.
+// are fitted inside the screen's available area, frame and all.
 TEST_F(FrameTest, StoredOrDefaultGeometryIsFittedToTheScreen)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -199,7 +199,8 @@ TEST_F(FrameTest, StoredOrDefaultGeometryIsFittedToTheScreen)
         record.values[frame::kStatusBarValue] = 1;
         ASSERT_NE(m_registry->WriteDisplaySettings(record), 0);
         CMainFrame& frame = MakeFrame();
-        const QRect got = frame.geometry();
+        // The record is the frame's rectangle.
+        const QRect got = gui::NormalFrameRect(frame);
         SCOPED_TRACE(testing::Message() << c.stored.left << "," << c.stored.top << " -> " << got.x() << "," << got.y()
                                         << " " << got.width() << "x" << got.height());
         EXPECT_TRUE(inside(got));
