@@ -379,7 +379,12 @@ TEST_F(DiaManageSetsTest, TenOpeningsLeaveTheFrameWhereItWas)
     QRect left;
     for (int opening = 0; opening <= 10; ++opening) {
         SCOPED_TRACE(opening);
-        auto dialog = Open("");
+        // Initialised before it is shown, as DoModal does.
+        auto dialog = std::make_unique<dm::CDiaManageSets>("", m_sets, "", "alice", nullptr,
+                                                           dm::CDiaManageSets::SelectSetFunction{});
+        dialog->EnsureInitialized();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         ASSERT_FALSE(gui::FrameMargins(*dialog).isNull());
         const QRect frame = dialog->geometry().marginsAdded(gui::FrameMargins(*dialog));
         if (opening == 0)
