@@ -96,7 +96,11 @@ QString SelectedRowsText(const QTreeView& view)
                 continue;
             cells << row.siblingAtColumn(column).data(Qt::DisplayRole).toString();
         }
-        lines << cells.join(QLatin1Char('\t'));
+        QString line = cells.join(QLatin1Char('\t'));
+        // A blank at the end is no part of what the row says.
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
+        lines << line;
     }
     return lines.join(QLatin1Char('\n'));
 }

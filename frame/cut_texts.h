@@ -18,7 +18,8 @@ void ShowCutTextsWhole(QTreeView& view);
 // or a hidden column.
 bool IsCellTextCut(const QTreeView& view, const QModelIndex& index);
 // The selected rows, top to bottom, one a line; the texts of a row's shown
-// columns apart by tabs. Empty when nothing is selected.
+// columns apart by tabs, no blank at a line's end. Empty when nothing is
+// selected.
 QString SelectedRowsText(const QTreeView& view);
 
 } // namespace frame

@@ -1,6 +1,7 @@
 #include "frame/display_record.h"
 
 #include "platform/gui/screen_fit.h"
+#include "platform/gui/window_frame.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -27,7 +28,8 @@ DisplayRegistrySettings CaptureDisplayRecord(const QWidget& window, bool statusB
     WINDOWPLACEMENT& placement = record.placement;
     placement.length = sizeof(WINDOWPLACEMENT);
     placement.showCmd = window.isMinimized() ? kShowMinimized : window.isMaximized() ? kShowMaximized : kShowNormal;
-    const QRect normal = window.isMinimized() || window.isMaximized() ? window.normalGeometry() : window.geometry();
+    // The frame, as the window system reports a window's normal placement.
+    const QRect normal = gui::NormalFrameRect(window);
     placement.rcNormalPosition.left = normal.left();
     placement.rcNormalPosition.top = normal.top();
     placement.rcNormalPosition.right = normal.left() + normal.width();
@@ -51,8 +53,7 @@ void FixLoadedPlacement(WINDOWPLACEMENT& placement, int leastWidth, int leastHei
 void ApplyPlacement(QWidget& window, const WINDOWPLACEMENT& placement)
 {
     const RECT& rect = placement.rcNormalPosition;
-    window.setGeometry(
-        gui::FitRectToScreen(window, QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top)));
+    gui::PlaceFrame(window, QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
     if (placement.showCmd == kShowMaximized)
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
     else

@@ -5,6 +5,7 @@
 #include "core/number_text.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/system_metrics.h"
+#include "platform/gui/window_frame.h"
 #include "settings/vyk_registry.h"
 #include "ui/dialog_placement.h"
 
@@ -88,8 +89,8 @@ BOOL VDialog::CheckRegistry(BOOL create)
 
 void VDialog::SavePlacement()
 {
-    const WINDOWPLACEMENT placement = MakeWindowPlacement(
-        RectOf(isMinimized() || isMaximized() ? normalGeometry() : frameGeometry()), isMinimized(), isMaximized());
+    const WINDOWPLACEMENT placement =
+        MakeWindowPlacement(RectOf(gui::NormalFrameRect(*this)), isMinimized(), isMaximized());
     CheckRegistry(TRUE);
     m_registry->WriteUInt("Version", kDialogLayoutVersion);
     m_registry->WriteWindowPlacement(placement);
@@ -103,17 +104,12 @@ BOOL VDialog::RestorePlacement(BOOL force)
     std::memset(&placement, 0, sizeof placement);
     if (!m_registry->ReadWindowPlacement(placement))
         return FALSE;
-    if (!MayRestorePlacement(placement.rcNormalPosition, RectOf(frameGeometry()), force != FALSE))
+    if (!MayRestorePlacement(placement.rcNormalPosition, RectOf(gui::NormalFrameRect(*this)), force != FALSE))
         return FALSE;
     RECT normal = placement.rcNormalPosition;
     EnsureRectOnScreen(normal);
-    // The record holds the frame; the widget's geometry is its client part.
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    const QRect target = QRectOf(normal);
-    move(target.topLeft());
-    resize(std::max(0, target.width() - (frame.width() - client.width())),
-           std::max(0, target.height() - (frame.height() - client.height())));
+    // The record holds the frame, whose margins may not be known yet.
+    gui::PlaceFrame(*this, QRectOf(normal));
     if (placement.showCmd == SW_SHOWMAXIMIZED)
         setWindowState(windowState() | Qt::WindowMaximized);
     else if (placement.showCmd == SW_SHOWMINIMIZED)
@@ -125,7 +121,7 @@ void VDialog::SaveRectangle()
 {
     if (!isVisible() || isMinimized() || isMaximized())
         return;
-    const RECT rect = RectOf(frameGeometry());
+    const RECT rect = RectOf(gui::NormalFrameRect(*this));
     const std::int32_t values[4] = {rect.left, rect.top, rect.right, rect.bottom};
     CheckRegistry(TRUE);
     m_registry->WriteUInt("Version", kDialogLayoutVersion);
@@ -143,11 +139,7 @@ BOOL VDialog::RestoreRectangle()
     if (rect.right <= rect.left || rect.bottom <= rect.top)
         return TRUE;
     EnsureRectOnScreen(rect);
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    move(rect.left, rect.top);
-    resize(std::max(0, int(rect.right - rect.left) - (frame.width() - client.width())),
-           std::max(0, int(rect.bottom - rect.top) - (frame.height() - client.height())));
+    gui::PlaceFrame(*this, QRectOf(rect));
     return TRUE;
 }
 

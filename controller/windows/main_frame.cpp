@@ -228,6 +228,7 @@ CMainFrame::CMainFrame(CMainFrameDuties& duties, ISettingsProvider& provider, QW
     m_splitter->addWidget(MakeStatusScrollArea(m_view, m_splitter));
     m_splitter->addWidget(m_messages);
     m_splitter->setChildrenCollapsible(false);
+    m_splitter->installEventFilter(this);
     setCentralWidget(m_splitter);
     m_messages->setFocus();
 
@@ -675,20 +676,29 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     // The splitter has its new height already (the layout moves it first).
-    if (m_panesApplied && event->oldSize().isValid() && event->size().height() > event->oldSize().height())
+    if (m_panesApplied && event->oldSize().isValid() && event->size().height() != event->oldSize().height())
         GiveStatusPaneItsRows();
 }
 
 void CMainFrame::GiveStatusPaneItsRows()
 {
+    namespace d = main_frame_detail;
     const QList<int> rows = m_splitter->sizes();
-    if (rows.size() < 2)
+    if (rows.size() < 2 || m_chosenSplit.size() < 2)
         return;
     const int total = rows[0] + rows[1];
-    const int status = std::min(m_view->ContentHeight(), total - main_frame_detail::kLeastPaneHeight);
-    if (status <= rows[0])
-        return;
-    m_splitter->setSizes({status, total - status});
+    const int chosenTotal = m_chosenSplit[0] + m_chosenSplit[1];
+    int status = 0;
+    if (total >= chosenTotal)
+        status = std::max(m_chosenSplit[0], std::min(m_view->ContentHeight(), total - m_chosenSplit[1]));
+    else if (chosenTotal > 0)
+        status = static_cast<int>(static_cast<long long>(m_chosenSplit[0]) * total / chosenTotal);
+    const int least = std::min(d::kLeastPaneHeight, total / 2);
+    status = std::clamp(status, least, total - least);
+    if (status != rows[0])
+        m_splitter->setSizes({status, total - status});
+    // As the splitter took them (a pane's least height may differ).
+    m_givenSplit = m_splitter->sizes();
 }
 
 void CMainFrame::UpdateViews(int hint)
@@ -974,6 +984,15 @@ void CMainFrame::EndKeyboardSplit(bool keep)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    // Before the splitter takes its new height: heights the frame did not
+    // give the panes (a drag, the stored sizes, the keyboard) are the split
+    // the window's heights are shared from from now on.
+    if (watched == m_splitter && event->type() == QEvent::Resize) {
+        const QList<int> rows = m_splitter->sizes();
+        if (m_panesApplied && rows.size() >= 2 && rows != m_givenSplit)
+            m_chosenSplit = rows;
+        return false;
+    }
     // The bar between the panes follows the arrow keys until Enter keeps or
     // Escape (or a click) drops the new place.
     if (m_splitSizes.has_value()) {

@@ -144,8 +144,11 @@ public:
     const SIZE& MainPane() const { return m_mainPane; }
     const SIZE& CommandPane() const { return m_commandPane; }
     void ApplyPaneHeights();
-    // Height the window gained goes to the status pane first, until its
-    // rows fit (the log keeps its least height); the rest to the log.
+    // The panes' split for the window's height, from the split last chosen
+    // (by the user, the stored sizes, or a height the program did not set):
+    // height gained goes to the status pane first, until its rows fit (the
+    // log keeps its least height), the rest to the log; below the chosen
+    // height both give in proportion. Back at that height, the chosen split.
     void GiveStatusPaneItsRows();
 
 signals:
@@ -207,6 +210,10 @@ private:
     std::function<void()> m_tickListener;
     // The pane heights before a keyboard split; set while it runs.
     std::optional<QList<int>> m_splitSizes;
+    // The split the window's height is shared from, and the heights the
+    // frame last gave the panes from it.
+    QList<int> m_chosenSplit;
+    QList<int> m_givenSplit;
 };
 
 } // namespace tallyvane

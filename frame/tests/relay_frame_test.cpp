@@ -12,7 +12,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtGui/QKeyEvent>
@@ -24,6 +26,7 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyledItemDelegate>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +294,61 @@ TEST(RelayFrameMessagePane, ScrolledUpItStaysPutAndAtTheBottomItFollowsAgain)
     ASSERT_EQ(pane.topLevelItemCount(), 70);
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_FALSE(pane.IsFrozen());
+}
+
+// Lines keep flowing while the user picks one to copy: the click holds the
+// pane as scrolling up does (a notice at its foot says so), the picked line
+// stays selected and Ctrl+C copies it, without the blank it ended with. End
+// follows the newest line again. The pane used to select the newest row at
+// each refresh, so Ctrl+C copied that one.
+TEST(RelayFrameMessagePane, AClickedLineStaysSelectedWhileLinesFlowAndIsTheOneCopied)
+{
+    TestPane pane;
+    pane.SetColumns({QStringLiteral("A"), QStringLiteral("B")}, {20, 80});
+    pane.resize(500, 160);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    const auto add = [&pane](int count) {
+        for (int i = 0; i < count; ++i) {
+            const int n = static_cast<int>(pane.rows.size());
+            pane.rows.push_back({QString::number(n), QStringLiteral("line %1 ").arg(n)});
+        }
+    };
+    const auto* notice = pane.findChild<const QLabel*>(QStringLiteral("HoldNotice"));
+    EXPECT_NE(notice, nullptr);
+    const auto noticeShown = [notice] { return notice != nullptr && notice->isVisible() && notice->height() > 0; };
+    add(30);
+    pane.OnUpdate(1);
+    ASSERT_EQ(pane.currentItem(), pane.topLevelItem(29));
+    EXPECT_FALSE(noticeShown());
+
+    // A line above the newest, and the newest itself.
+    for (const int fromEnd : {3, 1}) {
+        const int picked = pane.topLevelItemCount() - fromEnd;
+        SCOPED_TRACE(picked);
+        QTreeWidgetItem* row = pane.topLevelItem(picked);
+        const QRect cell = pane.visualItemRect(row);
+        ASSERT_TRUE(pane.viewport()->rect().contains(cell.center()));
+        QTest::mouseClick(pane.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        EXPECT_TRUE(pane.IsFrozen());
+        EXPECT_TRUE(noticeShown());
+        for (int tick = 0; tick < 3; ++tick) {
+            add(2);
+            pane.OnUpdate(1);
+        }
+        EXPECT_EQ(pane.currentItem(), row);
+        EXPECT_EQ(pane.selectedItems(), QList<QTreeWidgetItem*>{row});
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("%1\tline %1").arg(picked));
+
+        QTest::keyClick(&pane, Qt::Key_End);
+        EXPECT_FALSE(pane.IsFrozen());
+        EXPECT_FALSE(noticeShown());
+        const int count = pane.topLevelItemCount();
+        ASSERT_EQ(count, static_cast<int>(pane.rows.size()));
+        EXPECT_EQ(pane.currentItem(), pane.topLevelItem(count - 1));
+    }
 }
 
 // A pane that follows the newest line keeps it in view when the window

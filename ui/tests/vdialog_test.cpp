@@ -1,6 +1,7 @@
 #include "core/crash_handler.h"
 #include "core/number_text.h"
 #include "platform/gui/system_metrics.h"
+#include "platform/gui/window_frame.h"
 #include "settings/vyk_registry.h"
 #include "ui/dialog_placement.h"
 #include "ui/tests/ui_test_support.h"
@@ -87,6 +88,63 @@ TEST_F(VDialogTest, PlacementComesBackWhereItWasLeft)
     ASSERT_TRUE(key.ReadWindowPlacement(stored));
     EXPECT_EQ(stored.showCmd, 1u);
     EXPECT_EQ(FrameOf(stored.rcNormalPosition), left);
+}
+
+// Restores its placement in OnInitDialog, as the display manager's dialogs
+// do; initialised before it is shown, the frame's margins are not known yet.
+class RestoringDialog : public SampleDialog
+{
+public:
+    BOOL OnInitDialog() override
+    {
+        const BOOL result = SampleDialog::OnInitDialog();
+        RestorePlacement(TRUE);
+        return result;
+    }
+};
+
+// Opened, saved and closed ten times, a dialog stands where it was left,
+// whole inside the available area, whatever its frame's margins (the
+// offscreen platform's frame has 2 pixels on each side). The frame used to
+// be taken for the client area at each opening, so the dialog grew by its
+// margins every time, and one left at the foot of the screen reached past it.
+TEST_F(VDialogTest, TenOpeningsLeaveTheFrameWhereItWas)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        const char* name;
+        QRect left;
+    };
+    const Case cases[] = {
+        {"in the middle", QRect(120, 90, 340, 230)},
+        {"at the screen's foot", QRect(30, area.bottom() + 1 - 230, 340, 230)},
+        {"as high as the screen", QRect(area.left(), area.top(), 340, area.height())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenDialogKey().WriteUInt("Version", 1);
+        OpenDialogKey().WriteWindowPlacement(Vyk::MakeWindowPlacement(
+            {c.left.left(), c.left.top(), c.left.left() + c.left.width(), c.left.top() + c.left.height()}, false,
+            false));
+        for (int opening = 1; opening <= 10; ++opening) {
+            SCOPED_TRACE(opening);
+            RestoringDialog dialog;
+            dialog.EnsureInitialized(); // before it is shown, as CDiaDisplayManager::Create
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            ASSERT_FALSE(gui::FrameMargins(dialog).isNull());
+            const QRect frame = dialog.geometry().marginsAdded(gui::FrameMargins(dialog));
+            EXPECT_EQ(frame, c.left);
+            EXPECT_TRUE(area.contains(frame))
+                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+            dialog.SavePlacement();
+            dialog.SaveRectangle();
+        }
+        std::int32_t rectangle[4] = {};
+        ASSERT_TRUE(OpenDialogKey().ReadBinary("Dialog Rectangle", rectangle, sizeof rectangle));
+        EXPECT_EQ(FrameOf(RECT{rectangle[0], rectangle[1], rectangle[2], rectangle[3]}), c.left);
+    }
 }
 
 TEST_F(VDialogTest, SmallerStoredPlacementIsRefusedUnlessForced)

@@ -16,6 +16,7 @@
 #include "link/message_log_file.h"
 #include "platform/gui/color_schemes.h"
 #include "platform/gui/qt_text.h"
+#include "platform/gui/window_frame.h"
 #include "platform/kernel/kernel_objects.h"
 #include "settings/project_services.h"
 #include "ui/colors/color_tables.h"
@@ -174,7 +175,7 @@ TEST_F(FrameTest, StoredRecordIsAppliedAndAMinimisedOneOpensNormally)
 }
 
 // A stored window taller (or wider) than the screen, and the default size,
-// are fitted inside the screen's available area.
+// are fitted inside the screen's available area, frame and all.
 TEST_F(FrameTest, StoredOrDefaultGeometryIsFittedToTheScreen)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -198,7 +199,8 @@ TEST_F(FrameTest, StoredOrDefaultGeometryIsFittedToTheScreen)
         record.values[frame::kStatusBarValue] = 1;
         ASSERT_NE(m_registry->WriteDisplaySettings(record), 0);
         CMainFrame& frame = MakeFrame();
-        const QRect got = frame.geometry();
+        // The record is the frame's rectangle.
+        const QRect got = gui::NormalFrameRect(frame);
         SCOPED_TRACE(testing::Message() << c.stored.left << "," << c.stored.top << " -> " << got.x() << "," << got.y()
                                         << " " << got.width() << "x" << got.height());
         EXPECT_TRUE(inside(got));
@@ -208,6 +210,72 @@ TEST_F(FrameTest, StoredOrDefaultGeometryIsFittedToTheScreen)
             EXPECT_EQ(got.width(), std::max(static_cast<int>(c.stored.right - c.stored.left), frame.minimumWidth()));
         }
     }
+}
+
+// Started, shown and closed ten times, the window stands where its frame was
+// left, whole inside the available area, with its frame's margins (2 pixels
+// each side on the offscreen platform). The record used to hold the client
+// area and be fitted under a guessed title bar: the window came back lower
+// and reached past the screen's foot, its status bar out of sight.
+TEST_F(FrameTest, TenRestartsLeaveTheFrameWhereItWas)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect left(30, area.top() + 20, std::min(700, area.width() - 30), area.height() - 20);
+    DisplayRegistrySettings record{};
+    record.placement.length = 44;
+    record.placement.showCmd = 1;
+    record.placement.rcNormalPosition = RECT{left.left(), left.top(), left.left() + left.width(), left.top() + left.height()};
+    record.values[frame::kStatusBarValue] = 1;
+    ASSERT_NE(m_registry->WriteDisplaySettings(record), 0);
+    CMainFrame* frame = &MakeFrame();
+    for (int start = 1; start <= 10; ++start) {
+        SCOPED_TRACE(start);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_FALSE(gui::FrameMargins(*frame).isNull());
+        const QRect shown = frame->geometry().marginsAdded(gui::FrameMargins(*frame));
+        EXPECT_EQ(shown, left) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+        EXPECT_TRUE(area.contains(shown));
+        EXPECT_TRUE(frame->StatusBar()->isVisible());
+        frame = &Restart();
+    }
+    DisplayRegistrySettings stored{};
+    ASSERT_NE(m_registry->ReadDisplaySettings(stored), 0);
+    const RECT& saved = stored.placement.rcNormalPosition;
+    EXPECT_EQ(QRect(saved.left, saved.top, saved.right - saved.left, saved.bottom - saved.top), left);
+}
+
+// Maximised, then restored, the panes have the split they had before, and
+// a restart keeps it. The status pane took the rows the window gained and
+// gave none back: the log came back two rows high, and was saved so.
+TEST_F(FrameTest, MaximiseThenRestoreGivesThePanesTheirSplitAgain)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.setGeometry(40, 60, 640, 400);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    State().m_displaySettingsReceived = 1;
+    frame.StatusView()->OnUpdate(102);
+    const QList<int> before = frame.Splitter()->sizes();
+    ASSERT_EQ(before.size(), 2);
+    ASSERT_LT(before[0], frame.StatusView()->ContentHeight());
+    const auto total = [&frame] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QList<int> rows = frame.Splitter()->sizes();
+        return rows[0] + rows[1];
+    };
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        frame.showMaximized();
+        ASSERT_TRUE(WaitUntil([&] { return total() > before[0] + before[1]; }));
+        EXPECT_GT(frame.Splitter()->sizes()[0], before[0]);
+        frame.showNormal();
+        ASSERT_TRUE(WaitUntil([&] { return total() == before[0] + before[1]; }));
+        EXPECT_EQ(frame.Splitter()->sizes(), before);
+    }
+    CMainFrame& next = Restart();
+    EXPECT_EQ(next.MainPane().cy, before[0]);
+    EXPECT_EQ(next.CommandPane().cy, before[1]);
 }
 
 // A display record the window cannot take (another kind, another size, a

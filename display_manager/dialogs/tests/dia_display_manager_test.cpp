@@ -1,6 +1,7 @@
 // The display-manager dialog on a live form: a host of the test's own with a
 // lock it can refuse, a project of its own (registry file, sets folder) and
 // display programs that exist as executable files.
+#include "platform/gui/window_frame.h"
 #include "core/fs_paths.h"
 #include "display_manager/dialogs/dia_display_manager.h"
 #include "display_manager/dialogs/dia_manage_sets.h"
@@ -19,6 +20,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QWheelEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -636,6 +639,31 @@ TEST_F(DisplayManagerTest, PlacementIsKeptEvenWhenSmaller)
     // Restored all the same (the frame's margins aside).
     EXPECT_NEAR(again.width(), small.width(), 8);
     EXPECT_NEAR(again.height(), small.height(), 8);
+}
+
+// Opened and closed ten times, the display manager stands where its frame
+// was left, whole inside the available area. Its placement is restored
+// before it is shown, when the frame's margins are not known: the frame was
+// taken for the client area and the dialog grew by its margins at every
+// opening.
+TEST_F(DisplayManagerTest, TenOpeningsLeaveTheFrameWhereItWas)
+{
+    OpenSurvey();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect left;
+    for (int opening = 0; opening <= 10; ++opening) {
+        SCOPED_TRACE(opening);
+        TestDisplayManager& dialog = Open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_FALSE(gui::FrameMargins(dialog).isNull());
+        const QRect frame = dialog.geometry().marginsAdded(gui::FrameMargins(dialog));
+        if (opening == 0)
+            left = frame;
+        EXPECT_EQ(frame, left) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_TRUE(area.contains(frame));
+        dialog.OnCancel();
+        m_dialog.reset();
+    }
 }
 
 TEST_F(DisplayManagerTest, ClosingPostsTheCloseTimerOnce)

@@ -1,3 +1,4 @@
+#include "platform/gui/window_frame.h"
 #include "core/fs_paths.h"
 #include "display_manager/dialogs/dia_manage_sets.h"
 #include "display_manager/dm_strings.h"
@@ -366,6 +367,32 @@ TEST_F(DiaManageSetsTest, PlacementIsKeptAndTheLayoutFollowsTheSize)
     }
     auto again = Open("");
     EXPECT_EQ(again->frameGeometry().size(), saved.size());
+}
+
+// Opened and closed ten times, Manage Display Sets stands where its frame
+// was left, whole inside the available area; it used to grow by its frame's
+// margins at the second opening.
+TEST_F(DiaManageSetsTest, TenOpeningsLeaveTheFrameWhereItWas)
+{
+    MakeSet("Survey");
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect left;
+    for (int opening = 0; opening <= 10; ++opening) {
+        SCOPED_TRACE(opening);
+        // Initialised before it is shown, as DoModal does.
+        auto dialog = std::make_unique<dm::CDiaManageSets>("", m_sets, "", "alice", nullptr,
+                                                           dm::CDiaManageSets::SelectSetFunction{});
+        dialog->EnsureInitialized();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_FALSE(gui::FrameMargins(*dialog).isNull());
+        const QRect frame = dialog->geometry().marginsAdded(gui::FrameMargins(*dialog));
+        if (opening == 0)
+            left = frame;
+        EXPECT_EQ(frame, left) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_TRUE(area.contains(frame));
+        Button(*dialog, IDCANCEL)->click();
+    }
 }
 
 // The template is 936 pixels wide: on an 800 pixel wide screen (800x600 in

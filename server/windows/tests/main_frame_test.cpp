@@ -10,6 +10,7 @@
 #include "core/number_text.h"
 #include "frame/tests/paint_spy.h"
 #include "platform/gui/qt_text.h"
+#include "platform/gui/window_frame.h"
 #include "platform/gui/tests/desktop_font.h"
 #include "server/server_app.h"
 #include "server/server_document.h"
@@ -285,8 +286,10 @@ TEST_F(BrimlodeFrameTest, AStoredPlacementIsWidenedAndNeverMinimised)
     registry->WriteInt("Toolbar Button Size", 2);
     auto frame = MakeFrame();
     frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     EXPECT_FALSE(frame->isMinimized());
-    EXPECT_EQ(frame->geometry().topLeft(), QPoint(20, 30));
+    // The record is the frame's rectangle.
+    EXPECT_EQ(frame->geometry().marginsAdded(gui::FrameMargins(*frame)).topLeft(), QPoint(20, 30));
     EXPECT_GE(frame->geometry().width(), 400);
     EXPECT_GE(frame->geometry().height(), 150);
     EXPECT_TRUE(frame->StatusBar()->isHidden());
