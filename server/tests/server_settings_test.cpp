@@ -137,14 +137,18 @@ TEST_F(ServerSettingsTest, RatesOutsideTheRangeAreRefusedWithOneLine)
         const char* line; // null: kept
     };
     const Case cases[] = {
-        {std::nan(""), "[E] Ignored Raw Update Rate nan: not a number from 0 to 10, 1 is used"},
-        {HUGE_VAL, "[E] Ignored Raw Update Rate inf: not a number from 0 to 10, 1 is used"},
-        {-HUGE_VAL, "[E] Ignored Raw Update Rate -inf: not a number from 0 to 10, 1 is used"},
-        {1e308, "[E] Ignored Raw Update Rate 1e+308: not a number from 0 to 10, 1 is used"},
-        {-0.5, "[E] Ignored Raw Update Rate -0.5: not a number from 0 to 10, 1 is used"},
-        {10.5, "[E] Ignored Raw Update Rate 10.5: not a number from 0 to 10, 1 is used"},
+        {std::nan(""), "[E] Ignored Raw Update Rate nan: not a number from 0.1 to 10, 1 is used"},
+        {HUGE_VAL, "[E] Ignored Raw Update Rate inf: not a number from 0.1 to 10, 1 is used"},
+        {-HUGE_VAL, "[E] Ignored Raw Update Rate -inf: not a number from 0.1 to 10, 1 is used"},
+        {1e308, "[E] Ignored Raw Update Rate 1e+308: not a number from 0.1 to 10, 1 is used"},
+        {-0.5, "[E] Ignored Raw Update Rate -0.5: not a number from 0.1 to 10, 1 is used"},
+        {10.5, "[E] Ignored Raw Update Rate 10.5: not a number from 0.1 to 10, 1 is used"},
+        // Shorter than the output settings allow: a message at nearly every pass.
+        {0.0, "[E] Ignored Raw Update Rate 0: not a number from 0.1 to 10, 1 is used"},
+        {0.001, "[E] Ignored Raw Update Rate 0.001: not a number from 0.1 to 10, 1 is used"},
+        {0.05, "[E] Ignored Raw Update Rate 0.05: not a number from 0.1 to 10, 1 is used"},
         {10.0, nullptr},
-        {0.0, nullptr},
+        {0.1, nullptr},
     };
     registry->WriteInt("Registry Version", 1);
     // The whole seconds of the older form a run before this one may have left.
@@ -167,12 +171,16 @@ TEST_F(ServerSettingsTest, RatesOutsideTheRangeAreRefusedWithOneLine)
     }
     // The older whole seconds too.
     registry->DeleteValue("Registry Version");
-    registry->WriteInt("Result Update Rate", 2000000000);
-    ClearServerMessages();
-    Load();
-    EXPECT_EQ(doc.GetOutputSettings().resultUpdateRate, 1.0);
-    EXPECT_EQ(server_test::CountMessages("[E] Ignored Result Update Rate 2000000000: not a whole number from 0 to 10, 1 is used"),
-              1);
+    for (const int whole : {2000000000, 0}) {
+        SCOPED_TRACE(whole);
+        registry->WriteInt("Result Update Rate", whole);
+        ClearServerMessages();
+        Load();
+        EXPECT_EQ(doc.GetOutputSettings().resultUpdateRate, 1.0);
+        EXPECT_EQ(server_test::CountMessages("[E] Ignored Result Update Rate " + std::to_string(whole) +
+                                             ": not a whole number from 1 to 10, 1 is used"),
+                  1);
+    }
 }
 
 // Values Brimlode will not use are refused with one line naming the key, the
