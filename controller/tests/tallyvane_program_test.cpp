@@ -290,6 +290,19 @@ TEST_F(TallyvaneProgramTest, WithoutProjectSettingsItSaysSoAndEndsWithCode1)
                                  "\" names no project settings file\n");
 }
 
+// A project settings file that is not there is named as the system spells
+// it: it was shown with the backslashes the path is held with.
+TEST_F(TallyvaneProgramTest, AMissingProjectSettingsFileIsNamedAsTheSystemSpellsIt)
+{
+    const std::filesystem::path missing = m_dir / "Gone" / "gone.vkn";
+    CVYKRegistry(0, 0, HKEY_CURRENT_USER)
+        .WriteCString(CProjectSettings::SettingsFileValueName, SystemPathToAnsi(missing.string()).c_str());
+    Program program(m_dir, "missing", Environment(m_namespace));
+    EXPECT_EQ(program.WaitForExit(60s), 1);
+    EXPECT_EQ(program.Err(), "Project settings not found or invalid.\nPlease re-open project with Console.\n"
+                             "The project settings file \"" + missing.string() + "\" could not be read\n");
+}
+
 // A damaged registry file is named where the user sees the refusal.
 TEST_F(TallyvaneProgramTest, DamagedRegistryFileIsNamed)
 {
