@@ -7,7 +7,9 @@
 
 #include "link/message_log_file.h"
 #include "core/sys_info.h"
+#include "core/fs_paths.h"
 #include "core/vlog.h"
+#include "core/vlog_listen.h"
 #include "settings/vyk_registry.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -332,6 +335,44 @@ TEST_F(ServerSettingsTest, WriteMessagesToFileOpensTheLogInTheLogFolder)
     EXPECT_NE(text.str().find("Unknown command 3 received from Controller"), std::string::npos);
     EXPECT_EQ(text.str().find("[E] Unknown"), std::string::npos) << "written without its tag";
     SetServerMessageSwitches(ServerMessageSwitches{});
+}
+
+// The log folder as the project holds it (ANSI, backslashes): the file is
+// made there, nothing beside the working folder, and a folder that cannot be
+// made is named as the system spells it. A folder of one backslashed name
+// used to be made in the working folder, and the failure went unsaid.
+TEST_F(ServerSettingsTest, ALogFolderHeldWithBackslashesIsMadeAndNamedAsTheSystemSpellsIt)
+{
+    registry->WriteInt("WriteMessagesToFile", 1);
+    sServerSettingsContext context;
+    context.programName = "brimlode";
+    const auto held = [](const std::filesystem::path& path) { return SystemPathToAnsi(path.string()) + "\\"; };
+    context.logFolder = held(folder / "LogFiles").c_str();
+    Load(context);
+    VLog::CloseFile();
+    EXPECT_TRUE(std::filesystem::exists(folder / "LogFiles" / "brimlode.log"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / held(folder / "LogFiles")));
+
+    std::ofstream(folder / "plain") << "not a folder";
+    const int level = VLog::SetLevel(4);
+    const int flags = VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
+    std::vector<std::string> logged;
+    {
+        const VLog::Connection connection = VLog::Listen(
+            [&](const CVYKTime&, VLog::eSeverity, const std::string& text) { logged.push_back(text); });
+        context.logFolder = held(folder / "plain" / "LogFiles").c_str();
+        Load(context);
+    }
+    VLog::CloseFile();
+    VLog::SetFlags(flags);
+    VLog::SetLevel(level);
+    SetServerMessageSwitches(ServerMessageSwitches{});
+    const std::string line = "Cannot make the log folder " + (folder / "plain" / "LogFiles").string() + "/: ";
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                            [&](const std::string& text) { return text.find(line) == 0; }),
+              1)
+        << ::testing::PrintToString(logged);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / held(folder / "plain" / "LogFiles")));
 }
 
 TEST(MessageLogFilePath, FolderAndProgramName)
