@@ -506,7 +506,7 @@ TEST_F(ServerSettingsTest, EveryValueOutsideItsRangeIsNamedOnceAndItsDefaultUsed
         EXPECT_EQ(socket.maxRequestLength, 1500);
         EXPECT_EQ(socket.commandPort, 2020);
         const sOutputSettings output = doc.GetOutputSettings();
-        EXPECT_EQ(output.rawUpdateRate, form.text == nullptr && form.number == 0 ? 0.0 : 1.0);
+        EXPECT_EQ(output.rawUpdateRate, 1.0); // no whole number of seconds here is from 1 to 10
         EXPECT_EQ(output.broadcastGeneralData, form.text == nullptr && form.number == 0 ? 0 : 1);
         EXPECT_EQ(output.broadcastComputation,
                   form.text == nullptr && (form.number == 0 || form.number == kIntMax) ? form.number : -1);
