@@ -6,18 +6,20 @@
 #include "settings/checked_setting.h"
 #include "settings/vyk_registry.h"
 
+#include <limits>
 #include <utility>
 
 namespace controller_settings_detail {
 
-// 0 makes every connect, send or receive time out at once (the link drops
-// after each message); beyond an hour a dead link goes unnoticed.
-constexpr int kLeastLinkTimeoutSeconds = 1;
-constexpr int kMostLinkTimeoutSeconds = 3600;
-// 0 stands for the shortest wait; beyond ten minutes a child that does not
-// answer holds the worker (and the close) that long.
-constexpr int kMostCommandTimeoutMs = 600000;
-// The sizes the menu and the mouse wheel offer.
+// 0 never times out, as the socket takes it; a socket compares any number
+// of seconds as a double, so every positive int is a wait it keeps. A
+// negative one would end every wait at once.
+constexpr int kMostLinkTimeoutSeconds = std::numeric_limits<int>::max();
+// 0 stands for the shortest wait; the worker awaits the milliseconds of an
+// int against a steady-clock deadline, so every positive int is kept.
+constexpr int kMostCommandTimeoutMs = std::numeric_limits<int>::max();
+// The status view draws with 12 to 24 points: a size outside is drawn, and
+// kept, as the nearer of the two.
 constexpr int kLeastFontSize = 12;
 constexpr int kMostFontSize = 24;
 // Message lengths are 32-bit signed on the wire: a larger cap caps nothing.
@@ -56,7 +58,7 @@ void LoadControllerSettings(CControllerState& state)
     for (auto [name, field] : {std::pair{"Timeout Connect", &state.m_timeoutConnect},
                                std::pair{"Timeout Send", &state.m_timeoutSend},
                                std::pair{"Timeout Receive", &state.m_timeoutReceive}})
-        load(name, *field, 30, d::kLeastLinkTimeoutSeconds, d::kMostLinkTimeoutSeconds);
+        load(name, *field, 30, 0, d::kMostLinkTimeoutSeconds);
     for (auto [name, field] : {std::pair{"Timeout CMD_INIT [ms]", &state.m_timeoutCmdInit},
                                std::pair{"Timeout CMD_INIT Displays [ms]", &state.m_timeoutCmdInitDisplays},
                                std::pair{"Timeout CMD_EXIT [ms]", &state.m_timeoutCmdExit}})
@@ -64,16 +66,19 @@ void LoadControllerSettings(CControllerState& state)
     flag("ShowFullPath", state.m_showFullPath, 0);
     flag("ShowHostNames", state.m_showHostNames, 1);
     // Four bytes of binary, read as the number they hold.
-    load("FontSize", state.m_fontSize, state.m_fontSize.load(), d::kLeastFontSize, d::kMostFontSize);
+    state.m_fontSize =
+        ReadCheckedIntWithin(registry, "FontSize", state.m_fontSize.load(), d::kLeastFontSize, d::kMostFontSize, say);
     flag("AllowMouseWheel", state.m_allowMouseWheel, 1);
     flag("AlwaysAllowBundleDisplay", state.m_alwaysAllowBundleDisplay, 0);
     flag("ShowErrorMessages", state.m_showErrorMessages, 1);
     flag("ShowInfoMessages", state.m_showInfoMessages, 1);
     flag("ShowDebugMessages", state.m_showDebugMessages, 0);
     flag("WriteMessagesToFile", state.m_writeMessagesToFile, 0);
-    // A larger count is used as the limit; none would hide every message.
+    // A larger count is used as the limit; 0 keeps no line in the pane (the
+    // lines still reach standard output and the log file), and a log cannot
+    // hold fewer.
     state.m_maxMessageCount =
-        ReadCheckedIntAtMost(registry, "MaxMessageCount", 500, 1, kMaxMessageCountLimit, say);
+        ReadCheckedIntAtMost(registry, "MaxMessageCount", 500, 0, kMaxMessageCountLimit, say);
     load("Max Message Size [MB]", state.m_maxMessageSizeMB, 256, 1, d::kMostMessageSizeMB);
 
     // GetProductVersion re-points the provider, so it runs after the rows.

@@ -503,8 +503,11 @@ bool CWorker::StartDisplay(sDspEntry* entry)
     if (m_document != nullptr) {
         const CString folder =
             worker_detail::WithoutTrailingSeparators(m_document->GetDisplaySetsFolder()) + "\\" + id.setName;
-        if (!FsIsDirectory(folder.GetString()) && !FsCreateDirectories(folder.GetString()))
-            VLog::Print(VLog::Warning, "Set folder %s could not be made", folder.GetString());
+        if (!FsIsDirectory(folder.GetString()) && !FsCreateDirectories(folder.GetString())) {
+            CString shown = folder; // as the system spells it
+            shown.Replace('\\', '/');
+            VLog::Print(VLog::Warning, "Set folder %s could not be made", shown.GetString());
+        }
     }
 
     const CString programFile(entry->programFile);

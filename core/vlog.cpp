@@ -449,10 +449,12 @@ std::string NoteFileWrite(Logger& logger, bool written, int error) {
   if (written == !logger.writeFailed)
     return {};
   logger.writeFailed = !written;
+  // Named as the system spells it, not as the ANSI path is held.
+  const std::string file = win::ToSystemPath(std::string_view(logger.fileName));
   if (written)
-    return FormatString("[I] The log file \"%s\" is written again", logger.fileName.c_str());
+    return FormatString("[I] The log file \"%s\" is written again", file.c_str());
   return FormatString("[E] The log file \"%s\" could not be written (%s): lines are missing from it until it can be",
-                      logger.fileName.c_str(), std::strerror(error != 0 ? error : EIO));
+                      file.c_str(), std::strerror(error != 0 ? error : EIO));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "link/message_log_file.h"
 
 #include "core/vlog.h"
+#include "platform/win/codepage.h"
 #include "settings/project_settings.h"
 
 #include <filesystem>
@@ -36,10 +37,13 @@ bool OpenMessageLogFile(const CString& logFolder, const CString& programName)
     const CString path = MakeMessageLogFilePath(logFolder, programName);
     if (path.IsEmpty())
         return false;
+    const std::filesystem::path folder = win::ToSystemPath(logFolder);
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(logFolder.Str()), error);
-    if (error && !std::filesystem::is_directory(std::filesystem::path(logFolder.Str()))) {
-        VLog::Print(VLog::Error, "Cannot make the log folder %s: %s", logFolder.GetString(), error.message().c_str());
+    std::filesystem::create_directories(folder, error);
+    if (error && !std::filesystem::is_directory(folder)) {
+        // Named as the system spells it (Print takes ANSI text).
+        VLog::Print(VLog::Error, "Cannot make the log folder %s: %s", win::Utf8ToAnsi(folder.string()).c_str(),
+                    error.message().c_str());
         return false;
     }
     VLog::Initialize(message_log_file_detail::kLogLevelAll, VLog::GetFlags() | VLog::OutputFile, 0, path.GetString(),

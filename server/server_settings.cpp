@@ -18,9 +18,13 @@
 
 namespace server_settings_detail {
 
-// The longest interval the output settings accept (seconds); 0 sends at
-// every pass.
-constexpr double kMaxUpdateRate = 10.0;
+// The intervals the output settings accept (seconds): a shorter one sends
+// a group at nearly every pass of the worker.
+constexpr double kLeastUpdateRate = 0.1;
+constexpr double kMostUpdateRate = 10.0;
+// The older whole seconds: the same range.
+constexpr int kLeastWholeUpdateRate = 1;
+constexpr int kMostWholeUpdateRate = 10;
 // The receive listener takes the port after the command port.
 constexpr int kLeastCommandPort = 1;
 constexpr int kMostCommandPort = 65534;
@@ -96,14 +100,19 @@ void LoadOutputSettings(ISettingsProvider& provider, CBrimlodeDoc& doc, int regi
     std::lock_guard guard(doc.outputLock);
     sOutputSettings& output = doc.outputSettings;
     if (registryVersion != 0) {
-        output.generalUpdateRate = ReadCheckedDouble(provider, "General Update Rate", 1.0, 0.0, kMaxUpdateRate, Say);
-        output.rawUpdateRate = ReadCheckedDouble(provider, "Raw Update Rate", 1.0, 0.0, kMaxUpdateRate, Say);
-        output.resultUpdateRate = ReadCheckedDouble(provider, "Result Update Rate", 1.0, 0.0, kMaxUpdateRate, Say);
+        const auto rate = [&](const char* name) {
+            return ReadCheckedDouble(provider, name, 1.0, kLeastUpdateRate, kMostUpdateRate, Say);
+        };
+        output.generalUpdateRate = rate("General Update Rate");
+        output.rawUpdateRate = rate("Raw Update Rate");
+        output.resultUpdateRate = rate("Result Update Rate");
     } else {
         // The older form stored whole seconds.
-        const int most = static_cast<int>(kMaxUpdateRate);
-        output.rawUpdateRate = ReadCheckedInt(provider, "Raw Update Rate", 1, 0, most, Say);
-        output.resultUpdateRate = ReadCheckedInt(provider, "Result Update Rate", 1, 0, most, Say);
+        const auto rate = [&](const char* name) {
+            return ReadCheckedInt(provider, name, 1, kLeastWholeUpdateRate, kMostWholeUpdateRate, Say);
+        };
+        output.rawUpdateRate = rate("Raw Update Rate");
+        output.resultUpdateRate = rate("Result Update Rate");
         output.generalUpdateRate = 1.0;
     }
     output.broadcastGeneralData = ReadSwitch(provider, "Broadcast General Data", 1);

@@ -77,12 +77,12 @@ namespace {
 
 // A number stored in size bytes, read by read, taken from least to most (a
 // NaN is outside every range); kind and format say how the line shows it.
-// Another kind or a number below least gives the fallback, one above most
-// gives `above`; both said.
+// Another kind gives the fallback, a number below least gives `below`, one
+// above most `above`; each said.
 template <class Number, class Read>
 Number ReadCheckedNumber(ISettingsProvider& provider, const char* name, Number fallback, Number least, Number most,
-                         Number above, const char* kind, const char* format, DWORD size, const Read& read,
-                         const SettingRefusalSink& say)
+                         Number below, Number above, const char* kind, const char* format, DWORD size,
+                         const Read& read, const SettingRefusalSink& say)
 {
     const CString accepted = CString(kind) + " from " + NumberText(format, least) + " to " + NumberText(format, most);
     const CString fallbackText = NumberText(format, fallback);
@@ -94,7 +94,7 @@ Number ReadCheckedNumber(ISettingsProvider& provider, const char* name, Number f
     if (!read(value))
         return fallback;
     if (!(value >= least && value <= most)) {
-        const Number used = value > most ? above : fallback;
+        const Number used = value > most ? above : value < least ? below : fallback;
         SayIgnoredSetting(say, name, NumberText(format, value), accepted, NumberText(format, used));
         return used;
     }
@@ -107,7 +107,7 @@ int ReadCheckedInt(ISettingsProvider& provider, const char* name, int fallback, 
                    const SettingRefusalSink& say)
 {
     return ReadCheckedNumber(
-        provider, name, fallback, least, most, fallback, "a whole number", "%d", sizeof(DWORD),
+        provider, name, fallback, least, most, fallback, fallback, "a whole number", "%d", sizeof(DWORD),
         [&](int& value) { return provider.ReadInt(name, value) != 0; }, say);
 }
 
@@ -115,7 +115,15 @@ int ReadCheckedIntAtMost(ISettingsProvider& provider, const char* name, int fall
                          const SettingRefusalSink& say)
 {
     return ReadCheckedNumber(
-        provider, name, fallback, least, most, most, "a whole number", "%d", sizeof(DWORD),
+        provider, name, fallback, least, most, fallback, most, "a whole number", "%d", sizeof(DWORD),
+        [&](int& value) { return provider.ReadInt(name, value) != 0; }, say);
+}
+
+int ReadCheckedIntWithin(ISettingsProvider& provider, const char* name, int fallback, int least, int most,
+                         const SettingRefusalSink& say)
+{
+    return ReadCheckedNumber(
+        provider, name, fallback, least, most, least, most, "a whole number", "%d", sizeof(DWORD),
         [&](int& value) { return provider.ReadInt(name, value) != 0; }, say);
 }
 
@@ -123,7 +131,7 @@ unsigned ReadCheckedUnsigned(ISettingsProvider& provider, const char* name, unsi
                              unsigned most, const SettingRefusalSink& say)
 {
     return ReadCheckedNumber(
-        provider, name, fallback, least, most, fallback, "a whole number", "%u", sizeof(DWORD),
+        provider, name, fallback, least, most, fallback, fallback, "a whole number", "%u", sizeof(DWORD),
         [&](unsigned& value) {
             DWORD stored = 0;
             if (!provider.ReadDword(name, stored))
@@ -170,7 +178,7 @@ double ReadCheckedDouble(ISettingsProvider& provider, const char* name, double f
                          const SettingRefusalSink& say)
 {
     return ReadCheckedNumber(
-        provider, name, fallback, least, most, fallback, "a number", "%g", sizeof(double),
+        provider, name, fallback, least, most, fallback, fallback, "a number", "%g", sizeof(double),
         [&](double& value) { return provider.ReadDouble(name, value) != 0; }, say);
 }
 

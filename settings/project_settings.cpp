@@ -197,7 +197,10 @@ CString CProjectSettings::DescribeLoadFailure() const
     const CString path = GetSettingsFilePath();
     if (path.IsEmpty())
         return "The registry file \"" + registry + "\" names no project settings file";
-    return "The project settings file \"" + path + "\" could not be read";
+    // Named as the system spells it, not as the ANSI path is held.
+    CString shown = path;
+    shown.Replace('\\', '/');
+    return "The project settings file \"" + shown + "\" could not be read";
 }
 
 CProjectSettings::CProjectSettings(BOOL watch, int mode)

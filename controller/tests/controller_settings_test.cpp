@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace controller_settings_test {
@@ -91,6 +93,61 @@ TEST_F(ControllerSettingsTest, AddressAndPortItWillNotUseAreRefusedWithOneLine)
         EXPECT_EQ(State().m_commandPort.load(), 2010u);
         CVYKRegistry registry = Registry();
         registry.DeleteValue(c.name);
+    }
+}
+
+// Values the program has a use for are taken without a word, however far
+// from the defaults: a link time-out of 0 never times out, a child-command
+// time-out of 0 is the shortest wait, a message count of 0 keeps no line in
+// the pane. A font size outside what the view draws is drawn, and kept, as
+// the nearer size it has, said once. They used to be refused for the default.
+TEST_F(ControllerSettingsTest, ValuesWithAMeaningAreTakenAndFontSizesKeptToTheDrawnOnes)
+{
+    struct Case
+    {
+        const char* name;
+        int stored;
+        std::function<int()> loaded;
+        int expected;
+        const char* line; // null: taken without a word
+    };
+    CControllerState& s = State();
+    const Case cases[] = {
+        {"Timeout Connect", 0, [&] { return s.m_timeoutConnect.load(); }, 0, nullptr},
+        {"Timeout Send", 7200, [&] { return s.m_timeoutSend.load(); }, 7200, nullptr},
+        {"Timeout Receive", 0, [&] { return s.m_timeoutReceive.load(); }, 0, nullptr},
+        {"Timeout Receive", INT_MAX, [&] { return s.m_timeoutReceive.load(); }, INT_MAX, nullptr},
+        {"Timeout CMD_EXIT [ms]", 0, [&] { return s.m_timeoutCmdExit.load(); }, 0, nullptr},
+        {"Timeout CMD_INIT [ms]", 3600000, [&] { return s.m_timeoutCmdInit.load(); }, 3600000, nullptr},
+        {"MaxMessageCount", 0, [&] { return s.m_maxMessageCount.load(); }, 0, nullptr},
+        {"FontSize", 13, [&] { return s.m_fontSize.load(); }, 13, nullptr},
+        {"FontSize", 8, [&] { return s.m_fontSize.load(); }, 12,
+         "[E] Ignored FontSize 8: not a whole number from 12 to 24, 12 is used"},
+        {"FontSize", 30, [&] { return s.m_fontSize.load(); }, 24,
+         "[E] Ignored FontSize 30: not a whole number from 12 to 24, 24 is used"},
+        {"Timeout Send", -1, [&] { return s.m_timeoutSend.load(); }, 30,
+         "[E] Ignored Timeout Send -1: not a whole number from 0 to 2147483647, 30 is used"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.stored));
+        s.ResetToDefaults();
+        {
+            CVYKRegistry registry = Registry();
+            if (std::string(c.name) == "FontSize")
+                ASSERT_TRUE(registry.WriteBinary(c.name, &c.stored, sizeof c.stored));
+            else
+                ASSERT_TRUE(registry.WriteInt(c.name, c.stored));
+        }
+        LoadControllerSettings(s);
+        EXPECT_EQ(c.loaded(), c.expected);
+        const std::vector<CString> messages = s.GetMessages();
+        if (c.line == nullptr) {
+            EXPECT_TRUE(messages.empty()) << messages.front().Str();
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].Str().find(c.line), std::string::npos) << messages[0].Str();
+        }
+        Registry().DeleteValue(c.name);
     }
 }
 

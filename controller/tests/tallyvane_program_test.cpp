@@ -290,6 +290,19 @@ TEST_F(TallyvaneProgramTest, WithoutProjectSettingsItSaysSoAndEndsWithCode1)
                                  "\" names no project settings file\n");
 }
 
+// A project settings file that is not there is named as the system spells
+// it: it was shown with the backslashes the path is held with.
+TEST_F(TallyvaneProgramTest, AMissingProjectSettingsFileIsNamedAsTheSystemSpellsIt)
+{
+    const std::filesystem::path missing = m_dir / "Gone" / "gone.vkn";
+    CVYKRegistry(0, 0, HKEY_CURRENT_USER)
+        .WriteCString(CProjectSettings::SettingsFileValueName, SystemPathToAnsi(missing.string()).c_str());
+    Program program(m_dir, "missing", Environment(m_namespace));
+    EXPECT_EQ(program.WaitForExit(60s), 1);
+    EXPECT_EQ(program.Err(), "Project settings not found or invalid.\nPlease re-open project with Console.\n"
+                             "The project settings file \"" + missing.string() + "\" could not be read\n");
+}
+
 // A damaged registry file is named where the user sees the refusal.
 TEST_F(TallyvaneProgramTest, DamagedRegistryFileIsNamed)
 {
@@ -493,8 +506,8 @@ TEST_F(TallyvaneProgramTest, CrashEndsWithTheCrashHandlersCode)
 // 2^31-1 and 0 (one copy of the program per kind, all at once): a value it
 // cannot use is named once in its messages with the value and what is used
 // instead, that is what the close saves, and nothing spins. They used to be
-// used or replaced without a word (0 link time-outs dropped the link after
-// every message). The display record stays whole here, so that the values
+// used or replaced without a word (negative link time-outs ended every wait
+// at once). The display record stays whole here, so that the values
 // read only with one are read; the frame's tests give it the same values.
 TEST_F(TallyvaneProgramTest, EveryStartUpValueItCannotUseIsNamedOnceAndItsDefaultUsed)
 {
@@ -506,36 +519,37 @@ TEST_F(TallyvaneProgramTest, EveryStartUpValueItCannotUseIsNamedOnceAndItsDefaul
         int least, most;     // numbers
         const char* used;    // what the line says is used
         const char* usedAbove; // for a number above most, when not `used`
+        const char* usedBelow; // for a number below least, when not `used`
         const char* accepted; // what the line says is taken, for the other kinds
     };
     const auto number = [](const char* name, int least, int most, const char* used,
-                           const char* usedAbove = nullptr) {
-        return sValue{name, Number, least, most, used, usedAbove, nullptr};
+                           const char* usedAbove = nullptr, const char* usedBelow = nullptr) {
+        return sValue{name, Number, least, most, used, usedAbove, usedBelow, nullptr};
     };
     const auto other = [](const char* name, eKind kind, const char* used, const char* accepted) {
-        return sValue{name, kind, 0, 0, used, nullptr, accepted};
+        return sValue{name, kind, 0, 0, used, nullptr, nullptr, accepted};
     };
     const std::vector<sValue> values = {
         other("IP Number", Text, "no address", "a dotted IPv4 address"),
         number("Command Port Number", 1, 65534, "2010"),
         number("EnableRemoteControl", 0, 1, "0"),
         number("EnableTimeSync", 0, 1, "0"),
-        number("Timeout Connect", 1, 3600, "30"),
-        number("Timeout Send", 1, 3600, "30"),
-        number("Timeout Receive", 1, 3600, "30"),
-        number("Timeout CMD_INIT [ms]", 0, 600000, "8000"),
-        number("Timeout CMD_INIT Displays [ms]", 0, 600000, "20000"),
-        number("Timeout CMD_EXIT [ms]", 0, 600000, "20000"),
+        number("Timeout Connect", 0, INT_MAX, "30"),
+        number("Timeout Send", 0, INT_MAX, "30"),
+        number("Timeout Receive", 0, INT_MAX, "30"),
+        number("Timeout CMD_INIT [ms]", 0, INT_MAX, "8000"),
+        number("Timeout CMD_INIT Displays [ms]", 0, INT_MAX, "20000"),
+        number("Timeout CMD_EXIT [ms]", 0, INT_MAX, "20000"),
         number("ShowFullPath", 0, 1, "0"),
         number("ShowHostNames", 0, 1, "1"),
-        number("FontSize", 12, 24, "16"),
+        number("FontSize", 12, 24, "16", "24", "12"),
         number("AllowMouseWheel", 0, 1, "1"),
         number("AlwaysAllowBundleDisplay", 0, 1, "0"),
         number("ShowErrorMessages", 0, 1, "1"),
         number("ShowInfoMessages", 0, 1, "1"),
         number("ShowDebugMessages", 0, 1, "0"),
         number("WriteMessagesToFile", 0, 1, "0"),
-        number("MaxMessageCount", 1, 16384, "500", "16384"),
+        number("MaxMessageCount", 0, 16384, "500", "16384"),
         number("Max Message Size [MB]", 1, 2047, "256"),
         number("PopUpWhenMinimized", 0, 1, "1"),
         number("ReturnMinimizedOnSocketOK", 0, 1, "0"),
@@ -578,7 +592,9 @@ TEST_F(TallyvaneProgramTest, EveryStartUpValueItCannotUseIsNamedOnceAndItsDefaul
                 return head + "\"" + text + "\": not " + accepted + ", " + value.used + " is used";
             if (run.number >= value.least && run.number <= value.most)
                 return {};
-            const char* used = run.number > value.most && value.usedAbove ? value.usedAbove : value.used;
+            const char* used = run.number > value.most && value.usedAbove   ? value.usedAbove
+                               : run.number < value.least && value.usedBelow ? value.usedBelow
+                                                                             : value.used;
             return head + std::to_string(run.number) + ": not " + accepted + ", " + used + " is used";
         }
         // A text is a set name, or no address; a number is no text, binary value or list.
@@ -678,6 +694,48 @@ TEST_F(TallyvaneProgramTest, EveryStartUpValueItCannotUseIsNamedOnceAndItsDefaul
         EXPECT_STREQ(address, "");
     }
     ::setenv("VYK_REGISTRY_FILE", ownRegistry.c_str(), 1);
+}
+
+// Link time-outs of 0 never time out and long ones are waits like any other;
+// a child-command time-out of 0 is the shortest wait and an hour is an hour.
+// Each is taken without a word and the close saves it as it was: they were
+// refused, and 30 s (or the default) written over them at the close.
+TEST_F(TallyvaneProgramTest, TimeoutsOfZeroAndOfHoursAreTakenAndKept)
+{
+    const char* const linkTimeouts[] = {"Timeout Connect", "Timeout Send", "Timeout Receive"};
+    const char* const commandTimeouts[] = {"Timeout CMD_INIT [ms]", "Timeout CMD_INIT Displays [ms]",
+                                           "Timeout CMD_EXIT [ms]"};
+    struct sRun
+    {
+        int linkSeconds;
+        int commandMs;
+    };
+    for (const sRun run : {sRun{0, 0}, sRun{7200, 3600000}}) {
+        SCOPED_TRACE(run.linkSeconds);
+        {
+            CVYKRegistry registry("Tallyvane", 2, 1);
+            for (const char* name : linkTimeouts)
+                ASSERT_TRUE(registry.WriteInt(name, run.linkSeconds));
+            for (const char* name : commandTimeouts)
+                ASSERT_TRUE(registry.WriteUInt(name, static_cast<UINT>(run.commandMs)));
+        }
+        Program program(m_dir, "timeouts-" + std::to_string(run.linkSeconds), Environment(m_namespace));
+        ASSERT_TRUE(WaitForInstance(60s));
+        program.Send("quit");
+        ASSERT_EQ(program.WaitForExit(60s), 0) << program.Out() << program.Err();
+        EXPECT_EQ(program.Out().find("[E] Ignored"), std::string::npos) << program.Out();
+        CVYKRegistry registry("Tallyvane", 2, 1);
+        for (const char* name : linkTimeouts) {
+            int saved = -1;
+            EXPECT_TRUE(registry.ReadInt(name, saved));
+            EXPECT_EQ(saved, run.linkSeconds) << name;
+        }
+        for (const char* name : commandTimeouts) {
+            UINT saved = 0;
+            EXPECT_TRUE(registry.ReadUInt(name, saved));
+            EXPECT_EQ(saved, static_cast<UINT>(run.commandMs)) << name;
+        }
+    }
 }
 
 } // namespace tallyvane_program_test

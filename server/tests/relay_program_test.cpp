@@ -335,6 +335,57 @@ TEST_F(RelayProgramTest, NegativeTimeoutsAreRefusedAndTheAcceptLoopRests)
     EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(90)), "exited 0");
 }
 
+// A General Update Rate shorter than the output settings allow is refused by
+// name and the default interval of a second used: a controller gets no more
+// General Data than one a second (and the one at once) from the moment it
+// connects. With 0 the server used to send it at every pass of its worker,
+// thousands a second, and with 0.001 hundreds.
+TEST_F(RelayProgramTest, UpdateRatesShorterThanTheOutputSettingsAllowAreRefusedAndNothingFloods)
+{
+    for (const double rate : {0.0, 0.001}) {
+        std::ostringstream shown;
+        shown << rate;
+        SCOPED_TRACE(shown.str());
+        {
+            // A port pair of its own for each start.
+            port = wire_test::FreePortPair();
+            ASSERT_NE(port, 0);
+            CVYKRegistry registry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
+            registry.WriteInt("Command Port Number", port);
+            registry.WriteInt("Registry Version", 1);
+            registry.WriteDouble("General Update Rate", rate);
+        }
+        auto standIn = StartStandIn();
+        standIn->Send("init");
+        ASSERT_EQ(standIn->WaitFor("ack init"), "ack init 1");
+        const std::string refused =
+            "[E] Ignored General Update Rate " + shown.str() + ": not a number from 0.1 to 10, 1 is used";
+        EXPECT_TRUE(WaitForLine(*standIn, refused)) << ::testing::PrintToString(standIn->lines);
+
+        const auto connected = ProgramClock::now();
+        const int fd = ConnectWhenListening();
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(ReadUntil(fd, cmdGeneralData));
+        int generalData = 1;
+        // Every message of the next three seconds, however fast they come.
+        const auto end = ProgramClock::now() + std::chrono::seconds(3);
+        MessageHeader header{};
+        std::vector<std::uint8_t> payload;
+        while (ProgramClock::now() < end && wire_test::ReadMessage(fd, header, payload))
+            generalData += header.type == cmdGeneralData ? 1 : 0;
+        const double seconds = std::chrono::duration<double>(ProgramClock::now() - connected).count();
+        RecordProperty("general_data_at_rate_" + shown.str(), generalData);
+        // One at once, then one a second at most; a busy machine sends fewer.
+        EXPECT_LE(generalData, 2 + static_cast<int>(seconds)) << "in " << seconds << " s";
+        ::close(fd);
+        EXPECT_EQ(CountLines(*standIn, "[E] Ignored General Update Rate "), 1);
+
+        standIn->Send("exit");
+        standIn->Send("wait-exit 60000");
+        EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(90)), "exited 0");
+    }
+}
+
 // A full disk under the message log file, as a file-size limit put on the
 // running server: one line when its writes start failing, one when they work
 // again, however many lines are logged in between.
@@ -360,8 +411,9 @@ TEST_F(RelayProgramTest, FullDiskIsSaidOncePerLogFileAndOnceWhenItIsWrittenAgain
     const rlimit unlimited = full;
     full.rlim_cur = std::filesystem::file_size(log);
     ASSERT_EQ(::prlimit(serverPid, RLIMIT_FSIZE, &full, nullptr), 0);
-    // The file as the program names it (its log folder's spelling).
-    const std::string failing = "brimlode.log\" could not be written (";
+    // The file named as the system spells it (it was shown with the
+    // backslashes the project's folders are held with).
+    const std::string failing = "[E] The log file \"" + log.string() + "\" could not be written (";
     for (int i = 0; i < 3; ++i) {
         standIn->Send("settings");
         ASSERT_EQ(standIn->WaitFor("ack settings"), "ack settings 1");
@@ -369,7 +421,7 @@ TEST_F(RelayProgramTest, FullDiskIsSaidOncePerLogFileAndOnceWhenItIsWrittenAgain
     EXPECT_TRUE(WaitForLine(*standIn, failing)) << ::testing::PrintToString(standIn->lines);
 
     ASSERT_EQ(::prlimit(serverPid, RLIMIT_FSIZE, &unlimited, nullptr), 0);
-    const std::string again = "brimlode.log\" is written again";
+    const std::string again = "[I] The log file \"" + log.string() + "\" is written again";
     for (int i = 0; i < 2; ++i) {
         standIn->Send("settings");
         ASSERT_EQ(standIn->WaitFor("ack settings"), "ack settings 1");

@@ -7,7 +7,9 @@
 
 #include "link/message_log_file.h"
 #include "core/sys_info.h"
+#include "core/fs_paths.h"
 #include "core/vlog.h"
+#include "core/vlog_listen.h"
 #include "settings/vyk_registry.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -137,14 +140,18 @@ TEST_F(ServerSettingsTest, RatesOutsideTheRangeAreRefusedWithOneLine)
         const char* line; // null: kept
     };
     const Case cases[] = {
-        {std::nan(""), "[E] Ignored Raw Update Rate nan: not a number from 0 to 10, 1 is used"},
-        {HUGE_VAL, "[E] Ignored Raw Update Rate inf: not a number from 0 to 10, 1 is used"},
-        {-HUGE_VAL, "[E] Ignored Raw Update Rate -inf: not a number from 0 to 10, 1 is used"},
-        {1e308, "[E] Ignored Raw Update Rate 1e+308: not a number from 0 to 10, 1 is used"},
-        {-0.5, "[E] Ignored Raw Update Rate -0.5: not a number from 0 to 10, 1 is used"},
-        {10.5, "[E] Ignored Raw Update Rate 10.5: not a number from 0 to 10, 1 is used"},
+        {std::nan(""), "[E] Ignored Raw Update Rate nan: not a number from 0.1 to 10, 1 is used"},
+        {HUGE_VAL, "[E] Ignored Raw Update Rate inf: not a number from 0.1 to 10, 1 is used"},
+        {-HUGE_VAL, "[E] Ignored Raw Update Rate -inf: not a number from 0.1 to 10, 1 is used"},
+        {1e308, "[E] Ignored Raw Update Rate 1e+308: not a number from 0.1 to 10, 1 is used"},
+        {-0.5, "[E] Ignored Raw Update Rate -0.5: not a number from 0.1 to 10, 1 is used"},
+        {10.5, "[E] Ignored Raw Update Rate 10.5: not a number from 0.1 to 10, 1 is used"},
+        // Shorter than the output settings allow: a message at nearly every pass.
+        {0.0, "[E] Ignored Raw Update Rate 0: not a number from 0.1 to 10, 1 is used"},
+        {0.001, "[E] Ignored Raw Update Rate 0.001: not a number from 0.1 to 10, 1 is used"},
+        {0.05, "[E] Ignored Raw Update Rate 0.05: not a number from 0.1 to 10, 1 is used"},
         {10.0, nullptr},
-        {0.0, nullptr},
+        {0.1, nullptr},
     };
     registry->WriteInt("Registry Version", 1);
     // The whole seconds of the older form a run before this one may have left.
@@ -167,12 +174,16 @@ TEST_F(ServerSettingsTest, RatesOutsideTheRangeAreRefusedWithOneLine)
     }
     // The older whole seconds too.
     registry->DeleteValue("Registry Version");
-    registry->WriteInt("Result Update Rate", 2000000000);
-    ClearServerMessages();
-    Load();
-    EXPECT_EQ(doc.GetOutputSettings().resultUpdateRate, 1.0);
-    EXPECT_EQ(server_test::CountMessages("[E] Ignored Result Update Rate 2000000000: not a whole number from 0 to 10, 1 is used"),
-              1);
+    for (const int whole : {2000000000, 0}) {
+        SCOPED_TRACE(whole);
+        registry->WriteInt("Result Update Rate", whole);
+        ClearServerMessages();
+        Load();
+        EXPECT_EQ(doc.GetOutputSettings().resultUpdateRate, 1.0);
+        EXPECT_EQ(server_test::CountMessages("[E] Ignored Result Update Rate " + std::to_string(whole) +
+                                             ": not a whole number from 1 to 10, 1 is used"),
+                  1);
+    }
 }
 
 // Values Brimlode will not use are refused with one line naming the key, the
@@ -326,6 +337,44 @@ TEST_F(ServerSettingsTest, WriteMessagesToFileOpensTheLogInTheLogFolder)
     SetServerMessageSwitches(ServerMessageSwitches{});
 }
 
+// The log folder as the project holds it (ANSI, backslashes): the file is
+// made there, nothing beside the working folder, and a folder that cannot be
+// made is named as the system spells it. A folder of one backslashed name
+// used to be made in the working folder, and the failure went unsaid.
+TEST_F(ServerSettingsTest, ALogFolderHeldWithBackslashesIsMadeAndNamedAsTheSystemSpellsIt)
+{
+    registry->WriteInt("WriteMessagesToFile", 1);
+    sServerSettingsContext context;
+    context.programName = "brimlode";
+    const auto held = [](const std::filesystem::path& path) { return SystemPathToAnsi(path.string()) + "\\"; };
+    context.logFolder = held(folder / "LogFiles").c_str();
+    Load(context);
+    VLog::CloseFile();
+    EXPECT_TRUE(std::filesystem::exists(folder / "LogFiles" / "brimlode.log"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / held(folder / "LogFiles")));
+
+    std::ofstream(folder / "plain") << "not a folder";
+    const int level = VLog::SetLevel(4);
+    const int flags = VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
+    std::vector<std::string> logged;
+    {
+        const VLog::Connection connection = VLog::Listen(
+            [&](const CVYKTime&, VLog::eSeverity, const std::string& text) { logged.push_back(text); });
+        context.logFolder = held(folder / "plain" / "LogFiles").c_str();
+        Load(context);
+    }
+    VLog::CloseFile();
+    VLog::SetFlags(flags);
+    VLog::SetLevel(level);
+    SetServerMessageSwitches(ServerMessageSwitches{});
+    const std::string line = "Cannot make the log folder " + (folder / "plain" / "LogFiles").string() + "/: ";
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                            [&](const std::string& text) { return text.find(line) == 0; }),
+              1)
+        << ::testing::PrintToString(logged);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / held(folder / "plain" / "LogFiles")));
+}
+
 TEST(MessageLogFilePath, FolderAndProgramName)
 {
     struct Case
@@ -457,7 +506,7 @@ TEST_F(ServerSettingsTest, EveryValueOutsideItsRangeIsNamedOnceAndItsDefaultUsed
         EXPECT_EQ(socket.maxRequestLength, 1500);
         EXPECT_EQ(socket.commandPort, 2020);
         const sOutputSettings output = doc.GetOutputSettings();
-        EXPECT_EQ(output.rawUpdateRate, form.text == nullptr && form.number == 0 ? 0.0 : 1.0);
+        EXPECT_EQ(output.rawUpdateRate, 1.0); // no whole number of seconds here is from 1 to 10
         EXPECT_EQ(output.broadcastGeneralData, form.text == nullptr && form.number == 0 ? 0 : 1);
         EXPECT_EQ(output.broadcastComputation,
                   form.text == nullptr && (form.number == 0 || form.number == kIntMax) ? form.number : -1);

@@ -123,8 +123,8 @@ inline const StartupValue kStartupValues[] = {
     {"Receive Timeout", StartupKind::Number, 0, kIntMax},
     {"Allowed Clients", StartupKind::Text, 0, 0},
     {"Max Request Length", StartupKind::Number, 464, 1048576},
-    {"Raw Update Rate", StartupKind::Number, 0, 10}, // whole seconds: the registry version is 0 or refused
-    {"Result Update Rate", StartupKind::Number, 0, 10},
+    {"Raw Update Rate", StartupKind::Number, 1, 10}, // whole seconds: the registry version is 0 or refused
+    {"Result Update Rate", StartupKind::Number, 1, 10},
     {"Broadcast General Data", StartupKind::Number, 0, 1},
     {"Broadcast Raw Data", StartupKind::Number, 0, 1},
     {"Broadcast Result Data", StartupKind::Number, 0, 1},

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -87,6 +88,57 @@ TEST_F(TransmitTest, DuplicateCommandIsLoggedAndDropped)
     helper.QueueCommand(client, 5, false);
     EXPECT_EQ(client.Commands(), std::vector<std::int32_t>{5});
     EXPECT_EQ(server_test::CountMessages("[I] [Tx] Detected duplicate command 5 for '10.0.0.5:4000'"), 1);
+}
+
+// A controller that stalls is offered the same commands at every pass until
+// its link drops: the first duplicate of a run is said, the rest counted, and
+// the count said once when the command is taken or the link ends. Each used
+// to be a line of its own, dozens a second.
+TEST_F(TransmitTest, ARunOfDuplicatesIsSaidOnceAndCountedWhenItEnds)
+{
+    ASSERT_GE(loopback.Connect(helper), 0);
+    CTxClientSocket& client = *helper.clients[0];
+    const std::string name = "127.0.0.1:" + std::to_string(client.port);
+    for (sCommandRecord initial; client.Pop(initial);) {
+    }
+    ClearServerMessages();
+    const auto count = [&](std::int32_t command) {
+        return server_test::CountMessages("[I] [Tx] Detected duplicate command " + std::to_string(command) +
+                                          " for '" + name + "'");
+    };
+    const auto repeated = [&](std::int32_t command, const char* times) {
+        return server_test::CountMessages("[I] [Tx] Duplicate command " + std::to_string(command) + " for '" +
+                                          name + "' repeated " + times);
+    };
+
+    // Ended by the command being taken from the queue.
+    for (int i = 0; i < 40; ++i)
+        helper.QueueCommand(client, cmdAlive, false);
+    EXPECT_EQ(client.Commands(), std::vector<std::int32_t>{cmdAlive});
+    EXPECT_EQ(count(cmdAlive), 1);
+    EXPECT_EQ(repeated(cmdAlive, "38 more times"), 0);
+    helper.EncodeNextCommand(client);
+    EXPECT_EQ(repeated(cmdAlive, "38 more times"), 1);
+    // The next run is said again.
+    helper.QueueCommand(client, cmdAlive, false);
+    helper.QueueCommand(client, cmdAlive, false);
+    EXPECT_EQ(count(cmdAlive), 2);
+
+    // Two runs side by side, ended by the link's end.
+    for (int i = 0; i < 3; ++i) {
+        helper.QueueCommand(client, cmdGeneralData, false);
+        helper.QueueCommand(client, cmdRawData, false);
+    }
+    EXPECT_EQ(count(cmdGeneralData), 1);
+    EXPECT_EQ(count(cmdRawData), 1);
+    helper.CloseClient(0);
+    EXPECT_EQ(repeated(cmdGeneralData, "1 more time"), 1);
+    EXPECT_EQ(repeated(cmdRawData, "1 more time"), 1);
+    EXPECT_EQ(repeated(cmdAlive, "0 more times"), 0);
+    const std::vector<std::string> texts = server_test::MessageTexts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& text) { return text.find("uplicate command") != std::string::npos; }),
+              7);
 }
 
 TEST_F(TransmitTest, EchoAtTheFrontIsABareHeaderEncodedNext)
