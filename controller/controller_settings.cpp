@@ -6,6 +6,7 @@
 #include "settings/checked_setting.h"
 #include "settings/vyk_registry.h"
 
+#include <climits>
 #include <limits>
 #include <utility>
 
@@ -20,8 +21,6 @@ constexpr int kMostLinkTimeoutSeconds = std::numeric_limits<int>::max();
 constexpr int kMostCommandTimeoutMs = std::numeric_limits<int>::max();
 // The status view draws with 12 to 24 points: a size outside is drawn, and
 // kept, as the nearer of the two.
-constexpr int kLeastFontSize = 12;
-constexpr int kMostFontSize = 24;
 // Message lengths are 32-bit signed on the wire: a larger cap caps nothing.
 constexpr int kMostMessageSizeMB = 2047;
 
@@ -65,9 +64,9 @@ void LoadControllerSettings(CControllerState& state)
         load(name, *field, field->load(), 0, d::kMostCommandTimeoutMs);
     flag("ShowFullPath", state.m_showFullPath, 0);
     flag("ShowHostNames", state.m_showHostNames, 1);
-    // Four bytes of binary, read as the number they hold.
-    state.m_fontSize =
-        ReadCheckedIntWithin(registry, "FontSize", state.m_fontSize.load(), d::kLeastFontSize, d::kMostFontSize, say);
+    // Four bytes of binary, read as the number they hold. The view draws any
+    // size clamped to 12-24; the stored size stays as the user left it.
+    state.m_fontSize = ReadCheckedInt(registry, "FontSize", state.m_fontSize.load(), INT_MIN, INT_MAX, say);
     flag("AllowMouseWheel", state.m_allowMouseWheel, 1);
     flag("AlwaysAllowBundleDisplay", state.m_alwaysAllowBundleDisplay, 0);
     flag("ShowErrorMessages", state.m_showErrorMessages, 1);

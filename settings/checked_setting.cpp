@@ -119,14 +119,6 @@ int ReadCheckedIntAtMost(ISettingsProvider& provider, const char* name, int fall
         [&](int& value) { return provider.ReadInt(name, value) != 0; }, say);
 }
 
-int ReadCheckedIntWithin(ISettingsProvider& provider, const char* name, int fallback, int least, int most,
-                         const SettingRefusalSink& say)
-{
-    return ReadCheckedNumber(
-        provider, name, fallback, least, most, least, most, "a whole number", "%d", sizeof(DWORD),
-        [&](int& value) { return provider.ReadInt(name, value) != 0; }, say);
-}
-
 unsigned ReadCheckedUnsigned(ISettingsProvider& provider, const char* name, unsigned fallback, unsigned least,
                              unsigned most, const SettingRefusalSink& say)
 {

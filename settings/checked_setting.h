@@ -37,11 +37,6 @@ double ReadCheckedDouble(ISettingsProvider& provider, const char* name, double f
 int ReadCheckedIntAtMost(ISettingsProvider& provider, const char* name, int fallback, int least, int most,
                          const SettingRefusalSink& say);
 
-// As ReadCheckedInt, but a number outside gives the nearer of least and
-// most, said the same way: for values the program uses at the nearer limit.
-int ReadCheckedIntWithin(ISettingsProvider& provider, const char* name, int fallback, int least, int most,
-                         const SettingRefusalSink& say);
-
 // A binary record of exactly size bytes that `accept` takes (it sees the
 // bytes; an empty `accept` takes any): true with the record in data. False
 // with data untouched when the value is missing (without a word), of another

@@ -99,9 +99,9 @@ TEST_F(ControllerSettingsTest, AddressAndPortItWillNotUseAreRefusedWithOneLine)
 // Values the program has a use for are taken without a word, however far
 // from the defaults: a link time-out of 0 never times out, a child-command
 // time-out of 0 is the shortest wait, a message count of 0 keeps no line in
-// the pane. A font size outside what the view draws is drawn, and kept, as
-// the nearer size it has, said once. They used to be refused for the default.
-TEST_F(ControllerSettingsTest, ValuesWithAMeaningAreTakenAndFontSizesKeptToTheDrawnOnes)
+// the pane, a font size outside what the view draws is drawn as the nearer
+// one and kept as stored. They used to be refused for the default.
+TEST_F(ControllerSettingsTest, ValuesWithAMeaningAreTakenAsStored)
 {
     struct Case
     {
@@ -121,10 +121,8 @@ TEST_F(ControllerSettingsTest, ValuesWithAMeaningAreTakenAndFontSizesKeptToTheDr
         {"Timeout CMD_INIT [ms]", 3600000, [&] { return s.m_timeoutCmdInit.load(); }, 3600000, nullptr},
         {"MaxMessageCount", 0, [&] { return s.m_maxMessageCount.load(); }, 0, nullptr},
         {"FontSize", 13, [&] { return s.m_fontSize.load(); }, 13, nullptr},
-        {"FontSize", 8, [&] { return s.m_fontSize.load(); }, 12,
-         "[E] Ignored FontSize 8: not a whole number from 12 to 24, 12 is used"},
-        {"FontSize", 30, [&] { return s.m_fontSize.load(); }, 24,
-         "[E] Ignored FontSize 30: not a whole number from 12 to 24, 24 is used"},
+        {"FontSize", 8, [&] { return s.m_fontSize.load(); }, 8, nullptr},
+        {"FontSize", 30, [&] { return s.m_fontSize.load(); }, 30, nullptr},
         {"Timeout Send", -1, [&] { return s.m_timeoutSend.load(); }, 30,
          "[E] Ignored Timeout Send -1: not a whole number from 0 to 2147483647, 30 is used"},
     };

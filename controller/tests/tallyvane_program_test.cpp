@@ -542,7 +542,7 @@ TEST_F(TallyvaneProgramTest, EveryStartUpValueItCannotUseIsNamedOnceAndItsDefaul
         number("Timeout CMD_EXIT [ms]", 0, INT_MAX, "20000"),
         number("ShowFullPath", 0, 1, "0"),
         number("ShowHostNames", 0, 1, "1"),
-        number("FontSize", 12, 24, "16", "24", "12"),
+        number("FontSize", INT_MIN, INT_MAX, "16"),
         number("AllowMouseWheel", 0, 1, "1"),
         number("AlwaysAllowBundleDisplay", 0, 1, "0"),
         number("ShowErrorMessages", 0, 1, "1"),
