@@ -26,7 +26,7 @@ TEST(DiaDMSettingsTest, AtALargeDesktopFontTheButtonsAreInSightOnASmallScreen)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_LE(area.width(), 800);
-    for (const qreal points : {0.0, 13.0}) {
+    for (const qreal points : {13.0, 0.0}) {
         SCOPED_TRACE(points);
         std::optional<gui_testing::DesktopFontScope> desktop;
         if (points > 0)
