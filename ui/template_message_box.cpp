@@ -8,8 +8,13 @@
 #include "platform/gui/system_metrics.h"
 #include "platform/mfc/cexception.h"
 
+#include <QtCore/QRegularExpression>
+#include <QtGui/QClipboard>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
@@ -18,6 +23,7 @@
 #include <QtWidgets/QStyle>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <utility>
 
@@ -79,6 +85,53 @@ int SmallCaptionHeight()
     return std::max(gui::GetSystemMetrics(SM_CYSMICON) + 2, QCheckBox(QStringLiteral("X")).sizeHint().height());
 }
 
+// True when word wrap at that width puts the text's characters from
+// start to end on more than one line.
+bool WrapSplits(const QString& text, int start, int end, const QFont& font, int width)
+{
+    QString lines = text;
+    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(lines, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    bool split = false;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (line.textStart() > start && line.textStart() < end)
+            split = true;
+    }
+    layout.endLayout();
+    return split;
+}
+
+// The text as the box shows it: an address (a word holding "://") that the
+// wrap would break at one of its "/" starts a line of its own instead.
+QString KeepAddressesWhole(const QString& text, const QFont& font, int width)
+{
+    static const QRegularExpression address(QStringLiteral("\\s(\\S+://\\S+)"));
+    QString shown = text;
+    for (auto it = address.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (WrapSplits(shown, match.capturedStart(1), match.capturedEnd(1), font, width))
+            shown[match.capturedStart(0)] = QLatin1Char('\n');
+    }
+    return shown;
+}
+
+// The width the text's widest address takes on a line (its advance in
+// whole pixels and one to spare); 0 when it has none.
+int WidestAddress(const QString& text, const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    int widest = 0;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        if (word.contains(QStringLiteral("://")))
+            widest = std::max(widest, static_cast<int>(std::ceil(metrics.horizontalAdvance(word))) + 1);
+    return widest;
+}
+
 class TemplateBox : public QDialog
 {
 public:
@@ -116,9 +169,22 @@ public:
     }
 
     QCheckBox* m_check = nullptr;
+    QLabel* m_message = nullptr;
+    QString m_text; // the message as given (the label may break it elsewhere)
     QWidget* m_defaultButton = nullptr;
 
 protected:
+    // Ctrl+C copies the part of the message selected, else all of it, as
+    // the desktop's own message boxes do.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Copy) && m_message) {
+            const QString selected = m_message->selectedText();
+            QGuiApplication::clipboard()->setText(selected.isEmpty() ? m_text : selected);
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
     void closeEvent(QCloseEvent* event) override
     {
         event->ignore();
@@ -138,9 +204,35 @@ private:
     DWORD m_helpContext;
 };
 
-int SystemBox(const CString& text, const CString& caption, UINT type)
+// A box is owned by the window in front when it opens (the modal dialog,
+// else the active window), so that it shows over what it answers; else by
+// the owner given, else by the main window.
+QWidget* BoxOwner(QWidget* owner)
 {
-    QMessageBox box(QMessageBox::Critical, gui::ToQString(caption), gui::ToQString(text));
+    QWidget* front = QApplication::activeModalWidget();
+    if (front == nullptr)
+        front = QApplication::activeWindow();
+    if (front != nullptr && front->isVisible())
+        return front;
+    if (owner != nullptr)
+        return owner->window();
+    return gui::GetMainWindow();
+}
+
+// The box blocks every window of the program, so it stays on top when any
+// of them does: under an on-top window it could not be seen nor answered.
+bool AnyWindowOnTop()
+{
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return true;
+    return false;
+}
+
+int SystemBox(QWidget* owner, const CString& text, const CString& caption, UINT type)
+{
+    QMessageBox box(QMessageBox::Critical, gui::ToQString(caption), gui::ToQString(text), QMessageBox::NoButton,
+                    owner);
     const std::pair<QMessageBox::StandardButton, int> all[] = {
         {QMessageBox::Ok, IDOK},       {QMessageBox::Cancel, IDCANCEL}, {QMessageBox::Abort, IDABORT},
         {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}, {QMessageBox::Yes, IDYES},
@@ -254,9 +346,14 @@ void CDialogTemplate::Build(const CString& message, UINT type)
     int widest = gui::GetSystemMetrics(SM_CXSCREEN) / 2 + 100;
     if (hasIcon)
         widest -= 4 * f + cxicon;
-    widest = std::max(widest, 1);
-    const QRect measured =
-        metrics.boundingRect(QRect(0, 0, widest, widest), Qt::AlignLeft | Qt::TextWordWrap, gui::ToQString(message));
+    // An address stays on one line where the screen has room for it (the
+    // box's frame, margins and icon aside).
+    const QString text = gui::ToQString(message);
+    const int screenRoom = gui::GetSystemMetrics(SM_CXSCREEN) - 12 * f - 12 - (hasIcon ? cxicon + 2 * f : 0);
+    widest = std::max({widest, std::min(WidestAddress(text, m_font), screenRoom), 1});
+    const QString shown = KeepAddressesWhole(text, m_font, widest);
+    m_message = message;
+    const QRect measured = metrics.boundingRect(QRect(0, 0, widest, widest), Qt::AlignLeft | Qt::TextWordWrap, shown);
     // Left, top, right, bottom as the layout rules name them.
     int tl = 4 * f, tt = 4 * f, tr = measured.width() + 12 + 4 * f, tb = measured.height() + 5 + 4 * f;
     int dr = tr, db = tb;
@@ -270,8 +367,8 @@ void CDialogTemplate::Build(const CString& message, UINT type)
         iconBottom = icon.bottom() + 1;
         AddItem(kItemStatic, kBoxIconId, &icon, CString());
     }
-    const QRect text(QPoint(tl, tt), QPoint(tr - 1, tb - 1));
-    AddItem(kItemStatic, kBoxMessageId, &text, message);
+    const QRect textRect(QPoint(tl, tt), QPoint(tr - 1, tb - 1));
+    AddItem(kItemStatic, kBoxMessageId, &textRect, gui::FromQString(shown));
 
     const UINT kind = type & MB_TYPEMASK;
     int n = 0;
@@ -370,7 +467,7 @@ std::unique_ptr<QDialog> CDialogTemplate::CreateDialog(const CString& caption, Q
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (m_hasCancel || m_okOnly)
         flags |= Qt::WindowCloseButtonHint;
-    if (m_style & kDsSysModal)
+    if ((m_style & kDsSysModal) || AnyWindowOnTop())
         flags |= Qt::WindowStaysOnTopHint;
     dialog->setWindowFlags(flags);
     dialog->setWindowModality(Qt::ApplicationModal);
@@ -393,7 +490,10 @@ std::unique_ptr<QDialog> CDialogTemplate::CreateDialog(const CString& caption, Q
             label->setTextFormat(Qt::PlainText);
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
             label->setGeometry(place(item));
+            dialog->m_message = label;
+            dialog->m_text = gui::ToQString(m_message);
             widget = label;
         } else if (item.id == kBoxCheckId) {
             auto* check = new QCheckBox(gui::ToQString(item.text), dialog);
@@ -439,23 +539,27 @@ int TemplateMessageBox(QWidget* owner, const CString& text, const CString& capti
         title = "Error";
     if (title.GetLength() > 1023)
         title = title.Left(1023);
+    QWidget* const parent = BoxOwner(owner);
     if ((type & MB_ICONMASK) == MB_ICONERROR && (type & MB_SYSTEMMODAL))
-        return SystemBox(text, title, type);
+        return SystemBox(parent, text, title, type);
     try {
         CDialogTemplate tmpl(QApplication::font(), LoadButtonCaptions((type & MB_EX_FIXEDCAPTIONS) != 0));
         tmpl.Build(text, type);
         if (!(type & MB_EX_NOSOUND))
             QApplication::beep();
-        return tmpl.Run(title, owner, helpContext);
+        return tmpl.Run(title, parent, helpContext);
     } catch (const std::bad_alloc&) {
-        return AllocationFailureBox(owner);
+        return AllocationFailureBox(parent);
     }
 }
 
 int AllocationFailureBox(QWidget* owner)
 {
-    QMessageBox::warning(owner, QStringLiteral("Allocation Failure"),
-                         QStringLiteral("Memory allocation for dialog template failed."));
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Allocation Failure"),
+                    QStringLiteral("Memory allocation for dialog template failed."), QMessageBox::Ok,
+                    BoxOwner(owner));
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, AnyWindowOnTop());
+    box.exec();
     return IDCANCEL;
 }
 

@@ -90,6 +90,7 @@ public:
 private:
     QFont m_font;
     ButtonCaptions m_captions;
+    CString m_message;
     std::vector<CDialogTemplateItem> m_items;
     DWORD m_style = 0;
     short m_cx = 0, m_cy = 0;

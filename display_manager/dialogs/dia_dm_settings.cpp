@@ -2,8 +2,10 @@
 
 #include "core/number_text.h"
 #include "platform/gui/qt_text.h"
+#include "platform/gui/scrolled_form.h"
 #include "ui/dialog_functions.h"
 
+#include <QtGui/QShowEvent>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -35,7 +37,11 @@ CDiaDMSettings::CDiaDMSettings(const CString& setsFolder, const sDisplayManagerO
         m_names.push_back(names[i]);
 
     setWindowTitle(QStringLiteral("Display Options"));
-    Place(this, kSetGroup, QRect(7, 7, 276, 88), new QGroupBox(QStringLiteral("&Display Set"), this));
+    // The controls on a page that scrolls, OK, Cancel and Help beside it or
+    // under it: at a large desktop font the template is wider than a small
+    // screen, and the buttons stay in sight.
+    auto* page = new QWidget(this);
+    Place(page, kSetGroup, QRect(7, 7, 276, 88), new QGroupBox(QStringLiteral("&Display Set"), page));
     auto* modes = new QButtonGroup(this);
     const struct
     {
@@ -47,36 +53,47 @@ CDiaDMSettings::CDiaDMSettings(const CString& setsFolder, const sDisplayManagerO
                   {kModeUser, "Launch user defined set on start-up", 46}};
     for (const auto& radio : radios) {
         auto* button =
-            Place(this, radio.id, QRect(15, radio.y, 180, 10), new QRadioButton(QString::fromLatin1(radio.text), this));
+            Place(page, radio.id, QRect(15, radio.y, 180, 10), new QRadioButton(QString::fromLatin1(radio.text), page));
         modes->addButton(button);
         connect(button, &QRadioButton::clicked, this, [this, id = radio.id] { OnCommand(static_cast<UINT>(id)); });
     }
-    m_combo = Place(this, kSetCombo, QRect(27, 59, 150, 14), new QComboBox(this));
-    Place(this, kSaveLayout, QRect(15, 78, 180, 10),
-          new QCheckBox(QStringLiteral("Save layout when set is closed"), this));
-    Place(this, kSnapGroup, QRect(7, 100, 276, 66), new QGroupBox(QStringLiteral("&Display Snap/Lock"), this));
-    auto* snap = Place(this, kSnap, QRect(15, 113, 262, 10), new QCheckBox(QStringLiteral("Use display snap"), this));
-    auto* lock = Place(this, kLock, QRect(15, 126, 262, 10),
+    m_combo = Place(page, kSetCombo, QRect(27, 59, 150, 14), new QComboBox(page));
+    Place(page, kSaveLayout, QRect(15, 78, 180, 10),
+          new QCheckBox(QStringLiteral("Save layout when set is closed"), page));
+    Place(page, kSnapGroup, QRect(7, 100, 276, 66), new QGroupBox(QStringLiteral("&Display Snap/Lock"), page));
+    auto* snap = Place(page, kSnap, QRect(15, 113, 262, 10), new QCheckBox(QStringLiteral("Use display snap"), page));
+    auto* lock = Place(page, kLock, QRect(15, 126, 262, 10),
                        new QCheckBox(QStringLiteral("Lock display size and position when display manager is closed"),
-                                     this));
-    auto* buttons = Place(this, kSystemButtons, QRect(27, 139, 252, 10),
+                                     page));
+    auto* buttons = Place(page, kSystemButtons, QRect(27, 139, 252, 10),
                           new QCheckBox(QStringLiteral("Disable system buttons (Minimize, Maximize, Restore, Close)"),
-                                        this));
-    auto* shared = Place(this, kShared, QRect(15, 152, 262, 10),
-                         new QCheckBox(QStringLiteral("Start display with shared settings, if available"), this));
+                                        page));
+    auto* shared = Place(page, kShared, QRect(15, 152, 262, 10),
+                         new QCheckBox(QStringLiteral("Start display with shared settings, if available"), page));
     shared->hide();
     shared->setEnabled(false);
     connect(snap, &QCheckBox::clicked, this, [this] { OnCommand(kSnap); });
     connect(lock, &QCheckBox::clicked, this, [this] { OnCommand(kLock); });
     (void)buttons;
-    auto* ok = Place(this, IDOK, QRect(290, 7, 50, 14), new QPushButton(QStringLiteral("OK"), this));
+    page->resize(gui::MapDialogRect(QRect(0, 0, 290, 173), font()).size());
+
+    const QSize buttonSize = gui::MapDialogRect(QRect(0, 0, 50, 14), font()).size();
+    const auto button = [&](int id, const char* text) {
+        auto* made = new QPushButton(QString::fromLatin1(text), this);
+        gui::SetControlId(made, id);
+        made->setMinimumSize(buttonSize);
+        return made;
+    };
+    auto* ok = button(IDOK, "OK");
     ok->setDefault(true);
-    auto* cancel = Place(this, IDCANCEL, QRect(290, 24, 50, 14), new QPushButton(QStringLiteral("Cancel"), this));
-    auto* help = Place(this, kHelp, QRect(290, 41, 50, 14), new QPushButton(QStringLiteral("Help"), this));
+    auto* cancel = button(IDCANCEL, "Cancel");
+    auto* help = button(kHelp, "Help");
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(help, &QPushButton::clicked, this, [] { gui::RequestHelp(0x20000 + kTemplateId); });
-    resize(gui::MapDialogRect(QRect(0, 0, 347, 173), font()).size());
+    m_form = std::make_unique<gui::ScrolledForm>(*this, page, std::vector<QPushButton*>{ok, cancel, help},
+                                                 gui::MapDialogRect(QRect(0, 0, 7, 7), font()).width());
+    m_form->Fit();
 }
 
 BOOL CDiaDMSettings::OnInitDialog()
@@ -113,6 +130,16 @@ void CDiaDMSettings::DoDataExchange(CDataExchange* dx)
     if (dx->m_bSaveAndValidate)
         m_logic.SetSystemButtons(buttons);
     DDX_Check(dx, kShared, m_logic.m_sharedSettings);
+}
+
+CDiaDMSettings::~CDiaDMSettings() = default;
+
+void CDiaDMSettings::showEvent(QShowEvent* event)
+{
+    // Shown, the frame around it is known: the room it leaves.
+    if (!event->spontaneous())
+        m_form->Fit();
+    CDialog::showEvent(event);
 }
 
 void CDiaDMSettings::UpdateControls()

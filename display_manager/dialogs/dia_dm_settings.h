@@ -5,7 +5,12 @@
 #include "display_manager/dialogs/dm_options_logic.h"
 #include "platform/gui/cdialog.h"
 
+#include <memory>
+
 class QComboBox;
+namespace gui {
+class ScrolledForm;
+}
 
 namespace dm {
 
@@ -32,6 +37,7 @@ public:
 
     // setsFolder: the project's display-settings folder (listed now).
     CDiaDMSettings(const CString& setsFolder, const sDisplayManagerOptions& options, QWidget* parent = nullptr);
+    ~CDiaDMSettings() override;
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
@@ -42,6 +48,9 @@ public:
     const sDisplayManagerOptions& GetOptions() const { return m_result; }
     CDmOptionsLogic& Logic() { return m_logic; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void UpdateControls();
 
@@ -49,6 +58,7 @@ private:
     sDisplayManagerOptions m_result;
     std::vector<CString> m_names;
     QComboBox* m_combo = nullptr;
+    std::unique_ptr<gui::ScrolledForm> m_form;
 };
 
 } // namespace dm

@@ -8,6 +8,9 @@
 
 namespace gui {
 
+// The least contrast ratio of text to its background (WCAG 2, level AA).
+inline constexpr double kLeastTextContrast = 4.5;
+
 QPalette LightPalette();
 QPalette DarkPalette();
 // The WCAG 2 relative luminance of a colour (sRGB, alpha ignored).

@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/screen_fit.h"
+#include "platform/gui/scrolled_form.h"
 
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QCheckBox>
@@ -15,7 +16,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStyle>
-#include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
 
@@ -200,20 +200,12 @@ QRect FlowTemplateRect(const QRect& rect, int columns)
     if (columns >= 3)
         return rect;
     // The template's columns: General Data with Control Parameters (to x
-    // 162), Raw Data (from 168), Results Data (from 318); OK and Cancel
-    // below them all (from y 216).
-    const bool buttons = rect.top() >= 216;
+    // 162), Raw Data (from 168), Results Data (from 318).
     const int column = rect.left() >= 315 ? 2 : rect.left() >= 165 ? 1 : 0;
-    if (columns == 2) {
-        // Results Data under the first column; OK and Cancel at the foot of
-        // the second.
-        if (buttons)
-            return rect.translated(-156, 125);
+    // Two: Results Data under the first column.
+    if (columns == 2)
         return column == 2 ? rect.translated(-312, 125) : rect;
-    }
-    // Each column under the one before; OK and Cancel at the foot.
-    if (buttons)
-        return rect.translated(-306, 334);
+    // One: each column under the one before.
     if (column == 1)
         return rect.translated(-162, 125);
     if (column == 2)
@@ -223,22 +215,11 @@ QRect FlowTemplateRect(const QRect& rect, int columns)
 
 QSize FlowTemplateUnits(int columns)
 {
+    // The template without its row of OK and Cancel (from y 216), which
+    // stays in sight under the page.
     if (columns >= 3)
-        return CDiaUpdateRates::kTemplateUnits;
-    return columns == 2 ? QSize(318, 361) : QSize(168, 570);
-}
-
-QSize ScrolledWindowSize(const QSize& page, const QSize& room, int scrollBar)
-{
-    QSize size = page;
-    // A scroll bar along one side takes room from the other.
-    if (size.width() > room.width())
-        size.rheight() += scrollBar;
-    if (size.height() > room.height())
-        size.rwidth() += scrollBar;
-    if (size.width() > room.width() && page.width() <= room.width())
-        size.rheight() += scrollBar;
-    return size.boundedTo(room);
+        return {CDiaUpdateRates::kTemplateUnits.width(), 216};
+    return columns == 2 ? QSize(318, 341) : QSize(168, 550);
 }
 
 } // namespace settings_dialogs_detail
@@ -254,12 +235,14 @@ CDiaUpdateRates::CDiaUpdateRates(OutputDialogSources sources, QWidget* parent)
     const QFont f = font();
     const QSize room = gui::ScreenRoom(*this);
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    // The row of OK and Cancel under the page takes its height.
+    const int pageRoom = room.height() - gui::MapDialogRect(QRect(0, 0, 0, 20), f).height();
     int columns = 3;
     for (; columns > 1; --columns) {
         const QSize units = settings_dialogs_detail::FlowTemplateUnits(columns);
         const QSize page = gui::MapDialogRect(QRect(QPoint(0, 0), units), f).size();
         // Scrolled up and down, never sideways.
-        if (page.width() + (page.height() > room.height() ? scrollBar : 0) <= room.width())
+        if (page.width() + (page.height() > pageRoom ? scrollBar : 0) <= room.width())
             break;
     }
     m_page = new QWidget;
@@ -321,41 +304,34 @@ CDiaUpdateRates::CDiaUpdateRates(OutputDialogSources sources, QWidget* parent)
     label(kComputationLabel, "Computation:", 324, 173, 44, 12);
     combo(kComputationCombo, 368, 173, 88);
     check(kSteeredOnly, "Steered and reference node only", 324, 189, 120, 12);
-    auto* ok = new QPushButton(QStringLiteral("OK"), page);
-    ok->setDefault(true);
-    place(ok, IDOK, 360, 216, 52, 14);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), page);
-    place(cancel, IDCANCEL, 420, 216, 48, 14);
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     page->resize(
         gui::MapDialogRect(QRect(QPoint(0, 0), settings_dialogs_detail::FlowTemplateUnits(columns)), f).size());
     settings_dialogs_detail::FitTexts(page);
 
-    auto* area = new QScrollArea(this);
-    area->setObjectName(QStringLiteral("OutputSettingsArea"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidget(page);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(area);
-    FitToScreen();
+    // OK and Cancel under the page, outside its scroll area: in sight
+    // however far the page scrolls.
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    gui::SetControlId(ok, IDOK);
+    ok->setDefault(true);
+    ok->setMinimumSize(gui::MapDialogRect(QRect(0, 0, 52, 14), f).size());
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    gui::SetControlId(cancel, IDCANCEL);
+    cancel->setMinimumSize(gui::MapDialogRect(QRect(0, 0, 48, 14), f).size());
+    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    m_form = std::make_unique<gui::ScrolledForm>(*this, page, std::vector<QPushButton*>{ok, cancel},
+                                                 gui::MapDialogRect(QRect(0, 0, 6, 6), f).width(), false);
+    m_form->Area()->setObjectName(QStringLiteral("OutputSettingsArea"));
+    m_form->Fit();
 }
 
-void CDiaUpdateRates::FitToScreen()
-{
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    // A fixed layout: the dialog neither grows nor shrinks.
-    // The room is measured without the size fixed before.
-    setMinimumSize(0, 0);
-    setFixedSize(settings_dialogs_detail::ScrolledWindowSize(m_page->size(), gui::ScreenRoom(*this), scrollBar));
-}
+CDiaUpdateRates::~CDiaUpdateRates() = default;
 
 void CDiaUpdateRates::showEvent(QShowEvent* event)
 {
     // Shown, the frame around it is known: the room it leaves.
     if (!event->spontaneous())
-        FitToScreen();
+        m_form->Fit();
     CDialog::showEvent(event);
 }
 

@@ -3,11 +3,15 @@
 // fills them before the dialog runs and takes them back after OK.
 #include "platform/gui/cdialog.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class QComboBox;
 class QListWidget;
+namespace gui {
+class ScrolledForm;
+}
 
 namespace brimlode {
 
@@ -74,10 +78,6 @@ namespace settings_dialogs_detail {
 // (dialog units), and the size of that layout.
 QRect FlowTemplateRect(const QRect& rect, int columns);
 QSize FlowTemplateUnits(int columns);
-// The size of a window that shows a page of that size in a scroll area, no
-// larger than the room: a scroll bar is added along each side that does
-// not fit.
-QSize ScrolledWindowSize(const QSize& page, const QSize& room, int scrollBar);
 } // namespace settings_dialogs_detail
 
 class CDiaUpdateRates : public CDialog
@@ -112,6 +112,7 @@ public:
     static constexpr int kMbeItem = -1;
 
     explicit CDiaUpdateRates(OutputDialogSources sources, QWidget* parent = nullptr);
+    ~CDiaUpdateRates() override;
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
     void OnOK() override;
@@ -146,12 +147,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The page's size, with scroll bars where it does not fit the screen's
-    // room, as the dialog's fixed size.
-    void FitToScreen();
-
     OutputDialogSources m_sources;
     QWidget* m_page = nullptr;
+    std::unique_ptr<gui::ScrolledForm> m_form;
     QListWidget* m_rawList = nullptr;
     QListWidget* m_resultList = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "core/locale_info.h"
 #include "platform/gui/cdialog.h"
+#include "platform/gui/color_schemes.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/system_metrics.h"
 #include "ui/label.h"
@@ -240,13 +241,21 @@ QColor CGridCellBase::BackColorFor(int, int, bool focused, bool selected) const
     return ColorFromRef(gui::GetSysColor(IsFixed() ? COLOR_BTNFACE : COLOR_WINDOW));
 }
 
-QColor CGridCellBase::TextColorFor(bool, bool selected) const
+QColor CGridCellBase::TextColorFor(bool focused, bool selected) const
 {
+    QColor text;
     if (!IsFixed() && (selected || (m_state & GVIS_SELECTED)))
-        return ColorFromRef(gui::GetSysColor(COLOR_HIGHLIGHTTEXT));
-    if (m_textColor != CLR_DEFAULT_CELL)
-        return ColorFromRef(m_textColor);
-    return ColorFromRef(gui::GetSysColor(IsFixed() ? COLOR_BTNTEXT : COLOR_WINDOWTEXT));
+        text = ColorFromRef(gui::GetSysColor(COLOR_HIGHLIGHTTEXT));
+    else if (m_textColor != CLR_DEFAULT_CELL)
+        text = ColorFromRef(m_textColor);
+    else
+        text = ColorFromRef(gui::GetSysColor(IsFixed() ? COLOR_BTNTEXT : COLOR_WINDOWTEXT));
+    // Dimmed text marks a cell that cannot be used and stays dimmed.
+    if (m_textColor == gui::GetSysColor(COLOR_GRAYTEXT) && !(selected || (m_state & GVIS_SELECTED)))
+        return text;
+    // A scheme's text and the role a cell is filled with need not go
+    // together (light text on a light "Light" role in a dark scheme).
+    return gui::ReadableOn(text, BackColorFor(0, 0, focused, selected), gui::kLeastTextContrast);
 }
 
 void CGridCellBase::DrawText(QPainter& painter, const QRect& rect, const QString& text, const QColor& color) const

@@ -7,19 +7,27 @@
 #include "platform/gui/qt_text.h"
 #include "platform/gui/system_metrics.h"
 #include "platform/mfc/cexception.h"
+#include "ui/html_help.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
+#include <QtGui/QClipboard>
+#include <QtGui/QTextLayout>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Vyk::UI;
 
@@ -35,6 +43,30 @@ void WhenBoxShown(std::function<void(QDialog*)> action)
     QObject::connect(timer, &QTimer::timeout, [timer, clock, action = std::move(action)] {
         auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         const bool shown = box && box->isVisible();
+        if (!shown && clock->elapsed() < 10000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete clock;
+        if (shown)
+            action(box);
+        else
+            ADD_FAILURE() << "no box shown";
+    });
+    timer->start();
+}
+
+// WhenBoxShown for a box opened over a modal dialog: the first modal
+// window other than the dialog.
+void WhenBoxShownOver(QWidget* dialog, std::function<void(QDialog*)> action)
+{
+    auto* timer = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, dialog, action = std::move(action)] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        const bool shown = box && box != dialog && box->isVisible();
         if (!shown && clock->elapsed() < 10000)
             return;
         timer->stop();
@@ -409,4 +441,153 @@ TEST_F(TemplateMessageBoxTest, AllocationFailureBoxEndsWithCancel)
     EXPECT_EQ(title, "Allocation Failure");
     EXPECT_EQ(text, "Memory allocation for dialog template failed.");
     EXPECT_EQ(icon, QMessageBox::Warning);
+}
+
+// The Display Manager (on top, not modal) and Manage Display Sets (on top,
+// modal) in front of the main window: every kind of box opened from them,
+// whoever the caller names as owner, is owned by the dialog (the window
+// system's transient parent) and stays on top as it does, so it is never
+// hidden behind the dialog it answers.
+TEST_F(TemplateMessageBoxTest, EveryBoxShowsInFrontOfTheDialogItAnswers)
+{
+    constexpr UINT kDialogTemplate = 6010;
+    const std::filesystem::path runtime =
+        std::filesystem::temp_directory_path() / ("vyk-box-owner-" + std::to_string(getpid()));
+    std::filesystem::create_directories(runtime);
+    chmod(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    struct Pages : Vyk::html_help::HelpMapMFC
+    {
+        void Init() override { MapResource(kDialogTemplate, "Display Manager"); }
+    };
+    auto launcher = std::make_shared<Vyk::html_help::HelpLauncherMFC>(std::make_shared<Pages>());
+    launcher->SetOpener([](const std::string&) { return false; }); // no browser
+    Vyk::html_help::InstallHelpLauncher(launcher);
+
+    QMainWindow main;
+    main.setWindowTitle("Tallyvane");
+    gui::SetMainWindow(&main);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    InstallMessageBoxes();
+
+    for (const bool modal : {false, true}) {
+        CDialog dialog(kDialogTemplate, &main);
+        dialog.setWindowTitle(modal ? "Manage Display Sets" : "Display Manager");
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        dialog.setModal(modal);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        struct Case
+        {
+            const char* kind;
+            std::function<void()> open;
+        } const cases[] = {
+            {"message owned by the main window",
+             [&] { TemplateMessageBox(&main, "The set was saved.", "Tallyvane", MB_OK | MB_ICONINFORMATION); }},
+            {"question owned by the main window",
+             [&] { TemplateMessageBox(&main, "Remove the set?", "Tallyvane", MB_YESNO | MB_ICONQUESTION); }},
+            {"message without an owner", [] { ShowMessageOnce("The set was saved.", MB_OK | MB_ICONWARNING); }},
+            {"system-modal error",
+             [&] { TemplateMessageBox(&main, "No memory.", "", MB_OK | MB_ICONERROR | MB_SYSTEMMODAL); }},
+            {"help failure", [&] { QTest::keyClick(&dialog, Qt::Key_F1); }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(dialog.windowTitle().toStdString()) + ": " + c.kind);
+            QWidget* parent = nullptr;
+            QWindow* transient = nullptr;
+            bool onTop = false;
+            QString text;
+            WhenBoxShownOver(&dialog, [&](QDialog* box) {
+                parent = box->parentWidget();
+                transient = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+                onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                const auto* label = qobject_cast<QLabel*>(gui::FindControl(box, kBoxMessageId));
+                text = label ? label->text() : qobject_cast<QMessageBox*>(box)->text();
+                box->done(IDOK);
+            });
+            // The user's click in the dialog makes it the active window.
+            dialog.activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 10000));
+            c.open();
+            EXPECT_EQ(parent, &dialog);
+            EXPECT_NE(transient, nullptr);
+            EXPECT_EQ(transient, dialog.windowHandle());
+            EXPECT_TRUE(onTop);
+            EXPECT_FALSE(text.isEmpty());
+        }
+    }
+    gui::SetMainWindow(nullptr);
+    Vyk::html_help::InstallHelpLauncher(nullptr);
+    unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    std::filesystem::remove_all(runtime, ec);
+}
+
+// The help failure gives an address to type or paste: the message can be
+// selected with the mouse and copied with Ctrl+C (all of it when nothing is
+// selected, as the desktop's boxes do), and the address is not broken over
+// two lines.
+TEST_F(TemplateMessageBoxTest, TheMessageCanBeSelectedAndCopiedWithTheAddressWhole)
+{
+    const QString address = "http://localhost:8280/Zelvo%20Help/Page/EN/Display%20Manager";
+    const QString message = "No web browser is set up on this computer; the help page is at " + address;
+    for (const qreal points : {9.0, 13.0}) {
+        SCOPED_TRACE(points);
+        QFont font = QApplication::font();
+        font.setPointSizeF(points);
+        const QFont before = QApplication::font();
+        QApplication::setFont(font);
+        QString copiedAll;
+        QString copiedPart;
+        QString selected;
+        Qt::TextInteractionFlags flags;
+        std::vector<QString> lines;
+        WhenBoxShown([&](QDialog* box) {
+            auto* label = qobject_cast<QLabel*>(gui::FindControl(box, kBoxMessageId));
+            ASSERT_NE(label, nullptr);
+            flags = label->textInteractionFlags();
+            QGuiApplication::clipboard()->clear();
+            QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+            copiedAll = QGuiApplication::clipboard()->text();
+            // A drag over the first line selects its start.
+            const QFontMetrics metrics(label->font());
+            const QPoint from(1, metrics.height() / 2);
+            QTest::mousePress(label, Qt::LeftButton, {}, from);
+            QMouseEvent move(QEvent::MouseMove, QPointF(metrics.horizontalAdvance("No web browser"), from.y()),
+                             label->mapToGlobal(QPointF(metrics.horizontalAdvance("No web browser"), from.y())),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(label, &move);
+            QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(metrics.horizontalAdvance("No web browser"), from.y()));
+            selected = label->selectedText();
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_C,
+                            Qt::ControlModifier);
+            copiedPart = QGuiApplication::clipboard()->text();
+            // The lines as the label lays them out.
+            QString text = label->text();
+            text.replace('\n', QChar::LineSeparator);
+            QTextLayout layout(text, label->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(label->contentsRect().width());
+                lines.push_back(text.mid(line.textStart(), line.textLength()));
+            }
+            layout.endLayout();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        TemplateMessageBox(nullptr, gui::FromQString(message), "Tallyvane", MB_OK | MB_ICONEXCLAMATION);
+        QApplication::setFont(before);
+        EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse));
+        EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByKeyboard));
+        EXPECT_EQ(copiedAll, message);
+        EXPECT_FALSE(selected.isEmpty());
+        EXPECT_TRUE(message.startsWith(selected)) << selected.toStdString();
+        EXPECT_EQ(copiedPart, selected);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(address); }))
+            << lines.front().toStdString() << " / " << lines.back().toStdString();
+    }
 }

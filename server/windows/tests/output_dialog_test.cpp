@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 class OutputDialogTest : public ::testing::Test
@@ -149,8 +151,7 @@ TEST_F(OutputDialogTest, LabelsShowTheirWholeTextAndTheDialogsKeepTheirSize)
 
 // The template is 845 pixels wide at the tests' font: on an 800 pixel wide
 // screen (800x600 in the small-screen run) the dialog opens inside the
-// available area, and OK, Cancel and every other control can be scrolled
-// into view.
+// available area, and every control of the page can be scrolled into view.
 TEST_F(OutputDialogTest, OpensInsideASmallScreen)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -217,6 +218,30 @@ TEST_F(OutputDialogTest, AtALargeDesktopFontTheTextKeepsItsSizeOnASmallScreen)
     const std::pair<int, int> whole = gui_testing::InkRows(free, Qt::white);
     ASSERT_GE(ink.first, 0);
     EXPECT_EQ(ink.second - ink.first, whole.second - whole.first);
+}
+
+// OK and Cancel stay in sight on an 800 pixel wide screen (800x600 in the
+// small-screen run), at the tests' font and at a 13 pt desktop font: under
+// the scroll area that holds the columns, never inside it below the fold.
+TEST_F(OutputDialogTest, OkAndCancelAreInSightOnASmallScreen)
+{
+    for (const qreal points : {0.0, 13.0}) {
+        SCOPED_TRACE(points);
+        std::optional<gui_testing::DesktopFontScope> desktop;
+        if (points > 0)
+            desktop.emplace(points);
+        brimlode::CDiaUpdateRates dialog(sources);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect outer = dialog.frameGeometry();
+        EXPECT_TRUE(area.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x"
+                                          << outer.height();
+        EXPECT_EQ(gui_testing::ButtonsOutOfSight(dialog), std::vector<std::string>{});
+        ASSERT_NE(dialog.GetDlgItem(IDOK), nullptr);
+        ASSERT_NE(dialog.GetDlgItem(IDCANCEL), nullptr);
+        dialog.hide();
+    }
 }
 
 // A system without a name is listed by its number, not as an empty row.

@@ -1,5 +1,6 @@
 #include "ui/grid/v_grid_ctrl.h"
 
+#include "platform/gui/color_schemes.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/system_metrics.h"
 #include "ui/grid/masked_edit.h"
@@ -8,10 +9,13 @@
 #include "grid_test_support.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace Vyk::UI;
 
@@ -569,4 +573,78 @@ TEST_F(VGridTest, PlainCellEditEndsWithNotification)
     grid.SetCellKind(2, 3, GK_READONLY, CString("fixed text"), 0);
     EXPECT_FALSE(grid.EditCell(2, 3, 'x')) << "a read-only cell is not edited";
     ASSERT_TRUE(grid.EditCell(3, 3, 'x')); // left open: the grid's end closes it quietly
+}
+
+// Every cell's text, as drawn, stands out from the cell by at least 4.5:1
+// (WCAG AA) in each state and colour scheme: Fusion's light and the usual
+// dark palette, and dark desktop schemes whose "Light" role (editable cells)
+// and tool-tip colour (read-only and header cells) are light while their
+// text is white. The ink is the pixel of the text farthest from the cell's
+// fill; the fill is read above the text.
+TEST_F(VGridTest, EveryCellStateReadsInEveryScheme)
+{
+    struct Scheme
+    {
+        const char* name;
+        QPalette palette;
+    };
+    QPalette systemDark = gui::DarkPalette();
+    systemDark.setColor(QPalette::Light, QColor(0x97, 0x97, 0x97));
+    QPalette systemDarkLightTips = gui::DarkPalette();
+    systemDarkLightTips.setColor(QPalette::Light, QColor(0xE8, 0xE8, 0xE8));
+    systemDarkLightTips.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xDC));
+    const Scheme schemes[] = {{"light", gui::LightPalette()},
+                              {"dark", gui::DarkPalette()},
+                              {"system dark, Light #979797", systemDark},
+                              {"system dark, light Light and tips", systemDarkLightTips}};
+    struct Cell
+    {
+        const char* name;
+        int row;
+        int col;
+        std::uint32_t kind;
+    };
+    // Row 0 and column 0 are fixed.
+    const Cell cells[] = {
+        {"column header", 0, 1, GK_HEADER},
+        {"row header", 1, 0, GK_HEADER},
+        {"fixed column", 2, 0, 0},
+        {"editable (a set not active)", 1, 1, GK_EDIT},
+        {"read-only", 1, 2, GK_READONLY | GK_EDIT},
+        {"caption", 1, 3, GK_CAPTION | GK_EDIT},
+        {"check", 2, 1, GK_CHECK},
+        {"combo", 2, 2, GK_COMBO},
+        {"face", 2, 3, GK_FACE},
+    };
+    QFont font = grid.font();
+    font.setPixelSize(32);
+    font.setBold(true);
+    grid.setFont(font);
+    const QRect rect(0, 0, 400, 60);
+    for (const Scheme& scheme : schemes) {
+        QApplication::setPalette(scheme.palette);
+        grid.InitGrid(4, 4, 1, 1, nullptr, false);
+        for (const Cell& cell : cells)
+            grid.SetCellKind(cell.row, cell.col, cell.kind, CString("HHHHHHHHHHHHHHHH"), DT_LEFT, 0, -1, &kOptions,
+                             &kData);
+        for (const Cell& cell : cells) {
+            for (const auto& [state, focused, selected] :
+                 {std::tuple{"normal", false, false}, std::tuple{"focused", true, false},
+                  std::tuple{"selected", false, true}}) {
+                SCOPED_TRACE(testing::Message() << scheme.name << ", " << cell.name << ", " << state);
+                QImage image(rect.size(), QImage::Format_RGB32);
+                image.fill(Qt::magenta);
+                {
+                    QPainter painter(&image);
+                    grid.GetCell(cell.row, cell.col)->Draw(painter, cell.row, cell.col, rect, focused, selected);
+                }
+                const QColor fill = image.pixelColor(200, 2);
+                double ink = 1;
+                for (int y = 0; y < rect.height(); ++y)
+                    for (int x = 40; x < 250; ++x)
+                        ink = std::max(ink, gui::ContrastRatio(image.pixelColor(x, y), fill));
+                EXPECT_GE(ink, 4.5) << "fill " << fill.name().toStdString();
+            }
+        }
+    }
 }
