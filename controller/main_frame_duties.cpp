@@ -124,8 +124,9 @@ bool CMainFrameDuties::OnClose()
     {
         // The worker still runs and changes the set under the mutex.
         const bool locked = m_document.LockMutex();
-        if (m_document.MaySaveActiveSetChoice() &&
-            !CActiveSetFile(setsFolder, true).Write(*m_document.GetActiveSet(), false)) {
+        // Only a set started or chosen is stored; nothing empty goes over the file.
+        const dm::CSet* chosen = m_document.GetSetChoiceToStore();
+        if (chosen != nullptr && !CActiveSetFile(setsFolder, true).Write(*chosen, false)) {
             CString file = setsFolder + GetActiveSetFileName(true);
             file.Replace('\\', '/');
             m_document.GetState().AddMessage("[E] The active-set file " + file + " could not be saved.");

@@ -401,6 +401,10 @@ bool CTallyvaneDoc::SelectDisplaySet(const CString& name)
         m_activeSet.Clear();
     }
     m_activeSet.IncrementChangeCounter();
+    // The user's choice, none included, replaces every earlier one.
+    m_choice = name.IsEmpty() ? eSetChoice::None : eSetChoice::Active;
+    m_setClearedByLoss = dm::CSet();
+    m_startupChoice = {};
     RefreshFrameSetCombo();
     return true;
 }
@@ -456,6 +460,9 @@ void CTallyvaneDoc::OnConnectionLost()
     SaveActiveSet(GetDisplaySetsFolder() + "\\");
     m_startupSet = m_activeSet.GetName();
     if (lock.Owned()) {
+        // Still the user's choice: a close before the link is back stores it.
+        m_setClearedByLoss = m_activeSet;
+        m_choice = eSetChoice::ClearedByLoss;
         m_activeSet.Clear();
         m_activeSet.IncrementChangeCounter();
     }
@@ -567,8 +574,10 @@ void CTallyvaneDoc::LoadSettings()
 bool CTallyvaneDoc::SaveSettings()
 {
     CVYKRegistry registry(kControllerApplicationName, kControllerRegistryProduct, kControllerRegistryComponent);
-    if (MaySaveActiveSetChoice())
-        m_options.lastActiveSet = GetActiveSetName();
+    if (const dm::CSet* chosen = GetSetChoiceToStore())
+        m_options.lastActiveSet = chosen->GetName();
+    else if (m_choice == eSetChoice::None)
+        m_options.lastActiveSet.Empty();
     bool ok = registry.WriteCString("User Defined Active Display Set", m_options.userDefinedSet) != 0;
     ok = (registry.WriteCString("Last Active Display Set", m_options.lastActiveSet) != 0) && ok;
     ok = (registry.WriteInt("Display Set Retrieve Mode", m_options.startupMode) != 0) && ok;
@@ -578,9 +587,14 @@ bool CTallyvaneDoc::SaveSettings()
     return ok;
 }
 
-bool CTallyvaneDoc::MaySaveActiveSetChoice()
+const dm::CSet* CTallyvaneDoc::GetSetChoiceToStore() const
 {
-    return !m_startupChoice.keepSavedChoice || !GetActiveSetName().IsEmpty();
+    switch (m_choice) {
+    case eSetChoice::Active:
+        return m_activeSet.IsActive() && !m_activeSet.GetName().IsEmpty() ? &m_activeSet : nullptr;
+    case eSetChoice::ClearedByLoss: return &m_setClearedByLoss;
+    default: return nullptr;
+    }
 }
 
 // --- worker side ------------------------------------------------------------------
@@ -660,12 +674,23 @@ bool CTallyvaneDoc::OnFirstDisplaySettings()
         std::lock_guard setupLock(m_state.m_setupMutex);
         haveObject = m_state.m_objectEntries.Lookup(1, object) != FALSE;
     }
-    sStartupSetChoice choice = RestoreStartupDisplaySet(true, m_activeSet, m_options, offered.data(),
-                                                        m_state.GetText(CControllerState::TextTemplateDatabase),
-                                                        haveObject ? object.bytes : nullptr, m_project, "Tallyvane");
-    if (!choice.refusal.empty() && choice.refusal != m_startupChoice.refusal)
-        m_state.AddMessage(Utf8ToAnsi(choice.refusal));
-    m_startupChoice = std::move(choice);
+    if (!m_startupChoice.refusal.empty() && !m_activeSet.IsActive()) {
+        // The start could not use the stored choice and the user has chosen
+        // none since: a new connection starts none either, and says nothing.
+        ClearNeverOfferedKinds(offered.data());
+    } else {
+        sStartupSetChoice choice = RestoreStartupDisplaySet(true, m_activeSet, m_options, offered.data(),
+                                                            m_state.GetText(CControllerState::TextTemplateDatabase),
+                                                            haveObject ? object.bytes : nullptr, m_project,
+                                                            "Tallyvane");
+        if (!choice.refusal.empty())
+            m_state.AddMessage(Utf8ToAnsi(choice.refusal));
+        m_startupChoice = std::move(choice);
+        if (m_activeSet.IsActive()) {
+            m_choice = eSetChoice::Active;
+            m_setClearedByLoss = dm::CSet();
+        }
+    }
     OfferSurveyKinds(offered.data());
     m_offered = offered;
     dm::CCountingImageList images;

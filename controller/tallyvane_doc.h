@@ -161,14 +161,16 @@ public:
     // the start-up set derived from them. Never fails: missing rows take
     // their defaults.
     void LoadSettings();
-    // Writes the rows, "Last Active Display Set" as the set active now
-    // (unless MaySaveActiveSetChoice says no). Returns false when a value
-    // could not be written.
+    // Writes the rows, "Last Active Display Set" as the set of
+    // GetSetChoiceToStore, empty when the user chose none, else as loaded.
+    // Returns false when a value could not be written.
     bool SaveSettings();
-    // False while no set is active after the start could not use the set
-    // chosen last: the active-set file and "Last Active Display Set" then
-    // keep that choice rather than be saved empty.
-    bool MaySaveActiveSetChoice();
+    // The set to store as the user's choice at the close: the active set
+    // (started at start or chosen), or the one a link loss closed. Null while
+    // no set was started or chosen (the start could not use the stored
+    // choice, the link never came up, no set on start-up, or the user chose
+    // none): what is stored then stays as it is.
+    const dm::CSet* GetSetChoiceToStore() const;
 
     // The document mutex, waited for at most waitMs; false when not had (an
     // abandoned mutex counts as had). Unlock never fails.
@@ -227,9 +229,14 @@ private:
     dm::CSet m_activeSet;
     sDisplayManagerOptions m_options;
     CString m_startupSet;
-    // What the last start made of the active-set file's choice; a refusal
-    // is said once, not again at every connection.
+    // What the last start made of the active-set file's choice; after a
+    // refusal no set is started until the user chooses one.
     sStartupSetChoice m_startupChoice;
+    // Where the choice to store at the close stands.
+    enum class eSetChoice { NotMade, Active, ClearedByLoss, None };
+    eSetChoice m_choice = eSetChoice::NotMade;
+    // The set a link loss closed, while it is the choice to store.
+    dm::CSet m_setClearedByLoss;
     CString m_caption;
     IControllerFrame* m_frame = nullptr;
     void RefreshFrameSetCombo();

@@ -405,43 +405,55 @@ bool CActiveSetFile::ReadActiveSet(CString& setName) const
 namespace set_storage_detail
 {
 
-// Starts the set the active-set file names, or the last active set of the
-// registry when the file does not load or its set does not. A file that
-// does not load is kept aside, and written anew when the other set started.
+// Starts the set the active-set file names when the registry has a last
+// active set; a file or set that cannot be used starts none, and the line
+// for the user names the file. A file that does not read, or the set file
+// of the named set that does not load, is kept aside, so its bytes stay and
+// nothing is saved over them. A readable file is never changed here.
 sStartupSetChoice RestoreLastSelectedSet(bool remote, const CString& setsFolder, const CString& lastActiveSet,
-                                         const dm::CSet& activeSet, const std::function<bool(const CString&)>& load)
+                                         const std::function<bool(const CString&)>& load)
 {
     const CActiveSetFile activeSetFile(setsFolder, remote);
     CString named;
     const bool read = activeSetFile.ReadActiveSet(named);
+    // No last active set: the user closed with none, whatever the file names.
+    if (read && lastActiveSet.IsEmpty())
+        return {};
     if (read && !named.IsEmpty() && load(named))
         return {};
     const std::string file = win::ToSystemPath((setsFolder + GetActiveSetFileName(remote)).View());
     std::string said = "[E] The active-set file " + file;
-    if (read) {
-        said += named.IsEmpty() ? std::string(" names no set")
-                                : " names the set \"" + AnsiToUtf8(named) + "\", which could not be loaded";
-    } else {
+    if (!read) {
         const std::string aside = KeepDamagedFileAside(file);
         said += aside.empty() ? " could not be read nor moved aside" : " could not be read; it was kept as " + aside;
+    } else if (named.IsEmpty()) {
+        said += " names no set";
+    } else {
+        said += " names the set \"" + AnsiToUtf8(named) + "\", which could not be loaded";
+        // Only a file of the sets folder is moved, whatever name the file holds.
+        const bool plainName = IsValidFileName(named.GetString()) && named != "." && named != "..";
+        const CString setFile = Join(setsFolder + named, MakeSetSettingsFileName(named));
+        if (plainName && Exists(setFile)) {
+            const std::string path = win::ToSystemPath(setFile.View());
+            const std::string aside = KeepDamagedFileAside(path);
+            said += aside.empty() ? "; its file " + path + " could not be moved aside"
+                                  : "; its file " + path + " was kept as " + aside;
+        }
     }
     sStartupSetChoice choice;
-    const std::string last = "the last active set \"" + AnsiToUtf8(lastActiveSet) + "\" of the registry";
-    if (load(lastActiveSet)) {
-        said += "; " + last + " is started instead.";
-        // The file kept aside leaves none, and a new connection would make a
-        // default set; a failed write shows at the close, which writes again.
-        if (!read)
-            activeSetFile.Write(activeSet, false);
-    } else {
-        said += "; " + last + " could not be loaded either: no set is started.";
-        choice.keepSavedChoice = true;
-    }
-    choice.refusal = said;
+    choice.refusal = said + ": no set is started.";
     return choice;
 }
 
 } // namespace set_storage_detail
+
+void ClearNeverOfferedKinds(BYTE* offeredFlags)
+{
+    if (offeredFlags) {
+        offeredFlags[29] = 0;
+        offeredFlags[30] = 0;
+    }
+}
 
 CString CreateDefaultDisplaySet(const CString& setsFolder, const CString& setName, const CString& displayTitle,
                                 const CString& templateDb, const CString& userName)
@@ -489,17 +501,12 @@ sStartupSetChoice RestoreStartupDisplaySet(bool remote, dm::CSet& activeSet, sDi
         const CString title = objectDefinition ? GetDefinitionName(objectDefinition) : projectName;
         loadActive(CreateDefaultDisplaySet(setsFolder, projectName, title, templateDb, userName));
     } else if (options.startupMode == 1) {
-        if (!options.lastActiveSet.IsEmpty())
-            choice = set_storage_detail::RestoreLastSelectedSet(remote, setsFolder, options.lastActiveSet, activeSet,
-                                                                loadActive);
+        choice = set_storage_detail::RestoreLastSelectedSet(remote, setsFolder, options.lastActiveSet, loadActive);
     } else if (options.startupMode == 2) {
         if (!options.userDefinedSet.IsEmpty())
             loadActive(options.userDefinedSet);
     }
-    if (offeredFlags) {
-        offeredFlags[29] = 0;
-        offeredFlags[30] = 0;
-    }
+    ClearNeverOfferedKinds(offeredFlags);
     return choice;
 }
 

@@ -129,17 +129,18 @@ struct sStartupSetChoice
     // One line for the user (UTF-8) when the file's choice could not be used
     // (the caller says it), else empty.
     std::string refusal;
-    // The file holds a choice that could not be used and no set was started
-    // instead: an empty active set must not be saved over it.
-    bool keepSavedChoice = false;
 };
+
+// Kinds 29 and 30 are never offered by the controller: their flags cleared
+// (null: nothing).
+void ClearNeverOfferedKinds(BYTE* offeredFlags);
 
 // Chooses the active set at start from the options and the active-set file;
 // clears the offered flags of the kinds never offered. objectDefinition may
 // be null. setsFolder ends with "\". With the last selected set to start, an
-// active-set file that does not load is kept aside (and written anew for the
-// set started instead), and one naming a set that does not load stays as it
-// is; either way the last active set of the options is started instead.
+// active-set file that does not read, or that names a set that does not
+// load, starts no set: the file that does not read, or the named set's file
+// that does not load, is kept aside; a readable active-set file stays as it is.
 sStartupSetChoice RestoreStartupDisplaySet(bool remote, dm::CSet& activeSet, sDisplayManagerOptions& options,
                                            BYTE* offeredFlags, const CString& templateDb,
                                            const std::uint8_t* objectDefinition, const CString& setsFolder,

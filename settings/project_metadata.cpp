@@ -106,8 +106,37 @@ void SetIfDifferent(Item<T>& item, const T& value)
     item.changed = true;
 }
 
-void SetText(Item<std::string>& item, const std::string& text)
+bool IsXmlSpace(char c)
 {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// A text as the reader gives it back: white space trimmed at both ends and
+// every inner run one blank. Values are kept in that form, so a file we
+// write reads back as the same values and saves as the same bytes.
+std::string FoldWhiteSpace(const std::string& text)
+{
+    std::string folded;
+    folded.reserve(text.size());
+    bool pendingBlank = false;
+    for (const char c : text)
+    {
+        if (IsXmlSpace(c))
+        {
+            pendingBlank = !folded.empty();
+            continue;
+        }
+        if (pendingBlank)
+            folded += ' ';
+        pendingBlank = false;
+        folded += c;
+    }
+    return folded;
+}
+
+void SetText(Item<std::string>& item, const std::string& given)
+{
+    const std::string text = FoldWhiteSpace(given);
     if (!text.empty())
     {
         SetIfDifferent(item, text);
@@ -233,9 +262,10 @@ struct ProjectMetadata::Impl {
             return Read::Damaged;
         try
         {
-            // Texts are kept as written: line breaks and runs of blanks are the user's.
+            // Without trimming, the indentation around nested elements would be
+            // read as their text and written back with more at every save.
             std::istringstream stream(text);
-            pt::read_xml(stream, tree);
+            pt::read_xml(stream, tree, pt::xml_parser::trim_whitespace);
         }
         catch (const pt::ptree_error&)
         {

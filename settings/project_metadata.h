@@ -7,7 +7,9 @@
 // deep is read once more after a short pause (another program may be writing
 // it in place); when it still does not read it reads as no values, and a save
 // keeps it aside (renamed, named in one line of the program's messages) and
-// writes a new file. Texts are UTF-8, kept as written.
+// writes a new file. Texts are UTF-8 and read as the XML reader trims them
+// (white space removed at both ends, inner runs one blank); a text set is
+// kept in that form, so a file we wrote loads and saves to the same bytes.
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -45,7 +47,8 @@ public:
     // Seconds since 1970-01-01 00:00 UTC.
     std::optional<double> GetLastOpenedTime() const;
 
-    // An empty text removes the value; the present value changes nothing.
+    // Texts are trimmed and their inner runs of white space folded to one
+    // blank; an empty text removes the value; the present value changes nothing.
     void SetDescription(const std::string& text);
     void SetUser(const std::string& text);
     void SetSurveyType(const std::string& text);

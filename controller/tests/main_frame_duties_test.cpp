@@ -170,11 +170,12 @@ TEST_F(MainFrameDutiesTest, AnActiveSetFileThatCannotBeWrittenIsSaidOnce)
 }
 
 // The start-up choice of the last selected set when the active-set file is
-// damaged or names a set that is gone: said once naming the file, a damaged
-// file kept aside, the registry's "Last Active Display Set" started instead,
-// and nothing saved empty over a choice that could not be used. The start
-// used to show no set, say nothing, and the close wrote <ActiveSet/> over it.
-TEST_F(MainFrameDutiesTest, AnActiveSetFileThatCannotBeUsedFallsBackToTheRegistrysLastSet)
+// damaged or names a set that is gone: no set is started, one line names the
+// file, a damaged file is kept aside, and the close stores nothing over the
+// choice. A new connection starts none either and says nothing. The start
+// used to run the registry's "Last Active Display Set" instead, and with none
+// there it neither read nor said a damaged file and closed with <ActiveSet/>.
+TEST_F(MainFrameDutiesTest, AnActiveSetFileThatCannotBeUsedStartsNoSetAndStaysStored)
 {
     const CString sets = m_document->GetDisplaySetsFolder();
     {
@@ -194,20 +195,14 @@ TEST_F(MainFrameDutiesTest, AnActiveSetFileThatCannotBeUsedFallsBackToTheRegistr
     struct sCase
     {
         const char* what;
-        bool damaged;         // else the file names the set "Gone"
+        bool damaged;           // else the file names the set "Gone"
         const char* lastActive; // the registry's choice
-        const char* started;    // the set active after the start, "" for none
-        std::string said;       // the end of the one line
+        std::string said;       // the line after the file's path, up to the aside's path
     };
     const sCase cases[] = {
-        {"4 KiB of random bytes", true, "Survey", "Survey",
-         "; the last active set \"Survey\" of the registry is started instead."},
-        {"a set that is gone", false, "Survey", "Survey",
-         " names the set \"Gone\", which could not be loaded; the last active set \"Survey\" of the registry is "
-         "started instead."},
-        {"a set that is gone, and so is the registry's", false, "Lost", "",
-         " names the set \"Gone\", which could not be loaded; the last active set \"Lost\" of the registry could "
-         "not be loaded either: no set is started."},
+        {"4 KiB of random bytes, no last active set", true, "", " could not be read; it was kept as "},
+        {"4 KiB of random bytes", true, "Survey", " could not be read; it was kept as "},
+        {"a set that is gone", false, "Survey", " names the set \"Gone\", which could not be loaded"},
     };
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(m_dir);
@@ -222,6 +217,8 @@ TEST_F(MainFrameDutiesTest, AnActiveSetFileThatCannotBeUsedFallsBackToTheRegistr
             dm::CSet gone("Gone", "", true);
             ASSERT_TRUE(CActiveSetFile(sets + "\\", true).Write(gone, false));
         }
+        std::ifstream storedFile(path, std::ios::binary);
+        const std::string stored(std::istreambuf_iterator<char>(storedFile), {});
         {
             CVYKRegistry registry("Tallyvane", 2, 1);
             registry.WriteInt("Display Set Retrieve Mode", 1);
@@ -235,19 +232,17 @@ TEST_F(MainFrameDutiesTest, AnActiveSetFileThatCannotBeUsedFallsBackToTheRegistr
         State().ClearMessages();
         m_frame->OnCreate();
         ASSERT_TRUE(m_document->OnFirstDisplaySettings());
-        EXPECT_STREQ(m_document->GetActiveSetName(), c.started);
-        // A new connection's Display Settings say nothing again.
+        EXPECT_STREQ(m_document->GetActiveSetName(), "");
         ASSERT_TRUE(m_document->OnFirstDisplaySettings());
-        EXPECT_STREQ(m_document->GetActiveSetName(), c.started);
+        EXPECT_STREQ(m_document->GetActiveSetName(), "");
 
         std::vector<std::filesystem::path> asides;
         for (const auto& entry : std::filesystem::directory_iterator(setsDir))
             if (entry.path().filename().string().starts_with("Active Project Display Remote.xml.damaged-"))
                 asides.push_back(entry.path());
         ASSERT_EQ(asides.size(), c.damaged ? 1u : 0u);
-        const std::string kept = c.damaged ? "; it was kept as " + asides[0].string() : "";
-        const std::string line = "[E] The active-set file " + path + (c.damaged ? " could not be read" : "") + kept +
-                                 c.said;
+        const std::string line = "[E] The active-set file " + path + c.said + (c.damaged ? asides[0].string() : "") +
+                                 ": no set is started.";
         const std::vector<CString> messages = State().GetMessages();
         EXPECT_EQ(tallyvane_testing::CountMessagesEndingWith(line), 1) << line;
         EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
@@ -259,12 +254,57 @@ TEST_F(MainFrameDutiesTest, AnActiveSetFileThatCannotBeUsedFallsBackToTheRegistr
         }
 
         EXPECT_TRUE(m_frame->OnClose());
-        CString named;
-        EXPECT_TRUE(CActiveSetFile(sets + "\\", true).ReadActiveSet(named));
-        EXPECT_STREQ(named, *c.started != 0 ? c.started : "Gone");
+        EXPECT_EQ(std::filesystem::exists(path), !c.damaged);
+        if (!c.damaged) {
+            std::ifstream in(path, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored);
+        }
         CString lastActive;
         EXPECT_TRUE(CVYKRegistry("Tallyvane", 2, 1).ReadCString("Last Active Display Set", lastActive));
         EXPECT_STREQ(lastActive, c.lastActive);
+    }
+    std::filesystem::current_path(previous);
+}
+
+// A close while a link loss has closed the set stores that set, not the
+// closed one; a set the user closes ("<None>") is stored as none.
+TEST_F(MainFrameDutiesTest, CloseAfterALinkLossStoresTheSetTheLossClosed)
+{
+    const CString sets = m_document->GetDisplaySetsFolder();
+    dm::CSet survey("Survey", "", true);
+    survey.AddOrUpdateDisplay(dm::CDisplay(12, "Bridge", true, true));
+    survey.AddOrUpdateDisplay(dm::CDisplay(10, "Aft", true, true));
+    ASSERT_TRUE(survey.Save(sets + "\\", true));
+    ASSERT_TRUE(CActiveSetFile(sets + "\\", true).Write(survey, false));
+    CVYKRegistry("Tallyvane", 2, 1).WriteCString("Last Active Display Set", "Survey");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir);
+    for (const bool userClosesTheSet : {false, true}) {
+        SCOPED_TRACE(userClosesTheSet ? "closed by the user" : "closed by the link loss");
+        m_frame.reset();
+        m_document = std::make_unique<CTallyvaneDoc>(false);
+        ASSERT_TRUE(m_document->LoadProject());
+        m_frame = std::make_unique<CMainFrameDuties>(*m_document, nullptr);
+        m_frame->OnCreate();
+        ASSERT_TRUE(m_document->OnFirstDisplaySettings());
+        ASSERT_STREQ(m_document->GetActiveSetName(), "Survey");
+        if (userClosesTheSet) {
+            ASSERT_TRUE(m_document->SelectDisplaySet(""));
+        } else {
+            State().m_displaySettingsReceived = 0;
+            m_document->OnConnectionLost();
+        }
+        ASSERT_STREQ(m_document->GetActiveSetName(), "");
+        EXPECT_TRUE(m_frame->OnClose());
+        CString named;
+        EXPECT_TRUE(CActiveSetFile(sets + "\\", true).ReadActiveSet(named));
+        EXPECT_STREQ(named, "Survey");
+        CString lastActive;
+        EXPECT_TRUE(CVYKRegistry("Tallyvane", 2, 1).ReadCString("Last Active Display Set", lastActive));
+        EXPECT_STREQ(lastActive, userClosesTheSet ? "" : "Survey");
+        dm::CSet stored;
+        ASSERT_TRUE(stored.Load(sets + "\\Survey"));
+        EXPECT_EQ(stored.CountActiveDisplays(), 2);
     }
     std::filesystem::current_path(previous);
 }

@@ -259,6 +259,17 @@ protected:
                                            ":print_suppressions=0");
     }
 
+    // True when a close saved the document's rows since the last call (the
+    // start-up mode is one of them; the fixture does not write it).
+    bool ClosedAndSaved() const
+    {
+        CVYKRegistry registry("Tallyvane", 2, 1);
+        int mode = -1;
+        const bool saved = registry.ReadInt("Display Set Retrieve Mode", mode) != 0;
+        registry.DeleteValue("Display Set Retrieve Mode");
+        return saved;
+    }
+
     // Waits until a copy holds the instance lock of the namespace (by
     // default the current one of this process).
     bool WaitForInstance(std::chrono::milliseconds wait, const std::string& ipcNamespace = {}) const
@@ -327,14 +338,13 @@ TEST_F(TallyvaneProgramTest, OneCopyPerNamespace)
     EXPECT_EQ(second.Out(), "");
     EXPECT_EQ(second.Err(), "");
 
-    std::filesystem::create_directories(m_project / "Settings" / "Display");
     Program elsewhere(m_dir, "elsewhere", Environment(m_namespace + "-other"));
     ASSERT_TRUE(WaitForInstance(60s, m_namespace + "-other"));
     EXPECT_EQ(elsewhere.WaitForExit(1500ms), -1);
     elsewhere.Signal(SIGTERM);
     EXPECT_EQ(elsewhere.WaitForExit(60s), 0);
-    // SIGTERM closes as the window does: the active-set file comes first.
-    EXPECT_TRUE(std::filesystem::exists(m_project / "Settings" / "Display" / "Active Project Display Remote.xml"));
+    // SIGTERM closes as the window does: the settings are saved.
+    EXPECT_TRUE(ClosedAndSaved());
 
     first.Send("quit");
     EXPECT_EQ(first.WaitForExit(60s), 0);
@@ -345,8 +355,6 @@ TEST_F(TallyvaneProgramTest, OneCopyPerNamespace)
 TEST_F(TallyvaneProgramTest, WindowedProgramTakesCommandsAndClosesAsItsWindow)
 {
     const std::vector<std::string> environment = WindowedEnvironment(m_namespace);
-    std::filesystem::create_directories(m_project / "Settings" / "Display");
-    const auto activeSetFile = m_project / "Settings" / "Display" / "Active Project Display Remote.xml";
     {
         Program program(m_dir, "windowed", environment, true);
         ASSERT_TRUE(WaitForInstance(60s));
@@ -359,16 +367,15 @@ TEST_F(TallyvaneProgramTest, WindowedProgramTakesCommandsAndClosesAsItsWindow)
         EXPECT_EQ(second.Err(), "");
         program.Send("quit");
         EXPECT_EQ(program.WaitForExit(60s), 0) << program.Out() << program.Err();
-        EXPECT_TRUE(std::filesystem::exists(activeSetFile));
+        EXPECT_TRUE(ClosedAndSaved());
         EXPECT_EQ(program.Out().find("Caption:"), std::string::npos);
     }
-    std::filesystem::remove(activeSetFile);
     {
         Program program(m_dir, "terminated", environment, true);
         ASSERT_TRUE(WaitForInstance(60s));
         program.Signal(SIGTERM);
         EXPECT_EQ(program.WaitForExit(60s), 0) << program.Out() << program.Err();
-        EXPECT_TRUE(std::filesystem::exists(activeSetFile));
+        EXPECT_TRUE(ClosedAndSaved());
     }
 }
 

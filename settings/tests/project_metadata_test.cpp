@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,15 +86,15 @@ TEST_F(ProjectMetadataTest, NewRecordWithOnlyAUser)
     EXPECT_NE(ReadFile().find("\n<user>"), std::string::npos);
 }
 
-TEST_F(ProjectMetadataTest, ReadsEveryValueWithTextsAsWritten)
+TEST_F(ProjectMetadataTest, ReadsEveryValueWithTextsTrimmed)
 {
     WriteFile("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>300</version>\n"
-              "<description>  North   quay\n  extension </description>\n<user>bob</user>\n"
+              "<description>  North   quay\n\t extension </description>\n<user>bob</user>\n"
               "<survey_type>Multibeam</survey_type>\n<crs_wkt>PROJCRS[\"x\"]</crs_wkt>\n"
               "<job_number>J-7</job_number>\n<last_opened_app>Tallyvane 1.0</last_opened_app>\n"
               "<last_opened_date_time>1700000000.25  </last_opened_date_time>\n");
     const ProjectMetadata metadata(Path());
-    EXPECT_EQ(metadata.GetDescription(), "  North   quay\n  extension ");
+    EXPECT_EQ(metadata.GetDescription(), "North quay extension");
     EXPECT_EQ(metadata.GetUser(), "bob");
     EXPECT_EQ(metadata.GetSurveyType(), "Multibeam");
     EXPECT_EQ(metadata.GetCrsWkt(), "PROJCRS[\"x\"]");
@@ -102,34 +103,81 @@ TEST_F(ProjectMetadataTest, ReadsEveryValueWithTextsAsWritten)
     EXPECT_EQ(metadata.GetLastOpenedTime(), 1700000000.25);
 }
 
-// Texts come back as they were saved: the reader used to trim them and fold
-// every run of white space into one blank ("a\nb" came back "a b").
-TEST_F(ProjectMetadataTest, TextsWithLineBreaksAndRunsOfBlanksSurviveASaveAndALoad)
+// A text is kept as the file gives it back: trimmed, inner runs of white
+// space one blank; only white space is no text.
+TEST_F(ProjectMetadataTest, TextsAreKeptTrimmedFromTheSetterOn)
 {
-    const std::string texts[] = {
-        "North quay\nSouth quay",
-        "two  blanks,\tthen a tab",
-        "  leading and trailing  ",
-        "\n\nlines around\n",
-        "Windows line\r\nend",
-        "   ",
-        "<&> \"quoted\" 'too'",
-    };
-    for (const std::string& text : texts)
+    const struct
     {
-        SCOPED_TRACE(text);
+        const char* set;
+        const char* kept; // null: no element
+    } cases[] = {
+        {"North quay\nSouth quay", "North quay South quay"},
+        {"two  blanks,\tthen a tab", "two blanks, then a tab"},
+        {"  leading and trailing  ", "leading and trailing"},
+        {"\n\nlines around\n", "lines around"},
+        {"Windows line\r\nend", "Windows line end"},
+        {"   ", nullptr},
+        {"<&> \"quoted\" 'too'", "<&> \"quoted\" 'too'"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.set);
         stdfs::remove(m_file);
         {
             ProjectMetadata metadata(Path());
-            metadata.SetDescription(text);
-            metadata.SetUser(text + "u");
+            metadata.SetDescription(c.set);
             metadata.SetCrsWkt("PROJCRS[\"x\",\n    BASEGEOGCRS[\"y\"]]");
+            EXPECT_EQ(metadata.GetDescription(), c.kept ? std::optional<std::string>(c.kept) : std::nullopt);
             ASSERT_TRUE(metadata.Save());
         }
-        const ProjectMetadata reread(Path());
-        EXPECT_EQ(reread.GetDescription(), text);
-        EXPECT_EQ(reread.GetUser(), text + "u");
-        EXPECT_EQ(reread.GetCrsWkt(), "PROJCRS[\"x\",\n    BASEGEOGCRS[\"y\"]]");
+        const std::string saved = ReadFile();
+        {
+            ProjectMetadata reread(Path());
+            EXPECT_EQ(reread.GetDescription(), c.kept ? std::optional<std::string>(c.kept) : std::nullopt);
+            EXPECT_EQ(reread.GetCrsWkt(), "PROJCRS[\"x\", BASEGEOGCRS[\"y\"]]");
+            // The same text again changes nothing.
+            reread.SetDescription(c.set);
+            ASSERT_TRUE(reread.Save());
+        }
+        EXPECT_EQ(ReadFile(), saved);
+    }
+}
+
+// Five saves of a file with nested elements of another program write the
+// same bytes each time, and a file we wrote loads and saves to its own
+// bytes. The indentation around nested elements used to be read as their
+// text and written back with more at every save (152 bytes became 180).
+TEST_F(ProjectMetadataTest, SavesAreByteStableAndKeepNestedUnknownElements)
+{
+    const std::string ours = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                             "<version>300</version>\n"
+                             "<user>bob</user>\n"
+                             "<survey_tool kind=\"sonar\">\n"
+                             "\t<head>\n"
+                             "\t\t<model>MB-2</model>\n"
+                             "\t\t<offset>0.25</offset>\n"
+                             "\t</head>\n"
+                             "\t<note>two words</note>\n"
+                             "</survey_tool>\n";
+    const std::string theirs = "<version>300</version>\n<user>bob</user>\n"
+                               "<survey_tool kind=\"sonar\">\n  <head>\n    <model> MB-2 </model>\n"
+                               "    <offset>0.25</offset>\n  </head>\n  <note>two\n    words</note>\n</survey_tool>\n";
+    for (const std::string& original : {ours, theirs})
+    {
+        SCOPED_TRACE(original);
+        WriteFile(original);
+        std::vector<std::string> saves;
+        for (int save = 0; save < 5; ++save)
+        {
+            ProjectMetadata metadata(Path());
+            EXPECT_EQ(metadata.GetUser(), "bob");
+            ASSERT_TRUE(metadata.Save());
+            saves.push_back(ReadFile());
+        }
+        for (int save = 1; save < 5; ++save)
+            EXPECT_EQ(saves[save], saves[0]) << "save " << save + 1;
+        EXPECT_EQ(saves[0], ours);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/time_conversions.h"
 #include "core/vyk_time.h"
+#include "display_manager/set_storage.h"
 #include "geo2/grids/tests/grid_file_writers.h"
 #include "ipc/child_process.h"
 #include "ipc/suite/remote_cmd.h"
@@ -925,6 +926,207 @@ TEST_F(RoadTest, QuitEndsTheControllerInTimeEvenWithAHangingDisplay)
     EXPECT_GE(acq->WaitFor("exited 0", 60s), 0) << acq->Output();
     acq->CloseInput();
     EXPECT_EQ(acq->Wait(60s), 0);
+}
+
+// ---- The display set the user chose --------------------------------------
+
+// Tallyvane's stored choice of display set through its real start (the first
+// Display Settings from Brimlode) and quit: the set folders of the project,
+// the active-set file among them, and "Last Active Display Set".
+class ActiveSetRoadTest : public RoadTest
+{
+protected:
+    std::filesystem::path SetsFolder() const { return dir / "Harbour" / "Settings" / "Display"; }
+    CString SetsFolderText() const { return CString(SystemPathToAnsi(SetsFolder().string()).c_str()) + "\\"; }
+    std::filesystem::path ActiveSetFile() const { return SetsFolder() / "Active Project Display Remote.xml"; }
+
+    // The set "Survey": the navigation display Bridge and the helmsman display Aft.
+    void StoreSurveySet() const
+    {
+        dm::CSet set("Survey", "", true);
+        set.AddOrUpdateDisplay(dm::CDisplay(12, "Bridge", true, true));
+        set.AddOrUpdateDisplay(dm::CDisplay(10, "Aft", true, true));
+        std::filesystem::create_directories(SetsFolder());
+        ASSERT_TRUE(set.Save(SetsFolderText(), true));
+    }
+    void WriteActiveSetFile(const char* name) const
+    {
+        std::filesystem::create_directories(SetsFolder());
+        ASSERT_TRUE(CActiveSetFile(SetsFolderText(), true).Write(dm::CSet(name, "", true), false));
+    }
+    void SetLastActiveSet(const char* name) const
+    {
+        road_setup::WithRegistry(tallyvaneRegistry, [name] {
+            CVYKRegistry(road_setup::kControllerRegistryName, 2, 1).WriteCString("Last Active Display Set", name);
+        });
+    }
+    // Empty when the value is missing.
+    std::string LastActiveSet() const
+    {
+        CString name;
+        road_setup::WithRegistry(tallyvaneRegistry, [&name] {
+            CVYKRegistry(road_setup::kControllerRegistryName, 2, 1).ReadCString("Last Active Display Set", name);
+        });
+        return name.Str();
+    }
+    static std::string Bytes(const std::filesystem::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The files kept aside of file, beside it.
+    static std::vector<std::filesystem::path> KeptAside(const std::filesystem::path& file)
+    {
+        std::vector<std::filesystem::path> asides;
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+            if (entry.path().filename().string().starts_with(file.filename().string() + ".damaged-"))
+                asides.push_back(entry.path());
+        return asides;
+    }
+    // The stand-in lines of the displays of any set (the proxy's excluded).
+    std::vector<std::string> DisplayLines() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : StubLines())
+            if (!line.starts_with("Proxy "))
+                lines.push_back(line);
+        return lines;
+    }
+    long CountStub(const std::string& text) const
+    {
+        const std::vector<std::string> lines = StubLines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+};
+
+// The active-set file cannot be used: it does not read, with no "Last
+// Active Display Set" in the registry (a new registry file), or it names a
+// set whose folder is gone or whose set file does not load. No set starts,
+// one line names the file, a file that does not load is kept aside with its
+// bytes, and the quit leaves the stored choice as it was. The damaged file
+// used to be neither read nor said, and the quit wrote <ActiveSet/> over it;
+// a set that could not be used had the registry's last set started instead.
+TEST_F(ActiveSetRoadTest, AChoiceThatCannotBeUsedStartsNoSetIsSaidOnceAndStaysStored)
+{
+    ASSERT_TRUE(HasController()) << "no controller program in this build";
+    StoreSurveySet();
+    const std::string activeSetFile = ActiveSetFile().string();
+    const std::filesystem::path goneSetFile = SetsFolder() / "Gone" / "Settings.Displays.Gone.xml";
+    struct sCase
+    {
+        const char* what;
+        const char* lastActive; // null: not in the registry
+        std::function<void()> arrange;
+        // The file kept aside, if any, and the end of the line before ": no set is started."
+        std::filesystem::path keptAside;
+        std::string said;
+    };
+    const std::string damaged = "<?xml version=\"1.0\"?>\n<settings><Displays><General><ActiveSet>Sur";
+    const sCase cases[] = {
+        {"a damaged file, no last active set", nullptr,
+         [&] { std::ofstream(activeSetFile, std::ios::binary) << damaged; }, ActiveSetFile(),
+         " could not be read; it was kept as "},
+        {"a set whose folder is gone", "Survey", [&] { WriteActiveSetFile("Gone"); }, {},
+         " names the set \"Gone\", which could not be loaded"},
+        {"a set whose file is damaged", "Survey",
+         [&] {
+             WriteActiveSetFile("Gone");
+             std::filesystem::create_directories(goneSetFile.parent_path());
+             std::ofstream(goneSetFile, std::ios::binary) << damaged;
+         },
+         goneSetFile, " names the set \"Gone\", which could not be loaded; its file " + goneSetFile.string() +
+                          " was kept as "},
+    };
+    auto acq = StartAcqSim({"--init"});
+    ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.lastActive != nullptr)
+            SetLastActiveSet(c.lastActive);
+        c.arrange();
+        const std::string stored = Bytes(ActiveSetFile());
+        const std::string storedLast = LastActiveSet();
+        const std::size_t displaysBefore = DisplayLines().size();
+
+        auto tallyvane = StartTallyvane();
+        const int said = tallyvane->WaitFor("[E] The active-set file ");
+        ASSERT_GE(said, 0) << tallyvane->Output();
+        tallyvane->Send("quit");
+        ASSERT_EQ(tallyvane->Wait(60s), 0) << tallyvane->Output();
+
+        const std::vector<std::filesystem::path> asides =
+            c.keptAside.empty() ? std::vector<std::filesystem::path>{} : KeptAside(c.keptAside);
+        ASSERT_EQ(asides.size(), c.keptAside.empty() ? 0u : 1u);
+        const std::string line = "[E] The active-set file " + activeSetFile + c.said +
+                                 (asides.empty() ? "" : asides[0].string()) + ": no set is started.";
+        EXPECT_TRUE(tallyvane->Lines()[said].ends_with(line)) << tallyvane->Lines()[said] << "\n" << line;
+        EXPECT_EQ(CountLines(*tallyvane, "active-set file"), 1) << tallyvane->Output();
+        if (!asides.empty()) {
+            EXPECT_EQ(Bytes(asides[0]), damaged);
+        }
+        // No set ran, and the choice stored before the start is stored still.
+        EXPECT_EQ(DisplayLines().size(), displaysBefore) << StubOutput();
+        EXPECT_EQ(std::filesystem::exists(ActiveSetFile()), c.keptAside != ActiveSetFile());
+        if (c.keptAside != ActiveSetFile()) {
+            EXPECT_EQ(Bytes(ActiveSetFile()), stored);
+        }
+        EXPECT_EQ(LastActiveSet(), storedLast);
+        for (const auto& aside : asides)
+            std::filesystem::remove(aside);
+    }
+    acq->Send("exit");
+    EXPECT_GE(acq->WaitFor("exited 0", 60s), 0) << acq->Output();
+    acq->CloseInput();
+    EXPECT_EQ(acq->Wait(60s), 0);
+}
+
+// A quit while the link to Brimlode is down stores the set the link loss
+// closed, so the next start runs both its displays again. The quit used to
+// store the closed (empty) set, and the next start lost the user's set.
+TEST_F(ActiveSetRoadTest, AQuitWhileTheLinkIsDownStoresTheSetTheLossClosed)
+{
+    ASSERT_TRUE(HasController()) << "no controller program in this build";
+    StoreSurveySet();
+    WriteActiveSetFile("Survey");
+    SetLastActiveSet("Survey");
+    const std::string bridge = "NavigationDisplay Bridge ";
+    const std::string aft = "HelmsmanDisplay Aft ";
+    {
+        auto acq = StartAcqSim({"--init"});
+        ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+        auto tallyvane = StartTallyvane();
+        ASSERT_GE(WaitForStub(bridge + "CMD_INIT"), 0) << StubOutput() << tallyvane->Output();
+        ASSERT_GE(WaitForStub(aft + "CMD_INIT"), 0) << StubOutput() << tallyvane->Output();
+        // Brimlode ends: the link is down and the set is closed.
+        acq->Send("exit");
+        EXPECT_GE(acq->WaitFor("exited 0", 60s), 0) << acq->Output();
+        acq->CloseInput();
+        EXPECT_EQ(acq->Wait(60s), 0);
+        EXPECT_GE(WaitForStub(bridge + "ended"), 0) << StubOutput() << tallyvane->Output();
+        EXPECT_GE(WaitForStub(aft + "ended"), 0) << StubOutput() << tallyvane->Output();
+        tallyvane->Send("quit");
+        ASSERT_EQ(tallyvane->Wait(60s), 0) << tallyvane->Output();
+    }
+    CString named;
+    EXPECT_TRUE(CActiveSetFile(SetsFolderText(), true).ReadActiveSet(named));
+    EXPECT_STREQ(named, "Survey");
+    EXPECT_EQ(LastActiveSet(), "Survey");
+    dm::CSet survey;
+    ASSERT_TRUE(survey.Load(SetsFolderText() + "Survey"));
+    EXPECT_EQ(survey.CountActiveDisplays(), 2);
+
+    // The next start runs both displays again.
+    auto acq = StartAcqSim({"--init"});
+    ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+    auto tallyvane = StartTallyvane();
+    const int bridgeAgain = WaitForStub(bridge + "CMD_INIT", 60s, WaitForStub(bridge + "ended") + 1);
+    EXPECT_GE(bridgeAgain, 0) << StubOutput() << tallyvane->Output();
+    EXPECT_GE(WaitForStub(aft + "CMD_INIT", 60s, WaitForStub(aft + "ended") + 1), 0) << StubOutput();
+    EXPECT_EQ(CountStub(bridge + "started "), 2) << StubOutput();
+    EXPECT_EQ(CountStub(aft + "started "), 2) << StubOutput();
+    EXPECT_EQ(CountLines(*tallyvane, "active-set file"), 0) << tallyvane->Output();
+    EndRoad(*tallyvane, *acq);
 }
 
 // A data buffer whose header claims more blocks than its segment holds: the
