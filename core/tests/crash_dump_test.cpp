@@ -1,5 +1,7 @@
 // The crash dumps as a debugger sees them: a program of several threads dies,
 // and lldb opens its small dump and gdb its full dump.
+#include "platform/kernel/tests/child_end.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -87,19 +89,7 @@ Finished RunToEnd(const std::vector<std::string>& arguments, const stdfs::path& 
         finished.err = "could not start " + arguments[0];
         return finished;
     }
-    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    pollfd ended{handle, POLLIN, 0};
-    const bool inTime =
-        handle >= 0 && ::poll(&ended, 1, static_cast<int>(std::chrono::milliseconds(bound).count())) == 1;
-    if (!inTime)
-        ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (handle >= 0)
-        ::close(handle);
-    if (inTime)
-        finished.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    finished.code = kernel_test::WaitForChildEnd(pid, bound);
     finished.out = ReadFile(out);
     finished.err = ReadFile(err);
     return finished;

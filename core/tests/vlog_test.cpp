@@ -2,6 +2,7 @@
 #include "core/vlog_listen.h"
 
 #include "core/fs_paths.h"
+#include "platform/kernel/tests/child_end.h"
 #include "core/os_info.h"
 #include "core/tests/environment_guard.h"
 
@@ -352,21 +353,10 @@ TEST_F(VLogTest, WritersStartedWhileTheProcessEndsTouchNothingDestroyed) {
       ::_exit(121);
     }
     ASSERT_GT(pid, 0);
-    // Bounded: a child that hangs is stopped and fails the test.
-    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    pollfd ended{handle, POLLIN, 0};
-    const bool inTime = handle >= 0 && ::poll(&ended, 1, 120 * 1000) == 1;
-    if (!inTime)
-      ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (handle >= 0)
-      ::close(handle);
+    const int code = kernel_test::WaitForChildEnd(pid, std::chrono::minutes(2));
     std::ifstream errStream(childErr.string());
     const std::string err((std::istreambuf_iterator<char>(errStream)), std::istreambuf_iterator<char>());
-    ASSERT_TRUE(inTime);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << err;
+    ASSERT_EQ(code, 0) << "(-1: still running after two minutes)\n" << err;
     ASSERT_EQ(err.find("Sanitizer"), std::string::npos) << err;
     ASSERT_EQ(err.find("runtime error"), std::string::npos) << err;
     std::vector<std::string> lines = ReadLines(childLog);

@@ -32,32 +32,9 @@
 using namespace Vyk::UI;
 
 namespace {
-// Runs action on the first modal box shown after the call, from the event
-// loop of the box; gives up after ten seconds.
-void WhenBoxShown(std::function<void(QDialog*)> action)
-{
-    auto* timer = new QTimer;
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, action = std::move(action)] {
-        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        const bool shown = box && box->isVisible();
-        if (!shown && clock->elapsed() < 10000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        delete clock;
-        if (shown)
-            action(box);
-        else
-            ADD_FAILURE() << "no box shown";
-    });
-    timer->start();
-}
-
-// WhenBoxShown for a box opened over a modal dialog: the first modal
-// window other than the dialog.
+// Runs action on the first modal box shown after the call other than
+// `dialog` (null: any), from the event loop of the box; gives up after ten
+// seconds.
 void WhenBoxShownOver(QWidget* dialog, std::function<void(QDialog*)> action)
 {
     auto* timer = new QTimer;
@@ -78,6 +55,11 @@ void WhenBoxShownOver(QWidget* dialog, std::function<void(QDialog*)> action)
             ADD_FAILURE() << "no box shown";
     });
     timer->start();
+}
+
+void WhenBoxShown(std::function<void(QDialog*)> action)
+{
+    WhenBoxShownOver(nullptr, std::move(action));
 }
 
 QPushButton* Button(QWidget* box, int id)

@@ -1,5 +1,6 @@
 #include "platform/kernel/thread.h"
 #include "platform/kernel/tests/stack_overflow_support.h"
+#include "platform/kernel/tests/child_end.h"
 
 #include <gtest/gtest.h>
 
@@ -132,20 +133,8 @@ ProbeEnd RunExitProbe(const char* how)
     const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(errFd);
-    if (spawned == 0) {
-        const int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-        pollfd ended{handle, POLLIN, 0};
-        const bool inTime = handle >= 0 && ::poll(&ended, 1, 120 * 1000) == 1;
-        if (!inTime)
-            ::kill(pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (handle >= 0)
-            ::close(handle);
-        if (inTime)
-            end.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    if (spawned == 0)
+        end.code = kernel_test::WaitForChildEnd(pid, std::chrono::minutes(2));
     std::ifstream in(errPath);
     std::ostringstream text;
     text << in.rdbuf();
