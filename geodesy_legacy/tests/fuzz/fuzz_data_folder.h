@@ -1,6 +1,7 @@
 #pragma once
 // A sub-folder of data folder 25 below a private data root, made once per
 // fuzzing process, and files written into it from the fuzzer's bytes.
+#include "core/tests/fuzz/fuzz_scratch.h"
 #include "settings/data_folders.h"
 
 #include <boost/filesystem.hpp>
@@ -16,8 +17,7 @@ namespace legacy_fuzz {
 
 inline std::string make_data_subfolder(const char* prefix, const char* subfolder)
 {
-    const auto root =
-        boost::filesystem::temp_directory_path() / boost::filesystem::unique_path(std::string(prefix) + "-%%%%-%%%%");
+    const auto root = boost::filesystem::path(fuzz_scratch::Folder()) / prefix;
     setenv("VYK_DATA_ROOT", (root / "data").c_str(), 1);
     std::string data;
     GetDataFolderPath(25, data, true, false);

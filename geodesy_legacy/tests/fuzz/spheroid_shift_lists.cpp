@@ -2,6 +2,7 @@
 // "SPHEROID.DAT" and as "SHIFTS.DAT" into a temporary folder, both are read,
 // and every entry is looked up again by code, name and axes. Nothing may
 // throw or read out of bounds: malformed fields read as 0.
+#include "core/tests/fuzz/fuzz_scratch.h"
 #include "geodesy_legacy/shift_list.h"
 #include "geodesy_legacy/spheroid_list.h"
 
@@ -18,7 +19,7 @@ const boost::filesystem::path& folder()
 {
     static const boost::filesystem::path created = [] {
         auto path =
-            boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("vyk-lists-fuzz-%%%%-%%%%");
+            boost::filesystem::path(fuzz_scratch::Folder()) / "lists";
         boost::filesystem::create_directories(path);
         return path;
     }();

@@ -3,6 +3,7 @@
 // opens as a container also gets its metadata rewritten and is read again.
 // Opening may fail only by returning false or with the properties' parse
 // error.
+#include "core/tests/fuzz/fuzz_scratch.h"
 #include "core/json_wrapper.h"
 #include "server_results/grid5/grid.h"
 
@@ -20,7 +21,7 @@ namespace statgrid_fuzz {
 const boost::filesystem::path& Folder()
 {
     static const boost::filesystem::path folder = [] {
-        auto f = boost::filesystem::temp_directory_path() / ("vyk-statgrid-fuzz-" + std::to_string(getpid()));
+        auto f = boost::filesystem::path(fuzz_scratch::Folder()) / "statgrid";
         boost::filesystem::create_directories(f);
         return f;
     }();

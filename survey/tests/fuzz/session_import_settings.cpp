@@ -2,6 +2,7 @@
 // a settings document) read back by CSession::ImportSettings. Line files it
 // names are answered by a reader that gives two lines for any file that
 // exists, so the selection and main-line paths run too.
+#include "core/tests/fuzz/fuzz_scratch.h"
 #include "settings/vyk_settings.h"
 #include "survey/session.h"
 
@@ -47,12 +48,8 @@ private:
 const std::filesystem::path& FuzzFolder()
 {
     static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("vyk-fuzz-import-" + std::to_string(getpid()));
+        auto path = std::filesystem::path(fuzz_scratch::Folder()) / "import";
         std::filesystem::create_directories(path);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(FuzzFolder(), ec);
-        });
         return path;
     }();
     return folder;

@@ -2,6 +2,7 @@
 // into a temporary folder, then read (init, load) and the grid defaults,
 // macros and resource lookups run over what it gave. Nothing may throw: a
 // file the settings cannot use leaves them empty.
+#include "core/tests/fuzz/fuzz_scratch.h"
 #include "geo2/grids/geo_settings.h"
 #include "core/unicode.h"
 
@@ -17,7 +18,7 @@ namespace geo_settings_fuzz {
 const boost::filesystem::path& folder()
 {
     static const boost::filesystem::path created = [] {
-        auto path = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("vyk-geo-fuzz-%%%%-%%%%");
+        auto path = boost::filesystem::path(fuzz_scratch::Folder()) / "geo";
         boost::filesystem::create_directories(path);
         return path;
     }();

@@ -3,6 +3,7 @@
 // height grid, reads it whole and by the window at its centre and, for
 // NTv2, selects the second sub-grid. Nothing may throw (quiet mode), read
 // past the file or allocate beyond what the file holds.
+#include "core/tests/fuzz/fuzz_scratch.h"
 #include "geo2/grids/grid_loader.h"
 #include "geo2/grids/loader_registry.h"
 #include "geo2/operations/position_item.h"
@@ -21,7 +22,7 @@ const boost::filesystem::path& grid_path()
 {
     static const boost::filesystem::path created = [] {
         auto folder =
-            boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("vyk-grid-fuzz-%%%%-%%%%");
+            boost::filesystem::path(fuzz_scratch::Folder()) / "grid";
         boost::filesystem::create_directories(folder);
         return folder / "input.grd";
     }();

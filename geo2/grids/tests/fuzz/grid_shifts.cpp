@@ -3,6 +3,7 @@
 // operation (bilinear and spline) are built from it and run forward and
 // inverse at the grid's centre, corners, edges and beyond, and their copies
 // too. Nothing may throw, read outside a grid or allocate beyond the file.
+#include "core/tests/fuzz/fuzz_scratch.h"
 #include "geo2/grids/grid_shift_operation.h"
 #include "geo2/grids/loader_registry.h"
 
@@ -20,7 +21,7 @@ const boost::filesystem::path& grid_path()
 {
     static const boost::filesystem::path created = [] {
         auto folder =
-            boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("vyk-shift-fuzz-%%%%-%%%%");
+            boost::filesystem::path(fuzz_scratch::Folder()) / "shift";
         boost::filesystem::create_directories(folder);
         return folder / "input.grd";
     }();

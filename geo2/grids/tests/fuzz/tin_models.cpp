@@ -3,6 +3,7 @@
 // (triangulated when the file brought no triangles) and located and applied
 // at a few points. Nothing may crash, read out of bounds or allocate beyond
 // what the file holds; triangulation errors are the only exceptions expected.
+#include "core/tests/fuzz/fuzz_scratch.h"
 #include "geo2/grids/tin_shift.h"
 #include "geo2/grids/zkf_loader.h"
 
@@ -20,7 +21,7 @@ const boost::filesystem::path& model_path()
 {
     static const boost::filesystem::path created = [] {
         auto folder =
-            boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("vyk-tin-fuzz-%%%%-%%%%");
+            boost::filesystem::path(fuzz_scratch::Folder()) / "tin";
         boost::filesystem::create_directories(folder);
         return folder / "input.zkfvom";
     }();
