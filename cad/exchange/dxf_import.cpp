@@ -12,7 +12,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <sstream>
@@ -467,25 +469,101 @@ bool EndsWithEof(std::string_view bytes)
     return previousLine(value) && previousLine(code) && trim(value) == "EOF" && trim(code) == "0";
 }
 
-} // namespace
+// What the pre-scan found that dxflib must not be given.
+struct DxfRefusal
+{
+    std::size_t line = 0; // 1-based; 0: nothing refused
+    std::string reason;
+};
+
+// The groups whose value dxflib takes as a count and sizes an array from
+// before any item is read, with the doubles per item it multiplies the
+// count by (in an int).
+struct DxfCountGroup
+{
+    std::string_view entity;
+    int code;
+    std::int64_t doublesPerItem;
+};
+constexpr DxfCountGroup kDxfCountGroups[] = {
+    {"LWPOLYLINE", 90, 4}, // vertices
+    {"SPLINE", 72, 1},     // knots
+    {"SPLINE", 73, 3},     // control points (and as many weights)
+    {"SPLINE", 74, 3},     // fit points
+    {"LEADER", 76, 3},     // vertices
+};
+
+// A line as dxflib keeps it: up to a NUL, without leading blanks and
+// trailing blanks and line ends.
+std::string_view DxflibStripped(std::string_view line)
+{
+    line = line.substr(0, line.find('\0'));
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+        line.remove_prefix(1);
+    return line;
+}
+
+// An integer as dxflib reads it: strtol, kept in an int.
+std::int64_t DxflibLong(std::string_view text)
+{
+    const std::string copy(text);
+    return std::strtol(copy.c_str(), nullptr, 10);
+}
 
 // dxflib reads a line into a buffer of DL_DXF_MAXLINE bytes; a longer line
 // leaves its stream failed but not at its end, and its group loop then reads
-// empty groups for ever. Returns the 1-based number of the first line longer
-// than the library reads (a '\r' before the '\n' counts), 0 when there is none.
-std::size_t FirstLineTooLong(std::string_view bytes)
+// empty groups for ever. And it allocates and fills arrays of the counts it
+// reads before it reads any item, so a count the file cannot hold (each item
+// needs at least its own group, two lines) crashes it or takes gigabytes.
+// Walks the groups as dxflib pairs them and returns the first line it must
+// not be given.
+DxfRefusal PreScanDxf(std::string_view bytes)
 {
-    std::size_t number = 1;
-    for (std::size_t start = 0; start < bytes.size(); ++number) {
+    // Lines in order; false past the last.
+    const auto nextLine = [bytes](std::size_t& start, std::string_view& line) {
+        if (start >= bytes.size())
+            return false;
         std::size_t end = bytes.find('\n', start);
         if (end == std::string_view::npos)
             end = bytes.size();
-        if (end - start > kDxfMaxLine)
-            return number;
+        line = bytes.substr(start, end - start);
         start = end + 1;
+        return true;
+    };
+    std::size_t start = 0, number = 0;
+    std::string_view line;
+    while (nextLine(start, line)) {
+        ++number;
+        if (line.size() > kDxfMaxLine)
+            return {number, "is longer than " + std::to_string(kDxfMaxLine) + " characters"};
     }
-    return 0;
+    const auto groups = static_cast<std::int64_t>(number / 2);
+    start = number = 0;
+    std::string_view codeLine, value, entity;
+    while (nextLine(start, codeLine) && nextLine(start, value)) {
+        number += 2;
+        const auto code = static_cast<int>(DxflibLong(DxflibStripped(codeLine)));
+        value = DxflibStripped(value);
+        if (code == 0 || code == 9) {
+            entity = value;
+            continue;
+        }
+        for (const DxfCountGroup& group : kDxfCountGroups) {
+            if (group.code != code || group.entity != entity)
+                continue;
+            const auto count = static_cast<std::int64_t>(static_cast<int>(DxflibLong(value)));
+            if (count > groups || count > std::numeric_limits<int>::max() / group.doublesPerItem)
+                return {number, "has a count of " + std::to_string(count) + " (group " + std::to_string(code) +
+                                    " of " + std::string(entity) + "), more than the file's " +
+                                    std::to_string(groups) + " groups hold"};
+        }
+    }
+    return {};
 }
+
+} // namespace
 
 std::int32_t ImportDxfBytes(de::Context& context, std::int32_t view, std::string_view bytes)
 {
@@ -495,9 +573,9 @@ std::int32_t ImportDxfBytes(de::Context& context, std::int32_t view, std::string
         return de::kBinaryDxf;
     if (!EndsWithEof(bytes))
         return de::kDxfDamaged;
-    if (const std::size_t line = FirstLineTooLong(bytes); line != 0) {
-        ExchangeLog("[E] DXF import: line " + std::to_string(line) + " is longer than " +
-                    std::to_string(kDxfMaxLine) + " characters; the file is not read");
+    if (const DxfRefusal refusal = PreScanDxf(bytes); refusal.line != 0) {
+        ExchangeLog("[E] DXF import: line " + std::to_string(refusal.line) + " " + refusal.reason +
+                    "; the file is not read");
         return de::kDxfDamaged;
     }
     de::Context copy = context;

@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -292,6 +293,76 @@ TEST(DxfImport, LinesLongerThanTheLibraryReadsAreRefusedNotHung)
             continue;
         }
         ASSERT_TRUE(WIFEXITED(waitStatus)) << c.name;
+        EXPECT_EQ(WEXITSTATUS(waitStatus), c.refusedLine != 0 ? 1 : 0) << c.name;
+    }
+}
+
+// A count dxflib sizes an array from is refused before dxflib reads the file
+// when the file cannot hold that many items (each needs a group of its own):
+// such counts crashed it (an int product wrapped) or took gigabytes and
+// reported success. Each import runs in a child of bounded address space
+// (100 MB above what it has) and CPU time (1 s), far above a refusal's.
+TEST(DxfImport, CountsTheFileCannotHoldAreRefusedBeforeTheLibraryReads)
+{
+    // An entity with one count group and two items of two groups each.
+    const auto fileWith = [](const char* entity, const char* code, const std::string& count) {
+        return std::string("  0\nSECTION\n  2\nENTITIES\n  0\n") + entity + "\n" + code + "\n" + count +
+               "\n 10\n1\n 20\n2\n 10\n3\n 20\n4\n  0\nENDSEC\n  0\nEOF\n";
+    };
+    // That file has 10 groups.
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        int refusedLine; // 0: read
+    } cases[] = {
+        {"LWPOLYLINE 90 = 2^30", fileWith("LWPOLYLINE", "90", "1073741824"), 8},
+        {"LWPOLYLINE 90 = 2^30 + 1", fileWith("LWPOLYLINE", "90", "1073741825"), 8},
+        {"LWPOLYLINE 90 = 2^27", fileWith("LWPOLYLINE", "90", "134217728"), 8},
+        {"LWPOLYLINE 90 = 1610612735", fileWith("LWPOLYLINE", "90", "1610612735"), 8},
+        {"LWPOLYLINE 90 = 11, one more than the groups", fileWith("LWPOLYLINE", " 90", "11"), 8},
+        {"LWPOLYLINE 90 = 10, as many as the groups", fileWith("LWPOLYLINE", " 90", "10"), 0},
+        {"LWPOLYLINE 90 = 2", fileWith("LWPOLYLINE", " 90", "2"), 0},
+        {"SPLINE 72 = 2^27", fileWith("SPLINE", "72", "134217728"), 8},
+        {"SPLINE 72 = 2^30", fileWith("SPLINE", "72", "1073741824"), 8},
+        {"SPLINE 73 = 1431655766", fileWith("SPLINE", "73", "1431655766"), 8},
+        {"SPLINE 74 = 1431655766", fileWith("SPLINE", "74", "1431655766"), 8},
+        {"LEADER 76 = 1431655766", fileWith("LEADER", "76", "1431655766"), 8},
+        {"LEADER 76 = 2", fileWith("LEADER", "76", "2"), 0},
+        {"a count group of another entity", fileWith("LINE", "90", "1073741824"), 0},
+    };
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    ASSERT_TRUE(statm >> pages);
+    const auto addressSpace = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    for (const auto& c : cases) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            const rlimit memory{addressSpace + (100u << 20), addressSpace + (100u << 20)};
+            const rlimit cpu{1, 1};
+            if (setrlimit(RLIMIT_AS, &memory) != 0 || setrlimit(RLIMIT_CPU, &cpu) != 0)
+                std::_Exit(3);
+            LogCapture log;
+            de::Context context;
+            const std::int32_t status = cx::ImportDxfBytes(context, 0, c.bytes);
+            const std::string said = "[E] DXF import: line " + std::to_string(c.refusedLine) + " has a count of ";
+            const bool named = std::any_of(log.lines.begin(), log.lines.end(),
+                                           [&](const std::string& line) { return line.find(said) == 0; });
+            std::_Exit(status == de::kOk ? 0 : status == de::kDxfDamaged && named ? 1 : 2);
+        }
+        int waitStatus = 0;
+        pid_t done = 0;
+        // The CPU limit ends a runaway import; a minute of waiting is far above it on a loaded machine.
+        for (int tick = 0; tick < 6000 && (done = waitpid(child, &waitStatus, WNOHANG)) == 0; ++tick)
+            usleep(10000);
+        if (done == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &waitStatus, 0);
+            ADD_FAILURE() << c.name << ": the import had not ended after 60 s";
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(waitStatus)) << c.name << ": ended by signal " << WTERMSIG(waitStatus);
         EXPECT_EQ(WEXITSTATUS(waitStatus), c.refusedLine != 0 ? 1 : 0) << c.name;
     }
 }
