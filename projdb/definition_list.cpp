@@ -156,6 +156,26 @@ bool CDefinitionList::ReadRecordBytes(CFile& file, ULONGLONG end, void* target, 
     return file.Read(target, static_cast<UINT>(size)) == size;
 }
 
+namespace {
+
+// The record size of an existing block (1-based) is no larger than the block:
+// a damaged or foreign descriptor may give any size, and nothing is sized
+// from it then. Said once, naming the buffer and block.
+bool RecordSizeFitsBlock(CNamedIpcBuffer& buffer, int block, const char* action)
+{
+    const Vyk::MultiIPCBuffer& shared = buffer.Buffer();
+    const auto index = static_cast<std::uint32_t>(block - 1);
+    const std::uint32_t recordSize = shared.GetRecordSize(index);
+    const std::uint32_t blockSize = shared.GetBlockSize(index);
+    if (recordSize <= blockSize)
+        return true;
+    VLog::Print(VLog::Warning, "Block %d of %s gives records of %u bytes in %u bytes; definitions not %s", block,
+                static_cast<const char*>(buffer.GetName()), recordSize, blockSize, action);
+    return false;
+}
+
+} // namespace
+
 int CDefinitionList::SaveRecordsToIpcBuffer(CNamedIpcBuffer& buffer, int block, PrepareRecord prepare)
 {
     try {
@@ -163,6 +183,8 @@ int CDefinitionList::SaveRecordsToIpcBuffer(CNamedIpcBuffer& buffer, int block, 
         if (block < 1 || static_cast<std::uint32_t>(block) > shared.GetBlockCount())
             return 0;
         const auto index = static_cast<std::uint32_t>(block - 1);
+        if (!RecordSizeFitsBlock(buffer, block, "written"))
+            return 0;
         const std::uint32_t blockRecordSize = shared.GetRecordSize(index);
         if (blockRecordSize < m_recordSize) {
             VLog::Print(VLog::Warning, "Block %d of %s holds records of %u bytes, too small for %zu-byte definitions",
@@ -200,16 +222,18 @@ int CDefinitionList::LoadRecordsFromIpcBuffer(CNamedIpcBuffer& buffer, int block
         if (block < 1 || static_cast<std::uint32_t>(block) > shared.GetBlockCount())
             return 0;
         const auto index = static_cast<std::uint32_t>(block - 1);
-        const std::uint32_t blockRecordSize = shared.GetRecordSize(index);
+        if (!RecordSizeFitsBlock(buffer, block, "read"))
+            return 0;
         const std::uint32_t count = shared.GetRecordCount(index);
-        std::vector<std::uint8_t> scratch(std::max<std::uint32_t>(blockRecordSize, 1));
-        const std::size_t taken = std::min<std::size_t>(blockRecordSize, m_recordSize);
+        std::vector<std::uint8_t> scratch(m_recordSize);
         for (std::uint32_t record = 1; record <= count; ++record) {
-            // The buffer copies its own record size, which may exceed ours.
-            if (buffer.ReadRecord(block, static_cast<int>(record), scratch.data()) == 0)
+            // The buffer's records may be larger or smaller than ours: no
+            // more than ours is copied, the rest is zero.
+            if (buffer.ReadRecord(block, static_cast<int>(record), scratch.data(), static_cast<UINT>(m_recordSize)) ==
+                0)
                 return 0;
             std::uint8_t* target = AppendNewRecord();
-            std::memcpy(target, scratch.data(), taken);
+            std::memcpy(target, scratch.data(), m_recordSize);
             if (finish != nullptr)
                 finish(target);
         }

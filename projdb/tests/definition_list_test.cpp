@@ -1,15 +1,28 @@
 // The list pattern, shown on the observation and node lists.
 #include "projdb/definition_list.h"
 
+#include "core/vlog.h"
+#include "core/vlog_listen.h"
 #include "ipc/named_ipc_buffer.h"
 #include "ipc/tests/ipc_test_support.h"
 #include "projdb/blockfile/block_file.h"
+#include "projdb/node_defs.h"
+#include "projdb/object_defs.h"
+#include "projdb/system_defs.h"
 #include "projdb/tests/block_file_test_support.h"
 #include "projdb/tests/definition_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <fstream>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace definition_list_test {
 
@@ -293,6 +306,94 @@ TEST_F(DefinitionListBuffer, SmallerBufferRecordsAreNotWritten)
     EXPECT_EQ(second.Buffer().GetRecordCount(0), 2u);
     second.Unlock();
     buffer.Unlock();
+}
+
+// A damaged or foreign settings buffer whose descriptors give definition
+// blocks any record size (the fuzzer's finds): the relay's intake, a reader
+// holding the buffer's lock, refuses each before sizing anything from it,
+// says so, and the lock is free again for the writer. The reader runs in a
+// child whose address space may grow by 64 MB only.
+TEST_F(DefinitionListBuffer, RecordSizesTheBlockCannotHoldAreRefused)
+{
+    CNamedIpcBuffer owner("SETTINGS", 1);
+    ASSERT_TRUE(owner.Lock());
+    const int ids[] = {1, 2, 3, 4, 5, 6};
+    const UINT sizes[] = {40, 4, 4, 776 * 2, 512 * 2, 128 * 2};
+    const UINT recordSizes[] = {40, 4, 4, 776, 512, 128};
+    ASSERT_EQ(owner.AddBlocks(6, ids, sizes, recordSizes), 6);
+    // Blocks 4 (systems), 5 (objects) and 6 (nodes), as the intake reads them.
+    const std::uint32_t damaged[] = {4294967295u, 3220176896u, 2046820352u};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        Vyk::IpcBlockDescriptor& descriptor = owner.Buffer().GetDescriptor(3 + i);
+        descriptor.recordSize = damaged[i];
+        descriptor.recordsFilled = 1;
+    }
+    owner.Unlock();
+
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    ASSERT_TRUE(statm >> pages);
+    const auto addressSpace = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
+    Vyk::testing::Signal unlocked, locked;
+    const pid_t child = Vyk::testing::Fork([&] {
+        const rlimit memory{addressSpace, addressSpace};
+        if (setrlimit(RLIMIT_AS, &memory) != 0)
+            return 2;
+        std::vector<std::string> warnings;
+        VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
+        VLog::SetLevel(3);
+        const VLog::Connection listening =
+            VLog::Listen([&](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
+                if (severity == VLog::Warning)
+                    warnings.push_back(text);
+            });
+        CNamedIpcBuffer reader("SETTINGS", 0);
+        if (!reader.Lock())
+            return 3;
+        Owned<CSysDefList> systems;
+        Owned<CObjDefList> objects;
+        Owned<CNodeDefList> nodes;
+        const int results[] = {systems.LoadFromIpcBuffer(reader, 4), objects.LoadFromIpcBuffer(reader, 5),
+                               nodes.LoadFromIpcBuffer(reader, 6)};
+        reader.Unlock();
+        unlocked.Notify();
+        int status = 0;
+        for (int i = 0; i < 3; ++i) {
+            const std::string said = "Block " + std::to_string(4 + i) + " of SETTINGS gives records of " +
+                                     std::to_string(damaged[i]) + " bytes";
+            if (results[i] != 0 || std::none_of(warnings.begin(), warnings.end(), [&](const std::string& text) {
+                    return text.find(said) != std::string::npos;
+                }))
+                status = 4 + i;
+        }
+        if (!systems.IsEmpty() || !objects.IsEmpty() || !nodes.IsEmpty())
+            status = 7;
+        // Alive, so that the writer's lock is not had from a dead reader.
+        locked.Await();
+        return status;
+    });
+    // Loaded at once normally; a minute is far above that on a loaded machine.
+    int waitStatus = 0;
+    bool reached = false, ended = false;
+    for (int tick = 0; tick < 600 && !reached && !ended; ++tick) {
+        reached = unlocked.AwaitWithin(100);
+        ended = !reached && waitpid(child, &waitStatus, WNOHANG) == child;
+    }
+    if (!reached) {
+        if (!ended) {
+            kill(child, SIGKILL);
+            waitpid(child, &waitStatus, 0);
+        }
+        ADD_FAILURE() << "the reader did not unlock: "
+                      << (!ended                   ? std::string("still loading after 60 s")
+                          : WIFSIGNALED(waitStatus) ? "ended by signal " + std::to_string(WTERMSIG(waitStatus))
+                                                    : "exit status " + std::to_string(WEXITSTATUS(waitStatus)));
+        return;
+    }
+    EXPECT_TRUE(owner.Buffer().LockExclusive(10000));
+    owner.Unlock();
+    locked.Notify();
+    EXPECT_EQ(Vyk::testing::Join(child), 0);
 }
 
 } // namespace definition_list_test
