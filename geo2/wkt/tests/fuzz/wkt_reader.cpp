@@ -1,7 +1,7 @@
-// WKT text from anywhere through the reader, without building (building
-// opens the files a text names; the grid loaders have their own targets),
-// and through the METADATA reader. The reader turns every failure into a
-// message: nothing but std::bad_alloc may leave.
+// WKT text from anywhere through the reader as the programs read it (with
+// the build, so a text that names a grid opens it; the grid loaders have
+// their own targets), and through the METADATA reader. The reader turns
+// every failure into a message: nothing but std::bad_alloc may leave.
 //
 // Whatever the reader accepted is then written back (full and single mode,
 // option 0 and 1) and the written text read again: the writer must neither
@@ -30,7 +30,7 @@ void write_back(const Vyk::geo2::coordinate_manager& read, const Vyk::geo2::wkt_
                 continue;
             Vyk::geo2::wkt_reader again;
             Vyk::geo2::coordinate_manager second;
-            if (!again.read_text(text, second, false))
+            if (!again.read_text(text, second, true))
                 continue;
             Vyk::geo2::wkt_writer rewriter(option);
             rewriter.metadata() = again.metadata;
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     Vyk::geo2::wkt_reader reader;
     Vyk::geo2::coordinate_manager manager;
-    const bool accepted = reader.read_text(text, manager, false);
+    const bool accepted = reader.read_text(text, manager, true);
     Vyk::geo2::wkt_metadata metadata;
     Vyk::geo2::wkt::read_metadata_text(text, metadata);
     if (accepted)
