@@ -94,26 +94,10 @@ public:
     std::vector<std::string> failed;
 };
 
-namespace detail {
-
-template <class Base>
-int RunChecked(const char* program, const std::function<void()>& after)
-{
-    checking_reporter<Base> reporter;
-    const std::size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (after)
-        after();
-    for (const std::string& message : reporter.failed)
-        std::fprintf(stderr, "%s: failed: %s\n", program, message.c_str());
-    // A filter that matches nothing checked nothing.
-    if (ran == 0)
-        std::fprintf(stderr, "%s: failed: no case ran\n", program);
-    return reporter.failed.empty() && ran > 0 ? 0 : 1;
-}
-
 // A temporary folder of the run's own, set as TMPDIR for the cases and the
-// programs they start; removed with whatever they left in it.
+// programs they start; removed with whatever they left in it. A program that
+// makes something before its cases run (a Qt application's runtime folder)
+// makes one first.
 class run_folder
 {
 public:
@@ -140,21 +124,54 @@ private:
     std::string m_path;
 };
 
+namespace detail {
+
+template <class Base>
+int RunChecked(const char* program, const std::function<void()>& after)
+{
+    checking_reporter<Base> reporter;
+    const std::size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (after)
+        after();
+    for (const std::string& message : reporter.failed)
+        std::fprintf(stderr, "%s: failed: %s\n", program, message.c_str());
+    // A filter that matches nothing checked nothing.
+    if (ran == 0)
+        std::fprintf(stderr, "%s: failed: no case ran\n", program);
+    return reporter.failed.empty() && ran > 0 ? 0 : 1;
+}
+
 } // namespace detail
 
-// The main of a checking benchmark: takes --inject-fault and --quick out of
-// the arguments, runs the cases Google Benchmark's arguments choose in a
+// Whether a benchmark checks its answers, so that --inject-fault has
+// something to spoil.
+enum class checks
+{
+    answers,
+    nothing
+};
+
+// The main of a benchmark: takes --inject-fault and --quick out of the
+// arguments, runs the cases Google Benchmark's arguments choose in a
 // temporary folder of the run's own (removed at the end), reports them in
 // the chosen format, calls `after` (ratio lines), then names every case that
 // failed on standard error. Returns 1 when a case failed, no case ran or an
-// argument was not understood, else 0.
-inline int RunBenchmarks(int argc, char** argv, const char* program, const std::function<void()>& after = {})
+// argument was not understood, else 0; 2 for --inject-fault given to a
+// benchmark that checks nothing, said by name.
+inline int RunBenchmarks(int argc, char** argv, const char* program, const std::function<void()>& after = {},
+                         checks checked = checks::answers)
 {
     std::string format = "console";
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--inject-fault") {
+            if (checked == checks::nothing) {
+                std::fprintf(stderr, "%s: --inject-fault: this benchmark checks no answer, so nothing can be spoiled\n",
+                             program);
+                return 2;
+            }
             FaultInjected() = true;
             continue;
         }
@@ -170,7 +187,7 @@ inline int RunBenchmarks(int argc, char** argv, const char* program, const std::
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    const detail::run_folder folder;
+    const run_folder folder;
     if (format == "json")
         return detail::RunChecked<benchmark::JSONReporter>(program, after);
     return detail::RunChecked<benchmark::ConsoleReporter>(program, after);

@@ -115,6 +115,15 @@ void BM_LoadProject(benchmark::State& state)
     std::int32_t lock = 0;
     de::Context writer = BenchProject();
     writer.WriteProject(0, BenchFile(), lock);
+    // --inject-fault: the saved project cut in half.
+    if (bench_figures::FaultInjected()) {
+        struct stat st
+        {
+        };
+        ::stat(BenchFile().c_str(), &st);
+        if (::truncate(BenchFile().c_str(), st.st_size / 2) != 0)
+            state.SkipWithError("the project could not be cut");
+    }
     for (auto _ : state) {
         de::Context project;
         if (project.ReadProject(BenchFile(), lock) != de::kOk)

@@ -21,7 +21,9 @@ CSurveyLine Route()
 {
     std::vector<SectionDefinition> sections;
     double y = 0.0;
-    for (int i = 0; i < 100; ++i) {
+    // --inject-fault: the route's last section lost.
+    const int count = bench_figures::FaultInjected() ? 99 : 100;
+    for (int i = 0; i < count; ++i) {
         SectionDefinition d;
         d.startY = y;
         d.endY = y + 100.0;

@@ -39,8 +39,16 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
+// PROJ allocates with the nothrow form: counted too, and from the same heap
+// as the delete below (a sanitizer's own nothrow form is not).
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++vyk_catalogue_bench::allocations;
+    return std::malloc(size ? size : 1);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace vyk_catalogue_bench {
 
@@ -112,6 +120,9 @@ void BM_HelperTransformBesideProj(benchmark::State& state)
         py[i] = positions[i].y;
     }
     proj.run(px, py);
+    // --inject-fault: one of PROJ's points a metre off.
+    if (bench_figures::FaultInjected())
+        px.front() += 1.0;
     double largest = 0.0;
     for (std::size_t i = 0; i < kPoints; ++i) {
         const SectionPoint grid = helper.Transform(positions[i]);

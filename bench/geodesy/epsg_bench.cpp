@@ -189,20 +189,6 @@ void time_crs_wkt(epsg_manager& manager, PJ_CONTEXT* context, code_t code, bool 
     times.proj_ms.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
 }
 
-// --inject-fault: the semi-major axis of our text a metre longer, a
-// different CRS that no tolerance of names or rounding excuses.
-void spoil(std::string& text)
-{
-    const std::size_t spheroid = text.find("SPHEROID[");
-    const std::size_t comma = spheroid == std::string::npos ? spheroid : text.find(',', spheroid);
-    if (comma == std::string::npos)
-        return;
-    const std::size_t end = text.find(',', comma + 1);
-    char axis[32];
-    std::snprintf(axis, sizeof axis, "%.12g", std::strtod(text.c_str() + comma + 1, nullptr) + 1.0);
-    text.replace(comma + 1, end - comma - 1, axis);
-}
-
 // What the judge found where our text and PROJ's differ by design.
 struct by_design
 {
@@ -361,7 +347,7 @@ std::string crs_wkt_disagreement(epsg_manager& manager, PJ_CONTEXT* context, con
     std::string messages;
     std::string text = manager.crs_wkt(code, with_towgs84, 0, messages);
     if (bench_figures::FaultInjected())
-        spoil(text);
+        vyk_wkt_beside_proj::Spoil(text);
     PJ* crs = proj_create(context, ("EPSG:" + std::to_string(code)).c_str());
     PJ* bound = crs && with_towgs84 ? proj_crs_create_bound_crs_to_WGS84(context, crs, nullptr) : nullptr;
     if (bound != nullptr) {

@@ -118,5 +118,5 @@ BENCHMARK(BM_SpatialGridLocate)->Arg(10000)->Arg(100000);
 
 int main(int argc, char** argv)
 {
-    return bench_figures::RunBenchmarks(argc, argv, "grids_bench");
+    return bench_figures::RunBenchmarks(argc, argv, "grids_bench", {}, bench_figures::checks::nothing);
 }

@@ -5,11 +5,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace vyk_wkt_beside_proj {
+
+// --inject-fault: the semi-major axis of our text a metre longer, a
+// different CRS that no tolerance of names or rounding excuses.
+inline void Spoil(std::string& text)
+{
+    const std::size_t spheroid = text.find("SPHEROID[");
+    const std::size_t comma = spheroid == std::string::npos ? spheroid : text.find(',', spheroid);
+    if (comma == std::string::npos)
+        return;
+    const std::size_t end = text.find(',', comma + 1);
+    char axis[32];
+    std::snprintf(axis, sizeof axis, "%.12g", std::strtod(text.c_str() + comma + 1, nullptr) + 1.0);
+    text.replace(comma + 1, end - comma - 1, axis);
+}
 
 // Empty when PROJ reads `ours` as a CRS equivalent to `theirs`; else what differs.
 inline std::string Disagreement(PJ_CONTEXT* context, const std::string& ours, const PJ* theirs)

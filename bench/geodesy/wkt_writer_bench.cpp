@@ -45,7 +45,10 @@ void WktWriterBesideProj(benchmark::State& state, const char* text)
     const char* const options[] = {"MULTILINE=NO", nullptr};
     {
         geo2::wkt_writer writer(0);
-        std::string differs = vyk_wkt_beside_proj::Disagreement(context, writer.write(manager, false), crs);
+        std::string ours = writer.write(manager, false);
+        if (bench_figures::FaultInjected())
+            vyk_wkt_beside_proj::Spoil(ours);
+        std::string differs = vyk_wkt_beside_proj::Disagreement(context, ours, crs);
         if (differs.empty() && proj_as_wkt(context, crs, PJ_WKT1_GDAL, options) == nullptr)
             differs = "PROJ wrote no text";
         if (!differs.empty()) {

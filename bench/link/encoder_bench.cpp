@@ -74,6 +74,9 @@ void PackOnceEncodeForEightClients(benchmark::State& bench)
         for (auto& client : clients) {
             client.ClearBatch();
             helper.EncodeFromEncoder(client, cmdRawData);
+            // --inject-fault: the first client's message lost.
+            if (bench_figures::FaultInjected() && &client == &clients.front())
+                client.ClearBatch();
             benchmark::DoNotOptimize(client.sendBuffer.data());
             written += client.sendBuffer.size();
             for (const auto& patched : client.patched)

@@ -400,13 +400,15 @@ constexpr auto kRestGap = std::chrono::milliseconds(10);
 // negative when a trip fails.
 template <typename Trip> double RestCpuPerTrip(Trip trip)
 {
+    // --quick: a few trips, enough to see them answered.
+    const int trips = bench_figures::Quick() ? 10 : kRestTrips;
     const double before = ProcessCpuSeconds();
-    for (int i = 0; i < kRestTrips; ++i) {
+    for (int i = 0; i < trips; ++i) {
         std::this_thread::sleep_for(kRestGap);
         if (!trip(i))
             return -1;
     }
-    return 1e6 * (ProcessCpuSeconds() - before) / kRestTrips;
+    return 1e6 * (ProcessCpuSeconds() - before) / trips;
 }
 
 // One-byte round trips with a child that echoes its standard input; then the
@@ -430,7 +432,11 @@ std::vector<double> PipeTrips(double& restCpuUs)
     const auto trip = [&](int i) {
         char byte = static_cast<char>(i);
         char back = 0;
-        return ::write(toChild[1], &byte, 1) == 1 && ::read(fromChild[0], &back, 1) == 1 && back == byte;
+        const bool echoed = ::write(toChild[1], &byte, 1) == 1 && ::read(fromChild[0], &back, 1) == 1;
+        // --inject-fault: the first byte that came back spoiled.
+        if (bench_figures::FaultInjected() && i == 0)
+            back = static_cast<char>(back ^ 1);
+        return echoed && back == byte;
     };
     std::vector<double> micros;
     for (int i = 0; started && i < kTrips; ++i) {
