@@ -37,22 +37,14 @@ void Append(std::string& text, const char* separator, const char* part)
     text += part;
 }
 
-// Reads one record of a block into `out` (outSize bytes): the buffer copies
-// its own record size, so the read goes into scratch of that size and at most
-// outSize bytes are kept, the rest zero. False when the block or record is
-// missing or the read fails.
+// Reads one record of a block into `out` (`outSize` bytes): no more than either
+// record holds, the rest zero, nothing sized from the buffer's record size.
+// False when the block or record is missing or the read fails.
 bool ReadRecordCopy(CNamedIpcBuffer& buffer, int block, int record, std::uint8_t* out, std::size_t outSize)
 {
-    const Vyk::MultiIPCBuffer& shared = buffer.Buffer();
-    if (block < 1 || static_cast<std::uint32_t>(block) > shared.GetBlockCount())
+    if (block < 1 || static_cast<std::uint32_t>(block) > buffer.Buffer().GetBlockCount())
         return false;
-    const std::uint32_t recordSize = shared.GetRecordSize(static_cast<std::uint32_t>(block - 1));
-    std::vector<std::uint8_t> scratch(std::max<std::uint32_t>(recordSize, 1), 0);
-    if (buffer.ReadRecord(block, record, scratch.data()) == 0)
-        return false;
-    std::memset(out, 0, outSize);
-    std::memcpy(out, scratch.data(), std::min<std::size_t>(recordSize, outSize));
-    return true;
+    return buffer.ReadRecord(block, record, out, static_cast<UINT>(outSize)) != 0;
 }
 
 template <typename Header>

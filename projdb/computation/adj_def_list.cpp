@@ -46,20 +46,14 @@ std::int32_t RecordId(const std::uint8_t* record)
     return record == nullptr ? 0 : rb::ReadInt32({record, 4}, 0);
 }
 
-// Reads one record of a block, as the buffer copies it (its own record
-// size), keeping at most `size` bytes in a zero-filled `out`.
+// Reads one record of a block into `out` (`size` bytes): no more than either
+// record holds, the rest zero, nothing sized from the buffer's record size.
+// False when the block or record is missing or the read fails.
 bool ReadBufferRecord(CNamedIpcBuffer& buffer, int block, int record, std::uint8_t* out, std::size_t size)
 {
-    const Vyk::MultiIPCBuffer& shared = buffer.Buffer();
-    if (block < 1 || static_cast<std::uint32_t>(block) > shared.GetBlockCount())
+    if (block < 1 || static_cast<std::uint32_t>(block) > buffer.Buffer().GetBlockCount())
         return false;
-    const std::uint32_t recordSize = shared.GetRecordSize(static_cast<std::uint32_t>(block - 1));
-    std::vector<std::uint8_t> scratch(std::max<std::uint32_t>(recordSize, 1), 0);
-    if (buffer.ReadRecord(block, record, scratch.data()) == 0)
-        return false;
-    std::memset(out, 0, size);
-    std::memcpy(out, scratch.data(), std::min<std::size_t>(recordSize, size));
-    return true;
+    return buffer.ReadRecord(block, record, out, static_cast<UINT>(size)) != 0;
 }
 
 // Reads exactly `size` bytes when that many are left before `end`.

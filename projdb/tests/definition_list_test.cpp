@@ -6,6 +6,7 @@
 #include "ipc/named_ipc_buffer.h"
 #include "ipc/tests/ipc_test_support.h"
 #include "projdb/blockfile/block_file.h"
+#include "projdb/computation/adj_def_list.h"
 #include "projdb/node_defs.h"
 #include "projdb/object_defs.h"
 #include "projdb/system_defs.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -312,19 +314,23 @@ TEST_F(DefinitionListBuffer, SmallerBufferRecordsAreNotWritten)
 // blocks any record size (the fuzzer's finds): the relay's intake, a reader
 // holding the buffer's lock, refuses each before sizing anything from it,
 // says so, and the lock is free again for the writer. The reader runs in a
-// child whose address space may grow by 64 MB only.
+// child whose address space may grow by 64 MB only. The computation
+// definitions of block 22 are read in the same locked section.
 TEST_F(DefinitionListBuffer, RecordSizesTheBlockCannotHoldAreRefused)
 {
     CNamedIpcBuffer owner("SETTINGS", 1);
     ASSERT_TRUE(owner.Lock());
-    const int ids[] = {1, 2, 3, 4, 5, 6};
-    const UINT sizes[] = {40, 4, 4, 776 * 2, 512 * 2, 128 * 2};
-    const UINT recordSizes[] = {40, 4, 4, 776, 512, 128};
-    ASSERT_EQ(owner.AddBlocks(6, ids, sizes, recordSizes), 6);
-    // Blocks 4 (systems), 5 (objects) and 6 (nodes), as the intake reads them.
-    const std::uint32_t damaged[] = {4294967295u, 3220176896u, 2046820352u};
-    for (std::uint32_t i = 0; i < 3; ++i) {
-        Vyk::IpcBlockDescriptor& descriptor = owner.Buffer().GetDescriptor(3 + i);
+    std::vector<int> ids(23);
+    std::vector<UINT> sizes(23, 1024);
+    for (int i = 0; i < 23; ++i)
+        ids[static_cast<std::size_t>(i)] = i + 1;
+    ASSERT_EQ(owner.AddBlocks(23, ids.data(), sizes.data(), sizes.data()), 23);
+    // Blocks 4 (systems), 5 (objects), 6 (nodes) and 22 (computations), as
+    // the intake reads them.
+    const int blocks[] = {4, 5, 6, 22};
+    const std::uint32_t damaged[] = {4294967295u, 3220176896u, 2046820352u, 4294967295u};
+    for (std::size_t i = 0; i < 4; ++i) {
+        Vyk::IpcBlockDescriptor& descriptor = owner.Buffer().GetDescriptor(static_cast<std::uint32_t>(blocks[i] - 1));
         descriptor.recordSize = damaged[i];
         descriptor.recordsFilled = 1;
     }
@@ -355,6 +361,8 @@ TEST_F(DefinitionListBuffer, RecordSizesTheBlockCannotHoldAreRefused)
         Owned<CNodeDefList> nodes;
         const int results[] = {systems.LoadFromIpcBuffer(reader, 4), objects.LoadFromIpcBuffer(reader, 5),
                                nodes.LoadFromIpcBuffer(reader, 6)};
+        CAdjDefList computations;
+        computations.LoadFromIpcBuffer(reader, 22, nullptr, &nodes);
         reader.Unlock();
         unlocked.Notify();
         int status = 0;
@@ -366,8 +374,13 @@ TEST_F(DefinitionListBuffer, RecordSizesTheBlockCannotHoldAreRefused)
                 }))
                 status = 4 + i;
         }
-        if (!systems.IsEmpty() || !objects.IsEmpty() || !nodes.IsEmpty())
+        if (!systems.IsEmpty() || !objects.IsEmpty() || !nodes.IsEmpty() || !computations.IsEmpty())
             status = 7;
+        if (std::none_of(warnings.begin(), warnings.end(), [](const std::string& text) {
+                return text.find("Computation definition of block 22 of SETTINGS not readable") != std::string::npos;
+            }))
+            status = 8;
+        computations.DeleteAll();
         // Alive, so that the writer's lock is not had from a dead reader.
         locked.Await();
         return status;
