@@ -146,11 +146,7 @@ int RunChecked(const char* program, const std::function<void()>& after)
 
 // Whether a benchmark checks its answers, so that --inject-fault has
 // something to spoil.
-enum class checks
-{
-    answers,
-    nothing
-};
+enum class checks { answers, nothing };
 
 // The main of a benchmark: takes --inject-fault and --quick out of the
 // arguments, runs the cases Google Benchmark's arguments choose in a

@@ -555,9 +555,9 @@ DxfRefusal PreScanDxf(std::string_view bytes)
                 continue;
             const auto count = static_cast<std::int64_t>(static_cast<int>(DxflibLong(value)));
             if (count > groups || count > std::numeric_limits<int>::max() / group.doublesPerItem)
-                return {number, "has a count of " + std::to_string(count) + " (group " + std::to_string(code) +
-                                    " of " + std::string(entity) + "), more than the file's " +
-                                    std::to_string(groups) + " groups hold"};
+                return {number, "has a count of " + std::to_string(count) + " (group " + std::to_string(code) + " of " +
+                                    std::string(entity) + "), more than the file's " + std::to_string(groups) +
+                                    " groups hold"};
         }
     }
     return {};

@@ -398,7 +398,7 @@ TEST_F(DefinitionListBuffer, RecordSizesTheBlockCannotHoldAreRefused)
             waitpid(child, &waitStatus, 0);
         }
         ADD_FAILURE() << "the reader did not unlock: "
-                      << (!ended                   ? std::string("still loading after 60 s")
+                      << (!ended                    ? std::string("still loading after 60 s")
                           : WIFSIGNALED(waitStatus) ? "ended by signal " + std::to_string(WTERMSIG(waitStatus))
                                                     : "exit status " + std::to_string(WEXITSTATUS(waitStatus)));
         return;
