@@ -361,7 +361,8 @@ TEST_F(ServerSettingsTest, ALogFolderHeldWithBackslashesIsMadeAndNamedAsTheSyste
     Vyk::SetProgramMessageReceiver({});
     VLog::CloseFile();
     SetServerMessageSwitches(ServerMessageSwitches{});
-    const std::string line = "[E] The log folder \"" + (folder / "plain" / "LogFiles").string() + "\" could not be made (";
+    const std::string line =
+        "[E] The log folder \"" + (folder / "plain" / "LogFiles").string() + "\" could not be made (";
     EXPECT_EQ(std::count_if(said.begin(), said.end(), [&](const std::string& text) { return text.find(line) == 0; }),
               1)
         << ::testing::PrintToString(said);
@@ -389,7 +390,8 @@ TEST_F(ServerSettingsTest, AMessageLogFileThatCannotBeMadeIsSaidOnceAndAnsweredF
         {"a folder where the file goes",
          [](const std::filesystem::path& logs) { std::filesystem::create_directories(logs / "brimlode.log"); },
          [](const std::filesystem::path& logs) {
-             return "[E] The log file \"" + (logs / "brimlode.log").string() + "\" could not be opened (Is a directory)";
+             return "[E] The log file \"" + (logs / "brimlode.log").string() +
+                    "\" could not be opened (Is a directory)";
          }},
     };
     for (const Case& c : cases) {

@@ -108,8 +108,9 @@ TEST_F(TransmitTest, EachRefusedPushIsLoggedAndTheQueueStaysBounded)
     };
     const auto duplicateLines = [] {
         const std::vector<std::string> texts = server_test::MessageTexts();
-        return std::count_if(texts.begin(), texts.end(),
-                             [](const std::string& text) { return text.find("uplicate command") != std::string::npos; });
+        return std::count_if(texts.begin(), texts.end(), [](const std::string& text) {
+            return text.find("uplicate command") != std::string::npos;
+        });
     };
 
     for (int pass = 0; pass < 40; ++pass) {
