@@ -7,7 +7,6 @@
 #include "core/os_info.h"
 #include "core/process_helpers.h"
 #include "core/unicode.h"
-#include "core/vlog.h"
 #include "platform/registry/registry.h"
 
 #include <algorithm>
@@ -27,10 +26,10 @@ void CMainFrameDuties::LoadSettings()
 {
     CControllerState& state = m_document.GetState();
     LoadControllerSettings(state);
-    // Named after the program file, as its log folder's other files are.
-    if (state.m_writeMessagesToFile.load() != 0 &&
-        !OpenMessageLogFile(m_document.GetProjectSettings(), GetModulePath(false)))
-        VLog::Print(VLog::Error, "The message log file could not be opened");
+    // Named after the program file, as its log folder's other files are; a
+    // file that cannot be opened is said there.
+    if (state.m_writeMessagesToFile.load() != 0)
+        OpenMessageLogFile(m_document.GetProjectSettings(), GetModulePath(false));
     m_document.LoadSettings();
 }
 

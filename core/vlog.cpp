@@ -47,6 +47,8 @@ struct Logger {
   bool writeFailed = false;
   // The process is ending: the file was closed and opens no more.
   bool ended = false;
+  // Why the last open of the file failed (an errno value); 0 after one worked.
+  int openError = 0;
 };
 
 // Never destroyed: a detached thread may still log while the exit handlers
@@ -130,16 +132,24 @@ void ShowMessageBox(Logger& logger, int severity, const std::string& text) {
 void Logger::OpenFile(const char* name, bool append) {
   if (stream.is_open() || ended)
     return;
+  openError = EINVAL;
   if (FsFileName(name).empty())
     return;
   const std::string parent = FsParentPath(name);
-  if (!parent.empty() && !FsIsDirectory(parent) && !FsCreateDirectories(parent))
+  errno = 0;
+  if (!parent.empty() && !FsIsDirectory(parent) && !FsCreateDirectories(parent)) {
+    openError = errno != 0 ? errno : ENOTDIR;
     return;
+  }
   stream.clear();
   writeFailed = false;
+  errno = 0;
   stream.open(win::ToSystemPath(std::string_view(name)), std::ios::out | (append ? std::ios::app : std::ios::trunc));
-  if (!stream.is_open())
+  if (!stream.is_open()) {
+    openError = errno != 0 ? errno : EIO;
     return;
+  }
+  openError = 0;
   const CVYKTime now = Now(localTime);
   stream << "\n" << std::string(80, '=') << "\n"
          << "===================== Logging Started " << FormatDate(now) << " " << now.FormatTimeOfDay(0, ':') << " "
@@ -332,6 +342,16 @@ int EnableTimeStamp(bool enable) {
 
 bool IsTimeStampEnabled() {
   return GetTimeDecimals() >= 0;
+}
+
+bool IsFileOpen(int* error) {
+  Logger& logger = TheLogger();
+  Lock lock(logger.mutex);
+  if (logger.stream.is_open())
+    return true;
+  if (error != nullptr)
+    *error = logger.openError != 0 ? logger.openError : EIO;
+  return false;
 }
 
 namespace {

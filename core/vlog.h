@@ -59,6 +59,9 @@ int GetTimeDecimals();
 int EnableTimeStamp(bool enable);
 bool IsTimeStampEnabled();
 bool IsEnabled(int severity);
+// True while the log file is open; otherwise false, and *error (when given)
+// says why the last try to open it failed (an errno value).
+bool IsFileOpen(int* error = nullptr);
 
 void Print(int severity, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Print(int severity, const char16_t* format, ...);

@@ -6,10 +6,7 @@
 #include <algorithm>
 
 #include <QtGui/QFontMetrics>
-#include <QtGui/QKeyEvent>
-#include <QtGui/QMouseEvent>
 #include <QtWidgets/QHeaderView>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 
@@ -27,28 +24,13 @@ CMessagePaneView::CMessagePaneView(QWidget* parent) : QTreeWidget(parent)
     // New lines move every line in view, so each refresh draws them all again.
     setItemDelegate(new CCellPictureDelegate(this));
     ShowCutTextsWhole(*this);
-    m_notice =
-        new QLabel(QStringLiteral("New lines are held while you read. Press End or click here to follow them."), this);
-    m_notice->setObjectName(QStringLiteral("HoldNotice"));
-    m_notice->setAutoFillBackground(true);
-    m_notice->setBackgroundRole(QPalette::ToolTipBase);
-    m_notice->setForegroundRole(QPalette::ToolTipText);
-    m_notice->setCursor(Qt::PointingHandCursor);
-    m_notice->setContentsMargins(4, 1, 4, 1);
-    m_notice->hide();
-    m_notice->installEventFilter(this);
-    // Dragging the thumb freezes the pane, so the line being read stays put.
-    connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { SetThumbHeld(true); });
-    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] { SetThumbHeld(false); });
-    // Scrolled away from the newest line, the pane stays where the user is.
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (!m_showing)
-            SetFollowing(value >= verticalScrollBar()->maximum());
-    });
-    // A smaller pane hides more rows below: one that follows keeps the
-    // newest line in view at once, not at the next refresh.
+    // Holding the thumb freezes the pane, so the line being read stays put.
+    connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { m_frozen = true; });
+    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] { m_frozen = false; });
+    // A smaller pane hides more rows below: the newest line stays in view at
+    // once, not at the next refresh.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
-        if (m_following && !m_frozen && !m_showing)
+        if (!m_frozen)
             verticalScrollBar()->setValue(maximum);
     });
 }
@@ -94,7 +76,6 @@ bool CMessagePaneView::ShowRows(const std::vector<QStringList>& rows)
     if (IsFrozen())
         return false;
     m_numbered = false;
-    m_showing = true;
     const std::ptrdiff_t dropped = ContinuedAfter(rows);
     // Taking items from the front costs a move of the rest each: many go
     // faster in one rebuild.
@@ -147,7 +128,6 @@ bool CMessagePaneView::ShowLines(unsigned filter, std::uint64_t from, std::uint6
             rows.push_back(line.cells);
             numbers.push_back(line.number);
         }
-        m_showing = true;
         if (dropped > rows.size() / 4 + 16) {
             ReplaceRows(rows);
             if (MeasureRows(rows, 0))
@@ -187,66 +167,6 @@ void CMessagePaneView::ShowNewest()
         }
         scrollToItem(last);
     }
-    m_showing = false;
-    SetFollowing(true);
-}
-
-void CMessagePaneView::SetFollowing(bool following)
-{
-    m_following = following;
-    ShowNotice();
-}
-
-void CMessagePaneView::SetThumbHeld(bool held)
-{
-    m_frozen = held;
-    ShowNotice();
-}
-
-void CMessagePaneView::ShowNotice()
-{
-    if (IsFrozen())
-        PlaceNotice();
-    m_notice->setVisible(IsFrozen());
-}
-
-void CMessagePaneView::PlaceNotice()
-{
-    const QRect area = viewport()->geometry();
-    const int height = m_notice->sizeHint().height();
-    m_notice->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
-    m_notice->raise();
-}
-
-void CMessagePaneView::mousePressEvent(QMouseEvent* event)
-{
-    QTreeWidget::mousePressEvent(event);
-    // The line the user picked stays selected while lines arrive.
-    if (itemAt(event->position().toPoint()) != nullptr)
-        SetFollowing(false);
-}
-
-void CMessagePaneView::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_End) {
-        SetFollowing(true);
-        Refresh();
-        return;
-    }
-    QTreeWidget::keyPressEvent(event);
-    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || event->key() == Qt::Key_PageUp ||
-        event->key() == Qt::Key_PageDown || event->key() == Qt::Key_Home)
-        SetFollowing(false);
-}
-
-bool CMessagePaneView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_notice && event->type() == QEvent::MouseButtonRelease) {
-        SetFollowing(true);
-        Refresh();
-        return true;
-    }
-    return QTreeWidget::eventFilter(watched, event);
 }
 
 std::ptrdiff_t CMessagePaneView::ContinuedAfter(const std::vector<QStringList>& rows) const
@@ -304,7 +224,6 @@ void CMessagePaneView::resizeEvent(QResizeEvent* event)
 {
     QTreeWidget::resizeEvent(event);
     SizeColumns(viewport()->width());
-    PlaceNotice();
 }
 
 } // namespace frame

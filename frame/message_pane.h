@@ -1,19 +1,14 @@
 #pragma once
 // The message pane both programs show below their main view: a report list
 // that shows the rows of each refresh, the newest line selected and scrolled
-// into view. While the user holds the scroll thumb, has scrolled away from
-// the newest line or has picked a line (a click, or the arrow keys), the pane
-// is frozen and refreshes do nothing, so the lines being read stay put and
-// the picked one stays selected (Copy takes it); a notice at the pane's foot
-// says so. Back at the bottom, by End, or a click on the notice, it follows
-// again.
+// into view. While the user holds the scroll thumb the pane is frozen and
+// refreshes do nothing; after the release the next refresh selects the
+// newest line again.
 #include <QtWidgets/QTreeWidget>
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-class QLabel;
 
 namespace frame {
 
@@ -32,9 +27,7 @@ public:
     // their shares (down to a quarter of the width).
     void SizeColumns(int width);
 
-    bool IsFrozen() const { return m_frozen || !m_following; }
-    // The notice that the pane holds its lines (shown while frozen).
-    const QLabel* HoldNotice() const { return m_notice; }
+    bool IsFrozen() const { return m_frozen; }
     // Refreshes on hint 1 unless frozen.
     void OnUpdate(int hint);
     // Shows these rows, then selects and shows the last one. Rows the pane
@@ -70,9 +63,6 @@ protected:
     // Builds the rows of a refresh; called by OnUpdate.
     virtual void Refresh() = 0;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Lines dropped at the front of the shown rows to make rows, when rows
@@ -83,11 +73,6 @@ private:
     void ContinueRows(std::size_t dropped, const std::vector<QStringList>& rows, std::size_t kept);
     // The newest row selected and in view.
     void ShowNewest();
-    // Follows the newest line or holds the rows shown, and says which.
-    void SetFollowing(bool following);
-    void SetThumbHeld(bool held);
-    void ShowNotice();
-    void PlaceNotice();
     void ReplaceRows(const std::vector<QStringList>& rows);
     // Widens the columns' content widths by rows[from...]; true when one grew.
     bool MeasureRows(const std::vector<QStringList>& rows, std::size_t from);
@@ -95,12 +80,8 @@ private:
     std::vector<int> m_percents;
     // The widest text of each column so far, header included, with margins.
     std::vector<int> m_contentWidths;
+    // The user holds the scroll thumb.
     bool m_frozen = false;
-    // At the bottom (the user's last scroll left it there).
-    bool m_following = true;
-    // ShowRows at work: its own scrolling is not the user's.
-    bool m_showing = false;
-    QLabel* m_notice = nullptr;
     // What the items show, row by row.
     std::vector<QStringList> m_shown;
     // The number of each shown row's line, when the rows were made from lines.

@@ -1,9 +1,12 @@
 #include "link/message_log_file.h"
 
+#include "core/program_messages.h"
+#include "core/string_utils.h"
 #include "core/vlog.h"
 #include "platform/win/codepage.h"
 #include "settings/project_settings.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -35,21 +38,35 @@ CString MakeMessageLogFilePath(const CString& logFolder, const CString& programN
 bool OpenMessageLogFile(const CString& logFolder, const CString& programName)
 {
     const CString path = MakeMessageLogFilePath(logFolder, programName);
-    if (path.IsEmpty())
+    if (path.IsEmpty()) {
+        Vyk::AddProgramMessage("[E] The message log file could not be opened: no log folder is known, the messages "
+                               "are not written to a file");
         return false;
+    }
+    // Named as the system spells them, not as the project holds them.
     const std::filesystem::path folder = win::ToSystemPath(logFolder);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error && !std::filesystem::is_directory(folder)) {
-        // Named as the system spells it (Print takes ANSI text).
-        VLog::Print(VLog::Error, "Cannot make the log folder %s: %s", win::Utf8ToAnsi(folder.string()).c_str(),
-                    error.message().c_str());
+        std::string shown = folder.string();
+        while (shown.size() > 1 && shown.back() == '/')
+            shown.pop_back();
+        Vyk::AddProgramMessage(FormatString("[E] The log folder \"%s\" could not be made (%s): the messages are not "
+                                            "written to a file",
+                                            shown.c_str(), error.message().c_str()));
         return false;
     }
     VLog::Initialize(message_log_file_detail::kLogLevelAll, VLog::GetFlags() | VLog::OutputFile, 0, path.GetString(),
                      true, message_log_file_detail::kTimeDecimals, true, true);
     if (VLog::IsTimeStampEnabled())
         VLog::SetTimeDecimals(message_log_file_detail::kTimeDecimals);
+    int why = 0;
+    if (!VLog::IsFileOpen(&why)) {
+        Vyk::AddProgramMessage(FormatString("[E] The log file \"%s\" could not be opened (%s): the messages are not "
+                                            "written to a file",
+                                            win::ToSystemPath(path).c_str(), std::strerror(why)));
+        return false;
+    }
     return true;
 }
 

@@ -11,9 +11,10 @@ class CProjectSettings;
 // the folder or the name is empty. Never fails beyond std::bad_alloc.
 CString MakeMessageLogFilePath(const CString& logFolder, const CString& programName);
 
-// Opens the log file in logFolder for programName. False (nothing opened)
-// when the path is empty or the folder cannot be made. Never fails beyond
-// std::bad_alloc.
+// Opens the log file in logFolder for programName. False, said once in the
+// program's messages, when no file was opened: no folder, a folder that
+// cannot be made, a file that cannot be opened (a folder in its place).
+// Never fails beyond std::bad_alloc.
 bool OpenMessageLogFile(const CString& logFolder, const CString& programName);
 
 // The same in the project's log folder (folder type 0x800). Never fails

@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -96,9 +95,6 @@ public:
 
     std::int64_t clientNumber = 0;
     std::int32_t lastCommand = 0;
-    // Per command refused as a duplicate: how often since the refusal that
-    // was said. Worker thread only.
-    std::map<std::int32_t, std::int64_t> duplicates;
     // The batch being sent: every message taken from the queue in one pass,
     // in order, sent in one write. It is sendBuffer, or when there are
     // segments, the segments: one without a base is the next stretch of

@@ -77,10 +77,7 @@ void TransmitHelper::CloseClient(int index)
     std::lock_guard guard(clientListMutex);
     if (index < 0 || index >= static_cast<int>(clients.size()))
         return;
-    CTxClientSocket& client = *clients[static_cast<std::size_t>(index)];
-    while (!client.duplicates.empty())
-        EndDuplicates(client, client.duplicates.begin()->first);
-    CloseClientSocket(client);
+    CloseClientSocket(*clients[static_cast<std::size_t>(index)]);
     removalList.push_back(index);
 }
 
@@ -108,35 +105,10 @@ bool TransmitHelper::HasClients()
 
 void TransmitHelper::QueueCommand(CTxClientSocket& client, std::int32_t command, bool atFront)
 {
-    if (client.Push(command, atFront)) {
-        EndDuplicates(client, command);
+    if (client.Push(command, atFront))
         return;
-    }
-    // A client that does not take its messages is offered the same ones at
-    // every pass until its link drops: said once, then counted.
-    const auto [run, first] = client.duplicates.try_emplace(command, 0);
-    if (!first) {
-        ++run->second;
-        return;
-    }
     CString line;
     line.Format("[I] Detected duplicate command %d for '%s'", command, GetClientDisplayName(client, true).GetString());
-    Log(line);
-}
-
-void TransmitHelper::EndDuplicates(CTxClientSocket& client, std::int32_t command)
-{
-    const auto run = client.duplicates.find(command);
-    if (run == client.duplicates.end())
-        return;
-    const std::int64_t repeats = run->second;
-    client.duplicates.erase(run);
-    if (repeats == 0)
-        return;
-    CString line;
-    line.Format("[I] Duplicate command %d for '%s' repeated %lld more time%s", command,
-                GetClientDisplayName(client, true).GetString(), static_cast<long long>(repeats),
-                repeats == 1 ? "" : "s");
     Log(line);
 }
 
@@ -285,8 +257,6 @@ void TransmitHelper::LogBatch(CTxClientSocket& client)
         line.Format("[D] Client %s processed command %d - %f ms", name.GetString(), entry.command,
                     entry.milliseconds);
         Log(line);
-        // Taken from the queue: its run of duplicates, if any, is over.
-        EndDuplicates(client, entry.command);
     }
 }
 

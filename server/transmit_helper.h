@@ -40,12 +40,9 @@ public:
     CTxClientSocket* FindClient(const CString& address);
     bool HasClients();
 
-    // Queues a command for one client; a duplicate is dropped, the first of
-    // a run logged, the rest counted until the run ends.
+    // Queues a command for one client; a duplicate is dropped and logged,
+    // so the queue never holds a type twice.
     void QueueCommand(CTxClientSocket& client, std::int32_t command, bool atFront);
-    // Ends the client's run of duplicates of the command: a line with how
-    // often it repeated after the first, when it did. Nothing without a run.
-    void EndDuplicates(CTxClientSocket& client, std::int32_t command);
     // Queues a command for every client, under the client list mutex.
     void BroadcastCommand(std::int32_t command, bool atFront) override;
     // One step for every client, then the removal of closed ones. A client

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -326,6 +327,41 @@ TEST_F(TallyvaneProgramTest, DamagedRegistryFileIsNamed)
     EXPECT_EQ(program.Err(), "Project settings not found or invalid.\nPlease re-open project with Console.\n"
                              "The registry file \"" + registry +
                                  "\" could not be read: it is damaged or out of reach\n");
+}
+
+// "WriteMessagesToFile" on, and the log file cannot be made: the log
+// folder's place taken by a plain file, or the file's by a folder. The start
+// says so once on standard output and runs on. It used to say nothing and
+// write no file.
+TEST_F(TallyvaneProgramTest, AMessageLogFileThatCannotBeMadeIsSaidOnceAtTheStart)
+{
+    CVYKRegistry("Tallyvane", 2, 1).WriteInt("WriteMessagesToFile", 1);
+    const std::filesystem::path logs = m_project / "LogFiles";
+    struct sCase
+    {
+        const char* what;
+        std::function<void()> block;
+        std::string line;
+    };
+    const std::vector<sCase> cases = {
+        {"a file where the folder goes", [&] { std::ofstream(logs) << "not a folder"; },
+         "[E] The log folder \"" + logs.string() + "\" could not be made ("},
+        {"a folder where the file goes", [&] { std::filesystem::create_directories(logs / "tallyvane.log"); },
+         "[E] The log file \"" + (logs / "tallyvane.log").string() + "\" could not be opened (Is a directory)"},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(logs);
+        c.block();
+        Program program(m_dir, "logfile", Environment(m_namespace));
+        ASSERT_TRUE(WaitForInstance(60s));
+        EXPECT_TRUE(program.WaitForOut({c.line}, 60s)) << program.Out();
+        program.Send("quit");
+        ASSERT_EQ(program.WaitForExit(60s), 0) << program.Out() << program.Err();
+        const std::string out = program.Out();
+        EXPECT_EQ(out.find(c.line), out.rfind(c.line)) << out;
+        EXPECT_FALSE(std::filesystem::is_regular_file(logs / "tallyvane.log"));
+    }
 }
 
 TEST_F(TallyvaneProgramTest, OneCopyPerNamespace)

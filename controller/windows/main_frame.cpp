@@ -782,8 +782,8 @@ void CMainFrame::OnTimer(int id)
 
 void CMainFrame::OpenLogFile()
 {
-    if (!OpenMessageLogFile(m_doc.GetProjectSettings(), GetModulePath(false)))
-        m_state.AddMessage("[E] The message log file could not be opened");
+    // A file that cannot be opened is said there.
+    OpenMessageLogFile(m_doc.GetProjectSettings(), GetModulePath(false));
 }
 
 void CMainFrame::UpdateCommandStates()

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -252,56 +253,14 @@ TEST(RelayFrameMessagePane, ColumnsKeepTheirSharesButNeverCutTheirText)
     EXPECT_GT(pane.columnWidth(1), metrics.horizontalAdvance(longer));
 }
 
-// Lines keep arriving while the user reads older ones: the pane stays where
-// the user scrolled it, and follows the newest again once back at the bottom.
-TEST(RelayFrameMessagePane, ScrolledUpItStaysPutAndAtTheBottomItFollowsAgain)
-{
-    TestPane pane;
-    pane.SetColumns({QStringLiteral("A"), QStringLiteral("B")}, {20, 80});
-    pane.resize(500, 120);
-    pane.show();
-    const auto add = [&pane](int count) {
-        for (int i = 0; i < count; ++i) {
-            const int n = static_cast<int>(pane.rows.size());
-            pane.rows.push_back({QString::number(n), QStringLiteral("line %1").arg(n)});
-        }
-    };
-    add(50);
-    pane.OnUpdate(1);
-    QScrollBar* bar = pane.verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 10);
-    EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_FALSE(pane.IsFrozen());
-
-    bar->setValue(10); // the wheel or the arrows, no thumb held
-    EXPECT_TRUE(pane.IsFrozen());
-    for (int tick = 0; tick < 3; ++tick) {
-        add(5);
-        pane.OnUpdate(1);
-        EXPECT_EQ(pane.topLevelItemCount(), 50);
-        EXPECT_EQ(bar->value(), 10);
-        EXPECT_EQ(pane.indexAt(QPoint(5, 5)).row(), 10);
-    }
-
-    bar->setValue(bar->maximum());
-    EXPECT_FALSE(pane.IsFrozen());
-    pane.OnUpdate(1);
-    ASSERT_EQ(pane.topLevelItemCount(), 65);
-    EXPECT_EQ(pane.currentItem(), pane.topLevelItem(64));
-    EXPECT_EQ(bar->value(), bar->maximum());
-    add(5);
-    pane.OnUpdate(1);
-    ASSERT_EQ(pane.topLevelItemCount(), 70);
-    EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_FALSE(pane.IsFrozen());
-}
-
-// Lines keep flowing while the user picks one to copy: the click holds the
-// pane as scrolling up does (a notice at its foot says so), the picked line
-// stays selected and Ctrl+C copies it, without the blank it ended with. End
-// follows the newest line again. The pane used to select the newest row at
-// each refresh, so Ctrl+C copied that one.
-TEST(RelayFrameMessagePane, AClickedLineStaysSelectedWhileLinesFlowAndIsTheOneCopied)
+// Whatever the user did since the last refresh (scrolled up without holding
+// the thumb, clicked a line, moved with the keys, pressed End), the next
+// refresh selects and focuses the newest line and brings it into view; Copy
+// takes the line selected at that moment, without the blank it ended with.
+// Nothing is held and no notice is shown. A click, the arrow and page keys
+// or a scroll used to hold the pane under a notice until End or a scroll to
+// the bottom.
+TEST(RelayFrameMessagePane, EachRefreshSelectsAndShowsTheNewestLineWhateverTheUserDidBetween)
 {
     TestPane pane;
     pane.SetColumns({QStringLiteral("A"), QStringLiteral("B")}, {20, 80});
@@ -314,47 +273,66 @@ TEST(RelayFrameMessagePane, AClickedLineStaysSelectedWhileLinesFlowAndIsTheOneCo
             pane.rows.push_back({QString::number(n), QStringLiteral("line %1 ").arg(n)});
         }
     };
-    const auto* notice = pane.findChild<const QLabel*>(QStringLiteral("HoldNotice"));
-    EXPECT_NE(notice, nullptr);
-    const auto noticeShown = [notice] { return notice != nullptr && notice->isVisible() && notice->height() > 0; };
-    add(30);
+    const auto newestShown = [&pane] {
+        QTreeWidgetItem* newest = pane.topLevelItem(pane.topLevelItemCount() - 1);
+        return pane.currentItem() == newest && pane.selectedItems() == QList<QTreeWidgetItem*>{newest} &&
+               pane.viewport()->rect().contains(pane.visualItemRect(newest));
+    };
+    const auto noticeShown = [&pane] {
+        for (const QLabel* label : pane.findChildren<const QLabel*>())
+            if (label->isVisible())
+                return true;
+        return false;
+    };
+    add(40);
     pane.OnUpdate(1);
-    ASSERT_EQ(pane.currentItem(), pane.topLevelItem(29));
-    EXPECT_FALSE(noticeShown());
+    ASSERT_TRUE(newestShown());
+    QScrollBar* bar = pane.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 10);
 
-    // A line above the newest, and the newest itself.
-    for (const int fromEnd : {3, 1}) {
-        const int picked = pane.topLevelItemCount() - fromEnd;
-        SCOPED_TRACE(picked);
-        QTreeWidgetItem* row = pane.topLevelItem(picked);
-        const QRect cell = pane.visualItemRect(row);
-        ASSERT_TRUE(pane.viewport()->rect().contains(cell.center()));
-        QTest::mouseClick(pane.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-        EXPECT_TRUE(pane.IsFrozen());
-        EXPECT_TRUE(noticeShown());
-        for (int tick = 0; tick < 3; ++tick) {
-            add(2);
-            pane.OnUpdate(1);
-        }
-        EXPECT_EQ(pane.currentItem(), row);
-        EXPECT_EQ(pane.selectedItems(), QList<QTreeWidgetItem*>{row});
-        QGuiApplication::clipboard()->clear();
-        QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("%1\tline %1").arg(picked));
-
-        QTest::keyClick(&pane, Qt::Key_End);
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+    };
+    const auto click = [&pane](int fromEnd) {
+        QTreeWidgetItem* row = pane.topLevelItem(pane.topLevelItemCount() - fromEnd);
+        pane.scrollToItem(row);
+        QTest::mouseClick(pane.viewport(), Qt::LeftButton, Qt::NoModifier, pane.visualItemRect(row).center());
+    };
+    const std::vector<Step> steps = {
+        {"scrolled up by the wheel", [&] { bar->setValue(10); }},
+        {"a line clicked", [&] { click(3); }},
+        {"the newest line clicked", [&] { click(1); }},
+        {"up arrow", [&] { QTest::keyClick(&pane, Qt::Key_Up); }},
+        {"page up", [&] { QTest::keyClick(&pane, Qt::Key_PageUp); }},
+        {"home", [&] { QTest::keyClick(&pane, Qt::Key_Home); }},
+        {"end", [&] { QTest::keyClick(&pane, Qt::Key_End); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
         EXPECT_FALSE(pane.IsFrozen());
         EXPECT_FALSE(noticeShown());
-        const int count = pane.topLevelItemCount();
-        ASSERT_EQ(count, static_cast<int>(pane.rows.size()));
-        EXPECT_EQ(pane.currentItem(), pane.topLevelItem(count - 1));
+        // Copy takes the line selected now.
+        const QList<QTreeWidgetItem*> selected = pane.selectedItems();
+        ASSERT_EQ(selected.size(), 1);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(),
+                  selected[0]->text(0) + QStringLiteral("\t") + selected[0]->text(1).trimmed());
+        add(2);
+        pane.OnUpdate(1);
+        ASSERT_EQ(pane.topLevelItemCount(), static_cast<int>(pane.rows.size()));
+        EXPECT_TRUE(newestShown());
+        EXPECT_FALSE(noticeShown());
     }
 }
 
-// A pane that follows the newest line keeps it in view when the window
-// shrinks, without waiting for the next refresh; one the user scrolled up
-// stays where the user left it.
-TEST(RelayFrameMessagePane, AFollowingPaneKeepsTheNewestLineInViewWhenItShrinks)
+// The newest line stays in view when the window shrinks, without waiting
+// for the next refresh; while the user holds the thumb the view stays where
+// the user has it.
+TEST(RelayFrameMessagePane, TheNewestLineStaysInViewWhenThePaneShrinks)
 {
     TestPane pane;
     pane.SetColumns({QStringLiteral("A"), QStringLiteral("B")}, {20, 80});
@@ -377,12 +355,14 @@ TEST(RelayFrameMessagePane, AFollowingPaneKeepsTheNewestLineInViewWhenItShrinks)
     }
 
     QScrollBar* bar = pane.verticalScrollBar();
+    bar->setSliderDown(true);
     bar->setValue(5);
     ASSERT_TRUE(pane.IsFrozen());
     pane.resize(500, 90);
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), 5);
-    EXPECT_TRUE(pane.IsFrozen());
+    bar->setSliderDown(false);
+    EXPECT_FALSE(pane.IsFrozen());
 }
 
 // Refresh after refresh the pane shows exactly the rows it was given, the

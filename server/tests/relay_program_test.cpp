@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -21,9 +23,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -433,6 +438,91 @@ TEST_F(RelayProgramTest, FullDiskIsSaidOncePerLogFileAndOnceWhenItIsWrittenAgain
     standIn->Send("exit");
     standIn->Send("wait-exit 60000");
     EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(90)), "exited 0");
+}
+
+// A controller that takes nothing: once its socket is full the server's
+// send stays pending, and every command broadcast meanwhile for a type
+// still queued is refused with a line of its own. A run used to be said
+// once and counted until the command was sent or the link ended.
+TEST_F(RelayProgramTest, AStalledControllerHasEachRefusedCommandSaid)
+{
+    // Large raw records fill the controller's socket within moments.
+    StandInProgram standIn({VYK_ACQ_SIM, "--raw-size", "262144", "--raw-records", "16", "--raw-rate", "20",
+                            "--server-arg", "--headless", VYK_BRIMLODE, "0.2"});
+    ASSERT_FALSE(standIn.WaitFor("ready ").empty());
+    standIn.Send("init");
+    ASSERT_EQ(standIn.WaitFor("ack init"), "ack init 1");
+    const int probe = ConnectWhenListening();
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    // Its receive window as small as the system allows, set before the connect.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<std::uint16_t>(port));
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server), 0) << std::strerror(errno);
+    const std::string refused = "Detected duplicate command " + std::to_string(cmdGeneralData) + " for '";
+    // One General Data a second is queued while one waits: a line each.
+    int said = 0;
+    const auto end = ProgramClock::now() + std::chrono::seconds(90);
+    for (std::size_t seen = 0; said < 3 && ProgramClock::now() < end;) {
+        standIn.WaitFor("", std::chrono::seconds(5));
+        for (; seen < standIn.lines.size(); ++seen)
+            said += standIn.lines[seen].find(refused) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GE(said, 3);
+    EXPECT_EQ(CountLines(standIn, "more time"), 0);
+    ::close(fd);
+    standIn.Send("exit");
+    standIn.Send("wait-exit 60000");
+    EXPECT_EQ(standIn.WaitFor("exited", std::chrono::seconds(90)), "exited 0");
+}
+
+// "WriteMessagesToFile" on, and the log file cannot be made: the log
+// folder's place taken by a plain file, or the file's by a folder. The start
+// says so once on standard output and serves on. It used to say nothing and
+// write no file.
+TEST_F(RelayProgramTest, AMessageLogFileThatCannotBeMadeIsSaidOnceAtTheStart)
+{
+    const std::filesystem::path vkn = folder / "Harbour" / "harbour.vkn";
+    std::filesystem::create_directories(vkn.parent_path());
+    road_setup::WriteProjectFile(vkn);
+    road_setup::RegisterProject(vkn);
+    CVYKRegistry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent).WriteInt("WriteMessagesToFile", 1);
+    const std::filesystem::path logs = vkn.parent_path() / "LogFiles";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> block;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"a file where the folder goes", [&] { std::ofstream(logs) << "not a folder"; },
+         "[E] The log folder \"" + logs.string() + "\" could not be made ("},
+        {"a folder where the file goes", [&] { std::filesystem::create_directories(logs / "brimlode.log"); },
+         "[E] The log file \"" + (logs / "brimlode.log").string() + "\" could not be opened (Is a directory)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(logs);
+        c.block();
+        auto standIn = StartStandIn();
+        standIn->Send("init");
+        ASSERT_EQ(standIn->WaitFor("ack init"), "ack init 1");
+        const int fd = ConnectWhenListening();
+        EXPECT_GE(fd, 0);
+        if (fd >= 0)
+            ::close(fd);
+        standIn->Send("exit");
+        standIn->Send("wait-exit 60000");
+        EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(90)), "exited 0");
+        EXPECT_EQ(CountLines(*standIn, c.line), 1) << ::testing::PrintToString(standIn->lines);
+        EXPECT_FALSE(std::filesystem::is_regular_file(logs / "brimlode.log"));
+    }
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 #include "link/message_log_file.h"
 #include "core/sys_info.h"
 #include "core/fs_paths.h"
+#include "core/program_messages.h"
 #include "core/vlog.h"
-#include "core/vlog_listen.h"
 #include "settings/vyk_registry.h"
 
 #include <gtest/gtest.h>
@@ -354,25 +354,69 @@ TEST_F(ServerSettingsTest, ALogFolderHeldWithBackslashesIsMadeAndNamedAsTheSyste
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / held(folder / "LogFiles")));
 
     std::ofstream(folder / "plain") << "not a folder";
-    const int level = VLog::SetLevel(4);
-    const int flags = VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
-    std::vector<std::string> logged;
-    {
-        const VLog::Connection connection = VLog::Listen(
-            [&](const CVYKTime&, VLog::eSeverity, const std::string& text) { logged.push_back(text); });
-        context.logFolder = held(folder / "plain" / "LogFiles").c_str();
-        Load(context);
-    }
+    std::vector<std::string> said;
+    Vyk::SetProgramMessageReceiver([&](const std::string& line) { said.push_back(line); });
+    context.logFolder = held(folder / "plain" / "LogFiles").c_str();
+    Load(context);
+    Vyk::SetProgramMessageReceiver({});
     VLog::CloseFile();
-    VLog::SetFlags(flags);
-    VLog::SetLevel(level);
     SetServerMessageSwitches(ServerMessageSwitches{});
-    const std::string line = "Cannot make the log folder " + (folder / "plain" / "LogFiles").string() + "/: ";
-    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
-                            [&](const std::string& text) { return text.find(line) == 0; }),
+    const std::string line =
+        "[E] The log folder \"" + (folder / "plain" / "LogFiles").string() + "\" could not be made (";
+    EXPECT_EQ(std::count_if(said.begin(), said.end(), [&](const std::string& text) { return text.find(line) == 0; }),
               1)
-        << ::testing::PrintToString(logged);
+        << ::testing::PrintToString(said);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / held(folder / "plain" / "LogFiles")));
+}
+
+// "WriteMessagesToFile" on and no file can be made: its folder's place taken
+// by a plain file, or its own place by a folder. Said once in the program's
+// messages, naming what was in the way, and answered false. The opening
+// used to answer true without a file, its line in a logger with no output.
+TEST_F(ServerSettingsTest, AMessageLogFileThatCannotBeMadeIsSaidOnceAndAnsweredFalse)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(const std::filesystem::path& logs)> block;
+        std::function<std::string(const std::filesystem::path& logs)> line;
+    };
+    const std::vector<Case> cases = {
+        {"a file where the folder goes",
+         [](const std::filesystem::path& logs) { std::ofstream(logs) << "not a folder"; },
+         [](const std::filesystem::path& logs) {
+             return "[E] The log folder \"" + logs.string() + "\" could not be made (";
+         }},
+        {"a folder where the file goes",
+         [](const std::filesystem::path& logs) { std::filesystem::create_directories(logs / "brimlode.log"); },
+         [](const std::filesystem::path& logs) {
+             return "[E] The log file \"" + (logs / "brimlode.log").string() +
+                    "\" could not be opened (Is a directory)";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path logs = folder / c.what / "LogFiles";
+        std::filesystem::create_directories(logs.parent_path());
+        c.block(logs);
+        std::vector<std::string> said;
+        Vyk::SetProgramMessageReceiver([&](const std::string& line) { said.push_back(line); });
+        EXPECT_FALSE(OpenMessageLogFile(CString((logs.string() + "/").c_str()), "brimlode"));
+        Vyk::SetProgramMessageReceiver({});
+        VLog::CloseFile();
+        ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+        EXPECT_EQ(said[0].find(c.line(logs)), 0u) << said[0];
+        EXPECT_NE(said[0].find(": the messages are not written to a file"), std::string::npos) << said[0];
+        EXPECT_FALSE(std::filesystem::is_regular_file(logs / "brimlode.log"));
+    }
+    // A file that can be made is opened and answered true, without a line.
+    std::vector<std::string> said;
+    Vyk::SetProgramMessageReceiver([&](const std::string& line) { said.push_back(line); });
+    EXPECT_TRUE(OpenMessageLogFile(CString((folder / "free" / "LogFiles").c_str()), "brimlode"));
+    Vyk::SetProgramMessageReceiver({});
+    VLog::CloseFile();
+    EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "free" / "LogFiles" / "brimlode.log"));
 }
 
 TEST(MessageLogFilePath, FolderAndProgramName)

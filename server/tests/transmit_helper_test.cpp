@@ -91,10 +91,10 @@ TEST_F(TransmitTest, DuplicateCommandIsLoggedAndDropped)
 }
 
 // A controller that stalls is offered the same commands at every pass until
-// its link drops: the first duplicate of a run is said, the rest counted, and
-// the count said once when the command is taken or the link ends. Each used
-// to be a line of its own, dozens a second.
-TEST_F(TransmitTest, ARunOfDuplicatesIsSaidOnceAndCountedWhenItEnds)
+// its link drops: each refused push is its own line, the queue keeps one
+// record of each type, and taking a command or closing the link adds no
+// line. A run used to be said once, then counted in a line of its own.
+TEST_F(TransmitTest, EachRefusedPushIsLoggedAndTheQueueStaysBounded)
 {
     ASSERT_GE(loopback.Connect(helper), 0);
     CTxClientSocket& client = *helper.clients[0];
@@ -106,39 +106,35 @@ TEST_F(TransmitTest, ARunOfDuplicatesIsSaidOnceAndCountedWhenItEnds)
         return server_test::CountMessages("[I] [Tx] Detected duplicate command " + std::to_string(command) +
                                           " for '" + name + "'");
     };
-    const auto repeated = [&](std::int32_t command, const char* times) {
-        return server_test::CountMessages("[I] [Tx] Duplicate command " + std::to_string(command) + " for '" +
-                                          name + "' repeated " + times);
+    const auto duplicateLines = [] {
+        const std::vector<std::string> texts = server_test::MessageTexts();
+        return std::count_if(texts.begin(), texts.end(), [](const std::string& text) {
+            return text.find("uplicate command") != std::string::npos;
+        });
     };
 
-    // Ended by the command being taken from the queue.
-    for (int i = 0; i < 40; ++i)
+    for (int pass = 0; pass < 40; ++pass) {
         helper.QueueCommand(client, cmdAlive, false);
-    EXPECT_EQ(client.Commands(), std::vector<std::int32_t>{cmdAlive});
-    EXPECT_EQ(count(cmdAlive), 1);
-    EXPECT_EQ(repeated(cmdAlive, "38 more times"), 0);
-    helper.EncodeNextCommand(client);
-    EXPECT_EQ(repeated(cmdAlive, "38 more times"), 1);
-    // The next run is said again.
-    helper.QueueCommand(client, cmdAlive, false);
-    helper.QueueCommand(client, cmdAlive, false);
-    EXPECT_EQ(count(cmdAlive), 2);
-
-    // Two runs side by side, ended by the link's end.
-    for (int i = 0; i < 3; ++i) {
-        helper.QueueCommand(client, cmdGeneralData, false);
-        helper.QueueCommand(client, cmdRawData, false);
+        if (pass < 3) {
+            helper.QueueCommand(client, cmdGeneralData, false);
+            helper.QueueCommand(client, cmdRawData, false);
+        }
+        EXPECT_LE(client.Commands().size(), 3u) << pass;
     }
-    EXPECT_EQ(count(cmdGeneralData), 1);
-    EXPECT_EQ(count(cmdRawData), 1);
+    EXPECT_EQ(client.Commands(), (std::vector<std::int32_t>{cmdAlive, cmdGeneralData, cmdRawData}));
+    EXPECT_EQ(count(cmdAlive), 39);
+    EXPECT_EQ(count(cmdGeneralData), 2);
+    EXPECT_EQ(count(cmdRawData), 2);
+
+    // Taken from the queue, the next push is queued without a line.
+    helper.EncodeNextCommand(client);
+    helper.QueueCommand(client, cmdAlive, false);
+    EXPECT_EQ(client.Commands(), (std::vector<std::int32_t>{cmdGeneralData, cmdRawData, cmdAlive}));
+    helper.QueueCommand(client, cmdAlive, false);
+    EXPECT_EQ(count(cmdAlive), 40);
+
     helper.CloseClient(0);
-    EXPECT_EQ(repeated(cmdGeneralData, "1 more time"), 1);
-    EXPECT_EQ(repeated(cmdRawData, "1 more time"), 1);
-    EXPECT_EQ(repeated(cmdAlive, "0 more times"), 0);
-    const std::vector<std::string> texts = server_test::MessageTexts();
-    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
-                            [](const std::string& text) { return text.find("uplicate command") != std::string::npos; }),
-              7);
+    EXPECT_EQ(duplicateLines(), 44);
 }
 
 TEST_F(TransmitTest, EchoAtTheFrontIsABareHeaderEncodedNext)

@@ -836,18 +836,19 @@ TEST_F(FrameTest, MessagePaneShowsTheLogAsTheSwitchesFilterIt)
         {"cleared", [] { State().ClearMessages(); }},
         {"lines after the clear", [&] { add(4); }},
         {"all shown again", [] { State().m_showInfoMessages = 1; }},
-        {"held still while the log turns over",
+        {"thumb held while the log turns over",
          [&] {
              add(30);
              frame.OnTimer(1);
              QScrollBar* bar = pane.verticalScrollBar();
+             bar->setSliderDown(true);
              bar->setValue(0);
              ASSERT_TRUE(pane.IsFrozen());
              const QStringList before = pane.Lines();
              add(70);
              frame.OnTimer(1);
              EXPECT_EQ(pane.Lines(), before);
-             bar->setValue(bar->maximum());
+             bar->setSliderDown(false);
          }},
     };
     for (const Step& step : steps) {
