@@ -64,6 +64,7 @@ void FitWindowToScreen(QWidget& window)
 {
     // Only the size: the window system still places a window never moved.
     window.resize(gui::FitRectToScreen(window, window.geometry()).size());
+    gui::FitWhenFramed(window);
 }
 
 } // namespace frame

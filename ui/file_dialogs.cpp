@@ -1,6 +1,7 @@
 #include "ui/file_dialogs.h"
 
 #include "core/fs_paths.h"
+#include "platform/gui/front_window.h"
 #include "platform/gui/qt_text.h"
 #include "settings/project_settings.h"
 #include "ui/template_message_box.h"
@@ -206,7 +207,7 @@ QFileDialog* CVYKFileDialog::Prepare()
 INT_PTR CVYKFileDialog::DoModal()
 {
     QFileDialog* dialog = Prepare();
-    return dialog->exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    return gui::ExecInFront(*dialog) == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
 void CVYKFileDialog::GetSelectedPaths(CStringArray& paths) const
@@ -256,7 +257,7 @@ std::unique_ptr<QFileDialog> MakeFolderBrowser(const CString& folder, const CStr
 BOOL BrowseForFolder(CString& folder, const CString& title, QWidget* owner, BOOL allowNewFolder)
 {
     std::unique_ptr<QFileDialog> dialog = MakeFolderBrowser(folder, title, owner, allowNewFolder);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    if (gui::ExecInFront(*dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return FALSE;
     folder = SystemPathToAnsi(dialog->selectedFiles().front().toStdString()).c_str();
     return TRUE;

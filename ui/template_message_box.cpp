@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "core/vlog.h"
 #include "platform/gui/cdialog.h"
+#include "platform/gui/front_window.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/system_metrics.h"
 #include "platform/mfc/cexception.h"
@@ -203,31 +204,6 @@ private:
     bool m_okOnly;
     DWORD m_helpContext;
 };
-
-// A box is owned by the window in front when it opens (the modal dialog,
-// else the active window), so that it shows over what it answers; else by
-// the owner given, else by the main window.
-QWidget* BoxOwner(QWidget* owner)
-{
-    QWidget* front = QApplication::activeModalWidget();
-    if (front == nullptr)
-        front = QApplication::activeWindow();
-    if (front != nullptr && front->isVisible())
-        return front;
-    if (owner != nullptr)
-        return owner->window();
-    return gui::GetMainWindow();
-}
-
-// The box blocks every window of the program, so it stays on top when any
-// of them does: under an on-top window it could not be seen nor answered.
-bool AnyWindowOnTop()
-{
-    for (const QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-            return true;
-    return false;
-}
 
 int SystemBox(QWidget* owner, const CString& text, const CString& caption, UINT type)
 {
@@ -467,7 +443,7 @@ std::unique_ptr<QDialog> CDialogTemplate::CreateDialog(const CString& caption, Q
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (m_hasCancel || m_okOnly)
         flags |= Qt::WindowCloseButtonHint;
-    if ((m_style & kDsSysModal) || AnyWindowOnTop())
+    if ((m_style & kDsSysModal) || gui::AnyWindowOnTop())
         flags |= Qt::WindowStaysOnTopHint;
     dialog->setWindowFlags(flags);
     dialog->setWindowModality(Qt::ApplicationModal);
@@ -539,7 +515,7 @@ int TemplateMessageBox(QWidget* owner, const CString& text, const CString& capti
         title = "Error";
     if (title.GetLength() > 1023)
         title = title.Left(1023);
-    QWidget* const parent = BoxOwner(owner);
+    QWidget* const parent = gui::FrontWindow(owner);
     if ((type & MB_ICONMASK) == MB_ICONERROR && (type & MB_SYSTEMMODAL))
         return SystemBox(parent, text, title, type);
     try {
@@ -557,8 +533,8 @@ int AllocationFailureBox(QWidget* owner)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Allocation Failure"),
                     QStringLiteral("Memory allocation for dialog template failed."), QMessageBox::Ok,
-                    BoxOwner(owner));
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, AnyWindowOnTop());
+                    gui::FrontWindow(owner));
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, gui::AnyWindowOnTop());
     box.exec();
     return IDCANCEL;
 }

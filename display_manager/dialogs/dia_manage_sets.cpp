@@ -382,8 +382,9 @@ void CDiaManageSets::RecordLayout()
     for (int id : {int(kGroup), int(kGrid), int(kLabel)})
         add(id, 0);
     for (int id : {int(kNewSet), int(kRemoveSet), int(kCloneSet), int(kImport), int(kExplore), int(kOpenClose),
-                   int(kBackup), int(kRestore), int(IDCANCEL)})
-        add(id, 1);
+                   int(kBackup), int(kRestore)})
+        add(id, 3);
+    add(IDCANCEL, 1);
     add(kHelp, 2);
 }
 
@@ -393,14 +394,52 @@ void CDiaManageSets::ApplyLayout()
         return;
     const int dw = width() - m_recordedClient.width();
     const int dh = height() - m_recordedClient.height();
+    // The set buttons keep their template places while the grid's width
+    // holds their rows. A dialog narrower than that (a large font on a small
+    // screen) has them flow, in their order and at the template's spacing,
+    // into as many rows as its width needs, and the grid gives up the height
+    // of the rows added: every button stays in sight.
+    std::vector<const sPlace*> setButtons;
+    int gridRight = 0;
+    for (const sPlace& place : m_layout) {
+        if (place.anchor == 3)
+            setButtons.push_back(&place);
+        else if (place.control == m_grid)
+            gridRight = place.rect.right() + dw;
+    }
+    const bool templateRows = std::all_of(setButtons.begin(), setButtons.end(),
+                                          [gridRight](const sPlace* place) { return place->rect.right() <= gridRight; });
+    int perRow = 0;
+    int added = 0;
+    QPoint origin;
+    QSize pitch;
+    if (!templateRows && setButtons.size() > 5) {
+        // The first row's neighbours and the first button of the second row give the spacing.
+        origin = setButtons[0]->rect.topLeft();
+        pitch = QSize(setButtons[1]->rect.left() - origin.x(), setButtons[5]->rect.top() - origin.y());
+        const int width = setButtons[0]->rect.width();
+        perRow = std::max(1, (gridRight - origin.x() - width) / std::max(1, pitch.width()) + 1);
+        const int rows = static_cast<int>((setButtons.size() + perRow - 1) / perRow);
+        added = std::max(0, rows - 2) * pitch.height();
+    }
+    int index = 0;
     for (const sPlace& place : m_layout) {
         QRect r = place.rect;
         switch (place.anchor) {
         case 0:
             r.setRight(r.right() + dw);
-            r.setBottom(r.bottom() + dh);
+            r.setBottom(std::max(r.top(), r.bottom() + dh - (place.control == m_grid || place.control == m_label ? added : 0)));
             break;
         case 1: r.translate(0, dh); break;
+        case 3:
+            if (perRow > 0) {
+                r.moveTopLeft(origin + QPoint(index % perRow * pitch.width(), index / perRow * pitch.height()));
+                r.translate(0, dh - added);
+            } else {
+                r.translate(0, dh);
+            }
+            ++index;
+            break;
         default: r.translate(dw, dh); break;
         }
         place.control->setGeometry(r);

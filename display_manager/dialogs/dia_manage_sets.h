@@ -115,7 +115,7 @@ private:
     {
         QWidget* control;
         QRect rect;
-        int anchor; // 0 stretch right and bottom, 1 bottom-left, 2 bottom-right
+        int anchor; // 0 stretch right and bottom, 1 bottom-left, 2 bottom-right, 3 a set button (bottom-left, flowing)
     };
     std::vector<sPlace> m_layout;
     QSize m_recordedClient;

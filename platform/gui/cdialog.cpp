@@ -1,7 +1,9 @@
 #include "platform/gui/cdialog.h"
 
+#include "platform/gui/front_window.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/screen_fit.h"
+#include "platform/gui/window_frame.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -303,6 +305,16 @@ bool CDialog::event(QEvent* event)
     return QDialog::event(event);
 }
 
+void CDialog::setVisible(bool visible)
+{
+    const bool opening = visible && isWindow() && !isVisible();
+    if (opening)
+        gui::PutInFront(*this);
+    QDialog::setVisible(visible);
+    if (!visible)
+        gui::LeaveFront(*this);
+}
+
 void CDialog::showEvent(QShowEvent* event)
 {
     EnsureInitialized();
@@ -312,6 +324,8 @@ void CDialog::showEvent(QShowEvent* event)
         const QRect fitted = gui::FitRectToScreen(*this, geometry());
         if (fitted.size() != size())
             setGeometry(fitted);
+        // A frame thicker than expected is known only once the window is up.
+        gui::FitWhenFramed(*this);
     }
     QDialog::showEvent(event);
 }

@@ -109,6 +109,8 @@ public:
 
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
+    // Shown in front of the windows it blocks (gui::PutInFront), modal or not.
+    void setVisible(bool visible) override;
 
 protected:
     bool event(QEvent* event) override;

@@ -1,6 +1,7 @@
 #include "platform/gui/screen_fit.h"
 
 #include "platform/gui/cdialog.h"
+#include "platform/gui/window_frame.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -20,17 +21,8 @@ QRect FitRectToScreen(const QWidget& window, const QRect& rect)
     if (screen == nullptr)
         return rect;
     const QRect area = screen->availableGeometry();
-    // The frame around the client area: known once shown, else at least a
-    // title bar above it.
-    QMargins frame(0, 0, 0, 0);
-    if (window.isVisible() && window.frameGeometry() != window.geometry()) {
-        const QRect outer = window.frameGeometry();
-        const QRect inner = window.geometry();
-        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
-    } else {
-        frame.setTop(QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window));
-    }
+    // The frame around the client area: known once framed, else expected.
+    const QMargins frame = ExpectedFrameMargins(window);
     const QRect inside = area.marginsRemoved(frame);
     const QSize least = window.minimumSize();
     const int width = std::max(least.width(), std::min(rect.width(), inside.width()));

@@ -10,7 +10,7 @@ class QWidget;
 namespace gui {
 // The window's client rectangle shrunk to the available area of the screen
 // holding its centre (else the primary screen), leaving room for the frame
-// (the title bar's height when the frame is not known yet), then moved
+// (the expected one while it is not known yet: ExpectedFrameMargins), then moved
 // inside it; never below the window's least size. Unchanged without a
 // screen.
 QRect FitRectToScreen(const QWidget& window, const QRect& rect);

@@ -95,13 +95,8 @@ void ScrolledForm::Fit()
     // The room is measured without the size fixed before.
     m_dialog.setMinimumSize(0, 0);
     m_dialog.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    QSize room = ScreenRoom(m_dialog);
-    // Until the window is shown the room counts its title bar only: the
-    // frame's sides are kept too, a border's worth where not known yet.
-    const int sides = m_dialog.frameGeometry().width() - m_dialog.width();
-    if (!m_dialog.isVisible() || sides == 0)
-        room.rwidth() -=
-            sides > 0 ? sides : 2 * m_dialog.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &m_dialog);
+    // The frame's sides and title are left out, expected until it is known.
+    const QSize room = ScreenRoom(m_dialog);
     const QMargins margins = m_outer->contentsMargins();
     const QSize framing(margins.left() + margins.right(), margins.top() + margins.bottom());
     const int spacing = m_outer->spacing();

@@ -1,9 +1,12 @@
 #include "platform/gui/window_frame.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QMetaObject>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -27,6 +30,12 @@ bool IsFrameless(const QWidget& window)
 QMargins& LastMargins()
 {
     static QMargins margins;
+    return margins;
+}
+
+std::optional<QMargins>& ReportedMargins()
+{
+    static std::optional<QMargins> margins;
     return margins;
 }
 
@@ -63,6 +72,7 @@ public:
         m_placedClient = client;
     }
     void Forget() { m_pending.reset(); }
+    void FitOnFrame() { m_fitOnFrame = true; }
     // The frame asked for, while the window still stands as placed and the
     // margins were not seen yet.
     std::optional<QRect> Pending(const QRect& client) const
@@ -83,6 +93,12 @@ protected:
         case QEvent::WindowActivate:
         case QEvent::ActivationChange:
         case QEvent::WindowStateChange: Update(); break;
+        case QEvent::Paint:
+            // A window system may tell the frame with no event of the
+            // widget's own; it is painted once exposed. Not inside the paint.
+            if (m_fitOnFrame && m_normalMargins.isNull())
+                QMetaObject::invokeMethod(this, [this] { Update(); }, Qt::QueuedConnection);
+            break;
         default: break;
         }
         return false;
@@ -96,17 +112,30 @@ private:
         const QMargins margins = FrameMargins(m_window);
         if (margins.isNull())
             return;
+        const bool first = m_normalMargins.isNull();
         m_normalMargins = margins;
         LastMargins() = margins;
-        if (!m_pending)
+        if (!m_pending) {
+            if (first && m_fitOnFrame)
+                FitFrame(margins);
             return;
+        }
         const QRect client = ClientOf(*m_pending, margins, m_window.minimumSize());
         m_pending.reset();
         if (m_window.geometry() != client)
             m_window.setGeometry(client);
     }
 
+    void FitFrame(const QMargins& margins)
+    {
+        const QRect frame = m_window.geometry().marginsAdded(margins);
+        const QRect fitted = FitFrameToScreen(frame);
+        if (fitted != frame)
+            m_window.setGeometry(ClientOf(fitted, margins, m_window.minimumSize()));
+    }
+
     QWidget& m_window;
+    bool m_fitOnFrame = false;
     std::optional<QRect> m_pending;
     QRect m_placedClient;
     QMargins m_normalMargins;
@@ -119,7 +148,37 @@ QMargins FrameMargins(const QWidget& window)
     const QWindow* handle = window.windowHandle();
     if (handle == nullptr || handle->handle() == nullptr)
         return {};
-    return handle->frameMargins();
+    const QMargins platform = handle->frameMargins();
+    if (const std::optional<QMargins>& reported = window_frame_detail::ReportedMargins()) {
+        if (platform.isNull() || !handle->isExposed())
+            return {};
+        return *reported;
+    }
+    return platform;
+}
+
+void SetReportedFrameMargins(const QMargins& margins)
+{
+    window_frame_detail::ReportedMargins() = margins.isNull() ? std::nullopt : std::optional<QMargins>(margins);
+}
+
+QMargins ExpectedFrameMargins(const QWidget& window)
+{
+    const QMargins known = FrameMargins(window);
+    if (!known.isNull() || window_frame_detail::IsFrameless(window))
+        return known;
+    if (!window_frame_detail::LastMargins().isNull())
+        return window_frame_detail::LastMargins();
+    // Thick borders and a title bar twice the style's own (a theme's title
+    // at a large font); FitWhenFramed puts right a frame thicker still.
+    constexpr int kBorder = 8;
+    const int title = 2 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    return {kBorder, std::max(title, 34), kBorder, kBorder};
+}
+
+void FitWhenFramed(QWidget& window)
+{
+    window_frame_detail::FrameKeeper::Of(window).FitOnFrame();
 }
 
 QRect NormalFrameRect(const QWidget& window)
@@ -166,8 +225,7 @@ void PlaceFrame(QWidget& window, const QRect& frame)
         window.setGeometry(d::ClientOf(fitted, known, window.minimumSize()));
         return;
     }
-    const QMargins guess = d::LastMargins();
-    const QRect client = d::ClientOf(fitted, guess, window.minimumSize());
+    const QRect client = d::ClientOf(fitted, ExpectedFrameMargins(window), window.minimumSize());
     if (!window.testAttribute(Qt::WA_WState_Created)) {
         // Not made yet: the position given is the frame's, which every
         // window manager honours.

@@ -8,9 +8,13 @@
 #include "controller/tests/tallyvane_test_support.h"
 #include "display_manager/dialogs/dia_manage_sets.h"
 #include "display_manager/dm_strings.h"
+#include "platform/gui/tests/front_window_probe.h"
 #include "settings/vyk_registry.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QTreeWidget>
 
@@ -176,6 +180,57 @@ TEST_F(DisplayManagerHostTest, LostConnectionDuringSetManagementEndsItFirst)
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_FALSE(m_document->IsDisplayManagerOpen());
     ASSERT_TRUE(WaitUntil([&] { return dialog.isNull(); }));
+}
+
+// With the Display Manager open (on top), every dialog opened from the main
+// window or from the Display Manager shows in front of both: owned by the
+// window it was opened from and on top itself. Display Options, IP Address
+// and About opened wholly under the Display Manager, application-modal: the
+// program looked hung.
+TEST_F(DisplayManagerHostTest, EveryDialogOpensInFrontOfTheDisplayManager)
+{
+    m_frame->setGeometry(20, 20, 600, 500);
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    // Shown, the frame has asked for its state again; the server answered.
+    State().m_displaySettingsReceived = 1;
+    State().m_currentComputationKnown = 1;
+    State().m_socketResetInProgress = 0;
+    ASSERT_TRUE(m_frame->OnCommand(ID_DISPLAY_MANAGER));
+    QPointer<CDiaDM> manager = Dialog();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(manager.data()));
+    m_modal = [](CDialog& dialog) { return dialog.DoModal(); };
+    struct Case
+    {
+        const char* name;
+        QWidget* from;
+        std::function<void()> open;
+    } const cases[] = {
+        {"Display Options", m_frame.get(), [&] { m_frame->OnCommand(ID_DISPLAY_OPTIONS); }},
+        {"IP Address", m_frame.get(), [&] { m_frame->OnCommand(ID_SERVER_ADDRESS); }},
+        {"About", m_frame.get(), [&] { m_frame->OnCommand(tallyvane::kCmdAbout); }},
+        {"Change Options", manager.data(), [&] { manager->OnCommand(ID_DM_CHANGE_OPTIONS); }},
+        {"Manage Sets", manager.data(), [&] { manager->OnCommand(ID_DM_MANAGE_SETS); }},
+        {"Add Display", manager.data(), [&] { manager->OnCommand(ID_DM_ADD_DISPLAY); }},
+        {"Import Display", manager.data(), [&] { manager->OnCommand(ID_DM_IMPORT_DISPLAY); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(manager.isNull());
+        ASSERT_TRUE(manager->isVisible());
+        // The user's click on the window's menu or task pane.
+        c.from->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == c.from; }, 10000));
+        gui_testing::FrontProbe seen;
+        gui_testing::NoteWhenShown(manager.data(), seen);
+        c.open();
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.parent, c.from);
+        EXPECT_NE(seen.transient, nullptr);
+        EXPECT_EQ(seen.transient, c.from->windowHandle());
+        EXPECT_TRUE(seen.onTop);
+    }
 }
 
 } // namespace tallyvane_dia_dm_test

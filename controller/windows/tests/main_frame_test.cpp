@@ -17,6 +17,7 @@
 #include "platform/gui/color_schemes.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/window_frame.h"
+#include "platform/gui/tests/thick_frame.h"
 #include "platform/kernel/kernel_objects.h"
 #include "settings/project_services.h"
 #include "ui/colors/color_tables.h"
@@ -210,6 +211,25 @@ TEST_F(FrameTest, StoredOrDefaultGeometryIsFittedToTheScreen)
             EXPECT_EQ(got.width(), std::max(static_cast<int>(c.stored.right - c.stored.left), frame.minimumWidth()));
         }
     }
+}
+
+// Under a thick window frame (8-pixel borders, a 34-pixel title bar) the
+// first start on a fresh registry stands whole inside an 800x600 screen. The
+// fit guessed a title bar only: the frame ended at 636, the status bar and
+// the link lamps out of sight.
+TEST_F(FrameTest, UnderAThickFrameTheFirstStartIsWholeOnASmallScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // The platform's 800x800 screen here; 800x600 in the small-screen run.
+    ASSERT_LE(area.width(), 800);
+    const gui_testing::ThickFrameScope thick;
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    const QRect got = gui_testing::FrameOnceFramed(frame);
+    EXPECT_FALSE(gui::FrameMargins(frame).isNull());
+    EXPECT_TRUE(area.contains(got)) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
+    EXPECT_TRUE(frame.StatusBar()->isVisible());
 }
 
 // Started, shown and closed ten times, the window stands where its frame was

@@ -2,6 +2,8 @@
 // lock it can refuse, a project of its own (registry file, sets folder) and
 // display programs that exist as executable files.
 #include "platform/gui/window_frame.h"
+#include "platform/gui/tests/desktop_font.h"
+#include "platform/gui/tests/thick_frame.h"
 #include "core/fs_paths.h"
 #include "display_manager/dialogs/dia_display_manager.h"
 #include "display_manager/dialogs/dia_manage_sets.h"
@@ -620,6 +622,27 @@ TEST_F(DisplayManagerTest, ImportCopiesADisplayOfAnotherSetUnlessItIsGone)
     EXPECT_EQ(m_set.GetChangeCounter(), before + 1);
     EXPECT_TRUE(fs::exists(SystemPath(m_setsFolder + "\\Survey\\" + MakeDisplaySettingsFileName("Harbour Depth", 7))));
     EXPECT_GE(RowOf("Harbour Depth"), 0);
+}
+
+// Under a thick window frame (8-pixel borders, a 34-pixel title bar) at a
+// 13 pt desktop font the first opening stands whole inside an 800x600
+// screen, Close and Help in sight. It was fitted under a guessed title bar
+// only: 800x576, Close and Help half cut.
+TEST_F(DisplayManagerTest, UnderAThickFrameTheFirstOpeningIsWholeOnASmallScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // The platform's 800x800 screen here; 800x600 in the small-screen run.
+    ASSERT_LE(area.width(), 800);
+    const gui_testing::DesktopFontScope desktop(13);
+    const gui_testing::ThickFrameScope thick;
+    OpenSurvey();
+    TestDisplayManager& dialog = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QRect frame = gui_testing::FrameOnceFramed(dialog);
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                      << frame.height();
+    for (const std::string& fault : gui_testing::ButtonsOutOfSight(dialog))
+        ADD_FAILURE() << fault;
 }
 
 TEST_F(DisplayManagerTest, PlacementIsKeptEvenWhenSmaller)

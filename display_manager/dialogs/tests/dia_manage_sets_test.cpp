@@ -5,6 +5,7 @@
 #include "display_manager/set_storage.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/tests/desktop_font.h"
+#include "platform/gui/tests/thick_frame.h"
 #include "platform/mfc/carchive.h"
 #include "platform/mfc/cfile.h"
 #include "settings/project_file.h"
@@ -414,6 +415,59 @@ TEST_F(DiaManageSetsTest, OpensInsideASmallScreen)
     QRect remarks;
     ASSERT_TRUE(dialog->Grid()->GetCellRect(0, dm::kSetColumnRemarks, remarks));
     EXPECT_LE(remarks.right(), dialog->Grid()->viewport()->width());
+}
+
+// Under a thick window frame (8-pixel borders, a 34-pixel title bar) at a
+// 13 pt desktop font the first opening stands whole inside an 800x600
+// screen. The fit left out the frame's sides: 16 pixels too wide.
+TEST_F(DiaManageSetsTest, UnderAThickFrameTheFirstOpeningIsWholeOnASmallScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // The platform's 800x800 screen here; 800x600 in the small-screen run.
+    ASSERT_LE(area.width(), 800);
+    const gui_testing::DesktopFontScope desktop(13);
+    const gui_testing::ThickFrameScope thick;
+    MakeSet("Survey");
+    auto dialog = Open("");
+    const QRect frame = gui_testing::FrameOnceFramed(*dialog);
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                      << frame.height();
+}
+
+// At a 16 pt desktop font on an 800x600 screen every button is in sight:
+// the set buttons flow into the rows the dialog's width holds, below the
+// grid and clear of each other. The first row kept its template places and
+// "&Explore..." stood past the dialog's right edge.
+TEST_F(DiaManageSetsTest, AtSixteenPointsEveryButtonIsInSightOnASmallScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // The platform's 800x800 screen here; 800x600 in the small-screen run.
+    ASSERT_LE(area.width(), 800);
+    const gui_testing::DesktopFontScope desktop(16);
+    MakeSet("Survey");
+    MakeSet("Harbour");
+    auto dialog = Open("Survey");
+    ASSERT_TRUE(area.contains(gui_testing::FrameOnceFramed(*dialog)));
+    for (const std::string& fault : gui_testing::ButtonsOutOfSight(*dialog))
+        ADD_FAILURE() << fault;
+    const QRect grid = dialog->Grid()->geometry();
+    std::vector<QRect> placed;
+    using Sets = dm::CDiaManageSets;
+    const std::vector<int> ids = {Sets::kNewSet, Sets::kRemoveSet, Sets::kCloneSet, Sets::kImport,    Sets::kExplore,
+                                  Sets::kOpenClose, Sets::kBackup, Sets::kRestore, int(IDCANCEL), Sets::kHelp};
+    for (const int id : ids) {
+        QPushButton* button = Button(*dialog, id);
+        ASSERT_NE(button, nullptr);
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(dialog->rect().contains(button->geometry()));
+        EXPECT_GT(button->y(), grid.bottom());
+        EXPECT_GE(button->width(), button->sizeHint().width());
+        for (const QRect& other : placed)
+            EXPECT_FALSE(other.intersects(button->geometry()));
+        placed.push_back(button->geometry());
+    }
+    EXPECT_GT(grid.height(), 3 * dialog->Grid()->GetRowHeight(0));
 }
 
 // At a 13 pt desktop font on an 800x600 screen every row of the grid, the

@@ -12,6 +12,7 @@
 #include "platform/gui/qt_text.h"
 #include "platform/gui/window_frame.h"
 #include "platform/gui/tests/desktop_font.h"
+#include "platform/gui/tests/front_window_probe.h"
 #include "server/server_app.h"
 #include "server/server_document.h"
 #include "server/server_messages.h"
@@ -941,3 +942,30 @@ TEST_F(BrimlodeFrameTest, F1OverEveryMenuCommandOpensItsMenusPage)
 }
 
 } // namespace
+
+// With Always on Top on, the settings dialogs and the About box open in front
+// of the window: owned by it and on top as it is. Under it they could be
+// neither seen nor answered.
+TEST_F(BrimlodeFrameTest, DialogsOpenInFrontOfTheWindowOnTop)
+{
+    auto frame = MakeFrame();
+    ASSERT_TRUE(frame->OnCommand(brimlode::kCmdAlwaysOnTop));
+    ASSERT_TRUE(frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    ShowAndSettle(*frame);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    frame->SetModalRun([](CDialog& dialog) { return dialog.DoModal(); });
+    for (const brimlode::FrameCommand command : {brimlode::kCmdServerSettings, brimlode::kCmdOutputSettings,
+                               brimlode::kCmdAbout}) {
+        SCOPED_TRACE(command);
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame.get(); }, 10000));
+        gui_testing::FrontProbe seen;
+        gui_testing::NoteWhenShown(frame.get(), seen);
+        frame->OnCommand(command);
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.parent, frame.get());
+        EXPECT_NE(seen.transient, nullptr);
+        EXPECT_EQ(seen.transient, frame->windowHandle());
+        EXPECT_TRUE(seen.onTop);
+    }
+}
