@@ -252,7 +252,8 @@ TEST_F(MainFrameDutiesTest, AnActiveSetFileThatCannotBeUsedStartsNoSetAndStaysSt
             EXPECT_FALSE(entry.path().filename().string().starts_with("Active Project Display Remote.xml."))
                 << entry.path();
         std::ifstream in(path, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored);
+        // Compared as a whole: 4 KiB of noise is no message.
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == stored);
         CString lastActive;
         EXPECT_TRUE(CVYKRegistry("Tallyvane", 2, 1).ReadCString("Last Active Display Set", lastActive));
         EXPECT_STREQ(lastActive, c.lastActive);
