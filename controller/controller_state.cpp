@@ -249,6 +249,31 @@ CString CControllerState::GetLocalDisplayText() const
     return GetText(m_showHostNames.load() != 0 ? TextLocalName : TextLocalAddress);
 }
 
+bool CControllerState::LookupCurrentComputation(sNodeDef& node, sAdjConstEntry& adjConst,
+                                                sObjectEntry& object) const
+{
+    // The record keys the node definition at byte 0 and the adjustment
+    // constants at byte 4; the object is always entry 1.
+    std::int32_t keys[2] = {};
+    std::memcpy(keys, m_currentComputation.data(), sizeof keys);
+    return m_nodeDefs.Lookup(keys[0], node) && m_adjConstEntries.Lookup(keys[1], adjConst) &&
+           m_objectEntries.Lookup(1, object);
+}
+
+bool CControllerState::RefreshCurrentComputationKnown()
+{
+    bool known = false;
+    if (m_displaySettingsReceived.load() != 0) {
+        std::lock_guard guard(m_setupMutex);
+        sNodeDef node{};
+        sAdjConstEntry adjConst{};
+        sObjectEntry object{};
+        known = LookupCurrentComputation(node, adjConst, object);
+    }
+    m_currentComputationKnown = known ? 1 : 0;
+    return known;
+}
+
 void SetControllerMessageListener(std::function<void(const CString& line)> listener)
 {
     std::lock_guard lock(controller_state_detail::ListenerMutex());

@@ -112,6 +112,14 @@ public:
     // Local computer name when host names are shown, else the local address.
     CString GetLocalDisplayText() const;
 
+    // The node definition, adjustment constants and object entry of the
+    // current computation record, when the maps hold all three; false else.
+    // The caller holds m_setupMutex. Never fails.
+    bool LookupCurrentComputation(sNodeDef& node, sAdjConstEntry& adjConst, sObjectEntry& object) const;
+    // Display Settings received and the current computation in their maps;
+    // sets m_currentComputationKnown to match. Takes m_setupMutex. Never fails.
+    bool RefreshCurrentComputationKnown();
+
     // --- received survey set-up: written under m_setupMutex ---------------
     mutable std::mutex m_setupMutex;
     GeodeticSetup m_systemDefinition;

@@ -206,8 +206,9 @@ bool CTallyvaneDoc::IsCommandEnabled(UINT id) const
     case ID_DISPLAY_OPTIONS: return true;
     case ID_DISPLAY_MANAGER:
     case ID_DISPLAY_SET_COMBO:
-        return m_state.m_displaySettingsReceived.load() != 0 && m_state.m_currentComputationKnown.load() != 0 &&
-               m_state.m_socketResetInProgress.load() == 0 && m_displayManager == nullptr;
+        // Known here, not only where a status view shows it: a headless run has none.
+        return m_state.RefreshCurrentComputationKnown() && m_state.m_socketResetInProgress.load() == 0 &&
+               m_displayManager == nullptr;
     case ID_RESET_SOCKET: return m_state.m_socketResetInProgress.load() == 0;
     case ID_MANUAL_FIX:
     case ID_MAN_OVER_BOARD: return remote;
@@ -382,6 +383,10 @@ bool CTallyvaneDoc::SelectDisplaySet(const CString& name)
     }
     if (name == current)
         return false;
+    if (!name.IsEmpty() && !IsPlainSetName(name)) {
+        m_state.AddMessage("[E] \"" + name + "\" is no display set name: the active set stays as it is.");
+        return false;
+    }
     if (!current.IsEmpty() && displaysRun) {
         const bool yes = name.IsEmpty() ? ConfirmYesNo(6041, current) : ConfirmYesNo(6042, name);
         if (!yes)
@@ -394,11 +399,14 @@ bool CTallyvaneDoc::SelectDisplaySet(const CString& name)
     if (!current.IsEmpty())
         SaveActiveSet(setsFolder);
     if (!name.IsEmpty()) {
-        m_activeSet.Load(setsFolder + name);
+        m_activeSetLoaded = m_activeSet.Load(setsFolder + name);
+        if (!m_activeSetLoaded)
+            SaySetNotLoaded(setsFolder, name);
         m_activeSet.UpdateAvailability(m_available);
         m_activeSet.SetActive(true, false);
     } else {
         m_activeSet.Clear();
+        m_activeSetLoaded = false;
     }
     m_activeSet.IncrementChangeCounter();
     // The user's choice, none included, replaces every earlier one.
@@ -409,11 +417,21 @@ bool CTallyvaneDoc::SelectDisplaySet(const CString& name)
     return true;
 }
 
+void CTallyvaneDoc::SaySetNotLoaded(const CString& setsFolder, const CString& name)
+{
+    CString file = setsFolder + name + "\\" + MakeSetSettingsFileName(name);
+    file.Replace('\\', '/');
+    m_state.AddMessage("[E] The display set file " + file + " could not be loaded: the set \"" + name +
+                       "\" has no displays and is not saved.");
+}
+
 void CTallyvaneDoc::SaveActiveSet(const CString& setsFolder)
 {
     CString file;
-    // A set without a name has nothing to save.
-    if (m_activeSet.GetName().IsEmpty() || m_activeSet.Save(setsFolder, m_options.saveLayoutOnClose == 1, &file))
+    // A set without a name has nothing to save; one that did not load is
+    // not saved, so its empty content never goes over the set's file.
+    if (m_activeSet.GetName().IsEmpty() || !m_activeSetLoaded ||
+        m_activeSet.Save(setsFolder, m_options.saveLayoutOnClose == 1, &file))
         return;
     file.Replace('\\', '/');
     m_state.AddMessage("[E] The display set file " + file + " could not be saved.");
@@ -464,6 +482,7 @@ void CTallyvaneDoc::OnConnectionLost()
         m_setClearedByLoss = m_activeSet;
         m_choice = eSetChoice::ClearedByLoss;
         m_activeSet.Clear();
+        m_activeSetLoaded = false;
         m_activeSet.IncrementChangeCounter();
     }
     if (IDisplayManagerWindow* dialog = std::exchange(m_displayManager, nullptr))
@@ -556,7 +575,7 @@ void CTallyvaneDoc::LoadSettings()
         const CString kept = field.IsEmpty() ? CString("no set") : "\"" + field + "\"";
         field = ReadCheckedText(
             registry, name, field,
-            [](const CString& text) { return text.IsEmpty() || (IsValidFileName(text) && text != "." && text != ".."); },
+            [](const CString& text) { return text.IsEmpty() || IsPlainSetName(text); },
             "a set name", kept.GetString(), say);
     };
     setName("User Defined Active Display Set", m_options.userDefinedSet);
@@ -674,22 +693,18 @@ bool CTallyvaneDoc::OnFirstDisplaySettings()
         std::lock_guard setupLock(m_state.m_setupMutex);
         haveObject = m_state.m_objectEntries.Lookup(1, object) != FALSE;
     }
-    if (!m_startupChoice.refusal.empty() && !m_activeSet.IsActive()) {
-        // The start could not use the stored choice and the user has chosen
-        // none since: a new connection starts none either, and says nothing.
-        ClearNeverOfferedKinds(offered.data());
-    } else {
-        sStartupSetChoice choice = RestoreStartupDisplaySet(true, m_activeSet, m_options, offered.data(),
-                                                            m_state.GetText(CControllerState::TextTemplateDatabase),
-                                                            haveObject ? object.bytes : nullptr, m_project,
-                                                            "Tallyvane");
-        if (!choice.refusal.empty())
-            m_state.AddMessage(Utf8ToAnsi(choice.refusal));
-        m_startupChoice = std::move(choice);
-        if (m_activeSet.IsActive()) {
-            m_choice = eSetChoice::Active;
-            m_setClearedByLoss = dm::CSet();
-        }
+    sStartupSetChoice choice = RestoreStartupDisplaySet(true, m_activeSet, m_options, offered.data(),
+                                                        m_state.GetText(CControllerState::TextTemplateDatabase),
+                                                        haveObject ? object.bytes : nullptr, m_project, "Tallyvane");
+    // Only a set that loaded is active after the restore.
+    m_activeSetLoaded = m_activeSet.IsActive();
+    // Said at the start; a later connection that meets the same refusal is silent.
+    if (!choice.refusal.empty() && choice.refusal != m_startupChoice.refusal)
+        m_state.AddMessage(Utf8ToAnsi(choice.refusal));
+    m_startupChoice = std::move(choice);
+    if (m_activeSet.IsActive()) {
+        m_choice = eSetChoice::Active;
+        m_setClearedByLoss = dm::CSet();
     }
     OfferSurveyKinds(offered.data());
     m_offered = offered;

@@ -118,7 +118,9 @@ public:
     // The active set's name while it is active, else empty. Never fails.
     CString GetActiveSetName();
     // Makes the named set (empty: none) the active one; false when nothing
-    // changed (same set, declined, mutex not had). Never fails.
+    // changed (same set, declined, mutex not had, no plain set name). A set
+    // that does not load is said, made active without displays and never
+    // saved. Never fails.
     bool SelectDisplaySet(const CString& name);
     // Timer 111: saves and closes the active set, remembering it as the
     // start-up set. Never fails.
@@ -214,8 +216,11 @@ private:
     void ApplyPinning(bool lock);
     bool IsRemoteControlPossible() const;
     int GetCurrentLineKind(CString* name) const;
-    // Saves the active set into setsFolder; a failure is one line of the messages.
+    // Saves the active set into setsFolder when it was loaded; a failure is
+    // one line of the messages.
     void SaveActiveSet(const CString& setsFolder);
+    // One line: the named set's file did not load.
+    void SaySetNotLoaded(const CString& setsFolder, const CString& name);
 
     CControllerState& m_state;
     CProjectSettings m_project;
@@ -227,10 +232,13 @@ private:
     // The kinds the last Display Settings offered (all 0 before the first).
     std::array<BYTE, kOfferedFlagCount> m_offered{};
     dm::CSet m_activeSet;
+    // The active set came from a load that worked: only then is it saved
+    // (a set that did not load keeps its name but none of its file).
+    bool m_activeSetLoaded = false;
     sDisplayManagerOptions m_options;
     CString m_startupSet;
-    // What the last start made of the active-set file's choice; after a
-    // refusal no set is started until the user chooses one.
+    // What the last restore made of the active-set file's choice; a refusal
+    // is said again only when it changed.
     sStartupSetChoice m_startupChoice;
     // Where the choice to store at the close stands.
     enum class eSetChoice { NotMade, Active, ClearedByLoss, None };

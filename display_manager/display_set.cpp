@@ -34,6 +34,11 @@ CString LastComponent(CString path)
 
 } // namespace display_set_detail
 
+bool IsPlainSetName(const CString& name)
+{
+    return !name.IsEmpty() && name.FindOneOf("\\/") < 0 && name != "." && name != "..";
+}
+
 CString MakeDisplayId(const CString& title, int kind)
 {
     CString upper = title;
@@ -131,6 +136,9 @@ bool CSet::Save(const CString& setsFolder, bool useCurrentLayout, CString* path)
     // Named even when the folder cannot be made, so a failure can say which file.
     if (path)
         *path = setFolder + "\\" + MakeSetSettingsFileName(m_name);
+    // A name from outside never chooses a folder beyond the sets folder.
+    if (!IsPlainSetName(m_name))
+        return false;
     if (!IsDirectory(setFolder) && !CreateFolderPathEx(setFolder))
         return false;
     CSet stored;

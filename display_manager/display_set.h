@@ -53,7 +53,8 @@ public:
     // Writes the set into setsFolder\<name>, creating it. With useCurrentLayout
     // false, displays already in the file keep their stored active flag,
     // rectangle and state, and a new display is stored inactive. False when
-    // the name is empty, the folder cannot be made or the file not written.
+    // the name is empty or no plain set name, the folder cannot be made or
+    // the file not written.
     // The set file's path goes into `path` whenever the name is not empty.
     bool Save(const CString& setsFolder, bool useCurrentLayout, CString* path = nullptr);
     // Empties the displays and the texts and clears the active flag; the counter stays.
@@ -140,6 +141,10 @@ public:
 };
 
 } // namespace dm
+
+// A set is one folder of the sets folder: its name is one folder name, not
+// empty, without a backslash or slash, not "." or "..".
+bool IsPlainSetName(const CString& name);
 
 // "%03d.%s" of the kind and the ASCII upper-cased title.
 CString MakeDisplayId(const CString& title, int kind);

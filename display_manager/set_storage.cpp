@@ -407,39 +407,28 @@ namespace set_storage_detail
 
 // Starts the set the active-set file names when the registry has a last
 // active set; a file or set that cannot be used starts none, and the line
-// for the user names the file. A file that does not read, or the set file
-// of the named set that does not load, is kept aside, so its bytes stay and
-// nothing is saved over them. A readable file is never changed here.
+// for the user names the file. Nothing is moved or written here: the file
+// and the set's file stay as they are, and the close stores no set over them.
 sStartupSetChoice RestoreLastSelectedSet(bool remote, const CString& setsFolder, const CString& lastActiveSet,
                                          const std::function<bool(const CString&)>& load)
 {
-    const CActiveSetFile activeSetFile(setsFolder, remote);
-    CString named;
-    const bool read = activeSetFile.ReadActiveSet(named);
     // No last active set: the user closed with none, whatever the file names.
-    if (read && lastActiveSet.IsEmpty())
+    if (lastActiveSet.IsEmpty())
         return {};
-    if (read && !named.IsEmpty() && load(named))
+    CString named;
+    const bool read = CActiveSetFile(setsFolder, remote).ReadActiveSet(named);
+    // A name from the file is loaded only when it names a folder of the sets folder.
+    if (read && IsPlainSetName(named) && load(named))
         return {};
-    const std::string file = win::ToSystemPath((setsFolder + GetActiveSetFileName(remote)).View());
-    std::string said = "[E] The active-set file " + file;
-    if (!read) {
-        const std::string aside = KeepDamagedFileAside(file);
-        said += aside.empty() ? " could not be read nor moved aside" : " could not be read; it was kept as " + aside;
-    } else if (named.IsEmpty()) {
+    std::string said = "[E] The active-set file " + win::ToSystemPath((setsFolder + GetActiveSetFileName(remote)).View());
+    if (!read)
+        said += " could not be read";
+    else if (named.IsEmpty())
         said += " names no set";
-    } else {
+    else if (!IsPlainSetName(named))
+        said += " names \"" + AnsiToUtf8(named) + "\", which is no set name";
+    else
         said += " names the set \"" + AnsiToUtf8(named) + "\", which could not be loaded";
-        // Only a file of the sets folder is moved, whatever name the file holds.
-        const bool plainName = IsValidFileName(named.GetString()) && named != "." && named != "..";
-        const CString setFile = Join(setsFolder + named, MakeSetSettingsFileName(named));
-        if (plainName && Exists(setFile)) {
-            const std::string path = win::ToSystemPath(setFile.View());
-            const std::string aside = KeepDamagedFileAside(path);
-            said += aside.empty() ? "; its file " + path + " could not be moved aside"
-                                  : "; its file " + path + " was kept as " + aside;
-        }
-    }
     sStartupSetChoice choice;
     choice.refusal = said + ": no set is started.";
     return choice;
@@ -503,7 +492,7 @@ sStartupSetChoice RestoreStartupDisplaySet(bool remote, dm::CSet& activeSet, sDi
     } else if (options.startupMode == 1) {
         choice = set_storage_detail::RestoreLastSelectedSet(remote, setsFolder, options.lastActiveSet, loadActive);
     } else if (options.startupMode == 2) {
-        if (!options.userDefinedSet.IsEmpty())
+        if (IsPlainSetName(options.userDefinedSet))
             loadActive(options.userDefinedSet);
     }
     ClearNeverOfferedKinds(offeredFlags);

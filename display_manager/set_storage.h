@@ -121,6 +121,8 @@ struct sDisplayManagerOptions
 
 // Loads setsFolder<name> when it holds a set, else creates and saves one with
 // a single active navigation display; the set's name. setsFolder ends with "\".
+// A set file there that does not load is first kept aside (said in one line),
+// so the new set is not saved over its bytes.
 CString CreateDefaultDisplaySet(const CString& setsFolder, const CString& setName, const CString& displayTitle,
                                 const CString& templateDb, const CString& userName);
 // What became of the choice the active-set file holds, at start.
@@ -137,10 +139,11 @@ void ClearNeverOfferedKinds(BYTE* offeredFlags);
 
 // Chooses the active set at start from the options and the active-set file;
 // clears the offered flags of the kinds never offered. objectDefinition may
-// be null. setsFolder ends with "\". With the last selected set to start, an
-// active-set file that does not read, or that names a set that does not
-// load, starts no set: the file that does not read, or the named set's file
-// that does not load, is kept aside; a readable active-set file stays as it is.
+// be null. setsFolder ends with "\". With the last selected set to start (and
+// a last active set in the options), an active-set file that does not read,
+// names no plain set name or a set that does not load starts no set, and
+// the choice carries the line that says so; no file is moved or written. A
+// set that does not load leaves the active set inactive, keeping its name.
 sStartupSetChoice RestoreStartupDisplaySet(bool remote, dm::CSet& activeSet, sDisplayManagerOptions& options,
                                            BYTE* offeredFlags, const CString& templateDb,
                                            const std::uint8_t* objectDefinition, const CString& setsFolder,

@@ -1,6 +1,5 @@
 #include "settings/project_metadata.h"
 
-#include "core/program_messages.h"
 #include "core/text_file.h"
 #include "core/whole_file.h"
 #include "core/vyk_time.h"
@@ -313,19 +312,6 @@ struct ProjectMetadata::Impl {
         }
         return ReplaceFileWhole(Vyk::to_system_path(path).string(), text.str());
     }
-
-    // A damaged file would block every later save: it is renamed, so the
-    // user still has its bytes, and the save starts from nothing.
-    bool KeepDamagedFileAside()
-    {
-        const std::string file = Vyk::to_system_path(path).string();
-        const std::string aside = ::KeepDamagedFileAside(file);
-        if (aside.empty())
-            return false;
-        Vyk::AddProgramMessage("[E] The project metadata file " + file + " could not be read; it was kept as " +
-                               aside + " and a new one is written.");
-        return true;
-    }
 };
 
 ProjectMetadata::ProjectMetadata(const std::u16string& filePath) : m_impl(std::make_unique<Impl>())
@@ -364,15 +350,9 @@ bool ProjectMetadata::Save()
     case Impl::Read::Missing:
         break;
     case Impl::Read::Unreadable:
-        return false;
     case Impl::Read::Damaged:
-        if (!m_impl->KeepDamagedFileAside())
-            return false;
-        tree.clear();
-        m_impl->fileVersion = CurrentVersion;
-        // Everything known goes into the new file, not just what changed.
-        m_impl->ForEachItem([](auto& item) { item.changed = item.value.has_value(); });
-        break;
+        // A file that does not read is never written over.
+        return false;
     }
     m_impl->ForEachItem([&](auto& item) { Merge(tree, item); });
     if (m_impl->suiteProjectVersion.value && m_impl->fileVersion < CurrentVersion)

@@ -6,8 +6,7 @@
 // A file that cannot be parsed, has no version or nests elements more than 64
 // deep is read once more after a short pause (another program may be writing
 // it in place); when it still does not read it reads as no values, and a save
-// keeps it aside (renamed, named in one line of the program's messages) and
-// writes a new file. Texts are UTF-8 and read as the XML reader trims them
+// fails without touching it, so a damaged file is never written over. Texts are UTF-8 and read as the XML reader trims them
 // (white space removed at both ends, inner runs one blank); a text set is
 // kept in that form, so a file we wrote loads and saves to the same bytes.
 #include <chrono>
@@ -35,7 +34,7 @@ public:
     bool IsFileDamaged() const;
 
     // True when the file was written; false, the file as it was, when it
-    // could not be read, moved aside or replaced.
+    // could not be read (or did not parse) or replaced.
     bool Save();
 
     std::optional<std::string> GetDescription() const;

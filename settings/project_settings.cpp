@@ -18,6 +18,8 @@
 #include "settings/vyk_registry.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -167,6 +169,22 @@ void MergeMetadata(const ProjectMetadata& metadata, ConsoleGlobalSettings& setti
         crsText = Utf8ToAnsi(*crs);
     if (const auto jobNumber = metadata.GetJobNumber())
         settings.m_strJobNumber = Utf8ToAnsi(*jobNumber);
+}
+
+// Every load reads the file again (the watcher too): a damaged file is said
+// at the first load that finds it so, and again only after it read well.
+void SayDamagedMetadataOnce(const std::string& file, bool damaged)
+{
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    std::lock_guard guard(mutex);
+    if (!damaged) {
+        said.erase(file);
+        return;
+    }
+    if (said.insert(file).second)
+        Vyk::AddProgramMessage("[E] The project metadata file " + file +
+                               " could not be read: its values are not used and it is left as it is.");
 }
 
 void CreateMetadata(const std::u16string& metadataPath, const ConsoleGlobalSettings& settings,
@@ -351,14 +369,12 @@ void CProjectSettings::MergeOrCreateMetadata(const CString& path, ConsoleGlobalS
     const std::u16string metadataPath = WidePath(GetFolderFromPath(path, FALSE) + ProjectMetadata::FileName);
     if (Vyk::file_exists(Vyk::to_system_path(metadataPath)))
     {
-        // A file that cannot be parsed replaces nothing and is made anew
-        // below: the save keeps the damaged one aside and says so.
+        // A file that cannot be parsed replaces nothing and is not made anew:
+        // it stays as it is, said once.
         const ProjectMetadata metadata(metadataPath);
-        if (!metadata.IsFileDamaged())
-        {
-            MergeMetadata(metadata, settings, crsText);
-            return;
-        }
+        SayDamagedMetadataOnce(Vyk::to_system_path(metadataPath).string(), metadata.IsFileDamaged());
+        MergeMetadata(metadata, settings, crsText);
+        return;
     }
     if (m_nMode != 0)
         return;

@@ -171,10 +171,11 @@ TEST_F(MainFrameDutiesTest, AnActiveSetFileThatCannotBeWrittenIsSaidOnce)
 
 // The start-up choice of the last selected set when the active-set file is
 // damaged or names a set that is gone: no set is started, one line names the
-// file, a damaged file is kept aside, and the close stores nothing over the
-// choice. A new connection starts none either and says nothing. The start
-// used to run the registry's "Last Active Display Set" instead, and with none
-// there it neither read nor said a damaged file and closed with <ActiveSet/>.
+// file, the file stays as it is, and the close stores nothing over the
+// choice. A new connection restores again, starts none either and says
+// nothing more. With no last active set the file is not read: no set, no
+// line. The start used to run the registry's "Last Active Display Set"
+// instead, and with none there closed with <ActiveSet/>.
 TEST_F(MainFrameDutiesTest, AnActiveSetFileThatCannotBeUsedStartsNoSetAndStaysStored)
 {
     const CString sets = m_document->GetDisplaySetsFolder();
@@ -197,11 +198,11 @@ TEST_F(MainFrameDutiesTest, AnActiveSetFileThatCannotBeUsedStartsNoSetAndStaysSt
         const char* what;
         bool damaged;           // else the file names the set "Gone"
         const char* lastActive; // the registry's choice
-        std::string said;       // the line after the file's path, up to the aside's path
+        std::string said;       // the line after the file's path; empty: none
     };
     const sCase cases[] = {
-        {"4 KiB of random bytes, no last active set", true, "", " could not be read; it was kept as "},
-        {"4 KiB of random bytes", true, "Survey", " could not be read; it was kept as "},
+        {"4 KiB of random bytes, no last active set", true, "", ""},
+        {"4 KiB of random bytes", true, "Survey", " could not be read"},
         {"a set that is gone", false, "Survey", " names the set \"Gone\", which could not be loaded"},
     };
     const std::filesystem::path previous = std::filesystem::current_path();
@@ -236,29 +237,23 @@ TEST_F(MainFrameDutiesTest, AnActiveSetFileThatCannotBeUsedStartsNoSetAndStaysSt
         ASSERT_TRUE(m_document->OnFirstDisplaySettings());
         EXPECT_STREQ(m_document->GetActiveSetName(), "");
 
-        std::vector<std::filesystem::path> asides;
-        for (const auto& entry : std::filesystem::directory_iterator(setsDir))
-            if (entry.path().filename().string().starts_with("Active Project Display Remote.xml.damaged-"))
-                asides.push_back(entry.path());
-        ASSERT_EQ(asides.size(), c.damaged ? 1u : 0u);
-        const std::string line = "[E] The active-set file " + path + c.said + (c.damaged ? asides[0].string() : "") +
-                                 ": no set is started.";
         const std::vector<CString> messages = State().GetMessages();
-        EXPECT_EQ(tallyvane_testing::CountMessagesEndingWith(line), 1) << line;
+        if (!c.said.empty()) {
+            const std::string line = "[E] The active-set file " + path + c.said + ": no set is started.";
+            EXPECT_EQ(tallyvane_testing::CountMessagesEndingWith(line), 1) << line;
+        }
         EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
                                 [](const CString& m) { return m.Str().find("active-set file") != std::string::npos; }),
-                  1);
-        if (c.damaged) {
-            std::ifstream in(asides[0], std::ios::binary);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), noise);
-        }
+                  c.said.empty() ? 0 : 1);
 
         EXPECT_TRUE(m_frame->OnClose());
-        EXPECT_EQ(std::filesystem::exists(path), !c.damaged);
-        if (!c.damaged) {
-            std::ifstream in(path, std::ios::binary);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored);
-        }
+        // Left where it was, as it was: nothing kept aside, nothing written.
+        for (const auto& entry : std::filesystem::directory_iterator(setsDir))
+            EXPECT_FALSE(entry.path().filename().string().starts_with("Active Project Display Remote.xml."))
+                << entry.path();
+        std::ifstream in(path, std::ios::binary);
+        // Compared as a whole: 4 KiB of noise is no message.
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == stored);
         CString lastActive;
         EXPECT_TRUE(CVYKRegistry("Tallyvane", 2, 1).ReadCString("Last Active Display Set", lastActive));
         EXPECT_STREQ(lastActive, c.lastActive);

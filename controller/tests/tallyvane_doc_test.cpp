@@ -446,6 +446,49 @@ TEST_F(TallyvaneDocTest, ASetThatCannotBeSavedIsSaidOnceNamingItsFile)
     EXPECT_EQ(bytesOf("Harbour Watch"), harbour);
 }
 
+// A chosen set whose file does not load is said, runs no display and is
+// never saved: not when the next set is chosen, not at the end, so its file
+// keeps its bytes. A name that is no folder of the sets folder is refused by
+// name and changes nothing. The damaged file used to be written over with an
+// empty set at the end, and ".." wrote a set file beside the sets folder.
+TEST_F(TallyvaneDocTest, AChosenSetThatDoesNotLoadIsNeverSavedAndNamesMustBeFolders)
+{
+    StoreSet("Survey");
+    CString sets = m_document->GetDisplaySetsFolder();
+    sets.Replace('\\', '/');
+    const std::filesystem::path setsDir = sets.GetString();
+    const std::filesystem::path harbour = setsDir / "Harbour" / "Settings.Displays.Harbour.xml";
+    std::filesystem::create_directories(harbour.parent_path());
+    const std::string damaged = "<settings><Displays><General><Number of Displays>2";
+    std::ofstream(harbour, std::ios::binary) << damaged;
+    State().ClearMessages();
+
+    ASSERT_TRUE(m_document->SelectDisplaySet("Harbour"));
+    EXPECT_STREQ(m_document->GetActiveSetName(), "Harbour");
+    EXPECT_TRUE(m_document->GetActiveSet()->GetDisplays().empty());
+    EXPECT_EQ(tallyvane_testing::CountMessagesEndingWith("[E] The display set file " + harbour.string() +
+                                                         " could not be loaded: the set \"Harbour\" has no displays "
+                                                         "and is not saved."),
+              1);
+    ASSERT_TRUE(m_document->SelectDisplaySet("Survey"));
+    ASSERT_TRUE(m_document->SelectDisplaySet("Harbour"));
+
+    for (const char* name : {"..", ".", "../Survey", "Survey/..", "..\\.."}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(m_document->SelectDisplaySet(name));
+        EXPECT_STREQ(m_document->GetActiveSetName(), "Harbour");
+        EXPECT_EQ(tallyvane_testing::CountMessagesEndingWith(std::string("[E] \"") + name +
+                                                             "\" is no display set name: the active set stays as it is."),
+                  1);
+    }
+    m_document.reset();
+    std::ifstream in(harbour, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+    for (const auto& entry : std::filesystem::directory_iterator(setsDir.parent_path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("Settings.Displays")) << entry.path();
+    EXPECT_EQ(State().GetMessages().size(), 2u + 5u);
+}
+
 // The display manager's window goes before the set is saved and closed; the
 // object is let go once the set is closed; timer 1000 lets go what is left.
 TEST_F(TallyvaneDocTest, DisplayManagerGoesFirstWhenTheConnectionIsLost)
@@ -465,7 +508,7 @@ TEST_F(TallyvaneDocTest, DisplayManagerGoesFirstWhenTheConnectionIsLost)
     } window;
     window.document = m_document.get();
     State().m_displaySettingsReceived = 1;
-    State().m_currentComputationKnown = 1;
+    tallyvane_testing::StoreKnownComputation();
     StoreSet("Survey");
     ASSERT_TRUE(m_document->SelectDisplaySet("Survey"));
     m_document->OnDisplayManager([&window]() -> IDisplayManagerWindow* { return &window; });
@@ -494,7 +537,6 @@ TEST_F(TallyvaneDocTest, DisplayManagerGoesFirstWhenTheConnectionIsLost)
     m_document->CloseDisplayManager();
     EXPECT_EQ(window.events, (std::vector<std::string>{"released, set closed"}));
     State().m_displaySettingsReceived = 0;
-    State().m_currentComputationKnown = 0;
 }
 
 // The first Display Settings restore the start-up set (a new default set

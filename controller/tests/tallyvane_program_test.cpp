@@ -449,11 +449,13 @@ TEST_F(TallyvaneProgramTest, StandardInputCommandsFollowTheirRules)
 }
 
 // A damaged project metadata file is said once on standard output, naming
-// the file and where it was kept, and a new one takes its place.
-TEST_F(TallyvaneProgramTest, ADamagedMetadataFileIsKeptAsideAndSaidOnce)
+// the file, and stays as it is: no byte changed, nothing beside it. It used
+// to be moved aside and a new file written in its place.
+TEST_F(TallyvaneProgramTest, ADamagedMetadataFileIsLeftAsItIsAndSaidOnce)
 {
     const std::filesystem::path metadata = m_project / "vyk.project";
-    std::ofstream(metadata, std::ios::binary) << "<version>300</version><user>half";
+    const std::string damaged = "<version>300</version><user>half";
+    std::ofstream(metadata, std::ios::binary) << damaged;
     Program program(m_dir, "metadata", Environment(m_namespace));
     ASSERT_TRUE(WaitForInstance(60s));
     program.Send("quit");
@@ -463,14 +465,15 @@ TEST_F(TallyvaneProgramTest, ADamagedMetadataFileIsKeptAsideAndSaidOnce)
     for (std::string line; std::getline(out, line);)
         if (line.find("[E] The project metadata file ") != std::string::npos) {
             ++lines;
-            EXPECT_NE(line.find(metadata.string() + " could not be read; it was kept as " + metadata.string() +
-                                ".damaged-"),
-                      std::string::npos)
+            EXPECT_TRUE(line.ends_with("[E] The project metadata file " + metadata.string() +
+                                       " could not be read: its values are not used and it is left as it is."))
                 << line;
         }
     EXPECT_EQ(lines, 1) << program.Out();
     std::ifstream in(metadata, std::ios::binary);
-    EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {}).find("<version>300</version>"), std::string::npos);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+    for (const auto& entry : std::filesystem::directory_iterator(m_project))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("vyk.project.")) << entry.path();
 }
 
 // A 64 MiB line is no command: it is dropped with one message, without

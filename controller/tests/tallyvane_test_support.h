@@ -86,6 +86,19 @@ private:
     sighandler_t m_previousHandler = SIG_DFL;
 };
 
+// The current computation as the survey set-up gives it: the record's node
+// definition and adjustment constants (keys 0 and 0 of a zero record) and
+// object entry 1 in their maps. Cleared by ResetToDefaults.
+inline void StoreKnownComputation()
+{
+    CControllerState& state = *GetControllerState();
+    std::lock_guard guard(state.m_setupMutex);
+    state.m_currentComputation.fill(0);
+    state.m_nodeDefs.SetAt(0, sNodeDef{});
+    state.m_adjConstEntries.SetAt(0, sAdjConstEntry{});
+    state.m_objectEntries.SetAt(1, sObjectEntry{});
+}
+
 // The lines of the program's messages that end with the text.
 inline int CountMessagesEndingWith(const std::string& text)
 {

@@ -76,9 +76,6 @@ void Add(StatusRow& row, const CString& text, ePieceStyle style = ePieceStyle::V
 // Offsets inside the current event and computation records.
 constexpr std::size_t kEventNumberOffset = 0;
 constexpr std::size_t kEventStatusOffset = 4;
-constexpr std::size_t kComputationNodeOffset = 0;
-constexpr std::size_t kComputationAdjConstOffset = 4;
-constexpr int kComputationObjectKey = 1;
 // The adjustment-constant entry's name: its text before the key at 52.
 constexpr std::size_t kAdjConstNameOffset = 0;
 constexpr std::size_t kAdjConstNameSize = 52;
@@ -171,13 +168,10 @@ StatusSnapshot TakeStatusSnapshot(CControllerState& state, bool firstEventSeen)
         s.secondSelectedIsActive = second == active;
     }
 
-    const std::uint8_t* computation = state.m_currentComputation.data();
     sNodeDef node{};
     sAdjConstEntry adjConst{};
     sObjectEntry object{};
-    const bool known = state.m_nodeDefs.Lookup(d::Int32At(computation, kComputationNodeOffset), node) &&
-                       state.m_adjConstEntries.Lookup(d::Int32At(computation, kComputationAdjConstOffset), adjConst) &&
-                       state.m_objectEntries.Lookup(kComputationObjectKey, object);
+    const bool known = state.LookupCurrentComputation(node, adjConst, object);
     if (s.displaySettingsReceived) {
         s.computationKnown = known;
         state.m_currentComputationKnown = known ? 1 : 0;

@@ -3,6 +3,9 @@
 #include "display_manager/tests/dm_test_support.h"
 #include "settings/vyk_settings.h"
 
+#include <filesystem>
+#include <vector>
+
 namespace
 {
 
@@ -272,6 +275,29 @@ TEST_F(SetFileTest, LoadFailures)
 
     dm::CSet unnamed;
     EXPECT_FALSE(unnamed.Save(m_root, true));
+}
+
+// A set name from outside (an active-set file, the registry, a typed command)
+// that is no single folder name writes nothing anywhere: ".." used to write
+// "Settings.Displays....xml" beside the sets folder, "a/b" a set one level down.
+TEST_F(SetFileTest, NamesThatAreNoFolderOfTheSetsFolderAreNotSaved)
+{
+    std::filesystem::create_directories(Sys("sets"));
+    for (const char* name : {"..", ".", "../outside", "a/b", "a\\b", "..\\..\\up"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(IsPlainSetName(name));
+        dm::CSet set(name, "", true);
+        set.AddOrUpdateDisplay(MakeDisplay(12, "Bridge"));
+        EXPECT_FALSE(set.Save(Path("sets"), true));
+        EXPECT_FALSE(set.Save(Path("sets") + "\\", false));
+    }
+    std::vector<std::filesystem::path> made;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir))
+        made.push_back(entry.path());
+    EXPECT_EQ(made, std::vector<std::filesystem::path>{Sys("sets")});
+    for (const char* name : {"Survey", "Tom & Jerry", "v1.2", "..x", "a:b"})
+        EXPECT_TRUE(IsPlainSetName(name)) << name;
+    EXPECT_FALSE(IsPlainSetName(""));
 }
 
 } // namespace

@@ -211,10 +211,11 @@ std::vector<std::string> FilesBesideMetadata(const stdfs::path& folder)
     return names;
 }
 
-// A file that does not read is kept aside under a name that says so, named
-// in one line, and a new file takes its place: it no longer blocks every
-// later save.
-TEST_F(ProjectMetadataTest, DamagedFilesAreKeptAsideAndANewOneIsWritten)
+// A file that does not read reads as no values, and every save fails
+// without touching it: no byte changed, nothing kept aside, nothing new
+// written, nothing said here (the project settings say it). It used to be
+// moved aside and a new file written in its place.
+TEST_F(ProjectMetadataTest, DamagedFilesAreNeverWrittenOver)
 {
     std::string deep = "<version>300</version>";
     for (int i = 0; i < 10000; ++i)
@@ -229,32 +230,26 @@ TEST_F(ProjectMetadataTest, DamagedFilesAreKeptAsideAndANewOneIsWritten)
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>300</version>\n<us",
         deep,  // would overflow the stack of the recursive XML reader
     };
+    ProjectMetadata::SetRereadPause(std::chrono::milliseconds(1));
     std::vector<std::string> lines;
     Vyk::SetProgramMessageReceiver([&](const std::string& line) { lines.push_back(line); });
     for (const auto& text : texts)
     {
-        lines.clear();
         WriteFile(text);
         {
             ProjectMetadata metadata(Path());
+            EXPECT_TRUE(metadata.IsFileDamaged()) << text;
             EXPECT_FALSE(metadata.GetUser()) << text;
             metadata.SetUser("someone");
-            EXPECT_TRUE(metadata.Save()) << text;
+            EXPECT_FALSE(metadata.Save()) << text;
+            EXPECT_FALSE(metadata.Save()) << text;
         }
-        EXPECT_EQ(Element("user"), "someone") << text;
-        EXPECT_EQ(Element("version"), "300") << text;
-        const auto others = FilesBesideMetadata(m_dir);
-        ASSERT_EQ(others.size(), 1u) << text;
-        const stdfs::path aside = m_dir / others[0];
-        EXPECT_EQ(others[0].rfind("vyk.project.damaged-", 0), 0u) << others[0];
-        std::ifstream in(aside, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
-        ASSERT_EQ(lines.size(), 1u) << text;
-        EXPECT_EQ(lines[0], "[E] The project metadata file " + m_file.string() + " could not be read; it was kept as " +
-                                aside.string() + " and a new one is written.");
-        stdfs::remove(aside);
+        EXPECT_EQ(ReadFile(), text);
+        EXPECT_EQ(FilesBesideMetadata(m_dir), std::vector<std::string>{}) << text;
     }
     Vyk::SetProgramMessageReceiver({});
+    ProjectMetadata::SetRereadPause(std::chrono::milliseconds(400));
+    EXPECT_EQ(lines, std::vector<std::string>{});
 }
 
 // A full disk, as a file-size limit: the save fails and the old file stays whole.

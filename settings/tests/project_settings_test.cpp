@@ -305,10 +305,11 @@ TEST_F(ProjectSettingsTest, LongMetadataTextsAreCutToTheirFields)
     EXPECT_EQ(std::string(settings.m_szDescription), std::string(2047, 'd'));
 }
 
-// A metadata file that does not parse is not used; it is kept aside, named
-// in one line, and made anew from the settings, so the project's user,
-// description, CRS text and job number are written again.
-TEST_F(ProjectSettingsTest, UnparsableMetadataIsKeptAsideAndMadeAnew)
+// A metadata file that does not parse replaces nothing and is not made
+// anew: it stays as it is, byte for byte, and is said once however often the
+// project is loaded (the watcher loads it again at every change). It used to
+// be moved aside and a new file written from the settings.
+TEST_F(ProjectSettingsTest, UnparsableMetadataIsLeftAsItIsAndSaidOnce)
 {
     WriteVkn(m_settings);
     const std::string damaged = "<version>300</version><user>bob";
@@ -317,19 +318,14 @@ TEST_F(ProjectSettingsTest, UnparsableMetadataIsKeptAsideAndMadeAnew)
     Vyk::SetProgramMessageReceiver([&](const std::string& line) { lines.push_back(line); });
     CProjectSettings project(FALSE, 0);
     ASSERT_EQ(project.LoadSettingsFile(m_vkn), 1);
+    ASSERT_EQ(project.LoadSettingsFile(m_vkn), 1);
     Vyk::SetProgramMessageReceiver({});
     EXPECT_STREQ(project.GetSettings().m_strUserName, "alice");
-    EXPECT_EQ(ProjectMetadata(Utf8ToUtf16(ProjectPath("vyk.project").string())).GetUser(), "alice");
-    std::vector<std::filesystem::path> asides;
-    for (const auto& entry : std::filesystem::directory_iterator(ProjectPath("vyk.project").parent_path()))
-        if (entry.path().filename().string().starts_with("vyk.project.damaged-"))
-            asides.push_back(entry.path());
-    ASSERT_EQ(asides.size(), 1u);
-    std::ifstream in(asides[0], std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "[E] The project metadata file " + ProjectPath("vyk.project").string() +
-                            " could not be read; it was kept as " + asides[0].string() + " and a new one is written.");
+    EXPECT_EQ(ReadText("vyk.project"), damaged);
+    for (const auto& entry : std::filesystem::directory_iterator(m_project))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("vyk.project.")) << entry.path();
+    EXPECT_EQ(lines, std::vector<std::string>{"[E] The project metadata file " + ProjectPath("vyk.project").string() +
+                                              " could not be read: its values are not used and it is left as it is."});
 }
 
 // Another program of the suite rewrites the metadata file in place while

@@ -1000,85 +1000,132 @@ protected:
     }
 };
 
-// The active-set file cannot be used: it does not read, with no "Last
-// Active Display Set" in the registry (a new registry file), or it names a
-// set whose folder is gone or whose set file does not load. No set starts,
-// one line names the file, a file that does not load is kept aside with its
-// bytes, and the quit leaves the stored choice as it was. The damaged file
-// used to be neither read nor said, and the quit wrote <ActiveSet/> over it;
-// a set that could not be used had the registry's last set started instead.
-TEST_F(ActiveSetRoadTest, AChoiceThatCannotBeUsedStartsNoSetIsSaidOnceAndStaysStored)
+// The active-set file cannot be used: it does not read, names a set whose
+// folder is gone or whose set file does not load, or names no folder of the
+// sets folder. Each start starts no set and says so in one line; the file and
+// the set's file stay where they are with their bytes, the quit writes nothing
+// over them, nothing outside the sets folder, and the stored choice stays.
+// The damaged active-set file used to be moved aside, so the next start ran
+// the project's default set and stored it as the choice; a damaged set file
+// was moved aside and the quit wrote an empty set under its name, which the
+// next start loaded without a word; ".." made the quit write a set file into
+// the parent of the sets folder, "../../../outside" a set "outside" in it.
+TEST_F(ActiveSetRoadTest, AChoiceThatCannotBeUsedStartsNoSetAtEveryStartAndStaysAsStored)
 {
     ASSERT_TRUE(HasController()) << "no controller program in this build";
     StoreSurveySet();
+    SetLastActiveSet("Survey");
     const std::string activeSetFile = ActiveSetFile().string();
     const std::filesystem::path goneSetFile = SetsFolder() / "Gone" / "Settings.Displays.Gone.xml";
+    const std::string damaged = "<?xml version=\"1.0\"?>\n<settings><Displays><General><ActiveSet>Sur";
+    // Where a set could have been written that must not be.
+    const std::filesystem::path outside = dir / "outside";
+    std::filesystem::create_directories(outside);
     struct sCase
     {
         const char* what;
-        const char* lastActive; // null: not in the registry
         std::function<void()> arrange;
-        // The file kept aside, if any, and the end of the line before ": no set is started."
-        std::filesystem::path keptAside;
-        std::string said;
+        std::string said; // the line after the file's path, before ": no set is started."
+        std::filesystem::path keptAsItIs;
     };
-    const std::string damaged = "<?xml version=\"1.0\"?>\n<settings><Displays><General><ActiveSet>Sur";
     const sCase cases[] = {
-        {"a damaged file, no last active set", nullptr,
-         [&] { std::ofstream(activeSetFile, std::ios::binary) << damaged; }, ActiveSetFile(),
-         " could not be read; it was kept as "},
-        {"a set whose folder is gone", "Survey", [&] { WriteActiveSetFile("Gone"); }, {},
-         " names the set \"Gone\", which could not be loaded"},
-        {"a set whose file is damaged", "Survey",
+        {"a damaged file", [&] { std::ofstream(activeSetFile, std::ios::binary) << damaged; }, " could not be read",
+         ActiveSetFile()},
+        {"a set whose folder is gone", [&] { WriteActiveSetFile("Gone"); },
+         " names the set \"Gone\", which could not be loaded", {}},
+        {"a set whose file is damaged",
          [&] {
              WriteActiveSetFile("Gone");
              std::filesystem::create_directories(goneSetFile.parent_path());
              std::ofstream(goneSetFile, std::ios::binary) << damaged;
          },
-         goneSetFile, " names the set \"Gone\", which could not be loaded; its file " + goneSetFile.string() +
-                          " was kept as "},
+         " names the set \"Gone\", which could not be loaded", goneSetFile},
+        {"the parent folder", [&] { WriteActiveSetFile(".."); }, " names \"..\", which is no set name", {}},
+        {"a folder outside", [&] { WriteActiveSetFile("../../../outside"); },
+         " names \"../../../outside\", which is no set name", {}},
     };
     auto acq = StartAcqSim({"--init"});
     ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.lastActive != nullptr)
-            SetLastActiveSet(c.lastActive);
         c.arrange();
         const std::string stored = Bytes(ActiveSetFile());
-        const std::string storedLast = LastActiveSet();
+        const std::string storedSetFile = c.keptAsItIs.empty() ? std::string() : Bytes(c.keptAsItIs);
         const std::size_t displaysBefore = DisplayLines().size();
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            auto tallyvane = StartTallyvane();
+            const int said = tallyvane->WaitFor("[E] The active-set file ");
+            ASSERT_GE(said, 0) << tallyvane->Output();
+            tallyvane->Send("quit");
+            ASSERT_EQ(tallyvane->Wait(60s), 0) << tallyvane->Output();
 
-        auto tallyvane = StartTallyvane();
-        const int said = tallyvane->WaitFor("[E] The active-set file ");
-        ASSERT_GE(said, 0) << tallyvane->Output();
-        tallyvane->Send("quit");
-        ASSERT_EQ(tallyvane->Wait(60s), 0) << tallyvane->Output();
-
-        const std::vector<std::filesystem::path> asides =
-            c.keptAside.empty() ? std::vector<std::filesystem::path>{} : KeptAside(c.keptAside);
-        ASSERT_EQ(asides.size(), c.keptAside.empty() ? 0u : 1u);
-        const std::string line = "[E] The active-set file " + activeSetFile + c.said +
-                                 (asides.empty() ? "" : asides[0].string()) + ": no set is started.";
-        EXPECT_TRUE(tallyvane->Lines()[said].ends_with(line)) << tallyvane->Lines()[said] << "\n" << line;
-        EXPECT_EQ(CountLines(*tallyvane, "active-set file"), 1) << tallyvane->Output();
-        if (!asides.empty()) {
-            EXPECT_EQ(Bytes(asides[0]), damaged);
-        }
-        // No set ran, and the choice stored before the start is stored still.
-        EXPECT_EQ(DisplayLines().size(), displaysBefore) << StubOutput();
-        EXPECT_EQ(std::filesystem::exists(ActiveSetFile()), c.keptAside != ActiveSetFile());
-        if (c.keptAside != ActiveSetFile()) {
+            const std::string line = "[E] The active-set file " + activeSetFile + c.said + ": no set is started.";
+            EXPECT_TRUE(tallyvane->Lines()[said].ends_with(line)) << tallyvane->Lines()[said] << "\n" << line;
+            EXPECT_EQ(CountLines(*tallyvane, "active-set file"), 1) << tallyvane->Output();
+            // No set ran, and what was stored is stored still, where it was.
+            EXPECT_EQ(DisplayLines().size(), displaysBefore) << StubOutput();
             EXPECT_EQ(Bytes(ActiveSetFile()), stored);
+            EXPECT_EQ(LastActiveSet(), "Survey");
+            if (!c.keptAsItIs.empty()) {
+                EXPECT_EQ(Bytes(c.keptAsItIs), storedSetFile);
+                EXPECT_TRUE(KeptAside(c.keptAsItIs).empty());
+            }
+            // Nothing made: no default set, no set file beside the sets
+            // folder, no set in or of the folder outside.
+            EXPECT_FALSE(std::filesystem::exists(SetsFolder() / projectName)) << projectName;
+            EXPECT_FALSE(std::filesystem::exists(SetsFolder().parent_path() / "Settings.Displays....xml"));
+            EXPECT_FALSE(std::filesystem::exists(SetsFolder() / "outside"));
+            EXPECT_TRUE(std::filesystem::is_empty(outside));
+            if (c.keptAsItIs != goneSetFile) {
+                EXPECT_FALSE(std::filesystem::exists(goneSetFile));
+            }
         }
-        EXPECT_EQ(LastActiveSet(), storedLast);
-        for (const auto& aside : asides)
-            std::filesystem::remove(aside);
+        std::filesystem::remove_all(SetsFolder() / "Gone");
     }
     acq->Send("exit");
     EXPECT_GE(acq->WaitFor("exited 0", 60s), 0) << acq->Output();
     acq->CloseInput();
     EXPECT_EQ(acq->Wait(60s), 0);
+}
+
+// Headless, "set Survey" on standard input starts the set once the first
+// Display Settings came and the current computation is known, and the quit
+// stores it as the choice. It used to be "not available now" at any time:
+// only a status view, which a headless run has not, knew the computation.
+TEST_F(ActiveSetRoadTest, TheSetCommandStartsASetHeadless)
+{
+    ASSERT_TRUE(HasController()) << "no controller program in this build";
+    StoreSurveySet();
+    // No set on start-up.
+    WriteActiveSetFile("Survey");
+    road_setup::WithRegistry(tallyvaneRegistry, [] {
+        CVYKRegistry(road_setup::kControllerRegistryName, 2, 1).WriteInt("Display Set Retrieve Mode", 0);
+    });
+    auto acq = StartAcqSim({"--init"});
+    ASSERT_GE(acq->WaitFor("ack init 1"), 0) << acq->Output();
+    auto tallyvane = StartTallyvane();
+    const std::string refused = "'set' is not available now";
+    const std::string bridge = "NavigationDisplay Bridge ";
+    bool started = false;
+    // Refused until the link is up and the computation known; each refusal
+    // is answered at once, so the command is sent again after it.
+    for (const auto end = Clock::now() + 60s; !started && Clock::now() < end;) {
+        const long refusals = CountLines(*tallyvane, refused);
+        ASSERT_TRUE(tallyvane->Send("set Survey")) << tallyvane->Output();
+        for (const auto wait = Clock::now() + 30s; Clock::now() < wait; ::usleep(50000)) {
+            started = WaitForStub(bridge + "CMD_INIT", 0s) >= 0;
+            if (started || CountLines(*tallyvane, refused) > refusals)
+                break;
+        }
+    }
+    ASSERT_TRUE(started) << tallyvane->Output() << StubOutput();
+    EXPECT_GE(WaitForStub("HelmsmanDisplay Aft CMD_INIT"), 0) << StubOutput();
+    EndRoad(*tallyvane, *acq);
+    EXPECT_EQ(LastActiveSet(), "Survey");
+    CString named;
+    EXPECT_TRUE(CActiveSetFile(SetsFolderText(), true).ReadActiveSet(named));
+    EXPECT_STREQ(named, "Survey");
 }
 
 // A quit while the link to Brimlode is down stores the set the link loss

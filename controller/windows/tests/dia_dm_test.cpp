@@ -60,7 +60,7 @@ protected:
             return m_modal ? m_modal(dialog) : INT_PTR(IDCANCEL);
         });
         State().m_displaySettingsReceived = 1;
-        State().m_currentComputationKnown = 1;
+        tallyvane_testing::StoreKnownComputation();
         State().m_socketResetInProgress = 0;
         // The open set "Survey" with a running navigation display.
         dm::CSet& set = *m_document->GetActiveSet();
