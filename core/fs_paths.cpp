@@ -2,6 +2,7 @@
 
 #include "core/time_text.h"
 #include "platform/win/codepage.h"
+#include "platform/win/never_destroyed.h"
 
 #include <boost/filesystem.hpp>
 #include <boost/regex.hpp>
@@ -79,10 +80,12 @@ std::string FsRelativePath(const std::string& path, const std::string& base, boo
   return r;
 }
 
+// The expressions are never destroyed: a thread still running at exit may
+// compare paths.
 std::string StripDotSegments(const std::string& path) {
-  static const boost::regex leading(R"(^(\.[\\/]+)+)");
-  static const boost::regex trailing(R"((\.[\\/]+)*\.[\\/]*$)");
-  return boost::regex_replace(boost::regex_replace(path, leading, ""), trailing, "");
+  static const win::NeverDestroyed<boost::regex> leading(R"(^(\.[\\/]+)+)");
+  static const win::NeverDestroyed<boost::regex> trailing(R"((\.[\\/]+)*\.[\\/]*$)");
+  return boost::regex_replace(boost::regex_replace(path, *leading, ""), *trailing, "");
 }
 
 bool FsIsInFolder(const std::string& path, const std::string& folder) {

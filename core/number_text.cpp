@@ -5,6 +5,7 @@
 #include "core/special_characters.h"
 #include "core/unicode.h"
 #include "platform/win/last_error.h"
+#include "platform/win/never_destroyed.h"
 
 #include <cerrno>
 #include <cfloat>
@@ -51,10 +52,11 @@ struct StringResources {
     std::map<UINT, CString> texts;
 };
 
+// Never destroyed: a thread still running at exit may load a text.
 StringResources& Resources()
 {
-    static StringResources resources;
-    return resources;
+    static win::NeverDestroyed<StringResources> resources;
+    return *resources;
 }
 
 // The system locale's number formatting of a whole number: digit groups only.

@@ -1,6 +1,7 @@
 #include "core/program_messages.h"
 
 #include "core/vlog.h"
+#include "platform/win/never_destroyed.h"
 
 #include <mutex>
 
@@ -10,13 +11,13 @@ namespace program_messages_detail {
 // handlers run.
 std::mutex& Lock()
 {
-    static auto* const lock = new std::mutex;
+    static win::NeverDestroyed<std::mutex> lock;
     return *lock;
 }
 
 Vyk::ProgramMessageReceiver& Receiver()
 {
-    static auto* const receiver = new Vyk::ProgramMessageReceiver;
+    static win::NeverDestroyed<Vyk::ProgramMessageReceiver> receiver;
     return *receiver;
 }
 

@@ -8,6 +8,7 @@
 #include "core/string_utils.h"
 #include "core/unicode.h"
 #include "platform/win/codepage.h"
+#include "platform/win/never_destroyed.h"
 
 #include <boost/signals2/signal.hpp>
 
@@ -55,16 +56,14 @@ struct Logger {
 // run. The file is closed at exit all the same, where the logger's end
 // would have been.
 Logger& TheLogger() {
-  static Logger* const logger = [] {
-    auto* created = new Logger;
-    std::atexit([] {
-      Logger& ending = TheLogger();
-      std::lock_guard<std::recursive_mutex> lock(ending.mutex);
-      ending.CloseFile();
-      ending.ended = true;
-    });
-    return created;
-  }();
+  static win::NeverDestroyed<Logger> logger;
+  static const bool closedAtExit = std::atexit([] {
+    Logger& ending = TheLogger();
+    std::lock_guard<std::recursive_mutex> lock(ending.mutex);
+    ending.CloseFile();
+    ending.ended = true;
+  }) == 0;
+  (void)closedAtExit;
   return *logger;
 }
 
@@ -174,7 +173,7 @@ using MessageSignal = boost::signals2::signal<void(const CVYKTime&, eSeverity, c
 
 // Never destroyed, as the logger.
 MessageSignal& OnMessage() {
-  static auto* const signal = new MessageSignal;
+  static win::NeverDestroyed<MessageSignal> signal;
   return *signal;
 }
 

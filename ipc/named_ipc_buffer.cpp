@@ -4,6 +4,7 @@
 #include "core/vlog.h"
 #include "platform/kernel/object_name.h"
 #include "platform/win/codepage.h"
+#include "platform/win/never_destroyed.h"
 
 #include <algorithm>
 #include <atomic>
@@ -52,10 +53,11 @@ struct LayoutWatch
     std::atomic<bool> anyDamaged{false};
 };
 
+// Never destroyed: a thread still running at exit may check a buffer.
 LayoutWatch& Watch()
 {
-    static LayoutWatch watch;
-    return watch;
+    static win::NeverDestroyed<LayoutWatch> watch;
+    return *watch;
 }
 
 // damage empty: found whole.

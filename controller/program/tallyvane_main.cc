@@ -28,6 +28,7 @@
 #include "ipc/ipc_event.h"
 #include "platform/gui/gui_start.h"
 #include "platform/kernel/thread.h"
+#include "platform/win/never_destroyed.h"
 #include "settings/vyk_registry.h"
 #include "ui/html_help.h"
 #include "ui/template_message_box.h"
@@ -95,10 +96,11 @@ private:
     std::deque<ProgramEvent> m_events;
 };
 
+// Never destroyed: the command reader, blocked in a read, outlives main.
 EventQueue& TheQueue()
 {
-    static EventQueue queue;
-    return queue;
+    static win::NeverDestroyed<EventQueue> queue;
+    return *queue;
 }
 
 class QueueWindowSink : public IControllerWindowSink
@@ -284,10 +286,11 @@ struct WindowTarget
     bool closeRequested = false;
 };
 
+// Never destroyed, as the queue.
 WindowTarget& TheWindowTarget()
 {
-    static WindowTarget target;
-    return target;
+    static win::NeverDestroyed<WindowTarget> target;
+    return *target;
 }
 
 void RequestWindowClose()
@@ -490,8 +493,9 @@ int RunWindowed(int argc, char** argv, const std::function<void()>& endSignalWai
         if (pictures.IsOn())
             AddPictures(pictures, *frame, document);
 
-        // The reader may stay blocked in a read when the program ends; it
-        // owns nothing, so it is left behind.
+        // The reader may stay blocked in a read when the program ends, so it
+        // is left behind: it reaches only the window target, which is never
+        // destroyed, and the document only through the window's queue.
         vyk::kernel::StartThread("Command reader", [&document] {
             std::string line;
             while (ReadCommandLine(std::cin, line)) {
@@ -633,8 +637,8 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     });
 
-    // The reader may stay blocked in a read when the program ends; it owns
-    // nothing, so it is left behind.
+    // The reader may stay blocked in a read when the program ends, so it is
+    // left behind: it reaches only the queue, which is never destroyed.
     vyk::kernel::StartThread("Command reader", [] {
         std::string line;
         while (d::ReadCommandLine(std::cin, line))

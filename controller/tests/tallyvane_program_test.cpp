@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <chrono>
@@ -81,6 +82,12 @@ public:
     {
         const std::string text = line + "\n";
         EXPECT_EQ(::write(m_input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    // False once the program reads no more (its end of the pipe closed).
+    bool TrySend(const std::string& line) const
+    {
+        const std::string text = line + "\n";
+        return ::write(m_input, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     }
     // Every byte, however many writes the pipe takes.
     void SendBytes(const std::string& bytes) const
@@ -497,6 +504,43 @@ TEST_F(TallyvaneProgramTest, AnOverlongInputLineIsDroppedWithOneMessage)
     EXPECT_LT(program.PeakKiB() - before, 16 * 1024);
     program.Signal(SIGINT);
     EXPECT_EQ(program.WaitForExit(60s), 0) << program.Out() << program.Err().substr(0, 2000);
+}
+
+// "quit", then a line every 10 ms while the program ends: the command
+// reader, left behind, takes them while the exit handlers run. Nothing it
+// reaches is gone: code 0 and no sanitizer report, every time.
+TEST_F(TallyvaneProgramTest, LinesAfterQuitReachNothingDestroyedAtExit)
+{
+    // Lines written after the end find no reader: a failed write, no signal.
+    struct PipeSignalIgnored {
+        struct sigaction previous {};
+        PipeSignalIgnored()
+        {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(SIGPIPE, &ignore, &previous);
+        }
+        ~PipeSignalIgnored() { ::sigaction(SIGPIPE, &previous, nullptr); }
+    } pipeSignalIgnored;
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        Program program(m_dir, "late-lines", Environment(m_namespace));
+        std::atomic<bool> ended{false};
+        std::thread writer([&program, &ended] {
+            bool reading = program.TrySend("quit");
+            while (reading && !ended.load()) {
+                std::this_thread::sleep_for(10ms);
+                reading = program.TrySend("walk");
+            }
+        });
+        const int code = program.WaitForExit(60s);
+        ended = true;
+        writer.join();
+        const std::string err = program.Err();
+        ASSERT_EQ(code, 0) << err.substr(0, 6000);
+        ASSERT_EQ(err.find("Sanitizer"), std::string::npos) << err.substr(0, 6000);
+        ASSERT_EQ(err.find("runtime error"), std::string::npos) << err.substr(0, 6000);
+    }
 }
 
 TEST_F(TallyvaneProgramTest, AcceptedServerAddressMakesTheWorkerConnectThere)

@@ -1,5 +1,7 @@
 #include "platform/kernel/kernel_handle.h"
 
+#include "platform/win/never_destroyed.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
@@ -35,7 +37,7 @@ struct HandleTable
 // Never destroyed: objects of static storage close their handles at exit.
 HandleTable& Table()
 {
-    static auto* table = new HandleTable;
+    static win::NeverDestroyed<HandleTable> table;
     return *table;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/shared_object.h"
 #include "platform/kernel/thread.h"
+#include "platform/win/never_destroyed.h"
 
 #include <algorithm>
 #include <atomic>
@@ -497,7 +498,7 @@ struct ViewTable
 // at exit, possibly after every function-local static is gone.
 ViewTable& Views()
 {
-    static auto* views = new ViewTable;
+    static win::NeverDestroyed<ViewTable> views;
     return *views;
 }
 

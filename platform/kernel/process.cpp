@@ -2,6 +2,7 @@
 
 #include "platform/kernel/fork_generation.h"
 #include "platform/kernel/kernel_handle.h"
+#include "platform/win/never_destroyed.h"
 
 #include <atomic>
 #include <cerrno>
@@ -47,7 +48,7 @@ struct Children
 // Never destroyed: handles closed by objects of static storage reach it at exit.
 Children& OurChildren()
 {
-    static auto* children = new Children;
+    static win::NeverDestroyed<Children> children;
     return *children;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/kernel/thread.h"
 
 #include "platform/kernel/fork_generation.h"
+#include "platform/win/never_destroyed.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +29,7 @@ struct Names
 // the exit handlers run.
 Names& ThreadNames()
 {
-    static auto* names = new Names;
+    static win::NeverDestroyed<Names> names;
     return *names;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/mfc/cobject.h"
 
+#include "platform/win/never_destroyed.h"
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -14,11 +15,12 @@ struct ClassTable
 };
 
 // Built on first use, so classes registered during static initialisation of
-// other translation units always find it.
+// other translation units always find it; never destroyed, as a thread still
+// running at exit may read an archive.
 ClassTable& Classes()
 {
-    static ClassTable table;
-    return table;
+    static win::NeverDestroyed<ClassTable> table;
+    return *table;
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
+#include "platform/win/never_destroyed.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -212,10 +213,11 @@ std::mutex& ServiceMutex()
     return mutex;
 }
 
+// Never destroyed: a thread still running at exit may ask for the service.
 std::shared_ptr<IShareService>& ServiceSlot()
 {
-    static std::shared_ptr<IShareService> service;
-    return service;
+    static win::NeverDestroyed<std::shared_ptr<IShareService>> service;
+    return *service;
 }
 
 std::string ForcedChoice()

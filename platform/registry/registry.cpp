@@ -1,6 +1,7 @@
 #include "platform/registry/registry.h"
 
 #include "platform/registry/registry_store.h"
+#include "platform/win/never_destroyed.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -72,9 +73,10 @@ class HandleTable {
   std::unordered_set<HKEY__*> handles_;
 };
 
+// Never destroyed: a thread still running at exit may open or close a key.
 HandleTable& Handles() {
-  static HandleTable table;
-  return table;
+  static win::NeverDestroyed<HandleTable> table;
+  return *table;
 }
 
 // The key behind a handle, with the predefined roots resolved against the current file.

@@ -1,5 +1,7 @@
 #include "platform/registry/registry_store.h"
 
+#include "platform/win/never_destroyed.h"
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -190,7 +192,9 @@ bool SplitKeyPath(std::string_view path, std::vector<std::string>& parts) {
 
 std::shared_ptr<Store> Store::For(const std::string& path) {
   static std::mutex mutex;
-  static std::map<std::string, std::shared_ptr<Store>> stores;
+  // Never destroyed: a thread still running at exit may open a key.
+  static win::NeverDestroyed<std::map<std::string, std::shared_ptr<Store>>> held;
+  auto& stores = *held;
   static pid_t owner = getpid();
   std::lock_guard<std::mutex> lock(mutex);
   if (owner != getpid()) {

@@ -1,5 +1,6 @@
 #include "platform/resources/resource_table.h"
 
+#include "platform/win/never_destroyed.h"
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -24,10 +25,11 @@ struct Table
     std::map<Key, std::vector<std::uint8_t>> resources;
 };
 
+// Never destroyed: a thread still running at exit may look a resource up.
 Table& TheTable()
 {
-    static Table table;
-    return table;
+    static win::NeverDestroyed<Table> table;
+    return *table;
 }
 
 } // namespace resource_table_detail

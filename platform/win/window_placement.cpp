@@ -1,5 +1,6 @@
 #include "platform/win/window_placement.h"
 
+#include "platform/win/never_destroyed.h"
 #include <mutex>
 
 namespace win
@@ -23,10 +24,12 @@ std::mutex& ServiceMutex()
     return mutex;
 }
 
+// Never destroyed: a thread still running at exit may ask for the service.
 std::shared_ptr<IWindowPlacementService>& Installed()
 {
-    static std::shared_ptr<IWindowPlacementService> service = std::make_shared<CNoWindowPlacement>();
-    return service;
+    static win::NeverDestroyed<std::shared_ptr<IWindowPlacementService>> service(
+        std::make_shared<CNoWindowPlacement>());
+    return *service;
 }
 
 } // namespace window_placement_detail

@@ -8,8 +8,8 @@
 //   VYK_DISPLAY_STUB_MAINLINE  as NavigationDisplay, send remote command 1
 //                              once after CMD_INIT
 //   VYK_DISPLAY_STUB_HANG      ignore CMD_EXIT (no acknowledgement, no end)
-// It sleeps between commands; when its parent ends it logs
-// "<program name> <title> parent gone" and ends with code 3.
+// It sleeps between commands; when its parent ends, at any time from its
+// start on, it logs "<program name> <title> parent gone" and ends with code 3.
 #include "core/time_conversions.h"
 #include "core/vyk_time.h"
 #include "ipc/child_process.h"
@@ -32,6 +32,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -186,14 +187,31 @@ std::string SendMainLine(CRemoteCmd& sender)
     return stand_in::Checksum(payload, sizeof payload);
 }
 
+// The parent: the process whose id the prefix begins with ("%08X_%04d" of
+// the parent's id and the start index), or without one the parent of now.
+// Taken from the prefix, a parent that ended before this process looked at
+// its own parent (it had become a reaper's child) is still seen as gone.
+pid_t OriginalParent(const char* prefix)
+{
+    const std::string text = prefix;
+    if (text.size() > 8 && text[8] == '_' &&
+        text.find_first_not_of("0123456789ABCDEFabcdef") == 8) {
+        const unsigned long id = std::stoul(text.substr(0, 8), nullptr, 16);
+        if (id > 0 && id <= static_cast<unsigned long>(std::numeric_limits<pid_t>::max()))
+            return static_cast<pid_t>(id);
+    }
+    return ::getppid();
+}
+
 int Run(int argc, char** argv)
 {
+    const char* prefix = std::getenv("Prefix");
+    const pid_t parent = prefix != nullptr ? OriginalParent(prefix) : ::getppid();
     const StubLog log;
     const std::string program = ProgramName(argv[0]);
     const std::string title = argc > 1 ? argv[1] : "";
     const std::string set = argc > 2 ? argv[2] : "";
     const std::string who = program + " " + title;
-    const char* prefix = std::getenv("Prefix");
     if (prefix == nullptr || *prefix == '\0') {
         log.Line(who + " no Prefix");
         return 2;
@@ -204,7 +222,6 @@ int Run(int argc, char** argv)
     const bool mainLine = std::getenv("VYK_DISPLAY_STUB_MAINLINE") != nullptr && program == kMainLineProgram;
     bool mainLineSent = false;
     CRemoteCmd mainLineSender;
-    const pid_t parent = ::getppid();
 
     CChildProcess child{CString(prefix)};
     // A stand-in outlives no parent: its controller was killed. The watch

@@ -1,0 +1,156 @@
+// Reaches one table or service of the libraries from threads that keep
+// starting while the process ends: "static_exit_probe NAME return|exit".
+// NAME is one of those in kTouches. The table is in use before main ends; a
+// thread started through the kernel layer keeps starting short-lived named
+// threads, detached, each reaching the table through the library's own
+// calls, and main ends (returns or calls exit) once the first has. The exit
+// handler registered first runs last, after every object of static storage
+// is gone, and lets the process end only once a few more threads have
+// reached it. Exit code 0 when all went well; 2 for a wrong call.
+#include "core/fs_paths.h"
+#include "core/number_text.h"
+#include "ipc/named_ipc_buffer.h"
+#include "platform/kernel/thread.h"
+#include "platform/mfc/cobject.h"
+#include "platform/net/share_service.h"
+#include "platform/registry/registry.h"
+#include "platform/resources/resource_table.h"
+#include "platform/win/window_placement.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::atomic<long> g_reached{0};
+
+// Held on the heap by what keeps it, as a program's own values would be.
+std::string LongText()
+{
+    return std::string(64, '>');
+}
+
+HKEY OpenProbeKey()
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Exit probe", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                       nullptr) != ERROR_SUCCESS)
+        return nullptr;
+    return key;
+}
+
+struct sTouch
+{
+    const char* name;
+    // Puts something in the table before main ends; false when it could not.
+    bool (*fill)();
+    // Reaches the table from a late thread; false when it found it wrong.
+    bool (*reach)();
+};
+
+const sTouch kTouches[] = {
+    {"registry",
+     [] {
+         HKEY key = OpenProbeKey();
+         return key != nullptr && RegCloseKey(key) == ERROR_SUCCESS;
+     },
+     [] {
+         HKEY key = OpenProbeKey();
+         return key != nullptr && RegCloseKey(key) == ERROR_SUCCESS;
+     }},
+    {"string-resources",
+     [] {
+         RegisterStringResource(64001, LongText().c_str());
+         return LoadStringResource(64001) == LongText().c_str();
+     },
+     [] { return LoadStringResource(64001) == LongText().c_str(); }},
+    {"resource-table",
+     [] {
+         VykResources::RegisterResource("probe", "bin", 1, std::vector<std::uint8_t>(64, 7));
+         return true;
+     },
+     [] {
+         std::vector<std::uint8_t> bytes;
+         return VykResources::FindResource("probe", "bin", 1, bytes) && bytes.size() == 64;
+     }},
+    {"layout-watch",
+     [] {
+         SetBufferLayoutListener([text = LongText()](const CString&, const std::string&) {});
+         return true;
+     },
+     [] {
+         SetBufferLayoutListener([text = LongText()](const CString&, const std::string&) {});
+         return true;
+     }},
+    {"class-table", [] { return CRuntimeClass::FromName("CObject") != nullptr; },
+     [] { return CRuntimeClass::FromName("CObject") != nullptr; }},
+    {"fs-paths", [] { return StripDotSegments("./a/./") == "a/"; },
+     [] { return StripDotSegments("./a/./") == "a/"; }},
+    {"share-service", [] { return vyk::net::GetShareService() != nullptr; },
+     [] { return vyk::net::GetShareService() != nullptr; }},
+    {"placement-service", [] { return win::GetWindowPlacementService() != nullptr; },
+     [] { return win::GetWindowPlacementService() != nullptr; }},
+};
+
+const sTouch* g_touch = nullptr;
+std::atomic<bool> g_wrong{false};
+
+void LateThread()
+{
+    if (!g_touch->reach())
+        g_wrong = true;
+    ++g_reached;
+}
+
+void StartThreadsForEver()
+{
+    for (;;) {
+        try {
+            vyk::kernel::StartThread("Late reacher", LateThread).detach();
+        } catch (const std::system_error&) {
+            std::this_thread::yield(); // too many at once: the next try
+        }
+    }
+}
+
+// Bounded: a machine that cannot start threads ends the probe anyway.
+void WaitForMoreThreads()
+{
+    const long seen = g_reached.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (g_reached.load() < seen + 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    if (g_wrong)
+        std::_Exit(3);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return 2;
+    for (const sTouch& touch : kTouches)
+        if (std::strcmp(touch.name, argv[1]) == 0)
+            g_touch = &touch;
+    const std::string how = argv[2];
+    if (g_touch == nullptr || (how != "return" && how != "exit"))
+        return 2;
+    // The bookkeeping service: no program of the machine is asked.
+    ::setenv("VYK_SHARE_SERVICE", "none", 1);
+    std::atexit(WaitForMoreThreads);
+    if (!g_touch->fill())
+        return 4;
+    vyk::kernel::StartThread("Spawner", StartThreadsForEver).detach();
+    while (g_reached.load() == 0)
+        std::this_thread::yield();
+    if (how == "exit")
+        std::exit(0);
+    return 0;
+}
