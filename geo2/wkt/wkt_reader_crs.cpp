@@ -164,8 +164,10 @@ std::int32_t towgs84_target(coordinate_manager& manager, std::int32_t own)
 
 // The directions of a PROJCS's AXIS pair the projection gives: east and
 // north, west and south for the south-orientated, west and north for the
-// west-orientated, any pair along meridians for a polar aspect (WKT1 can
-// only say NORTH or SOUTH of those). Other axes would mirror every point.
+// west-orientated, in either order; any pair along meridians for a polar
+// aspect (WKT1 can only say NORTH or SOUTH of those). Directions are values:
+// case does not count, and OTHER says nothing, so it is the projection's own.
+// Other axes would mirror every point; the refusal names those that differ.
 std::string unhonoured_axes(const wkt_object& projcs, const map_projection& projection)
 {
     std::vector<std::string> directions;
@@ -174,25 +176,37 @@ std::string unhonoured_axes(const wkt_object& projcs, const map_projection& proj
             directions.push_back(child.value(1));
     if (directions.size() < 2)
         return {};
-    const auto along = [&directions](const char* a, const char* b) {
-        for (const std::string& direction : directions)
-            if (direction == a || direction == b)
-                return direction;
-        return std::string();
+    const auto said = [](const std::string& direction, const char* word) {
+        return StringEquals(direction, word, true);
     };
-    const std::string across = along("EAST", "WEST");
-    const std::string up = along("NORTH", "SOUTH");
-    const std::int32_t orientation = projection.orientation();
-    const std::string own_across = orientation == 2 || orientation == 3 ? "WEST" : "EAST";
-    const std::string own_up = orientation == 2 ? "SOUTH" : "NORTH";
+    const auto across = [&said](const std::string& d) { return said(d, "EAST") || said(d, "WEST"); };
+    const auto up = [&said](const std::string& d) { return said(d, "NORTH") || said(d, "SOUTH"); };
     const auto* azimuthal = dynamic_cast<const lambert_azimuthal_equal_area*>(&projection);
     const bool polar = dynamic_cast<const polar_stereographic*>(&projection) != nullptr ||
                        (azimuthal != nullptr && (azimuthal->aspect() == 4 || azimuthal->aspect() == 5));
-    if (!across.empty() && !up.empty() ? across == own_across && up == own_up
-                                       : polar && across.empty() && !up.empty())
+    if (polar && !across(directions[0]) && !across(directions[1]) && (up(directions[0]) || up(directions[1])))
         return {};
-    return "The axes " + directions[0] + ", " + directions[1] + " of " + node_label(projcs) +
-           " are not those of its projection (" + own_across + ", " + own_up + ") and are not supported.";
+    const std::int32_t orientation = projection.orientation();
+    const std::string own_across = orientation == 2 || orientation == 3 ? "WEST" : "EAST";
+    const std::string own_up = orientation == 2 ? "SOUTH" : "NORTH";
+    // The order the text gives, east-west first unless it says otherwise.
+    const bool up_first = up(directions[0]) || across(directions[1]);
+    const std::string own[2] = {up_first ? own_up : own_across, up_first ? own_across : own_up};
+    std::string differing;
+    std::string expected;
+    unsigned count = 0;
+    for (unsigned i = 0; i < 2; ++i) {
+        if (said(directions[i], "OTHER") || said(directions[i], own[i].c_str()))
+            continue;
+        differing += (count == 0 ? "" : ", ") + directions[i];
+        expected += (count == 0 ? "" : ", ") + own[i];
+        ++count;
+    }
+    if (count == 0)
+        return {};
+    return (count == 1 ? "The axis " : "The axes ") + differing + " of " + node_label(projcs) +
+           (count == 1 ? " is not that" : " are not those") + " of its projection (" + expected +
+           ") and " + (count == 1 ? "is" : "are") + " not supported.";
 }
 
 std::string without_leading_blanks(const std::string& text)

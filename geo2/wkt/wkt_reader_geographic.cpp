@@ -2,6 +2,7 @@
 #include "geo2/items/datum_ellipsoid.h"
 #include "geo2/items/datum_meridian.h"
 #include "geo2/operations/geodetic_datum.h"
+#include "geo2/transforms/transformation_geographic.h"
 #include "geo2/transforms/transformation_matrix.h"
 #include "geo2/wkt/wkt_reader.h"
 #include "geo2/wkt/wkt_reader_detail.h"
@@ -60,6 +61,7 @@ bool wkt_reader::read_datum(const wkt_object& given, geodetic_datum& datum, std:
             datum.datum_identity.set_authority(citation);
 
     bool result = true;
+    bool null_grid = false;
     for (const auto& child : node.child_nodes()) {
         if (is(child, "SPHEROID")) {
             datum_ellipsoid shape;
@@ -71,16 +73,21 @@ bool wkt_reader::read_datum(const wkt_object& given, geodetic_datum& datum, std:
         } else if (is(child, "CONCAT_MT")) {
             result = read_grid_shift(child, wgs84_link);
         } else if (is(child, "EXTENSION")) {
-            // GDAL's grid datum: PROJ shifts it by the grid the extension
-            // names. Read without it, every point would be off by that shift.
-            return wkt::append_message(messages, wkt_reader_detail::node_label(node) + " is shifted by the grid \"" +
-                                                     child.value(1) + "\" of " +
-                                                     wkt_reader_detail::node_label(child) +
-                                                     ", which is not supported.");
+            // GDAL's grid datum: PROJ shifts it by the grids the extension
+            // names. Read without them, every point would be off by that shift.
+            const auto list = wkt_reader_detail::proj_grids(child);
+            if (!list.grids.empty())
+                return wkt::append_message(messages, wkt_reader_detail::grid_refusal(node, child, list.grids));
+            null_grid = null_grid || list.null_grid;
         }
         if (!result)
             break;
     }
+    // PROJ's null grid takes the positions as WGS 84 ones: on the WGS 84
+    // ellipsoid that is WGS 84 itself, on another no shift of longitude,
+    // latitude and height.
+    if (result && null_grid && !wgs84_link && !(datum.reference_ellipsoid == datum_ellipsoid::wgs_84()))
+        wgs84_link = std::make_unique<transformation_geographic>(0.0, 0.0, 0.0);
     return result;
 }
 

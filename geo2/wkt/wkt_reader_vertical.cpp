@@ -77,6 +77,13 @@ bool wkt_reader::read_vertical_cs(const wkt_object& given, vertical_datum& datum
                 return wkt::append_message(messages, "No parameters detected in VERT_DATUM parameter list.");
             datum.datum_identity.set_name(child.first_value());
             datum.datum_identity.set_authority(child_authority(child));
+            // GDAL's geoid heights: PROJ takes them through the grids the
+            // extension names; read without them, every height would be off.
+            for (const auto& extension : child.child_nodes())
+                if (is(extension, "EXTENSION"))
+                    if (const auto list = wkt_reader_detail::proj_grids(extension); !list.grids.empty())
+                        return wkt::append_message(messages,
+                                                   wkt_reader_detail::grid_refusal(child, extension, list.grids));
         } else if (is(child, "UNIT")) {
             unit_of_measure unit(1.0, unit_kind_none);
             if (wkt::read_unit(child, unit))
