@@ -631,12 +631,14 @@ TEST(WktWriterRoundTrip, CutKeywordsNumbersAndValuesRefusedByName)
          R"w(WKT node PROJCS["WGS 84 / UTM zone 31N"] is a second root CRS of the geographic CRS "WGS 84")w"},
         {"two geographic CRSs in a compound",
          R"w(COMPD_CS["WGS 84 + LAT",)w" + std::string(wgs84) + "," +
-             with(ed50, R"w(,AUTHORITY["EPSG","6230"])w", R"w(,TOWGS84[-87,-98,-121,0,0,0,0],AUTHORITY["EPSG","6230"])w") +
+             with(ed50, R"w(,AUTHORITY["EPSG","6230"])w",
+                  R"w(,TOWGS84[-87,-98,-121,0,0,0,0],AUTHORITY["EPSG","6230"])w") +
              "," + lat + "]",
          R"w(WKT node GEOGCS["ED50"] is a second horizontal CRS of COMPD_CS["WGS 84 + LAT"] after GEOGCS["WGS 84"])w"},
         {"a projected CRS after a geographic one in a compound",
          R"w(COMPD_CS["WGS 84 + LAT",)w" + std::string(wgs84) + "," + projcs + "," + lat + "]",
-         R"w(WKT node PROJCS["WGS 84 / UTM zone 31N"] is a second horizontal CRS of COMPD_CS["WGS 84 + LAT"] after GEOGCS["WGS 84"])w"},
+         R"w(WKT node PROJCS["WGS 84 / UTM zone 31N"] is a second horizontal CRS of COMPD_CS["WGS 84 + LAT"] )w"
+         R"w(after GEOGCS["WGS 84"])w"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.label) + ": " + c.text);
