@@ -230,6 +230,8 @@ public:
     // WGS 84 ellipsoid. None of these throws except bad_alloc.
 
     bool select_reference_datum(bool allow_itrf);
+    // These find the WGS 84 (else ITRF) datum by its own name before one by
+    // its ellipsoid's name.
     std::int32_t find_wgs84_reference(bool allow_itrf);
     std::int32_t wgs84_datum_index(bool allow_itrf) const;
     const geodetic_datum* wgs84_datum() const;

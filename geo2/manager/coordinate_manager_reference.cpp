@@ -34,6 +34,18 @@ const coordinate_manager::word_list& grs80_words()
     return words;
 }
 
+// The datum a reference word list finds: the first whose own name holds the
+// words, else the first whose ellipsoid's name does. A datum on the WGS 84
+// ellipsoid (VN-2000) is not WGS 84 where a datum named so is there too.
+std::int32_t find_reference_by_words(const coordinate_manager& manager, const coordinate_manager::word_list& words)
+{
+    const auto& datums = manager.geodetic_datums;
+    for (std::size_t i = 0; i < datums.size(); ++i)
+        if (coordinate_manager_text::contains_all_words(datums[i].name(), words))
+            return static_cast<std::int32_t>(i);
+    return manager.find_datum_by_words(words);
+}
+
 // Codes under which a caller may fall back on the reference datum.
 bool allows_reference_fallback(std::int32_t code)
 {
@@ -82,7 +94,7 @@ std::int32_t coordinate_manager::find_wgs84_reference(bool allow_itrf)
     if (reference_datum != -1)
         return reference_datum;
     const auto search = [this](const word_list& words, std::int32_t code) {
-        reference_datum = find_datum_by_words(words);
+        reference_datum = coordinate_manager_reference_detail::find_reference_by_words(*this, words);
         settle_reference_match(code);
     };
     search(coordinate_manager_reference_detail::wgs84_words(), 12);
@@ -95,10 +107,11 @@ std::int32_t coordinate_manager::wgs84_datum_index(bool allow_itrf) const
 {
     if (reference_datum != -1)
         return reference_datum;
-    const std::int32_t named = find_datum_by_words(coordinate_manager_reference_detail::wgs84_words());
+    namespace detail = coordinate_manager_reference_detail;
+    const std::int32_t named = detail::find_reference_by_words(*this, detail::wgs84_words());
     if (named >= 0)
         return named;
-    return allow_itrf ? find_datum_by_words(coordinate_manager_reference_detail::itrf_words()) : -1;
+    return allow_itrf ? detail::find_reference_by_words(*this, detail::itrf_words()) : -1;
 }
 
 const geodetic_datum* coordinate_manager::wgs84_datum() const
@@ -345,7 +358,7 @@ bool coordinate_manager::join_by_implicit_null(std::int32_t added, std::int32_t 
 void coordinate_manager::link_named_wgs84_datum()
 {
     const word_list& words = coordinate_manager_reference_detail::wgs84_words();
-    const std::int32_t named = find_datum_by_words(words);
+    const std::int32_t named = coordinate_manager_reference_detail::find_reference_by_words(*this, words);
     if (named == -1)
         return;
     for (const transformation_definition& definition : transformation_definitions) {

@@ -478,6 +478,8 @@ bool wkt_reader::read_compound_cs(const wkt_object& node, std::string& datum_nam
 {
     if (!is(node, "COMPD_CS"))
         return wkt::append_message(messages, "Not of type compound_cs.");
+    if (const std::string refusal = wkt_reader_detail::compound_refusal(node); !refusal.empty())
+        return wkt::append_message(messages, refusal);
     bool result = true;
     for (const auto& child : node.child_nodes()) {
         if (is(child, "PROJCS")) {

@@ -154,4 +154,18 @@ std::string root_refusal(const wkt_object& root)
     return {};
 }
 
+std::string compound_refusal(const wkt_object& compound)
+{
+    const wkt_object* horizontal = nullptr;
+    for (const auto& child : compound.child_nodes()) {
+        if (!is(child, "GEOGCS") && !is(child, "PROJCS"))
+            continue;
+        if (horizontal != nullptr)
+            return "WKT node " + node_label(child) + " is a second horizontal CRS of " + node_label(compound) +
+                   " after " + node_label(*horizontal) + "; a compound CRS holds one.";
+        horizontal = &child;
+    }
+    return {};
+}
+
 } // namespace Vyk::geo2::wkt_reader_detail

@@ -1,6 +1,7 @@
 #pragma once
 // The value checks the WKT reader makes before it reads a text: how many
-// values each node it reads holds, what kind each is, and the root CRSs.
+// values each node it reads holds, what kind each is, the root CRSs and
+// those of a compound CRS.
 #include "geo2/wkt/wkt_object.h"
 
 #include <string>
@@ -18,5 +19,10 @@ std::string value_refusal(const wkt_object& node);
 // CRS an earlier root CRS already gave: the manager would keep the first and
 // read the two as one. Empty otherwise.
 std::string root_refusal(const wkt_object& root);
+
+// The refusal of a COMPD_CS holding a second horizontal CRS (GEOGCS or
+// PROJCS): the reader would take the last for the CRS of the whole. Empty
+// otherwise.
+std::string compound_refusal(const wkt_object& compound);
 
 } // namespace Vyk::geo2::wkt_reader_detail

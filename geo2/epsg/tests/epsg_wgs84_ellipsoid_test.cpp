@@ -2,9 +2,10 @@
 // mislead it:
 //   - every live geographic 2D and projected CRS on the WGS 84 ellipsoid
 //     whose text we write with a non-zero TOWGS84, and PROJ's own WKT1 of
-//     EPSG:4756 and 4318 (projinfo --boundcrs-to-wgs84): the centre of the
-//     CRS's area reaches WGS 84 within 1 mm of the seven parameters applied
-//     by hand;
+//     EPSG:4756 and 4318 (projinfo --boundcrs-to-wgs84), each also as our
+//     writer gives its whole manager (the CRS, GEOGCS["WGS 84"] and a
+//     TRANSFORM with a PARAM_MT): the centre of the CRS's area reaches
+//     WGS 84 within 1 mm of the seven parameters applied by hand;
 //   - every live projected CRS whose axes are not easting, northing: its
 //     text reads, or is refused naming the axes where its projection cannot
 //     give them.
@@ -18,12 +19,15 @@
 #include "geo2/wkt/tests/exact_helmert.h"
 #include "geo2/wkt/wkt_object.h"
 #include "geo2/wkt/wkt_reader.h"
+#include "geo2/wkt/wkt_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace epsg_wgs84_ellipsoid_test {
@@ -33,6 +37,7 @@ using Vyk::geo2::point3;
 using Vyk::geo2::transform_manager;
 using Vyk::geo2::wkt_object;
 using Vyk::geo2::wkt_reader;
+using Vyk::geo2::wkt_writer;
 
 // Geographic degrees with ellipsoidal height.
 constexpr std::uint16_t geographic_degrees = 0x8212;
@@ -116,6 +121,17 @@ std::vector<text_case> wgs84_ellipsoid_texts(const proj_tools::proj_db& proj)
     return cases;
 }
 
+// The whole-manager text of a TOWGS84 text: a second GEOGCS["WGS 84"] on
+// the same ellipsoid as the CRS, the shift in a TRANSFORM between them.
+std::string whole_manager_text(const std::string& towgs84_text)
+{
+    transform_manager list;
+    wkt_reader reader;
+    if (!reader.read_text_into(towgs84_text, list, false))
+        throw std::runtime_error("not read: " + reader.messages);
+    return wkt_writer().write(*list.at(0), false);
+}
+
 TEST(EpsgWgs84Ellipsoid, Towgs84TextsReachWgs84ByTheirSevenParameters)
 {
     const proj_tools::proj_db proj;
@@ -124,26 +140,28 @@ TEST(EpsgWgs84Ellipsoid, Towgs84TextsReachWgs84ByTheirSevenParameters)
     EXPECT_GT(cases.size(), 40U);
     std::set<std::string> datums;
     for (const text_case& c : cases) {
-        SCOPED_TRACE(c.label + ": " + c.text);
         std::array<double, 7> values{};
-        ASSERT_TRUE(towgs84_on_wgs84_ellipsoid(c.text, values));
-        transform_manager list;
-        wkt_reader reader;
-        ASSERT_TRUE(reader.read_text_into(c.text, list, true)) << reader.messages;
-        const auto& manager = *list.at(0);
-        const auto* wgs84 = manager.wgs84_datum();
-        ASSERT_NE(wgs84, nullptr);
+        ASSERT_TRUE(towgs84_on_wgs84_ellipsoid(c.text, values)) << c.label << ": " << c.text;
         const std::string own = wkt_object(c.text).find("GEOGCS")->first_value();
         datums.insert(own);
-        coordinate_transform t;
-        t.attach(list);
-        ASSERT_TRUE(t.set_endpoints(own, geographic_degrees, wgs84->name(), geographic_degrees));
-        const point3 out = t.transform(point3{c.centre.longitude, c.centre.latitude, c.centre.height});
-        const exact_helmert::position expected = exact_helmert::to_wgs84(c.centre, values);
-        EXPECT_LT(exact_helmert::metres_apart({out.x, out.y, out.z}, expected), 1e-3)
-            << "(" << c.centre.longitude << ", " << c.centre.latitude << ") reached (" << out.x << ", " << out.y
-            << ", " << out.z << "), the Helmert gives (" << expected.longitude << ", " << expected.latitude << ", "
-            << expected.height << ")";
+        const std::string whole = whole_manager_text(c.text);
+        for (const auto& [form, text] : {std::pair{"TOWGS84", &c.text}, std::pair{"whole manager", &whole}}) {
+            SCOPED_TRACE(c.label + " (" + form + "): " + *text);
+            transform_manager list;
+            wkt_reader reader;
+            ASSERT_TRUE(reader.read_text_into(*text, list, true)) << reader.messages;
+            coordinate_transform t;
+            t.attach(list);
+            const std::string wgs84 = t.wgs84_name();
+            EXPECT_NE(wgs84, own);
+            ASSERT_TRUE(t.set_endpoints(own, geographic_degrees, wgs84, geographic_degrees));
+            const point3 out = t.transform(point3{c.centre.longitude, c.centre.latitude, c.centre.height});
+            const exact_helmert::position expected = exact_helmert::to_wgs84(c.centre, values);
+            EXPECT_LT(exact_helmert::metres_apart({out.x, out.y, out.z}, expected), 1e-3)
+                << "(" << c.centre.longitude << ", " << c.centre.latitude << ") reached (" << out.x << ", " << out.y
+                << ", " << out.z << ") on \"" << wgs84 << "\", the Helmert gives (" << expected.longitude << ", "
+                << expected.latitude << ", " << expected.height << ")";
+        }
     }
     for (const char* datum : {"VN-2000", "NGN", "CGRS93", "ST87 Ouvea", "POSGAR 2007", "Nakhl-e Ghanem", "CR05"})
         EXPECT_EQ(datums.count(datum), 1U) << datum;

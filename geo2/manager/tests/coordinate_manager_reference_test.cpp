@@ -31,6 +31,27 @@ TEST(coordinate_manager_reference, a_datum_named_wgs84_is_the_reference)
     EXPECT_EQ(manager.wgs84_datum_name(true), "WGS 84");
 }
 
+// A datum on the WGS 84 ellipsoid (its ellipsoid's name holds the words) is
+// the reference only where no datum's own name holds them; the word search
+// of other callers still takes the first of either.
+TEST(coordinate_manager_reference, a_datum_named_wgs84_comes_before_one_on_the_wgs84_ellipsoid)
+{
+    coordinate_manager manager;
+    manager.add_current_geodetic_datum(named_datum("VN-2000", datum_ellipsoid::wgs_84()));
+    manager.add_geodetic_datum(make_wgs84_datum());
+    EXPECT_EQ(manager.wgs84_datum_index(true), 1);
+    EXPECT_EQ(manager.wgs84_datum_name(true), "WGS 84");
+    EXPECT_EQ(manager.find_wgs84_reference(true), 1);
+    EXPECT_EQ(manager.reference_match_value(), 12);
+    EXPECT_EQ(manager.reference_match_datum, 1);
+    EXPECT_EQ(manager.find_datum_by_words({"WGS", "84"}), 0);
+
+    coordinate_manager alone;
+    alone.add_current_geodetic_datum(named_datum("VN-2000", datum_ellipsoid::wgs_84()));
+    EXPECT_EQ(alone.wgs84_datum_index(true), 0);
+    EXPECT_EQ(alone.find_wgs84_reference(true), 0);
+}
+
 TEST(coordinate_manager_reference, a_datum_named_itrf_counts_only_when_allowed)
 {
     coordinate_manager manager;

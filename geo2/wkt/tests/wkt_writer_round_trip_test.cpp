@@ -549,8 +549,9 @@ TEST(WktWriterRoundTrip, FuzzFindingsRefusedByNameOrStable)
 }
 
 // A keyword cut short, a number cut or made by hand, a value beyond what its
-// node holds, a unit factor that is not above 0, a CRS given twice: each was
-// read as something else without a word. Each is refused naming the node,
+// node holds, a unit factor that is not above 0, a CRS given twice, a
+// compound CRS with two horizontal CRSs: each was read as something else
+// without a word. Each is refused naming the node,
 // the keyword or the unit.
 TEST(WktWriterRoundTrip, CutKeywordsNumbersAndValuesRefusedByName)
 {
@@ -567,6 +568,7 @@ TEST(WktWriterRoundTrip, CutKeywordsNumbersAndValuesRefusedByName)
     const std::string cut_root = R"w(GEOGC["x",DATUM["D",SPHEROID["S",6378137,abc]],PRIMEM["Greenwich",0],)w"
                                  R"w(UNIT["degree",0.0174532925199433],FOO[1]])w";
     const std::string projcs = utm31(meridian);
+    const std::string lat = R"w(VERT_CS["LAT",VERT_DATUM["Lowest Astronomical Tide",2005],UNIT["metre",1]])w";
     // The text with its first `from` made `to`.
     const auto with = [](std::string text, const std::string& from, const std::string& to) {
         return text.replace(text.find(from), from.size(), to);
@@ -627,6 +629,16 @@ TEST(WktWriterRoundTrip, CutKeywordsNumbersAndValuesRefusedByName)
          R"w(WKT node GEOGCS["WGS 84"] is a second root CRS of the geographic CRS "WGS 84")w"},
         {"a projected CRS on a written one", std::string(wgs84) + "," + projcs,
          R"w(WKT node PROJCS["WGS 84 / UTM zone 31N"] is a second root CRS of the geographic CRS "WGS 84")w"},
+        {"two geographic CRSs in a compound",
+         R"w(COMPD_CS["WGS 84 + LAT",)w" + std::string(wgs84) + "," +
+             with(ed50, R"w(,AUTHORITY["EPSG","6230"])w",
+                  R"w(,TOWGS84[-87,-98,-121,0,0,0,0],AUTHORITY["EPSG","6230"])w") +
+             "," + lat + "]",
+         R"w(WKT node GEOGCS["ED50"] is a second horizontal CRS of COMPD_CS["WGS 84 + LAT"] after GEOGCS["WGS 84"])w"},
+        {"a projected CRS after a geographic one in a compound",
+         R"w(COMPD_CS["WGS 84 + LAT",)w" + std::string(wgs84) + "," + projcs + "," + lat + "]",
+         R"w(WKT node PROJCS["WGS 84 / UTM zone 31N"] is a second horizontal CRS of COMPD_CS["WGS 84 + LAT"] )w"
+         R"w(after GEOGCS["WGS 84"])w"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.label) + ": " + c.text);
