@@ -18,13 +18,6 @@
 
 namespace server_settings_detail {
 
-// The intervals the output settings accept (seconds): a shorter one sends
-// a group at nearly every pass of the worker.
-constexpr double kLeastUpdateRate = 0.1;
-constexpr double kMostUpdateRate = 10.0;
-// The older whole seconds: the same range.
-constexpr int kLeastWholeUpdateRate = 1;
-constexpr int kMostWholeUpdateRate = 10;
 // The receive listener takes the port after the command port.
 constexpr int kLeastCommandPort = 1;
 constexpr int kMostCommandPort = 65534;
@@ -71,8 +64,10 @@ bool ShareCoversFolder(const std::string& sharePath, const CString& projectFolde
 
 int LoadRegistryVersion(ISettingsProvider& provider)
 {
-    // 0: the rates in the older whole seconds; this program writes 1.
-    return ReadCheckedInt(provider, "Registry Version", 0, 0, 1, server_settings_detail::Say);
+    // 0: the rates in the older whole seconds; any other: as doubles. This
+    // program writes 1.
+    return ReadCheckedInt(provider, "Registry Version", 0, std::numeric_limits<int>::min(),
+                          std::numeric_limits<int>::max(), server_settings_detail::Say);
 }
 
 void LoadSocketSettings(ISettingsProvider& provider, CBrimlodeDoc& doc)
@@ -99,17 +94,20 @@ void LoadOutputSettings(ISettingsProvider& provider, CBrimlodeDoc& doc, int regi
     using namespace server_settings_detail;
     std::lock_guard guard(doc.outputLock);
     sOutputSettings& output = doc.outputSettings;
+    // Intervals in seconds, taken as stored (the output settings' range is
+    // for what is entered there): the worker's pass is never shorter than a
+    // millisecond, so even 0 or a negative interval only sends a group at
+    // each pass.
     if (registryVersion != 0) {
-        const auto rate = [&](const char* name) {
-            return ReadCheckedDouble(provider, name, 1.0, kLeastUpdateRate, kMostUpdateRate, Say);
-        };
+        const auto rate = [&](const char* name) { return ReadCheckedFiniteDouble(provider, name, 1.0, Say); };
         output.generalUpdateRate = rate("General Update Rate");
         output.rawUpdateRate = rate("Raw Update Rate");
         output.resultUpdateRate = rate("Result Update Rate");
     } else {
         // The older form stored whole seconds.
         const auto rate = [&](const char* name) {
-            return ReadCheckedInt(provider, name, 1, kLeastWholeUpdateRate, kMostWholeUpdateRate, Say);
+            return ReadCheckedInt(provider, name, 1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                                  Say);
         };
         output.rawUpdateRate = rate("Raw Update Rate");
         output.resultUpdateRate = rate("Result Update Rate");
