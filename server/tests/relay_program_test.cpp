@@ -425,6 +425,9 @@ TEST_F(RelayProgramTest, AnIntervalOfZeroSendsGeneralDataAtMostOncePerMillisecon
         CVYKRegistry registry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
         registry.WriteInt("Registry Version", 1);
         registry.WriteDouble("General Update Rate", 0.0);
+        // A line per message would make the output pipe, which nobody reads
+        // while the messages are counted, the bound.
+        registry.WriteInt("ShowInfoMessages", 0);
     }
     auto standIn = StartStandIn();
     standIn->Send("init");
