@@ -42,10 +42,13 @@ CString Quoted(const CString& text) { return "\"" + text + "\""; }
 
 bool AnyText(const CString&) { return true; }
 
-// A switch stored as an int: 0 off, 1 on.
+constexpr int kLeastInt = std::numeric_limits<int>::min();
+constexpr int kMostInt = std::numeric_limits<int>::max();
+
+// A switch stored as an int: 0 off, any other on.
 int ReadSwitch(ISettingsProvider& provider, const char* name, int fallback)
 {
-    return ReadCheckedInt(provider, name, fallback, 0, 1, Say);
+    return ReadCheckedInt(provider, name, fallback, kLeastInt, kMostInt, Say);
 }
 
 double ReadTimeout(ISettingsProvider& provider, const char* name)
@@ -66,8 +69,8 @@ int LoadRegistryVersion(ISettingsProvider& provider)
 {
     // 0: the rates in the older whole seconds; any other: as doubles. This
     // program writes 1.
-    return ReadCheckedInt(provider, "Registry Version", 0, std::numeric_limits<int>::min(),
-                          std::numeric_limits<int>::max(), server_settings_detail::Say);
+    using namespace server_settings_detail;
+    return ReadCheckedInt(provider, "Registry Version", 0, kLeastInt, kMostInt, Say);
 }
 
 void LoadSocketSettings(ISettingsProvider& provider, CBrimlodeDoc& doc)
@@ -106,8 +109,7 @@ void LoadOutputSettings(ISettingsProvider& provider, CBrimlodeDoc& doc, int regi
     } else {
         // The older form stored whole seconds.
         const auto rate = [&](const char* name) {
-            return ReadCheckedInt(provider, name, 1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
-                                  Say);
+            return ReadCheckedInt(provider, name, 1, kLeastInt, kMostInt, Say);
         };
         output.rawUpdateRate = rate("Raw Update Rate");
         output.resultUpdateRate = rate("Result Update Rate");
@@ -120,8 +122,7 @@ void LoadOutputSettings(ISettingsProvider& provider, CBrimlodeDoc& doc, int regi
     output.uncPaths = ReadSwitch(provider, "UNC Paths", 0);
     output.remoteControl = ReadSwitch(provider, "RemoteControl", 0);
     // -1 every computation, 0 the primary one, else a computation's id.
-    output.broadcastComputation =
-        ReadCheckedInt(provider, "Broadcast Computation", -1, -1, std::numeric_limits<int>::max(), Say);
+    output.broadcastComputation = ReadCheckedInt(provider, "Broadcast Computation", -1, kLeastInt, kMostInt, Say);
     output.broadcastSteeredOnly = ReadSwitch(provider, "Broadcast Steered Only", 0);
     output.allowTimeSync = ReadSwitch(provider, "AllowTimeSync", 0);
 
@@ -135,9 +136,8 @@ void LoadOutputSettings(ISettingsProvider& provider, CBrimlodeDoc& doc, int regi
         for (int i = 0; i < systemCount; ++i) {
             CString name;
             name.Format("System %d", i);
-            // -1 skips the entry; system ids are never negative.
-            const int system =
-                ReadCheckedInt(provider, name.GetString(), -1, -1, std::numeric_limits<int>::max(), Say);
+            // -1 skips the entry; any other is a system id as stored.
+            const int system = ReadCheckedInt(provider, name.GetString(), -1, kLeastInt, kMostInt, Say);
             if (system != -1)
                 output.selectedSystems.push_back(static_cast<UINT>(system));
         }

@@ -160,8 +160,8 @@ TEST_F(ControllerSettingsTest, AddressAlsoNamesTheServer)
         State().ResetToDefaults();
         ASSERT_TRUE(Registry().WriteCString("IP Number", address));
         LoadControllerSettings(State());
-        EXPECT_EQ(State().GetText(CControllerState::TextServerAddress), address);
-        EXPECT_EQ(State().GetText(CControllerState::TextServerName), address);
+        EXPECT_EQ(State().GetText(CControllerState::TextServerAddress).Str(), address);
+        EXPECT_EQ(State().GetText(CControllerState::TextServerName).Str(), address);
         EXPECT_TRUE(State().GetMessages().empty()) << State().GetMessages().front().Str();
     }
 }

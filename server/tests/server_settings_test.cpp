@@ -507,11 +507,11 @@ TEST_F(ServerSettingsTest, EveryValueOutsideItsRangeIsNamedOnceAndItsDefaultUsed
         const sOutputSettings output = doc.GetOutputSettings();
         // A number is whole seconds only in registry version 0.
         EXPECT_EQ(output.rawUpdateRate, form.text == nullptr && form.number == 0 ? 0.0 : 1.0);
-        EXPECT_EQ(output.broadcastGeneralData, form.text == nullptr && form.number == 0 ? 0 : 1);
-        EXPECT_EQ(output.broadcastComputation,
-                  form.text == nullptr && (form.number == 0 || form.number == kIntMax) ? form.number : -1);
+        // Switches and the computation are used as read.
+        EXPECT_EQ(output.broadcastGeneralData, form.text == nullptr ? form.number : 1);
+        EXPECT_EQ(output.broadcastComputation, form.text == nullptr ? form.number : -1);
         const ServerMessageSwitches switches = GetServerMessageSwitches();
-        EXPECT_EQ(switches.showErrorMessages, form.text == nullptr && form.number == 0 ? 0 : 1);
+        EXPECT_EQ(switches.showErrorMessages, form.text == nullptr ? form.number : 1);
         SetServerMessageSwitches(ServerMessageSwitches{});
     }
 }

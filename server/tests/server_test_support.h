@@ -128,22 +128,22 @@ inline const StartupValue kStartupValues[] = {
     {"Max Request Length", StartupKind::Number, 464, 1048576},
     {"Raw Update Rate", StartupKind::Rate, 0, 0},
     {"Result Update Rate", StartupKind::Rate, 0, 0},
-    {"Broadcast General Data", StartupKind::Number, 0, 1},
-    {"Broadcast Raw Data", StartupKind::Number, 0, 1},
-    {"Broadcast Result Data", StartupKind::Number, 0, 1},
-    {"Broadcast MBE Data", StartupKind::Number, 0, 1},
-    {"UNC Paths", StartupKind::Number, 0, 1},
-    {"RemoteControl", StartupKind::Number, 0, 1},
-    {"Broadcast Computation", StartupKind::Number, -1, kIntMax},
-    {"Broadcast Steered Only", StartupKind::Number, 0, 1},
-    {"AllowTimeSync", StartupKind::Number, 0, 1},
-    {"System 0", StartupKind::Number, -1, kIntMax},
+    {"Broadcast General Data", StartupKind::Number, -2147483648LL, kIntMax},
+    {"Broadcast Raw Data", StartupKind::Number, -2147483648LL, kIntMax},
+    {"Broadcast Result Data", StartupKind::Number, -2147483648LL, kIntMax},
+    {"Broadcast MBE Data", StartupKind::Number, -2147483648LL, kIntMax},
+    {"UNC Paths", StartupKind::Number, -2147483648LL, kIntMax},
+    {"RemoteControl", StartupKind::Number, -2147483648LL, kIntMax},
+    {"Broadcast Computation", StartupKind::Number, -2147483648LL, kIntMax},
+    {"Broadcast Steered Only", StartupKind::Number, -2147483648LL, kIntMax},
+    {"AllowTimeSync", StartupKind::Number, -2147483648LL, kIntMax},
+    {"System 0", StartupKind::Number, -2147483648LL, kIntMax},
     {"Result Buffer 0", StartupKind::Text, 0, 0},
-    {"ShowErrorMessages", StartupKind::Number, 0, 1},
-    {"ShowInfoMessages", StartupKind::Number, 0, 1},
-    {"ShowDebugMessages", StartupKind::Number, 0, 1},
-    {"WriteMessagesToFile", StartupKind::Number, 0, 1},
-    {"ShowTimings", StartupKind::Number, 0, 1},
+    {"ShowErrorMessages", StartupKind::Number, -2147483648LL, kIntMax},
+    {"ShowInfoMessages", StartupKind::Number, -2147483648LL, kIntMax},
+    {"ShowDebugMessages", StartupKind::Number, -2147483648LL, kIntMax},
+    {"WriteMessagesToFile", StartupKind::Number, -2147483648LL, kIntMax},
+    {"ShowTimings", StartupKind::Number, -2147483648LL, kIntMax},
     {"Host Name", StartupKind::Text, 0, 0},
     {"Share Name", StartupKind::Text, 0, 0},
 };
@@ -156,6 +156,10 @@ inline bool StartupLoadTakes(const StartupValue& value, const char* text, long l
         return text != nullptr && std::string(value.name) != "Host Name" && std::string(value.name) != "Share Name";
     }
     if (value.kind == StartupKind::Rate)
+        return text == nullptr && number == 0;
+    // Any number is taken, but without a share of the project folder here a
+    // switch that is on is turned off with one line.
+    if (std::string(value.name) == "UNC Paths")
         return text == nullptr && number == 0;
     return text == nullptr && number >= value.least && number <= value.most;
 }
