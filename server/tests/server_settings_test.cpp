@@ -491,7 +491,11 @@ TEST_F(ServerSettingsTest, EveryValueOutsideItsRangeIsNamedOnceAndItsDefaultUsed
             const auto named = std::count_if(texts.begin(), texts.end(), [&](const std::string& text) {
                 return text.compare(0, start.size(), start) == 0;
             });
-            EXPECT_EQ(named, StartupLoadTakes(value, form.text, form.number) ? 0 : 1)
+            // Taken, but a process that cannot make shares turns "UNC Paths"
+            // off with one line when no share covers the project folder.
+            const bool switchedOff =
+                std::string(value.name) == "UNC Paths" && form.text == nullptr && form.number != 0;
+            EXPECT_EQ(named, StartupLoadTakes(value, form.text, form.number) && !switchedOff ? 0 : 1)
                 << value.name << "\n" << ::testing::PrintToString(texts);
         }
         // Every line of the load is one of those.

@@ -157,10 +157,6 @@ inline bool StartupLoadTakes(const StartupValue& value, const char* text, long l
     }
     if (value.kind == StartupKind::Rate)
         return text == nullptr && number == 0;
-    // Any number is taken, but without a share of the project folder here a
-    // switch that is on is turned off with one line.
-    if (std::string(value.name) == "UNC Paths")
-        return text == nullptr && number == 0;
     return text == nullptr && number >= value.least && number <= value.most;
 }
 
