@@ -1,7 +1,6 @@
 #include "controller/controller_settings.h"
 
 #include "core/file_version.h"
-#include "core/network_address.h"
 #include "core/sys_info.h"
 #include "settings/checked_setting.h"
 #include "settings/vyk_registry.h"
@@ -16,9 +15,6 @@ namespace controller_settings_detail {
 // of seconds as a double, so every positive int is a wait it keeps. A
 // negative one would end every wait at once.
 constexpr int kMostLinkTimeoutSeconds = std::numeric_limits<int>::max();
-// 0 stands for the shortest wait; the worker awaits the milliseconds of an
-// int against a steady-clock deadline, so every positive int is kept.
-constexpr int kMostCommandTimeoutMs = std::numeric_limits<int>::max();
 // The status view draws with 12 to 24 points: a size outside is drawn, and
 // kept, as the nearer of the two.
 // Message lengths are 32-bit signed on the wire: a larger cap caps nothing.
@@ -43,11 +39,10 @@ void LoadControllerSettings(CControllerState& state)
         field = ReadCheckedInt(registry, name, fallback, least, most, say);
     };
     const auto flag = [&](const char* name, std::atomic<int>& field, int fallback) { load(name, field, fallback, 0, 1); };
-    // Empty stands for no server yet.
+    // A dotted address or a host name, resolved at each connect; empty
+    // stands for no server yet.
     const CString address = ReadCheckedText(
-        registry, "IP Number", "",
-        [](const CString& text) { return text.IsEmpty() || IsValidIPv4Address(text.GetString()); },
-        "a dotted IPv4 address", "no address", say);
+        registry, "IP Number", "", [](const CString&) { return true; }, "a text", "no address", say);
     state.SetText(CControllerState::TextServerAddress, address);
     state.SetText(CControllerState::TextServerName, address);
     // The send link connects to the port after the command port.
@@ -61,7 +56,7 @@ void LoadControllerSettings(CControllerState& state)
     for (auto [name, field] : {std::pair{"Timeout CMD_INIT [ms]", &state.m_timeoutCmdInit},
                                std::pair{"Timeout CMD_INIT Displays [ms]", &state.m_timeoutCmdInitDisplays},
                                std::pair{"Timeout CMD_EXIT [ms]", &state.m_timeoutCmdExit}})
-        load(name, *field, field->load(), 0, d::kMostCommandTimeoutMs);
+        *field = ReadCheckedUnsigned(registry, name, field->load(), 0, UINT_MAX, say);
     flag("ShowFullPath", state.m_showFullPath, 0);
     flag("ShowHostNames", state.m_showHostNames, 1);
     // Four bytes of binary, read as the number they hold. The view draws any
@@ -105,10 +100,9 @@ bool SaveControllerSettings(const CControllerState& state)
     ok &= d::SaveInt(registry, "Timeout Connect", state.m_timeoutConnect);
     ok &= d::SaveInt(registry, "Timeout Send", state.m_timeoutSend);
     ok &= d::SaveInt(registry, "Timeout Receive", state.m_timeoutReceive);
-    ok &= registry.WriteUInt("Timeout CMD_INIT [ms]", static_cast<UINT>(state.m_timeoutCmdInit.load())) != 0;
-    ok &= registry.WriteUInt("Timeout CMD_INIT Displays [ms]",
-                             static_cast<UINT>(state.m_timeoutCmdInitDisplays.load())) != 0;
-    ok &= registry.WriteUInt("Timeout CMD_EXIT [ms]", static_cast<UINT>(state.m_timeoutCmdExit.load())) != 0;
+    ok &= registry.WriteUInt("Timeout CMD_INIT [ms]", state.m_timeoutCmdInit.load()) != 0;
+    ok &= registry.WriteUInt("Timeout CMD_INIT Displays [ms]", state.m_timeoutCmdInitDisplays.load()) != 0;
+    ok &= registry.WriteUInt("Timeout CMD_EXIT [ms]", state.m_timeoutCmdExit.load()) != 0;
     ok &= d::SaveInt(registry, "ShowFullPath", state.m_showFullPath);
     ok &= d::SaveInt(registry, "ShowHostNames", state.m_showHostNames);
     const std::int32_t fontSize = state.m_fontSize.load();

@@ -179,9 +179,9 @@ public:
     std::atomic<int> m_writeMessagesToFile{0};
     std::atomic<int> m_maxMessageCount{500};
     // child-command time-outs, milliseconds
-    std::atomic<int> m_timeoutCmdInit{8000};
-    std::atomic<int> m_timeoutCmdExit{20000};
-    std::atomic<int> m_timeoutCmdInitDisplays{20000};
+    std::atomic<unsigned> m_timeoutCmdInit{8000};
+    std::atomic<unsigned> m_timeoutCmdExit{20000};
+    std::atomic<unsigned> m_timeoutCmdInitDisplays{20000};
     std::atomic<int> m_timeoutCommon{4000};
     std::atomic<int> m_timeoutOther{5};
 

@@ -189,6 +189,7 @@ void SocketHelper::ReceiveConnected()
     m_receiveState = LinkState::Receive;
     m_receivePhase = ReceivePhase::Start;
     m_receiveBackoff.Reset();
+    m_unresolvedSaid = false;
     Log(CString("[I] Connected to '") + ServerText(CommandPort()) + "'");
     PostControllerTimer(TIMER_RECEIVE_ACTIVITY);
 }
@@ -196,9 +197,28 @@ void SocketHelper::ReceiveConnected()
 void SocketHelper::ReceiveConnectFailed()
 {
     m_receiveState = LinkState::Connect;
-    LogSocketError("Connect to '" + ServerText(CommandPort()) + "'",
-                   m_receiveSocket ? m_receiveSocket->GetLastError() : 0);
+    if (!SayUnresolved(m_receiveSocket.get(), CommandPort()))
+        LogSocketError("Connect to '" + ServerText(CommandPort()) + "'",
+                       m_receiveSocket ? m_receiveSocket->GetLastError() : 0);
     m_receiveBackoff.Failed(Now());
+}
+
+bool SocketHelper::SayUnresolved(const CVYKSocket* socket, int port)
+{
+    if (socket == nullptr || !socket->IsHostUnresolved())
+        return false;
+    // Both links try the same address at every attempt: said once, until a
+    // connect succeeds or the address changes.
+    const CString address = ServerAddress();
+    if (m_unresolvedSaid && m_unresolvedAddress == address)
+        return true;
+    m_unresolvedSaid = true;
+    m_unresolvedAddress = address;
+    if (address.IsEmpty())
+        Log("[E] Connect to '" + ServerText(port) + "': no server address is set");
+    else
+        Log("[E] Connect to '" + ServerText(port) + "': the name \"" + address + "\" does not resolve");
+    return true;
 }
 
 void SocketHelper::ReceiveNeeded()
@@ -356,6 +376,7 @@ void SocketHelper::SendConnected()
 {
     m_sendState = LinkState::Idle;
     m_sendBackoff.Reset();
+    m_unresolvedSaid = false;
     Log(CString("[I] Connected to '") + ServerText(CommandPort() + 1) + "'");
     PostControllerTimer(TIMER_SEND_ACTIVITY);
     const CString version = m_state.GetText(CControllerState::TextLocalName) + "," +
@@ -368,7 +389,7 @@ void SocketHelper::SendConnectFailed()
 {
     m_sendState = LinkState::Connect;
     const int error = m_sendSocket ? m_sendSocket->GetLastError() : 0;
-    if (error != ECONNREFUSED)
+    if (!SayUnresolved(m_sendSocket.get(), CommandPort() + 1) && error != ECONNREFUSED)
         LogSocketError("Connect to '" + ServerText(CommandPort() + 1) + "'", error);
     // In place of a pause inside the worker's step: the next attempt waits.
     m_sendBackoff.Failed(Now());

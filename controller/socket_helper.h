@@ -141,6 +141,9 @@ private:
     void FollowResult(SocketResult result, LinkState& state, LinkState pending, void (SocketHelper::*done)(),
                       void (SocketHelper::*failed)());
     // Logs "[E] <what> returned error <n> = '<text>'". Never fails.
+    // When socket's connect failed because the host did not resolve: says
+    // so once per address (port names the link) and returns true.
+    bool SayUnresolved(const CVYKSocket* socket, int port);
     void LogSocketError(const CString& what, int error);
     // Cancels, closes and drops a link's socket, logged with the server's
     // text for port; false (nothing done) when there is no socket. Never fails.
@@ -199,6 +202,9 @@ private:
     // time may set the clock.
     CString m_receiveAddress;
     int m_receivePort = 0;
+    // A connect whose host did not resolve was said for this address.
+    bool m_unresolvedSaid = false;
+    CString m_unresolvedAddress;
     ConnectBackoff m_receiveBackoff;
 
     std::unique_ptr<CVYKSocket> m_sendSocket;

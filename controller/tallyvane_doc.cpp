@@ -14,6 +14,7 @@
 #include "settings/checked_setting.h"
 #include "settings/vyk_registry.h"
 
+#include <climits>
 #include <array>
 #include <utility>
 #include <cstring>
@@ -568,8 +569,8 @@ void CTallyvaneDoc::LoadSettings()
 {
     CVYKRegistry registry(kControllerApplicationName, kControllerRegistryProduct, kControllerRegistryComponent);
     const auto say = [this](const CString& line) { m_state.AddMessage(line); };
-    // 0 no set, 1 the last selected set, 2 the user-defined set.
-    m_options.startupMode = ReadCheckedInt(registry, "Display Set Retrieve Mode", 1, 0, 2, say);
+    // 1 the last selected set, 2 the user-defined set, any other no set.
+    m_options.startupMode = ReadCheckedInt(registry, "Display Set Retrieve Mode", 1, INT_MIN, INT_MAX, say);
     // A set is a folder of the sets folder: its name must be one.
     const auto setName = [&](const char* name, CString& field) {
         const CString kept = field.IsEmpty() ? CString("no set") : "\"" + field + "\"";

@@ -337,7 +337,7 @@ DWORD CWorker::CommandTimeout(const CControllerState& state, eChildCommands comm
 {
     if (timeoutMs != 0)
         return timeoutMs;
-    int configured = 0;
+    long long configured = 0;
     switch (command) {
     case CMD_INIT: configured = state.m_timeoutCmdInit.load(); break;
     case CMD_EXIT: configured = state.m_timeoutCmdExit.load(); break;
@@ -534,7 +534,7 @@ bool CWorker::StartDisplay(sDspEntry* entry)
 
     if (m_link.GetDecoder().CopySettingsToChild(*child)) {
         SendChildCommand(child.get(), CMD_INIT,
-                         static_cast<DWORD>(std::max(m_state.m_timeoutCmdInitDisplays.load(), 0)));
+                         static_cast<DWORD>(m_state.m_timeoutCmdInitDisplays.load()));
         if (m_state.IsRecording())
             SendChildCommand(child.get(), CMD_RECORD, 0);
         if (m_state.IsPaused())

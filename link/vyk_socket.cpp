@@ -95,7 +95,8 @@ bool CVYKSocket::SelectEvents(long /*events*/)
 SocketResult CVYKSocket::Connect(const char* host, int port)
 {
     in_addr remote{};
-    if (!vyk_socket_detail::ResolveIpv4(host, remote))
+    m_hostUnresolved = !vyk_socket_detail::ResolveIpv4(host, remote);
+    if (m_hostUnresolved)
         return SocketResult::Error;
     m_connectStart = Clock::now();
     const int error = vyk::net::StartConnect(m_socket, remote, port);

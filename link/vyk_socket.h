@@ -120,6 +120,8 @@ public:
     // or receive failed because the peer closed or reset it (the last error
     // then says which). Cleared when the socket is made or closed.
     bool IsClosedByPeer() const { return m_closedByPeer; }
+    // True when the last Connect ended because its host did not resolve.
+    bool IsHostUnresolved() const { return m_hostUnresolved; }
     int GetSocket() const { return m_socket; }
     bool IsValid() const { return m_socket >= 0; }
     DWORD GetBytesReceived() const { return m_bytesReceived; }
@@ -138,6 +140,7 @@ private:
 
     int m_socket = -1;
     int m_lastError = 0;
+    bool m_hostUnresolved = false;
     int m_logging = 0;
     double m_sendTimeout = 0;
     double m_receiveTimeout = 0;

@@ -18,13 +18,6 @@
 
 namespace server_settings_detail {
 
-// The intervals the output settings accept (seconds): a shorter one sends
-// a group at nearly every pass of the worker.
-constexpr double kLeastUpdateRate = 0.1;
-constexpr double kMostUpdateRate = 10.0;
-// The older whole seconds: the same range.
-constexpr int kLeastWholeUpdateRate = 1;
-constexpr int kMostWholeUpdateRate = 10;
 // The receive listener takes the port after the command port.
 constexpr int kLeastCommandPort = 1;
 constexpr int kMostCommandPort = 65534;
@@ -49,10 +42,13 @@ CString Quoted(const CString& text) { return "\"" + text + "\""; }
 
 bool AnyText(const CString&) { return true; }
 
-// A switch stored as an int: 0 off, 1 on.
+constexpr int kLeastInt = std::numeric_limits<int>::min();
+constexpr int kMostInt = std::numeric_limits<int>::max();
+
+// A switch stored as an int: 0 off, any other on.
 int ReadSwitch(ISettingsProvider& provider, const char* name, int fallback)
 {
-    return ReadCheckedInt(provider, name, fallback, 0, 1, Say);
+    return ReadCheckedInt(provider, name, fallback, kLeastInt, kMostInt, Say);
 }
 
 double ReadTimeout(ISettingsProvider& provider, const char* name)
@@ -71,8 +67,10 @@ bool ShareCoversFolder(const std::string& sharePath, const CString& projectFolde
 
 int LoadRegistryVersion(ISettingsProvider& provider)
 {
-    // 0: the rates in the older whole seconds; this program writes 1.
-    return ReadCheckedInt(provider, "Registry Version", 0, 0, 1, server_settings_detail::Say);
+    // 0: the rates in the older whole seconds; any other: as doubles. This
+    // program writes 1.
+    using namespace server_settings_detail;
+    return ReadCheckedInt(provider, "Registry Version", 0, kLeastInt, kMostInt, Say);
 }
 
 void LoadSocketSettings(ISettingsProvider& provider, CBrimlodeDoc& doc)
@@ -99,17 +97,19 @@ void LoadOutputSettings(ISettingsProvider& provider, CBrimlodeDoc& doc, int regi
     using namespace server_settings_detail;
     std::lock_guard guard(doc.outputLock);
     sOutputSettings& output = doc.outputSettings;
+    // Intervals in seconds, taken as stored (the output settings' range is
+    // for what is entered there): the worker's pass is never shorter than a
+    // millisecond, so even 0 or a negative interval only sends a group at
+    // each pass.
     if (registryVersion != 0) {
-        const auto rate = [&](const char* name) {
-            return ReadCheckedDouble(provider, name, 1.0, kLeastUpdateRate, kMostUpdateRate, Say);
-        };
+        const auto rate = [&](const char* name) { return ReadCheckedFiniteDouble(provider, name, 1.0, Say); };
         output.generalUpdateRate = rate("General Update Rate");
         output.rawUpdateRate = rate("Raw Update Rate");
         output.resultUpdateRate = rate("Result Update Rate");
     } else {
         // The older form stored whole seconds.
         const auto rate = [&](const char* name) {
-            return ReadCheckedInt(provider, name, 1, kLeastWholeUpdateRate, kMostWholeUpdateRate, Say);
+            return ReadCheckedInt(provider, name, 1, kLeastInt, kMostInt, Say);
         };
         output.rawUpdateRate = rate("Raw Update Rate");
         output.resultUpdateRate = rate("Result Update Rate");
@@ -122,8 +122,7 @@ void LoadOutputSettings(ISettingsProvider& provider, CBrimlodeDoc& doc, int regi
     output.uncPaths = ReadSwitch(provider, "UNC Paths", 0);
     output.remoteControl = ReadSwitch(provider, "RemoteControl", 0);
     // -1 every computation, 0 the primary one, else a computation's id.
-    output.broadcastComputation =
-        ReadCheckedInt(provider, "Broadcast Computation", -1, -1, std::numeric_limits<int>::max(), Say);
+    output.broadcastComputation = ReadCheckedInt(provider, "Broadcast Computation", -1, kLeastInt, kMostInt, Say);
     output.broadcastSteeredOnly = ReadSwitch(provider, "Broadcast Steered Only", 0);
     output.allowTimeSync = ReadSwitch(provider, "AllowTimeSync", 0);
 
@@ -137,9 +136,8 @@ void LoadOutputSettings(ISettingsProvider& provider, CBrimlodeDoc& doc, int regi
         for (int i = 0; i < systemCount; ++i) {
             CString name;
             name.Format("System %d", i);
-            // -1 skips the entry; system ids are never negative.
-            const int system =
-                ReadCheckedInt(provider, name.GetString(), -1, -1, std::numeric_limits<int>::max(), Say);
+            // -1 skips the entry; any other is a system id as stored.
+            const int system = ReadCheckedInt(provider, name.GetString(), -1, kLeastInt, kMostInt, Say);
             if (system != -1)
                 output.selectedSystems.push_back(static_cast<UINT>(system));
         }

@@ -17,12 +17,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace worker_detail {
 
 constexpr std::size_t kSystemUsedOffset = 32;
 constexpr std::size_t kSystemIdOffset = 64;
 constexpr std::size_t kBufferNameChars = 13;
+// The longest wait for a group's next send, in milliseconds.
+constexpr double kMostDueWaitMs = 86400000.0;
 
 inline std::int32_t SystemInt32At(const std::uint8_t* record, std::size_t offset)
 {
@@ -472,6 +475,7 @@ void CWorkerThread::UpdateClientRows()
 
 void CWorkerThread::RunPass()
 {
+    m_passStart = std::chrono::steady_clock::now();
     if (running) {
         const std::uint64_t packedBefore = m_packingTicket;
         ProcessIpcData();
@@ -575,7 +579,8 @@ int CWorkerThread::MsUntilDue()
             if (std::fabs(since) > interval)
                 take(0);
             else
-                take(static_cast<int>(std::floor((interval - since) * 1000.0)) + 1);
+                // A day at most: an interval of years is a wait like any other.
+                take(static_cast<int>(std::min(std::floor((interval - since) * 1000.0), worker_detail::kMostDueWaitMs)) + 1);
         };
         group(state.broadcastGeneralData, state.generalGroup.lastSendTime, state.generalUpdateRate);
         group(state.broadcastResultData, state.resultGroup.lastSendTime, state.resultUpdateRate);
@@ -639,6 +644,9 @@ bool CWorkerThread::IdleWait(int waitMs)
     // One wait per pass; then the parent's event is tested without waiting
     // and the UI command is taken.
     WaitForWork(waitMs);
+    // No pass is shorter than the parent's millisecond: a group due at every
+    // pass (an interval of 0) is then sent at most a thousand times a second.
+    std::this_thread::sleep_until(m_passStart + kShortestPass);
     HandleControllerCommand(0);
     return HandleUiCommand();
 }

@@ -209,6 +209,10 @@ private:
     std::unique_ptr<CIpcEvent> m_workerEvent;
     // Kept between passes, so a pass allocates nothing to wait.
     std::vector<pollfd> m_pollDescriptors;
+    // When the last pass began; the wait after it ends no sooner than
+    // kShortestPass later.
+    std::chrono::steady_clock::time_point m_passStart;
+    static constexpr std::chrono::milliseconds kShortestPass{1};
     // Makes the parent's command event and the UI event wake the poll.
     CWorkerEventWatch m_watch;
     bool m_encoderStarted = false;

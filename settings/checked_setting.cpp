@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -76,15 +77,14 @@ void SayIgnoredSetting(const SettingRefusalSink& say, const char* name, const CS
 namespace {
 
 // A number stored in size bytes, read by read, taken from least to most (a
-// NaN is outside every range); kind and format say how the line shows it.
+// NaN is outside every range); accepted and format say how the line shows it.
 // Another kind gives the fallback, a number below least gives `below`, one
 // above most `above`; each said.
 template <class Number, class Read>
 Number ReadCheckedNumber(ISettingsProvider& provider, const char* name, Number fallback, Number least, Number most,
-                         Number below, Number above, const char* kind, const char* format, DWORD size,
+                         Number below, Number above, const CString& accepted, const char* format, DWORD size,
                          const Read& read, const SettingRefusalSink& say)
 {
-    const CString accepted = CString(kind) + " from " + NumberText(format, least) + " to " + NumberText(format, most);
     const CString fallbackText = NumberText(format, fallback);
     if (const CString other = OtherKind(provider, name, {size}); !other.IsEmpty()) {
         SayIgnoredSetting(say, name, other, accepted, fallbackText);
@@ -101,21 +101,27 @@ Number ReadCheckedNumber(ISettingsProvider& provider, const char* name, Number f
     return value;
 }
 
+template <class Number>
+CString RangeText(const char* kind, const char* format, Number least, Number most)
+{
+    return CString(kind) + " from " + NumberText(format, least) + " to " + NumberText(format, most);
+}
+
 } // namespace
 
 int ReadCheckedInt(ISettingsProvider& provider, const char* name, int fallback, int least, int most,
                    const SettingRefusalSink& say)
 {
     return ReadCheckedNumber(
-        provider, name, fallback, least, most, fallback, fallback, "a whole number", "%d", sizeof(DWORD),
-        [&](int& value) { return provider.ReadInt(name, value) != 0; }, say);
+        provider, name, fallback, least, most, fallback, fallback, RangeText("a whole number", "%d", least, most), "%d",
+        sizeof(DWORD), [&](int& value) { return provider.ReadInt(name, value) != 0; }, say);
 }
 
 int ReadCheckedIntAtMost(ISettingsProvider& provider, const char* name, int fallback, int least, int most,
                          const SettingRefusalSink& say)
 {
     return ReadCheckedNumber(
-        provider, name, fallback, least, most, fallback, most, "a whole number", "%d", sizeof(DWORD),
+        provider, name, fallback, least, most, fallback, most, RangeText("a whole number", "%d", least, most), "%d", sizeof(DWORD),
         [&](int& value) { return provider.ReadInt(name, value) != 0; }, say);
 }
 
@@ -123,7 +129,8 @@ unsigned ReadCheckedUnsigned(ISettingsProvider& provider, const char* name, unsi
                              unsigned most, const SettingRefusalSink& say)
 {
     return ReadCheckedNumber(
-        provider, name, fallback, least, most, fallback, fallback, "a whole number", "%u", sizeof(DWORD),
+        provider, name, fallback, least, most, fallback, fallback, RangeText("a whole number", "%u", least, most), "%u",
+        sizeof(DWORD),
         [&](unsigned& value) {
             DWORD stored = 0;
             if (!provider.ReadDword(name, stored))
@@ -170,7 +177,16 @@ double ReadCheckedDouble(ISettingsProvider& provider, const char* name, double f
                          const SettingRefusalSink& say)
 {
     return ReadCheckedNumber(
-        provider, name, fallback, least, most, fallback, fallback, "a number", "%g", sizeof(double),
+        provider, name, fallback, least, most, fallback, fallback, RangeText("a number", "%g", least, most), "%g",
+        sizeof(double), [&](double& value) { return provider.ReadDouble(name, value) != 0; }, say);
+}
+
+double ReadCheckedFiniteDouble(ISettingsProvider& provider, const char* name, double fallback,
+                               const SettingRefusalSink& say)
+{
+    constexpr double most = std::numeric_limits<double>::max();
+    return ReadCheckedNumber(
+        provider, name, fallback, -most, most, fallback, fallback, "a finite number", "%g", sizeof(double),
         [&](double& value) { return provider.ReadDouble(name, value) != 0; }, say);
 }
 

@@ -32,6 +32,10 @@ bool ReadCheckedBool(ISettingsProvider& provider, const char* name, bool fallbac
 double ReadCheckedDouble(ISettingsProvider& provider, const char* name, double fallback, double least, double most,
                          const SettingRefusalSink& say);
 
+// Any finite double (8 bytes): a NaN or an infinity is no value.
+double ReadCheckedFiniteDouble(ISettingsProvider& provider, const char* name, double fallback,
+                               const SettingRefusalSink& say);
+
 // As ReadCheckedInt, but a number above most gives most, said the same way:
 // for limits where a larger value can only mean the largest.
 int ReadCheckedIntAtMost(ISettingsProvider& provider, const char* name, int fallback, int least, int most,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ TEST_F(ControllerSettingsTest, EmptyRegistryGivesDefaults)
     EXPECT_EQ(State().m_fontSize.load(), 16);
     EXPECT_EQ(State().m_maxMessageCount.load(), 500);
     EXPECT_EQ(State().m_maxMessageSizeMB.load(), 256);
-    EXPECT_EQ(State().m_timeoutCmdInit.load(), 8000);
+    EXPECT_EQ(State().m_timeoutCmdInit.load(), 8000u);
     EXPECT_EQ(State().GetText(CControllerState::TextServerAddress), "");
 }
 
@@ -67,12 +68,8 @@ TEST_F(ControllerSettingsTest, AddressAndPortItWillNotUseAreRefusedWithOneLine)
         const char* line;
     };
     const Case cases[] = {
-        {"IP Number", [](CVYKRegistry& r) { r.WriteCString("IP Number", "not an address"); },
-         "[E] Ignored IP Number \"not an address\": not a dotted IPv4 address, no address is used"},
-        {"IP Number", [](CVYKRegistry& r) { r.WriteCString("IP Number", "999.1.1.1"); },
-         "[E] Ignored IP Number \"999.1.1.1\": not a dotted IPv4 address, no address is used"},
         {"IP Number", [](CVYKRegistry& r) { r.WriteUInt("IP Number", 16777343); },
-         "[E] Ignored IP Number 16777343: not a dotted IPv4 address, no address is used"},
+         "[E] Ignored IP Number 16777343: not a text, no address is used"},
         {"Command Port Number", [](CVYKRegistry& r) { r.WriteUInt("Command Port Number", 70000); },
          "[E] Ignored Command Port Number 70000: not a whole number from 1 to 65534, 2010 is used"},
         {"Command Port Number", [](CVYKRegistry& r) { r.WriteCString("Command Port Number", "abc"); },
@@ -106,9 +103,9 @@ TEST_F(ControllerSettingsTest, ValuesWithAMeaningAreTakenAsStored)
     struct Case
     {
         const char* name;
-        int stored;
-        std::function<int()> loaded;
-        int expected;
+        long long stored; // four bytes of it
+        std::function<long long()> loaded;
+        long long expected;
         const char* line; // null: taken without a word
     };
     CControllerState& s = State();
@@ -119,6 +116,10 @@ TEST_F(ControllerSettingsTest, ValuesWithAMeaningAreTakenAsStored)
         {"Timeout Receive", INT_MAX, [&] { return s.m_timeoutReceive.load(); }, INT_MAX, nullptr},
         {"Timeout CMD_EXIT [ms]", 0, [&] { return s.m_timeoutCmdExit.load(); }, 0, nullptr},
         {"Timeout CMD_INIT [ms]", 3600000, [&] { return s.m_timeoutCmdInit.load(); }, 3600000, nullptr},
+        // Unsigned: four bytes of ones are the longest wait, not -1.
+        {"Timeout CMD_EXIT [ms]", 4294967295LL, [&] { return s.m_timeoutCmdExit.load(); }, 4294967295LL, nullptr},
+        {"Timeout CMD_INIT Displays [ms]", 2147483648LL, [&] { return s.m_timeoutCmdInitDisplays.load(); },
+         2147483648LL, nullptr},
         {"MaxMessageCount", 0, [&] { return s.m_maxMessageCount.load(); }, 0, nullptr},
         {"FontSize", 13, [&] { return s.m_fontSize.load(); }, 13, nullptr},
         {"FontSize", 8, [&] { return s.m_fontSize.load(); }, 8, nullptr},
@@ -131,10 +132,11 @@ TEST_F(ControllerSettingsTest, ValuesWithAMeaningAreTakenAsStored)
         s.ResetToDefaults();
         {
             CVYKRegistry registry = Registry();
+            const std::int32_t stored = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.stored));
             if (std::string(c.name) == "FontSize")
-                ASSERT_TRUE(registry.WriteBinary(c.name, &c.stored, sizeof c.stored));
+                ASSERT_TRUE(registry.WriteBinary(c.name, &stored, sizeof stored));
             else
-                ASSERT_TRUE(registry.WriteInt(c.name, c.stored));
+                ASSERT_TRUE(registry.WriteInt(c.name, stored));
         }
         LoadControllerSettings(s);
         EXPECT_EQ(c.loaded(), c.expected);
@@ -149,12 +151,19 @@ TEST_F(ControllerSettingsTest, ValuesWithAMeaningAreTakenAsStored)
     }
 }
 
+// Any text is the server's address, a dotted one or a name the connect
+// resolves; it also names the server. Names were refused as no dotted address.
 TEST_F(ControllerSettingsTest, AddressAlsoNamesTheServer)
 {
-    ASSERT_TRUE(Registry().WriteCString("IP Number", "192.168.1.20"));
-    LoadControllerSettings(State());
-    EXPECT_EQ(State().GetText(CControllerState::TextServerAddress), "192.168.1.20");
-    EXPECT_EQ(State().GetText(CControllerState::TextServerName), "192.168.1.20");
+    for (const char* address : {"192.168.1.20", "localhost", "survey-relay.example", "999.1.1.1"}) {
+        SCOPED_TRACE(address);
+        State().ResetToDefaults();
+        ASSERT_TRUE(Registry().WriteCString("IP Number", address));
+        LoadControllerSettings(State());
+        EXPECT_EQ(State().GetText(CControllerState::TextServerAddress).Str(), address);
+        EXPECT_EQ(State().GetText(CControllerState::TextServerName).Str(), address);
+        EXPECT_TRUE(State().GetMessages().empty()) << State().GetMessages().front().Str();
+    }
 }
 
 TEST_F(ControllerSettingsTest, SaveThenLoadKeepsEveryRow)
@@ -192,9 +201,9 @@ TEST_F(ControllerSettingsTest, SaveThenLoadKeepsEveryRow)
     EXPECT_EQ(s.m_timeoutConnect.load(), 11);
     EXPECT_EQ(s.m_timeoutSend.load(), 12);
     EXPECT_EQ(s.m_timeoutReceive.load(), 13);
-    EXPECT_EQ(s.m_timeoutCmdInit.load(), 9000);
-    EXPECT_EQ(s.m_timeoutCmdInitDisplays.load(), 21000);
-    EXPECT_EQ(s.m_timeoutCmdExit.load(), 22000);
+    EXPECT_EQ(s.m_timeoutCmdInit.load(), 9000u);
+    EXPECT_EQ(s.m_timeoutCmdInitDisplays.load(), 21000u);
+    EXPECT_EQ(s.m_timeoutCmdExit.load(), 22000u);
     EXPECT_EQ(s.m_showFullPath.load(), 1);
     EXPECT_EQ(s.m_showHostNames.load(), 0);
     EXPECT_EQ(s.m_fontSize.load(), 24);

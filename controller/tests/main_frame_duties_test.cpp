@@ -261,6 +261,41 @@ TEST_F(MainFrameDutiesTest, AnActiveSetFileThatCannotBeUsedStartsNoSetAndStaysSt
     std::filesystem::current_path(previous);
 }
 
+// A start-up mode other than 0-2 with the last set in the active-set file:
+// as the program starts, no set is started and the close keeps the mode. It
+// used to be taken as 1 (the last set started) and 1 stored.
+TEST_F(MainFrameDutiesTest, AStartupModeOutsideZeroToTwoStartsNoSetAndIsKept)
+{
+    const CString sets = m_document->GetDisplaySetsFolder();
+    dm::CSet survey("Survey", "", true);
+    survey.AddOrUpdateDisplay(dm::CDisplay(12, "Bridge", true, true));
+    ASSERT_TRUE(survey.Save(sets + "\\", true));
+    ASSERT_TRUE(CActiveSetFile(sets + "\\", true).Write(survey, false));
+    {
+        CVYKRegistry registry("Tallyvane", 2, 1);
+        registry.WriteInt("Display Set Retrieve Mode", 5);
+        registry.WriteCString("Last Active Display Set", "Survey");
+    }
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir);
+    m_frame.reset();
+    m_document = std::make_unique<CTallyvaneDoc>(false);
+    ASSERT_TRUE(m_document->LoadProject());
+    m_frame = std::make_unique<CMainFrameDuties>(*m_document, nullptr);
+    State().ClearMessages();
+    m_frame->OnCreate();
+    ASSERT_TRUE(m_document->OnFirstDisplaySettings());
+    EXPECT_STREQ(m_document->GetActiveSetName(), "");
+    EXPECT_EQ(m_document->GetOptions().startupMode, 5);
+    for (const CString& message : State().GetMessages())
+        EXPECT_EQ(message.Str().find("Ignored"), std::string::npos) << message.Str();
+    EXPECT_TRUE(m_frame->OnClose());
+    std::filesystem::current_path(previous);
+    int mode = 0;
+    EXPECT_TRUE(CVYKRegistry("Tallyvane", 2, 1).ReadInt("Display Set Retrieve Mode", mode));
+    EXPECT_EQ(mode, 5);
+}
+
 // A close while a link loss has closed the set stores that set, not the
 // closed one; a set the user closes ("<None>") is stored as none.
 TEST_F(MainFrameDutiesTest, CloseAfterALinkLossStoresTheSetTheLossClosed)

@@ -657,7 +657,8 @@ TEST_F(TallyvaneDocTest, DocumentRowsGiveTheStartupSet)
         int mode;
         const char* expected;
     };
-    const sCase cases[] = {{2, "Chosen"}, {1, "Last"}, {0, ""}};
+    // Any mode but 1 and 2 starts none, and is kept (5 used to be taken as 1).
+    const sCase cases[] = {{2, "Chosen"}, {1, "Last"}, {0, ""}, {5, ""}, {-1, ""}};
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.mode);
         {

@@ -601,7 +601,7 @@ TEST_F(TallyvaneProgramTest, CrashEndsWithTheCrashHandlersCode)
 // read only with one are read; the frame's tests give it the same values.
 TEST_F(TallyvaneProgramTest, EveryStartUpValueItCannotUseIsNamedOnceAndItsDefaultUsed)
 {
-    enum eKind { Number, Text, Binary, List };
+    enum eKind { Number, Unsigned, Text, Binary, List };
     struct sValue
     {
         const char* name;
@@ -620,16 +620,16 @@ TEST_F(TallyvaneProgramTest, EveryStartUpValueItCannotUseIsNamedOnceAndItsDefaul
         return sValue{name, kind, 0, 0, used, nullptr, nullptr, accepted};
     };
     const std::vector<sValue> values = {
-        other("IP Number", Text, "no address", "a dotted IPv4 address"),
+        other("IP Number", Text, "no address", "a text"),
         number("Command Port Number", 1, 65534, "2010"),
         number("EnableRemoteControl", 0, 1, "0"),
         number("EnableTimeSync", 0, 1, "0"),
         number("Timeout Connect", 0, INT_MAX, "30"),
         number("Timeout Send", 0, INT_MAX, "30"),
         number("Timeout Receive", 0, INT_MAX, "30"),
-        number("Timeout CMD_INIT [ms]", 0, INT_MAX, "8000"),
-        number("Timeout CMD_INIT Displays [ms]", 0, INT_MAX, "20000"),
-        number("Timeout CMD_EXIT [ms]", 0, INT_MAX, "20000"),
+        other("Timeout CMD_INIT [ms]", Unsigned, "8000", "a whole number from 0 to 4294967295"),
+        other("Timeout CMD_INIT Displays [ms]", Unsigned, "20000", "a whole number from 0 to 4294967295"),
+        other("Timeout CMD_EXIT [ms]", Unsigned, "20000", "a whole number from 0 to 4294967295"),
         number("ShowFullPath", 0, 1, "0"),
         number("ShowHostNames", 0, 1, "1"),
         number("FontSize", INT_MIN, INT_MAX, "16"),
@@ -643,7 +643,7 @@ TEST_F(TallyvaneProgramTest, EveryStartUpValueItCannotUseIsNamedOnceAndItsDefaul
         number("Max Message Size [MB]", 1, 2047, "256"),
         number("PopUpWhenMinimized", 0, 1, "1"),
         number("ReturnMinimizedOnSocketOK", 0, 1, "0"),
-        number("Display Set Retrieve Mode", 0, 2, "1"),
+        number("Display Set Retrieve Mode", INT_MIN, INT_MAX, "1"),
         other("User Defined Active Display Set", Text, "no set", "a set name"),
         other("Last Active Display Set", Text, "no set", "a set name"),
         number("Save Display State on Exit", 0, 1, "1"),
@@ -687,8 +687,11 @@ TEST_F(TallyvaneProgramTest, EveryStartUpValueItCannotUseIsNamedOnceAndItsDefaul
                                                                              : value.used;
             return head + std::to_string(run.number) + ": not " + accepted + ", " + used + " is used";
         }
-        // A text is a set name, or no address; a number is no text, binary value or list.
-        if (run.text && value.kind == Text && std::string(value.name) != "IP Number")
+        // Every number of four bytes is an unsigned one.
+        if (value.kind == Unsigned && !run.text)
+            return {};
+        // A text is a set name or a server's address; a number is no text, binary value or list.
+        if (run.text && value.kind == Text)
             return {};
         const std::string shown =
             run.text ? "\"" + text + "\"" : std::to_string(run.number);
@@ -768,6 +771,13 @@ TEST_F(TallyvaneProgramTest, EveryStartUpValueItCannotUseIsNamedOnceAndItsDefaul
         ::setenv("VYK_REGISTRY_FILE", (m_dir / ("kind-" + std::to_string(i)) / "registry.sqlite3").c_str(), 1);
         CVYKRegistry registry("Tallyvane", 2, 1);
         for (const sValue& value : values) {
+            if (value.kind == Unsigned) {
+                UINT saved = 0;
+                EXPECT_TRUE(registry.ReadUInt(value.name, saved)) << value.name;
+                EXPECT_EQ(std::to_string(saved),
+                          run.text ? value.used : std::to_string(static_cast<UINT>(storedNumber(value, run))))
+                    << value.name;
+            }
             if (value.kind != Number)
                 continue;
             SCOPED_TRACE(value.name);
@@ -781,7 +791,7 @@ TEST_F(TallyvaneProgramTest, EveryStartUpValueItCannotUseIsNamedOnceAndItsDefaul
         }
         CString address;
         EXPECT_TRUE(registry.ReadCString("IP Number", address));
-        EXPECT_STREQ(address, "");
+        EXPECT_STREQ(address, run.text ? text.c_str() : "");
     }
     ::setenv("VYK_REGISTRY_FILE", ownRegistry.c_str(), 1);
 }
@@ -826,6 +836,95 @@ TEST_F(TallyvaneProgramTest, TimeoutsOfZeroAndOfHoursAreTakenAndKept)
             EXPECT_EQ(saved, static_cast<UINT>(run.commandMs)) << name;
         }
     }
+}
+
+// Stored values outside what the dialogs let a user enter, each taken as
+// stored without a word, the program working with it, and each kept by the
+// close: a server named by host ("localhost" is connected to), child-command
+// time-outs above 2^31-1 ms, a set start-up mode other than 0-2 (no set). The
+// name was refused as no dotted address and "" saved; the time-outs shown as
+// negative, refused and the default saved; mode 5 used and saved as 1.
+TEST_F(TallyvaneProgramTest, StoredValuesOutsideTheDialogsAreTakenAsStoredAndKept)
+{
+    ListenerPair server;
+    struct sRow
+    {
+        const char* name;
+        const char* text; // null: the number
+        UINT number;
+    };
+    const sRow rows[] = {
+        {"IP Number", "localhost", 0},
+        {"Timeout CMD_INIT [ms]", nullptr, 4294967295u},
+        {"Timeout CMD_INIT Displays [ms]", nullptr, 3000000000u},
+        {"Timeout CMD_EXIT [ms]", nullptr, 4294967295u},
+        {"Display Set Retrieve Mode", nullptr, 5},
+    };
+    {
+        CVYKRegistry registry("Tallyvane", 2, 1);
+        registry.WriteUInt("Command Port Number", static_cast<UINT>(server.Port()));
+        for (const sRow& row : rows)
+            ASSERT_TRUE(row.text != nullptr ? registry.WriteCString(row.name, row.text)
+                                            : registry.WriteUInt(row.name, row.number))
+                << row.name;
+    }
+    Program program(m_dir, "stored", Environment(m_namespace));
+    ASSERT_TRUE(WaitForInstance(60s));
+    EXPECT_TRUE(server.ConnectionWaits(60s));
+    // The close does not wait the stored CMD_EXIT time-out.
+    program.Send("quit");
+    ASSERT_EQ(program.WaitForExit(60s), 0) << program.Out() << program.Err();
+    EXPECT_EQ(program.Out().find("[E] Ignored"), std::string::npos) << program.Out();
+    CVYKRegistry registry("Tallyvane", 2, 1);
+    for (const sRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.text != nullptr) {
+            CString saved;
+            EXPECT_TRUE(registry.ReadCString(row.name, saved));
+            EXPECT_STREQ(saved, row.text);
+        } else {
+            UINT saved = 0;
+            EXPECT_TRUE(registry.ReadUInt(row.name, saved));
+            EXPECT_EQ(saved, row.number);
+        }
+    }
+}
+
+// A server name that does not resolve: every connect of both links fails at
+// once, said once; the name is kept by the close.
+TEST_F(TallyvaneProgramTest, AServerNameThatDoesNotResolveIsSaidOnceAndKept)
+{
+    const char* const name = "no-such-host.invalid";
+    {
+        CVYKRegistry registry("Tallyvane", 2, 1);
+        registry.WriteCString("IP Number", name);
+    }
+    Program program(m_dir, "unresolved", Environment(m_namespace));
+    ASSERT_TRUE(WaitForInstance(60s));
+    const std::string said = std::string(": the name \"") + name + "\" does not resolve";
+    ASSERT_TRUE(program.WaitForOut({said}, 60s)) << program.Out();
+    // Several attempts of each link later.
+    const auto attempts = [&] {
+        const std::string out = program.Out();
+        std::size_t count = 0;
+        for (std::size_t at = out.find("[I] Connecting to '"); at != std::string::npos;
+             at = out.find("[I] Connecting to '", at + 1))
+            ++count;
+        return count;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (attempts() < 8 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_GE(attempts(), 8u);
+    program.Send("quit");
+    ASSERT_EQ(program.WaitForExit(60s), 0) << program.Out() << program.Err();
+    const std::string out = program.Out();
+    EXPECT_EQ(out.find(said), out.rfind(said)) << out;
+    EXPECT_EQ(out.find("[E] Connect to"), out.rfind("[E] Connect to")) << out;
+    EXPECT_EQ(out.find("[E] Ignored"), std::string::npos) << out;
+    CString saved;
+    EXPECT_TRUE(CVYKRegistry("Tallyvane", 2, 1).ReadCString("IP Number", saved));
+    EXPECT_STREQ(saved, name);
 }
 
 } // namespace tallyvane_program_test

@@ -77,10 +77,13 @@ protected:
     }
 
     // The stand-in with the server as its child; the server's pid.
-    std::unique_ptr<StandInProgram> StartStandIn(const char* interval = "0.2")
+    // headless false: the server opens its window when the environment names a display.
+    std::unique_ptr<StandInProgram> StartStandIn(const char* interval = "0.2", bool headless = true)
     {
-        auto standIn = std::make_unique<StandInProgram>(
-            std::vector<std::string>{VYK_ACQ_SIM, "--server-arg", "--headless", VYK_BRIMLODE, interval});
+        std::vector<std::string> arguments{VYK_ACQ_SIM, "--server-arg", "--headless", VYK_BRIMLODE, interval};
+        if (!headless)
+            arguments = {VYK_ACQ_SIM, VYK_BRIMLODE, interval};
+        auto standIn = std::make_unique<StandInProgram>(arguments);
         const std::string ready = standIn->WaitFor("ready ");
         EXPECT_FALSE(ready.empty());
         serverPid = static_cast<pid_t>(std::atoi(ready.substr(ready.rfind(' ') + 1).c_str()));
@@ -340,55 +343,130 @@ TEST_F(RelayProgramTest, NegativeTimeoutsAreRefusedAndTheAcceptLoopRests)
     EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(90)), "exited 0");
 }
 
-// A General Update Rate shorter than the output settings allow is refused by
-// name and the default interval of a second used: a controller gets no more
-// General Data than one a second (and the one at once) from the moment it
-// connects. With 0 the server used to send it at every pass of its worker,
-// thousands a second, and with 0.001 hundreds.
-TEST_F(RelayProgramTest, UpdateRatesShorterThanTheOutputSettingsAllowAreRefusedAndNothingFloods)
+// Stored update rates and registry version, each outside what the output
+// settings let a user enter: taken without a word, the server sends with them
+// (General Data 30 s apart) and its close (of the window, offscreen) keeps
+// them. They used to be refused, 1 s used and 1.0 written over them. The close
+// writes "Registry Version" 1, the form the rates are then stored in.
+TEST_F(RelayProgramTest, StoredRatesOutsideTheDialogRangesAreUsedAndKept)
 {
-    for (const double rate : {0.0, 0.001}) {
-        std::ostringstream shown;
-        shown << rate;
-        SCOPED_TRACE(shown.str());
-        {
-            // A port pair of its own for each start.
-            port = wire_test::FreePortPair();
-            ASSERT_NE(port, 0);
-            CVYKRegistry registry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
-            registry.WriteInt("Command Port Number", port);
-            registry.WriteInt("Registry Version", 1);
-            registry.WriteDouble("General Update Rate", rate);
+    struct Row
+    {
+        const char* name;
+        double stored;
+        double saved; // as the close writes it
+    };
+    const Row rows[] = {
+        {"Registry Version", 2, 1},
+        {"General Update Rate", 30.0, 30.0},
+        {"Raw Update Rate", 0.05, 0.05},
+        {"Result Update Rate", 20.0, 20.0},
+    };
+    {
+        CVYKRegistry registry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
+        for (const Row& row : rows) {
+            if (std::string(row.name) == "Registry Version")
+                registry.WriteInt(row.name, static_cast<int>(row.stored));
+            else
+                registry.WriteDouble(row.name, row.stored);
         }
-        auto standIn = StartStandIn();
-        standIn->Send("init");
-        ASSERT_EQ(standIn->WaitFor("ack init"), "ack init 1");
-        const std::string refused =
-            "[E] Ignored General Update Rate " + shown.str() + ": not a number from 0.1 to 10, 1 is used";
-        EXPECT_TRUE(WaitForLine(*standIn, refused)) << ::testing::PrintToString(standIn->lines);
-
-        const auto connected = ProgramClock::now();
-        const int fd = ConnectWhenListening();
-        ASSERT_GE(fd, 0);
-        ASSERT_TRUE(ReadUntil(fd, cmdGeneralData));
-        int generalData = 1;
-        // Every message of the next three seconds, however fast they come.
-        const auto end = ProgramClock::now() + std::chrono::seconds(3);
-        MessageHeader header{};
-        std::vector<std::uint8_t> payload;
-        while (ProgramClock::now() < end && wire_test::ReadMessage(fd, header, payload))
-            generalData += header.type == cmdGeneralData ? 1 : 0;
-        const double seconds = std::chrono::duration<double>(ProgramClock::now() - connected).count();
-        RecordProperty("general_data_at_rate_" + shown.str(), generalData);
-        // One at once, then one a second at most; a busy machine sends fewer.
-        EXPECT_LE(generalData, 2 + static_cast<int>(seconds)) << "in " << seconds << " s";
-        ::close(fd);
-        EXPECT_EQ(CountLines(*standIn, "[E] Ignored General Update Rate "), 1);
-
-        standIn->Send("exit");
-        standIn->Send("wait-exit 60000");
-        EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(90)), "exited 0");
     }
+    // With its window, whose close saves the settings.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const char* const previousLsan = std::getenv("LSAN_OPTIONS");
+    const std::string lsan = previousLsan != nullptr ? previousLsan : "";
+    ::setenv("LSAN_OPTIONS", (std::string("suppressions=") + VYK_QT_LSAN_SUPPRESSIONS + ":print_suppressions=0").c_str(),
+             1);
+    auto standIn = StartStandIn("0.2", false);
+    ::unsetenv("QT_QPA_PLATFORM");
+    ::setenv("LSAN_OPTIONS", lsan.c_str(), 1);
+    standIn->Send("init");
+    ASSERT_EQ(standIn->WaitFor("ack init"), "ack init 1");
+    const int fd = ConnectWhenListening();
+    ASSERT_GE(fd, 0);
+    // The first General Data goes at once; the next when 30 s have passed.
+    ASSERT_TRUE(ReadUntil(fd, cmdGeneralData));
+    const auto first = ProgramClock::now();
+    MessageHeader header{};
+    std::vector<std::uint8_t> payload;
+    bool second = false;
+    const auto end = first + std::chrono::seconds(90);
+    while (!second && ProgramClock::now() < end && wire_test::ReadMessage(fd, header, payload))
+        second = header.type == cmdGeneralData;
+    const double apart = std::chrono::duration<double>(ProgramClock::now() - first).count();
+    RecordProperty("general_data_apart_seconds", std::to_string(apart));
+    EXPECT_TRUE(second);
+    EXPECT_GE(apart, 29.9);
+    EXPECT_LT(apart, 60.0);
+    ::close(fd);
+    EXPECT_EQ(CountLines(*standIn, "Ignored"), 0) << ::testing::PrintToString(standIn->lines);
+
+    standIn->Send("exit");
+    standIn->Send("wait-exit 60000");
+    EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(90)), "exited 0");
+    CVYKRegistry registry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (std::string(row.name) == "Registry Version") {
+            int saved = 0;
+            EXPECT_TRUE(registry.ReadInt(row.name, saved));
+            EXPECT_EQ(saved, static_cast<int>(row.saved));
+        } else {
+            double saved = 0;
+            EXPECT_TRUE(registry.ReadDouble(row.name, saved));
+            EXPECT_EQ(saved, row.saved);
+        }
+    }
+}
+
+// A General Update Rate of 0 is taken as stored: General Data goes at every
+// pass of the worker, and no pass is shorter than a millisecond, so a
+// controller gets at most a thousand a second and the server's CPU stays
+// bounded. Without that floor the passes ran as fast as the sends (thousands
+// a second).
+TEST_F(RelayProgramTest, AnIntervalOfZeroSendsGeneralDataAtMostOncePerMillisecondPass)
+{
+    {
+        CVYKRegistry registry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
+        registry.WriteInt("Registry Version", 1);
+        registry.WriteDouble("General Update Rate", 0.0);
+        // A line per message would make the output pipe, which nobody reads
+        // while the messages are counted, the bound.
+        registry.WriteInt("ShowInfoMessages", 0);
+    }
+    auto standIn = StartStandIn();
+    standIn->Send("init");
+    ASSERT_EQ(standIn->WaitFor("ack init"), "ack init 1");
+    const int fd = ConnectWhenListening();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(ReadUntil(fd, cmdGeneralData));
+    // Every message of the next three seconds, however fast they come.
+    const double cpuBefore = RelayCpuSeconds(serverPid);
+    const auto start = ProgramClock::now();
+    const auto end = start + std::chrono::seconds(3);
+    int generalData = 0;
+    MessageHeader header{};
+    std::vector<std::uint8_t> payload;
+    while (ProgramClock::now() < end && wire_test::ReadMessage(fd, header, payload))
+        generalData += header.type == cmdGeneralData ? 1 : 0;
+    const double seconds = std::chrono::duration<double>(ProgramClock::now() - start).count();
+    const double cpu = RelayCpuSeconds(serverPid) - cpuBefore;
+    RecordProperty("general_data_per_second_at_rate_0", std::to_string(generalData / seconds));
+    RecordProperty("server_cpu_seconds_per_second_at_rate_0", std::to_string(cpu / seconds));
+    // Sent: the interval is used, not replaced by a second.
+    EXPECT_GT(generalData, 3 * static_cast<int>(seconds) + 3);
+    // One a pass at most, a pass a millisecond at least (one may have been
+    // queued before the count began).
+    EXPECT_LE(generalData, static_cast<int>(seconds * 1000.0) + 2) << "in " << seconds << " s";
+    // A busy loop takes a whole core or more (the worker, then the encoder);
+    // a thousand passes a second under the sanitizers about 0.8 of one.
+    EXPECT_LT(cpu, 1.0 * seconds) << "CPU seconds in " << seconds << " s";
+    ::close(fd);
+    EXPECT_EQ(CountLines(*standIn, "Ignored"), 0);
+
+    standIn->Send("exit");
+    standIn->Send("wait-exit 60000");
+    EXPECT_EQ(standIn->WaitFor("exited", std::chrono::seconds(90)), "exited 0");
 }
 
 // A full disk under the message log file, as a file-size limit put on the

@@ -103,19 +103,22 @@ TEST_F(ServerSettingsTest, RatesFollowTheRegistryVersion)
 {
     struct Case
     {
-        bool versionStored;
+        int version; // -1: absent
         bool doubles;
         double raw;
         double general;
     };
     const Case cases[] = {
-        {false, false, 2.0, 1.0}, // the older integer form; general stays 1.0
-        {true, true, 2.5, 0.5},
+        {-1, false, 2.0, 1.0}, // the older integer form; general stays 1.0
+        {0, false, 3.0, 1.0},
+        {1, true, 2.5, 0.5},
+        {2, true, 4.5, 0.25}, // any version but 0 holds doubles
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
         registry->DeleteValue("Registry Version");
-        if (c.versionStored)
-            registry->WriteInt("Registry Version", 1);
+        if (c.version >= 0)
+            registry->WriteInt("Registry Version", c.version);
         if (c.doubles) {
             registry->WriteDouble("Raw Update Rate", c.raw);
             registry->WriteDouble("General Update Rate", c.general);
@@ -131,58 +134,54 @@ TEST_F(ServerSettingsTest, RatesFollowTheRegistryVersion)
     }
 }
 
-// A rate the worker cannot keep is refused with one line naming it, and the default used.
-TEST_F(ServerSettingsTest, RatesOutsideTheRangeAreRefusedWithOneLine)
+// Rates are used as read, whatever the output settings' range, in either
+// registry version other than 0; only what is no interval (a NaN, an
+// infinity, a text) is refused by name and the default used. Rates outside
+// 0.1-10 s and a version other than 1 used to be refused and 1 s used.
+TEST_F(ServerSettingsTest, RatesAreUsedAsReadAndOnlyNonNumbersAreRefused)
 {
     struct Case
     {
-        double raw;
-        const char* line; // null: kept
+        int version;
+        std::function<void(CVYKRegistry&)> store; // "Raw Update Rate"
+        double used;
+        const char* line; // null: taken without a word
     };
+    const auto stored = [](double rate) { return [rate](CVYKRegistry& r) { r.WriteDouble("Raw Update Rate", rate); }; };
     const Case cases[] = {
-        {std::nan(""), "[E] Ignored Raw Update Rate nan: not a number from 0.1 to 10, 1 is used"},
-        {HUGE_VAL, "[E] Ignored Raw Update Rate inf: not a number from 0.1 to 10, 1 is used"},
-        {-HUGE_VAL, "[E] Ignored Raw Update Rate -inf: not a number from 0.1 to 10, 1 is used"},
-        {1e308, "[E] Ignored Raw Update Rate 1e+308: not a number from 0.1 to 10, 1 is used"},
-        {-0.5, "[E] Ignored Raw Update Rate -0.5: not a number from 0.1 to 10, 1 is used"},
-        {10.5, "[E] Ignored Raw Update Rate 10.5: not a number from 0.1 to 10, 1 is used"},
-        // Shorter than the output settings allow: a message at nearly every pass.
-        {0.0, "[E] Ignored Raw Update Rate 0: not a number from 0.1 to 10, 1 is used"},
-        {0.001, "[E] Ignored Raw Update Rate 0.001: not a number from 0.1 to 10, 1 is used"},
-        {0.05, "[E] Ignored Raw Update Rate 0.05: not a number from 0.1 to 10, 1 is used"},
-        {10.0, nullptr},
-        {0.1, nullptr},
+        {1, stored(std::nan("")), 1.0, "[E] Ignored Raw Update Rate nan: not a finite number, 1 is used"},
+        {1, stored(HUGE_VAL), 1.0, "[E] Ignored Raw Update Rate inf: not a finite number, 1 is used"},
+        {2, stored(-HUGE_VAL), 1.0, "[E] Ignored Raw Update Rate -inf: not a finite number, 1 is used"},
+        {1, [](CVYKRegistry& r) { r.WriteCString("Raw Update Rate", "0.5"); }, 1.0,
+         "[E] Ignored Raw Update Rate \"0.5\": not a finite number, 1 is used"},
+        {1, stored(30.0), 30.0, nullptr},
+        {1, stored(0.05), 0.05, nullptr},
+        {1, stored(0.0), 0.0, nullptr},
+        {2, stored(1e308), 1e308, nullptr},
+        {2, stored(-0.5), -0.5, nullptr},
+        {-7, stored(0.25), 0.25, nullptr},
+        // The older whole seconds, any of them.
+        {0, [](CVYKRegistry& r) { r.WriteInt("Raw Update Rate", 30); }, 30.0, nullptr},
+        {0, [](CVYKRegistry& r) { r.WriteInt("Raw Update Rate", 0); }, 0.0, nullptr},
+        {0, [](CVYKRegistry& r) { r.WriteInt("Raw Update Rate", 2000000000); }, 2000000000.0, nullptr},
     };
-    registry->WriteInt("Registry Version", 1);
-    // The whole seconds of the older form a run before this one may have left.
-    registry->DeleteValue("Result Update Rate");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.raw);
-        registry->WriteDouble("Raw Update Rate", c.raw);
+        SCOPED_TRACE(::testing::Message() << "version " << c.version << ", " << (c.line ? c.line : "") << c.used);
+        registry->WriteInt("Registry Version", c.version);
+        registry->DeleteValue("Raw Update Rate");
+        c.store(*registry);
         ClearServerMessages();
         Load();
         const sOutputSettings output = doc.GetOutputSettings();
-        EXPECT_EQ(output.rawUpdateRate, c.line != nullptr ? 1.0 : c.raw);
-        EXPECT_EQ(output.resultUpdateRate, 1.0);
+        EXPECT_EQ(output.rawUpdateRate, c.used);
         const std::vector<std::string> texts = server_test::MessageTexts();
         EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
-                                [](const std::string& text) { return text.find("Update Rate") != std::string::npos; }),
-                  c.line != nullptr ? 1 : 0);
+                                [](const std::string& text) { return text.find("Ignored") != std::string::npos; }),
+                  c.line != nullptr ? 1 : 0)
+            << ::testing::PrintToString(texts);
         if (c.line != nullptr) {
             EXPECT_EQ(server_test::CountMessages(c.line), 1);
         }
-    }
-    // The older whole seconds too.
-    registry->DeleteValue("Registry Version");
-    for (const int whole : {2000000000, 0}) {
-        SCOPED_TRACE(whole);
-        registry->WriteInt("Result Update Rate", whole);
-        ClearServerMessages();
-        Load();
-        EXPECT_EQ(doc.GetOutputSettings().resultUpdateRate, 1.0);
-        EXPECT_EQ(server_test::CountMessages("[E] Ignored Result Update Rate " + std::to_string(whole) +
-                                             ": not a whole number from 1 to 10, 1 is used"),
-                  1);
     }
 }
 
@@ -536,7 +535,11 @@ TEST_F(ServerSettingsTest, EveryValueOutsideItsRangeIsNamedOnceAndItsDefaultUsed
             const auto named = std::count_if(texts.begin(), texts.end(), [&](const std::string& text) {
                 return text.compare(0, start.size(), start) == 0;
             });
-            EXPECT_EQ(named, StartupLoadTakes(value, form.text, form.number) ? 0 : 1)
+            // Taken, but a process that cannot make shares turns "UNC Paths"
+            // off with one line when no share covers the project folder.
+            const bool switchedOff =
+                std::string(value.name) == "UNC Paths" && form.text == nullptr && form.number != 0;
+            EXPECT_EQ(named, StartupLoadTakes(value, form.text, form.number) && !switchedOff ? 0 : 1)
                 << value.name << "\n" << ::testing::PrintToString(texts);
         }
         // Every line of the load is one of those.
@@ -550,12 +553,13 @@ TEST_F(ServerSettingsTest, EveryValueOutsideItsRangeIsNamedOnceAndItsDefaultUsed
         EXPECT_EQ(socket.maxRequestLength, 1500);
         EXPECT_EQ(socket.commandPort, 2020);
         const sOutputSettings output = doc.GetOutputSettings();
-        EXPECT_EQ(output.rawUpdateRate, 1.0); // no whole number of seconds here is from 1 to 10
-        EXPECT_EQ(output.broadcastGeneralData, form.text == nullptr && form.number == 0 ? 0 : 1);
-        EXPECT_EQ(output.broadcastComputation,
-                  form.text == nullptr && (form.number == 0 || form.number == kIntMax) ? form.number : -1);
+        // A number is whole seconds only in registry version 0.
+        EXPECT_EQ(output.rawUpdateRate, form.text == nullptr && form.number == 0 ? 0.0 : 1.0);
+        // Switches and the computation are used as read.
+        EXPECT_EQ(output.broadcastGeneralData, form.text == nullptr ? form.number : 1);
+        EXPECT_EQ(output.broadcastComputation, form.text == nullptr ? form.number : -1);
         const ServerMessageSwitches switches = GetServerMessageSwitches();
-        EXPECT_EQ(switches.showErrorMessages, form.text == nullptr && form.number == 0 ? 0 : 1);
+        EXPECT_EQ(switches.showErrorMessages, form.text == nullptr ? form.number : 1);
         SetServerMessageSwitches(ServerMessageSwitches{});
     }
 }

@@ -100,6 +100,9 @@ enum class StartupKind
     Number, // REG_DWORD
     Bool,   // one byte, or a number 0 or 1
     Text,
+    // A double (8 bytes) unless "Registry Version" is 0, then a number: with
+    // the version stored as the same number, only a number 0 is taken.
+    Rate,
 };
 
 struct StartupValue
@@ -116,31 +119,31 @@ inline constexpr long long kIntMax = 2147483647;
 // port and the two counts keep usable values (1 each: their entries are
 // read), the other tests refuse them.
 inline const StartupValue kStartupValues[] = {
-    {"Registry Version", StartupKind::Number, 0, 1},
+    {"Registry Version", StartupKind::Number, -2147483648LL, kIntMax},
     {"Show Host Names", StartupKind::Bool, 0, 1},
     {"Accept Timeout", StartupKind::Number, 0, kIntMax},
     {"Send Timeout", StartupKind::Number, 0, kIntMax},
     {"Receive Timeout", StartupKind::Number, 0, kIntMax},
     {"Allowed Clients", StartupKind::Text, 0, 0},
     {"Max Request Length", StartupKind::Number, 464, 1048576},
-    {"Raw Update Rate", StartupKind::Number, 1, 10}, // whole seconds: the registry version is 0 or refused
-    {"Result Update Rate", StartupKind::Number, 1, 10},
-    {"Broadcast General Data", StartupKind::Number, 0, 1},
-    {"Broadcast Raw Data", StartupKind::Number, 0, 1},
-    {"Broadcast Result Data", StartupKind::Number, 0, 1},
-    {"Broadcast MBE Data", StartupKind::Number, 0, 1},
-    {"UNC Paths", StartupKind::Number, 0, 1},
-    {"RemoteControl", StartupKind::Number, 0, 1},
-    {"Broadcast Computation", StartupKind::Number, -1, kIntMax},
-    {"Broadcast Steered Only", StartupKind::Number, 0, 1},
-    {"AllowTimeSync", StartupKind::Number, 0, 1},
-    {"System 0", StartupKind::Number, -1, kIntMax},
+    {"Raw Update Rate", StartupKind::Rate, 0, 0},
+    {"Result Update Rate", StartupKind::Rate, 0, 0},
+    {"Broadcast General Data", StartupKind::Number, -2147483648LL, kIntMax},
+    {"Broadcast Raw Data", StartupKind::Number, -2147483648LL, kIntMax},
+    {"Broadcast Result Data", StartupKind::Number, -2147483648LL, kIntMax},
+    {"Broadcast MBE Data", StartupKind::Number, -2147483648LL, kIntMax},
+    {"UNC Paths", StartupKind::Number, -2147483648LL, kIntMax},
+    {"RemoteControl", StartupKind::Number, -2147483648LL, kIntMax},
+    {"Broadcast Computation", StartupKind::Number, -2147483648LL, kIntMax},
+    {"Broadcast Steered Only", StartupKind::Number, -2147483648LL, kIntMax},
+    {"AllowTimeSync", StartupKind::Number, -2147483648LL, kIntMax},
+    {"System 0", StartupKind::Number, -2147483648LL, kIntMax},
     {"Result Buffer 0", StartupKind::Text, 0, 0},
-    {"ShowErrorMessages", StartupKind::Number, 0, 1},
-    {"ShowInfoMessages", StartupKind::Number, 0, 1},
-    {"ShowDebugMessages", StartupKind::Number, 0, 1},
-    {"WriteMessagesToFile", StartupKind::Number, 0, 1},
-    {"ShowTimings", StartupKind::Number, 0, 1},
+    {"ShowErrorMessages", StartupKind::Number, -2147483648LL, kIntMax},
+    {"ShowInfoMessages", StartupKind::Number, -2147483648LL, kIntMax},
+    {"ShowDebugMessages", StartupKind::Number, -2147483648LL, kIntMax},
+    {"WriteMessagesToFile", StartupKind::Number, -2147483648LL, kIntMax},
+    {"ShowTimings", StartupKind::Number, -2147483648LL, kIntMax},
     {"Host Name", StartupKind::Text, 0, 0},
     {"Share Name", StartupKind::Text, 0, 0},
 };
@@ -152,6 +155,8 @@ inline bool StartupLoadTakes(const StartupValue& value, const char* text, long l
         // No share and no host of that name here.
         return text != nullptr && std::string(value.name) != "Host Name" && std::string(value.name) != "Share Name";
     }
+    if (value.kind == StartupKind::Rate)
+        return text == nullptr && number == 0;
     return text == nullptr && number >= value.least && number <= value.most;
 }
 

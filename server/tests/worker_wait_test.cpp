@@ -261,3 +261,38 @@ TEST_F(WorkerWaitTest, TimedStepsBoundTheWait)
     state->rawUpdateRate = 0.0;
     EXPECT_LE(worker->MsUntilDue(), 1);
 }
+
+// Intervals of any size as stored: years are a wait of at most a day, never
+// an overflow of the milliseconds.
+TEST_F(WorkerWaitTest, AnIntervalOfYearsIsAWaitOfAtMostADay)
+{
+    Start();
+    PassesUntilListening();
+    {
+        std::lock_guard lock(worker->transmit.clientListMutex);
+        worker->transmit.clients.push_back(std::make_unique<CTxClientSocket>());
+    }
+    state->broadcastGeneralData = state->broadcastResultData = state->broadcastRawData = 1;
+    state->generalUpdateRate = state->resultUpdateRate = state->rawUpdateRate = 1e308;
+    worker->ProcessIpcData();
+    const int due = worker->MsUntilDue();
+    EXPECT_GT(due, 60000);
+    EXPECT_LE(due, 86400001);
+}
+
+// No pass with its wait is shorter than a millisecond, also when something
+// is due at once at every pass: a group with an interval of 0 goes at most
+// once a pass, a thousand times a second. Passes used to end as soon as the
+// next group was due.
+TEST_F(WorkerWaitTest, APassWithItsWaitTakesAtLeastAMillisecond)
+{
+    Start();
+    PassesUntilListening();
+    constexpr int kPasses = 200;
+    const auto start = WaitClock::now();
+    for (int i = 0; i < kPasses; ++i) {
+        worker->RunPass();
+        worker->IdleWait(0);
+    }
+    EXPECT_GE(MillisecondsSince(start), kPasses * 1.0);
+}

@@ -51,6 +51,11 @@ TEST_F(CheckedSettingTest, EachReaderTakesItsKindInRangeAndRefusesTheRest)
         std::snprintf(text, sizeof text, "%g", ReadCheckedDouble(*registry, "V", 1.0, 0.0, 10.0, Sink()));
         return std::string(text);
     };
+    const auto readFinite = [this] {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", ReadCheckedFiniteDouble(*registry, "V", 1.0, Sink()));
+        return std::string(text);
+    };
     const auto readUnsigned = [this] { return std::to_string(ReadCheckedUnsigned(*registry, "V", 1500, 464, 1048576, Sink())); };
     struct Reader {
         std::function<std::string()> read;
@@ -79,6 +84,17 @@ TEST_F(CheckedSettingTest, EachReaderTakesItsKindInRangeAndRefusesTheRest)
               "[E] Ignored V 2: not a number from 0 to 10, 1 is used"},
              {[](CVYKRegistry& r) { r.WriteCString("V", "2.5"); }, "1",
               "[E] Ignored V \"2.5\": not a number from 0 to 10, 1 is used"},
+         }},
+        {readFinite,
+         {
+             {[](CVYKRegistry& r) { r.WriteDouble("V", 0.0); }, "0", nullptr},
+             {[](CVYKRegistry& r) { r.WriteDouble("V", -30.0); }, "-30", nullptr},
+             {[](CVYKRegistry& r) { r.WriteDouble("V", 1e308); }, "1e+308", nullptr},
+             {[](CVYKRegistry& r) { r.WriteDouble("V", std::nan("")); }, "1",
+              "[E] Ignored V nan: not a finite number, 1 is used"},
+             {[](CVYKRegistry& r) { r.WriteDouble("V", -HUGE_VAL); }, "1",
+              "[E] Ignored V -inf: not a finite number, 1 is used"},
+             {[](CVYKRegistry& r) { r.WriteInt("V", 2); }, "1", "[E] Ignored V 2: not a finite number, 1 is used"},
          }},
         {readUnsigned,
          {

@@ -133,7 +133,7 @@ TEST_F(FrameTest, EmptyRegistryGivesTheDefaults)
     EXPECT_EQ(options.saveLayoutOnClose, 1);
     EXPECT_EQ(options.snap, 1);
     EXPECT_EQ(options.lockOnClose, 0);
-    EXPECT_EQ(State().m_timeoutCmdExit.load(), 20000);
+    EXPECT_EQ(State().m_timeoutCmdExit.load(), 20000u);
     // Both lamps start dark.
     EXPECT_EQ(frame.StatusBar()->GetPaneBitmap(0), 156u);
     EXPECT_EQ(frame.StatusBar()->GetPaneBitmap(1), 156u);
