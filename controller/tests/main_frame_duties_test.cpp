@@ -36,6 +36,17 @@ protected:
         DocumentFixture::TearDown();
     }
 
+    // A start as the program makes it: document, frame, messages from here on.
+    void StartAsTheProgram()
+    {
+        m_frame.reset();
+        m_document = std::make_unique<CTallyvaneDoc>(false);
+        ASSERT_TRUE(m_document->LoadProject());
+        m_frame = std::make_unique<CMainFrameDuties>(*m_document, nullptr);
+        State().ClearMessages();
+        m_frame->OnCreate();
+    }
+
     static bool CommandHanded()
     {
         return kernel::WaitForSingleObject(State().m_userCommandEvent->GetHandle(), 0) == WAIT_OBJECT_0;
@@ -225,13 +236,8 @@ TEST_F(MainFrameDutiesTest, AnActiveSetFileThatCannotBeUsedStartsNoSetAndStaysSt
             registry.WriteInt("Display Set Retrieve Mode", 1);
             registry.WriteCString("Last Active Display Set", c.lastActive);
         }
-        // A start as the program makes it: document, frame, the first Display Settings.
-        m_frame.reset();
-        m_document = std::make_unique<CTallyvaneDoc>(false);
-        ASSERT_TRUE(m_document->LoadProject());
-        m_frame = std::make_unique<CMainFrameDuties>(*m_document, nullptr);
-        State().ClearMessages();
-        m_frame->OnCreate();
+        // A start as the program makes it, then the first Display Settings.
+        ASSERT_NO_FATAL_FAILURE(StartAsTheProgram());
         ASSERT_TRUE(m_document->OnFirstDisplaySettings());
         EXPECT_STREQ(m_document->GetActiveSetName(), "");
         ASSERT_TRUE(m_document->OnFirstDisplaySettings());
@@ -278,12 +284,7 @@ TEST_F(MainFrameDutiesTest, AStartupModeOutsideZeroToTwoStartsNoSetAndIsKept)
     }
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(m_dir);
-    m_frame.reset();
-    m_document = std::make_unique<CTallyvaneDoc>(false);
-    ASSERT_TRUE(m_document->LoadProject());
-    m_frame = std::make_unique<CMainFrameDuties>(*m_document, nullptr);
-    State().ClearMessages();
-    m_frame->OnCreate();
+    ASSERT_NO_FATAL_FAILURE(StartAsTheProgram());
     ASSERT_TRUE(m_document->OnFirstDisplaySettings());
     EXPECT_STREQ(m_document->GetActiveSetName(), "");
     EXPECT_EQ(m_document->GetOptions().startupMode, 5);
@@ -311,11 +312,7 @@ TEST_F(MainFrameDutiesTest, CloseAfterALinkLossStoresTheSetTheLossClosed)
     std::filesystem::current_path(m_dir);
     for (const bool userClosesTheSet : {false, true}) {
         SCOPED_TRACE(userClosesTheSet ? "closed by the user" : "closed by the link loss");
-        m_frame.reset();
-        m_document = std::make_unique<CTallyvaneDoc>(false);
-        ASSERT_TRUE(m_document->LoadProject());
-        m_frame = std::make_unique<CMainFrameDuties>(*m_document, nullptr);
-        m_frame->OnCreate();
+        ASSERT_NO_FATAL_FAILURE(StartAsTheProgram());
         ASSERT_TRUE(m_document->OnFirstDisplaySettings());
         ASSERT_STREQ(m_document->GetActiveSetName(), "Survey");
         if (userClosesTheSet) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -240,6 +241,39 @@ TEST(DxfImport, RefusedFilesLeaveTheProjectAsItWas)
     EXPECT_EQ(cx::DwgIn(context, 1, 0, boost::filesystem::temp_directory_path().string()), de::kFileCannotBeOpened);
 }
 
+// Imports bytes in a child process, limited by `limit` first, so that a hang,
+// a crash or a runaway allocation fails the case instead of the test program:
+// the child must refuse the file as damaged with a line starting with `said`
+// when `refused`, and read it otherwise.
+void ExpectImportInChild(const char* name, const std::string& bytes, const std::string& said, bool refused,
+                         const std::function<bool()>& limit)
+{
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (!limit())
+            std::_Exit(3);
+        LogCapture log;
+        de::Context context;
+        const std::int32_t status = cx::ImportDxfBytes(context, 0, bytes);
+        const bool named = std::any_of(log.lines.begin(), log.lines.end(),
+                                       [&](const std::string& line) { return line.find(said) == 0; });
+        std::_Exit(status == de::kOk ? 0 : status == de::kDxfDamaged && named ? 1 : 2);
+    }
+    int waitStatus = 0;
+    pid_t done = 0;
+    for (int tick = 0; tick < 6000 && (done = waitpid(child, &waitStatus, WNOHANG)) == 0; ++tick)
+        usleep(10000);
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &waitStatus, 0);
+        ADD_FAILURE() << name << ": the import had not ended after 60 s";
+        return;
+    }
+    ASSERT_TRUE(WIFEXITED(waitStatus)) << name << ": ended by signal " << WTERMSIG(waitStatus);
+    EXPECT_EQ(WEXITSTATUS(waitStatus), refused ? 1 : 0) << name;
+}
+
 // A line the DXF library cannot read whole is refused by name, whatever its
 // length; the import runs in a child so that a hang fails the test instead of
 // stopping it.
@@ -269,31 +303,10 @@ TEST(DxfImport, LinesLongerThanTheLibraryReadsAreRefusedNotHung)
         {"a long last line", fileWithLayer("L", "\n") + std::string(1100, ' '), 21},
     };
     for (const auto& c : cases) {
-        const pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            LogCapture log;
-            de::Context context;
-            const std::int32_t status = cx::ImportDxfBytes(context, 0, c.bytes);
-            const std::string said =
-                "[E] DXF import: line " + std::to_string(c.refusedLine) + " is longer than 1023 characters";
-            const bool named = std::any_of(log.lines.begin(), log.lines.end(),
-                                           [&](const std::string& line) { return line.find(said) == 0; });
-            std::_Exit(status == de::kOk ? 0 : status == de::kDxfDamaged && named ? 1 : 2);
-        }
-        int waitStatus = 0;
-        pid_t done = 0;
+        const std::string said =
+            "[E] DXF import: line " + std::to_string(c.refusedLine) + " is longer than 1023 characters";
         // Opened at once normally; a minute is far above that on a loaded machine.
-        for (int tick = 0; tick < 6000 && (done = waitpid(child, &waitStatus, WNOHANG)) == 0; ++tick)
-            usleep(10000);
-        if (done == 0) {
-            kill(child, SIGKILL);
-            waitpid(child, &waitStatus, 0);
-            ADD_FAILURE() << c.name << ": the import had not ended after 60 s";
-            continue;
-        }
-        ASSERT_TRUE(WIFEXITED(waitStatus)) << c.name;
-        EXPECT_EQ(WEXITSTATUS(waitStatus), c.refusedLine != 0 ? 1 : 0) << c.name;
+        ExpectImportInChild(c.name, c.bytes, said, c.refusedLine != 0, [] { return true; });
     }
 }
 
@@ -336,34 +349,13 @@ TEST(DxfImport, CountsTheFileCannotHoldAreRefusedBeforeTheLibraryReads)
     ASSERT_TRUE(statm >> pages);
     const auto addressSpace = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
     for (const auto& c : cases) {
-        const pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
+        const std::string said = "[E] DXF import: line " + std::to_string(c.refusedLine) + " has a count of ";
+        // The CPU limit ends a runaway import; a minute of waiting is far above it on a loaded machine.
+        ExpectImportInChild(c.name, c.bytes, said, c.refusedLine != 0, [&] {
             const rlimit memory{addressSpace + (100u << 20), addressSpace + (100u << 20)};
             const rlimit cpu{1, 1};
-            if (setrlimit(RLIMIT_AS, &memory) != 0 || setrlimit(RLIMIT_CPU, &cpu) != 0)
-                std::_Exit(3);
-            LogCapture log;
-            de::Context context;
-            const std::int32_t status = cx::ImportDxfBytes(context, 0, c.bytes);
-            const std::string said = "[E] DXF import: line " + std::to_string(c.refusedLine) + " has a count of ";
-            const bool named = std::any_of(log.lines.begin(), log.lines.end(),
-                                           [&](const std::string& line) { return line.find(said) == 0; });
-            std::_Exit(status == de::kOk ? 0 : status == de::kDxfDamaged && named ? 1 : 2);
-        }
-        int waitStatus = 0;
-        pid_t done = 0;
-        // The CPU limit ends a runaway import; a minute of waiting is far above it on a loaded machine.
-        for (int tick = 0; tick < 6000 && (done = waitpid(child, &waitStatus, WNOHANG)) == 0; ++tick)
-            usleep(10000);
-        if (done == 0) {
-            kill(child, SIGKILL);
-            waitpid(child, &waitStatus, 0);
-            ADD_FAILURE() << c.name << ": the import had not ended after 60 s";
-            continue;
-        }
-        ASSERT_TRUE(WIFEXITED(waitStatus)) << c.name << ": ended by signal " << WTERMSIG(waitStatus);
-        EXPECT_EQ(WEXITSTATUS(waitStatus), c.refusedLine != 0 ? 1 : 0) << c.name;
+            return setrlimit(RLIMIT_AS, &memory) == 0 && setrlimit(RLIMIT_CPU, &cpu) == 0;
+        });
     }
 }
 
