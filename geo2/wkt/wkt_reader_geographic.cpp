@@ -1,6 +1,7 @@
 // The reader of GEOGCS bodies: DATUM, SPHEROID, PRIMEM and TOWGS84.
 #include "geo2/items/datum_ellipsoid.h"
 #include "geo2/items/datum_meridian.h"
+#include "geo2/items/unit_of_measure.h"
 #include "geo2/operations/geodetic_datum.h"
 #include "geo2/transforms/transformation_geographic.h"
 #include "geo2/transforms/transformation_matrix.h"
@@ -29,6 +30,10 @@ bool wkt_reader::read_geographic_cs(const wkt_object& given, geodetic_datum& dat
     const wkt_object* unit_node = node.child("UNIT");
     if (unit_node == nullptr || !wkt::read_unit(*unit_node, angular_unit))
         angular_unit = unit_of_measure::degree();
+    // Taken as an angle once, here: the datum, its projection and the
+    // manager then hold the same unit, and every GEOGCS of the CRS a writer
+    // makes of them names it alike ("Degree" at pi/180 is the EPSG degree).
+    angular_unit = unit_of_measure::combine(angular_unit, unit_kind_angle);
 
     bool result = true;
     for (const auto& child : node.child_nodes()) {

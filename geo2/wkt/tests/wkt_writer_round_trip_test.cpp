@@ -784,4 +784,55 @@ TEST(WktWriterRoundTrip, MisspeltNodeRefusedByNameOrChangesNothing)
     std::printf("misspelt nodes: %d refused by name, %d changing nothing\n", refused, unchanged);
 }
 
+// A GEOGCS unit named otherwise than the built-in unit of its factor
+// ("Degree" at pi/180, "metre" at 1) was written under two names in one
+// text: the built-in one for the CRS, the text's own in its TRANSFORM and
+// in the projection's parameters; read back, the CRS's name won, and the
+// next text differed. Read as the programs read, every writing mode gives
+// the same text from the first writing on.
+TEST(WktWriterRoundTrip, GeographicUnitSpellingsStable)
+{
+    const std::string sphere = R"w(SPHEROID["WGS_1984",6378137,298.257223563])w";
+    const std::string international = R"w(SPHEROID["Intl",6378388,297])w";
+    auto geogcs = [](const std::string& ellipsoid, const std::string& towgs84, const std::string& unit) {
+        return R"w(GEOGCS["GCS",DATUM["D",)w" + ellipsoid + ",TOWGS84[" + towgs84 + R"w(]],PRIMEM["Greenwich",0],UNIT[)w" +
+               unit + "]]";
+    };
+    const char* const units[] = {
+        R"w("Degree",0.017453292519943295)w", R"w("degree",0.017453292519943295)w", R"w("metre",1)w",
+        R"w("Meter",1)w",                     R"w("Radian",1)w",                    R"w("Grad",0.015707963267948967)w",
+        R"w("Degree",0.0174532925199433)w",
+    };
+    for (const char* unit : units) {
+        const std::string shifted = geogcs(international, "-87,-98,-121,0,0,0,0", unit);
+        const std::string texts[] = {
+            geogcs(sphere, "0,0,0,0,0,0,0", unit),
+            shifted,
+            R"w(PROJCS["P",)w" + shifted +
+                R"w(,PROJECTION["Transverse_Mercator"],PARAMETER["central_meridian",3],PARAMETER["scale_factor",0.9996],UNIT["Meter",1]])w",
+            R"w(COMPD_CS["C",)w" + shifted +
+                R"w(,VERT_CS["NAVD88 height",VERT_DATUM["North American Vertical Datum 1988",2005],UNIT["metre",1]]])w",
+        };
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text);
+            wkt_reader reader;
+            coordinate_manager read;
+            ASSERT_TRUE(reader.read_text(text, read, true)) << reader.messages;
+            for (const std::int32_t option : {0, 1}) {
+                for (const bool single : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "option " << option << ", single " << single);
+                    coordinate_manager manager(read);
+                    const std::string first = wkt_writer(option).write(manager, single);
+                    ASSERT_FALSE(first.empty());
+                    wkt_reader again;
+                    coordinate_manager second;
+                    ASSERT_TRUE(again.read_text(first, second, true)) << again.messages;
+                    const std::string written_again = wkt_writer(option).write(second, single);
+                    EXPECT_EQ(written_again, first) << where_they_differ(first, written_again);
+                }
+            }
+        }
+    }
+}
+
 } // namespace wkt_writer_round_trip_test
