@@ -5,6 +5,7 @@
 // after each test.
 #include "geo2/catalogue/geo2_initializer.h"
 #include "geo2/grids/geo_settings.h"
+#include "platform/win/never_destroyed.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -17,16 +18,22 @@ namespace Vyk::geo2::test {
 
 inline const boost::filesystem::path& catalogue_test_root()
 {
-    static const boost::filesystem::path root = [] {
+    // Never destroyed: the exit handler below still reads it.
+    static const win::NeverDestroyed<boost::filesystem::path> root([] {
         auto folder =
             boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("vyk-catalogue-%%%%-%%%%-%%%%");
         boost::filesystem::create_directories(folder / "appdata");
         setenv("VYK_DATA_ROOT", (folder / "data").c_str(), 1);
         setenv("LOCALAPPDATA", (folder / "appdata").c_str(), 1);
         setenv("VYK_REGISTRY_FILE", (folder / "registry.sqlite3").c_str(), 1);
+        // The tree goes with the test program: nothing is left in the temporary folder.
+        std::atexit([] {
+            boost::system::error_code ignored;
+            boost::filesystem::remove_all(catalogue_test_root(), ignored);
+        });
         return folder;
-    }();
-    return root;
+    }());
+    return *root;
 }
 
 class catalogue_fixture : public ::testing::Test
