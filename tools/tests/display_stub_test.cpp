@@ -4,6 +4,7 @@
 #include "ipc/child_process.h"
 #include "platform/kernel/object_name.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/shared_object.h"
 #include "platform/kernel/tests/kernel_test_support.h"
 #include "tools/tests/stand_in_process.h"
 
@@ -157,8 +158,18 @@ TEST(DisplayStub, EndsWithCodeThreeWhenItsParentIsKilled)
         EXPECT_EQ(WEXITSTATUS(status), 3);
         EXPECT_TRUE(WaitForLog(log, item.lastLine)) << ReadWhole(log);
         EXPECT_TRUE(WaitForLog(log, "Title parent gone")) << ReadWhole(log);
-        // The stand-in was the last holder of the objects of its prefix.
-        EXPECT_EQ(ObjectsInNamespace(space), std::vector<std::string>{});
+        // Nothing of its prefix stays held. The stand-in removes what it held
+        // last; when the killed parent's hold is let go only after the
+        // stand-in looked, what is left is held by nobody and goes with the
+        // controller's next sweep (done here as the test's own clean-up).
+        for (const std::string& name : ObjectsInNamespace(space)) {
+            const std::string posixName = "/" + name;
+            const auto end = e2e::Clock::now() + 30s;
+            while (vyk::kernel::IsSharedObjectHeld(posixName) && e2e::Clock::now() < end)
+                std::this_thread::sleep_for(10ms);
+            EXPECT_FALSE(vyk::kernel::IsSharedObjectHeld(posixName)) << name << " is still held";
+            vyk::kernel::RemoveUnheldSharedObject(posixName);
+        }
         std::filesystem::remove(log);
     }
 }
