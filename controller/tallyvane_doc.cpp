@@ -126,8 +126,7 @@ CTallyvaneDoc::~CTallyvaneDoc()
 {
     delete m_state.m_userCommandEvent;
     m_state.m_userCommandEvent = nullptr;
-    if (!m_activeSet.GetName().IsEmpty())
-        SaveActiveSet(GetDisplaySetsFolder() + "\\");
+    SaveActiveSet(GetDisplaySetsFolder() + "\\", m_options.saveLayoutOnClose == 1);
     for (HANDLE handle : m_childHandles)
         vyk::kernel::CloseHandle(handle);
     m_childHandles.clear();
@@ -398,21 +397,22 @@ bool CTallyvaneDoc::SelectDisplaySet(const CString& name)
         return false;
     const CString setsFolder = GetDisplaySetsFolder() + "\\";
     if (!current.IsEmpty())
-        SaveActiveSet(setsFolder);
+        SaveActiveSet(setsFolder, m_options.saveLayoutOnClose == 1);
     if (!name.IsEmpty()) {
-        m_activeSetLoaded = m_activeSet.Load(setsFolder + name);
-        if (!m_activeSetLoaded)
+        m_failedLoadUntouched = !m_activeSet.Load(setsFolder + name);
+        if (m_failedLoadUntouched)
             SaySetNotLoaded(setsFolder, name);
         m_activeSet.UpdateAvailability(m_available);
         m_activeSet.SetActive(true, false);
     } else {
         m_activeSet.Clear();
-        m_activeSetLoaded = false;
+        m_failedLoadUntouched = false;
     }
     m_activeSet.IncrementChangeCounter();
     // The user's choice, none included, replaces every earlier one.
-    m_choice = name.IsEmpty() ? eSetChoice::None : eSetChoice::Active;
-    m_setClearedByLoss = dm::CSet();
+    MakeActiveSetTheChoice();
+    if (name.IsEmpty())
+        m_choice = eSetChoice::None;
     m_startupChoice = {};
     RefreshFrameSetCombo();
     return true;
@@ -423,19 +423,40 @@ void CTallyvaneDoc::SaySetNotLoaded(const CString& setsFolder, const CString& na
     CString file = setsFolder + name + "\\" + MakeSetSettingsFileName(name);
     file.Replace('\\', '/');
     m_state.AddMessage("[E] The display set file " + file + " could not be loaded: the set \"" + name +
-                       "\" has no displays and is not saved.");
+                       "\" has no displays, and its file is kept as it is until the set is changed.");
 }
 
-void CTallyvaneDoc::SaveActiveSet(const CString& setsFolder)
+void CTallyvaneDoc::SaveActiveSet(const CString& setsFolder, bool useCurrentLayout)
 {
     CString file;
-    // A set without a name has nothing to save; one that did not load is
-    // not saved, so its empty content never goes over the set's file.
-    if (m_activeSet.GetName().IsEmpty() || !m_activeSetLoaded ||
-        m_activeSet.Save(setsFolder, m_options.saveLayoutOnClose == 1, &file))
+    // A set without a name has nothing to save; one that holds only what a
+    // failed load left is not saved, so that emptiness never goes over its
+    // file. Once the user changed it, it is the user's set and saved.
+    if (m_activeSet.GetName().IsEmpty() || m_failedLoadUntouched ||
+        m_activeSet.Save(setsFolder, useCurrentLayout, &file))
         return;
     file.Replace('\\', '/');
     m_state.AddMessage("[E] The display set file " + file + " could not be saved.");
+}
+
+void CTallyvaneDoc::MakeActiveSetTheChoice()
+{
+    m_choice = eSetChoice::Active;
+    m_setClearedByLoss = dm::CSet();
+}
+
+void CTallyvaneDoc::OnActiveSetChangedByUser()
+{
+    m_failedLoadUntouched = false;
+    // A set the display manager made (Add Display with none open) is the
+    // user's choice as much as one chosen in the combo.
+    if (m_activeSet.IsActive())
+        MakeActiveSetTheChoice();
+}
+
+void CTallyvaneDoc::SaveActiveSetKeepingStoredLayout()
+{
+    SaveActiveSet(GetDisplaySetsFolder() + "\\", false);
 }
 
 void CTallyvaneDoc::RefreshFrameSetCombo()
@@ -476,14 +497,14 @@ void CTallyvaneDoc::OnConnectionLost()
     // The window goes before the set is saved, so nothing changes it meanwhile.
     if (m_displayManager != nullptr)
         m_displayManager->DestroyDisplayManagerWindow();
-    SaveActiveSet(GetDisplaySetsFolder() + "\\");
+    SaveActiveSet(GetDisplaySetsFolder() + "\\", m_options.saveLayoutOnClose == 1);
     m_startupSet = m_activeSet.GetName();
     if (lock.Owned()) {
         // Still the user's choice: a close before the link is back stores it.
         m_setClearedByLoss = m_activeSet;
         m_choice = eSetChoice::ClearedByLoss;
         m_activeSet.Clear();
-        m_activeSetLoaded = false;
+        m_failedLoadUntouched = false;
         m_activeSet.IncrementChangeCounter();
     }
     if (IDisplayManagerWindow* dialog = std::exchange(m_displayManager, nullptr))
@@ -697,16 +718,15 @@ bool CTallyvaneDoc::OnFirstDisplaySettings()
     sStartupSetChoice choice = RestoreStartupDisplaySet(true, m_activeSet, m_options, offered.data(),
                                                         m_state.GetText(CControllerState::TextTemplateDatabase),
                                                         haveObject ? object.bytes : nullptr, m_project, "Tallyvane");
-    // Only a set that loaded is active after the restore.
-    m_activeSetLoaded = m_activeSet.IsActive();
+    // Only a set that loaded is active after the restore; one that did not
+    // keeps at most its name.
+    m_failedLoadUntouched = !m_activeSet.IsActive();
     // Said at the start; a later connection that meets the same refusal is silent.
     if (!choice.refusal.empty() && choice.refusal != m_startupChoice.refusal)
         m_state.AddMessage(Utf8ToAnsi(choice.refusal));
     m_startupChoice = std::move(choice);
-    if (m_activeSet.IsActive()) {
-        m_choice = eSetChoice::Active;
-        m_setClearedByLoss = dm::CSet();
-    }
+    if (m_activeSet.IsActive())
+        MakeActiveSetTheChoice();
     OfferSurveyKinds(offered.data());
     m_offered = offered;
     dm::CCountingImageList images;

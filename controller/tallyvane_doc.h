@@ -119,9 +119,17 @@ public:
     CString GetActiveSetName();
     // Makes the named set (empty: none) the active one; false when nothing
     // changed (same set, declined, mutex not had, no plain set name). A set
-    // that does not load is said, made active without displays and never
-    // saved. Never fails.
+    // that does not load is said, made active without displays and not saved
+    // until the user changes it. Never fails.
     bool SelectDisplaySet(const CString& name);
+    // The user changed the active set in the display manager (the caller
+    // holds the document mutex): from now on it is saved, and it is the set
+    // the close stores as the user's choice. Never fails.
+    void OnActiveSetChangedByUser();
+    // The display manager's save of the open set with the layout its file
+    // holds; a set whose load failed and that nobody changed is not saved.
+    // A failure is one line of the messages. Never fails.
+    void SaveActiveSetKeepingStoredLayout();
     // Timer 111: saves and closes the active set, remembering it as the
     // start-up set. Never fails.
     void OnConnectionLost();
@@ -216,9 +224,11 @@ private:
     void ApplyPinning(bool lock);
     bool IsRemoteControlPossible() const;
     int GetCurrentLineKind(CString* name) const;
-    // Saves the active set into setsFolder when it was loaded; a failure is
-    // one line of the messages.
-    void SaveActiveSet(const CString& setsFolder);
+    // Saves the active set into setsFolder unless it holds only what a
+    // failed load left; a failure is one line of the messages.
+    void SaveActiveSet(const CString& setsFolder, bool useCurrentLayout);
+    // The active set is now the one the close stores.
+    void MakeActiveSetTheChoice();
     // One line: the named set's file did not load.
     void SaySetNotLoaded(const CString& setsFolder, const CString& name);
 
@@ -232,9 +242,11 @@ private:
     // The kinds the last Display Settings offered (all 0 before the first).
     std::array<BYTE, kOfferedFlagCount> m_offered{};
     dm::CSet m_activeSet;
-    // The active set came from a load that worked: only then is it saved
-    // (a set that did not load keeps its name but none of its file).
-    bool m_activeSetLoaded = false;
+    // The active set holds only what a load that failed left (its name, no
+    // displays): saving it would put that over its file, so it is not saved.
+    // Set by a failed load; cleared by every change the user makes to the
+    // set and whenever another set (or none) becomes the active one.
+    bool m_failedLoadUntouched = false;
     sDisplayManagerOptions m_options;
     CString m_startupSet;
     // What the last restore made of the active-set file's choice; a refusal

@@ -14,7 +14,7 @@
 
 namespace dm {
 
-// The lock that guards the active set.
+// The lock that guards the active set, and the host told of each change.
 class IDmLock
 {
 public:
@@ -22,6 +22,8 @@ public:
     // False when the lock could not be had.
     virtual bool Lock() = 0;
     virtual void Unlock() = 0;
+    // A change the user made was counted; the lock is held. Never fails.
+    virtual void OnUserChange() {}
 };
 
 // Every change of the active set: lock, change, count, remember the count as
@@ -44,11 +46,12 @@ public:
     int GetLastSeen() const { return m_lastSeen; }
     bool LockSet() { return m_lock.Lock(); }
     void UnlockSet() { m_lock.Unlock(); }
-    // Count and remember; the caller holds the lock.
+    // Count and remember, and tell the host; the caller holds the lock.
     void Count()
     {
         m_set.IncrementChangeCounter();
         StoreSeen();
+        m_lock.OnUserChange();
     }
     CSet& Set() { return m_set; }
 

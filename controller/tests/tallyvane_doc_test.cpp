@@ -446,11 +446,12 @@ TEST_F(TallyvaneDocTest, ASetThatCannotBeSavedIsSaidOnceNamingItsFile)
     EXPECT_EQ(bytesOf("Harbour Watch"), harbour);
 }
 
-// A chosen set whose file does not load is said, runs no display and is
-// never saved: not when the next set is chosen, not at the end, so its file
-// keeps its bytes. A name that is no folder of the sets folder is refused by
-// name and changes nothing. The damaged file used to be written over with an
-// empty set at the end, and ".." wrote a set file beside the sets folder.
+// A chosen set whose file does not load is said, runs no display and, as
+// long as nobody changes it, is not saved: not when the next set is chosen,
+// not at the end, so its file keeps its bytes. A name that is no folder of
+// the sets folder is refused by name and changes nothing. The damaged file
+// used to be written over with an empty set at the end, and ".." wrote a set
+// file beside the sets folder.
 TEST_F(TallyvaneDocTest, AChosenSetThatDoesNotLoadIsNeverSavedAndNamesMustBeFolders)
 {
     StoreSet("Survey");
@@ -467,8 +468,8 @@ TEST_F(TallyvaneDocTest, AChosenSetThatDoesNotLoadIsNeverSavedAndNamesMustBeFold
     EXPECT_STREQ(m_document->GetActiveSetName(), "Harbour");
     EXPECT_TRUE(m_document->GetActiveSet()->GetDisplays().empty());
     EXPECT_EQ(tallyvane_testing::CountMessagesEndingWith("[E] The display set file " + harbour.string() +
-                                                         " could not be loaded: the set \"Harbour\" has no displays "
-                                                         "and is not saved."),
+                                                         " could not be loaded: the set \"Harbour\" has no displays, "
+                                                         "and its file is kept as it is until the set is changed."),
               1);
     ASSERT_TRUE(m_document->SelectDisplaySet("Survey"));
     ASSERT_TRUE(m_document->SelectDisplaySet("Harbour"));

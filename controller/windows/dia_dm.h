@@ -25,6 +25,9 @@ public:
     bool ToggleTimeSyncDisplay() override { return false; }
     bool ToggleSurveyLogDisplay() override { return false; }
     bool SelectSet(const CString& name) override;
+    void OnUserChange() override { m_document.OnActiveSetChangedByUser(); }
+    // Through the document, which keeps the file of a set whose load failed.
+    void SaveOpenSetKeepingLayout() override { m_document.SaveActiveSetKeepingStoredLayout(); }
 
     void DestroyDisplayManagerWindow() override { DestroyWindow(); }
     void ReleaseDisplayManager() override { Release(); }

@@ -102,6 +102,10 @@ public:
     virtual bool ToggleTimeSyncDisplay() = 0;
     virtual bool ToggleSurveyLogDisplay() = 0;
     virtual bool SelectSet(const CString& name) = 0;
+    // The user changed the active set (the lock is held); nothing here.
+    void OnUserChange() override {}
+    // Manage Sets' save of the open set, with the layout its file holds.
+    virtual void SaveOpenSetKeepingLayout();
 
     // --- what the form does, callable by tests --------------------------------
     void FillSetCombo();

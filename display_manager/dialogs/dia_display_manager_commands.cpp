@@ -158,6 +158,12 @@ void CDiaDisplayManager::ShowInfo(const CString& text, UINT icon)
     ShowDmMessage(text, MB_OK | icon, this);
 }
 
+void CDiaDisplayManager::SaveOpenSetKeepingLayout()
+{
+    // Made without the lock, as the set file keeps its stored layout.
+    m_data.m_activeSet.Save(SetsFolder() + "\\", false);
+}
+
 void CDiaDisplayManager::OnManageSets()
 {
     CString name;
@@ -170,9 +176,8 @@ void CDiaDisplayManager::OnManageSets()
     auto* dialog = new CDiaManageSets(name, SetsFolder(), project.m_strDatabaseFileName, project.m_strUserName, this,
                                       [this](const CString& set) { return SelectSet(set); });
     m_manageSets = dialog;
-    // Made without the lock, as the set file keeps its stored layout.
     if (open)
-        m_data.m_activeSet.Save(SetsFolder() + "\\", false);
+        SaveOpenSetKeepingLayout();
     RunModal(*dialog);
     const bool changed = dialog->GetSetsChanged() || dialog->GetActiveSetChanged();
     m_manageSets = nullptr;

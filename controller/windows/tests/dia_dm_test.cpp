@@ -7,7 +7,10 @@
 #include "controller/controller_settings.h"
 #include "controller/tests/tallyvane_test_support.h"
 #include "display_manager/dialogs/dia_manage_sets.h"
+#include "display_manager/dialogs/dia_title_dialogs.h"
 #include "display_manager/dm_strings.h"
+#include "display_manager/set_storage.h"
+#include "platform/gui/qt_text.h"
 #include "platform/gui/tests/front_window_probe.h"
 #include "settings/vyk_registry.h"
 
@@ -21,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace tallyvane_dia_dm_test {
@@ -78,6 +84,32 @@ protected:
         DocumentFixture::TearDown();
     }
     CDiaDM* Dialog() const { return m_frame->findChild<CDiaDM*>(); }
+    // A start as the program makes it, from the registry and the sets folder:
+    // document, frame and window; the server's first Display Settings.
+    void StartAsTheProgram()
+    {
+        m_document = std::make_unique<CTallyvaneDoc>(false);
+        ASSERT_TRUE(m_document->LoadProject());
+        m_duties = std::make_unique<CMainFrameDuties>(*m_document, nullptr);
+        m_frame = std::make_unique<CMainFrame>(*m_duties, *m_registry);
+        m_frame->SetModalRun([this](CDialog& dialog) -> INT_PTR {
+            return m_modal ? m_modal(dialog) : INT_PTR(IDCANCEL);
+        });
+        State().m_displaySettingsReceived = 1;
+        State().m_socketResetInProgress = 0;
+        tallyvane_testing::StoreKnownComputation();
+        ASSERT_TRUE(m_document->OnFirstDisplaySettings());
+    }
+    // The window closes (the active-set file, the settings), then the
+    // document goes (its set).
+    void CloseAsTheProgram()
+    {
+        if (m_frame)
+            m_frame->close();
+        m_frame.reset();
+        m_duties.reset();
+        m_document.reset();
+    }
 
     std::unique_ptr<CVYKRegistry> m_registry;
     std::unique_ptr<CMainFrameDuties> m_duties;
@@ -230,6 +262,142 @@ TEST_F(DisplayManagerHostTest, EveryDialogOpensInFrontOfTheDisplayManager)
         EXPECT_NE(seen.transient, nullptr);
         EXPECT_EQ(seen.transient, c.from->windowHandle());
         EXPECT_TRUE(seen.onTop);
+    }
+}
+
+// Every set the user made or changed is saved, at the close, at a link loss
+// (then the close) and when the user chooses another set, and the close
+// stores it (or the one chosen then) as the user's choice: one restored at
+// the start, one chosen, one Add Display made with no set open, one whose
+// load failed and that the user filled. Only a set whose load failed and
+// that nobody changed keeps its file as it was, also when Manage Sets opens
+// (which saves the open set). The sets Add Display made or filled were lost
+// (their file held no display), the close stored the older choice, and
+// Manage Sets wrote an empty set over the damaged file.
+TEST_F(DisplayManagerHostTest, EverySetTheUserMadeOrChangedIsSavedAndStoredAsTheChoice)
+{
+    namespace fs = std::filesystem;
+    enum class eHow { Restored, Chosen, MadeByAddDisplay, FailedLoadFilled, FailedLoadUntouched };
+    enum class eEnd { Close, LinkLoss, OtherSetChosen };
+    struct sRow
+    {
+        const char* what;
+        eHow how;
+        const char* set;                    // the active set, stored as the choice after (but "Night")
+        std::vector<std::string> displays; // of its file after; none: the damaged file kept whole
+    };
+    const sRow rows[] = {
+        {"restored", eHow::Restored, "Survey", {"Added", "Bridge"}},
+        {"chosen", eHow::Chosen, "Survey", {"Added", "Bridge"}},
+        {"made by Add Display with no set open", eHow::MadeByAddDisplay, "Untitled Set", {"Added"}},
+        {"failed load, then filled", eHow::FailedLoadFilled, "Harbour", {"Added"}},
+        {"failed load, untouched (Manage Sets opened)", eHow::FailedLoadUntouched, "Harbour", {}},
+    };
+    const CString setsFolder = m_document->GetDisplaySetsFolder() + "\\";
+    CString folder = m_document->GetDisplaySetsFolder();
+    folder.Replace('\\', '/');
+    const fs::path sets = folder.GetString();
+    const fs::path programs = m_dir / "programs";
+    fs::create_directories(programs);
+    std::ofstream(programs / GetDisplayKindProgram(10, true).GetString()) << "#!/bin/sh\n";
+    fs::permissions(programs / GetDisplayKindProgram(10, true).GetString(), fs::perms::owner_all);
+    ::setenv("VYK_DISPLAY_DIR", programs.c_str(), 1);
+    const std::string damaged = "<settings><Displays><General><Number of Displays>2";
+    SetDmMessageFunction([](const CString&, const CString&, UINT, QWidget*) { return IDYES; });
+    m_modal = [](CDialog& dialog) -> INT_PTR {
+        auto* add = qobject_cast<CDiaAddDisplay*>(&dialog);
+        if (add == nullptr)
+            return IDCANCEL;
+        add->EnsureInitialized();
+        add->KindCombo()->setCurrentIndex(add->KindCombo()->findText(gui::ToQString(GetDisplayKindCaption(10))));
+        add->TitleEdit()->setText(QStringLiteral("Added"));
+        add->OnOK();
+        return add->result();
+    };
+    // The close removes "Session.vyk" from the current folder: the test's own.
+    struct Restore
+    {
+        fs::path folder = fs::current_path();
+        ~Restore()
+        {
+            fs::current_path(folder);
+            SetDmMessageFunction({});
+            ::unsetenv("VYK_DISPLAY_DIR");
+        }
+    } restore;
+    fs::current_path(m_dir);
+    for (const sRow& row : rows) {
+        for (const eEnd end : {eEnd::Close, eEnd::LinkLoss, eEnd::OtherSetChosen}) {
+            SCOPED_TRACE(std::string(row.what) + (end == eEnd::Close      ? ", close"
+                                                  : end == eEnd::LinkLoss ? ", link loss"
+                                                                          : ", \"Night\" chosen"));
+            CloseAsTheProgram();
+            // "Survey" with one display, "Harbour" damaged, and the choice of
+            // the last run: "Survey" restored at the start, else "Older" and no set.
+            fs::remove_all(sets);
+            dm::CSet survey("Survey", "", true);
+            survey.AddOrUpdateDisplay(dm::CDisplay(10, "Bridge", true, true));
+            ASSERT_TRUE(survey.Save(setsFolder, true));
+            dm::CSet night("Night", "", true);
+            night.AddOrUpdateDisplay(dm::CDisplay(10, "Watch", true, true));
+            ASSERT_TRUE(night.Save(setsFolder, true));
+            fs::create_directories(sets / "Harbour");
+            std::ofstream(sets / "Harbour" / "Settings.Displays.Harbour.xml", std::ios::binary) << damaged;
+            const bool restored = row.how == eHow::Restored;
+            const dm::CSet lastRun(restored ? "Survey" : "Older", "", true);
+            ASSERT_TRUE(CActiveSetFile(setsFolder, true).Write(lastRun, false));
+            m_registry->WriteInt("Display Set Retrieve Mode", restored ? 1 : 0);
+            m_registry->WriteCString("Last Active Display Set", restored ? "Survey" : "Older");
+
+            ASSERT_NO_FATAL_FAILURE(StartAsTheProgram());
+            if (row.how == eHow::Chosen) {
+                ASSERT_TRUE(m_document->SelectDisplaySet("Survey"));
+            } else if (row.how == eHow::FailedLoadFilled || row.how == eHow::FailedLoadUntouched) {
+                ASSERT_TRUE(m_document->SelectDisplaySet("Harbour"));
+            }
+            ASSERT_STREQ(m_document->GetActiveSetName(), row.how == eHow::MadeByAddDisplay ? "" : row.set);
+            ASSERT_TRUE(m_frame->OnCommand(ID_DISPLAY_MANAGER));
+            QPointer<CDiaDM> dialog = Dialog();
+            ASSERT_NE(dialog, nullptr);
+            if (row.how == eHow::FailedLoadUntouched) {
+                // Opening Manage Sets saves the open set: a look changes nothing.
+                dialog->OnCommand(ID_DM_MANAGE_SETS);
+            } else {
+                dialog->OnCommand(ID_DM_ADD_DISPLAY);
+                EXPECT_STREQ(m_document->GetActiveSetName(), row.set);
+                EXPECT_NE(m_document->GetActiveSet()->FindDisplay("Added", 10), nullptr);
+            }
+            dialog->close();
+            ASSERT_TRUE(WaitUntil([&] { return dialog.isNull(); }));
+            if (end == eEnd::LinkLoss) {
+                State().m_displaySettingsReceived = 0;
+                m_frame->OnTimer(111);
+                ASSERT_STREQ(m_document->GetActiveSetName(), "");
+            } else if (end == eEnd::OtherSetChosen) {
+                ASSERT_TRUE(m_document->SelectDisplaySet("Night"));
+            }
+            CloseAsTheProgram();
+
+            const fs::path file = sets / row.set / ("Settings.Displays." + std::string(row.set) + ".xml");
+            if (row.displays.empty()) {
+                std::ifstream in(file, std::ios::binary);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+            } else {
+                dm::CSet stored;
+                EXPECT_TRUE(stored.Load(setsFolder + row.set));
+                std::vector<std::string> titles;
+                for (const auto& [id, display] : stored.GetDisplays())
+                    titles.push_back(display.title.Str());
+                EXPECT_EQ(titles, row.displays);
+            }
+            const char* const choice = end == eEnd::OtherSetChosen ? "Night" : row.set;
+            CString named;
+            EXPECT_TRUE(CActiveSetFile(setsFolder, true).ReadActiveSet(named));
+            EXPECT_STREQ(named, choice);
+            CString lastActive;
+            EXPECT_TRUE(m_registry->ReadCString("Last Active Display Set", lastActive));
+            EXPECT_STREQ(lastActive, choice);
+        }
     }
 }
 
