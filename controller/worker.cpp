@@ -409,7 +409,8 @@ bool CWorker::ExitRequested() const
 void CWorker::ExitChildren()
 {
     using Clock = std::chrono::steady_clock;
-    const int waitMs = std::min<int>(static_cast<int>(CommandTimeout(m_state, CMD_EXIT, 0)), kMaxExitWaitMs);
+    // Unsigned all the way: a stored wait of 2^31 ms or more is a long wait, capped here, never none.
+    const DWORD waitMs = std::min(CommandTimeout(m_state, CMD_EXIT, 0), kMaxExitWaitMs);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     std::vector<CChildProcess*> children;
     for (sDspEntry* entry : GetRunningDisplays()) {

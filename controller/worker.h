@@ -74,7 +74,7 @@ public:
     // The exit of the children waits for acknowledgements at most this long
     // after the exit event, whatever "Timeout CMD_EXIT [ms]" says.
     // Kept well inside the 10 s the application gives the whole worker.
-    static constexpr int kMaxExitWaitMs = 6000;
+    static constexpr DWORD kMaxExitWaitMs = 6000;
     // The document mutex is never waited for longer.
     static constexpr int kDocumentMutexWaitMs = 2000;
 

@@ -1,7 +1,11 @@
 // The tallyvane program itself, started as a real process in the test's own
 // registry file and IPC namespace.
 #include "controller/tests/tallyvane_test_support.h"
+#include "controller/worker.h"
 #include "core/tests/crash_test_support.h"
+#include "display_manager/display_kinds.h"
+#include "display_manager/set_storage.h"
+#include "link/message_header.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
 #include "platform/registry/registry.h"
@@ -198,8 +202,8 @@ public:
     }
     ~ListenerPair()
     {
-        Close(m_command);
-        Close(m_request);
+        for (int* fd : {&m_command, &m_request, &m_commandPeer, &m_requestPeer})
+            Close(*fd);
     }
     int Port() const { return m_port; }
     // True when a connection waits on the command port within the time.
@@ -207,6 +211,16 @@ public:
     {
         pollfd waiting{m_command, POLLIN, 0};
         return ::poll(&waiting, 1, static_cast<int>(wait.count())) == 1;
+    }
+    // Takes the connections of both links, each waited for up to the time.
+    bool AcceptBoth(std::chrono::milliseconds wait)
+    {
+        return Accept(m_command, m_commandPeer, wait) && Accept(m_request, m_requestPeer, wait);
+    }
+    // What the server sends on the command-port connection.
+    void Send(const std::vector<std::uint8_t>& bytes) const
+    {
+        EXPECT_EQ(::send(m_commandPeer, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
     }
 
 private:
@@ -229,11 +243,55 @@ private:
             ::close(fd);
         fd = -1;
     }
+    static bool Accept(int listener, int& peer, std::chrono::milliseconds wait)
+    {
+        pollfd waiting{listener, POLLIN, 0};
+        if (peer < 0 && ::poll(&waiting, 1, static_cast<int>(wait.count())) == 1)
+            peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        return peer >= 0;
+    }
 
     int m_command = -1;
     int m_request = -1;
+    int m_commandPeer = -1;
+    int m_requestPeer = -1;
     int m_port = 0;
 };
+
+// Display Settings as the server sends them: the child-command slot first
+// (what a child reads its commands from), then the current computation's
+// object entry 1, node definition 0 and adjustment constants 0, which let
+// the user choose a set.
+std::vector<std::uint8_t> DisplaySettingsMessage()
+{
+    struct sBlock
+    {
+        std::int32_t id;
+        std::int32_t recordSize;
+        std::int32_t records;
+        std::size_t keyOffset;
+        std::int32_t key;
+    };
+    const sBlock blocks[] = {{1, 40, 10, 0, 0}, {13, 384, 1, 8, 1}, {14, 128, 1, 0, 0}, {16, 176, 1, 52, 0}};
+    std::vector<std::uint8_t> payload;
+    std::int32_t number = 0;
+    for (const sBlock& block : blocks) {
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(block.recordSize * block.records), 0);
+        wire::PutInt32Le(data.data() + block.keyOffset, block.key);
+        BlockDescriptor descriptor;
+        SetBufferName(descriptor, "SETT");
+        descriptor.blockNumber = ++number;
+        descriptor.blockCount = static_cast<std::int32_t>(std::size(blocks));
+        descriptor.blockId = block.id;
+        descriptor.recordSize = block.recordSize;
+        descriptor.blockSize = static_cast<std::int32_t>(data.size());
+        descriptor.recordsFilled = block.records;
+        descriptor.dataLength = static_cast<std::int32_t>(data.size());
+        AppendBlockDescriptor(payload, descriptor);
+        payload.insert(payload.end(), data.begin(), data.end());
+    }
+    return MakeMessage(cmdDisplaySettings, 0, 1, payload.data(), payload.size());
+}
 
 class TallyvaneProgramTest : public ProjectFixture
 {
@@ -844,9 +902,40 @@ TEST_F(TallyvaneProgramTest, TimeoutsOfZeroAndOfHoursAreTakenAndKept)
 // time-outs above 2^31-1 ms, a set start-up mode other than 0-2 (no set). The
 // name was refused as no dotted address and "" saved; the time-outs shown as
 // negative, refused and the default saved; mode 5 used and saved as 1.
+// With those time-outs the proxy and the displays of a chosen set start, and
+// at the quit each display that answers ends by itself while the one that
+// hangs is waited for as long as the close allows: the CMD_EXIT time-out
+// became a negative wait, and every display was killed at once.
 TEST_F(TallyvaneProgramTest, StoredValuesOutsideTheDialogsAreTakenAsStoredAndKept)
 {
     ListenerPair server;
+    // The proxy and the displays: children that answer every command, but
+    // "Hangs", which ignores CMD_EXIT.
+    const std::filesystem::path programs = m_dir / "programs";
+    std::filesystem::create_directories(programs);
+    for (const CString& program : {CString("Proxy"), GetDisplayKindProgram(10, true)})
+        std::filesystem::create_symlink(VYK_WORKER_CHILD, programs / program.GetString());
+    const std::filesystem::path children = m_dir / "children.log";
+    std::vector<std::string> environment = Environment(m_namespace);
+    for (auto [name, value] : {std::pair{"VYK_DISPLAY_DIR", programs.string()},
+                               std::pair{"VYK_WORKER_CHILD_LOG", children.string()},
+                               std::pair{"VYK_WORKER_CHILD_HANG", std::string("Hangs")}})
+        environment = kernel::EnvironmentWith(environment, name, value);
+    std::vector<std::string> displays;
+    for (int i = 1; i <= 10; ++i)
+        displays.push_back("Answers " + std::to_string(i));
+    displays.push_back("Hangs");
+    {
+        CProjectSettings project(FALSE, 0);
+        ASSERT_NE(project.LoadSettingsFile(), 0);
+        const CString sets = project.GetFolderPath(0x200000, FALSE) + "\\";
+        dm::CSet deck("Deck", "", true);
+        for (const std::string& title : displays)
+            deck.AddOrUpdateDisplay(dm::CDisplay(10, title.c_str(), true, true));
+        ASSERT_TRUE(deck.Save(sets, true));
+        // The file of the last run: with mode 5 no set starts.
+        ASSERT_TRUE(CActiveSetFile(sets, true).Write(deck, false));
+    }
     struct sRow
     {
         const char* name;
@@ -863,17 +952,57 @@ TEST_F(TallyvaneProgramTest, StoredValuesOutsideTheDialogsAreTakenAsStoredAndKep
     {
         CVYKRegistry registry("Tallyvane", 2, 1);
         registry.WriteUInt("Command Port Number", static_cast<UINT>(server.Port()));
+        // The server says nothing more: the link never times out.
+        registry.WriteInt("Timeout Receive", 0);
         for (const sRow& row : rows)
             ASSERT_TRUE(row.text != nullptr ? registry.WriteCString(row.name, row.text)
                                             : registry.WriteUInt(row.name, row.number))
                 << row.name;
     }
-    Program program(m_dir, "stored", Environment(m_namespace));
+    Program program(m_dir, "stored", environment);
     ASSERT_TRUE(WaitForInstance(60s));
     EXPECT_TRUE(server.ConnectionWaits(60s));
-    // The close does not wait the stored CMD_EXIT time-out.
+    ASSERT_TRUE(server.AcceptBoth(60s));
+    // The second one reaches the proxy only after the first one's start-up
+    // restore is done, which would close a set chosen before it.
+    server.Send(DisplaySettingsMessage());
+    server.Send(DisplaySettingsMessage());
+    // Whether the children logged lines beginning so, waited for until all are there.
+    const auto logged = [&](const std::vector<std::string>& lines, std::chrono::seconds wait = 60s) {
+        std::vector<bool> found(lines.size());
+        for (const auto deadline = std::chrono::steady_clock::now() + wait;;) {
+            std::ifstream in(children);
+            for (std::string text; std::getline(in, text);)
+                for (std::size_t i = 0; i < lines.size(); ++i)
+                    found[i] = found[i] || text.starts_with(lines[i]);
+            if (std::find(found.begin(), found.end(), false) == found.end() ||
+                std::chrono::steady_clock::now() > deadline)
+                return found;
+            std::this_thread::sleep_for(20ms);
+        }
+    };
+    const auto linesOf = [&](const std::string& what) {
+        std::vector<std::string> lines;
+        for (const std::string& title : displays)
+            lines.push_back(title + what);
+        return lines;
+    };
+    ASSERT_EQ(logged({"Proxy CMD_SETTINGS"}), std::vector<bool>{true}) << program.Out() << program.Err();
+    program.Send("set Deck");
+    ASSERT_EQ(logged(linesOf(" CMD_INIT")), std::vector<bool>(displays.size(), true))
+        << program.Out() << program.Err();
+    // The close waits the capped time for the display that hangs, not the
+    // stored CMD_EXIT time-out, and no time at all for the others.
+    const auto quit = std::chrono::steady_clock::now();
     program.Send("quit");
     ASSERT_EQ(program.WaitForExit(60s), 0) << program.Out() << program.Err();
+    EXPECT_GE(std::chrono::steady_clock::now() - quit, std::chrono::milliseconds(CWorker::kMaxExitWaitMs));
+    // Each that answered ended by itself; the one that hangs was ended.
+    std::vector<std::string> ended = linesOf(" ended");
+    ended.pop_back();
+    ended.push_back("Proxy ended");
+    EXPECT_EQ(logged(ended), std::vector<bool>(ended.size(), true));
+    EXPECT_EQ(logged({"Hangs ended"}, 0s), std::vector<bool>{false});
     EXPECT_EQ(program.Out().find("[E] Ignored"), std::string::npos) << program.Out();
     CVYKRegistry registry("Tallyvane", 2, 1);
     for (const sRow& row : rows) {
