@@ -176,10 +176,11 @@ public:
     // Returns false when a value could not be written.
     bool SaveSettings();
     // The set to store as the user's choice at the close: the active set
-    // (started at start or chosen), or the one a link loss closed. Null while
-    // no set was started or chosen (the start could not use the stored
-    // choice, the link never came up, no set on start-up, or the user chose
-    // none): what is stored then stays as it is.
+    // (started at start, chosen, or made or changed in the display manager),
+    // or the one a link loss closed. Null while no set was started or chosen
+    // (the start could not use the stored choice, the link never came up, no
+    // set on start-up, or the user chose none): what is stored then stays as
+    // it is.
     const dm::CSet* GetSetChoiceToStore() const;
 
     // The document mutex, waited for at most waitMs; false when not had (an
