@@ -230,6 +230,10 @@ public:
     // WGS 84 ellipsoid. None of these throws except bad_alloc.
 
     bool select_reference_datum(bool allow_itrf);
+    // Whether the datum at the index may be the WGS 84 reference: one whose
+    // longitudes count from another meridian than Greenwich's never is,
+    // whatever its name or ellipsoid. False for an index that names none.
+    bool may_be_wgs84_reference(std::int32_t index) const;
     // These find the WGS 84 (else ITRF) datum by its own name before one by
     // its ellipsoid's name.
     std::int32_t find_wgs84_reference(bool allow_itrf);
@@ -257,7 +261,8 @@ public:
     // "??" when there is none.
     std::string second_datum_name(bool fallback) const;
     // Adds a WGS 84 (GRS 80) datum joined by a null transformation to the
-    // datum with the nearest ellipsoid; the new index, else current_datum.
+    // datum with the nearest ellipsoid; the new index, else current_datum
+    // (for WGS 84 only when it may be the reference, else -1).
     std::int32_t ensure_wgs84_datum();
     std::int32_t ensure_grs80_datum();
     void link_named_wgs84_datum();

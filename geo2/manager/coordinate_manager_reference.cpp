@@ -34,16 +34,22 @@ const coordinate_manager::word_list& grs80_words()
     return words;
 }
 
-// The datum a reference word list finds: the first whose own name holds the
-// words, else the first whose ellipsoid's name does. A datum on the WGS 84
+// The datum a reference word list finds among those that may be the
+// reference: the first whose own name holds the words, else the first whose
+// ellipsoid's name does. A datum on the WGS 84
 // ellipsoid (VN-2000) is not WGS 84 where a datum named so is there too.
 std::int32_t find_reference_by_words(const coordinate_manager& manager, const coordinate_manager::word_list& words)
 {
     const auto& datums = manager.geodetic_datums;
-    for (std::size_t i = 0; i < datums.size(); ++i)
-        if (coordinate_manager_text::contains_all_words(datums[i].name(), words))
-            return static_cast<std::int32_t>(i);
-    return manager.find_datum_by_words(words);
+    const auto count = static_cast<std::int32_t>(datums.size());
+    for (std::int32_t i = 0; i < count; ++i)
+        if (manager.may_be_wgs84_reference(i) && coordinate_manager_text::contains_all_words(datums[i].name(), words))
+            return i;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (manager.may_be_wgs84_reference(i) &&
+            coordinate_manager_text::contains_all_words(datums[i].reference_ellipsoid.name(), words))
+            return i;
+    return -1;
 }
 
 // Codes under which a caller may fall back on the reference datum.
@@ -87,6 +93,13 @@ bool coordinate_manager::select_reference_datum(bool allow_itrf)
     }
     link_named_wgs84_datum();
     return reference_datum >= 0;
+}
+
+bool coordinate_manager::may_be_wgs84_reference(std::int32_t index) const
+{
+    if (index < 0 || index >= static_cast<std::int32_t>(geodetic_datums.size()))
+        return false;
+    return geodetic_datums[static_cast<std::size_t>(index)].meridian == datum_meridian::greenwich();
 }
 
 std::int32_t coordinate_manager::find_wgs84_reference(bool allow_itrf)
@@ -300,13 +313,16 @@ bool same_axes(const ellipsoid& a, const ellipsoid& b)
 
 std::int32_t coordinate_manager::ensure_wgs84_datum()
 {
+    // Without a WGS 84 of its own the current datum stands in, unless its
+    // prime meridian rules it out.
+    const std::int32_t stand_in = may_be_wgs84_reference(current_datum) ? current_datum : -1;
     const std::int32_t chosen = pick_datum_nearest_to(datum_ellipsoid::wgs_84());
     if (chosen == -1)
-        return current_datum;
+        return stand_in;
 
     const std::int32_t added = add_geodetic_datum(make_wgs84_datum());
     if (added == -1)
-        return current_datum;
+        return stand_in;
     if (join_by_implicit_null(added, chosen)) {
         reference_match = 11;
         reference_match_datum = reference_datum;

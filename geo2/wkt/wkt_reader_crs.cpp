@@ -148,16 +148,26 @@ std::string unread_part(const wkt_object& node)
 }
 
 // The datum a TOWGS84 leads to: one other than the datum itself (`own`)
-// whose name says WGS 84, else ITRF; else the built-in WGS 84, added. Names
-// only: a datum on the WGS 84 ellipsoid is not WGS 84, and the datum itself
-// may be one. -1 when the built-in one cannot be added (the datum has its name).
+// whose name says WGS 84, else ITRF, the current datum first; else the
+// built-in WGS 84, added. Names only: a datum on the WGS 84 ellipsoid is not
+// WGS 84, and the datum itself may be one; nor is a datum on another prime
+// meridian. -1 when the built-in one cannot be added (the datum has its name).
 std::int32_t towgs84_target(coordinate_manager& manager, std::int32_t own)
 {
     static const coordinate_manager::word_list wgs84_words{"WGS", "84"};
     static const coordinate_manager::word_list itrf_words{"ITRF"};
-    for (const auto* words : {&wgs84_words, &itrf_words})
-        if (const geodetic_datum* found = manager.find_datum_by_words_current_first_other(*words, own))
-            return manager.geodetic_datum_index_of(found->name());
+    const auto count = static_cast<std::int32_t>(manager.geodetic_datums.size());
+    for (const auto* words : {&wgs84_words, &itrf_words}) {
+        const auto leads_to = [&](std::int32_t i) {
+            return i != own && manager.may_be_wgs84_reference(i) &&
+                   ContainsStrings(manager.geodetic_datums[i].name(), *words, true, true);
+        };
+        if (leads_to(manager.current_datum))
+            return manager.current_datum;
+        for (std::int32_t i = 0; i < count; ++i)
+            if (leads_to(i))
+                return i;
+    }
     const datum_ellipsoid shape = datum_ellipsoid::wgs_84();
     return manager.add_geodetic_datum(geodetic_datum(shape.name(), shape, datum_meridian()));
 }

@@ -14,6 +14,23 @@ using wkt_reader_detail::child_authority;
 using wkt_reader_detail::is;
 using wkt_reader_detail::unwrap;
 
+namespace {
+
+// Whether a GEOGCS's DATUM names PROJ's null grid in a PROJ4_GRIDS extension.
+bool names_null_grid(const wkt_object& geogcs)
+{
+    for (const auto& datum : geogcs.child_nodes()) {
+        if (!is(datum, "DATUM"))
+            continue;
+        for (const auto& child : datum.child_nodes())
+            if (is(child, "EXTENSION") && wkt_reader_detail::proj_grids(child).null_grid)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool wkt_reader::read_geographic_cs(const wkt_object& given, geodetic_datum& datum, unit_of_measure& angular_unit,
                                     std::unique_ptr<transformation>& wgs84_link)
 {
@@ -48,6 +65,13 @@ bool wkt_reader::read_geographic_cs(const wkt_object& given, geodetic_datum& dat
         if (!result)
             break;
     }
+    // PROJ's null grid takes the positions as WGS 84 ones at the same
+    // longitude from Greenwich. The link works on the datum's own longitudes,
+    // so it turns them by the prime meridian; WGS 84 itself needs none.
+    const bool wgs84_itself =
+        datum.reference_ellipsoid == datum_ellipsoid::wgs_84() && datum.meridian == datum_meridian::greenwich();
+    if (result && !wgs84_link && !wgs84_itself && names_null_grid(node))
+        wgs84_link = std::make_unique<transformation_geographic>(datum.meridian.longitude(), 0.0, 0.0);
     datum.set_unit(angular_unit);
     return result;
 }
@@ -66,7 +90,6 @@ bool wkt_reader::read_datum(const wkt_object& given, geodetic_datum& datum, std:
             datum.datum_identity.set_authority(citation);
 
     bool result = true;
-    bool null_grid = false;
     for (const auto& child : node.child_nodes()) {
         if (is(child, "SPHEROID")) {
             datum_ellipsoid shape;
@@ -83,16 +106,11 @@ bool wkt_reader::read_datum(const wkt_object& given, geodetic_datum& datum, std:
             const auto list = wkt_reader_detail::proj_grids(child);
             if (!list.grids.empty())
                 return wkt::append_message(messages, wkt_reader_detail::grid_refusal(node, child, list.grids));
-            null_grid = null_grid || list.null_grid;
+            // The null grid is linked by the GEOGCS, which knows the prime meridian.
         }
         if (!result)
             break;
     }
-    // PROJ's null grid takes the positions as WGS 84 ones: on the WGS 84
-    // ellipsoid that is WGS 84 itself, on another no shift of longitude,
-    // latitude and height.
-    if (result && null_grid && !wgs84_link && !(datum.reference_ellipsoid == datum_ellipsoid::wgs_84()))
-        wgs84_link = std::make_unique<transformation_geographic>(0.0, 0.0, 0.0);
     return result;
 }
 

@@ -157,13 +157,16 @@ std::string root_refusal(const wkt_object& root)
 std::string compound_refusal(const wkt_object& compound)
 {
     const wkt_object* horizontal = nullptr;
+    const wkt_object* vertical = nullptr;
     for (const auto& child : compound.child_nodes()) {
-        if (!is(child, "GEOGCS") && !is(child, "PROJCS"))
+        const bool is_horizontal = is(child, "GEOGCS") || is(child, "PROJCS");
+        if (!is_horizontal && !is(child, "VERT_CS"))
             continue;
-        if (horizontal != nullptr)
-            return "WKT node " + node_label(child) + " is a second horizontal CRS of " + node_label(compound) +
-                   " after " + node_label(*horizontal) + "; a compound CRS holds one.";
-        horizontal = &child;
+        const wkt_object*& first = is_horizontal ? horizontal : vertical;
+        if (first != nullptr)
+            return "WKT node " + node_label(child) + " is a second " + (is_horizontal ? "horizontal" : "vertical") +
+                   " CRS of " + node_label(compound) + " after " + node_label(*first) + "; a compound CRS holds one.";
+        first = &child;
     }
     return {};
 }

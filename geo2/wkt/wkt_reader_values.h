@@ -21,8 +21,8 @@ std::string value_refusal(const wkt_object& node);
 std::string root_refusal(const wkt_object& root);
 
 // The refusal of a COMPD_CS holding a second horizontal CRS (GEOGCS or
-// PROJCS): the reader would take the last for the CRS of the whole. Empty
-// otherwise.
+// PROJCS) or a second VERT_CS: the reader would take the last for the CRS of
+// the whole, or for its heights. Empty otherwise.
 std::string compound_refusal(const wkt_object& compound);
 
 } // namespace Vyk::geo2::wkt_reader_detail

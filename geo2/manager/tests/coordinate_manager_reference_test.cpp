@@ -143,6 +143,49 @@ TEST(coordinate_manager_reference, a_named_wgs84_datum_among_three_is_joined_to_
     EXPECT_EQ(manager.geodetic_datums.size(), 3u);
 }
 
+// Longitudes from Ferro or Paris are not WGS 84's: such a datum is never the
+// reference, whether its own name, its ellipsoid's name or the lack of
+// another datum would make it one. Where a WGS 84 cannot be added (its name
+// is taken), there is no reference at all.
+TEST(coordinate_manager_reference, a_datum_on_another_prime_meridian_is_never_the_reference)
+{
+    const auto on = [](const char* name, const datum_ellipsoid& shape, const datum_meridian& meridian) {
+        return geodetic_datum(name, shape, meridian);
+    };
+    const datum_ellipsoid wgs84 = datum_ellipsoid::wgs_84();
+    struct
+    {
+        const char* label;
+        std::vector<geodetic_datum> datums;
+        const char* reference; // the name of the reference; null for none
+    } const cases[] = {
+        {"named WGS 84 on Ferro", {on("WGS 84 (Ferro)", wgs84, datum_meridian::ferro())}, "WGS 84"},
+        {"on the WGS 84 ellipsoid on Paris", {on("Local Paris", wgs84, datum_meridian::paris())}, "WGS 84"},
+        {"named ITRF on Paris", {on("ITRF2014 Paris", datum_ellipsoid::grs_1980(), datum_meridian::paris())}, "WGS 84"},
+        {"a Greenwich WGS 84 after one on Ferro",
+         {on("WGS 84 (Ferro)", wgs84, datum_meridian::ferro()), on("WGS 84 (G1762)", wgs84, datum_meridian())},
+         "WGS 84 (G1762)"},
+        {"a datum named WGS 84 among three, on Ferro",
+         {on("WGS 84 (Ferro)", wgs84, datum_meridian::ferro()),
+          on("ED50", datum_ellipsoid::international_1924(), datum_meridian()), on("Local", wgs84, datum_meridian())},
+         "Local"},
+        {"named WGS 84 itself on Ferro", {on("WGS 84", wgs84, datum_meridian::ferro())}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        coordinate_manager manager;
+        manager.add_current_geodetic_datum(c.datums.front());
+        for (std::size_t i = 1; i < c.datums.size(); ++i)
+            manager.add_geodetic_datum(c.datums[i]);
+        EXPECT_EQ(manager.select_reference_datum(true), c.reference != nullptr);
+        const geodetic_datum* reference = manager.geodetic_datum_at(manager.reference_datum);
+        EXPECT_EQ(reference != nullptr ? reference->name() : "(none)", c.reference ? c.reference : "(none)");
+        const geodetic_datum* found = manager.wgs84_datum();
+        EXPECT_EQ(found != nullptr ? found->name() : "(none)", c.reference ? c.reference : "(none)");
+        EXPECT_EQ(manager.wgs84_datum_name(true), c.reference ? c.reference : "");
+    }
+}
+
 TEST(coordinate_manager_reference, grs80_datums)
 {
     coordinate_manager manager;

@@ -580,6 +580,42 @@ TEST(WktReaderGeographic, Towgs84OnTheWgs84EllipsoidReachesWgs84)
     }
 }
 
+// A TOWGS84 leads to no datum on another prime meridian, however it is
+// named: its longitudes are not WGS 84's. The shift reaches the WGS 84 added
+// beside it, where cs2cs puts the point with the seven parameters.
+TEST(WktReaderGeographic, Towgs84LeadsToNoDatumOnAnotherPrimeMeridian)
+{
+    const std::string shifted =
+        R"(GEOGCS["DHDN",DATUM["Deutsches_Hauptdreiecksnetz",SPHEROID["Bessel 1841",6377397.155,299.1528128],)"
+        R"(TOWGS84[598.1,73.7,418.2,0.202,0.045,-2.455,6.7]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])";
+    struct
+    {
+        const char* label;
+        std::string first;
+    } const cases[] = {
+        {"named WGS 84 on Ferro",
+         R"w(GEOGCS["WGS 84 (Ferro)",DATUM["WGS84 Ferro",SPHEROID["WGS 84",6378137,298.257223563]],)w"
+         R"w(PRIMEM["Ferro",-17.6666666666667],UNIT["degree",0.0174532925199433]])w"},
+        {"named ITRF on Paris",
+         R"w(GEOGCS["ITRF2014 (Paris)",DATUM["ITRF2014 Paris",SPHEROID["GRS 1980",6378137,298.257222101]],)w"
+         R"w(PRIMEM["Paris",2.33722917],UNIT["degree",0.0174532925199433]])w"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        transform_manager list;
+        wkt_reader reader;
+        ASSERT_TRUE(reader.read_text_into(c.first + "," + shifted, list, true)) << reader.messages;
+        coordinate_transform t;
+        t.attach(list);
+        const std::string wgs84 = t.wgs84_name();
+        EXPECT_EQ(wgs84, "WGS 84");
+        ASSERT_TRUE(t.set_endpoints("DHDN", kCrsGeographicDegrees, wgs84, kCrsGeographicDegrees));
+        const point3 out = t.transform(point3{10.0, 50.0, 0.0});
+        EXPECT_NEAR(out.x, 9.99881392529, 1e-9);
+        EXPECT_NEAR(out.y, 49.99885726431, 1e-9);
+    }
+}
+
 // A datum named WGS 84 is the WGS 84 its TOWGS84 would lead to: with no
 // shift it reads, with one it is refused by name.
 TEST(WktReaderGeographic, Towgs84OfWgs84Itself)

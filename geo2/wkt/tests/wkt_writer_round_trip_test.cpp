@@ -550,8 +550,8 @@ TEST(WktWriterRoundTrip, FuzzFindingsRefusedByNameOrStable)
 
 // A keyword cut short, a number cut or made by hand, a value beyond what its
 // node holds, a unit factor that is not above 0, a CRS given twice, a
-// compound CRS with two horizontal CRSs: each was read as something else
-// without a word. Each is refused naming the node,
+// compound CRS with two horizontal or two vertical CRSs: each was read as
+// something else without a word. Each is refused naming the node,
 // the keyword or the unit.
 TEST(WktWriterRoundTrip, CutKeywordsNumbersAndValuesRefusedByName)
 {
@@ -639,6 +639,22 @@ TEST(WktWriterRoundTrip, CutKeywordsNumbersAndValuesRefusedByName)
          R"w(COMPD_CS["WGS 84 + LAT",)w" + std::string(wgs84) + "," + projcs + "," + lat + "]",
          R"w(WKT node PROJCS["WGS 84 / UTM zone 31N"] is a second horizontal CRS of COMPD_CS["WGS 84 + LAT"] )w"
          R"w(after GEOGCS["WGS 84"])w"},
+        {"two vertical CRSs in a compound",
+         R"w(COMPD_CS["WGS 84 + LAT",)w" + std::string(wgs84) + "," + lat + "," + navd88 + "]",
+         R"w(WKT node VERT_CS["NAVD88 height"] is a second vertical CRS of COMPD_CS["WGS 84 + LAT"] )w"
+         R"w(after VERT_CS["LAT"])w"},
+        {"two vertical CRSs around the projected CRS of a compound",
+         R"w(COMPD_CS["UTM 31N + LAT",)w" + std::string(navd88) + "," + projcs + "," + lat + "]",
+         R"w(WKT node VERT_CS["LAT"] is a second vertical CRS of COMPD_CS["UTM 31N + LAT"] )w"
+         R"w(after VERT_CS["NAVD88 height"])w"},
+        {"two vertical CRSs in the compound of a fitted CRS",
+         R"w(FITTED_CS["Site",PARAM_MT["engineering",PARAMETER["x_local",0],PARAMETER["y_local",0],)w"
+         R"w(PARAMETER["z_local",0],PARAMETER["x_global",1000],PARAMETER["y_global",2000],PARAMETER["z_global",0],)w"
+         R"w(PARAMETER["x_local_to",0],PARAMETER["y_local_to",100],PARAMETER["x_global_to",1100],)w"
+         R"w(PARAMETER["y_global_to",2000]],COMPD_CS["UTM 31N + LAT",)w" +
+             projcs + "," + lat + "," + navd88 + "]]",
+         R"w(WKT node VERT_CS["NAVD88 height"] is a second vertical CRS of COMPD_CS["UTM 31N + LAT"] )w"
+         R"w(after VERT_CS["LAT"])w"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.label) + ": " + c.text);
