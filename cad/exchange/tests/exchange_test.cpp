@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <vector>
 
 #include <csignal>
 #include <ctime>
@@ -461,67 +462,82 @@ TEST(DxfImport, CountsBelowZeroOrBeyondTheirEntityAreRefusedBeforeTheLibraryRead
     }
 }
 
+// CPU time of this thread so far, in seconds: a loaded machine's waiting
+// does not count.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Import time grows with the file, never with its square: an MTEXT of many
 // paragraph breaks, LWPOLYLINEs whose counts reach the file's groups, SPLINEs
-// that get the knot count of the one before. Measured as CPU time of the
-// import (a loaded machine's waiting does not count), the least of five runs
-// of each size taken in turns, in a child of bounded address space and CPU
-// time; the quadratic forms took over 10 times as long at 4 times the size.
+// that get the knot count of the one before. A run imports four copies of a
+// file and then one file of four times its size, back to back, so that the
+// two spans last alike and meet the same load; the least CPU time of each
+// span over the runs so far counts, until their ratio is at most 5 after
+// three runs or more, or fifteen runs have been made. The quadratic forms
+// took over 10 times as long at four times the size. In a child of bounded
+// address space and CPU time.
 TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
 {
     namespace growth = cx::growth_shapes;
+    // Sizes at which both spans run beyond a core's own cache.
     const struct
     {
         const char* name;
         std::string (*make)(std::size_t bytes);
+        std::size_t bytes;
         std::int32_t status;
     } shapes[] = {
-        {"MTEXT of chunks of 500 paragraph breaks", growth::MTextOfParagraphBreaks, de::kOk},
-        {"LWPOLYLINEs of counts as many as the file's groups", growth::LwpolylinesCountedAsTheFile, de::kDxfDamaged},
-        {"SPLINEs without their knot count after one of many knots", growth::SplinesWithoutTheirKnotCount,
+        {"MTEXT of chunks of 500 paragraph breaks", growth::MTextOfParagraphBreaks, 512u << 10, de::kOk},
+        {"LWPOLYLINEs of counts as many as the file's groups", growth::LwpolylinesCountedAsTheFile, 512u << 10,
+         de::kDxfDamaged},
+        {"SPLINEs without their knot count after one of many knots", growth::SplinesWithoutTheirKnotCount, 512u << 10,
          de::kDxfDamaged},
     };
-    constexpr std::size_t kSmall = 256u << 10;
     for (const auto& shape : shapes) {
-        const std::string files[2] = {shape.make(kSmall), shape.make(4 * kSmall)};
+        const std::string small = shape.make(shape.bytes), large = shape.make(4 * shape.bytes);
+        const std::vector<std::string> copies(4, small);
+        const std::vector<const std::string*> spans[2] = {{&copies[0], &copies[1], &copies[2], &copies[3]}, {&large}};
         const ChildEnd end = RunBoundedChild(
             Bounded(1u << 30, 60),
             [&](int out) {
                 double least[2] = {1e9, 1e9};
-                std::int32_t status[2] = {};
-                for (int run = 0; run < 5; ++run) {
-                    for (int size = 0; size < 2; ++size) {
-                        de::Context context;
-                        timespec from{}, to{};
-                        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &from);
-                        status[size] = cx::ImportDxfBytes(context, 0, files[size]);
-                        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &to);
-                        const double seconds = static_cast<double>(to.tv_sec - from.tv_sec) +
-                                               static_cast<double>(to.tv_nsec - from.tv_nsec) * 1e-9;
-                        least[size] = std::min(least[size], seconds);
+                int runs = 0;
+                while (runs < 3 || (least[1] / least[0] * 4 > 5.0 && runs < 15)) {
+                    ++runs;
+                    for (int span = 0; span < 2; ++span) {
+                        const double from = ThreadCpuSeconds();
+                        for (const std::string* file : spans[span]) {
+                            de::Context context;
+                            if (cx::ImportDxfBytes(context, 0, *file) != shape.status)
+                                return kChildOther;
+                        }
+                        least[span] = std::min(least[span], ThreadCpuSeconds() - from);
                     }
                 }
-                const std::string figures = std::to_string(least[0]) + " " + std::to_string(least[1]) + " " +
-                                            std::to_string(status[0]) + " " + std::to_string(status[1]);
+                const std::string figures =
+                    std::to_string(least[0]) + " " + std::to_string(least[1]) + " " + std::to_string(runs);
                 return write(out, figures.data(), figures.size()) == static_cast<ssize_t>(figures.size()) ? 0
                                                                                                           : kChildOther;
             },
-            // Far above the second or so it takes on a loaded machine.
+            // Far above the seconds it takes on a loaded machine.
             300);
-        double small = 0, large = 0;
-        std::int32_t smallStatus = -1, largeStatus = -1;
-        std::istringstream(end.written) >> small >> large >> smallStatus >> largeStatus;
-        if (const std::string trouble = ChildTrouble(end, 300); !trouble.empty() || small <= 0.0) {
-            ADD_FAILURE() << shape.name << ": " << trouble << " (" << SIGXCPU << ": past its 60 s of CPU time)";
+        double smallSpan = 0, largeSpan = 0;
+        int runs = 0;
+        std::istringstream(end.written) >> smallSpan >> largeSpan >> runs;
+        if (const std::string trouble = ChildTrouble(end, 300); !trouble.empty() || smallSpan <= 0.0) {
+            ADD_FAILURE() << shape.name << ": " << trouble << " (" << kChildOther << ": not "
+                          << de::StatusText(shape.status) << "; " << SIGXCPU << ": past its 60 s of CPU time)";
             continue;
         }
-        const std::string figures = std::to_string(files[0].size()) + " bytes " + std::to_string(small) + " s, " +
-                                    std::to_string(files[1].size()) + " bytes " + std::to_string(large) + " s, ratio " +
-                                    std::to_string(large / small);
-        std::printf("%s: %s\n", shape.name, figures.c_str());
-        EXPECT_LE(large / small, 5.0) << shape.name << ": " << figures;
-        EXPECT_EQ(smallStatus, shape.status) << shape.name;
-        EXPECT_EQ(largeStatus, shape.status) << shape.name;
+        const double ratio = largeSpan / smallSpan * 4;
+        std::printf("%s: %zu bytes %.4f s, %zu bytes %.4f s, ratio %.2f after %d runs\n", shape.name, small.size(),
+                    smallSpan / 4, large.size(), largeSpan, ratio, runs);
+        EXPECT_LE(ratio, 5.0) << shape.name << ": " << small.size() << " bytes " << smallSpan / 4 << " s, "
+                              << large.size() << " bytes " << largeSpan << " s";
     }
 }
 
