@@ -10,6 +10,8 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace Vyk::cad_exchange {
 
@@ -239,10 +242,19 @@ public:
     {
         if (m_inBlock || SkipPaperSpace())
             return;
-        std::string text = m_mtextChunks + d.text;
+        const std::string whole = m_mtextChunks + d.text;
         m_mtextChunks.clear();
-        for (std::size_t at = text.find("\\P"); at != std::string::npos; at = text.find("\\P", at + 1))
-            text.replace(at, 2, "\n");
+        // "\P" breaks a paragraph; one pass, so that a text of many costs its length.
+        std::string text;
+        text.reserve(whole.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            if (whole[i] == '\\' && i + 1 < whole.size() && whole[i + 1] == 'P') {
+                text += '\n';
+                ++i;
+            } else {
+                text += whole[i];
+            }
+        }
         MakeText(d.ipx, d.ipy, d.ipz, d.height, d.angle * 180.0 / std::numbers::pi, Text(text));
     }
     void addMTextChunk(const std::string& chunk) override { m_mtextChunks += chunk; }
@@ -476,21 +488,25 @@ struct DxfRefusal
     std::string reason;
 };
 
-// The groups whose value dxflib takes as a count and sizes an array from
-// before any item is read, with the doubles per item it multiplies the
-// count by (in an int).
+// The groups whose value dxflib takes as a count. When it reads one it
+// allocates and fills an array of that many items (times the doubles per
+// item, in an int); when the entity ends it loops over the count. It keeps
+// the count from one entity to the next of the kind, so an entity without
+// the group gets the count of the one before; LWPOLYLINE's is cut then to the
+// vertices read (each starts with a 10 group).
 struct DxfCountGroup
 {
     std::string_view entity;
     int code;
     std::int64_t doublesPerItem;
+    int cutToItemsOf; // 0: kept as read
 };
 constexpr DxfCountGroup kDxfCountGroups[] = {
-    {"LWPOLYLINE", 90, 4}, // vertices
-    {"SPLINE", 72, 1},     // knots
-    {"SPLINE", 73, 3},     // control points (and as many weights)
-    {"SPLINE", 74, 3},     // fit points
-    {"LEADER", 76, 3},     // vertices
+    {"LWPOLYLINE", 90, 4, 10}, // vertices
+    {"SPLINE", 72, 1, 0},      // knots
+    {"SPLINE", 73, 3, 0},      // control points (and as many weights)
+    {"SPLINE", 74, 3, 0},      // fit points
+    {"LEADER", 76, 3, 0},      // vertices
 };
 
 // A line as dxflib keeps it: up to a NUL, without leading blanks and
@@ -505,20 +521,34 @@ std::string_view DxflibStripped(std::string_view line)
     return line;
 }
 
-// An integer as dxflib reads it: strtol, kept in an int.
+// An integer as the file writes it, read as dxflib reads it: strtol.
 std::int64_t DxflibLong(std::string_view text)
 {
     const std::string copy(text);
     return std::strtol(copy.c_str(), nullptr, 10);
 }
 
+// dxflib keeps strtol's long in an int: a value beyond an int wraps.
+int DxflibInt(std::int64_t written)
+{
+    return static_cast<int>(written);
+}
+
+std::string DxfCountText(std::int64_t written)
+{
+    const int taken = DxflibInt(written);
+    return "has a count of " + std::to_string(written) +
+           (taken == written ? std::string() : ", read as " + std::to_string(taken));
+}
+
 // dxflib reads a line into a buffer of DL_DXF_MAXLINE bytes; a longer line
 // leaves its stream failed but not at its end, and its group loop then reads
-// empty groups for ever. And it allocates and fills arrays of the counts it
-// reads before it reads any item, so a count the file cannot hold (each item
-// needs at least its own group, two lines) crashes it or takes gigabytes.
-// Walks the groups as dxflib pairs them and returns the first line it must
-// not be given.
+// empty groups for ever. And it sizes arrays from the counts it reads before
+// it reads any item and loops over them at the entity's end, so a count
+// below zero crashes it, and a count its entity cannot hold (each item needs
+// a group of its own) crashes it, takes gigabytes, or makes the time grow
+// with the square of the file. Walks the groups as dxflib pairs them and
+// returns the first line it must not be given.
 DxfRefusal PreScanDxf(std::string_view bytes)
 {
     // Lines in order; false past the last.
@@ -539,28 +569,83 @@ DxfRefusal PreScanDxf(std::string_view bytes)
         if (line.size() > kDxfMaxLine)
             return {number, "is longer than " + std::to_string(kDxfMaxLine) + " characters"};
     }
-    const auto groups = static_cast<std::int64_t>(number / 2);
+
+    // The count groups of the current entity, and of each kind of count the
+    // item groups since its last one.
+    struct Count
+    {
+        std::size_t line;
+        std::size_t group; // in kDxfCountGroups
+        std::int64_t written;
+    };
+    constexpr std::size_t kKinds = std::size(kDxfCountGroups);
+    std::vector<Count> counts;
+    std::array<bool, kKinds> own{};
+    std::array<std::int64_t, kKinds> items{};
+    std::array<std::int64_t, kKinds> kept{}; // dxflib's, from entity to entity
+    std::string_view entity;
+    std::size_t entityLine = 0;
+    std::int64_t entityGroups = 0; // after its 0 group
+    const auto groupName = [](const DxfCountGroup& group) {
+        return "group " + std::to_string(group.code) + " of " + std::string(group.entity);
+    };
+    // The entity that ends here, as dxflib will take it.
+    const auto endEntity = [&]() -> DxfRefusal {
+        for (std::size_t g = 0; g < kKinds; ++g) {
+            const DxfCountGroup& group = kDxfCountGroups[g];
+            if (group.entity == entity && !own[g] && kept[g] > entityGroups)
+                return {entityLine, DxfCountText(kept[g]) + " (" + groupName(group) +
+                                        " before it, as it has none of its own), more than its " +
+                                        std::to_string(entityGroups) + " groups hold"};
+        }
+        for (const Count& count : counts) {
+            const DxfCountGroup& group = kDxfCountGroups[count.group];
+            const std::string said = DxfCountText(count.written) + " (" + groupName(group) + "), ";
+            if (count.written < 0 || DxflibInt(count.written) < 0)
+                return {count.line, said + "below zero"};
+            const std::int64_t held = entityGroups - 1;
+            if (count.written > held || count.written > std::numeric_limits<int>::max() / group.doublesPerItem)
+                return {count.line,
+                        said + "more than the " + std::to_string(held) + " other groups of its entity hold"};
+            kept[count.group] = count.written;
+        }
+        for (std::size_t g = 0; g < kKinds; ++g) {
+            if (own[g] && kDxfCountGroups[g].cutToItemsOf != 0)
+                kept[g] = std::min(kept[g], items[g]);
+        }
+        return {};
+    };
     start = number = 0;
-    std::string_view codeLine, value, entity;
+    std::string_view codeLine, value;
     while (nextLine(start, codeLine) && nextLine(start, value)) {
         number += 2;
-        const auto code = static_cast<int>(DxflibLong(DxflibStripped(codeLine)));
+        const int code = DxflibInt(DxflibLong(DxflibStripped(codeLine)));
         value = DxflibStripped(value);
         if (code == 0 || code == 9) {
+            if (DxfRefusal refusal = endEntity(); refusal.line != 0)
+                return refusal;
             entity = value;
+            entityLine = number;
+            entityGroups = 0;
+            counts.clear();
+            own = {};
             continue;
         }
-        for (const DxfCountGroup& group : kDxfCountGroups) {
-            if (group.code != code || group.entity != entity)
+        ++entityGroups;
+        for (std::size_t g = 0; g < kKinds; ++g) {
+            const DxfCountGroup& group = kDxfCountGroups[g];
+            if (group.entity != entity)
                 continue;
-            const auto count = static_cast<std::int64_t>(static_cast<int>(DxflibLong(value)));
-            if (count > groups || count > std::numeric_limits<int>::max() / group.doublesPerItem)
-                return {number, "has a count of " + std::to_string(count) + " (group " + std::to_string(code) + " of " +
-                                    std::string(entity) + "), more than the file's " + std::to_string(groups) +
-                                    " groups hold"};
+            if (group.code == code) {
+                counts.push_back({number, g, DxflibLong(value)});
+                own[g] = true;
+                items[g] = 0;
+            } else if (group.cutToItemsOf == code) {
+                ++items[g];
+            }
         }
     }
-    return {};
+    return endEntity();
 }
 
 } // namespace

@@ -319,6 +319,8 @@ TEST_F(DrawingProjectTest, DrawingFilesOpenAsAProjectBesideThem)
         std::int32_t status;
     } refused[] = {
         {"cut.dxf", "  0\nSECTION\n  2\nENTITIES\n  0\nPOINT\n 10\n", de::kDxfDamaged},
+        {"knots.dxf", "  0\nSECTION\n  2\nENTITIES\n  0\nSPLINE\n 72\n2147483648\n 40\n0\n  0\nENDSEC\n  0\nEOF\n",
+         de::kDxfDamaged},
         {"chart.DWG", "AC1015", de::kDwgNotSupported},
         {"chart.dgn", "x", de::kDgnNotSupported},
     };
@@ -402,6 +404,10 @@ TEST_F(DrawingProjectTest, ExportWithoutAPathWritesBesideTheProject)
     EXPECT_EQ(segment.endY, 3.0);
     EXPECT_FALSE(other.ImportDwg(true, File("missing.dxf").string().c_str()));
     EXPECT_EQ(other.GetLastStatus(), de::kFileCannotBeOpened);
+    EXPECT_EQ(other.GetObjectCount(), 2);
+    WriteText(File("knots.dxf"), "  0\nSECTION\n  2\nENTITIES\n  0\nSPLINE\n 72\n-1\n 40\n0\n  0\nENDSEC\n  0\nEOF\n");
+    EXPECT_FALSE(other.ImportDwg(true, File("knots.dxf").string().c_str()));
+    EXPECT_EQ(other.GetLastStatus(), de::kDxfDamaged);
     EXPECT_EQ(other.GetObjectCount(), 2);
 }
 

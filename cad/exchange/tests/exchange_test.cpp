@@ -1,4 +1,5 @@
 #include "cad/exchange/cad_exchange.h"
+#include "cad/exchange/tests/dxf_growth_shapes.h"
 #include "platform/win/codepage.h"
 
 #include <boost/filesystem.hpp>
@@ -14,8 +15,10 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <vector>
 
 #include <csignal>
+#include <ctime>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,37 +244,104 @@ TEST(DxfImport, RefusedFilesLeaveTheProjectAsItWas)
     EXPECT_EQ(cx::DwgIn(context, 1, 0, boost::filesystem::temp_directory_path().string()), de::kFileCannotBeOpened);
 }
 
-// Imports bytes in a child process, limited by `limit` first, so that a hang,
-// a crash or a runaway allocation fails the case instead of the test program:
-// the child must refuse the file as damaged with a line starting with `said`
-// when `refused`, and read it otherwise.
-void ExpectImportInChild(const char* name, const std::string& bytes, const std::string& said, bool refused,
-                         const std::function<bool()>& limit)
+// How a child ended and what it wrote to its pipe; ended is false when it
+// had not ended after the given seconds and was killed.
+struct ChildEnd
 {
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        if (!limit())
-            std::_Exit(3);
-        LogCapture log;
-        de::Context context;
-        const std::int32_t status = cx::ImportDxfBytes(context, 0, bytes);
-        const bool named = std::any_of(log.lines.begin(), log.lines.end(),
-                                       [&](const std::string& line) { return line.find(said) == 0; });
-        std::_Exit(status == de::kOk ? 0 : status == de::kDxfDamaged && named ? 1 : 2);
-    }
+    bool ended = false;
     int waitStatus = 0;
+    std::string written;
+};
+
+// Runs `body` in a child process limited by `limit` first (false: exit 3), so
+// that a hang, a crash or a runaway allocation fails the case instead of the
+// test program. `body` returns the child's exit status and may write to the
+// pipe it is given.
+ChildEnd RunBoundedChild(const std::function<bool()>& limit, const std::function<int(int)>& body, int seconds)
+{
+    ChildEnd end;
+    int pipeEnds[2] = {-1, -1};
+    if (pipe(pipeEnds) != 0)
+        return end;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        std::_Exit(limit() ? body(pipeEnds[1]) : 3);
+    }
+    close(pipeEnds[1]);
+    if (child == -1) {
+        close(pipeEnds[0]);
+        return end;
+    }
     pid_t done = 0;
-    for (int tick = 0; tick < 6000 && (done = waitpid(child, &waitStatus, WNOHANG)) == 0; ++tick)
+    for (int tick = 0; tick < seconds * 100 && (done = waitpid(child, &end.waitStatus, WNOHANG)) == 0; ++tick)
         usleep(10000);
     if (done == 0) {
         kill(child, SIGKILL);
-        waitpid(child, &waitStatus, 0);
-        ADD_FAILURE() << name << ": the import had not ended after 60 s";
-        return;
+        waitpid(child, &end.waitStatus, 0);
     }
-    ASSERT_TRUE(WIFEXITED(waitStatus)) << name << ": ended by signal " << WTERMSIG(waitStatus);
-    EXPECT_EQ(WEXITSTATUS(waitStatus), refused ? 1 : 0) << name;
+    end.ended = done != 0;
+    char buffer[256];
+    for (ssize_t n = 0; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        end.written.append(buffer, static_cast<std::size_t>(n));
+    close(pipeEnds[0]);
+    return end;
+}
+
+// A child's limits: its address space `bytes` above what this process has,
+// and `seconds` of CPU time (SIGXCPU past them).
+std::function<bool()> Bounded(rlim_t bytes, rlim_t seconds)
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    const rlim_t addressSpace = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + bytes;
+    return [=] {
+        const rlimit memory{addressSpace, addressSpace};
+        const rlimit cpu{seconds, seconds + 1};
+        return pages != 0 && setrlimit(RLIMIT_AS, &memory) == 0 && setrlimit(RLIMIT_CPU, &cpu) == 0;
+    };
+}
+
+// How a child that should have exited 0 ended instead; empty when it did.
+std::string ChildTrouble(const ChildEnd& end, int seconds)
+{
+    if (!end.ended)
+        return "had not ended after " + std::to_string(seconds) + " s";
+    if (WIFSIGNALED(end.waitStatus))
+        return "ended by signal " + std::to_string(WTERMSIG(end.waitStatus));
+    if (WEXITSTATUS(end.waitStatus) != 0)
+        return "exit " + std::to_string(WEXITSTATUS(end.waitStatus)) + " (1: a sanitizer's report)";
+    return {};
+}
+
+// Exit statuses of an import child, apart from a sanitizer's report (1).
+constexpr int kChildRead = 40;
+constexpr int kChildRefused = 41; // as damaged, with the expected line
+constexpr int kChildOther = 42;
+
+// Imports bytes in a bounded child: the child must refuse the file as damaged
+// with a line starting with `said` when `refused`, and read it otherwise.
+void ExpectImportInChild(const std::string& name, const std::string& bytes, const std::string& said, bool refused,
+                         const std::function<bool()>& limit)
+{
+    const ChildEnd end = RunBoundedChild(
+        limit,
+        [&](int) {
+            LogCapture log;
+            de::Context context;
+            const std::int32_t status = cx::ImportDxfBytes(context, 0, bytes);
+            const bool named = std::any_of(log.lines.begin(), log.lines.end(),
+                                           [&](const std::string& line) { return line.find(said) == 0; });
+            return status == de::kOk ? kChildRead : status == de::kDxfDamaged && named ? kChildRefused : kChildOther;
+        },
+        // Opened at once normally; a minute is far above that on a loaded machine.
+        60);
+    ASSERT_TRUE(end.ended) << name << ": the import had not ended after 60 s";
+    ASSERT_TRUE(WIFEXITED(end.waitStatus)) << name << ": ended by signal " << WTERMSIG(end.waitStatus);
+    EXPECT_EQ(WEXITSTATUS(end.waitStatus), refused ? kChildRefused : kChildRead)
+        << name << " (" << kChildRead << ": read, " << kChildRefused << ": refused as said, " << kChildOther
+        << ": refused otherwise, 1: a sanitizer's report)";
 }
 
 // A line the DXF library cannot read whole is refused by name, whatever its
@@ -305,37 +375,43 @@ TEST(DxfImport, LinesLongerThanTheLibraryReadsAreRefusedNotHung)
     for (const auto& c : cases) {
         const std::string said =
             "[E] DXF import: line " + std::to_string(c.refusedLine) + " is longer than 1023 characters";
-        // Opened at once normally; a minute is far above that on a loaded machine.
         ExpectImportInChild(c.name, c.bytes, said, c.refusedLine != 0, [] { return true; });
     }
 }
 
 // A count dxflib sizes an array from is refused before dxflib reads the file
-// when the file cannot hold that many items (each needs a group of its own):
-// such counts crashed it (an int product wrapped) or took gigabytes and
-// reported success. Each import runs in a child of bounded address space
-// (100 MB above what it has) and CPU time (1 s), far above a refusal's.
-TEST(DxfImport, CountsTheFileCannotHoldAreRefusedBeforeTheLibraryReads)
+// when it is below zero as dxflib reads it (strtol's long kept in an int), or
+// more than its entity can hold (each item needs a group of its own): its own
+// count, or for an entity without the group the count dxflib keeps from the
+// one before. Such counts crashed it (an array never allocated, or one item
+// long, written; an int product wrapped), took gigabytes, or made the time
+// grow with the square of the file. Each import runs in a child of bounded
+// address space (100 MB above what it has) and CPU time (1 s), far above a
+// refusal's.
+TEST(DxfImport, CountsBelowZeroOrBeyondTheirEntityAreRefusedBeforeTheLibraryReads)
 {
+    const auto file = cx::growth_shapes::EntitiesFile;
     // An entity with one count group and two items of two groups each.
-    const auto fileWith = [](const char* entity, const char* code, const std::string& count) {
-        return std::string("  0\nSECTION\n  2\nENTITIES\n  0\n") + entity + "\n" + code + "\n" + count +
-               "\n 10\n1\n 20\n2\n 10\n3\n 20\n4\n  0\nENDSEC\n  0\nEOF\n";
+    const auto fileWith = [&](const char* entity, const char* code, const std::string& count) {
+        return file(std::string("  0\n") + entity + "\n" + code + "\n" + count + "\n 10\n1\n 20\n2\n 10\n3\n 20\n4\n");
     };
-    // That file has 10 groups.
-    const struct
+    // That file has 10 groups, the entity 4 besides its count.
+    struct Case
     {
-        const char* name;
+        std::string name;
         std::string bytes;
-        int refusedLine; // 0: read
-    } cases[] = {
+        std::size_t refusedLine; // 0: read
+    };
+    std::vector<Case> cases = {
         {"LWPOLYLINE 90 = 2^30", fileWith("LWPOLYLINE", "90", "1073741824"), 8},
         {"LWPOLYLINE 90 = 2^30 + 1", fileWith("LWPOLYLINE", "90", "1073741825"), 8},
         {"LWPOLYLINE 90 = 2^27", fileWith("LWPOLYLINE", "90", "134217728"), 8},
         {"LWPOLYLINE 90 = 1610612735", fileWith("LWPOLYLINE", "90", "1610612735"), 8},
-        {"LWPOLYLINE 90 = 11, one more than the groups", fileWith("LWPOLYLINE", " 90", "11"), 8},
-        {"LWPOLYLINE 90 = 10, as many as the groups", fileWith("LWPOLYLINE", " 90", "10"), 0},
-        {"LWPOLYLINE 90 = 2", fileWith("LWPOLYLINE", " 90", "2"), 0},
+        {"LWPOLYLINE 90 = 11, one more than the file's groups", fileWith("LWPOLYLINE", " 90", "11"), 8},
+        {"LWPOLYLINE 90 = 10, as many as the file's groups", fileWith("LWPOLYLINE", " 90", "10"), 8},
+        {"LWPOLYLINE 90 = 5, one more than its entity's", fileWith("LWPOLYLINE", " 90", "5"), 8},
+        {"LWPOLYLINE 90 = 4, as many as its entity's", fileWith("LWPOLYLINE", " 90", "4"), 0},
+        {"LWPOLYLINE 90 = 4294967297, read as 1", fileWith("LWPOLYLINE", "90", "4294967297"), 8},
         {"SPLINE 72 = 2^27", fileWith("SPLINE", "72", "134217728"), 8},
         {"SPLINE 72 = 2^30", fileWith("SPLINE", "72", "1073741824"), 8},
         {"SPLINE 73 = 1431655766", fileWith("SPLINE", "73", "1431655766"), 8},
@@ -344,18 +420,124 @@ TEST(DxfImport, CountsTheFileCannotHoldAreRefusedBeforeTheLibraryReads)
         {"LEADER 76 = 2", fileWith("LEADER", "76", "2"), 0},
         {"a count group of another entity", fileWith("LINE", "90", "1073741824"), 0},
     };
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    ASSERT_TRUE(statm >> pages);
-    const auto addressSpace = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    const struct
+    {
+        const char* entity;
+        const char* code;
+        const char* item; // the groups of one item
+    } checked[] = {
+        {"LWPOLYLINE", " 90", " 10\n1\n 20\n2\n"},     {"SPLINE", " 72", " 40\n0.5\n"},
+        {"SPLINE", " 73", " 10\n1\n 20\n2\n 30\n3\n"}, {"SPLINE", " 74", " 11\n1\n 21\n2\n 31\n3\n"},
+        {"LEADER", " 76", " 10\n1\n 20\n2\n 30\n3\n"},
+    };
+    const auto lines = [](const std::string& text) {
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    };
+    for (const auto& group : checked) {
+        const std::string kind = std::string(group.entity) + group.code;
+        const auto entity = [&](const std::string& count, int items) {
+            std::string text = std::string("  0\n") + group.entity + "\n" + group.code + "\n" + count + "\n";
+            for (int i = 0; i < items; ++i)
+                text += group.item;
+            return text;
+        };
+        // Before and after an entity of its kind with a count of 1: the first
+        // wrote into an array dxflib never allocated, the second past its one item.
+        const std::string one = entity("1", 1);
+        for (const char* count : {"-1", "-2147483648", "2147483648", "6442450944"}) {
+            const std::string damaged = entity(count, 2);
+            cases.push_back({kind + " = " + count + ", before a count of 1", file(damaged + one), 8});
+            cases.push_back({kind + " = " + count + ", after a count of 1", file(one + damaged), 4 + lines(one) + 4});
+        }
+        // Without the group, after a count of 3 that dxflib keeps for it, in
+        // an entity of two groups.
+        const std::string three = entity("3", 3);
+        const std::string without = std::string("  0\n") + group.entity + "\n  8\nA\n 62\n1\n";
+        cases.push_back({kind + " of 3 kept for an entity of two groups", file(three + without), 4 + lines(three) + 2});
+    }
     for (const auto& c : cases) {
         const std::string said = "[E] DXF import: line " + std::to_string(c.refusedLine) + " has a count of ";
-        // The CPU limit ends a runaway import; a minute of waiting is far above it on a loaded machine.
-        ExpectImportInChild(c.name, c.bytes, said, c.refusedLine != 0, [&] {
-            const rlimit memory{addressSpace + (100u << 20), addressSpace + (100u << 20)};
-            const rlimit cpu{1, 1};
-            return setrlimit(RLIMIT_AS, &memory) == 0 && setrlimit(RLIMIT_CPU, &cpu) == 0;
-        });
+        // The CPU limit ends a runaway import.
+        ExpectImportInChild(c.name, c.bytes, said, c.refusedLine != 0, Bounded(100u << 20, 1));
+    }
+}
+
+// CPU time of this thread so far, in seconds: a loaded machine's waiting
+// does not count.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Import time grows with the file, never with its square: an MTEXT of many
+// paragraph breaks, LWPOLYLINEs whose counts reach the file's groups, SPLINEs
+// that get the knot count of the one before. A run imports four copies of a
+// file and then one file of four times its size, back to back, so that the
+// two spans last alike and meet the same load; the least CPU time of each
+// span over the runs so far counts, until their ratio is at most 5 after
+// three runs or more, or fifteen runs have been made. The quadratic forms
+// took over 10 times as long at four times the size. In a child of bounded
+// address space and CPU time.
+TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
+{
+    namespace growth = cx::growth_shapes;
+    // Sizes at which both spans run beyond a core's own cache.
+    const struct
+    {
+        const char* name;
+        std::string (*make)(std::size_t bytes);
+        std::size_t bytes;
+        std::int32_t status;
+    } shapes[] = {
+        {"MTEXT of chunks of 500 paragraph breaks", growth::MTextOfParagraphBreaks, 512u << 10, de::kOk},
+        {"LWPOLYLINEs of counts as many as the file's groups", growth::LwpolylinesCountedAsTheFile, 512u << 10,
+         de::kDxfDamaged},
+        {"SPLINEs without their knot count after one of many knots", growth::SplinesWithoutTheirKnotCount, 512u << 10,
+         de::kDxfDamaged},
+    };
+    for (const auto& shape : shapes) {
+        const std::string small = shape.make(shape.bytes), large = shape.make(4 * shape.bytes);
+        const std::vector<std::string> copies(4, small);
+        const std::vector<const std::string*> spans[2] = {{&copies[0], &copies[1], &copies[2], &copies[3]}, {&large}};
+        const ChildEnd end = RunBoundedChild(
+            Bounded(1u << 30, 60),
+            [&](int out) {
+                double least[2] = {1e9, 1e9};
+                int runs = 0;
+                while (runs < 3 || (least[1] / least[0] * 4 > 5.0 && runs < 15)) {
+                    ++runs;
+                    for (int span = 0; span < 2; ++span) {
+                        const double from = ThreadCpuSeconds();
+                        for (const std::string* file : spans[span]) {
+                            de::Context context;
+                            if (cx::ImportDxfBytes(context, 0, *file) != shape.status)
+                                return kChildOther;
+                        }
+                        least[span] = std::min(least[span], ThreadCpuSeconds() - from);
+                    }
+                }
+                const std::string figures =
+                    std::to_string(least[0]) + " " + std::to_string(least[1]) + " " + std::to_string(runs);
+                return write(out, figures.data(), figures.size()) == static_cast<ssize_t>(figures.size()) ? 0
+                                                                                                          : kChildOther;
+            },
+            // Far above the seconds it takes on a loaded machine.
+            300);
+        double smallSpan = 0, largeSpan = 0;
+        int runs = 0;
+        std::istringstream(end.written) >> smallSpan >> largeSpan >> runs;
+        if (const std::string trouble = ChildTrouble(end, 300); !trouble.empty() || smallSpan <= 0.0) {
+            ADD_FAILURE() << shape.name << ": " << trouble << " (" << kChildOther << ": not "
+                          << de::StatusText(shape.status) << "; " << SIGXCPU << ": past its 60 s of CPU time)";
+            continue;
+        }
+        const double ratio = largeSpan / smallSpan * 4;
+        std::printf("%s: %zu bytes %.4f s, %zu bytes %.4f s, ratio %.2f after %d runs\n", shape.name, small.size(),
+                    smallSpan / 4, large.size(), largeSpan, ratio, runs);
+        EXPECT_LE(ratio, 5.0) << shape.name << ": " << small.size() << " bytes " << smallSpan / 4 << " s, "
+                              << large.size() << " bytes " << largeSpan << " s";
     }
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+// DXF files of the shapes whose import once took time growing with the square
+// of the file, made at about a given size, for the tests and the benchmark.
+#include <cstddef>
+#include <string>
+
+namespace Vyk::cad_exchange::growth_shapes {
+
+// A file of one ENTITIES section.
+inline std::string EntitiesFile(const std::string& entities)
+{
+    return "  0\nSECTION\n  2\nENTITIES\n" + entities + "  0\nENDSEC\n  0\nEOF\n";
+}
+
+// An MTEXT of chunks of 500 paragraph breaks ("\P") each.
+inline std::string MTextOfParagraphBreaks(std::size_t bytes)
+{
+    std::string chunk = "  3\n";
+    for (int i = 0; i < 500; ++i)
+        chunk += "\\P";
+    chunk += "\n";
+    std::string chunks;
+    while (chunks.size() < bytes)
+        chunks += chunk;
+    return EntitiesFile("  0\nMTEXT\n 10\n0\n 20\n0\n 40\n1\n" + chunks + "  1\nend\n");
+}
+
+// LWPOLYLINEs of one vertex, each with a vertex count of the file's groups.
+inline std::string LwpolylinesCountedAsTheFile(std::size_t bytes)
+{
+    const std::size_t entities = bytes / 40, groups = entities * 4 + 4;
+    std::string polylines;
+    for (std::size_t i = 0; i < entities; ++i)
+        polylines += "  0\nLWPOLYLINE\n 90\n" + std::to_string(groups) + "\n 10\n1\n 20\n2\n";
+    return EntitiesFile(polylines);
+}
+
+// A SPLINE of many knots, then SPLINEs without a knot count of their own.
+inline std::string SplinesWithoutTheirKnotCount(std::size_t bytes)
+{
+    const std::size_t knots = bytes / 20;
+    std::string splines = "  0\nSPLINE\n 72\n" + std::to_string(knots) + "\n";
+    for (std::size_t i = 0; i < knots; ++i)
+        splines += " 40\n0.5\n";
+    while (splines.size() < bytes)
+        splines += "  0\nSPLINE\n";
+    return EntitiesFile(splines);
+}
+
+} // namespace Vyk::cad_exchange::growth_shapes
