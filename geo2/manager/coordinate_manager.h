@@ -440,7 +440,8 @@ public:
     void set_input_and_output(const point3& point, std::int32_t crs_id, std::uint16_t input_flags,
                               std::uint16_t output_flags);
     void ensure_output(std::int32_t crs_id, std::uint16_t kind_flags);
-    // True when both ids are 0 or more.
+    // True when both ids are 0 or more and the same datum or a cached route
+    // joins them; otherwise the pair is left undefined (ids -1).
     bool set_endpoints(const std::string& input_name, std::int32_t input_id, std::uint16_t input_flags,
                        const std::string& output_name, std::int32_t output_id, std::uint16_t output_flags,
                        endpoint_pair& pair);
