@@ -230,8 +230,11 @@ public:
     // WGS 84 ellipsoid. None of these throws except bad_alloc.
 
     bool select_reference_datum(bool allow_itrf);
-    // These find the WGS 84 (else ITRF) datum by its own name before one by
-    // its ellipsoid's name.
+    // These choose among the datums whose name or ellipsoid's name holds
+    // "WGS" "84" (or "ITRF" when allowed): never one a definition leads from
+    // to another at least as like WGS 84; first one the current datum reaches
+    // through definitions; then one found by its own name (WGS 84, else ITRF)
+    // before one found by its ellipsoid; then one a definition leads to.
     std::int32_t find_wgs84_reference(bool allow_itrf);
     std::int32_t wgs84_datum_index(bool allow_itrf) const;
     const geodetic_datum* wgs84_datum() const;
