@@ -234,8 +234,11 @@ public:
     // longitudes count from another meridian than Greenwich's never is,
     // whatever its name or ellipsoid. False for an index that names none.
     bool may_be_wgs84_reference(std::int32_t index) const;
-    // These find the WGS 84 (else ITRF) datum by its own name before one by
-    // its ellipsoid's name.
+    // These choose among the datums whose name or ellipsoid's name holds
+    // "WGS" "84" (or "ITRF" when allowed): never one a definition leads from
+    // to another at least as like WGS 84; first one the current datum reaches
+    // through definitions; then one found by its own name (WGS 84, else ITRF)
+    // before one found by its ellipsoid; then one a definition leads to.
     std::int32_t find_wgs84_reference(bool allow_itrf);
     std::int32_t wgs84_datum_index(bool allow_itrf) const;
     const geodetic_datum* wgs84_datum() const;
@@ -445,7 +448,8 @@ public:
     void set_input_and_output(const point3& point, std::int32_t crs_id, std::uint16_t input_flags,
                               std::uint16_t output_flags);
     void ensure_output(std::int32_t crs_id, std::uint16_t kind_flags);
-    // True when both ids are 0 or more.
+    // True when both ids are 0 or more and the same datum or a cached route
+    // joins them; otherwise the pair is left undefined (ids -1).
     bool set_endpoints(const std::string& input_name, std::int32_t input_id, std::uint16_t input_flags,
                        const std::string& output_name, std::int32_t output_id, std::uint16_t output_flags,
                        endpoint_pair& pair);

@@ -590,6 +590,10 @@ bool coordinate_manager::set_endpoints(const std::string& input_name, std::int32
     pair.target_units = 0;
     if (input_id < 0 || output_id < 0)
         return false;
+    // Two datums no route joins give no point: the pair stays undefined, so
+    // the transform says it is not valid rather than give (0, 0, 0).
+    if (input_id != output_id && route_cache.find(input_id, output_id) == nullptr)
+        return false;
     pair.source_units = unit_flags(input_flags);
     pair.target_units = unit_flags(output_flags);
     std::uint16_t input_kind = normalise_unit_flags(resolve_kind_for_crs(input_id, input_flags));

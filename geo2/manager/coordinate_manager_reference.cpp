@@ -1,7 +1,8 @@
-// The WGS 84 reference datum of a coordinate manager: found by name, by
-// ITRF, or added and joined by a null transformation to the datum whose
-// ellipsoid is nearest; the GRS 80 counterpart, the second datum drawn from
-// the reference and the single matrix transformation towards WGS 84.
+// The WGS 84 reference datum of a coordinate manager: a datum named like
+// WGS 84 (else ITRF) that the definitions reach and lead to, or one added and
+// joined by a null transformation to the datum whose ellipsoid is nearest;
+// the GRS 80 counterpart, the second datum drawn from the reference and the
+// single matrix transformation towards WGS 84.
 #include "geo2/manager/coordinate_manager.h"
 
 #include "core/string_utils.h"
@@ -9,8 +10,12 @@
 #include "geo2/manager/coordinate_manager_text.h"
 #include "geo2/transforms/null_transformation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <tuple>
+#include <vector>
 
 namespace Vyk::geo2 {
 
@@ -34,22 +39,130 @@ const coordinate_manager::word_list& grs80_words()
     return words;
 }
 
-// The datum a reference word list finds among those that may be the
-// reference: the first whose own name holds the words, else the first whose
-// ellipsoid's name does. A datum on the WGS 84
-// ellipsoid (VN-2000) is not WGS 84 where a datum named so is there too.
-std::int32_t find_reference_by_words(const coordinate_manager& manager, const coordinate_manager::word_list& words)
+// What the transformation definitions say of each datum when the reference
+// is chosen, by the datum ids the network will join them by (build_routes
+// takes them from crs_id_by_name too).
+struct definition_links
 {
+    // Joined to the current datum by definitions; every datum without one.
+    std::vector<bool> reached;
+    // Some definition joins it to another datum.
+    std::vector<bool> joined;
+    // Some definition leads to it.
+    std::vector<bool> led_to;
+    // Some definition leads from it to another datum at least as like the
+    // reference (reference_likeness).
+    std::vector<bool> leads_to_likelier;
+};
+
+// 0, 1 or 2: whether the datum's own name and its ellipsoid's name hold the words.
+int likeness_to(const geodetic_datum& datum, const coordinate_manager::word_list& words)
+{
+    return int{coordinate_manager_text::contains_all_words(datum.name(), words)} +
+           int{coordinate_manager_text::contains_all_words(datum.reference_ellipsoid.name(), words)};
+}
+
+// How like the reference a datum is: by the WGS 84 words, or by "ITRF" when
+// allowed, whichever gives more. 0 for a datum no reference search finds.
+int reference_likeness(const geodetic_datum& datum, bool allow_itrf)
+{
+    const int wgs84 = likeness_to(datum, wgs84_words());
+    return allow_itrf ? std::max(wgs84, likeness_to(datum, itrf_words())) : wgs84;
+}
+
+definition_links links_of(const coordinate_manager& manager, bool allow_itrf)
+{
+    const std::size_t count = manager.geodetic_datums.size();
+    definition_links links{std::vector<bool>(count, false), std::vector<bool>(count, false),
+                           std::vector<bool>(count, false), std::vector<bool>(count, false)};
+    std::vector<std::vector<std::size_t>> neighbours(count);
+    const auto valid = [count](std::int32_t id) { return id >= 0 && static_cast<std::size_t>(id) < count; };
+    for (const transformation_definition& definition : manager.transformation_definitions) {
+        const std::int32_t source_id = manager.crs_id_by_name(definition.source_name());
+        const std::int32_t target_id = manager.crs_id_by_name(definition.target_name());
+        if (!valid(source_id) || !valid(target_id) || source_id == target_id)
+            continue;
+        const auto source = static_cast<std::size_t>(source_id);
+        const auto target = static_cast<std::size_t>(target_id);
+        links.joined[source] = links.joined[target] = true;
+        links.led_to[target] = true;
+        const int source_likeness = reference_likeness(manager.geodetic_datums[source], allow_itrf);
+        if (source_likeness > 0 && reference_likeness(manager.geodetic_datums[target], allow_itrf) >= source_likeness)
+            links.leads_to_likelier[source] = true;
+        neighbours[source].push_back(target);
+        neighbours[target].push_back(source);
+    }
+    if (!valid(manager.current_datum)) {
+        links.reached.assign(count, true);
+        return links;
+    }
+    std::vector<std::size_t> queue{static_cast<std::size_t>(manager.current_datum)};
+    links.reached[queue.front()] = true;
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+        for (const std::size_t neighbour : neighbours[queue[next]]) {
+            if (!links.reached[neighbour]) {
+                links.reached[neighbour] = true;
+                queue.push_back(neighbour);
+            }
+        }
+    }
+    return links;
+}
+
+// Whether a datum the words find may be the reference at all. Not one that
+// a definition leads from to another datum at least as like the reference:
+// that is its local datum, whatever its name says ("WGS84 local" on Bessel
+// to "WGS 84" or to a datum on the WGS 84 ellipsoid).
+bool may_be_reference(const definition_links& links, std::size_t index)
+{
+    return !links.leads_to_likelier[index];
+}
+
+// The reference datum and its match code (12 found by the WGS 84 words, 22
+// by "ITRF"); index -1 when no datum may be it.
+struct reference_pick
+{
+    std::int32_t index = -1;
+    std::int32_t code = 12;
+};
+
+// The reference among the datums the word lists find, ranked by, in turn:
+// the current datum reaches it through definitions (a reference no route
+// reaches gives no point); found by its own name (WGS 84, else ITRF) before
+// by its ellipsoid's name (WGS 84, else ITRF); a definition leads to it; the
+// first in datum order.
+reference_pick pick_reference(const coordinate_manager& manager, bool allow_itrf)
+{
+    struct word_class
+    {
+        const coordinate_manager::word_list& words;
+        bool by_ellipsoid;
+        std::int32_t code;
+    };
+    const word_class classes[] = {
+        {wgs84_words(), false, 12}, {itrf_words(), false, 22}, {wgs84_words(), true, 12}, {itrf_words(), true, 22}};
+    const definition_links links = links_of(manager, allow_itrf);
     const auto& datums = manager.geodetic_datums;
-    const auto count = static_cast<std::int32_t>(datums.size());
-    for (std::int32_t i = 0; i < count; ++i)
-        if (manager.may_be_wgs84_reference(i) && coordinate_manager_text::contains_all_words(datums[i].name(), words))
-            return i;
-    for (std::int32_t i = 0; i < count; ++i)
-        if (manager.may_be_wgs84_reference(i) &&
-            coordinate_manager_text::contains_all_words(datums[i].reference_ellipsoid.name(), words))
-            return i;
-    return -1;
+    reference_pick best;
+    std::tuple<bool, int, bool> best_rank;
+    for (int c = 0; c < static_cast<int>(std::size(classes)); ++c) {
+        const word_class& found_by = classes[c];
+        if (found_by.code == 22 && !allow_itrf)
+            continue;
+        for (std::size_t i = 0; i < datums.size(); ++i) {
+            const geodetic_datum& datum = datums[i];
+            const std::string& name = found_by.by_ellipsoid ? datum.reference_ellipsoid.name() : datum.name();
+            if (!coordinate_manager_text::contains_all_words(name, found_by.words) || !may_be_reference(links, i) ||
+                !manager.may_be_wgs84_reference(static_cast<std::int32_t>(i)))
+                continue;
+            const std::tuple<bool, int, bool> rank{!(links.reached[i] && links.joined[i]), c, !links.led_to[i]};
+            if (best.index < 0 || rank < best_rank) {
+                best = {static_cast<std::int32_t>(i), found_by.code};
+                best_rank = rank;
+            }
+        }
+    }
+    return best;
 }
 
 // Codes under which a caller may fall back on the reference datum.
@@ -106,13 +219,9 @@ std::int32_t coordinate_manager::find_wgs84_reference(bool allow_itrf)
 {
     if (reference_datum != -1)
         return reference_datum;
-    const auto search = [this](const word_list& words, std::int32_t code) {
-        reference_datum = coordinate_manager_reference_detail::find_reference_by_words(*this, words);
-        settle_reference_match(code);
-    };
-    search(coordinate_manager_reference_detail::wgs84_words(), 12);
-    if (reference_datum == -1 && allow_itrf)
-        search(coordinate_manager_reference_detail::itrf_words(), 22);
+    const auto pick = coordinate_manager_reference_detail::pick_reference(*this, allow_itrf);
+    reference_datum = pick.index;
+    settle_reference_match(pick.code);
     return reference_datum;
 }
 
@@ -120,11 +229,7 @@ std::int32_t coordinate_manager::wgs84_datum_index(bool allow_itrf) const
 {
     if (reference_datum != -1)
         return reference_datum;
-    namespace detail = coordinate_manager_reference_detail;
-    const std::int32_t named = detail::find_reference_by_words(*this, detail::wgs84_words());
-    if (named >= 0)
-        return named;
-    return allow_itrf ? detail::find_reference_by_words(*this, detail::itrf_words()) : -1;
+    return coordinate_manager_reference_detail::pick_reference(*this, allow_itrf).index;
 }
 
 const geodetic_datum* coordinate_manager::wgs84_datum() const
@@ -374,8 +479,15 @@ bool coordinate_manager::join_by_implicit_null(std::int32_t added, std::int32_t 
 void coordinate_manager::link_named_wgs84_datum()
 {
     const word_list& words = coordinate_manager_reference_detail::wgs84_words();
-    const std::int32_t named = coordinate_manager_reference_detail::find_reference_by_words(*this, words);
-    if (named == -1)
+    // The reference the search chose (the datum it would choose when it has
+    // not run), when the WGS 84 words find it: another datum they find was
+    // ranked below it and is not made the reference here.
+    const std::int32_t named = wgs84_datum_index(false);
+    if (named < 0 || named >= static_cast<std::int32_t>(geodetic_datums.size()))
+        return;
+    const geodetic_datum& datum = geodetic_datums[static_cast<std::size_t>(named)];
+    if (!coordinate_manager_text::contains_all_words(datum.name(), words) &&
+        !coordinate_manager_text::contains_all_words(datum.reference_ellipsoid.name(), words))
         return;
     for (const transformation_definition& definition : transformation_definitions) {
         if (coordinate_manager_text::contains_all_words(definition.name(), words))

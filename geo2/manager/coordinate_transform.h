@@ -8,8 +8,9 @@
 // gives (0, 0, 0) — no active manager, an undefined endpoint, a manager that
 // throws, or a result that did not reach the target CRS and kind (no route
 // to the target datum, grid coordinates of a CRS without projection). The
-// endpoint setters return false when no manager is active or its operations
-// cannot be built. Callers test is_valid before use.
+// endpoint setters return false when no manager is active, its operations
+// cannot be built or no route joins the two datums. Callers test is_valid
+// before use.
 #include "geo2/manager/coordinate_manager.h"
 #include "geo2/manager/transform_manager.h"
 #include "geo2/operations/position_item.h"

@@ -24,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -165,6 +167,218 @@ TEST(EpsgWgs84Ellipsoid, Towgs84TextsReachWgs84ByTheirSevenParameters)
     }
     for (const char* datum : {"VN-2000", "NGN", "CGRS93", "ST87 Ouvea", "POSGAR 2007", "Nakhl-e Ghanem", "CR05"})
         EXPECT_EQ(datums.count(datum), 1U) << datum;
+}
+
+// Hand-written managers whose WGS 84 words mislead the reference search:
+// the own datum named "WGS84 local" (on Bessel) with its shift to WGS 84; a
+// datum on the WGS 84 ellipsoid led to ITRF2014; a datum named WGS 84 that
+// no transformation reaches beside the one the transformation leads to. The
+// own CRS is projected (UTM) and given first, the shift in our own TRANSFORM
+// form (or as TOWGS84). Each reaches WGS 84 as cs2cs does with the seven
+// values, run here: through wgs84_name(), the ids beyond the datum list (the
+// WGS 84 reference to the own datum) and set_grid_to_wgs84; as given, after
+// our writer's whole text is read back, and after the single text written
+// from that is read back (a TOWGS84 of the shift, never one of zeros).
+namespace reference_texts {
+
+const char* const bessel = R"(SPHEROID["Bessel 1841",6377397.155,299.1528128])";
+const char* const wgs84 = R"(SPHEROID["WGS 84",6378137,298.257223563])";
+const char* const grs80 = R"(SPHEROID["GRS 1980",6378137,298.257222101])";
+// DHDN to WGS 84 (EPSG:1777), and the values of VN-2000 to WGS 84 (EPSG:6960,
+// a coordinate frame rotation) here as a position vector, on both sides.
+const std::array<double, 7> dhdn_shift{598.1, 73.7, 418.2, 0.202, 0.045, -2.455, 6.7};
+const std::array<double, 7> vn2000_shift{-191.90441429, -39.30318279, -111.45032835, -0.00928836,
+                                         0.01975479,    -0.00427372,  0.252906278};
+
+std::string values_text(const std::array<double, 7>& v, const char* separator)
+{
+    std::ostringstream text;
+    text.precision(12);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        text << (i == 0 ? "" : separator) << v[i];
+    return text.str();
+}
+
+std::string geogcs(const std::string& name, const char* spheroid, const std::string& extra = {})
+{
+    return R"(GEOGCS[")" + name + R"(",DATUM[")" + name + R"(",)" + spheroid + extra +
+           R"(],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])";
+}
+
+std::string utm(const std::string& base, int zone)
+{
+    return R"(PROJCS["UTM )" + std::to_string(zone) + R"(N",)" + base +
+           R"(,PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",)" +
+           std::to_string(zone * 6 - 183) +
+           R"(],PARAMETER["scale_factor",0.9996],PARAMETER["false_easting",500000],PARAMETER["false_northing",0],)"
+           R"(UNIT["metre",1]])";
+}
+
+std::string transform_text(const std::string& name, const std::string& source, const std::string& target,
+                           const std::array<double, 7>& v)
+{
+    const char* const units[] = {R"(UNIT["metre",1])", R"(UNIT["arc-second",4.84813681109536E-06])",
+                                 R"(UNIT["parts per million",1E-06])"};
+    const char* const names[] = {"dx", "dy", "dz", "ex", "ey", "ez", "ppm"};
+    std::ostringstream text;
+    text.precision(12);
+    text << R"(TRANSFORM[")" << name << R"(",GEOGCS[")" << source << R"("],GEOGCS[")" << target
+         << R"("],PARAM_MT["position_vector")";
+    for (std::size_t i = 0; i < v.size(); ++i)
+        text << R"(,PARAMETER[")" << names[i] << R"(",)" << v[i] << ',' << units[i < 3 ? 0 : i < 6 ? 1 : 2] << ']';
+    text << "]]";
+    return text.str();
+}
+
+struct reference_case
+{
+    const char* label;
+    std::string text;
+    // The own CRS for cs2cs, without +proj; a point on it in degrees.
+    std::string own;
+    int zone;
+    point3 point;
+};
+
+std::vector<reference_case> cases()
+{
+    const std::string dhdn_towgs84 = " +ellps=bessel +towgs84=" + values_text(dhdn_shift, ",");
+    const std::string vn2000_towgs84 = " +ellps=WGS84 +towgs84=" + values_text(vn2000_shift, ",");
+    const point3 germany{10.0, 50.0, 0.0};
+    const point3 vietnam{105.5, 21.0, 0.0};
+    return {
+        {"a local datum named WGS84, TRANSFORM",
+         utm(geogcs("WGS84 local", bessel), 32) + "," + geogcs("WGS 84", wgs84) + "," +
+             transform_text("WGS84 local to WGS 84", "WGS84 local", "WGS 84", dhdn_shift),
+         dhdn_towgs84, 32, germany},
+        {"a local datum named WGS84, TOWGS84",
+         utm(geogcs("WGS84 local", bessel, ",TOWGS84[" + values_text(dhdn_shift, ",") + "]"), 32), dhdn_towgs84, 32,
+         germany},
+        {"a datum on the WGS 84 ellipsoid led to ITRF2014",
+         utm(geogcs("VN-2000", wgs84), 48) + "," + geogcs("ITRF2014", grs80) + "," +
+             transform_text("VN-2000 to ITRF2014", "VN-2000", "ITRF2014", vn2000_shift),
+         vn2000_towgs84, 48, vietnam},
+        {"WGS 84 (G1762) that nothing reaches beside the WGS 84 ellipsoid's datum led to",
+         utm(geogcs("DHDN", bessel), 32) + "," + geogcs("World Geodetic System 1984", wgs84) + "," +
+             geogcs("WGS 84 (G1762)", wgs84) + "," +
+             transform_text("DHDN to WGS 84", "DHDN", "World Geodetic System 1984", dhdn_shift),
+         dhdn_towgs84, 32, germany},
+        {"WGS 84 (G1762) that nothing reaches beside the WGS 84 led to",
+         utm(geogcs("VN-2000", wgs84), 48) + "," + geogcs("WGS 84 (G1762)", wgs84) + "," + geogcs("WGS 84", wgs84) +
+             "," + transform_text("VN-2000 to WGS 84", "VN-2000", "WGS 84", vn2000_shift),
+         vn2000_towgs84, 48, vietnam},
+    };
+}
+
+// A TOWGS84 whose seven values are all zero.
+bool zero_towgs84(const std::string& text)
+{
+    const wkt_object tree(text);
+    const wkt_object* towgs84 = tree.find("TOWGS84");
+    if (towgs84 == nullptr)
+        return false;
+    for (unsigned i = 0; i < towgs84->value_count(); ++i)
+        if (std::stod(towgs84->value(i)) != 0.0)
+            return false;
+    return true;
+}
+
+// What cs2cs gives for a case: its point and the point's grid coordinates
+// on WGS 84, with ellipsoidal heights.
+struct oracle
+{
+    point3 on_wgs84;
+    point3 grid;
+    point3 grid_on_wgs84;
+};
+
+// A point of a geographic PROJ CRS on WGS 84 in degrees and ellipsoidal
+// height: cs2cs keeps the height of a 2D CRS as it is (and from a projected
+// one gives WGS 84 height 0), so the way goes through geocentric.
+point3 on_wgs84_3d(const std::string& longlat, const point3& p)
+{
+    const std::string geocentric = "+proj=geocent +datum=WGS84 +type=crs";
+    return proj_tools::cs2cs({geocentric, "+to", "+proj=longlat +datum=WGS84 +type=crs"},
+                             proj_tools::cs2cs({longlat, "+to", geocentric}, p));
+}
+
+oracle run_cs2cs(const reference_case& c)
+{
+    const std::string own_longlat = "+proj=longlat" + c.own + " +type=crs";
+    const std::string own_utm = "+proj=utm +zone=" + std::to_string(c.zone) + c.own + " +type=crs";
+    oracle o;
+    o.on_wgs84 = on_wgs84_3d(own_longlat, c.point);
+    o.grid = proj_tools::cs2cs({own_longlat, "+to", own_utm}, c.point);
+    o.grid_on_wgs84 = on_wgs84_3d(own_longlat, proj_tools::cs2cs({own_utm, "+to", own_longlat}, o.grid));
+    return o;
+}
+
+double metres_apart(const point3& a, const point3& b)
+{
+    return exact_helmert::metres_apart({a.x, a.y, a.z}, {b.x, b.y, b.z});
+}
+
+// The text read into the list, then WGS 84 reached from the case's point by
+// the three roads.
+void expect_wgs84_reached(const std::string& text, const reference_case& c, const oracle& o, transform_manager& list)
+{
+    wkt_reader reader;
+    ASSERT_TRUE(reader.read_text_into(text, list, true)) << reader.messages;
+    coordinate_transform t;
+    t.attach(list);
+    const std::string own = t.own_crs_name();
+    const std::string reference = t.wgs84_name();
+    ASSERT_TRUE(t.set_endpoints(own, geographic_degrees, reference, geographic_degrees)) << reference;
+    const point3 by_name = t.transform(c.point);
+    EXPECT_LT(metres_apart(by_name, o.on_wgs84), 1e-3)
+        << "wgs84_name() \"" << reference << "\" gives " << by_name.x << " " << by_name.y << " " << by_name.z;
+
+    // Ids beyond the datum list: the WGS 84 reference to the own datum.
+    const auto beyond = static_cast<std::int32_t>(list.at(0)->geodetic_datums.size());
+    ASSERT_TRUE(t.set_endpoints_by_id(beyond, geographic_degrees, beyond, geographic_degrees));
+    const point3 by_ids = t.transform_checked(c.point);
+    EXPECT_LT(metres_apart(by_ids, o.on_wgs84), 1e-3)
+        << "the ids beyond the list give " << by_ids.x << " " << by_ids.y << " " << by_ids.z;
+    const point3 back = t.transform(o.on_wgs84);
+    EXPECT_LT(metres_apart(back, c.point), 1e-3)
+        << "the ids beyond the list give back " << back.x << " " << back.y << " " << back.z;
+
+    ASSERT_TRUE(t.set_grid_to_wgs84());
+    const point3 from_grid = t.transform(o.grid);
+    EXPECT_LT(metres_apart(from_grid, o.grid_on_wgs84), 1e-3)
+        << "set_grid_to_wgs84 gives " << from_grid.x << " " << from_grid.y << " " << from_grid.z;
+}
+
+} // namespace reference_texts
+
+TEST(EpsgWgs84Ellipsoid, HandWrittenManagersReachTheWgs84TheirShiftLeadsTo)
+{
+    using namespace reference_texts;
+    for (const reference_case& c : cases()) {
+        const oracle o = run_cs2cs(c);
+        transform_manager given;
+        {
+            SCOPED_TRACE(std::string(c.label) + " (as given): " + c.text);
+            expect_wgs84_reached(c.text, c, o, given);
+        }
+        if (given.count() == 0)
+            continue;
+        const std::string whole = wkt_writer().write(*given.at(0), false);
+        transform_manager read_back;
+        {
+            SCOPED_TRACE(std::string(c.label) + " (our whole text): " + whole);
+            expect_wgs84_reached(whole, c, o, read_back);
+        }
+        if (read_back.count() == 0)
+            continue;
+        const std::string single = wkt_writer().write(*read_back.at(0), true);
+        SCOPED_TRACE(std::string(c.label) + " (our single text): " + single);
+        EXPECT_EQ(wkt_object(single).child_count(), 1U);
+        EXPECT_NE(single.find("TOWGS84"), std::string::npos);
+        EXPECT_FALSE(zero_towgs84(single));
+        transform_manager single_read;
+        expect_wgs84_reached(single, c, o, single_read);
+    }
 }
 
 // Every live projected CRS whose axes are other than easting east, northing

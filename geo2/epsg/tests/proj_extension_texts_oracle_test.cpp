@@ -23,6 +23,7 @@
 namespace proj_extension_texts_oracle_test {
 
 using namespace Vyk::geo2;
+using proj_tools::cs2cs;
 using proj_tools::run;
 using proj_tools::run_result;
 
@@ -40,21 +41,6 @@ std::string projinfo_text(const std::string& definition)
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
     return text;
-}
-
-// cs2cs of one point (longitude, latitude, height; or easting, northing, height).
-point3 cs2cs(const std::vector<std::string>& crs_arguments, const point3& p)
-{
-    std::vector<std::string> arguments{"cs2cs", "-f", "%.10f"};
-    arguments.insert(arguments.end(), crs_arguments.begin(), crs_arguments.end());
-    std::ostringstream input;
-    input.precision(12);
-    input << p.x << ' ' << p.y << ' ' << p.z << '\n';
-    const run_result result = run(arguments, input.str());
-    point3 out{};
-    if (result.status != 0 || std::sscanf(result.out.c_str(), "%lf %lf %lf", &out.x, &out.y, &out.z) != 3)
-        throw std::runtime_error("cs2cs gave no point: " + result.out + result.err);
-    return out;
 }
 
 const std::vector<std::string> wgs84_longlat{"+proj=longlat", "+datum=WGS84", "+type=crs", "+to"};

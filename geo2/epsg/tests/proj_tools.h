@@ -3,6 +3,7 @@
 // (projinfo, cs2cs) run with their output through files, so that no pipe can
 // fill. A missing database or program throws: the oracle tests fail, never skip.
 #include "geo2/epsg/tests/epsg_fixture.h"
+#include "geo2/operations/point3.h"
 
 #include <sqlite3.h>
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +134,22 @@ inline run_result run(const std::vector<std::string>& arguments, const std::stri
 {
     started_run started(arguments, input);
     return started.finish();
+}
+
+// cs2cs of one point (longitude, latitude, height; or easting, northing,
+// height); the arguments name the two CRSs. Throws when cs2cs gives none.
+inline Vyk::geo2::point3 cs2cs(const std::vector<std::string>& crs_arguments, const Vyk::geo2::point3& p)
+{
+    std::vector<std::string> arguments{"cs2cs", "-f", "%.10f"};
+    arguments.insert(arguments.end(), crs_arguments.begin(), crs_arguments.end());
+    std::ostringstream input;
+    input.precision(12);
+    input << p.x << ' ' << p.y << ' ' << p.z << '\n';
+    const run_result result = run(arguments, input.str());
+    Vyk::geo2::point3 out{};
+    if (result.status != 0 || std::sscanf(result.out.c_str(), "%lf %lf %lf", &out.x, &out.y, &out.z) != 3)
+        throw std::runtime_error("cs2cs gave no point: " + result.out + result.err);
+    return out;
 }
 
 } // namespace proj_tools

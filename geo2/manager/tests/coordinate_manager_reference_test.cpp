@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Vyk::geo2 {
@@ -50,6 +52,88 @@ TEST(coordinate_manager_reference, a_datum_named_wgs84_comes_before_one_on_the_w
     alone.add_current_geodetic_datum(named_datum("VN-2000", datum_ellipsoid::wgs_84()));
     EXPECT_EQ(alone.wgs84_datum_index(true), 0);
     EXPECT_EQ(alone.find_wgs84_reference(true), 0);
+}
+
+// Where several datums hold the words, the reference is one the current
+// datum (the first) reaches through definitions, found by its own name
+// before its ellipsoid's, a definition's target before its source; never one
+// a definition leads from to a datum at least as like WGS 84.
+TEST(coordinate_manager_reference, the_reference_is_the_datum_the_definitions_lead_to)
+{
+    const datum_ellipsoid bessel = datum_ellipsoid::bessel_1841();
+    const datum_ellipsoid wgs84 = datum_ellipsoid::wgs_84();
+    const datum_ellipsoid grs80 = datum_ellipsoid::grs_1980();
+    struct reference_case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, datum_ellipsoid>> datums;
+        std::vector<std::pair<const char*, const char*>> definitions;
+        const char* reference;
+        std::int32_t code;
+    };
+    const reference_case cases[] = {
+        {"a local datum named WGS84 led to WGS 84",
+         {{"WGS84 local", bessel}, {"WGS 84", wgs84}},
+         {{"WGS84 local", "WGS 84"}},
+         "WGS 84",
+         12},
+        {"a local datum named WGS84 led to a datum on the WGS 84 ellipsoid",
+         {{"WGS84 local", bessel}, {"World Geodetic System 1984", wgs84}},
+         {{"WGS84 local", "World Geodetic System 1984"}},
+         "World Geodetic System 1984",
+         12},
+        {"ITRF by name before a datum on the WGS 84 ellipsoid",
+         {{"VN-2000", wgs84}, {"ITRF2014", grs80}},
+         {{"VN-2000", "ITRF2014"}},
+         "ITRF2014",
+         22},
+        {"ITRF among three, no definition named WGS 84",
+         {{"VN-2000", wgs84}, {"ITRF2014", grs80}, {"ED50", datum_ellipsoid::international_1924()}},
+         {{"VN-2000", "ITRF2014"}},
+         "ITRF2014",
+         22},
+        {"a datum named WGS 84 that nothing reaches",
+         {{"DHDN", bessel}, {"World Geodetic System 1984", wgs84}, {"WGS 84 (G1762)", wgs84}},
+         {{"DHDN", "World Geodetic System 1984"}},
+         "World Geodetic System 1984",
+         12},
+        {"WGS 84 led to beside WGS 84 (G1762)",
+         {{"VN-2000", wgs84}, {"WGS 84 (G1762)", wgs84}, {"WGS 84", wgs84}},
+         {{"VN-2000", "WGS 84"}},
+         "WGS 84",
+         12},
+        {"WGS 84 defined towards the own datum on its ellipsoid",
+         {{"VN-2000", wgs84}, {"WGS 84 (G1762)", wgs84}, {"WGS 84", wgs84}},
+         {{"WGS 84", "VN-2000"}},
+         "WGS 84",
+         12},
+        {"both reached: the one a definition leads to",
+         {{"DHDN", bessel}, {"WGS 84 (G1762)", wgs84}, {"WGS 84", wgs84}},
+         {{"WGS 84 (G1762)", "DHDN"}, {"DHDN", "WGS 84"}},
+         "WGS 84",
+         12},
+    };
+    for (const reference_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        coordinate_manager manager;
+        for (const auto& [name, shape] : c.datums) {
+            if (manager.has_current_datum())
+                manager.add_geodetic_datum(named_datum(name, shape));
+            else
+                manager.add_current_geodetic_datum(named_datum(name, shape));
+        }
+        for (const auto& [source, target] : c.definitions) {
+            auto shift = std::make_unique<transformation_matrix>(10.0, 20.0, 30.0, unit_of_measure::meter());
+            ASSERT_GE(manager.add_transformation(source, target, std::move(shift)), 0);
+        }
+        const std::int32_t expected = manager.geodetic_datum_index_of(c.reference);
+        EXPECT_EQ(manager.wgs84_datum_index(true), expected);
+        EXPECT_EQ(manager.wgs84_datum_name(true), c.reference);
+        EXPECT_TRUE(manager.select_reference_datum(true));
+        EXPECT_EQ(manager.reference_datum, expected);
+        EXPECT_EQ(manager.reference_match_value(), c.code);
+        EXPECT_EQ(manager.geodetic_datums.size(), c.datums.size());
+    }
 }
 
 TEST(coordinate_manager_reference, a_datum_named_itrf_counts_only_when_allowed)

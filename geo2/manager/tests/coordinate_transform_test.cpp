@@ -202,7 +202,8 @@ TEST(CoordinateTransform, CloneAndCopyTransformThroughTheirOwnManagers)
 }
 
 // A point that did not reach the target CRS or kind is not the target's:
-// (0, 0, 0), while the manager itself keeps the point in its own CRS.
+// (0, 0, 0), while the manager itself keeps the point in its own CRS. Two
+// datums no route joins are no valid pair at all, by names or by ids.
 TEST(CoordinateTransform, ResultsOutsideTheTargetAreFailures)
 {
     coordinate_manager manager;
@@ -215,22 +216,62 @@ TEST(CoordinateTransform, ResultsOutsideTheTargetAreFailures)
         const char* what;
         const char* target;
         std::uint16_t kind;
+        bool valid;
     } const cases[] = {
-        {"a datum no route reaches", "Island", kCtGeographicDegrees},
-        {"grid coordinates of a CRS without projection", "WGS 84", kCtGrid},
+        {"a datum no route reaches", "Island", kCtGeographicDegrees, false},
+        {"grid coordinates of a CRS without projection", "WGS 84", kCtGrid, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(t.set_endpoints("WGS 84", kCtGeographicDegrees, c.target, c.kind));
+        const std::int32_t target = t.active()->crs_id_by_name(c.target);
+        EXPECT_EQ(t.set_endpoints("WGS 84", kCtGeographicDegrees, c.target, c.kind), c.valid);
+        EXPECT_EQ(t.is_valid(), c.valid);
+        ct_expect_zero(t.transform(p));
+        ct_expect_zero(t.transform_checked(p));
+        EXPECT_EQ(t.set_endpoints_by_id(0, kCtGeographicDegrees, target, c.kind), c.valid);
         ct_expect_zero(t.transform(p));
         ct_expect_zero(t.transform_by_names(p, "WGS 84", kCtGeographicDegrees, c.target, c.kind));
-        ct_expect_zero(t.transform_by_ids(p, 0, kCtGeographicDegrees, t.active()->crs_id_by_name(c.target), c.kind));
+        ct_expect_zero(t.transform_by_ids(p, 0, kCtGeographicDegrees, target, c.kind));
         // The manager's own answer still holds a value.
-        t.active()->transform_point(p, t.forward());
+        t.active()->set_input_by_name(p, "WGS 84", kCtGeographicDegrees);
+        t.active()->get_output_by_name(c.target, c.kind);
         EXPECT_TRUE(t.active()->output_position.has_value());
     }
+    endpoint_pair pair;
+    EXPECT_FALSE(t.active()->prepare_route("Island", kCtGeographicDegrees, "WGS 84", kCtGeographicDegrees, pair));
+    EXPECT_EQ(pair.source.crs_id, -1);
+    EXPECT_EQ(pair.target.crs_id, -1);
+    EXPECT_FALSE(t.active()->set_endpoints_by_index(1, kCtGeographicDegrees, 0, kCtGeographicDegrees, pair));
+    EXPECT_TRUE(t.active()->prepare_route("Island", kCtGeographicDegrees, "Island", 0x8001, pair));
     ASSERT_TRUE(t.set_endpoints("WGS 84", kCtGeographicDegrees, "WGS 84", 0x8001));
     EXPECT_GT(t.transform(p).x, 3.0e6);
+}
+
+// With the own datum joined to no WGS 84, every preset towards WGS 84 is
+// refused rather than set to give (0, 0, 0); those within the CRS stay.
+TEST(CoordinateTransform, PresetsTowardsAnUnjoinedWgs84AreRefused)
+{
+    coordinate_manager manager;
+    manager.add_current_geodetic_datum(network_fixtures::wgs72_datum());
+    manager.set_utm_projection(31, true);
+    manager.add_geodetic_datum(make_wgs84_datum());
+    manager.build_operations();
+    coordinate_transform t = ct_attached(manager);
+    ASSERT_EQ(t.wgs84_name(), "WGS 84");
+    ASSERT_EQ(t.own_crs_name(), "WGS 72");
+    EXPECT_FALSE(t.set_wgs84_to_grid());
+    EXPECT_FALSE(t.set_grid_to_wgs84());
+    EXPECT_FALSE(t.set_wgs84_to_geographic_height());
+    EXPECT_FALSE(t.set_geographic_height_to_wgs84());
+    EXPECT_FALSE(t.set_endpoints("", kCtGeographicDegrees, "", kCtGeographicDegrees));
+    EXPECT_FALSE(t.set_endpoints_to_own_crs(kCtGeographicDegrees, kCtGrid, 1));
+    EXPECT_FALSE(t.set_endpoints_from_own_crs(kCtGeographicDegrees, kCtGrid, 1));
+    const auto beyond = static_cast<std::int32_t>(t.active()->geodetic_datums.size());
+    EXPECT_FALSE(t.set_endpoints_by_id(beyond, kCtGeographicDegrees, beyond, kCtGeographicDegrees));
+    ct_expect_zero(t.transform({4.0, 55.0, 0.0}));
+    EXPECT_TRUE(t.set_geographic_to_grid());
+    EXPECT_TRUE(t.set_grid_to_geographic());
+    EXPECT_TRUE(t.set_geographic_to_geocentric());
 }
 
 // A transformation whose operation cannot be made, as one whose operations
