@@ -21,6 +21,8 @@ inline constexpr UINT kNoticeDefaultButton2 = 0x100;
 inline constexpr int kNoticeAnswerOk = 1;
 inline constexpr int kNoticeAnswerYes = 6;
 inline constexpr int kNoticeAnswerNo = 7;
+// A box whose window went while it waited: no answer of the user's.
+inline constexpr int kNoticeAnswerCancel = 2;
 
 // One line of the messages window: the text and its message-box icon code.
 struct sNoticeMessage
@@ -34,7 +36,8 @@ class IControllerNotices
 public:
     virtual ~IControllerNotices() = default;
     // A modal box; the answer (kNoticeAnswerYes or kNoticeAnswerNo for a
-    // kNoticeYesNo box, else kNoticeAnswerOk). Never fails.
+    // kNoticeYesNo box, else kNoticeAnswerOk), or kNoticeAnswerCancel when
+    // the box went with its window. Never fails.
     virtual int MessageBox(const CString& text, UINT type) = 0;
     // The modeless messages window; the list replaces what it showed. Never fails.
     virtual void ShowMessages(const std::vector<sNoticeMessage>& messages) = 0;

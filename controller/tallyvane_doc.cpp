@@ -255,7 +255,10 @@ bool CTallyvaneDoc::ConfirmYesNo(UINT stringId, const CString& argument, UINT ex
         text = LoadStringResource(stringId);
     else
         text.Format(LoadStringResource(stringId).GetString(), argument.GetString());
-    return ControllerMessageBox(text, kNoticeYesNo | extraType) != kNoticeAnswerNo;
+    // Without a box to ask (0) the command goes on; a box that went with
+    // its window is no yes.
+    const int answer = ControllerMessageBox(text, kNoticeYesNo | extraType);
+    return answer != kNoticeAnswerNo && answer != kNoticeAnswerCancel;
 }
 
 void CTallyvaneDoc::OnRecord()

@@ -268,7 +268,8 @@ void CManageSetsLogic::ForEachSelectedAsking(const std::function<CString(const C
     for (const CString& name : std::vector<CString>(m_selected)) {
         if (!yesToAll) {
             const int answer = Question(question(name), style);
-            if (answer == kAnswerNoToAll)
+            // Cancelled: the box went with its window.
+            if (answer == kAnswerNoToAll || answer == IDCANCEL)
                 return;
             if (answer == kAnswerYesToAll)
                 yesToAll = true;

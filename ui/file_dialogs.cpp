@@ -206,8 +206,8 @@ QFileDialog* CVYKFileDialog::Prepare()
 
 INT_PTR CVYKFileDialog::DoModal()
 {
-    QFileDialog* dialog = Prepare();
-    return gui::ExecInFront(*dialog) == QDialog::Accepted ? IDOK : IDCANCEL;
+    Prepare();
+    return gui::ExecInFront(m_dialog) == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
 void CVYKFileDialog::GetSelectedPaths(CStringArray& paths) const
@@ -257,7 +257,7 @@ std::unique_ptr<QFileDialog> MakeFolderBrowser(const CString& folder, const CStr
 BOOL BrowseForFolder(CString& folder, const CString& title, QWidget* owner, BOOL allowNewFolder)
 {
     std::unique_ptr<QFileDialog> dialog = MakeFolderBrowser(folder, title, owner, allowNewFolder);
-    if (gui::ExecInFront(*dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    if (gui::ExecInFront(dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return FALSE;
     folder = SystemPathToAnsi(dialog->selectedFiles().front().toStdString()).c_str();
     return TRUE;

@@ -230,7 +230,7 @@ int SystemBox(QWidget* owner, const CString& text, const CString& caption, UINT 
     box.setStandardButtons(buttons);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    const auto pressed = static_cast<QMessageBox::StandardButton>(gui::ExecInFront(box, QMessageBox::NoButton));
     for (const auto& [button, id] : all)
         if (button == pressed)
             return id;
@@ -443,7 +443,8 @@ std::unique_ptr<QDialog> CDialogTemplate::CreateDialog(const CString& caption, Q
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (m_hasCancel || m_okOnly)
         flags |= Qt::WindowCloseButtonHint;
-    if ((m_style & kDsSysModal) || gui::AnyWindowOnTop())
+    // Over other on-top windows it is lifted while shown (gui::PutInFront).
+    if (m_style & kDsSysModal)
         flags |= Qt::WindowStaysOnTopHint;
     dialog->setWindowFlags(flags);
     dialog->setWindowModality(Qt::ApplicationModal);
@@ -503,7 +504,7 @@ std::unique_ptr<QDialog> CDialogTemplate::CreateDialog(const CString& caption, Q
 int CDialogTemplate::Run(const CString& caption, QWidget* owner, DWORD helpContext) const
 {
     std::unique_ptr<QDialog> dialog = CreateDialog(caption, owner, helpContext);
-    return dialog->exec();
+    return gui::ExecInFront(dialog, IDCANCEL);
 }
 
 int TemplateMessageBox(QWidget* owner, const CString& text, const CString& caption, UINT type, DWORD helpContext)
@@ -534,8 +535,7 @@ int AllocationFailureBox(QWidget* owner)
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Allocation Failure"),
                     QStringLiteral("Memory allocation for dialog template failed."), QMessageBox::Ok,
                     gui::FrontWindow(owner));
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, gui::AnyWindowOnTop());
-    box.exec();
+    gui::ExecInFront(box);
     return IDCANCEL;
 }
 

@@ -135,7 +135,8 @@ TEST_F(TallyvaneDocTest, CommandsHandTheirIdToTheWorker)
     EXPECT_EQ(State().m_socketResetInProgress.load(), 1);
 }
 
-// Pause and Stop ask first; only "no" cancels.
+// Pause and Stop ask first; only "no" cancels, and a box that went with its
+// window (it was taken as a yes).
 TEST_F(TallyvaneDocTest, PauseAndStopAskBeforeTheyAreHandedOver)
 {
     SetRemoteControl(true);
@@ -148,6 +149,10 @@ TEST_F(TallyvaneDocTest, PauseAndStopAskBeforeTheyAreHandedOver)
     EXPECT_EQ(m_notices->boxes[0].text, "Are you sure you want to pause recording?");
     EXPECT_EQ(m_notices->boxes[1].text, "Are you sure you want to stop recording?");
     EXPECT_EQ(m_notices->boxes[0].type, kNoticeYesNo | kNoticeIconQuestion | kNoticeDefaultButton2);
+    m_notices->answers = {kNoticeAnswerCancel, kNoticeAnswerCancel};
+    EXPECT_TRUE(m_document->ExecuteCommand(ID_PAUSE));
+    EXPECT_TRUE(m_document->ExecuteCommand(ID_STOP));
+    EXPECT_EQ(HandedCommand(), 0);
 
     EXPECT_TRUE(m_document->ExecuteCommand(ID_STOP));
     EXPECT_EQ(HandedCommand(), static_cast<int>(ID_STOP));

@@ -6,6 +6,8 @@
 #include "display_manager/dialogs/display_set_combo.h"
 #include "display_manager/dialogs/dm_resources.h"
 #include "display_manager/dialogs/dia_title_dialogs.h"
+#include "display_manager/dm_strings.h"
+#include "platform/gui/front_window.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/resource_bitmaps.h"
 #include "platform/gui/wheel_guard.h"
@@ -446,7 +448,11 @@ void CDiaDisplayManager::OnSetComboChanged()
         return;
     const int index = m_combo->currentIndex();
     const CString name = index > 0 ? gui::FromQString(m_combo->currentText()) : CString();
-    if (SelectSet(name)) {
+    // The host may ask the user first.
+    const bool changed = WhileWaiting([this, &name] { return INT_PTR(SelectSet(name)); }) != 0;
+    if (m_destroyed)
+        return;
+    if (changed) {
         FillDisplayList();
         BuildTaskPane();
         m_protocol.Read([this](const CSet&) { m_protocol.StoreSeen(); });
@@ -543,6 +549,8 @@ void CDiaDisplayManager::DestroyWindow()
     m_destroyed = true;
     if (m_manageSets != nullptr)
         m_manageSets->EndDialog(IDCANCEL);
+    // Its boxes and small dialogs go with it; their commands find it gone.
+    gui::EndModalRuns(*this);
     SavePlacement();
     m_timer.stop();
     hide();
@@ -568,15 +576,26 @@ void CDiaDisplayManager::Release()
     deleteLater();
 }
 
-INT_PTR CDiaDisplayManager::RunModal(CDialog& dialog)
+INT_PTR CDiaDisplayManager::WhileWaiting(const std::function<INT_PTR()>& run)
 {
     ++m_modalDepth;
-    const INT_PTR result = m_modalRun ? m_modalRun(dialog) : dialog.DoModal();
+    const INT_PTR result = run();
     --m_modalDepth;
     // The host let go of the dialog while the run was on the stack.
     if (m_releasePending && m_modalDepth == 0)
         deleteLater();
     return result;
+}
+
+INT_PTR CDiaDisplayManager::RunModal(CDialog& dialog)
+{
+    return WhileWaiting([this, &dialog] { return m_modalRun ? m_modalRun(dialog) : dialog.DoModal(); });
+}
+
+int CDiaDisplayManager::ShowMessage(const CString& text, UINT style)
+{
+    const auto pressed = WhileWaiting([this, &text, style] { return INT_PTR(ShowDmMessage(text, style, this)); });
+    return m_destroyed ? IDCANCEL : static_cast<int>(pressed);
 }
 
 } // namespace dm

@@ -81,11 +81,13 @@ public:
     // Makes the window (modeless) and shows it. Never fails.
     void Create();
     // What closing does: ends a running set-management dialog with
-    // IDCANCEL, saves the placement, stops the timer, posts 1000 to the
-    // parent and the main window, hides. Nothing the second time.
+    // IDCANCEL, then every other dialog and box of its own that runs,
+    // saves the placement, stops the timer, posts 1000 to the parent and
+    // the main window, hides. Nothing the second time.
     void DestroyWindow();
     bool IsWindowDestroyed() const { return m_destroyed; }
-    // Deletes the object once no modal run of it is on the stack.
+    // Deletes the object once nothing of it that waits for the user (a
+    // dialog, a box, the host's question) is on the stack.
     void Release();
 
     BOOL OnInitDialog() override;
@@ -133,6 +135,9 @@ public:
 
     void SetModalRun(ModalRun run) { m_modalRun = std::move(run); }
     INT_PTR RunModal(CDialog& dialog);
+    // A box of the display manager (ShowDmMessage over it): the button
+    // pressed, IDCANCEL when the window went while it waited.
+    int ShowMessage(const CString& text, UINT style);
     void SetKindIconSource(KindIconSource source) { m_kindIcons = std::move(source); }
 
     QTreeWidget* List() const { return m_list; }
@@ -179,6 +184,8 @@ private:
     // A copy of the selected display of the open set; false when none.
     bool ReadSelected(CDisplay& display, bool& open);
     void ShowInfo(const CString& text, UINT icon);
+    // Runs what may wait for the user; the object outlives it.
+    INT_PTR WhileWaiting(const std::function<INT_PTR()>& run);
 
     CDmChangeProtocol m_protocol;
     sCoreDisplayStates m_core;

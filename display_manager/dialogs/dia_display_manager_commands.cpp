@@ -50,7 +50,7 @@ void CDiaDisplayManager::OnAddDisplay()
         for (int i = 1; i < m_combo->count(); ++i)
             names.push_back(gui::FromQString(m_combo->itemText(i)));
         const CString name = ProposeUntitledSetName(names);
-        if (ShowDmMessage(MakeCreateSetQuestion(name), MB_YESNO | MB_ICONWARNING, this) != IDYES)
+        if (ShowMessage(MakeCreateSetQuestion(name), MB_YESNO | MB_ICONWARNING) != IDYES)
             return;
         const ConsoleGlobalSettings project = m_data.m_project.GetSettings();
         if (Lock()) {
@@ -112,7 +112,7 @@ void CDiaDisplayManager::OnRename()
     if (!ReadSelected(display, open))
         return;
     if (display.active) {
-        ShowDmMessage(LoadStringResource(IDS_DM_RENAME_ACTIVE_DISPLAY), MB_OK | MB_ICONWARNING, this);
+        ShowMessage(LoadStringResource(IDS_DM_RENAME_ACTIVE_DISPLAY), MB_OK | MB_ICONWARNING);
         return;
     }
     CDiaEditTitle dialog(m_data.m_activeSet, display, this);
@@ -138,7 +138,7 @@ void CDiaDisplayManager::OnClone()
         return;
     const CString setName = m_data.m_activeSet.GetName();
     if (!CanCloneDisplay(SetsFolder(), setName, source)) {
-        ShowDmMessage(MakeCloneRefusal(source), MB_OK | MB_ICONWARNING, this);
+        ShowMessage(MakeCloneRefusal(source), MB_OK | MB_ICONWARNING);
         return;
     }
     CDiaCloneDisplay dialog(m_data.m_activeSet, source, this);
@@ -155,7 +155,7 @@ void CDiaDisplayManager::OnClone()
 
 void CDiaDisplayManager::ShowInfo(const CString& text, UINT icon)
 {
-    ShowDmMessage(text, MB_OK | icon, this);
+    ShowMessage(text, MB_OK | icon);
 }
 
 void CDiaDisplayManager::SaveOpenSetKeepingLayout()
@@ -178,9 +178,12 @@ void CDiaDisplayManager::OnManageSets()
     m_manageSets = dialog;
     if (open)
         SaveOpenSetKeepingLayout();
+    const QPointer<CDiaManageSets> alive(dialog);
     RunModal(*dialog);
-    const bool changed = dialog->GetSetsChanged() || dialog->GetActiveSetChanged();
     m_manageSets = nullptr;
+    if (alive.isNull())
+        return;
+    const bool changed = dialog->GetSetsChanged() || dialog->GetActiveSetChanged();
     delete dialog;
     if (m_destroyed)
         return;
@@ -204,7 +207,7 @@ void CDiaDisplayManager::OnRemove()
     CString question;
     question.Format(LoadStringResource(active ? IDS_DM_REMOVE_ACTIVE_DISPLAY : IDS_DM_REMOVE_DISPLAY).GetString(),
                     title.GetString());
-    if (ShowDmMessage(question, MB_YESNO | MB_ICONQUESTION, this) != IDYES)
+    if (ShowMessage(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     if (!Lock())
         return;

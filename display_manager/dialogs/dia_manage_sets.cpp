@@ -5,6 +5,7 @@
 #include "display_manager/dm_strings.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/resource_bitmaps.h"
+#include "platform/gui/screen_fit.h"
 #include "platform/gui/system_metrics.h"
 #include "settings/project_settings.h"
 #include "ui/file_dialogs.h"
@@ -394,11 +395,12 @@ void CDiaManageSets::ApplyLayout()
         return;
     const int dw = width() - m_recordedClient.width();
     const int dh = height() - m_recordedClient.height();
-    // The set buttons keep their template places while the grid's width
-    // holds their rows. A dialog narrower than that (a large font on a small
-    // screen) has them flow, in their order and at the template's spacing,
-    // into as many rows as its width needs, and the grid gives up the height
-    // of the rows added: every button stays in sight.
+    // The set buttons keep their template places while each lies whole
+    // inside the dialog and a dialog of its screen's width. Where one would
+    // leave them (a large font on a small screen) they flow, in their order
+    // and at the template's spacing, into as many rows as the grid's width
+    // needs, and the grid gives up the height of the rows added: every
+    // button stays in sight.
     std::vector<const sPlace*> setButtons;
     int gridRight = 0;
     for (const sPlace& place : m_layout) {
@@ -407,8 +409,10 @@ void CDiaManageSets::ApplyLayout()
         else if (place.control == m_grid)
             gridRight = place.rect.right() + dw;
     }
+    const int room = std::min(width(), gui::ScreenRoom(*this).width());
+    gridRight = std::min(gridRight, room - 1);
     const bool templateRows = std::all_of(setButtons.begin(), setButtons.end(),
-                                          [gridRight](const sPlace* place) { return place->rect.right() <= gridRight; });
+                                          [room](const sPlace* place) { return place->rect.right() < room; });
     int perRow = 0;
     int added = 0;
     QPoint origin;

@@ -279,7 +279,7 @@ void CDialog::OnCancel()
 INT_PTR CDialog::DoModal()
 {
     EnsureInitialized();
-    return exec();
+    return gui::RunModal(*this, IDCANCEL);
 }
 
 void CDialog::EndDialog(int result)

@@ -99,6 +99,7 @@ public:
     virtual void OnOK();
     virtual void OnCancel();
     // Shows the dialog modally; IDOK, IDCANCEL or the EndDialog value.
+    // IDCANCEL when the window owning it went meanwhile (gui::RunModal).
     INT_PTR DoModal();
     void EndDialog(int result);
     // A control of the dialog by id; null when none.

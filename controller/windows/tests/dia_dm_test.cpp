@@ -6,8 +6,10 @@
 
 #include "controller/controller_settings.h"
 #include "controller/tests/tallyvane_test_support.h"
+#include "controller/windows/dialogs.h"
 #include "display_manager/dialogs/dia_manage_sets.h"
 #include "display_manager/dialogs/dia_title_dialogs.h"
+#include "display_manager/dialogs/dm_resources.h"
 #include "display_manager/dm_strings.h"
 #include "display_manager/set_storage.h"
 #include "platform/gui/qt_text.h"
@@ -214,11 +216,112 @@ TEST_F(DisplayManagerHostTest, LostConnectionDuringSetManagementEndsItFirst)
     ASSERT_TRUE(WaitUntil([&] { return dialog.isNull(); }));
 }
 
+// A link loss while a box or dialog of the Display Manager waits closes the
+// manager and takes them with it: the command that asked finds its window
+// gone and does nothing more, the set is saved as it was, and the program
+// runs on. A box went with the manager as its child and was deleted a second
+// time when its run returned (SIGSEGV); a dialog stayed open over nothing.
+TEST_F(DisplayManagerHostTest, ALinkLossWhileABoxOrDialogWaitsTakesItWithTheManager)
+{
+    m_frame->setGeometry(20, 20, 600, 500);
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    m_modal = [](CDialog& dialog) { return dialog.DoModal(); };
+    InstallDmMessageBoxes();
+    auto windowed = std::make_shared<tallyvane::CWindowedNotices>();
+    windowed->SetOwner(m_frame.get());
+    SetControllerNotices(windowed);
+    const CString folder = m_document->GetDisplaySetsFolder() + "\\";
+    ASSERT_TRUE(dm::CSet("Harbour", "", false).Save(folder, true));
+    // The worker's id for the lost link, handled while the question waits.
+    QPointer<QDialog> asked;
+    bool wasAsked = false;
+    const auto loseTheLink = [&](QDialog* shown) {
+        asked = shown;
+        if (shown == nullptr)
+            return;
+        wasAsked = true;
+        State().m_displaySettingsReceived = 0;
+        m_frame->OnTimer(111);
+        QTimer::singleShot(10000, shown, [shown] {
+            ADD_FAILURE() << "it stayed";
+            shown->done(IDCANCEL);
+        });
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(CDiaDM&)> ask;
+        // Over the first window shown; the link is lost by default.
+        std::function<void(QDialog*)> whenShown;
+    } const cases[] = {
+        {"Save Layout's answer", [](CDiaDM& manager) { manager.OnCommand(ID_DM_SAVE_LAYOUT); }, {}},
+        {"the remove question", [](CDiaDM& manager) { manager.OnCommand(ID_DM_REMOVE); }, {}},
+        {"the rename refusal", [](CDiaDM& manager) { manager.OnCommand(ID_DM_RENAME); }, {}},
+        {"the clone refusal", [](CDiaDM& manager) { manager.OnCommand(ID_DM_CLONE); }, {}},
+        {"the host's question before another set",
+         [](CDiaDM& manager) {
+             manager.SetCombo()->setCurrentIndex(manager.SetCombo()->findText("Harbour"));
+             manager.OnSetComboChanged();
+         },
+         {}},
+        {"Add Display", [](CDiaDM& manager) { manager.OnCommand(ID_DM_ADD_DISPLAY); }, {}},
+        {"Change Options", [](CDiaDM& manager) { manager.OnCommand(ID_DM_CHANGE_OPTIONS); }, {}},
+        {"the remove question over Manage Sets", [](CDiaDM& manager) { manager.OnCommand(ID_DM_MANAGE_SETS); },
+         [&](QDialog* shown) {
+             auto* sets = qobject_cast<dm::CDiaManageSets*>(shown);
+             ASSERT_NE(sets, nullptr);
+             sets->SelectRow("Harbour", dm::kSetColumnName);
+             gui_testing::WhenShown(sets, loseTheLink);
+             QTimer::singleShot(0, sets, [sets] { sets->OnCommand(dm::CDiaManageSets::kRemoveSet); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The link is up and "Survey" open with its running display.
+        State().m_displaySettingsReceived = 1;
+        dm::CSet& set = *m_document->GetActiveSet();
+        set = dm::CSet("Survey", "", true);
+        set.AddOrUpdateDisplay(dm::CDisplay(12, "Bridge", true, true));
+        ASSERT_TRUE(m_frame->OnCommand(ID_DISPLAY_MANAGER));
+        QPointer<CDiaDM> manager = Dialog();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(manager.data()));
+        // The user's click in the manager.
+        manager->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == manager.data(); }, 10000));
+        ASSERT_FALSE(manager->SelectedDisplayId().IsEmpty());
+        wasAsked = false;
+        gui_testing::WhenShown(manager.data(), c.whenShown ? c.whenShown : loseTheLink);
+        c.ask(*manager);
+        EXPECT_TRUE(wasAsked);
+        // Deleted once, by the command that ran it.
+        EXPECT_TRUE(asked.isNull());
+        EXPECT_FALSE(m_document->IsDisplayManagerOpen());
+        EXPECT_FALSE(m_document->GetActiveSet()->IsActive());
+        EXPECT_EQ(m_document->GetStartupSet(), "Survey");
+        // Saved as it was when the link went: nothing added or removed.
+        dm::CSet saved;
+        ASSERT_TRUE(saved.Load(folder + "Survey"));
+        EXPECT_EQ(saved.GetDisplays().size(), 1u);
+        EXPECT_NE(saved.FindDisplay("Bridge", 12), nullptr);
+        EXPECT_TRUE(dm::CSet().Load(folder + "Harbour"));
+        ASSERT_TRUE(WaitUntil([&] { return manager.isNull(); }));
+    }
+    // The program runs on: the manager opens again with the link back.
+    State().m_displaySettingsReceived = 1;
+    ASSERT_TRUE(m_frame->OnCommand(ID_DISPLAY_MANAGER));
+    EXPECT_NE(Dialog(), nullptr);
+    SetDmMessageFunction(nullptr);
+    SetControllerNotices(m_notices);
+}
+
 // With the Display Manager open (on top), every dialog opened from the main
 // window or from the Display Manager shows in front of both: owned by the
 // window it was opened from and on top itself. Display Options, IP Address
 // and About opened wholly under the Display Manager, application-modal: the
-// program looked hung.
+// program looked hung. It is on top only while the Display Manager is: one
+// open when a link loss closes the manager stayed over every program.
 TEST_F(DisplayManagerHostTest, EveryDialogOpensInFrontOfTheDisplayManager)
 {
     m_frame->setGeometry(20, 20, 600, 500);
@@ -238,6 +341,9 @@ TEST_F(DisplayManagerHostTest, EveryDialogOpensInFrontOfTheDisplayManager)
         const char* name;
         QWidget* from;
         std::function<void()> open;
+        // The main window's "Always on Top" off, the link is lost while it is
+        // open, which closes the manager (the last row).
+        bool linkLost = false;
     } const cases[] = {
         {"Display Options", m_frame.get(), [&] { m_frame->OnCommand(ID_DISPLAY_OPTIONS); }},
         {"IP Address", m_frame.get(), [&] { m_frame->OnCommand(ID_SERVER_ADDRESS); }},
@@ -246,15 +352,34 @@ TEST_F(DisplayManagerHostTest, EveryDialogOpensInFrontOfTheDisplayManager)
         {"Manage Sets", manager.data(), [&] { manager->OnCommand(ID_DM_MANAGE_SETS); }},
         {"Add Display", manager.data(), [&] { manager->OnCommand(ID_DM_ADD_DISPLAY); }},
         {"Import Display", manager.data(), [&] { manager->OnCommand(ID_DM_IMPORT_DISPLAY); }},
+        {"Display Options, the link lost meanwhile", m_frame.get(), [&] { m_frame->OnCommand(ID_DISPLAY_OPTIONS); },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(manager.isNull());
         ASSERT_TRUE(manager->isVisible());
+        if (c.linkLost) {
+            m_frame->OnCommand(tallyvane::kCmdAlwaysOnTop);
+            ASSERT_EQ(m_frame->AlwaysOnTop(), 0);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+        }
         // The user's click on the window's menu or task pane.
         c.from->activateWindow();
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == c.from; }, 10000));
         gui_testing::FrontProbe seen;
+        bool openAfter = false;
+        bool onTopAfter = true;
+        if (c.linkLost)
+            seen.meanwhile = [&](QDialog& dialog) {
+                State().m_displaySettingsReceived = 0;
+                m_frame->OnTimer(111);
+                (void)QTest::qWaitFor([&] { return !dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint); }, 10000);
+                openAfter = dialog.isVisible();
+                onTopAfter = dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint) ||
+                             (dialog.windowHandle() != nullptr &&
+                              dialog.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+            };
         gui_testing::NoteWhenShown(manager.data(), seen);
         c.open();
         ASSERT_TRUE(seen.shown);
@@ -262,6 +387,11 @@ TEST_F(DisplayManagerHostTest, EveryDialogOpensInFrontOfTheDisplayManager)
         EXPECT_NE(seen.transient, nullptr);
         EXPECT_EQ(seen.transient, c.from->windowHandle());
         EXPECT_TRUE(seen.onTop);
+        if (c.linkLost) {
+            EXPECT_FALSE(m_document->IsDisplayManagerOpen());
+            EXPECT_TRUE(openAfter);
+            EXPECT_FALSE(onTopAfter);
+        }
     }
 }
 

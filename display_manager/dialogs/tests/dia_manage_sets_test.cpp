@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <optional>
 
 namespace dia_manage_sets_test {
 
@@ -468,6 +469,63 @@ TEST_F(DiaManageSetsTest, AtSixteenPointsEveryButtonIsInSightOnASmallScreen)
         placed.push_back(button->geometry());
     }
     EXPECT_GT(grid.height(), 3 * dialog->Grid()->GetRowHeight(0));
+}
+
+// The set buttons keep their template places (left edge, size, distance to
+// the client bottom) while each lies whole inside the dialog and inside a
+// dialog as wide as its screen allows, and flow into new rows only where one
+// would leave them. At a client 268 to 278 units wide they flowed though
+// every place lay inside ("&Explore..." jumped from 385,231 to 21,266); a
+// dialog made wider than its screen at 16 pt kept "&Explore..." past the
+// screen's edge.
+TEST_F(DiaManageSetsTest, SetButtonsFlowOnlyWhereOneWouldLeaveTheDialogOrTheScreen)
+{
+    MakeSet("Survey");
+    using Sets = dm::CDiaManageSets;
+    const struct
+    {
+        int id;
+        QRect units;
+    } buttons[] = {{Sets::kNewSet, QRect(12, 132, 48, 16)},    {Sets::kRemoveSet, QRect(64, 132, 48, 16)},
+                   {Sets::kCloneSet, QRect(116, 132, 48, 16)}, {Sets::kImport, QRect(168, 132, 48, 16)},
+                   {Sets::kExplore, QRect(220, 132, 48, 16)},  {Sets::kOpenClose, QRect(12, 152, 48, 16)},
+                   {Sets::kBackup, QRect(64, 152, 48, 16)},    {Sets::kRestore, QRect(116, 152, 48, 16)}};
+    const struct
+    {
+        const char* name;
+        qreal points; // 0: the tests' own font
+        int clientUnits;
+        bool templatePlaces;
+    } rows[] = {
+        {"the template's width", 0, 535, true},
+        {"278 units", 0, 278, true},
+        {"273 units: the group box ends at the explore button's edge", 0, 273, true},
+        {"268 units: the explore button ends at the dialog's edge", 0, 268, true},
+        {"267 units: the explore button would leave the dialog", 0, 267, false},
+        {"16 pt, as wide as the template, wider than the screen", 16, 535, false},
+    };
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<gui_testing::DesktopFontScope> font;
+        if (row.points > 0)
+            font.emplace(row.points);
+        auto dialog = Open("Survey");
+        const int width = gui::MapDialogRect(QRect(0, 0, row.clientUnits, 198), dialog->font()).width();
+        dialog->resize(width, dialog->height());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->width() == width; }, 30000));
+        const int dh = dialog->height() - gui::MapDialogRect(QRect(0, 0, 535, 198), dialog->font()).height();
+        const QRect inSight(0, 0, std::min(dialog->width(), screenWidth), dialog->height());
+        bool templatePlaces = true;
+        for (const auto& button : buttons) {
+            const QRect placed = dialog->GetDlgItem(button.id)->geometry();
+            SCOPED_TRACE(Button(*dialog, button.id)->text().toStdString());
+            const QRect place = gui::MapDialogRect(button.units, dialog->font()).translated(0, dh);
+            templatePlaces = templatePlaces && placed == place;
+            EXPECT_TRUE(inSight.contains(placed));
+        }
+        EXPECT_EQ(templatePlaces, row.templatePlaces);
+    }
 }
 
 // At a 13 pt desktop font on an 800x600 screen every row of the grid, the

@@ -8,25 +8,20 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 
+#include <functional>
+
 namespace gui_testing {
 
-struct FrontProbe
-{
-    QWidget* parent = nullptr;
-    QWindow* transient = nullptr;
-    bool onTop = false;
-    bool shown = false;
-};
-
-// Notes the first dialog other than `except` that is shown (the modal one in
-// front, else any visible dialog), then rejects it; gives up after ten seconds.
-inline void NoteWhenShown(const QWidget* except, FrontProbe& seen)
+// Runs the action on the first dialog other than `except` that is shown
+// (the modal one in front, else any visible dialog), from that dialog's own
+// event loop; with null after ten seconds without one.
+inline void WhenShown(const QWidget* except, std::function<void(QDialog*)> action)
 {
     auto* timer = new QTimer;
     auto* clock = new QElapsedTimer;
     clock->start();
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, except, &seen] {
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, except, action = std::move(action)] {
         QWidget* front = QApplication::activeModalWidget();
         if (front == nullptr || front == except) {
             front = nullptr;
@@ -41,15 +36,36 @@ inline void NoteWhenShown(const QWidget* except, FrontProbe& seen)
         timer->stop();
         timer->deleteLater();
         delete clock;
-        if (!shown)
+        action(shown ? dialog : nullptr);
+    });
+    timer->start();
+}
+
+struct FrontProbe
+{
+    QWidget* parent = nullptr;
+    QWindow* transient = nullptr;
+    bool onTop = false;
+    bool shown = false;
+    // Done while the dialog is open, after it was noted.
+    std::function<void(QDialog&)> meanwhile;
+};
+
+// Notes the first dialog other than `except` that is shown, runs the probe's
+// `meanwhile`, then rejects it; gives up after ten seconds.
+inline void NoteWhenShown(const QWidget* except, FrontProbe& seen)
+{
+    WhenShown(except, [&seen](QDialog* dialog) {
+        if (dialog == nullptr)
             return;
         seen.shown = true;
         seen.parent = dialog->parentWidget();
         seen.transient = dialog->windowHandle() != nullptr ? dialog->windowHandle()->transientParent() : nullptr;
         seen.onTop = dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        if (seen.meanwhile)
+            seen.meanwhile(*dialog);
         dialog->reject();
     });
-    timer->start();
 }
 
 } // namespace gui_testing
