@@ -4,8 +4,12 @@
 #include "core/program_messages.h"
 #include "ipc/named_ipc_buffer.h"
 #include "ipc/tests/ipc_test_support.h"
+#include "projdb/anchor_defs.h"
 #include "projdb/blockfile/block_file.h"
 #include "projdb/computation/adj_def_list.h"
+#include "projdb/echosounder_defs.h"
+#include "projdb/filter_defs.h"
+#include "projdb/height_defs.h"
 #include "projdb/node_defs.h"
 #include "projdb/object_defs.h"
 #include "projdb/observation_defs.h"
@@ -309,6 +313,54 @@ TEST_F(DefinitionListBuffer, SmallerBufferRecordsAreNotWritten)
     EXPECT_EQ(second.Buffer().GetRecordCount(0), 2u);
     second.Unlock();
     buffer.Unlock();
+}
+
+// Each list's smallest layout (older ones included) is the least record size
+// it reads from a settings block: one byte less is a damaged block, refused
+// and said, so that no list makes a whole definition of every few bytes.
+template <typename List>
+void ExpectSmallestLayoutIsTheLeast(const char* name, std::size_t smallest)
+{
+    SCOPED_TRACE(name);
+    for (const std::size_t recordSize : {smallest - 1, smallest}) {
+        CNamedIpcBuffer buffer("LAYOUTS", 1);
+        ASSERT_TRUE(buffer.Lock());
+        const int ids[] = {7};
+        const UINT sizes[] = {static_cast<UINT>(4 * recordSize)};
+        const UINT recordSizes[] = {static_cast<UINT>(recordSize)};
+        ASSERT_EQ(buffer.AddBlocks(1, ids, sizes, recordSizes), 1);
+        buffer.Buffer().SetRecordCount(0, 4);
+        std::vector<std::string> said;
+        Vyk::SetProgramMessageReceiver([&](const std::string& text) { said.push_back(text); });
+        Owned<List> list;
+        const int loaded = static_cast<int>(list.LoadFromIpcBuffer(buffer, 1));
+        Vyk::SetProgramMessageReceiver({});
+        buffer.Unlock();
+        if (recordSize < smallest) {
+            EXPECT_EQ(loaded, 0);
+            EXPECT_TRUE(list.IsEmpty());
+            EXPECT_EQ(said, std::vector<std::string>{"[E] Block 1 of LAYOUTS gives records of " +
+                                                     std::to_string(recordSize) + " bytes in " +
+                                                     std::to_string(4 * recordSize) + " bytes; definitions not read"});
+        } else {
+            EXPECT_EQ(loaded, 1);
+            EXPECT_EQ(list.GetCount(), 4);
+            EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
+        }
+    }
+}
+
+TEST_F(DefinitionListBuffer, EveryListReadsNoRecordBelowItsSmallestLayout)
+{
+    ExpectSmallestLayoutIsTheLeast<CSysDefList>("systems", SysDefLayout::kSize148);
+    ExpectSmallestLayoutIsTheLeast<CObjDefList>("objects", ObjDefLayout::kSize);
+    ExpectSmallestLayoutIsTheLeast<CNodeDefList>("nodes", NodeDefLayout::kSize112);
+    ExpectSmallestLayoutIsTheLeast<CObsDefList>("observations", ObsDefLayout::kSize192);
+    ExpectSmallestLayoutIsTheLeast<CEsDtmDefList>("echosounders", kEsDef568Size);
+    ExpectSmallestLayoutIsTheLeast<CHeightDefList>("heights", HeightDefLayout::kSize);
+    ExpectSmallestLayoutIsTheLeast<CAnchorDefList>("anchors", AnchorDefLayout::kSizeOld);
+    ExpectSmallestLayoutIsTheLeast<CFiltDefList>("filters", 136); // version 0
+    ExpectSmallestLayoutIsTheLeast<CObsFiltDefList>("observation filters", ObsFiltDefLayout::kSize);
 }
 
 // A damaged or foreign settings buffer whose descriptors give a definition
