@@ -4,7 +4,10 @@
 
 #include <cstring>
 
-CAnchorDefList::CAnchorDefList() : CDefinitionList(AnchorDefLayout::kSize, AnchorDefLayout::kId) {}
+CAnchorDefList::CAnchorDefList()
+    : CDefinitionList(AnchorDefLayout::kSize, AnchorDefLayout::kId, AnchorDefLayout::kSizeOld)
+{
+}
 
 CAnchorDefList::CAnchorDefList(const CAnchorDefList* other) : CAnchorDefList()
 {

@@ -1,7 +1,9 @@
 #include "projdb/definition_list.h"
 
-#include "core/vlog.h"
+#include "core/program_messages.h"
+#include "core/string_utils.h"
 #include "ipc/named_ipc_buffer.h"
+#include "platform/win/codepage.h"
 #include "projdb/blockfile/block_file.h"
 #include "projdb/record_bytes.h"
 
@@ -10,8 +12,8 @@
 #include <exception>
 #include <vector>
 
-CDefinitionList::CDefinitionList(std::size_t recordSize, int keyOffset)
-    : CPtrList(10), m_recordSize(recordSize), m_keyOffset(keyOffset)
+CDefinitionList::CDefinitionList(std::size_t recordSize, int keyOffset, std::size_t smallestLayout)
+    : CPtrList(10), m_recordSize(recordSize), m_keyOffset(keyOffset), m_smallestLayout(smallestLayout)
 {
 }
 
@@ -156,25 +158,29 @@ bool CDefinitionList::ReadRecordBytes(CFile& file, ULONGLONG end, void* target, 
     return file.Read(target, static_cast<UINT>(size)) == size;
 }
 
-namespace {
+namespace definition_list_detail {
 
-// The record size of an existing block (1-based) is no larger than the block:
-// a damaged or foreign descriptor may give any size, and nothing is sized
-// from it then. Said once, naming the buffer and block.
-bool RecordSizeFitsBlock(CNamedIpcBuffer& buffer, int block, const char* action)
+// One line in the program's messages about block `block` of the buffer.
+void SayAboutBlock(CNamedIpcBuffer& buffer, int block, const std::string& text)
+{
+    Vyk::AddProgramMessage(FormatString("[E] Block %d of %s %s", block,
+                                        win::AnsiToUtf8(buffer.GetName().GetString()).c_str(), text.c_str()));
+}
+
+} // namespace definition_list_detail
+
+bool DefinitionRecordsFitBlock(CNamedIpcBuffer& buffer, int block, std::size_t smallest, const char* refused)
 {
     const Vyk::MultiIPCBuffer& shared = buffer.Buffer();
     const auto index = static_cast<std::uint32_t>(block - 1);
     const std::uint32_t recordSize = shared.GetRecordSize(index);
     const std::uint32_t blockSize = shared.GetBlockSize(index);
-    if (recordSize <= blockSize)
+    if (recordSize >= smallest && recordSize <= blockSize)
         return true;
-    VLog::Print(VLog::Warning, "Block %d of %s gives records of %u bytes in %u bytes; definitions not %s", block,
-                static_cast<const char*>(buffer.GetName()), recordSize, blockSize, action);
+    definition_list_detail::SayAboutBlock(
+        buffer, block, FormatString("gives records of %u bytes in %u bytes; %s", recordSize, blockSize, refused));
     return false;
 }
-
-} // namespace
 
 int CDefinitionList::SaveRecordsToIpcBuffer(CNamedIpcBuffer& buffer, int block, PrepareRecord prepare)
 {
@@ -183,12 +189,14 @@ int CDefinitionList::SaveRecordsToIpcBuffer(CNamedIpcBuffer& buffer, int block, 
         if (block < 1 || static_cast<std::uint32_t>(block) > shared.GetBlockCount())
             return 0;
         const auto index = static_cast<std::uint32_t>(block - 1);
-        if (!RecordSizeFitsBlock(buffer, block, "written"))
+        if (!DefinitionRecordsFitBlock(buffer, block, 0, "definitions not written"))
             return 0;
         const std::uint32_t blockRecordSize = shared.GetRecordSize(index);
         if (blockRecordSize < m_recordSize) {
-            VLog::Print(VLog::Warning, "Block %d of %s holds records of %u bytes, too small for %zu-byte definitions",
-                        block, static_cast<const char*>(buffer.GetName()), blockRecordSize, m_recordSize);
+            definition_list_detail::SayAboutBlock(
+                buffer, block,
+                FormatString("holds records of %u bytes, too small for %zu-byte definitions; definitions not written",
+                             blockRecordSize, m_recordSize));
             return 0;
         }
         std::vector<std::uint8_t> scratch(blockRecordSize);
@@ -209,8 +217,8 @@ int CDefinitionList::SaveRecordsToIpcBuffer(CNamedIpcBuffer& buffer, int block, 
         shared.SetRecordCount(index, static_cast<std::uint32_t>(written));
         return result;
     } catch (const std::exception& error) {
-        VLog::Print(VLog::Error, "Definitions not written to block %d of %s: %s", block,
-                    static_cast<const char*>(buffer.GetName()), error.what());
+        definition_list_detail::SayAboutBlock(
+            buffer, block, std::string("could not be written: ") + error.what() + "; definitions not written");
         return 0;
     }
 }
@@ -222,7 +230,7 @@ int CDefinitionList::LoadRecordsFromIpcBuffer(CNamedIpcBuffer& buffer, int block
         if (block < 1 || static_cast<std::uint32_t>(block) > shared.GetBlockCount())
             return 0;
         const auto index = static_cast<std::uint32_t>(block - 1);
-        if (!RecordSizeFitsBlock(buffer, block, "read"))
+        if (!DefinitionRecordsFitBlock(buffer, block, m_smallestLayout, "definitions not read"))
             return 0;
         const std::uint32_t count = shared.GetRecordCount(index);
         std::vector<std::uint8_t> scratch(m_recordSize);
@@ -239,8 +247,8 @@ int CDefinitionList::LoadRecordsFromIpcBuffer(CNamedIpcBuffer& buffer, int block
         }
         return 1;
     } catch (const std::exception& error) {
-        VLog::Print(VLog::Error, "Definitions not read from block %d of %s: %s", block,
-                    static_cast<const char*>(buffer.GetName()), error.what());
+        definition_list_detail::SayAboutBlock(
+            buffer, block, std::string("could not be read: ") + error.what() + "; definitions not read");
         return 0;
     }
 }

@@ -81,8 +81,10 @@ public:
     void AppendBorrowed(std::uint8_t* record);
 
 protected:
-    // keyOffset: the int32 that Compare matches records by.
-    CDefinitionList(std::size_t recordSize, int keyOffset);
+    // keyOffset: the int32 that Compare matches records by. smallestLayout:
+    // the record size of the kind's smallest layout, older ones included;
+    // smaller records in a settings buffer are a damaged block.
+    CDefinitionList(std::size_t recordSize, int keyOffset, std::size_t smallestLayout);
 
     using PrepareRecord = void (*)(std::uint8_t* record);
 
@@ -124,7 +126,9 @@ protected:
     // stay): each is read at the block's record size and the first
     // min(block record size, list record size) bytes go into a zero-filled
     // record, then `finish` (may be null) runs on it. A failed read appends
-    // nothing. Returns 1; 0 when the block does not exist or a read fails.
+    // nothing. Returns 1; 0 when the block does not exist, its records are
+    // smaller than the kind's smallest layout or larger than the block
+    // (said, see DefinitionRecordsFitBlock), or a read fails.
     int LoadRecordsFromIpcBuffer(CNamedIpcBuffer& buffer, int block, PrepareRecord finish);
 
 private:
@@ -132,8 +136,18 @@ private:
 
     std::size_t m_recordSize;
     int m_keyOffset;
+    std::size_t m_smallestLayout;
     std::unordered_set<const void*> m_borrowed;
 };
+
+// True when the records of block `block` (from 1, existing) of a settings
+// buffer are at least `smallest` bytes and no larger than the block. A
+// damaged or foreign descriptor may give any size: one beyond the block would
+// size reads from it, one below every layout of the kind would make a whole
+// record of every few bytes. Otherwise one line in the program's messages
+// names the block, the buffer and the sizes and ends with `refused` (what is
+// not read or written), and false. Throws what the descriptor's read throws.
+bool DefinitionRecordsFitBlock(CNamedIpcBuffer& buffer, int block, std::size_t smallest, const char* refused);
 
 // Frees what the list owns and empties it; the owning result lists of the
 // queries are cleared with it. Never fails.

@@ -52,7 +52,7 @@ void CheckRecordRanges(std::uint8_t* record, bool keepHeaderOption)
 
 } // namespace echosounder_defs_detail
 
-CEsDtmDefList::CEsDtmDefList() : CDefinitionList(EsDtmDefLayout::kSize, EsDtmDefLayout::kId) {}
+CEsDtmDefList::CEsDtmDefList() : CDefinitionList(EsDtmDefLayout::kSize, EsDtmDefLayout::kId, kEsDef568Size) {}
 
 CEsDtmDefList::CEsDtmDefList(const CEsDtmDefList* other) : CEsDtmDefList()
 {

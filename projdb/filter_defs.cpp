@@ -218,7 +218,8 @@ int LevelOf(double value, const double (&levels)[5])
 
 // ---------------------------------------------------------------- CFiltDefList
 
-CFiltDefList::CFiltDefList(const CFiltDefList* other) : CDefinitionList(FiltDefLayout::kSize, FiltDefLayout::kDefinitionId)
+CFiltDefList::CFiltDefList(const CFiltDefList* other)
+    : CDefinitionList(FiltDefLayout::kSize, FiltDefLayout::kDefinitionId, filter_defs_detail::kOldSize0)
 {
     if (other != nullptr)
         AppendCopiesOf(*other);
@@ -336,7 +337,7 @@ bool CFiltDefList::LoadFromIpcBuffer(CNamedIpcBuffer& buffer, int block)
 // ------------------------------------------------------------- CObsFiltDefList
 
 CObsFiltDefList::CObsFiltDefList(const CObsFiltDefList* other)
-    : CDefinitionList(ObsFiltDefLayout::kSize, ObsFiltDefLayout::kKey)
+    : CDefinitionList(ObsFiltDefLayout::kSize, ObsFiltDefLayout::kKey, ObsFiltDefLayout::kSize)
 {
     if (other != nullptr)
         AppendCopiesOf(*other);

@@ -97,7 +97,9 @@ std::uint8_t* InitHeightDef(std::uint8_t* record)
     return record;
 }
 
-CHeightDefList::CHeightDefList() : CDefinitionList(HeightDefLayout::kSize, HeightDefLayout::kId) {}
+CHeightDefList::CHeightDefList() : CDefinitionList(HeightDefLayout::kSize, HeightDefLayout::kId, HeightDefLayout::kSize)
+{
+}
 
 CHeightDefList::CHeightDefList(const CHeightDefList* other) : CHeightDefList()
 {

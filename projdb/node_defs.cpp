@@ -90,7 +90,7 @@ double NodeCoordinateTolerance()
     return MetersToUnits(0.001);
 }
 
-CNodeDefList::CNodeDefList() : CDefinitionList(NodeDefLayout::kSize, NodeDefLayout::kId) {}
+CNodeDefList::CNodeDefList() : CDefinitionList(NodeDefLayout::kSize, NodeDefLayout::kId, NodeDefLayout::kSize112) {}
 
 CNodeDefList::CNodeDefList(const CNodeDefList* other) : CNodeDefList()
 {

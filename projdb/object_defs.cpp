@@ -204,7 +204,7 @@ void ConvertObjectDefV4(std::span<const std::uint8_t, ObjDefLayout::kSizeV4> sou
 
 // ---- List operations ---------------------------------------------------------------
 
-CObjDefList::CObjDefList() : CDefinitionList(ObjDefLayout::kSize, ObjDefLayout::kId) {}
+CObjDefList::CObjDefList() : CDefinitionList(ObjDefLayout::kSize, ObjDefLayout::kId, ObjDefLayout::kSize) {}
 
 CObjDefList::CObjDefList(const CObjDefList* other) : CObjDefList()
 {

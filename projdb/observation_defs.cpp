@@ -74,7 +74,7 @@ int ObjectOfNode(const CNodeDefList& nodes, int nodeId, bool& found)
 
 } // namespace obs_defs_detail
 
-CObsDefList::CObsDefList() : CDefinitionList(ObsDefLayout::kSize, ObsDefLayout::kId) {}
+CObsDefList::CObsDefList() : CDefinitionList(ObsDefLayout::kSize, ObsDefLayout::kId, ObsDefLayout::kSize192) {}
 
 CObsDefList::CObsDefList(const CObsDefList* other) : CObsDefList()
 {

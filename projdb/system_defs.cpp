@@ -45,7 +45,7 @@ void CopyField(std::uint8_t* destination, const std::uint8_t* source, int offset
 
 } // namespace system_defs_detail
 
-CSysDefList::CSysDefList() : CDefinitionList(SysDefLayout::kSize, SysDefLayout::kId) {}
+CSysDefList::CSysDefList() : CDefinitionList(SysDefLayout::kSize, SysDefLayout::kId, SysDefLayout::kSize148) {}
 
 CSysDefList::CSysDefList(const CSysDefList* other) : CSysDefList()
 {

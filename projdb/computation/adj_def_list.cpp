@@ -1,7 +1,11 @@
 #include "projdb/computation/adj_def_list.h"
 
+#include "core/program_messages.h"
+#include "core/string_utils.h"
 #include "core/vlog.h"
 #include "ipc/named_ipc_buffer.h"
+#include "platform/win/codepage.h"
+#include "projdb/definition_list.h"
 #include "projdb/definition_texts.h"
 #include "projdb/node_defs.h"
 #include "projdb/object_defs.h"
@@ -395,13 +399,18 @@ bool CAdjDefList::LoadFromIpcBuffer(CNamedIpcBuffer& buffer, int firstBlock, COb
         const int block = firstBlock + 2 * pair;
         auto definition = std::make_unique<CAdjustDef>();
         sAdjustSettings settings;
+        if (!DefinitionRecordsFitBlock(buffer, block, adj_def_list_detail::kOldSettingsSize,
+                                       "computation definition not read"))
+            continue;
         if (!ReadBufferRecord(buffer, block, 1, settings.bytes.data(), sAdjustSettings::kSize)) {
-            VLog::Print(VLog::Warning, "Computation definition of block %d of %s not readable", block,
-                        static_cast<const char*>(buffer.GetName()));
+            Vyk::AddProgramMessage(FormatString("[E] Computation definition of block %d of %s not readable", block,
+                                                win::AnsiToUtf8(buffer.GetName().GetString()).c_str()));
             continue;
         }
         definition->Settings() = settings; // as stored, not normalised
-        if (observations != nullptr) {
+        if (observations != nullptr &&
+            DefinitionRecordsFitBlock(buffer, block + 1, adj_def_list_detail::kOldEntrySize,
+                                      "observation entries of the computation definition not read")) {
             const std::uint32_t count = buffer.Buffer().GetRecordCount(static_cast<std::uint32_t>(block));
             for (std::uint32_t record = 1; record <= count; ++record) {
                 std::uint8_t stored[sAdjObsEntry::kSize];

@@ -73,8 +73,10 @@ public:
     // ---- buffers and files
     // Appends the definitions of blocks first, first + 1, ... (pairs) of a
     // settings buffer whose lock the caller holds; entries only with an
-    // observation list. Always true; a pair that cannot be read is skipped
-    // (logged). Throws std::bad_alloc.
+    // observation list. Always true; a pair whose settings cannot be read is
+    // skipped, a definition whose entries block has records no entry layout
+    // fits loads without entries (each said in the program's messages).
+    // Throws std::bad_alloc.
     bool LoadFromIpcBuffer(CNamedIpcBuffer& buffer, int firstBlock, CObsDefList* observations,
                            CNodeDefList* nodes);
     // Adds two blocks per definition to a buffer whose exclusive lock the

@@ -1,14 +1,18 @@
 // The list pattern, shown on the observation and node lists.
 #include "projdb/definition_list.h"
 
-#include "core/vlog.h"
-#include "core/vlog_listen.h"
+#include "core/program_messages.h"
 #include "ipc/named_ipc_buffer.h"
 #include "ipc/tests/ipc_test_support.h"
+#include "projdb/anchor_defs.h"
 #include "projdb/blockfile/block_file.h"
 #include "projdb/computation/adj_def_list.h"
+#include "projdb/echosounder_defs.h"
+#include "projdb/filter_defs.h"
+#include "projdb/height_defs.h"
 #include "projdb/node_defs.h"
 #include "projdb/object_defs.h"
+#include "projdb/observation_defs.h"
 #include "projdb/system_defs.h"
 #include "projdb/tests/block_file_test_support.h"
 #include "projdb/tests/definition_test_support.h"
@@ -17,6 +21,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -310,103 +315,197 @@ TEST_F(DefinitionListBuffer, SmallerBufferRecordsAreNotWritten)
     buffer.Unlock();
 }
 
-// A damaged or foreign settings buffer whose descriptors give definition
-// blocks any record size (the fuzzer's finds): the relay's intake, a reader
-// holding the buffer's lock, refuses each before sizing anything from it,
-// says so, and the lock is free again for the writer. The reader runs in a
-// child whose address space may grow by 64 MB only. The computation
-// definitions of block 22 are read in the same locked section.
-TEST_F(DefinitionListBuffer, RecordSizesTheBlockCannotHoldAreRefused)
+// Each list's smallest layout (older ones included) is the least record size
+// it reads from a settings block: one byte less is a damaged block, refused
+// and said, so that no list makes a whole definition of every few bytes.
+template <typename List>
+void ExpectSmallestLayoutIsTheLeast(const char* name, std::size_t smallest)
 {
-    CNamedIpcBuffer owner("SETTINGS", 1);
-    ASSERT_TRUE(owner.Lock());
+    SCOPED_TRACE(name);
+    for (const std::size_t recordSize : {smallest - 1, smallest}) {
+        CNamedIpcBuffer buffer("LAYOUTS", 1);
+        ASSERT_TRUE(buffer.Lock());
+        const int ids[] = {7};
+        const UINT sizes[] = {static_cast<UINT>(4 * recordSize)};
+        const UINT recordSizes[] = {static_cast<UINT>(recordSize)};
+        ASSERT_EQ(buffer.AddBlocks(1, ids, sizes, recordSizes), 1);
+        buffer.Buffer().SetRecordCount(0, 4);
+        std::vector<std::string> said;
+        Vyk::SetProgramMessageReceiver([&](const std::string& text) { said.push_back(text); });
+        Owned<List> list;
+        const int loaded = static_cast<int>(list.LoadFromIpcBuffer(buffer, 1));
+        Vyk::SetProgramMessageReceiver({});
+        buffer.Unlock();
+        if (recordSize < smallest) {
+            EXPECT_EQ(loaded, 0);
+            EXPECT_TRUE(list.IsEmpty());
+            EXPECT_EQ(said, std::vector<std::string>{"[E] Block 1 of LAYOUTS gives records of " +
+                                                     std::to_string(recordSize) + " bytes in " +
+                                                     std::to_string(4 * recordSize) + " bytes; definitions not read"});
+        } else {
+            EXPECT_EQ(loaded, 1);
+            EXPECT_EQ(list.GetCount(), 4);
+            EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
+        }
+    }
+}
+
+TEST_F(DefinitionListBuffer, EveryListReadsNoRecordBelowItsSmallestLayout)
+{
+    ExpectSmallestLayoutIsTheLeast<CSysDefList>("systems", SysDefLayout::kSize148);
+    ExpectSmallestLayoutIsTheLeast<CObjDefList>("objects", ObjDefLayout::kSize);
+    ExpectSmallestLayoutIsTheLeast<CNodeDefList>("nodes", NodeDefLayout::kSize112);
+    ExpectSmallestLayoutIsTheLeast<CObsDefList>("observations", ObsDefLayout::kSize192);
+    ExpectSmallestLayoutIsTheLeast<CEsDtmDefList>("echosounders", kEsDef568Size);
+    ExpectSmallestLayoutIsTheLeast<CHeightDefList>("heights", HeightDefLayout::kSize);
+    ExpectSmallestLayoutIsTheLeast<CAnchorDefList>("anchors", AnchorDefLayout::kSizeOld);
+    ExpectSmallestLayoutIsTheLeast<CFiltDefList>("filters", 136); // version 0
+    ExpectSmallestLayoutIsTheLeast<CObsFiltDefList>("observation filters", ObsFiltDefLayout::kSize);
+}
+
+// A damaged or foreign settings buffer whose descriptors give a definition
+// block any record size (the fuzzer's finds): records beyond the block would
+// size reads, records smaller than every layout of their kind a whole
+// definition of every byte or few (a 1 MiB block of 1-byte records made
+// 1,048,576 system definitions, 825 MB, under the lock). The relay's intake,
+// a reader holding the buffer's lock, refuses such a block before it sizes
+// anything from it, says so with one line in the program's messages (which
+// the programs show in their message pane and on standard output), loads the
+// other blocks, and the lock is free again for the writer. The reader runs
+// in a child whose address space may grow by 64 MB only and reads the blocks
+// as the intake does: systems 4, objects 5, nodes 6, observations 7 and the
+// computation definitions of blocks 22 (settings) and 23 (entries) in one
+// locked section. The refusal used to reach only the optional log file.
+TEST_F(DefinitionListBuffer, RecordSizesNoLayoutFitsAreRefusedAndSaid)
+{
+    constexpr UINT kDefinitionBlockSize = 1u << 16;
+    // Blocks 1 to 23 as the intake reads them, each whole with one record
+    // of its layout's size; the rest of 1024 bytes.
     std::vector<int> ids(23);
     std::vector<UINT> sizes(23, 1024);
+    std::vector<UINT> recordSizes(23, 1024);
+    const std::pair<int, std::size_t> layouts[] = {{4, SysDefLayout::kSize},     {5, ObjDefLayout::kSize},
+                                                   {6, NodeDefLayout::kSize},    {7, ObsDefLayout::kSize},
+                                                   {22, sAdjustSettings::kSize}, {23, sAdjObsEntry::kSize}};
     for (int i = 0; i < 23; ++i)
         ids[static_cast<std::size_t>(i)] = i + 1;
-    ASSERT_EQ(owner.AddBlocks(23, ids.data(), sizes.data(), sizes.data()), 23);
-    // Blocks 4 (systems), 5 (objects), 6 (nodes) and 22 (computations), as
-    // the intake reads them.
-    const int blocks[] = {4, 5, 6, 22};
-    const std::uint32_t damaged[] = {4294967295u, 3220176896u, 2046820352u, 4294967295u};
-    for (std::size_t i = 0; i < 4; ++i) {
-        Vyk::IpcBlockDescriptor& descriptor = owner.Buffer().GetDescriptor(static_cast<std::uint32_t>(blocks[i] - 1));
-        descriptor.recordSize = damaged[i];
-        descriptor.recordsFilled = 1;
+    for (const auto& [block, size] : layouts) {
+        sizes[static_cast<std::size_t>(block - 1)] = kDefinitionBlockSize;
+        recordSizes[static_cast<std::size_t>(block - 1)] = static_cast<UINT>(size);
     }
-    owner.Unlock();
 
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    ASSERT_TRUE(statm >> pages);
-    const auto addressSpace = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
-    Vyk::testing::Signal unlocked, locked;
-    const pid_t child = Vyk::testing::Fork([&] {
-        const rlimit memory{addressSpace, addressSpace};
-        if (setrlimit(RLIMIT_AS, &memory) != 0)
-            return 2;
-        std::vector<std::string> warnings;
-        VLog::SetFlags(VLog::GetFlags() | VLog::OutputSignal);
-        VLog::SetLevel(3);
-        const VLog::Connection listening =
-            VLog::Listen([&](const CVYKTime&, VLog::eSeverity severity, const std::string& text) {
-                if (severity == VLog::Warning)
-                    warnings.push_back(text);
-            });
-        CNamedIpcBuffer reader("SETTINGS", 0);
-        if (!reader.Lock())
-            return 3;
-        Owned<CSysDefList> systems;
-        Owned<CObjDefList> objects;
-        Owned<CNodeDefList> nodes;
-        const int results[] = {systems.LoadFromIpcBuffer(reader, 4), objects.LoadFromIpcBuffer(reader, 5),
-                               nodes.LoadFromIpcBuffer(reader, 6)};
-        CAdjDefList computations;
-        computations.LoadFromIpcBuffer(reader, 22, nullptr, &nodes);
-        reader.Unlock();
-        unlocked.Notify();
-        int status = 0;
-        for (int i = 0; i < 3; ++i) {
-            const std::string said = "Block " + std::to_string(4 + i) + " of SETTINGS gives records of " +
-                                     std::to_string(damaged[i]) + " bytes";
-            if (results[i] != 0 || std::none_of(warnings.begin(), warnings.end(), [&](const std::string& text) {
-                    return text.find(said) != std::string::npos;
-                }))
-                status = 4 + i;
+    struct Row
+    {
+        int block;
+        std::uint32_t recordSize;
+        const char* refused;
+    };
+    const char* const definitions = "definitions not read";
+    const Row rows[] = {
+        {4, 4294967295u, definitions},
+        {5, 3220176896u, definitions},
+        {6, 2046820352u, definitions},
+        {22, 4294967295u, "computation definition not read"},
+        {4, 1, definitions},
+        {4, static_cast<std::uint32_t>(SysDefLayout::kSize148 - 1), definitions},
+        {5, 1, definitions},
+        {6, 1, definitions},
+        {7, 1, definitions},
+        {22, 1, "computation definition not read"},
+        {23, 1, "observation entries of the computation definition not read"},
+    };
+    for (const Row& row : rows) {
+        const std::string line = "[E] Block " + std::to_string(row.block) + " of SETTINGS gives records of " +
+                                 std::to_string(row.recordSize) + " bytes in " +
+                                 std::to_string(sizes[static_cast<std::size_t>(row.block - 1)]) + " bytes; " +
+                                 row.refused;
+        SCOPED_TRACE(line);
+        CNamedIpcBuffer owner("SETTINGS", 1);
+        ASSERT_TRUE(owner.Lock());
+        ASSERT_EQ(owner.AddBlocks(23, ids.data(), sizes.data(), recordSizes.data()), 23);
+        for (const auto& [block, size] : layouts)
+            owner.Buffer().SetRecordCount(static_cast<std::uint32_t>(block - 1), 1);
+        Vyk::IpcBlockDescriptor& damaged = owner.Buffer().GetDescriptor(static_cast<std::uint32_t>(row.block - 1));
+        damaged.recordSize = row.recordSize;
+        damaged.recordsFilled = row.recordSize <= damaged.size ? damaged.size / row.recordSize : 1;
+        owner.Unlock();
+
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        ASSERT_TRUE(statm >> pages);
+        const auto addressSpace = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
+        Vyk::testing::Signal unlocked, locked;
+        const pid_t child = Vyk::testing::Fork([&] {
+            const rlimit memory{addressSpace, addressSpace};
+            if (setrlimit(RLIMIT_AS, &memory) != 0)
+                return 100;
+            std::vector<std::string> said;
+            Vyk::SetProgramMessageReceiver([&](const std::string& text) { said.push_back(text); });
+            CNamedIpcBuffer reader("SETTINGS", 0);
+            if (!reader.Lock())
+                return 101;
+            Owned<CSysDefList> systems;
+            Owned<CObjDefList> objects;
+            Owned<CNodeDefList> nodes;
+            Owned<CObsDefList> observations;
+            const int results[] = {systems.LoadFromIpcBuffer(reader, 4), objects.LoadFromIpcBuffer(reader, 5),
+                                   nodes.LoadFromIpcBuffer(reader, 6), observations.LoadFromIpcBuffer(reader, 7)};
+            const INT_PTR counts[] = {systems.GetCount(), objects.GetCount(), nodes.GetCount(),
+                                      observations.GetCount()};
+            CAdjDefList computations;
+            computations.LoadFromIpcBuffer(reader, 22, &observations, &nodes);
+            reader.Unlock();
+            unlocked.Notify();
+            // Bits of what went wrong.
+            int status = 0;
+            // The damaged list is refused and empty, every other one loads its record.
+            for (int i = 0; i < 4; ++i) {
+                const bool refused = row.block == 4 + i;
+                if (results[i] != (refused ? 0 : 1) || counts[i] != (refused ? 0 : 1)) {
+                    std::fprintf(stderr, "block %d: loaded %d, %lld definitions\n", 4 + i, results[i],
+                                 static_cast<long long>(counts[i]));
+                    status |= 1 << i;
+                }
+            }
+            // A refused settings block drops its definition; refused entries
+            // leave the definition without them.
+            if (computations.GetCount() != (row.block == 22 ? 0 : 1) ||
+                (computations.GetCount() == 1 && computations.GetAt(0)->GetEntryCount() != 0))
+                status |= 16;
+            if (said != std::vector<std::string>{line}) {
+                for (const std::string& text : said)
+                    std::fprintf(stderr, "said: %s\n", text.c_str());
+                status |= 32;
+            }
+            computations.DeleteAll();
+            Vyk::SetProgramMessageReceiver({});
+            // Alive, so that the writer's lock is not had from a dead reader.
+            locked.Await();
+            return status;
+        });
+        // Loaded at once normally; a minute is far above that on a loaded machine.
+        int waitStatus = 0;
+        bool reached = false, ended = false;
+        for (int tick = 0; tick < 600 && !reached && !ended; ++tick) {
+            reached = unlocked.AwaitWithin(100);
+            ended = !reached && waitpid(child, &waitStatus, WNOHANG) == child;
         }
-        if (!systems.IsEmpty() || !objects.IsEmpty() || !nodes.IsEmpty() || !computations.IsEmpty())
-            status = 7;
-        if (std::none_of(warnings.begin(), warnings.end(), [](const std::string& text) {
-                return text.find("Computation definition of block 22 of SETTINGS not readable") != std::string::npos;
-            }))
-            status = 8;
-        computations.DeleteAll();
-        // Alive, so that the writer's lock is not had from a dead reader.
-        locked.Await();
-        return status;
-    });
-    // Loaded at once normally; a minute is far above that on a loaded machine.
-    int waitStatus = 0;
-    bool reached = false, ended = false;
-    for (int tick = 0; tick < 600 && !reached && !ended; ++tick) {
-        reached = unlocked.AwaitWithin(100);
-        ended = !reached && waitpid(child, &waitStatus, WNOHANG) == child;
-    }
-    if (!reached) {
-        if (!ended) {
-            kill(child, SIGKILL);
-            waitpid(child, &waitStatus, 0);
+        if (!reached) {
+            if (!ended) {
+                kill(child, SIGKILL);
+                waitpid(child, &waitStatus, 0);
+            }
+            ADD_FAILURE() << "the reader did not unlock: "
+                          << (!ended                    ? std::string("still loading after 60 s")
+                              : WIFSIGNALED(waitStatus) ? "ended by signal " + std::to_string(WTERMSIG(waitStatus))
+                                                        : "exit status " + std::to_string(WEXITSTATUS(waitStatus)));
+            continue;
         }
-        ADD_FAILURE() << "the reader did not unlock: "
-                      << (!ended                    ? std::string("still loading after 60 s")
-                          : WIFSIGNALED(waitStatus) ? "ended by signal " + std::to_string(WTERMSIG(waitStatus))
-                                                    : "exit status " + std::to_string(WEXITSTATUS(waitStatus)));
-        return;
+        EXPECT_TRUE(owner.Buffer().LockExclusive(10000));
+        owner.Unlock();
+        locked.Notify();
+        EXPECT_EQ(Vyk::testing::Join(child), 0) << "1-8: the lists of blocks 4-7, 16: the computations, 32: the lines";
     }
-    EXPECT_TRUE(owner.Buffer().LockExclusive(10000));
-    owner.Unlock();
-    locked.Notify();
-    EXPECT_EQ(Vyk::testing::Join(child), 0);
 }
 
 } // namespace definition_list_test
