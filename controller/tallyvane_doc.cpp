@@ -124,8 +124,7 @@ CTallyvaneDoc::CTallyvaneDoc(bool watchProject, CControllerState* state)
 
 CTallyvaneDoc::~CTallyvaneDoc()
 {
-    delete m_state.m_userCommandEvent;
-    m_state.m_userCommandEvent = nullptr;
+    m_state.ReleaseUserCommandEvent();
     if (!m_activeSet.GetName().IsEmpty())
         SaveActiveSet(GetDisplaySetsFolder() + "\\");
     for (HANDLE handle : m_childHandles)
