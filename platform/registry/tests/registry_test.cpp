@@ -903,6 +903,12 @@ struct OtherConnection {
     sqlite3_exec(db, "SELECT count(*) FROM reg_values", nullptr, nullptr, nullptr);
   }
   void EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+  // Starts a write that holds the write lock, its change not committed.
+  void BeginWrite() {
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "INSERT INTO keys(parent, name) VALUES (1, 'Uncommitted')", nullptr, nullptr, nullptr);
+  }
+  void RollBack() { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); }
   sqlite3* db = nullptr;
 };
 
@@ -952,15 +958,18 @@ TEST_F(RegistryTest, AWriterThatEndedLeavesEveryValueInTheFileAlone) {
 // The check a program makes after its last save: this process's changes go
 // into the file and the files a reader of another process kept from it are
 // named, after a bounded wait; a reader of the newest snapshot keeps only the
-// log's emptying from it, the file being whole all the same.
+// log's emptying from it, and a writer in the middle of a change only its
+// own change, the file being whole all the same.
 TEST_F(RegistryTest, CheckpointNamesTheFilesAReaderKeptOutOfTheirLog) {
   const struct {
     const char* what;
     bool read;
     bool readBeforeTheChange;
-  } cases[] = {{"no other connection", false, false},
-               {"a reader of the newest snapshot", true, false},
-               {"a reader of an older snapshot", true, true}};
+    bool write;
+  } cases[] = {{"no other connection", false, false, false},
+               {"a reader of the newest snapshot", true, false, false},
+               {"a reader of an older snapshot", true, true, false},
+               {"a writer in the middle of a change", false, false, true}};
   DWORD value = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -971,6 +980,7 @@ TEST_F(RegistryTest, CheckpointNamesTheFilesAReaderKeptOutOfTheirLog) {
     ASSERT_EQ(SetDword(key, "V", ++value), ERROR_SUCCESS);
     RegCloseKey(key);
     if (c.read && !c.readBeforeTheChange) other.BeginRead();
+    if (c.write) other.BeginWrite();
     const auto started = std::chrono::steady_clock::now();
     const std::vector<std::string> kept = Vyk::registry::CheckpointFiles();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
@@ -984,6 +994,7 @@ TEST_F(RegistryTest, CheckpointNamesTheFilesAReaderKeptOutOfTheirLog) {
     }
     EXPECT_EQ(ValueInFileAlone(file_, dir_, "Software\\Kept", "V"), static_cast<long>(value));
     other.EndRead();
+    other.RollBack();
   }
 }
 
