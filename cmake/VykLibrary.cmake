@@ -314,6 +314,9 @@ function(vyk_add_fuzz_targets lib)
       target_precompile_headers(fuzz_${_t} REUSE_FROM vyk_pch_lib)
       _vyk_fast_start(fuzz_${_t})
       add_test(NAME fuzz_${_t} COMMAND fuzz_${_t} ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${_t})
+      # For the check that no replay writes into the user's home folder.
+      set_property(GLOBAL APPEND PROPERTY VYK_FUZZ_REPLAYS
+                   "$<TARGET_FILE:fuzz_${_t}>|${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${_t}")
     endif()
   endforeach()
 endfunction()

@@ -2,9 +2,12 @@
 // folder or file named on the command line goes through the target once.
 // Used in the dev build, where the target is not linked with libFuzzer.
 //
-// The replay runs in a child with a shared-memory namespace and a temporary
-// folder of this run's own. A target must leave neither anything behind when
-// it ends: whatever it left is named, removed, and fails the run.
+// The replay runs in a child with a shared-memory namespace, a temporary
+// folder and the user's files of this run's own (registry file, data root,
+// local application data), so that it neither reads nor writes the running
+// user's. A target must leave nothing behind in the namespace or the
+// temporary folder when it ends: whatever it left is named, removed, and
+// fails the run. Its own user's files go with the run.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,14 +85,27 @@ int RemoveLeftovers(const std::string& shmPrefix, const std::filesystem::path& f
     return left;
 }
 
+// A new folder below the temporary folder; empty when it could not be made.
+std::string MakeFolder(const char* pattern)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / pattern).string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return {};
+    }
+    return folder;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string space = "fuzz-replay-" + std::to_string(::getpid());
-    std::string folder = (std::filesystem::temp_directory_path() / "vyk-fuzz-replay-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) {
-        std::perror("mkdtemp");
+    const std::string folder = MakeFolder("vyk-fuzz-replay-XXXXXX");
+    const std::string user = folder.empty() ? std::string() : MakeFolder("vyk-fuzz-user-XXXXXX");
+    if (user.empty()) {
+        std::error_code error;
+        std::filesystem::remove(folder, error);
         return 1;
     }
     // The kernel layer's names: "vyk.<uid>.<namespace>." ('.' in the namespace
@@ -97,6 +113,9 @@ int main(int argc, char** argv)
     const std::string shmPrefix = "vyk." + std::to_string(::getuid()) + "." + space + ".";
     ::setenv("VYK_IPC_NAMESPACE", space.c_str(), 1);
     ::setenv("TMPDIR", folder.c_str(), 1);
+    ::setenv("VYK_REGISTRY_FILE", (user + "/registry.sqlite3").c_str(), 1);
+    ::setenv("VYK_DATA_ROOT", (user + "/data").c_str(), 1);
+    ::setenv("LOCALAPPDATA", (user + "/local").c_str(), 1);
 
     std::fflush(nullptr);
     const pid_t child = ::fork();
@@ -111,6 +130,8 @@ int main(int argc, char** argv)
     while (::waitpid(child, &status, 0) == -1 && errno == EINTR) {
     }
     const int left = RemoveLeftovers(shmPrefix, folder);
+    std::error_code error;
+    std::filesystem::remove_all(user, error);
     if (left != 0)
         std::fprintf(stderr, "the target left %d objects or files behind\n", left);
     if (!WIFEXITED(status)) {

@@ -3,8 +3,10 @@
 #include "core/time_conversions.h"
 #include "core/vlog.h"
 #include "platform/kernel/process.h"
+#include "platform/win/never_destroyed.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -89,17 +91,23 @@ void CControllerState::ResetToDefaults()
 
 void CControllerState::HandOverUserCommand(int command)
 {
-    {
-        std::lock_guard guard(m_userCommandsMutex);
-        // A worker that does not run must not let Alive ticks pile up.
-        constexpr std::size_t kMaxQueued = 64;
-        if (m_userCommands.size() >= kMaxQueued)
-            m_userCommands.erase(m_userCommands.begin());
-        m_userCommands.push_back(command);
-    }
+    // The lock also keeps the event from going while it is set.
+    std::lock_guard guard(m_userCommandsMutex);
+    // A worker that does not run must not let Alive ticks pile up.
+    constexpr std::size_t kMaxQueued = 64;
+    if (m_userCommands.size() >= kMaxQueued)
+        m_userCommands.erase(m_userCommands.begin());
+    m_userCommands.push_back(command);
     m_pendingUserCommand = command;
     if (m_userCommandEvent != nullptr)
         m_userCommandEvent->Set();
+}
+
+void CControllerState::ReleaseUserCommandEvent()
+{
+    std::lock_guard guard(m_userCommandsMutex);
+    delete m_userCommandEvent;
+    m_userCommandEvent = nullptr;
 }
 
 std::vector<int> CControllerState::TakeUserCommands()
@@ -135,10 +143,11 @@ std::mutex& ListenerMutex()
     return mutex;
 }
 
+// Never destroyed: a thread still running at exit may add a message.
 std::function<void(const CString&)>& Listener()
 {
-    static std::function<void(const CString&)> listener;
-    return listener;
+    static win::NeverDestroyed<std::function<void(const CString&)>> listener;
+    return *listener;
 }
 
 void NotifyMessageListener(const CString& line)
@@ -280,8 +289,14 @@ void SetControllerMessageListener(std::function<void(const CString& line)> liste
     controller_state_detail::Listener() = std::move(listener);
 }
 
+// Never destroyed: a thread still running at exit may add a message or hand
+// a command over. Where its end would have been, its user-command event is
+// let go all the same (the document's end did it already in the program), so
+// that no kernel object of it outlives the process.
 CControllerState* GetControllerState()
 {
-    static CControllerState state;
-    return &state;
+    static win::NeverDestroyed<CControllerState> state;
+    static const bool releasedAtExit = std::atexit([] { GetControllerState()->ReleaseUserCommandEvent(); }) == 0;
+    (void)releasedAtExit;
+    return &*state;
 }

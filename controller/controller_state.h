@@ -196,6 +196,9 @@ public:
     void HandOverUserCommand(int command);
     // The commands handed over since the last call, oldest first.
     std::vector<int> TakeUserCommands();
+    // Deletes the user-command event (null after it); a command handed over
+    // later is queued without it. Never fails.
+    void ReleaseUserCommandEvent();
 
 private:
     std::mutex m_userCommandsMutex;

@@ -124,8 +124,7 @@ CTallyvaneDoc::CTallyvaneDoc(bool watchProject, CControllerState* state)
 
 CTallyvaneDoc::~CTallyvaneDoc()
 {
-    delete m_state.m_userCommandEvent;
-    m_state.m_userCommandEvent = nullptr;
+    m_state.ReleaseUserCommandEvent();
     SaveActiveSet(GetDisplaySetsFolder() + "\\", m_options.saveLayoutOnClose == 1);
     for (HANDLE handle : m_childHandles)
         vyk::kernel::CloseHandle(handle);

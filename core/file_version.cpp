@@ -3,6 +3,7 @@
 #include "core/file_functions.h"
 #include "core/os_info.h"
 #include "platform/win/codepage.h"
+#include "platform/win/never_destroyed.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -26,9 +27,10 @@ struct VersionRegistry {
   std::map<std::string, std::shared_ptr<const VersionTable>> files;  // by canonical path
 };
 
+// Never destroyed: a thread still running at exit may look a version up.
 VersionRegistry& Registry() {
-  static VersionRegistry registry;
-  return registry;
+  static win::NeverDestroyed<VersionRegistry> registry;
+  return *registry;
 }
 
 std::string CanonicalKey(const std::string& fileName) {

@@ -1,6 +1,7 @@
 #include "display_manager/dm_strings.h"
 
 #include "core/number_text.h"
+#include "platform/win/never_destroyed.h"
 
 #include <mutex>
 #include <utility>
@@ -71,10 +72,11 @@ std::mutex& DmMessageMutex()
     static std::mutex mutex;
     return mutex;
 }
+// Never destroyed: a thread still running at exit may show a message.
 DmMessageFunction& DmMessageSlot()
 {
-    static DmMessageFunction function;
-    return function;
+    static win::NeverDestroyed<DmMessageFunction> function;
+    return *function;
 }
 } // namespace
 

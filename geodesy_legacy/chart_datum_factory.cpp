@@ -1,5 +1,7 @@
 #include "geodesy_legacy/chart_datum_factory.h"
 
+#include "platform/win/never_destroyed.h"
+
 #include <mutex>
 #include <utility>
 
@@ -13,10 +15,11 @@ std::mutex& FactoryMutex()
     return mutex;
 }
 
+// Never destroyed: a thread still running at exit may set a transformer up.
 Factory& RegisteredFactory()
 {
-    static Factory factory;
-    return factory;
+    static win::NeverDestroyed<Factory> factory;
+    return *factory;
 }
 
 } // namespace chart_datum_detail

@@ -2,6 +2,7 @@
 
 #include "core/network_address.h"
 #include "core/network_helpers.h"
+#include "platform/win/never_destroyed.h"
 #include "server/server_messages.h"
 
 #include <algorithm>
@@ -126,10 +127,11 @@ std::int32_t ClientAccessPolicy::MaxRequestLength() const
     return m_maxRequestLength;
 }
 
+// Never destroyed: a thread still running at exit may ask it.
 ClientAccessPolicy& GetClientAccessPolicy()
 {
-    static ClientAccessPolicy policy;
-    return policy;
+    static win::NeverDestroyed<ClientAccessPolicy> policy;
+    return *policy;
 }
 
 bool ListenerRetry::IsDue() const

@@ -3,6 +3,7 @@
 #include "core/time_conversions.h"
 #include "core/time_text.h"
 #include "core/vlog.h"
+#include "platform/win/never_destroyed.h"
 
 #include <algorithm>
 #include <deque>
@@ -17,10 +18,12 @@ struct MessageLog
     std::uint64_t added = 0;
 };
 
+// Never destroyed, as the slots below: a thread still running at exit may
+// say something or ask for the switches.
 MessageLog& Log()
 {
-    static MessageLog log;
-    return log;
+    static win::NeverDestroyed<MessageLog> log;
+    return *log;
 }
 
 struct Switches
@@ -31,8 +34,8 @@ struct Switches
 
 Switches& SwitchValues()
 {
-    static Switches switches;
-    return switches;
+    static win::NeverDestroyed<Switches> switches;
+    return *switches;
 }
 
 struct Totals
@@ -44,8 +47,8 @@ struct Totals
 
 Totals& TotalValues()
 {
-    static Totals totals;
-    return totals;
+    static win::NeverDestroyed<Totals> totals;
+    return *totals;
 }
 
 struct WindowSink
@@ -56,8 +59,8 @@ struct WindowSink
 
 WindowSink& Sink()
 {
-    static WindowSink sink;
-    return sink;
+    static win::NeverDestroyed<WindowSink> sink;
+    return *sink;
 }
 
 std::shared_ptr<IServerWindowSink> CurrentSink()
@@ -87,8 +90,8 @@ struct LineListener
 
 LineListener& Listener()
 {
-    static LineListener listener;
-    return listener;
+    static win::NeverDestroyed<LineListener> listener;
+    return *listener;
 }
 
 } // namespace server_messages_detail

@@ -3,11 +3,13 @@
 #include "core/file_functions.h"
 #include "core/number_text.h"
 #include "core/windows_paths.h"
+#include "platform/win/never_destroyed.h"
 #include "server/file_sharing.h"
 #include "server/server_messages.h"
 #include "settings/project_settings.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -105,10 +107,32 @@ bool IsPathInFolder(const CString& path, const CString& folder, CString* rest)
 CServerState::CServerState() = default;
 CServerState::~CServerState() = default;
 
+void CServerState::CloseBuffers()
+{
+    for (sUpdateGroup* group : {&resultGroup, &rawGroup, &generalGroup}) {
+        std::lock_guard lock(group->mutex);
+        group->wrappers.clear();
+    }
+    position1Buffer = position2Buffer = position4Buffer = nullptr;
+    sessionBuffer.reset();
+    sessionHistoryBuffer.reset();
+    monitorSettingsBuffer.Close();
+    tideSettingsBuffer.Close();
+    gridUpdateBuffer.Close();
+    sharedDisplayFilesBuffer.Close();
+    eventSettingsBuffer.Close();
+    remoteCommandWriter.Close();
+}
+
+// Never destroyed: a thread still running at exit may reach it. Where its
+// end would have been, its buffers are let go all the same, so that none of
+// them outlives the process.
 CServerState& GetServerState()
 {
-    static CServerState state;
-    return state;
+    static win::NeverDestroyed<CServerState> state;
+    static const bool closedAtExit = std::atexit([] { GetServerState().CloseBuffers(); }) == 0;
+    (void)closedAtExit;
+    return *state;
 }
 
 void CServerState::SetHostName(const CString& hostName)

@@ -99,6 +99,9 @@ public:
     // Every initial value below. Never fails beyond std::bad_alloc.
     CServerState();
     ~CServerState();
+    // Lets every acquisition-program buffer the state holds go, the state
+    // staying usable (a later start opens them again). Never fails.
+    void CloseBuffers();
     CServerState(const CServerState&) = delete;
     CServerState& operator=(const CServerState&) = delete;
 

@@ -1,6 +1,7 @@
 #include "settings/project_services.h"
 
 #include "core/vlog.h"
+#include "platform/win/never_destroyed.h"
 
 #include <atomic>
 #include <mutex>
@@ -16,10 +17,11 @@ struct Registry {
     std::atomic<bool> crsReported{false};
 };
 
+// Never destroyed: a thread still running at exit may ask a service.
 Registry& Services()
 {
-    static Registry registry;
-    return registry;
+    static win::NeverDestroyed<Registry> registry;
+    return *registry;
 }
 
 void ReportMissing(std::atomic<bool>& reported, const char* service)

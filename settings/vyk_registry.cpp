@@ -1,6 +1,7 @@
 #include "settings/vyk_registry.h"
 
 #include "core/file_version.h"
+#include "core/program_messages.h"
 #include "core/unicode.h"
 #include "core/vlog.h"
 
@@ -100,6 +101,13 @@ CString GetProductRegistryPath(int product, int component)
 {
     return "VYK" + GetProductFolderName(product) + GetProductVersionFolder(product) +
            GetComponentFolderName(component);
+}
+
+void CompleteRegistryFiles()
+{
+    for (const std::string& file : Vyk::registry::CheckpointFiles())
+        Vyk::AddProgramMessage("[E] The registry file \"" + file + "\" could not take in its log: another program "
+                               "reads it; the newest settings stay in \"" + file + "-wal\" beside it");
 }
 
 CVYKRegistry::CVYKRegistry(int product, int component, HKEY root, BOOL use32BitView)

@@ -18,6 +18,12 @@ CString BuildRegistryKeyPath(const char* application, const char* section, int p
 // "VYK" + product folder + version folder + component folder (no "Software\").
 CString GetProductRegistryPath(int product, int component);
 
+// A program's step after its last save, on every road to a normal end: each
+// registry file the process has open takes in the log beside it, so that the
+// file alone holds every setting; a file another program kept from it is said
+// once in the program's messages.
+void CompleteRegistryFiles();
+
 class CVYKRegistry : public CObject, public ISettingsProvider {
     DECLARE_DYNAMIC(CVYKRegistry)
 

@@ -3,6 +3,7 @@
 #include "core/os_info.h"
 #include "core/vlog.h"
 #include "platform/win/codepage.h"
+#include "platform/win/never_destroyed.h"
 
 #include <mutex>
 
@@ -16,10 +17,11 @@ struct DrawingGlobals
     CString programFolder;
 };
 
+// Never destroyed: a thread still running at exit may ask or show something.
 DrawingGlobals& Globals()
 {
-    static DrawingGlobals globals;
-    return globals;
+    static win::NeverDestroyed<DrawingGlobals> globals;
+    return *globals;
 }
 
 } // namespace

@@ -605,10 +605,13 @@ int main(int argc, char** argv)
     // The libraries' lines (a file kept aside, a save that failed) join the program's.
     Vyk::SetProgramMessageReceiver(
         [](const std::string& line) { GetControllerState()->AddMessage(win::Utf8ToAnsi(line).c_str()); });
-    // Undone after the application, whose document saves its set when it goes.
+    // Undone after the application, whose document saves its set when it
+    // goes; every road to a normal end (the window, "quit", a signal, a start
+    // that failed) passes here after the last save.
     struct MessageOutputs {
         ~MessageOutputs()
         {
+            CompleteRegistryFiles();
             Vyk::SetProgramMessageReceiver({});
             SetControllerMessageListener(nullptr);
             std::fflush(stdout);

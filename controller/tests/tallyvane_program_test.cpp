@@ -9,11 +9,13 @@
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/tests/file_alone.h"
 #include "settings/settings_provider.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -477,6 +479,74 @@ TEST_F(TallyvaneProgramTest, WindowedProgramTakesCommandsAndClosesAsItsWindow)
         program.Signal(SIGTERM);
         EXPECT_EQ(program.WaitForExit(60s), 0) << program.Out() << program.Err();
         EXPECT_TRUE(ClosedAndSaved());
+    }
+}
+
+// After every road to a normal end the registry file holds the settings by
+// itself (the program used to leave them all in the log beside it, and the
+// file alone had not even its tables): the values stored before the start
+// and those the close saved. A reader of another process that keeps the
+// close's save out of the file delays the end a bounded time only, and the
+// program says so.
+TEST_F(TallyvaneProgramTest, AfterItsEndTheRegistryFileAloneHoldsItsSettings)
+{
+    const struct
+    {
+        const char* road;
+        bool window;
+        bool quit;      // else SIGTERM
+        bool olderRead; // another process reads a snapshot from before the start
+    } cases[] = {
+        {"headless, quit", false, true, false},
+        {"headless, SIGTERM", false, false, false},
+        {"window, quit", true, true, false},
+        {"window, SIGTERM", true, false, false},
+        {"headless, quit, another process reading", false, true, true},
+    };
+    const std::string file = Vyk::registry::StoreFilePath();
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        CVYKRegistry("Tallyvane", 2, 1).DeleteValue("Display Set Retrieve Mode");
+        sqlite3* reader = nullptr;
+        if (c.olderRead) {
+            ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
+            sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM reg_values", nullptr, nullptr, nullptr);
+        }
+        const std::string name = "road" + std::to_string(number++);
+        {
+            Program program(m_dir, name, c.window ? WindowedEnvironment(m_namespace) : Environment(m_namespace),
+                            c.window);
+            ASSERT_TRUE(WaitForInstance(60s));
+            if (c.quit)
+                program.Send("quit");
+            else
+                program.Signal(SIGTERM);
+            EXPECT_EQ(program.WaitForExit(60s), 0) << program.Out() << program.Err();
+            const std::string kept = "[E] The registry file \"" + file + "\" could not take in its log";
+            EXPECT_EQ(program.Out().find(kept) != std::string::npos, c.olderRead) << program.Out();
+        }
+        if (reader != nullptr) {
+            sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(reader);
+            // The next end of a process that has the file open takes the log in.
+            EXPECT_EQ(Vyk::registry::CheckpointFiles(), std::vector<std::string>{});
+        }
+        const std::filesystem::path alone = registry_testing::CopyOfFileAlone(file, m_dir);
+        ASSERT_FALSE(alone.empty());
+        ::setenv("VYK_REGISTRY_FILE", alone.c_str(), 1);
+        {
+            CVYKRegistry registry("Tallyvane", 2, 1);
+            CString address;
+            UINT port = 0;
+            int mode = -1;
+            EXPECT_NE(registry.ReadCString("IP Number", address), 0);
+            EXPECT_EQ(address, "127.0.0.1");
+            EXPECT_NE(registry.ReadUInt("Command Port Number", port), 0);
+            EXPECT_EQ(port, 9u);
+            EXPECT_NE(registry.ReadInt("Display Set Retrieve Mode", mode), 0);
+        }
+        ::setenv("VYK_REGISTRY_FILE", file.c_str(), 1);
     }
 }
 

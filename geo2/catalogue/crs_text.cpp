@@ -5,6 +5,7 @@
 #include "geo2/catalogue/geo2_initializer.h"
 #include "geo2/wkt/wkt_reader.h"
 #include "geo2/wkt/wkt_writer.h"
+#include "platform/win/never_destroyed.h"
 
 #include <boost/filesystem.hpp>
 
@@ -26,10 +27,11 @@ struct crs_reader_slot
     project_crs_reader reader;
 };
 
+// Never destroyed: a thread still running at exit may read a CRS.
 crs_reader_slot& crs_reader()
 {
-    static crs_reader_slot slot;
-    return slot;
+    static win::NeverDestroyed<crs_reader_slot> slot;
+    return *slot;
 }
 
 bool is_wkt_file_name(const std::string& path)

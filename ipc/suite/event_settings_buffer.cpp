@@ -139,6 +139,12 @@ bool EventSettingsBuffer::WriteEntries(const CEventingWrapperVector& settings)
     return complete;
 }
 
+void EventSettingsBuffer::Close()
+{
+    m_buffer.reset();
+    m_opened = false;
+}
+
 bool EventSettingsBuffer::OpenReader()
 {
     if (m_opened)

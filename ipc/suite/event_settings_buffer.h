@@ -44,6 +44,8 @@ public:
     bool Read(CEventingWrapperVector& settings);
 
     bool IsOpened() const { return m_opened; }
+    // Lets the set go (a later OpenReader opens it again). Never fails.
+    void Close();
 
 private:
     bool WriteEntries(const CEventingWrapperVector& settings);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct HKEY__;
 using HKEY = HKEY__*;
@@ -101,4 +102,13 @@ bool SameKey(HKEY a, HKEY b);
 // ERROR_ACCESS_DENIED), or for reading and writing.
 enum class StoreAccess { Unreadable, ReadOnly, ReadWrite };
 StoreAccess CurrentStoreAccess();
+// Brings the log of every file the calling process has open (SQLite keeps
+// changes in "<file>-wal" beside it) into the file and syncs it, so that the
+// file alone holds every value; the files stay open for threads that still
+// use them. The process's end does it too, where closing them would have
+// been (after the static objects made since the first file was opened).
+// Waits a few seconds at most for a hold of another process; answers the
+// files a reader of another process kept from taking in their whole log
+// (their newest values stay in the "-wal" file until a later end).
+std::vector<std::string> CheckpointFiles();
 }  // namespace Vyk::registry

@@ -175,6 +175,32 @@ std::string UriPath(const std::string& path) {
   return uri;
 }
 
+// The stores of this process, by path.
+struct StoreTable {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<Store>> stores;
+  pid_t owner = getpid();
+
+  // Under the mutex: a child made by fork starts with no stores; an
+  // inherited connection must not be used or closed by it.
+  void ForgetInherited() {
+    if (owner == getpid()) return;
+    for (auto& [name, store] : stores) store->Abandon();
+    stores.clear();
+    owner = getpid();
+  }
+};
+
+// Never destroyed: a thread still running at exit may open a key. Where the
+// table's end would have been, every file takes in its log, so that the file
+// alone holds every value once the process has ended.
+StoreTable& Stores() {
+  static win::NeverDestroyed<StoreTable> table;
+  static const bool checkpointedAtExit = std::atexit([] { CheckpointFiles(); }) == 0;
+  (void)checkpointedAtExit;
+  return *table;
+}
+
 }  // namespace
 
 bool SplitKeyPath(std::string_view path, std::vector<std::string>& parts) {
@@ -190,20 +216,44 @@ bool SplitKeyPath(std::string_view path, std::vector<std::string>& parts) {
   return true;
 }
 
+std::vector<std::shared_ptr<Store>> Store::OpenStores() {
+  StoreTable& table = Stores();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  // A child made by fork that opened no file of its own has none; the
+  // parent's stay as they are, theirs to use.
+  if (table.owner != getpid()) return {};
+  std::vector<std::shared_ptr<Store>> open;
+  for (const auto& [path, store] : table.stores)
+    if (store && store->IsOpen()) open.push_back(store);
+  return open;
+}
+
+std::vector<std::string> CheckpointFiles() {
+  std::vector<std::string> incomplete;
+  for (const auto& store : Store::OpenStores())
+    if (!store->Checkpoint()) incomplete.push_back(store->Path());
+  return incomplete;
+}
+
+bool Store::Checkpoint() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // A read-only connection wrote nothing into the log.
+  if (!db_ || readOnly_) return true;
+  sqlite3_busy_timeout(db_, kCheckpointWaitMs);
+  int logFrames = -1;
+  int copiedFrames = -1;
+  const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  // A reader that stays keeps the log from being emptied; the file is whole
+  // all the same when every frame was copied into it (and synced).
+  return rc == SQLITE_OK || (rc == SQLITE_BUSY && logFrames >= 0 && copiedFrames == logFrames);
+}
+
 std::shared_ptr<Store> Store::For(const std::string& path) {
-  static std::mutex mutex;
-  // Never destroyed: a thread still running at exit may open a key.
-  static win::NeverDestroyed<std::map<std::string, std::shared_ptr<Store>>> held;
-  auto& stores = *held;
-  static pid_t owner = getpid();
-  std::lock_guard<std::mutex> lock(mutex);
-  if (owner != getpid()) {
-    // An inherited connection must not be used or closed by the child.
-    for (auto& [name, store] : stores) store->Abandon();
-    stores.clear();
-    owner = getpid();
-  }
-  auto& store = stores[path];
+  StoreTable& table = Stores();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  table.ForgetInherited();
+  auto& store = table.stores[path];
   // One that failed to open is tried again: the file may be there by now.
   if (!store || !store->IsOpen())
       store = std::make_shared<Store>(path);

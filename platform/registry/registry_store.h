@@ -20,6 +20,8 @@ constexpr KeyId kCurrentUserRoot = 1;
 constexpr KeyId kLocalMachineRoot = 2;
 constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxValueNameLength = 16383;
+// How long an end waits for another process's hold before it says so.
+constexpr int kCheckpointWaitMs = 5000;
 
 struct Value {
   DWORD type = REG_NONE;
@@ -66,6 +68,15 @@ class Store {
   bool IsReadOnly() const { return readOnly_; }
   // Leaves the connection open and unused: it belongs to the parent process.
   void Abandon() { db_ = nullptr; }
+  // Brings the write-ahead log into the file and syncs it, the connection
+  // staying open. Waits at most kCheckpointWaitMs for each lock another
+  // process holds; false when a reader of another process kept part of the
+  // log out of the file.
+  bool Checkpoint();
+  const std::string& Path() const { return path_; }
+
+  // Every store of the calling process that opened.
+  static std::vector<std::shared_ptr<Store>> OpenStores();
 
  private:
   bool OpenWritable(const std::string& path);

@@ -266,6 +266,9 @@ int main(int argc, char** argv)
     frame.reset();
     application.reset();
     registry.reset();
+    // Every road to a normal end (the window, a signal, the parent's exit
+    // command, a start that failed) comes here after the last save.
+    CompleteRegistryFiles();
     Vyk::SetProgramMessageReceiver({});
     SetServerMessageListener(nullptr);
     std::fflush(stdout);

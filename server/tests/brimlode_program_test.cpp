@@ -1,12 +1,15 @@
 #include "core/tests/crash_test_support.h"
+#include "core/tests/environment_guard.h"
 #include "ipc/child_process.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/tests/kernel_test_support.h"
+#include "platform/registry/tests/file_alone.h"
 #include "server/server_settings.h"
 #include "settings/vyk_registry.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -346,6 +349,126 @@ TEST_F(BrimlodeProgramTest, WindowClosesOnSigtermAndSavesTheSettings)
     EXPECT_NE(registry.GetValueSize("Display Registry Settings", size), 0);
     EXPECT_EQ(size, 64u);
     ::unsetenv("VYK_REGISTRY_FILE");
+}
+
+// Brimlode started as the acquisition program starts it, in the folder's
+// registry file and a namespace of its own, and ended by the parent's exit
+// command; its exit code, -1 when it did not end.
+int EndThroughTheParent(const std::filesystem::path& folder, bool window)
+{
+    namespace kernel = vyk::kernel;
+    const std::string space = "road" + std::to_string(::getpid()) + "-" + folder.filename().string();
+    EnvironmentGuard environment;
+    environment.Set("VYK_REGISTRY_FILE", (folder / "registry.sqlite3").c_str());
+    environment.Set("VYK_IPC_NAMESPACE", space.c_str());
+    environment.Set("VYK_SHARE_SERVICE", "none");
+    std::filesystem::create_directories(folder / "home");
+    environment.Set("HOME", (folder / "home").c_str());
+    if (window) {
+        environment.Set("QT_QPA_PLATFORM", "offscreen");
+        environment.Set("LSAN_OPTIONS",
+                        (std::string("suppressions=") + VYK_QT_LSAN_SUPPRESSIONS + ":print_suppressions=0").c_str());
+    }
+    const CString commandLine = CString("\"") + VYK_BRIMLODE_PROGRAM + (window ? "\"" : "\" --headless");
+    CChildProcess parent(commandLine, kernel::GetCurrentProcessId(), 1, 0, kernel::NORMAL_PRIORITY_CLASS, 0, nullptr);
+    if (!parent.IsStarted())
+        return -1;
+    CNamedIpcBuffer* settings = parent.GetSettingsBuffer();
+    if (!settings->Lock())
+        return -1;
+    settings->Buffer().AddBlock(1, sizeof(sChildCommand) * 16, sizeof(sChildCommand));
+    settings->Unlock();
+    parent.WriteCommand(CMD_EXIT);
+    // Bounds far above a start on a loaded machine (the program loads Qt).
+    EXPECT_TRUE(parent.NotifyNewSettings(60000));
+    HANDLE process = parent.OpenProcessHandle();
+    if (process == nullptr)
+        return -1;
+    DWORD exitCode = 99;
+    const bool ended = kernel::WaitForSingleObject(process, 60000) == WAIT_OBJECT_0 &&
+                       kernel::GetExitCodeProcess(process, &exitCode);
+    kernel::CloseHandle(process);
+    return ended ? static_cast<int>(exitCode) : -1;
+}
+
+// After every road to a normal end the registry file holds the settings by
+// itself (the program used to leave them all in the log beside it, and the
+// file alone had not even its tables): the value stored before the start and,
+// with the window, what the close saved. A reader of another process that
+// keeps the close's save out of the file delays the end a bounded time only,
+// and the program says so.
+TEST_F(BrimlodeProgramTest, AfterItsEndTheRegistryFileAloneHoldsItsSettings)
+{
+    const struct
+    {
+        const char* road;
+        bool window;
+        bool parentExit; // else SIGTERM
+        bool olderRead;  // another process reads a snapshot from before the start
+    } cases[] = {
+        {"headless, SIGTERM", false, false, false},
+        {"headless, the parent's exit command", false, true, false},
+        {"window, SIGTERM", true, false, false},
+        {"window, the parent's exit command", true, true, false},
+        {"window, SIGTERM, another process reading", true, false, true},
+    };
+    const std::string qtLeaks = std::string("suppressions=") + VYK_QT_LSAN_SUPPRESSIONS + ":print_suppressions=0";
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        const std::filesystem::path road = folder / ("road" + std::to_string(number++));
+        std::filesystem::create_directories(road);
+        const std::filesystem::path file = road / "registry.sqlite3";
+        {
+            EnvironmentGuard environment;
+            environment.Set("VYK_REGISTRY_FILE", file.c_str());
+            ASSERT_NE(CVYKRegistry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent)
+                          .WriteInt("Command Port Number", 2345),
+                      0);
+        }
+        sqlite3* reader = nullptr;
+        if (c.olderRead) {
+            ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
+            sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM reg_values", nullptr, nullptr, nullptr);
+        }
+        std::string output;
+        if (c.parentExit) {
+            EXPECT_EQ(EndThroughTheParent(road, c.window), 0);
+        } else {
+            BrimlodeProcess::Variables environment;
+            if (c.window)
+                environment = {{"QT_QPA_PLATFORM", "offscreen"}, {"LSAN_OPTIONS", qtLeaks}};
+            const std::vector<std::string> arguments =
+                c.window ? std::vector<std::string>{} : std::vector<std::string>{"--headless"};
+            BrimlodeProcess program(road, arguments, environment);
+            ASSERT_TRUE(program.WaitForOutput(kNoParentLine)) << program.output;
+            ::kill(program.Pid(), SIGTERM);
+            EXPECT_EQ(program.Wait(), 0) << program.output;
+            // The rest of the output, up to its end.
+            program.WaitForOutput(std::string(1, '\0'), std::chrono::seconds(30));
+            output = program.output;
+        }
+        const std::string kept = "[E] The registry file \"" + file.string() + "\" could not take in its log";
+        EXPECT_EQ(output.find(kept) != std::string::npos, c.olderRead) << output;
+        if (reader != nullptr) {
+            sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(reader);
+            // The next end of a process that has the file open takes the log in.
+            EnvironmentGuard environment;
+            environment.Set("VYK_REGISTRY_FILE", file.c_str());
+            EXPECT_EQ(Vyk::registry::CheckpointFiles(), std::vector<std::string>{});
+        }
+        const std::filesystem::path alone = registry_testing::CopyOfFileAlone(file, road);
+        ASSERT_FALSE(alone.empty());
+        EnvironmentGuard environment;
+        environment.Set("VYK_REGISTRY_FILE", alone.c_str());
+        CVYKRegistry registry(kBrimlodeApplicationName, kBrimlodeProduct, kBrimlodeComponent);
+        int port = 0;
+        EXPECT_NE(registry.ReadInt("Command Port Number", port), 0);
+        EXPECT_EQ(port, 2345);
+        DWORD size = 0;
+        EXPECT_EQ(registry.GetValueSize("Display Registry Settings", size) != 0 && size == 64u, c.window);
+    }
 }
 
 } // namespace

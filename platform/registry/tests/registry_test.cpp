@@ -1,4 +1,5 @@
 #include "platform/registry/registry.h"
+#include "platform/registry/tests/file_alone.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,12 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -848,3 +852,150 @@ TEST_F(RegistryTest, AFileReadOnlyAtTheFirstOpenTakesChangesOnceWritable)
         }
     }
 }
+
+namespace {
+
+// A DWORD value as the file alone holds it, read with SQLite told that
+// nothing else exists; -1 when the file lacks the key or the value.
+long ValueInFileAlone(const std::string& file, const std::filesystem::path& folder, const std::string& keyPath,
+                      const std::string& name) {
+  const std::filesystem::path copy = registry_testing::CopyOfFileAlone(file, folder);
+  sqlite3* db = nullptr;
+  long value = -1;
+  const std::string uri = "file:" + copy.string() + "?immutable=1";
+  if (!copy.empty() &&
+      sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+    std::int64_t key = 1;  // HKEY_CURRENT_USER
+    for (std::size_t start = 0; start <= keyPath.size();) {
+      const std::size_t end = std::min(keyPath.find('\\', start), keyPath.size());
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(db, "SELECT id FROM keys WHERE parent = ? AND name = ?", -1, &st, nullptr);
+      sqlite3_bind_int64(st, 1, key);
+      sqlite3_bind_text(st, 2, keyPath.substr(start, end - start).c_str(), -1, SQLITE_TRANSIENT);
+      key = st != nullptr && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+      sqlite3_finalize(st);
+      start = end + 1;
+    }
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT data FROM reg_values WHERE key = ? AND name = ?", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, key);
+    sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+    if (st != nullptr && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_bytes(st, 0) == sizeof(DWORD)) {
+      DWORD v = 0;
+      std::memcpy(&v, sqlite3_column_blob(st, 0), sizeof v);
+      value = static_cast<long>(v);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+// Another connection to the file, in this process, beside the store.
+struct OtherConnection {
+  explicit OtherConnection(const std::string& file) {
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  }
+  ~OtherConnection() { sqlite3_close(db); }
+  // Starts a read that holds the snapshot of now.
+  void BeginRead() {
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "SELECT count(*) FROM reg_values", nullptr, nullptr, nullptr);
+  }
+  void EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+  // Starts a write that holds the write lock, its change not committed.
+  void BeginWrite() {
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "INSERT INTO keys(parent, name) VALUES (1, 'Uncommitted')", nullptr, nullptr, nullptr);
+  }
+  void RollBack() { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); }
+  sqlite3* db = nullptr;
+};
+
+// A process that wrote and ended leaves every value in the file itself: a
+// copy of the file alone reads them, whether or not another process has the
+// file open. A reader of another process that holds an older snapshot keeps
+// the log out; the end waits for it a bounded time only, and the next end
+// of a process that has the file open brings the log in.
+TEST_F(RegistryTest, AWriterThatEndedLeavesEveryValueInTheFileAlone) {
+  enum class Hold { Nothing, OpenIdle, OlderRead };
+  const struct {
+    const char* what;
+    Hold hold;
+  } cases[] = {{"nothing else", Hold::Nothing},
+               {"another process has it open", Hold::OpenIdle},
+               {"another process reads an older snapshot", Hold::OlderRead}};
+  constexpr int kRounds = 20;
+  int writer = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string own = "Race\\W" + std::to_string(writer) + "\\Kept";
+    std::unique_ptr<OtherConnection> other;
+    if (c.hold != Hold::Nothing) {
+      RegCloseKey(Create(HKEY_CURRENT_USER, "Before"));
+      other = std::make_unique<OtherConnection>(file_);
+      if (c.hold == Hold::OlderRead) other->BeginRead();
+    }
+    const auto started = std::chrono::steady_clock::now();
+    {
+      WriterProcess process(writer, kRounds);
+      EXPECT_TRUE(process.AwaitLine("done"));
+      EXPECT_EQ(process.Join(), 0);
+    }
+    // Far above the wait for a hold (5 s for each of its two locks).
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    if (c.hold == Hold::OlderRead) {
+      EXPECT_EQ(ValueInFileAlone(file_, dir_, own, "v" + std::to_string(kRounds - 1)), -1);
+      other->EndRead();
+      EXPECT_EQ(Vyk::registry::CheckpointFiles(), std::vector<std::string>{});
+    }
+    for (int round = 0; round < kRounds; ++round)
+      EXPECT_EQ(ValueInFileAlone(file_, dir_, own, "v" + std::to_string(round)), round) << "round " << round;
+    ++writer;
+  }
+}
+
+// The check a program makes after its last save: this process's changes go
+// into the file and the files a reader of another process kept from it are
+// named, after a bounded wait; a reader of the newest snapshot keeps only the
+// log's emptying from it, and a writer in the middle of a change only its
+// own change, the file being whole all the same.
+TEST_F(RegistryTest, CheckpointNamesTheFilesAReaderKeptOutOfTheirLog) {
+  const struct {
+    const char* what;
+    bool read;
+    bool readBeforeTheChange;
+    bool write;
+  } cases[] = {{"no other connection", false, false, false},
+               {"a reader of the newest snapshot", true, false, false},
+               {"a reader of an older snapshot", true, true, false},
+               {"a writer in the middle of a change", false, false, true}};
+  DWORD value = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OtherConnection other(file_);
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Kept");
+    ASSERT_EQ(SetDword(key, "First", ++value), ERROR_SUCCESS);
+    if (c.read && c.readBeforeTheChange) other.BeginRead();
+    ASSERT_EQ(SetDword(key, "V", ++value), ERROR_SUCCESS);
+    RegCloseKey(key);
+    if (c.read && !c.readBeforeTheChange) other.BeginRead();
+    if (c.write) other.BeginWrite();
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<std::string> kept = Vyk::registry::CheckpointFiles();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    if (c.readBeforeTheChange) {
+      EXPECT_EQ(kept, std::vector<std::string>{file_});
+      EXPECT_EQ(ValueInFileAlone(file_, dir_, "Software\\Kept", "V"), static_cast<long>(value) - 2);
+      other.EndRead();
+      EXPECT_EQ(Vyk::registry::CheckpointFiles(), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(kept, std::vector<std::string>{});
+    }
+    EXPECT_EQ(ValueInFileAlone(file_, dir_, "Software\\Kept", "V"), static_cast<long>(value));
+    other.EndRead();
+    other.RollBack();
+  }
+}
+
+}  // namespace

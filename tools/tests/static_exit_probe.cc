@@ -7,8 +7,14 @@
 // handler registered first runs last, after every object of static storage
 // is gone, and lets the process end only once a few more threads have
 // reached it. Exit code 0 when all went well; 2 for a wrong call.
+#include "cad/drawing/drawing_messages.h"
+#include "controller/controller_state.h"
+#include "core/file_version.h"
 #include "core/fs_paths.h"
 #include "core/number_text.h"
+#include "display_manager/dm_strings.h"
+#include "geo2/catalogue/crs_text.h"
+#include "geodesy_legacy/chart_datum_factory.h"
 #include "ipc/named_ipc_buffer.h"
 #include "platform/kernel/thread.h"
 #include "platform/mfc/cobject.h"
@@ -16,6 +22,10 @@
 #include "platform/registry/registry.h"
 #include "platform/resources/resource_table.h"
 #include "platform/win/window_placement.h"
+#include "server/client_access.h"
+#include "server/server_messages.h"
+#include "server/server_state.h"
+#include "settings/project_services.h"
 
 #include <atomic>
 #include <chrono>
@@ -58,7 +68,11 @@ const sTouch kTouches[] = {
     {"registry",
      [] {
          HKEY key = OpenProbeKey();
-         return key != nullptr && RegCloseKey(key) == ERROR_SUCCESS;
+         const DWORD filled = 1;
+         return key != nullptr &&
+                RegSetValueEx(key, "Filled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&filled), sizeof filled) ==
+                    ERROR_SUCCESS &&
+                RegCloseKey(key) == ERROR_SUCCESS;
      },
      [] {
          HKEY key = OpenProbeKey();
@@ -96,6 +110,83 @@ const sTouch kTouches[] = {
      [] { return vyk::net::GetShareService() != nullptr; }},
     {"placement-service", [] { return win::GetWindowPlacementService() != nullptr; },
      [] { return win::GetWindowPlacementService() != nullptr; }},
+    {"server-messages",
+     [] {
+         SetServerMessageListener([text = LongText()](const CString&) {});
+         return AddServerMessage(LongText().c_str()) == 1;
+     },
+     [] { return AddServerMessage(LongText().c_str()) == 1; }},
+    {"server-state",
+     [] {
+         GetServerState().SetHostName(LongText().c_str());
+         return GetServerState().monitorSettingsBuffer.OpenWriter();
+     },
+     [] { return GetServerState().GetConfiguredHostName() == LongText().c_str(); }},
+    {"client-access",
+     [] {
+         GetClientAccessPolicy().Configure("10.1.2.0/24, 192.168.7.9", 1500);
+         return GetClientAccessPolicy().IsAllowed("10.1.2.3");
+     },
+     [] { return GetClientAccessPolicy().IsAllowed("10.1.2.3") && !GetClientAccessPolicy().IsAllowed("10.1.3.3"); }},
+    {"version-registry",
+     [] {
+         Vyk::VersionTable table;
+         table.strings["040904B0"]["ProductName"] = LongText();
+         Vyk::RegisterVersionTable("/probe/program", table);
+         return Vyk::FindVersionTable("/probe/program") != nullptr;
+     },
+     [] {
+         const auto table = Vyk::FindVersionTable("/probe/program");
+         return table != nullptr && table->strings.at("040904B0").at("ProductName") == LongText();
+     }},
+    {"drawing-globals",
+     [] {
+         Vyk::drawing::SetDrawingPrompt([text = LongText()](const CString&) { return true; });
+         return Vyk::drawing::AskOkCancel("probe");
+     },
+     [] { return Vyk::drawing::AskOkCancel("probe"); }},
+    {"project-services",
+     [] {
+         Vyk::ProjectServices::SetCrsTextFunction(
+             [text = LongText()](const std::u16string&, int) { return text; });
+         return Vyk::ProjectServices::ResolveCrsText(u"probe.prj", 0) == LongText();
+     },
+     [] { return Vyk::ProjectServices::ResolveCrsText(u"probe.prj", 0) == LongText(); }},
+    {"crs-text-slot",
+     [] {
+         Vyk::geo2::register_project_crs_reader(
+             [text = LongText()](const std::u16string&, Vyk::geo2::coordinate_manager&) { return false; });
+         return Vyk::geo2::has_project_crs_reader();
+     },
+     [] {
+         Vyk::geo2::register_project_crs_reader(
+             [text = LongText()](const std::u16string&, Vyk::geo2::coordinate_manager&) { return false; });
+         return Vyk::geo2::has_project_crs_reader();
+     }},
+    {"chart-datum-factory",
+     [] {
+         Vyk::ChartDatum::SetFactory([text = LongText()](CDatumTrafo&, CSurveyLineTransformation&) {});
+         return true;
+     },
+     [] {
+         Vyk::ChartDatum::SetFactory([text = LongText()](CDatumTrafo&, CSurveyLineTransformation&) {});
+         return true;
+     }},
+    {"dm-message-function",
+     [] {
+         SetDmMessageFunction([text = LongText()](const CString&, const CString&, UINT, QWidget*) { return 6; });
+         return DmMessageBox("probe", "probe", 0, nullptr) == 6;
+     },
+     [] { return DmMessageBox("probe", "probe", 0, nullptr) == 6; }},
+    {"controller-messages",
+     [] {
+         GetControllerState()->AddMessage(LongText().c_str());
+         return !GetControllerState()->GetMessages().empty();
+     },
+     [] {
+         GetControllerState()->AddMessage(LongText().c_str());
+         return !GetControllerState()->GetMessages().empty();
+     }},
 };
 
 const sTouch* g_touch = nullptr;
