@@ -13,6 +13,7 @@
 #include "link/tests/loopback_peer.h"
 #include "server/server_settings.h"
 #include "settings/vyk_registry.h"
+#include "tools/tests/stand_in_process.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,14 +65,15 @@ int Connect(int port)
     return wire_test::ConnectLoopback(port, nullptr, 10);
 }
 
-// The stand-in with the server as its child, on pipes; the stand-in is let
-// go through the end of its input once the server has exited.
+// The stand-in with the server as its child, on pipes read as they come;
+// the stand-in is let go through the end of its input once the server has
+// exited.
 class StandIn
 {
 public:
     // options: acq-sim's own before the server; interval: its data interval.
     explicit StandIn(const std::vector<std::string>& options = {}, const char* interval = "0")
-        : m_program(Arguments(options, interval))
+        : m_program("acq-sim", Arguments(options, interval), {})
     {
         const std::string ready = WaitFor("ready ");
         serverPid = ready.empty() ? -1 : std::atoi(ready.substr(ready.rfind(' ') + 1).c_str());
@@ -87,7 +89,14 @@ public:
     }
 
     void Send(const std::string& line) { m_program.Send(line); }
-    std::string WaitFor(const std::string& start) { return m_program.WaitFor(start, std::chrono::seconds(20)); }
+    // The first line that holds text; empty after 20 s.
+    std::string WaitFor(const std::string& text)
+    {
+        const int found = m_program.WaitFor(text, std::chrono::seconds(20));
+        return found < 0 ? std::string() : m_program.Lines()[static_cast<std::size_t>(found)];
+    }
+    // Every SIM_RAW record the stand-in wrote so far (with --raw-log).
+    std::vector<sim_raw::sWritten> Written() const { return sim_raw::ParseWritten(m_program.Lines()); }
 
     int serverPid = -1;
 
@@ -102,7 +111,7 @@ private:
         return arguments;
     }
 
-    wire_test::PipedProgram m_program;
+    e2e::StandInProcess m_program;
 };
 
 // User plus system time of a process in seconds.
@@ -150,10 +159,9 @@ struct Environment
         registry.WriteInt("Registry Version", 1);
         registry.WriteDouble("General Update Rate", generalRate);
         registry.WriteDouble("Raw Update Rate", rawRate < 0 ? generalRate : rawRate);
-        // The stand-in's output (the server's too) is read only while a
-        // report is awaited. With an interval of 0 every pass repeats General
-        // Data and logs the duplicate: info lines would fill the pipe and
-        // stall the server on its own log.
+        // The stand-in's output (the server's too) is kept line by line. With
+        // an interval of 0 every pass repeats General Data and logs the
+        // duplicate: info lines would pile up without end.
         registry.WriteInt("ShowInfoMessages", 0);
     }
     ~Environment()
@@ -405,41 +413,42 @@ BENCHMARK(BM_RelayLatency)
 // What one step of the offered load gave, per client.
 // acq-sim restamps (--raw-touch) one record of the load's size at its rate,
 // half the server's raw updates, so every record has an update of its own
-// and acq-sim's own cost stays out.
+// and acq-sim's own cost stays out. The step counts the records acq-sim
+// wrote (--raw-log) inside a window of 6 s against what each client got
+// (sim_raw::TallyWindow); the window opens once the road is past its set-up
+// (sim_raw::AwaitSetUp), and the step ends once every client has got a
+// record written after it.
 sim_raw::sCapacityStep ServerCapacityStep(int clients, const sim_raw::sCapacityLoad& load)
 {
     sim_raw::sCapacityStep step;
     ServerRun run(clients,
                   {"--raw-size", std::to_string(load.size), "--raw-records", "1", "--raw-rate",
-                   std::to_string(load.rate), "--raw-touch"},
+                   std::to_string(load.rate), "--raw-touch", "--raw-log"},
                   load.UpdateInterval());
     if (!run.connected) {
         step.missing = 1;
         return step;
     }
-    // The window opens once every reader has seen its first record (a loaded
-    // machine may take longer than the usual few seconds to set up large
-    // buffers), then one more record's time.
-    const auto setUp = Clock::now() + std::chrono::seconds(60);
-    const auto allSeen = [&run] {
-        return std::all_of(run.readers.begin(), run.readers.end(),
-                           [](const std::unique_ptr<RawReader>& reader) { return reader->Count() > 0; });
+    const sim_raw::SeenSoFar seen = [&run](std::size_t r) {
+        int bad = 0;
+        return run.readers[r]->Seen(0, bad);
     };
-    while (!allSeen() && Clock::now() < setUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The window opens one record's time after the road's set-up.
+    sim_raw::AwaitSetUp(run.readers.size(), load.LateMs(), seen);
     std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / load.rate));
-    std::vector<std::size_t> marks;
-    for (auto& reader : run.readers)
-        marks.push_back(reader->Count());
     const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(6));
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const int expected = static_cast<int>(seconds * load.rate) - 2;
+    const auto end = start + std::chrono::seconds(6);
+    std::this_thread::sleep_until(end);
+    const sim_raw::sWindow window{std::chrono::nanoseconds(start.time_since_epoch()).count(),
+                                  std::chrono::nanoseconds(end.time_since_epoch()).count(), load.LateMs(),
+                                  load.UpdateInterval() * 1000};
+    const std::vector<sim_raw::sWritten> written =
+        sim_raw::AwaitWindowEnd(window, run.readers.size(), [&run] { return run.standIn.Written(); }, seen);
     double bytes = 0;
-    for (std::size_t r = 0; r < run.readers.size(); ++r) {
-        sim_raw::TallySeen(step, run.readers[r]->Seen(marks[r], step.bad), expected, load.LateMs(), bytes);
-    }
-    step.delivered = bytes / seconds / clients / (1 << 20);
+    // The clients never sleep: they wait on their sockets.
+    for (auto& reader : run.readers)
+        sim_raw::TallyWindow(step, written, window, {reader->Seen(0, step.bad), {}}, bytes);
+    step.delivered = bytes / std::chrono::duration<double>(end - start).count() / clients / (1 << 20);
     return step;
 }
 

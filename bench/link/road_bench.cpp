@@ -46,6 +46,8 @@ using sim_raw::IsWholeRecord;
 using sim_raw::LoopbackPair;
 using sim_raw::Percentile;
 using sim_raw::sBatchSeen;
+using sim_raw::sReaderSeen;
+using sim_raw::sWritten;
 
 std::int64_t MonotonicNs()
 {
@@ -69,16 +71,64 @@ std::string SelfPath()
 
 // ---- The probe (runs in a controller's namespace) ------------------------
 
+// Reads what standard input holds now into pending; false once it has ended.
+bool ReadInput(std::string& pending)
+{
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    while (::poll(&input, 1, 0) > 0) {
+        char chunk[64];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0)
+            return false;
+        pending.append(chunk, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Sleeps until `until` (monotonic nanoseconds) in steps short enough that a
+// closed standard input ends the probe soon; false once it has ended.
+bool SleepUntil(std::int64_t until, std::string& input)
+{
+    for (;;) {
+        if (!ReadInput(input))
+            return false;
+        const std::int64_t wait = until - MonotonicNs();
+        if (wait <= 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<std::int64_t>(wait, 500'000'000)));
+    }
+}
+
+// A span in which the probe did not look, as "slept <from> <to>".
+void PrintSleep(std::int64_t from, std::int64_t to)
+{
+    std::printf("slept %lld %lld\n", static_cast<long long>(from), static_cast<long long>(to));
+    std::fflush(stdout);
+}
+
+// A pause after a look that found nothing beyond which the probe was not run
+// meanwhile: it looks again after 200 µs.
+constexpr std::int64_t kNotRunNs = 20'000'000;
+
 // Prints, each time records newer than the last ones seen appear,
 // "batch <records> <newest sequence> <newest stamp> <oldest stamp> <seen at>
 // <record size>": acq-sim's stamps of the newest and the oldest of them and
-// the time they were seen, in monotonic nanoseconds. Records that appear together came in one relayed update. A
-// record whose bytes are not the pattern of its sequence number is printed
-// as "bad <sequence>". Ends when standard input closes.
+// the time they were seen, in monotonic nanoseconds. Records that appear
+// together came in one relayed update. A record whose bytes are not the
+// pattern of its sequence number is printed as "bad <sequence>". Ends when
+// standard input closes.
 // Between updates the probe sleeps: no update can arrive before its newest
 // record is written, and the writes of successive updates' newest records lie
 // at least the smallest gap of the last 16 apart; it looks every 200 µs from
-// 0.9 of that gap after the last newest record on (at once while it knows no gap).
+// 0.9 of that gap after the last newest record on (at once while it knows no
+// gap). Only an update that follows the last one with no record skipped
+// gives a gap: one across skipped records (a busy set-up) spans several
+// writes, and sleeping on it would skip more. Each sleep is printed as
+// "slept <from> <to>", and so is a pause between two looks in which the
+// probe was not run (a busy machine), so that what it missed meanwhile is not
+// blamed on the road. "nap <nanoseconds>" on standard input makes the sleep
+// after the next update that long (a probe that oversleeps, for the tests of
+// the count).
 // spoil (--inject-fault): the first record of each update is torn before
 // its check (the benchmark counts only what comes after its warm-up).
 int RunProbe(bool spoil)
@@ -88,20 +138,24 @@ int RunProbe(bool spoil)
     std::vector<std::vector<std::uint8_t>> fresh;
     std::int64_t lastNewestStamp = 0;
     std::vector<std::int64_t> gaps;
+    std::int64_t wakeAt = 0;
+    std::int64_t nap = 0;
+    std::string input;
+    // When the last look that found nothing new was made (0: none since an update).
+    std::int64_t idleLook = 0;
     for (;;) {
-        if (!gaps.empty()) {
-            const std::int64_t gap = *std::min_element(gaps.begin(), gaps.end());
-            const std::int64_t wait = lastNewestStamp + gap * 9 / 10 - MonotonicNs();
-            // Short enough that a closed standard input ends the probe soon.
-            if (wait > 0)
-                std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<std::int64_t>(wait, 500'000'000)));
-        }
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&input, 1, 0) > 0) {
-            char byte;
-            if (::read(STDIN_FILENO, &byte, 1) <= 0)
+        const std::int64_t asleepFrom = MonotonicNs();
+        if (wakeAt > asleepFrom) {
+            if (!SleepUntil(wakeAt, input))
                 return 0;
+            PrintSleep(asleepFrom, MonotonicNs());
         }
+        wakeAt = 0;
+        if (!ReadInput(input))
+            return 0;
+        for (std::size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1))
+            if (input.compare(0, 4, "nap ") == 0)
+                nap = std::atoll(input.c_str() + 4);
         if (!raw) {
             if (IsIpcBufferPresent("SIM_RAW"))
                 raw = std::make_unique<CNamedIpcBuffer>("SIM_RAW", 0);
@@ -109,6 +163,11 @@ int RunProbe(bool spoil)
                 std::this_thread::sleep_for(100ms);
             continue;
         }
+        // A look far later than 200 µs after one that found nothing: the
+        // probe was not run meanwhile and looked no more than asleep.
+        const std::int64_t before = MonotonicNs();
+        if (idleLook > 0 && before - idleLook > kNotRunNs)
+            PrintSleep(idleLook, before);
         // The new records are copied out under the lock and checked after it.
         std::size_t count = 0;
         std::int64_t now = 0;
@@ -151,12 +210,18 @@ int RunProbe(bool spoil)
             }
         }
         if (count > 0 && newest > lastSequence) {
-            if (lastNewestStamp > 0 && newestStamp > lastNewestStamp) {
+            const bool followed = newest - lastSequence == static_cast<std::int64_t>(count);
+            if (followed && lastNewestStamp > 0 && newestStamp > lastNewestStamp) {
                 if (gaps.size() == 16)
                     gaps.erase(gaps.begin());
                 gaps.push_back(newestStamp - lastNewestStamp);
             }
             lastNewestStamp = newestStamp;
+            if (nap > 0)
+                wakeAt = MonotonicNs() + nap;
+            else if (!gaps.empty())
+                wakeAt = lastNewestStamp + *std::min_element(gaps.begin(), gaps.end()) * 9 / 10;
+            nap = 0;
         }
         if (count > 0) {
             std::printf("batch %zu %lld %lld %lld %lld %u\n", count, static_cast<long long>(newest),
@@ -165,6 +230,7 @@ int RunProbe(bool spoil)
             std::fflush(stdout);
         }
         lastSequence = newest;
+        idleLook = count == 0 ? now : 0;
         std::this_thread::sleep_for(200us);
     }
 }
@@ -177,8 +243,9 @@ public:
     // acq-sim with its extra options and data interval (0: no data), and
     // `controllers` tallyvanes, each with a probe.
     // rawInterval above 0: the server's raw update interval instead of the
-    // road's 0.1 s.
-    Road(int controllers, const std::vector<std::string>& acqOptions, const char* interval, double rawInterval = 0)
+    // road's 0.1 s. tear: the probes tear the first record of each update.
+    Road(int controllers, const std::vector<std::string>& acqOptions, const char* interval, double rawInterval = 0,
+         bool tear = false)
     {
         static std::atomic<int> counter{0};
         m_id = std::to_string(::getpid()) + "-" + std::to_string(++counter);
@@ -220,7 +287,7 @@ public:
             controllersRunning.push_back(std::make_unique<StandInProcess>(
                 "tallyvane", std::vector<std::string>{Program(VYK_TALLYVANE, "tallyvane"), "--headless"}, remote));
             std::vector<std::string> probe{SelfPath(), "--probe"};
-            if (FaultInjected())
+            if (tear)
                 probe.push_back("--inject-fault");
             probes.push_back(std::make_unique<StandInProcess>("probe", probe, remote));
         }
@@ -246,30 +313,47 @@ public:
         std::filesystem::remove_all(m_dir, ignored);
     }
 
-    // The updates a probe saw from line `from` on; bad counts the records
-    // whose bytes were not whole.
-    std::vector<sBatchSeen> Seen(std::size_t probe, int from, int& bad) const
+    // The updates a probe saw from line `from` on, and its sleeps; bad
+    // counts the records whose bytes were not whole.
+    sReaderSeen Seen(std::size_t probe, int from, int& bad) const
     {
-        std::vector<sBatchSeen> seen;
+        sReaderSeen seen;
         const std::vector<std::string> lines = probes[probe]->Lines();
         for (std::size_t i = static_cast<std::size_t>(from); i < lines.size(); ++i) {
             std::istringstream words(lines[i]);
             std::string word;
             sBatchSeen batch;
             long long newest = 0, newestStamp = 0, oldestStamp = 0, seenAt = 0;
+            long long asleep = 0, awake = 0;
             words >> word;
-            if (word == "bad")
+            if (word == "bad") {
                 ++bad;
-            else if (word == "batch" &&
-                     words >> batch.records >> newest >> newestStamp >> oldestStamp >> seenAt >> batch.size) {
+            } else if (word == "batch" &&
+                       words >> batch.records >> newest >> newestStamp >> oldestStamp >> seenAt >> batch.size) {
                 batch.newest = newest;
                 batch.newestStamp = newestStamp;
                 batch.oldestStamp = oldestStamp;
                 batch.seenAt = seenAt;
-                seen.push_back(batch);
+                seen.batches.push_back(batch);
+            } else if (word == "slept" && words >> asleep >> awake) {
+                seen.sleeps.push_back({asleep, awake});
             }
         }
         return seen;
+    }
+
+    // Every SIM_RAW record acq-sim wrote so far (its --raw-log lines).
+    std::vector<sWritten> Written() const { return sim_raw::ParseWritten(acq->Lines()); }
+
+    // Stops the relay for `span`, so that acq-sim overwrites what it writes
+    // meanwhile (all but the last record) before the relay can read it.
+    void StopRelay(std::chrono::nanoseconds span) const
+    {
+        if (serverPid <= 0)
+            return;
+        ::kill(serverPid, SIGSTOP);
+        std::this_thread::sleep_for(span);
+        ::kill(serverPid, SIGCONT);
     }
 
     int port = 0;
@@ -349,7 +433,7 @@ void BM_RelayLatency(benchmark::State& state)
     const int controllers = static_cast<int>(state.range(0));
     const auto span = std::chrono::seconds(state.range(1));
     for (auto _ : state) {
-        Road road(controllers, {"--raw-rate", "5000", "--raw-records", "1000"}, "0.1");
+        Road road(controllers, {"--raw-rate", "5000", "--raw-records", "1000"}, "0.1", 0, FaultInjected());
         if (!road.connected) {
             state.SkipWithError("a controller did not connect");
             return;
@@ -391,7 +475,7 @@ void BM_RelayLatency(benchmark::State& state)
         std::vector<double> gaps;
         int bad = 0;
         for (std::size_t p = 0; p < road.probes.size(); ++p) {
-            const std::vector<sBatchSeen> seen = road.Seen(p, marks[p], bad);
+            const std::vector<sBatchSeen> seen = road.Seen(p, marks[p], bad).batches;
             for (std::size_t i = 0; i < seen.size(); ++i) {
                 added.push_back(static_cast<double>(seen[i].seenAt - seen[i].newestStamp) / 1e6);
                 whole.push_back(static_cast<double>(seen[i].seenAt - seen[i].oldestStamp) / 1e6);
@@ -436,45 +520,62 @@ BENCHMARK(BM_RelayLatency)
 
 // ---- Capacity ---------------------------------------------------------------------
 
+// The load of --quick: small enough for a sanitized road on a busy machine.
+constexpr sim_raw::sCapacityLoad kQuickLoad{1u << 20, 2.0};
+
 // acq-sim restamps (--raw-touch) one SIM_RAW record of the load's size at
 // its rate, half the relay's raw updates, so every record has an update of
 // its own and acq-sim's own cost stays out (BM_StandInWrite gives it apart).
+// The step counts the records acq-sim wrote (--raw-log) inside a window of
+// 6 s (--quick: 12 records) against what each probe saw while it looked
+// (sim_raw::TallyWindow); the window opens once the road is past its set-up
+// (sim_raw::AwaitSetUp), and the step ends once every probe has seen a record
+// written after it, so no record of the window is still on its way.
+// --quick: the first probe oversleeps 3.5 records' time after its first
+// update a record into the window, which the count must set apart (records
+// written and overwritten meanwhile). --inject-fault: the relay is stopped
+// for 3.5 records' time in the middle of the window, so it drops what
+// acq-sim writes meanwhile but the last record, which the count must blame
+// on the road.
 sim_raw::sCapacityStep RunCapacityStep(int controllers, const sim_raw::sCapacityLoad& load)
 {
     sim_raw::sCapacityStep step;
     Road road(controllers,
               {"--raw-size", std::to_string(load.size), "--raw-records", "1", "--raw-rate", std::to_string(load.rate),
-               "--raw-touch"},
+               "--raw-touch", "--raw-log"},
               "0.1", load.UpdateInterval());
     if (!road.connected) {
         step.missing = 1;
         return step;
     }
-    // The window opens once every probe has seen its first record (a loaded
-    // machine may take longer than the usual few seconds to set up large
-    // buffers), then one more record's time.
-    const auto setUp = Clock::now() + 60s;
-    const auto allSeen = [&road] {
+    const sim_raw::SeenSoFar seen = [&road](std::size_t p) {
         int bad = 0;
-        for (std::size_t p = 0; p < road.probes.size(); ++p)
-            if (road.Seen(p, 0, bad).empty())
-                return false;
-        return true;
+        return road.Seen(p, 0, bad).batches;
     };
-    while (!allSeen() && Clock::now() < setUp)
-        std::this_thread::sleep_for(50ms);
-    std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / load.rate));
-    std::vector<int> marks;
-    for (auto& probe : road.probes)
-        marks.push_back(probe->LineCount());
+    // The window opens one record's time after the road's set-up.
+    sim_raw::AwaitSetUp(road.probes.size(), load.LateMs(), seen);
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / load.rate));
+    std::this_thread::sleep_for(period);
     const auto start = Clock::now();
-    std::this_thread::sleep_for(6s);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    double bytes = 0;
-    const int expected = static_cast<int>(seconds * load.rate) - 2;
-    for (std::size_t p = 0; p < road.probes.size(); ++p) {
-        sim_raw::TallySeen(step, road.Seen(p, marks[p], step.bad), expected, load.LateMs(), bytes);
+    const auto end = start + (Quick() ? 12 * period : std::chrono::duration_cast<Clock::duration>(6s));
+    if (Quick()) {
+        std::this_thread::sleep_until(start + period);
+        road.probes.front()->Send("nap " + std::to_string(std::chrono::nanoseconds(period * 7 / 2).count()));
     }
+    if (FaultInjected()) {
+        std::this_thread::sleep_until(Quick() ? start + period * 13 / 2 : start + (end - start) / 2);
+        road.StopRelay(period * 7 / 2);
+    }
+    std::this_thread::sleep_until(end);
+    const sim_raw::sWindow window{std::chrono::nanoseconds(start.time_since_epoch()).count(),
+                                  std::chrono::nanoseconds(end.time_since_epoch()).count(), load.LateMs(),
+                                  load.UpdateInterval() * 1000};
+    const std::vector<sWritten> written =
+        sim_raw::AwaitWindowEnd(window, road.probes.size(), [&road] { return road.Written(); }, seen);
+    const double seconds = std::chrono::duration<double>(end - start).count();
+    double bytes = 0;
+    for (std::size_t p = 0; p < road.probes.size(); ++p)
+        sim_raw::TallyWindow(step, written, window, road.Seen(p, 0, step.bad), bytes);
     step.delivered = bytes / seconds / controllers / (1 << 20);
     if (bytes == 0) {
         // Nothing arrived: the first controller's and probe's last lines say why.
@@ -493,13 +594,30 @@ sim_raw::sCapacityStep RunCapacityStep(int controllers, const sim_raw::sCapacity
 // update interval past the interval's own wait (up to the first step that
 // failed). Beside them, the bare yardsticks (sim_raw::LoopbackYardsticks) of
 // messages of the size at capacity to as many readers.
+// --quick: one step of kQuickLoad, which fails when a record written inside
+// the window never reached a probe that looked, or was not whole.
 void BM_RoadCapacity(benchmark::State& state)
 {
     const int controllers = static_cast<int>(state.range(0));
     for (auto _ : state) {
+        state.SetIterationTime(1);
+        if (Quick()) {
+            const sim_raw::sCapacityStep step = RunCapacityStep(controllers, kQuickLoad);
+            sim_raw::PrintStep(kQuickLoad, step);
+            if (step.bad != 0)
+                state.SkipWithError("a record was not whole");
+            else if (step.missing != 0)
+                state.SkipWithError("a record written inside the window never reached a probe");
+            state.counters["delivered_MiB_per_s"] = step.delivered;
+            state.counters["missing"] = step.missing;
+            state.counters["late"] = step.late;
+            state.counters["asleep"] = step.asleep;
+            state.counters["crowded"] = step.crowded;
+            state.counters["written_before"] = step.writtenBefore;
+            continue;
+        }
         const sim_raw::sCapacityRamp ramp = sim_raw::RampCapacity(
             [controllers](const sim_raw::sCapacityLoad& load) { return RunCapacityStep(controllers, load); });
-        state.SetIterationTime(1);
         const sim_raw::sYardsticks bare = ramp.capacitySize == 0
                                               ? sim_raw::sYardsticks{}
                                               : sim_raw::LoopbackYardsticks(controllers, ramp.capacitySize);

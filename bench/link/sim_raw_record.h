@@ -26,6 +26,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -60,31 +62,194 @@ struct sBatchSeen
     std::uint32_t size = 0;
 };
 
-// One step of a capacity ramp: what arrived of one offered load.
+// One step of a capacity ramp: what arrived of the records written inside
+// its window. The road is blamed only for what a reader looking would have
+// seen; the rest is said apart.
 struct sCapacityStep
 {
-    double delivered = 0; // MiB/s of whole records per reader
-    int missing = 0;      // records never seen
-    int late = 0;         // records seen later than the limit after their write
-    int bad = 0;          // records not whole
+    double delivered = 0;  // MiB/s of whole records per reader
+    int missing = 0;       // records never seen, the reader looking at their limit
+    int late = 0;          // records seen after their limit, the reader looking at it
+    int bad = 0;           // records not whole
+    int asleep = 0;        // apart: records not seen by their limit while the reader slept through it
+    int crowded = 0;       // apart: records never seen that acq-sim overwrote within one update interval
+    int writtenBefore = 0; // apart: records written before the window that a reader saw inside it
 };
 
-// Adds what one reader saw to step: the records (and their bytes), those
-// later than lateMs after their oldest write, the sequence numbers skipped
-// and the records short of expected.
-inline void TallySeen(sCapacityStep& step, const std::vector<sBatchSeen>& seen, int expected, double lateMs,
-                      double& bytes)
+// One record as acq-sim wrote it (its --raw-log line "raw <sequence> <stamp>").
+struct sWritten
 {
-    int records = 0;
-    for (const sBatchSeen& batch : seen) {
-        records += batch.records;
-        bytes += static_cast<double>(batch.records) * batch.size;
-        if (static_cast<double>(batch.seenAt - batch.oldestStamp) / 1e6 > lateMs)
-            step.late += batch.records;
+    std::int64_t sequence = 0;
+    std::int64_t stamp = 0; // monotonic nanoseconds
+};
+
+// A span in which a reader did not look (monotonic nanoseconds, both ends in it).
+struct sSleep
+{
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+};
+
+// What one reader saw: its updates in order, and the spans it slept through.
+struct sReaderSeen
+{
+    std::vector<sBatchSeen> batches;
+    std::vector<sSleep> sleeps;
+};
+
+// The records a step counts: those written from start to before end
+// (monotonic nanoseconds) into acq-sim's ring of one record, which the relay
+// reads every turnMs; each has its limit lateMs after its write.
+struct sWindow
+{
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    double lateMs = 0;
+    double turnMs = 0;
+};
+
+// Adds what one reader saw of the records written inside the window to step,
+// and their bytes to bytes. written: every record acq-sim wrote, in sequence
+// order, none left out; an update holds the records from its newest one
+// down, as many as it counts. A record the reader had not seen by its limit
+// while it looked then is the road's: late when it came after, missing when
+// it never came (dropped, or overwritten by the next before it could be
+// seen). While the reader slept through the limit (or was not run) it
+// cannot tell whether the record came in time and was overwritten
+// meanwhile: asleep, said apart.
+// A record acq-sim overwrote within one turn of the relay (it wrote the next
+// one late, then the next on time) the relay need not have read: crowded,
+// said apart when no reader saw it.
+inline void TallyWindow(sCapacityStep& step, const std::vector<sWritten>& written, const sWindow& window,
+                        const sReaderSeen& seen, double& bytes)
+{
+    if (written.empty())
+        return;
+    struct sSight
+    {
+        std::int64_t at = -1;
+        std::uint32_t size = 0;
+    };
+    const std::int64_t first = written.front().sequence;
+    std::vector<sSight> sights(written.size());
+    for (const sBatchSeen& batch : seen.batches)
+        for (std::int64_t sequence = batch.newest - batch.records + 1; sequence <= batch.newest; ++sequence) {
+            const std::int64_t index = sequence - first;
+            if (index < 0 || index >= static_cast<std::int64_t>(sights.size()))
+                continue;
+            sSight& sight = sights[static_cast<std::size_t>(index)];
+            if (sight.at < 0)
+                sight = {batch.seenAt, batch.size};
+        }
+    const auto asleepAt = [&seen](std::int64_t time) {
+        return std::any_of(seen.sleeps.begin(), seen.sleeps.end(),
+                           [time](const sSleep& sleep) { return sleep.from <= time && time <= sleep.to; });
+    };
+    const auto lateNs = static_cast<std::int64_t>(window.lateMs * 1e6);
+    const auto turnNs = static_cast<std::int64_t>(window.turnMs * 1e6);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const std::int64_t stamp = written[i].stamp;
+        const sSight& sight = sights[i];
+        if (stamp < window.start) {
+            if (sight.at >= window.start)
+                ++step.writtenBefore;
+            continue;
+        }
+        if (stamp >= window.end)
+            continue;
+        if (sight.at >= 0)
+            bytes += sight.size;
+        if (sight.at >= 0 && sight.at - stamp <= lateNs)
+            continue;
+        if (asleepAt(stamp + lateNs))
+            ++step.asleep;
+        else if (sight.at >= 0)
+            ++step.late;
+        else if (i + 1 < written.size() && written[i + 1].stamp - stamp < turnNs)
+            ++step.crowded;
+        else
+            ++step.missing;
     }
-    if (!seen.empty())
-        step.missing += static_cast<int>(seen.back().newest - (seen.front().newest - seen.front().records)) - records;
-    step.missing += std::max(0, expected - records);
+}
+
+// The records of acq-sim's --raw-log lines among lines.
+inline std::vector<sWritten> ParseWritten(const std::vector<std::string>& lines)
+{
+    std::vector<sWritten> written;
+    for (const std::string& line : lines) {
+        long long sequence = 0;
+        long long stamp = 0;
+        if (std::sscanf(line.c_str(), "raw %lld %lld", &sequence, &stamp) == 2)
+            written.push_back({sequence, stamp});
+    }
+    return written;
+}
+
+// What reader r has seen so far, in order.
+using SeenSoFar = std::function<std::vector<sBatchSeen>(std::size_t r)>;
+
+// Waits until the road is past its set-up: every one of `readers` has seen a
+// record (at most 60 s: a loaded machine may take longer than the usual few
+// seconds to set up large buffers), and then every update of the last 2 s,
+// two at least, came within lateMs of its newest record's write (at most
+// 10 s more: the road first catches up on what queued meanwhile, and
+// Tallyvane's first hand-shakes with the programs it starts hold it up; a
+// load beyond the road never settles).
+inline void AwaitSetUp(std::size_t readers, double lateMs, const SeenSoFar& seen)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto settled = [&](bool inTime) {
+        const std::int64_t from =
+            std::chrono::nanoseconds((Clock::now() - std::chrono::seconds(2)).time_since_epoch()).count();
+        for (std::size_t r = 0; r < readers; ++r) {
+            const std::vector<sBatchSeen> batches = seen(r);
+            if (batches.empty())
+                return false;
+            if (!inTime)
+                continue;
+            int recent = 0;
+            for (const sBatchSeen& batch : batches) {
+                if (batch.seenAt < from)
+                    continue;
+                if (static_cast<double>(batch.seenAt - batch.newestStamp) / 1e6 > lateMs)
+                    return false;
+                ++recent;
+            }
+            if (recent < 2)
+                return false;
+        }
+        return true;
+    };
+    for (const auto& [inTime, bound] : {std::pair{false, 60}, std::pair{true, 10}}) {
+        const auto end = Clock::now() + std::chrono::seconds(bound);
+        while (!settled(inTime) && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// Waits, at most 10 s, until every one of `readers` has seen a record
+// written at or after the window's end, so that no record of the window is
+// still on its way (a reader sees nothing older than what it has seen), and
+// returns the records written by then. written() gives acq-sim's records so
+// far.
+inline std::vector<sWritten> AwaitWindowEnd(const sWindow& window, std::size_t readers,
+                                            const std::function<std::vector<sWritten>()>& written,
+                                            const SeenSoFar& seen)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        std::vector<sWritten> records = written();
+        const auto after = std::find_if(records.begin(), records.end(),
+                                        [&window](const sWritten& record) { return record.stamp >= window.end; });
+        bool past = after != records.end();
+        for (std::size_t r = 0; r < readers && past; ++r) {
+            const std::vector<sBatchSeen> batches = seen(r);
+            past = !batches.empty() && batches.back().newest >= after->sequence;
+        }
+        if (past || std::chrono::steady_clock::now() >= end)
+            return records;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 // One offered load: records of `size` bytes, `rate` a second. The relay
@@ -125,9 +290,12 @@ inline std::vector<sCapacityLoad> CapacityLoads()
 {
     // VYK_CAPACITY_FIRST_MIB starts the ramp at a larger load (profiling):
     // that many MiB a record, or beyond 64 the same offered MiB/s in 64 MiB
-    // records.
+    // records; VYK_CAPACITY_LAST_MIB ends it after that load, measured the
+    // same way (the low loads alone, to compare their counts).
     const char* first = std::getenv("VYK_CAPACITY_FIRST_MIB");
     const double firstMiB = first != nullptr ? std::clamp(std::atof(first), 1.0, 8192.0) : 1.0;
+    const char* last = std::getenv("VYK_CAPACITY_LAST_MIB");
+    const double lastMiB = last != nullptr ? std::clamp(std::atof(last), 1.0, 8192.0) : 8192.0;
     std::vector<sCapacityLoad> loads;
     for (std::uint32_t size = 1u << 20; size <= kLargestCapacitySize; size *= 2)
         loads.push_back({size, kBaseCapacityRate});
@@ -135,9 +303,21 @@ inline std::vector<sCapacityLoad> CapacityLoads()
         loads.push_back({kLargestCapacitySize, rate});
     std::vector<sCapacityLoad> kept;
     for (const sCapacityLoad& load : loads)
-        if (load.Offered() >= firstMiB * kBaseCapacityRate * (1 - 1e-9))
+        if (load.Offered() >= firstMiB * kBaseCapacityRate * (1 - 1e-9) &&
+            load.Offered() <= lastMiB * kBaseCapacityRate * (1 + 1e-9))
             kept.push_back(load);
     return kept;
+}
+
+// The step's line on standard error.
+inline void PrintStep(const sCapacityLoad& load, const sCapacityStep& step)
+{
+    std::fprintf(stderr,
+                 "  step %u MiB x %.0f/s: offered %.0f MiB/s, delivered %.1f, missing %d, late %d, bad %d; apart: %d "
+                 "missed or late while a reader slept, %d overwritten by acq-sim within an update interval, %d "
+                 "written before the window\n",
+                 load.size >> 20, load.rate, load.Offered(), step.delivered, step.missing, step.late, step.bad,
+                 step.asleep, step.crowded, step.writtenBefore);
 }
 
 inline sCapacityRamp RampCapacity(const std::function<sCapacityStep(const sCapacityLoad& load)>& runStep)
@@ -147,9 +327,7 @@ inline sCapacityRamp RampCapacity(const std::function<sCapacityStep(const sCapac
     for (const sCapacityLoad& load : CapacityLoads()) {
         const sCapacityStep step = runStep(load);
         const double offered = load.Offered();
-        std::fprintf(stderr,
-                     "  step %u MiB x %.0f/s: offered %.0f MiB/s, delivered %.1f, missing %d, late %d, bad %d\n",
-                     load.size >> 20, load.rate, offered, step.delivered, step.missing, step.late, step.bad);
+        PrintStep(load, step);
         ramp.topOffered = offered;
         ramp.bad += step.bad;
         if (step.delivered > ramp.capacity) {

@@ -4,7 +4,7 @@
 // commands and reports the remote commands the server hands back.
 //
 // Usage: acq-sim [--init] [--setup KIND] [--respawn] [--respawn-delay S] [--raw-size BYTES]
-//                [--raw-rate HZ] [--raw-records N] [--raw-touch]
+//                [--raw-rate HZ] [--raw-records N] [--raw-touch] [--raw-log]
 //                [--server-arg ARG]... <server program> [data interval in seconds, default 0.5]
 //        acq-sim --dump NAME     one line per block of a buffer in this namespace
 // --init sends CMD_INIT once the server runs; --respawn starts a new server
@@ -14,6 +14,8 @@
 // bytes (default 64; at least 16) written at --raw-rate per second (default
 // 10) while the data interval is not 0. --raw-touch rewrites only each
 // record's stamps, so the cost of this program stays apart from a load test.
+// --raw-log reports every SIM_RAW write as "raw <sequence> <stamp>", so a
+// load test knows each record it should have seen and when it was written.
 // Each --server-arg ARG is appended to the server's argument vector.
 // --setup KIND picks the geodetic set-up of the settings (block 12, id 28),
 // built by the setup builder from the project's records (tools/geodetic_project.h):
@@ -494,22 +496,26 @@ struct DataBuffers
         ++rawSequence;
         raw.Lock();
         Vyk::MultiIPCBuffer& multi = raw.Buffer();
+        std::int64_t stamp = 0;
         const std::uint32_t perBlock = multi.GetRecordsPerBlock(0);
         if (touch && multi.GetRecordCount(0) >= perBlock) {
             // The record the ring would overwrite next gets new stamps only.
             Vyk::IpcBlockDescriptor& descriptor = multi.GetDescriptor(0);
-            Stamp(multi.GetRecord(0, descriptor.nextWrite));
+            stamp = Stamp(multi.GetRecord(0, descriptor.nextWrite));
             descriptor.nextWrite = descriptor.nextWrite + 1 >= perBlock ? 0 : descriptor.nextWrite + 1;
         } else {
             std::vector<std::uint8_t> sample(rawSize, static_cast<std::uint8_t>(rawSequence));
-            Stamp(sample.data());
+            stamp = Stamp(sample.data());
             multi.AddRingRecord(0, sample.data(), rawSize);
         }
         multi.SetBlockTime(0, NowUtc());
         raw.Unlock();
+        if (logRaw)
+            Report("raw " + std::to_string(rawSequence) + " " + std::to_string(stamp));
     }
 
-    void Stamp(std::uint8_t* record) const
+    // Returns the stamp: monotonic nanoseconds, as the benchmarks' readers take their time.
+    std::int64_t Stamp(std::uint8_t* record) const
     {
         const std::int64_t nanoseconds =
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -518,10 +524,12 @@ struct DataBuffers
         std::memcpy(record + 8, &nanoseconds, sizeof nanoseconds);
         if (rawSize >= 24)
             std::memcpy(record + rawSize - 8, &rawSequence, sizeof rawSequence);
+        return nanoseconds;
     }
 
     std::uint32_t rawSize;
     bool touch = false;
+    bool logRaw = false;
     std::uint32_t rawRecords = 100;
     CNamedIpcBuffer result{"SIM_RESULT", 1};
     CNamedIpcBuffer general{"SIM_GENERAL", 1};
@@ -704,6 +712,7 @@ struct Options
     std::uint32_t rawRecords = 100;
     double rawRate = 10.0;
     bool rawTouch = false;
+    bool rawLog = false;
     std::string server;
     std::vector<std::string> serverArgs;
     double interval = 0.5;
@@ -730,6 +739,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.rawRecords = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (option == "--raw-touch") {
             options.rawTouch = true;
+        } else if (option == "--raw-log") {
+            options.rawLog = true;
         } else if (option == "--raw-rate" && hasValue) {
             options.rawRate = std::atof(argv[++i]);
         } else if (option == "--server-arg" && hasValue) {
@@ -920,6 +931,7 @@ int Run(int argc, char** argv)
         return DumpBuffer(options.dump);
     double interval = options.interval;
     auto data = std::make_unique<DataBuffers>(options.rawSize, options.rawRecords, options.rawTouch);
+    data->logRaw = options.rawLog;
     auto writers = std::make_unique<SettingsWriters>();
     writers->Publish();
 
