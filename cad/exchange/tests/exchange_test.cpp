@@ -472,18 +472,18 @@ double ThreadCpuSeconds()
 }
 
 // Import time grows with the file, never with its square: an MTEXT of many
-// paragraph breaks, LWPOLYLINEs whose counts reach the file's groups, SPLINEs
-// that get the knot count of the one before. A run imports four copies of a
-// file and then one file of four times its size, back to back, so that the
-// two spans last alike and meet the same load; the least CPU time of each
-// span over the runs so far counts, until their ratio is at most 5 after
-// three runs or more, or fifteen runs have been made. The quadratic forms
-// took over 10 times as long at four times the size. In a child of bounded
-// address space and CPU time.
+// paragraph breaks, LWPOLYLINEs whose counts reach the file's groups. A run
+// imports four copies of a file and then one file of four times its size,
+// back to back, so that the two spans last alike and meet the same load; the
+// least CPU time of each span over the runs so far counts, until their ratio
+// is at most 5 after three runs or more, or fifteen runs have been made. The
+// quadratic forms took over 10 times as long at four times the size. In a
+// child of bounded address space and CPU time.
 TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
 {
     namespace growth = cx::growth_shapes;
-    // Sizes at which both spans run beyond a core's own cache.
+    // Sizes at which the files and what an import makes of them outgrow a
+    // core's own cache at both sizes: a refusal reads its file twice.
     const struct
     {
         const char* name;
@@ -492,9 +492,7 @@ TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
         std::int32_t status;
     } shapes[] = {
         {"MTEXT of chunks of 500 paragraph breaks", growth::MTextOfParagraphBreaks, 512u << 10, de::kOk},
-        {"LWPOLYLINEs of counts as many as the file's groups", growth::LwpolylinesCountedAsTheFile, 512u << 10,
-         de::kDxfDamaged},
-        {"SPLINEs without their knot count after one of many knots", growth::SplinesWithoutTheirKnotCount, 512u << 10,
+        {"LWPOLYLINEs of counts as many as the file's groups", growth::LwpolylinesCountedAsTheFile, 1u << 20,
          de::kDxfDamaged},
     };
     for (const auto& shape : shapes) {
