@@ -317,6 +317,20 @@ TEST_F(ManageSetsLogicTest, BackupAsksPerSetUnlessYesToAll)
     logic->BackupSelected();
     EXPECT_EQ(m_boxes[2].style, UINT(MB_YESNO | MB_ICONQUESTION));
     EXPECT_TRUE(HasSetBackup(m_sets, "B"));
+
+    // A question that went with its window ends the command as No to All
+    // does; it was taken as No, and the next set asked again.
+    MakeSet("D");
+    MakeSet("E");
+    m_boxes.clear();
+    auto again = Make();
+    Select(*again, {"D", "E"});
+    ASSERT_TRUE(again->Buttons().backup);
+    m_answers = {IDCANCEL};
+    again->BackupSelected();
+    EXPECT_EQ(m_boxes.size(), 1u);
+    EXPECT_FALSE(HasSetBackup(m_sets, "D"));
+    EXPECT_FALSE(HasSetBackup(m_sets, "E"));
 }
 
 TEST_F(ManageSetsLogicTest, RestoreBringsTheBackupBack)

@@ -115,14 +115,15 @@ void OwnerGoing(QWidget& dialog, QObject* going)
     if (running)
         EndRun(*modal); // hidden, a CDialog may have gone back to its own parent
     if (dialog.parent() == going) {
-        // A dialog made by the window that goes, and run by nobody, goes with it.
-        if (!running && !dialog.property(kMadeParentProperty).isValid())
-            return;
         const QPointer<QWidget> made = MadeParent(dialog);
+        // Made by the window that goes, or by one gone or going, and run by
+        // nobody: it goes with the window.
+        if (!running && made.isNull())
+            return;
         const bool shown = dialog.isVisible();
         dialog.setProperty(kMadeParentProperty, QVariant());
         dialog.setParent(made.data(), dialog.windowFlags());
-        if (shown && !running && !made.isNull())
+        if (shown && !running)
             dialog.show();
     }
     // Its new owner may go too before the run returns.

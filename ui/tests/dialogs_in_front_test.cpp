@@ -209,6 +209,26 @@ TEST_F(DialogsInFront, ADialogWhoseOwnerGoesWhileItRunsEndsCancelledAndIsDeleted
         delete owner.data();
     }
 
+    // Made by the window's parent and put in front of the window, both of
+    // which go: it still ends cancelled and is deleted once, not taken by
+    // the parent that goes.
+    QPointer<QWidget> maker = new QWidget(nullptr, Qt::Window);
+    maker->show();
+    owner = new QWidget(maker, Qt::Window);
+    owner->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.data()));
+    Activate(*owner);
+    gui_testing::WhenShown(owner.data(), [&](QDialog* dialog) {
+        if (dialog != nullptr)
+            maker->deleteLater();
+    });
+    {
+        CDialog dialog(0, maker);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_TRUE(maker.isNull());
+        EXPECT_EQ(dialog.parentWidget(), nullptr);
+    }
+
     // Of two modeless dialogs in front of the window, the one it made goes
     // with it; the one only put in front goes back to its own parent.
     owner = new QWidget(nullptr, Qt::Window);
