@@ -110,6 +110,16 @@ void CControllerState::ReleaseUserCommandEvent()
     m_userCommandEvent = nullptr;
 }
 
+void CControllerState::ReleaseHeldObjects()
+{
+    ReleaseUserCommandEvent();
+    // The chart datum's project settings keep a watcher thread and a named
+    // event; the helper may point at them, so it goes first.
+    std::lock_guard setup(m_setupMutex);
+    m_lineTransformation.SetHelper(nullptr);
+    m_lineTransformation.SetSettings(nullptr);
+}
+
 std::vector<int> CControllerState::TakeUserCommands()
 {
     std::lock_guard guard(m_userCommandsMutex);
@@ -290,13 +300,13 @@ void SetControllerMessageListener(std::function<void(const CString& line)> liste
 }
 
 // Never destroyed: a thread still running at exit may add a message or hand
-// a command over. Where its end would have been, its user-command event is
-// let go all the same (the document's end did it already in the program), so
-// that no kernel object of it outlives the process.
+// a command over. Where its end would have been, what it holds of the kernel
+// (the user-command event, the chart datum's settings watch) is let go all
+// the same, so that none of it outlives the process.
 CControllerState* GetControllerState()
 {
     static win::NeverDestroyed<CControllerState> state;
-    static const bool releasedAtExit = std::atexit([] { GetControllerState()->ReleaseUserCommandEvent(); }) == 0;
+    static const bool releasedAtExit = std::atexit([] { GetControllerState()->ReleaseHeldObjects(); }) == 0;
     (void)releasedAtExit;
     return &*state;
 }

@@ -199,6 +199,10 @@ public:
     // Deletes the user-command event (null after it); a command handed over
     // later is queued without it. Never fails.
     void ReleaseUserCommandEvent();
+    // The user-command event and the line transformation's helper and
+    // settings (their project watch holds a thread and a named event); the
+    // next display settings set the transformation up again. Never fails.
+    void ReleaseHeldObjects();
 
 private:
     std::mutex m_userCommandsMutex;

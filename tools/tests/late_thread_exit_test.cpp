@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, LateThreadExit,
                                            "class-table", "fs-paths", "share-service", "placement-service",
                                            "server-messages", "server-state", "client-access", "version-registry",
                                            "drawing-globals", "project-services", "crs-text-slot",
-                                           "chart-datum-factory", "dm-message-function", "controller-messages"),
+                                           "chart-datum-factory", "dm-message-function", "controller-state"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              std::erase(name, '-');

@@ -31,6 +31,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -178,10 +180,15 @@ const sTouch kTouches[] = {
          return DmMessageBox("probe", "probe", 0, nullptr) == 6;
      },
      [] { return DmMessageBox("probe", "probe", 0, nullptr) == 6; }},
-    {"controller-messages",
+    {"controller-state",
      [] {
-         GetControllerState()->AddMessage(LongText().c_str());
-         return !GetControllerState()->GetMessages().empty();
+         CControllerState& state = *GetControllerState();
+         state.AddMessage(LongText().c_str());
+         // As the first display settings give it: chart-datum settings that
+         // watch the project (a thread and a named event).
+         std::lock_guard setup(state.m_setupMutex);
+         state.m_lineTransformation.SetSettings(std::make_unique<CProjectMeasureModes>());
+         return !state.GetMessages().empty() && state.m_lineTransformation.EnsureSettings();
      },
      [] {
          GetControllerState()->AddMessage(LongText().c_str());
