@@ -122,6 +122,24 @@ function(_vyk_test_options target)
   endif()
 endfunction()
 
+# vyk_own_home(<test>...): each test entry runs with a home folder of its own
+# below the build tree, emptied when a test run starts (the fixture
+# vyk_test_homes), and without the variables that move the user's files
+# elsewhere: no test reads or writes the user's registry file, data root,
+# local application data or crash reports. A test that needs its own files
+# still sets them itself.
+function(vyk_own_home)
+  foreach(_test IN LISTS ARGN)
+    set(_home "${CMAKE_BINARY_DIR}/test-homes/${_test}")
+    set_property(TEST ${_test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+      "HOME=set:${_home}" "XDG_CONFIG_HOME=set:${_home}/.config" "XDG_DATA_HOME=set:${_home}/.local/share"
+      "XDG_CACHE_HOME=set:${_home}/.cache" "XDG_STATE_HOME=set:${_home}/.local/state"
+      "XDG_DOCUMENTS_DIR=set:${_home}/Documents" "XDG_DESKTOP_DIR=set:${_home}/Desktop"
+      "LOCALAPPDATA=unset:" "VYK_REGISTRY_FILE=unset:" "VYK_DATA_ROOT=unset:")
+    set_property(TEST ${_test} APPEND PROPERTY FIXTURES_REQUIRED vyk_test_homes)
+  endforeach()
+endfunction()
+
 # A position-dependent program has no relocations to apply at start, which
 # takes about a third off each start (the corpus replays start many times).
 function(_vyk_fast_start target)
@@ -267,6 +285,7 @@ function(vyk_add_library name)
            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/qt-lsan.supp:print_suppressions=0")
     endif()
     set_tests_properties(${_entries} PROPERTIES TIMEOUT ${ARG_TEST_TIMEOUT} ENVIRONMENT "${_env}")
+    vyk_own_home(${_entries})
     # The slowest programs start first even in a fresh build (CTest learns
     # the costs only after a first run): seconds on an idle machine.
     set(_costs geo2_epsg 120 server 85 controller 80 geo2_catalogue 56 platform_registry 55 geo2_grids 52
@@ -290,6 +309,7 @@ function(vyk_add_small_screen_tests name)
   add_test(NAME ${name}_small_screen_tests COMMAND ${name}_tests --gtest_brief=1 --gtest_filter=*SmallScreen*)
   set_tests_properties(${name}_small_screen_tests PROPERTIES TIMEOUT 300 ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/cmake/offscreen-800x600.json;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/qt-lsan.supp:print_suppressions=0")
+  vyk_own_home(${name}_small_screen_tests)
 endfunction()
 
 # fuzz_<target> for every tests/fuzz/<target>.cpp of the calling folder.
@@ -314,6 +334,7 @@ function(vyk_add_fuzz_targets lib)
       target_precompile_headers(fuzz_${_t} REUSE_FROM vyk_pch_lib)
       _vyk_fast_start(fuzz_${_t})
       add_test(NAME fuzz_${_t} COMMAND fuzz_${_t} ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${_t})
+      vyk_own_home(fuzz_${_t})
       # For the check that no replay writes into the user's home folder.
       set_property(GLOBAL APPEND PROPERTY VYK_FUZZ_REPLAYS
                    "$<TARGET_FILE:fuzz_${_t}>|${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${_t}")

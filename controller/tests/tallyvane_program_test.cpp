@@ -711,13 +711,16 @@ TEST_F(TallyvaneProgramTest, StackOverflowOnTheWorkerLeavesTheThreeCrashFiles)
 
 TEST_F(TallyvaneProgramTest, CrashEndsWithTheCrashHandlersCode)
 {
-    Program program(m_dir, "crash", Environment(m_namespace));
+    // The report goes below the test's folder, not the user's.
+    const std::filesystem::path appData = m_dir / "appdata";
+    Program program(m_dir, "crash", kernel::EnvironmentWith(Environment(m_namespace), "LOCALAPPDATA", appData.string()));
     ASSERT_TRUE(WaitForInstance(60s));
     program.Signal(SIGSEGV);
     // The crash report runs first; its own bound is 20 s once it starts.
     const int code = program.WaitForExit(180s);
     EXPECT_NE(code, 0);
     EXPECT_NE(code, -1) << program.Err();
+    EXPECT_EQ(crash_testing::CrashFileKinds(appData, "tallyvane"), crash_testing::kWholeReport);
 }
 
 // Every value Tallyvane reads at start, each set to a text, -1, -2^31,
