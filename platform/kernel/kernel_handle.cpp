@@ -2,7 +2,9 @@
 
 #include "platform/win/never_destroyed.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
@@ -82,7 +84,9 @@ int Deadline::RemainingMs() const
         return -1;
     const timespec now = Now();
     const long long ns = (m_when.tv_sec - now.tv_sec) * 1000000000LL + (m_when.tv_nsec - now.tv_nsec);
-    return ns <= 0 ? 0 : static_cast<int>((ns + 999999) / 1000000);
+    // A wait of 2^31 ms or more must not turn negative (no end, or a busy
+    // poll): the callers wait again until the deadline has passed.
+    return ns <= 0 ? 0 : static_cast<int>(std::min<long long>((ns + 999999) / 1000000, INT_MAX));
 }
 
 DWORD KernelObject::Wait(const Deadline&)

@@ -18,7 +18,7 @@ public:
     bool IsImmediate() const { return m_immediate; }
     bool HasPassed() const;
     const timespec& When() const { return m_when; }
-    // Milliseconds left, rounded up; -1 for INFINITE.
+    // Milliseconds left, rounded up and at most INT_MAX; -1 for INFINITE.
     int RemainingMs() const;
 
 private:

@@ -255,16 +255,22 @@ protected:
         return all;
     }
 
-    // True when neither namespace holds an object any more (within 3 s).
-    bool BothNamespacesClean() const
+    // Success when neither namespace holds an object any more (within 30 s);
+    // else names what is left on each side.
+    ::testing::AssertionResult BothNamespacesClean() const
     {
         const auto end = Clock::now() + 30s;
+        std::vector<std::string> surveyLeft;
+        std::vector<std::string> remoteLeft;
         do {
-            if (ObjectsInNamespace(surveyNamespace).empty() && ObjectsInNamespace(remoteNamespace).empty())
-                return true;
+            surveyLeft = ObjectsInNamespace(surveyNamespace);
+            remoteLeft = ObjectsInNamespace(remoteNamespace);
+            if (surveyLeft.empty() && remoteLeft.empty())
+                return ::testing::AssertionSuccess();
             ::usleep(50000);
         } while (Clock::now() < end);
-        return false;
+        return ::testing::AssertionFailure() << "left on the survey side " << ::testing::PrintToString(surveyLeft)
+                                             << ", on the remote side " << ::testing::PrintToString(remoteLeft);
     }
 
     std::string id;
@@ -460,7 +466,7 @@ TEST_F(RoadTest, AcquisitionStandInLaysOutItsBuffersAndAnswersRemoteCommands)
     const int status = acq->Wait(60s);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(BothNamespacesClean()) << ::testing::PrintToString(ObjectsInNamespace(surveyNamespace));
+    EXPECT_TRUE(BothNamespacesClean());
 }
 
 TEST_F(RoadTest, AcquisitionStandInRestartsAServerThatEndedWithoutExit)
@@ -548,8 +554,7 @@ TEST_F(RoadTest, MainRoadCarriesDataCommandsAndRemoteCommandsBothWays)
     EXPECT_GE(acq->WaitFor("exited 0"), 0) << acq->Output();
     acq->CloseInput();
     EXPECT_EQ(acq->Wait(60s), 0);
-    EXPECT_TRUE(BothNamespacesClean()) << ::testing::PrintToString(ObjectsInNamespace(surveyNamespace))
-                                       << ::testing::PrintToString(ObjectsInNamespace(remoteNamespace));
+    EXPECT_TRUE(BothNamespacesClean());
     // The project's geodesy was set up, and nothing went wrong, so nobody
     // logged an error.
     EXPECT_GE(tallyvane->WaitFor(kProjectSetupLine, 0s), 0) << tallyvane->Output();
@@ -780,8 +785,7 @@ TEST_F(RoadTest, MainRoadRunsWithTheServerWindowOpen)
     EXPECT_GE(acq->WaitFor("exited 0"), 0) << acq->Output();
     acq->CloseInput();
     EXPECT_EQ(acq->Wait(60s), 0);
-    EXPECT_TRUE(BothNamespacesClean()) << ::testing::PrintToString(ObjectsInNamespace(surveyNamespace))
-                                       << ::testing::PrintToString(ObjectsInNamespace(remoteNamespace));
+    EXPECT_TRUE(BothNamespacesClean());
 }
 
 // SIGTERM while a controller is connected: the window closes without a

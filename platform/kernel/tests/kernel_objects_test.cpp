@@ -1,9 +1,12 @@
+#include "platform/kernel/kernel_handle.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/object_name.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/tests/kernel_test_support.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <csignal>
 #include <thread>
@@ -19,6 +22,19 @@ using testing::Signal;
 class KernelObjectsTest : public testing::FreshNamespace
 {
 };
+
+// A finite wait keeps a time left between 0 and INT_MAX, also one of 2^31 ms
+// or more, which used to turn negative (poll's "no end", or a 1 ms busy poll).
+TEST(DeadlineTest, EveryFiniteWaitLeavesATimeThatIsNeverNegative)
+{
+    for (const DWORD ms : {0u, 1u, 1500u, 2147483647u, 2147483648u, 3000000000u, 4294967294u}) {
+        const int left = detail::Deadline::After(ms).RemainingMs();
+        EXPECT_GE(left, 0) << ms;
+        EXPECT_LE(static_cast<long long>(left), static_cast<long long>(ms)) << ms;
+        EXPECT_GE(static_cast<long long>(left), std::min<long long>(ms, INT_MAX) - 60000) << ms;
+    }
+    EXPECT_EQ(detail::Deadline::After(INFINITE).RemainingMs(), -1);
+}
 
 TEST(ObjectNameTest, NamesMapOneToOneInsideUserAndNamespace)
 {
