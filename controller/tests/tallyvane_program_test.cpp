@@ -713,7 +713,8 @@ TEST_F(TallyvaneProgramTest, CrashEndsWithTheCrashHandlersCode)
 {
     // The report goes below the test's folder, not the user's.
     const std::filesystem::path appData = m_dir / "appdata";
-    Program program(m_dir, "crash", kernel::EnvironmentWith(Environment(m_namespace), "LOCALAPPDATA", appData.string()));
+    Program program(m_dir, "crash",
+                    kernel::EnvironmentWith(Environment(m_namespace), "LOCALAPPDATA", appData.string()));
     ASSERT_TRUE(WaitForInstance(60s));
     program.Signal(SIGSEGV);
     // The crash report runs first; its own bound is 20 s once it starts.
