@@ -107,7 +107,8 @@ void CompleteRegistryFiles()
 {
     for (const std::string& file : Vyk::registry::CheckpointFiles())
         Vyk::AddProgramMessage("[E] The registry file \"" + file + "\" could not take in its log: another program "
-                               "reads it; the newest settings stay in \"" + file + "-wal\" beside it");
+                               "holds it; the file alone keeps older settings, the newest stay in \"" + file +
+                               "-wal\" beside it");
 }
 
 CVYKRegistry::CVYKRegistry(int product, int component, HKEY root, BOOL use32BitView)

@@ -526,6 +526,8 @@ TEST_F(TallyvaneProgramTest, AfterItsEndTheRegistryFileAloneHoldsItsSettings)
             const std::string kept = "[E] The registry file \"" + file + "\" could not take in its log";
             EXPECT_EQ(program.Out().find(kept) != std::string::npos, c.olderRead) << program.Out();
         }
+        // Whole by itself also when the reader kept the log out.
+        EXPECT_EQ(registry_testing::IntegrityOfFileAlone(file, m_dir), "ok");
         if (reader != nullptr) {
             sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
             sqlite3_close(reader);

@@ -102,13 +102,15 @@ bool SameKey(HKEY a, HKEY b);
 // ERROR_ACCESS_DENIED), or for reading and writing.
 enum class StoreAccess { Unreadable, ReadOnly, ReadWrite };
 StoreAccess CurrentStoreAccess();
-// Brings the log of every file the calling process has open (SQLite keeps
-// changes in "<file>-wal" beside it) into the file and syncs it, so that the
-// file alone holds every value; the files stay open for threads that still
-// use them. The process's end does it too, where closing them would have
-// been (after the static objects made since the first file was opened).
-// Waits a few seconds at most for a hold of another process; answers the
-// files a reader of another process kept from taking in their whole log
-// (their newest values stay in the "-wal" file until a later end).
+// A program's end step: brings the log of every file the calling process has
+// open (SQLite keeps changes in "<file>-wal" beside it) into the file and
+// syncs it, so that the file alone holds every value; the files stay open
+// for threads that still use them. Waits a few seconds in all for the holds
+// of other processes (a reader of an older snapshot, a writer); answers the
+// files a hold kept from it. Such a file takes in nothing: the file alone
+// stays whole with its values of before, the newest stay in the "-wal" file
+// until a later end. The process's exit does it too, where closing the files
+// would have been: after an end step only for the files the step took in and
+// that changed since, in what is left of the step's wait.
 std::vector<std::string> CheckpointFiles();
 }  // namespace Vyk::registry

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <thread>
 
 namespace Vyk::registry {
@@ -116,6 +117,59 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// A checkpoint copies the log's pages into the file. One that a reader of an
+// older snapshot stops halfway copies the pages that reader does not hinder
+// and skips the others, and leaves the file alone with a table and its index
+// from different moments (whole only with its log). So every checkpoint here
+// copies the whole log or nothing: once its wait is over, the busy handler
+// interrupts it, and SQLite looks at the interrupt before it writes a page.
+struct CheckpointWait {
+  sqlite3* db;
+  std::chrono::steady_clock::time_point until;
+};
+
+int WaitOrInterrupt(void* arg, int) {
+  auto* wait = static_cast<CheckpointWait*>(arg);
+  if (std::chrono::steady_clock::now() < wait->until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return 1;
+  }
+  sqlite3_interrupt(wait->db);
+  return 0;
+}
+
+// The log's pages into the file, synced; mode FULL, or TRUNCATE to empty the
+// log too. Waits for other processes until `until`. True when the file
+// holds the whole log; otherwise nothing was copied.
+bool CopyWholeLog(sqlite3* db, int mode, std::chrono::steady_clock::time_point until) {
+  CheckpointWait wait{db, until};
+  sqlite3_busy_handler(db, WaitOrInterrupt, &wait);
+  bool whole = false;
+  for (;;) {
+    int logFrames = -1;
+    int copiedFrames = -1;
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, mode, &logFrames, &copiedFrames);
+    // Busy with every frame copied: a reader kept only the log's emptying from it.
+    whole = rc == SQLITE_OK || (rc == SQLITE_BUSY && logFrames >= 0 && copiedFrames == logFrames);
+    // Busy before it began: another process's checkpoint runs, which SQLite
+    // does not wait for.
+    if (whole || rc != SQLITE_BUSY || logFrames >= 0 || std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  return whole;
+}
+
+// SQLite's own checkpoint once the log has grown this long.
+constexpr int kAutoCheckpointFrames = 1000;
+
+// In place of SQLite's automatic checkpoint, which copies what it can: the
+// whole log or nothing, without waiting for anybody.
+int CheckpointWithoutWaiting(void*, sqlite3* db, const char*, int frames) {
+  if (frames >= kAutoCheckpointFrames) CopyWholeLog(db, SQLITE_CHECKPOINT_FULL, std::chrono::steady_clock::now());
+  return SQLITE_OK;
+}
+
 // The busy timeout covers the waits SQLite knows of; a busy answer that comes
 // anyway (SQLite gives one rather than risk a deadlock) is tried again until
 // as long again has passed.
@@ -180,6 +234,9 @@ struct StoreTable {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<Store>> stores;
   pid_t owner = getpid();
+  // The end of the wait of the process's last CheckpointFiles (a program's
+  // end step), when there was one.
+  std::optional<std::chrono::steady_clock::time_point> endWaitUntil;
 
   // Under the mutex: a child made by fork starts with no stores; an
   // inherited connection must not be used or closed by it.
@@ -187,18 +244,38 @@ struct StoreTable {
     if (owner == getpid()) return;
     for (auto& [name, store] : stores) store->Abandon();
     stores.clear();
+    endWaitUntil.reset();
     owner = getpid();
   }
 };
+
+void CheckpointFilesAtExit();
 
 // Never destroyed: a thread still running at exit may open a key. Where the
 // table's end would have been, every file takes in its log, so that the file
 // alone holds every value once the process has ended.
 StoreTable& Stores() {
   static win::NeverDestroyed<StoreTable> table;
-  static const bool checkpointedAtExit = std::atexit([] { CheckpointFiles(); }) == 0;
+  static const bool checkpointedAtExit = std::atexit(CheckpointFilesAtExit) == 0;
   (void)checkpointedAtExit;
   return *table;
+}
+
+// An end waits once. After a program's end step (CheckpointFiles) the exit
+// takes in only the files changed since, within what is left of that step's
+// wait; a file the step had to leave out is not tried again, so that what
+// the step said stays true. Without an end step every file, with a wait of
+// its own.
+void CheckpointFilesAtExit() {
+  std::chrono::steady_clock::time_point until =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kCheckpointWaitMs);
+  {
+    StoreTable& table = Stores();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    if (table.owner == getpid() && table.endWaitUntil) until = *table.endWaitUntil;
+  }
+  for (const auto& store : Store::OpenStores())
+    if (store->AwaitsTakingIn()) store->TakeInLog(until);
 }
 
 }  // namespace
@@ -229,24 +306,37 @@ std::vector<std::shared_ptr<Store>> Store::OpenStores() {
 }
 
 std::vector<std::string> CheckpointFiles() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCheckpointWaitMs);
+  {
+    StoreTable& table = Stores();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    table.ForgetInherited();
+    table.endWaitUntil = until;
+  }
   std::vector<std::string> incomplete;
   for (const auto& store : Store::OpenStores())
-    if (!store->Checkpoint()) incomplete.push_back(store->Path());
+    if (!store->TakeInLog(until)) incomplete.push_back(store->Path());
   return incomplete;
 }
 
-bool Store::Checkpoint() {
+bool Store::TakeInLog(std::chrono::steady_clock::time_point until) {
   std::lock_guard<std::mutex> lock(mutex_);
+  log_ = Log::TakenIn;
   // A read-only connection wrote nothing into the log.
   if (!db_ || readOnly_) return true;
-  sqlite3_busy_timeout(db_, kCheckpointWaitMs);
-  int logFrames = -1;
-  int copiedFrames = -1;
-  const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-  // A reader that stays keeps the log from being emptied; the file is whole
-  // all the same when every frame was copied into it (and synced).
-  return rc == SQLITE_OK || (rc == SQLITE_BUSY && logFrames >= 0 && copiedFrames == logFrames);
+  if (!CopyWholeLog(db_, SQLITE_CHECKPOINT_FULL, until)) {
+    log_ = Log::LeftOut;
+    return false;
+  }
+  // Emptying the log waits for nobody: a reader of the newest snapshot keeps
+  // only that from it, the file being whole.
+  CopyWholeLog(db_, SQLITE_CHECKPOINT_TRUNCATE, std::chrono::steady_clock::now());
+  return true;
+}
+
+bool Store::AwaitsTakingIn() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return log_ == Log::Changed;
 }
 
 std::shared_ptr<Store> Store::For(const std::string& path) {
@@ -268,6 +358,7 @@ Store::Store(const std::string& path) : path_(path) {
 // made writable since: a change then opens it writable again, rather than
 // being refused for the life of the process.
 bool Store::Writable() {
+  if (log_ == Log::TakenIn) log_ = Log::Changed;
   if (!readOnly_) return true;
   const auto folder = std::filesystem::absolute(path_).parent_path();
   if (::access(path_.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0) return false;
@@ -301,6 +392,7 @@ bool Store::OpenWritable(const std::string& path) {
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) == SQLITE_OK) {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_wal_hook(db_, CheckpointWithoutWaiting, nullptr);
     if (ExecRetrying(db_, "PRAGMA journal_mode=WAL") && ExecRetrying(db_, "PRAGMA synchronous=NORMAL") &&
         ExecRetrying(db_, "BEGIN IMMEDIATE") && ExecRetrying(db_, kSchema) && ExecRetrying(db_, "COMMIT"))
       return true;

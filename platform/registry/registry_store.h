@@ -4,6 +4,7 @@
 #include "platform/registry/registry.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,7 +21,8 @@ constexpr KeyId kCurrentUserRoot = 1;
 constexpr KeyId kLocalMachineRoot = 2;
 constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxValueNameLength = 16383;
-// How long an end waits for another process's hold before it says so.
+// How long an end waits in all for the holds of other processes before it
+// leaves the log out of the file and says so.
 constexpr int kCheckpointWaitMs = 5000;
 
 struct Value {
@@ -68,11 +70,14 @@ class Store {
   bool IsReadOnly() const { return readOnly_; }
   // Leaves the connection open and unused: it belongs to the parent process.
   void Abandon() { db_ = nullptr; }
-  // Brings the write-ahead log into the file and syncs it, the connection
-  // staying open. Waits at most kCheckpointWaitMs for each lock another
-  // process holds; false when a reader of another process kept part of the
-  // log out of the file.
-  bool Checkpoint();
+  // Brings the whole write-ahead log into the file and syncs it, the
+  // connection staying open; waits for the holds of other processes until
+  // `until`. False when a hold outlasted that: then nothing was copied, and
+  // the file alone stays whole, as it was before the log.
+  bool TakeInLog(std::chrono::steady_clock::time_point until);
+  // True while the log may hold a change of this process that no TakeInLog
+  // has seen, unless the last TakeInLog had to leave the log out.
+  bool AwaitsTakingIn();
   const std::string& Path() const { return path_; }
 
   // Every store of the calling process that opened.
@@ -93,6 +98,11 @@ class Store {
   sqlite3* db_ = nullptr;
   bool opened_ = false;                // set once by the constructor
   std::atomic<bool> readOnly_{false}; // cleared when the file becomes writable
+  // Under the mutex: what the log holds of this process's changes (the
+  // opening's schema work counts as one). A change makes a taken-in log
+  // Changed again; one that was left out stays so.
+  enum class Log { Changed, TakenIn, LeftOut };
+  Log log_ = Log::Changed;
 };
 
 // Splits a key path at backslashes, skipping empty parts; false when a part is too long.

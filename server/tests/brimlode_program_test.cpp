@@ -450,6 +450,8 @@ TEST_F(BrimlodeProgramTest, AfterItsEndTheRegistryFileAloneHoldsItsSettings)
         }
         const std::string kept = "[E] The registry file \"" + file.string() + "\" could not take in its log";
         EXPECT_EQ(output.find(kept) != std::string::npos, c.olderRead) << output;
+        // Whole by itself also when the reader kept the log out.
+        EXPECT_EQ(registry_testing::IntegrityOfFileAlone(file, road), "ok");
         if (reader != nullptr) {
             sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
             sqlite3_close(reader);

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -444,50 +445,81 @@ TEST_F(RegistryTest, DeleteTreeRemovesEveryLevelAtOnce) {
 
 namespace {
 
-// A started registry_race_writer with its standard output on a pipe.
-class WriterProcess {
+// A started helper program with its standard output on a pipe, and its
+// standard input on one when it is told what to do line by line.
+class HelperProcess {
  public:
-  WriterProcess(int writer, int rounds) {
-    int fds[2] = {-1, -1};
-    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  HelperProcess(const char* program, const std::vector<std::string>& arguments, bool input = false) {
+    int out[2] = {-1, -1};
+    int in[2] = {-1, -1};
+    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+    if (input) {
+      EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    const std::string id = std::to_string(writer), count = std::to_string(rounds);
-    char* argv[] = {const_cast<char*>(VYK_REGISTRY_RACE_WRITER), const_cast<char*>(id.c_str()),
-                    const_cast<char*>(count.c_str()), nullptr};
-    EXPECT_EQ(posix_spawn(&pid_, VYK_REGISTRY_RACE_WRITER, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (input) posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, program, &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    out_ = fds[0];
+    close(out[1]);
+    out_ = out[0];
+    if (input) {
+      close(in[0]);
+      in_ = in[1];
+    }
   }
-  ~WriterProcess() {
+  ~HelperProcess() {
+    CloseInput();
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       Join();
     }
     close(out_);
   }
-  WriterProcess(const WriterProcess&) = delete;
-  WriterProcess& operator=(const WriterProcess&) = delete;
+  HelperProcess(const HelperProcess&) = delete;
+  HelperProcess& operator=(const HelperProcess&) = delete;
 
+  // The next line of its output; nothing when the output ends first or
+  // nothing comes for `patience`.
+  std::optional<std::string> NextLine(std::chrono::seconds patience = std::chrono::seconds(300)) {
+    for (;;) {
+      if (const auto end = text_.find('\n'); end != std::string::npos) {
+        std::string line = text_.substr(0, end);
+        text_.erase(0, end + 1);
+        return line;
+      }
+      pollfd entry{out_, POLLIN, 0};
+      if (poll(&entry, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) <= 0) return {};
+      char chunk[256];
+      const ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) return {};
+      text_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
   // Reads its output up to that line; false when the output ends first or
   // nothing comes for `patience`.
   bool AwaitLine(const std::string& line, std::chrono::seconds patience = std::chrono::seconds(300)) {
     for (;;) {
-      if (const auto end = text_.find('\n'); end != std::string::npos) {
-        const bool found = text_.compare(0, end, line) == 0;
-        text_.erase(0, end + 1);
-        if (found) return true;
-        continue;
-      }
-      pollfd entry{out_, POLLIN, 0};
-      if (poll(&entry, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) <= 0) return false;
-      char chunk[256];
-      const ssize_t n = read(out_, chunk, sizeof chunk);
-      if (n <= 0) return false;
-      text_.append(chunk, static_cast<std::size_t>(n));
+      const std::optional<std::string> next = NextLine(patience);
+      if (!next) return false;
+      if (*next == line) return true;
     }
+  }
+  // One line to its standard input, and its answer.
+  std::string Tell(const std::string& line) {
+    const std::string text = line + "\n";
+    if (in_ < 0 || write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+      return "(not told)";
+    return NextLine().value_or("(no answer)");
+  }
+  // Ends its input: a helper told line by line then ends.
+  void CloseInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
   }
   void Kill() const { kill(pid_, SIGKILL); }
   // True once it has ended (it is then joined).
@@ -510,14 +542,23 @@ class WriterProcess {
     if (waitpid(pid_, &status, 0) != pid_)
         return -1;
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status_;
   }
 
  private:
   pid_t pid_ = -1;
   int status_ = -1; // once joined
   int out_ = -1;
+  int in_ = -1;
   std::string text_;
+};
+
+// A started registry_race_writer (tests/helpers/registry_race_writer.cc).
+class WriterProcess : public HelperProcess {
+ public:
+  WriterProcess(int writer, int rounds)
+      : HelperProcess(VYK_REGISTRY_RACE_WRITER, {std::to_string(writer), std::to_string(rounds)}) {}
 };
 
 // Rounds per writer: few enough for a sanitized build; VYK_REGISTRY_RACE_ROUNDS
@@ -942,7 +983,7 @@ TEST_F(RegistryTest, AWriterThatEndedLeavesEveryValueInTheFileAlone) {
       EXPECT_TRUE(process.AwaitLine("done"));
       EXPECT_EQ(process.Join(), 0);
     }
-    // Far above the wait for a hold (5 s for each of its two locks).
+    // Far above the one wait of an end (5 s).
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
     if (c.hold == Hold::OlderRead) {
       EXPECT_EQ(ValueInFileAlone(file_, dir_, own, "v" + std::to_string(kRounds - 1)), -1);
@@ -956,10 +997,11 @@ TEST_F(RegistryTest, AWriterThatEndedLeavesEveryValueInTheFileAlone) {
 }
 
 // The check a program makes after its last save: this process's changes go
-// into the file and the files a reader of another process kept from it are
-// named, after a bounded wait; a reader of the newest snapshot keeps only the
-// log's emptying from it, and a writer in the middle of a change only its
-// own change, the file being whole all the same.
+// into the file and the files another connection kept from it are named,
+// after a bounded wait. A reader of the newest snapshot keeps only the log's
+// emptying from it; a reader of an older snapshot and a writer in the middle
+// of a change that outlast the wait keep the whole log out, the file alone
+// staying whole with its values of before.
 TEST_F(RegistryTest, CheckpointNamesTheFilesAReaderKeptOutOfTheirLog) {
   const struct {
     const char* what;
@@ -984,10 +1026,12 @@ TEST_F(RegistryTest, CheckpointNamesTheFilesAReaderKeptOutOfTheirLog) {
     const auto started = std::chrono::steady_clock::now();
     const std::vector<std::string> kept = Vyk::registry::CheckpointFiles();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
-    if (c.readBeforeTheChange) {
+    EXPECT_EQ(registry_testing::IntegrityOfFileAlone(file_, dir_), "ok");
+    if (c.readBeforeTheChange || c.write) {
       EXPECT_EQ(kept, std::vector<std::string>{file_});
       EXPECT_EQ(ValueInFileAlone(file_, dir_, "Software\\Kept", "V"), static_cast<long>(value) - 2);
       other.EndRead();
+      other.RollBack();
       EXPECT_EQ(Vyk::registry::CheckpointFiles(), std::vector<std::string>{});
     } else {
       EXPECT_EQ(kept, std::vector<std::string>{});
@@ -995,6 +1039,153 @@ TEST_F(RegistryTest, CheckpointNamesTheFilesAReaderKeptOutOfTheirLog) {
     EXPECT_EQ(ValueInFileAlone(file_, dir_, "Software\\Kept", "V"), static_cast<long>(value));
     other.EndRead();
     other.RollBack();
+  }
+}
+
+// A program that ends while a reader of another process holds the file (a
+// real second process, reading as any outside reader would): its end step
+// takes in the whole log, or nothing when the reader holds a snapshot older
+// than the log's end past the wait, and says which; the file alone is whole
+// either way. A checkpoint used to stop halfway there and leave the file
+// alone with a table and its index from different moments ("wrong # of
+// entries in index"): the values written before the reader began are rows
+// of the table and of its index, and the change after it touches the table
+// alone. The exit after the step waits no second time: it takes in only
+// what changed since a step that took the log in (a file the step named
+// stays as the step said, also when the reader lets go in between).
+// Every order of the reader's start, its end and a change after the step,
+// the truth of each by construction.
+TEST_F(RegistryTest, AReaderOfAnotherProcessHeldAcrossAnEndLeavesTheFileAloneWhole) {
+  enum class Reader { None, Older, Newest };  // its snapshot against the last change before the end
+  enum class LetGo { BeforeTheEnd, BetweenTheStepAndTheExit, AfterTheExit };
+  const char* const readers[] = {"no reader", "a reader of an older snapshot", "a reader of the newest snapshot"};
+  const char* const letGos[] = {"lets go before the end", "lets go between the step and the exit",
+                                "lets go after the exit"};
+  struct Row {
+    Reader reader;
+    LetGo letGo;
+    bool lateChange;  // a change after the end step
+  };
+  std::vector<Row> rows;
+  for (const Reader reader : {Reader::None, Reader::Older, Reader::Newest})
+    for (const LetGo letGo : {LetGo::BeforeTheEnd, LetGo::BetweenTheStepAndTheExit, LetGo::AfterTheExit})
+      for (const bool lateChange : {false, true})
+        if (reader != Reader::None || letGo == LetGo::BeforeTheEnd) rows.push_back({reader, letGo, lateChange});
+  int number = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(readers[static_cast<int>(row.reader)]) + " that " +
+                 letGos[static_cast<int>(row.letGo)] + (row.lateChange ? ", a change after the step" : ""));
+    const std::filesystem::path folder = dir_ / ("row" + std::to_string(number++));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "registry.sqlite3").string();
+    setenv("VYK_REGISTRY_FILE", file.c_str(), 1);
+    // The file as an earlier end left it: whole, holding "Before".
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Peer");
+    ASSERT_EQ(SetDword(key, "Before", 1), ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_EQ(Vyk::registry::CheckpointFiles(), std::vector<std::string>{});
+
+    HelperProcess program(VYK_REGISTRY_PEER, {}, true);
+    HelperProcess reader(VYK_REGISTRY_PEER, {}, true);
+    for (int n = 0; n < 40; ++n)
+      ASSERT_EQ(program.Tell("set Software\\Peer v" + std::to_string(n) + " " + std::to_string(n)), "set");
+    if (row.reader == Reader::Older) {
+      ASSERT_EQ(reader.Tell("read"), "reading");
+    }
+    ASSERT_EQ(program.Tell("set Software\\Peer v3 1000"), "set");
+    if (row.reader == Reader::Newest) {
+      ASSERT_EQ(reader.Tell("read"), "reading");
+    }
+    if (row.reader != Reader::None && row.letGo == LetGo::BeforeTheEnd) {
+      ASSERT_EQ(reader.Tell("release"), "released");
+    }
+
+    const bool keptOut = row.reader == Reader::Older && row.letGo != LetGo::BeforeTheEnd;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(program.Tell("end"), keptOut ? "kept " + file : std::string("kept"));
+    // Far above the one wait of an end (5 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    EXPECT_EQ(registry_testing::IntegrityOfFileAlone(file, folder), "ok");
+    EXPECT_EQ(ValueInFileAlone(file, folder, "Software\\Peer", "Before"), 1);
+    EXPECT_EQ(ValueInFileAlone(file, folder, "Software\\Peer", "v3"), keptOut ? -1 : 1000);
+
+    if (row.lateChange) {
+      ASSERT_EQ(program.Tell("set Software\\Peer Late 7"), "set");
+    }
+    if (row.reader != Reader::None && row.letGo == LetGo::BetweenTheStepAndTheExit) {
+      ASSERT_EQ(reader.Tell("release"), "released");
+    }
+    program.CloseInput();
+    const auto exiting = std::chrono::steady_clock::now();
+    EXPECT_EQ(program.Join(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - exiting, std::chrono::seconds(60));
+    // The late change goes in at the exit unless the step left the log out
+    // or the reader (older than the change) still holds.
+    const bool lateIn = row.lateChange && !keptOut && (row.reader == Reader::None || row.letGo != LetGo::AfterTheExit);
+    EXPECT_EQ(registry_testing::IntegrityOfFileAlone(file, folder), "ok");
+    EXPECT_EQ(ValueInFileAlone(file, folder, "Software\\Peer", "v3"), keptOut ? -1 : 1000);
+    EXPECT_EQ(ValueInFileAlone(file, folder, "Software\\Peer", "Late"), lateIn ? 7 : -1);
+
+    if (row.reader != Reader::None && row.letGo == LetGo::AfterTheExit) {
+      ASSERT_EQ(reader.Tell("release"), "released");
+    }
+    reader.CloseInput();
+    EXPECT_EQ(reader.Join(), 0);
+    // The next end of a process that has the file open takes the log in.
+    EXPECT_EQ(Vyk::registry::CheckpointFiles(), std::vector<std::string>{});
+    EXPECT_EQ(registry_testing::IntegrityOfFileAlone(file, folder), "ok");
+    EXPECT_EQ(ValueInFileAlone(file, folder, "Software\\Peer", "v3"), 1000);
+    EXPECT_EQ(ValueInFileAlone(file, folder, "Software\\Peer", "Late"), row.lateChange ? 7 : -1);
+  }
+}
+
+// The other holds that keep the log out, each from a real second process:
+// a writer in the middle of a change across the end, and a reader of an
+// older snapshot while the log outgrows the size at which SQLite takes it in
+// by itself (its own checkpoint, too, used to stop halfway at the reader).
+// The file alone stays whole and as it was, during the run and after the end.
+TEST_F(RegistryTest, OtherHoldsOfAnotherProcessLeaveTheFileAloneWhole) {
+  const struct {
+    const char* what;
+    bool writer;     // else a reader while the log grows
+  } cases[] = {{"a writer in the middle of a change", true},
+               {"a reader of an older snapshot while the log outgrows its size", false}};
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path folder = dir_ / ("case" + std::to_string(number++));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "registry.sqlite3").string();
+    setenv("VYK_REGISTRY_FILE", file.c_str(), 1);
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Peer");
+    ASSERT_EQ(SetDword(key, "Before", 1), ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_EQ(Vyk::registry::CheckpointFiles(), std::vector<std::string>{});
+
+    HelperProcess program(VYK_REGISTRY_PEER, {}, true);
+    HelperProcess other(VYK_REGISTRY_PEER, {}, true);
+    for (int n = 0; n < 40; ++n)
+      ASSERT_EQ(program.Tell("set Software\\Peer v" + std::to_string(n) + " " + std::to_string(n)), "set");
+    if (c.writer) {
+      ASSERT_EQ(other.Tell("hold-write"), "writing");
+    } else {
+      ASSERT_EQ(other.Tell("read"), "reading");
+      ASSERT_EQ(program.Tell("set-many Software\\Peer v3 1200"), "set");
+      EXPECT_EQ(registry_testing::IntegrityOfFileAlone(file, folder), "ok");
+      EXPECT_EQ(ValueInFileAlone(file, folder, "Software\\Peer", "v3"), -1);
+    }
+    EXPECT_EQ(program.Tell("end"), "kept " + file);
+    EXPECT_EQ(registry_testing::IntegrityOfFileAlone(file, folder), "ok");
+    EXPECT_EQ(ValueInFileAlone(file, folder, "Software\\Peer", "Before"), 1);
+    EXPECT_EQ(ValueInFileAlone(file, folder, "Software\\Peer", "v0"), -1);
+    program.CloseInput();
+    EXPECT_EQ(program.Join(), 0);
+    EXPECT_EQ(other.Tell(c.writer ? "roll-back" : "release"), c.writer ? "rolled back" : "released");
+    other.CloseInput();
+    EXPECT_EQ(other.Join(), 0);
+    EXPECT_EQ(Vyk::registry::CheckpointFiles(), std::vector<std::string>{});
+    EXPECT_EQ(registry_testing::IntegrityOfFileAlone(file, folder), "ok");
+    EXPECT_EQ(ValueInFileAlone(file, folder, "Software\\Peer", "v0"), 0);
   }
 }
 
