@@ -126,8 +126,14 @@ void TransmitHelper::ServiceClients()
     // client's bytes do not wait for the lines of the clients before it.
     m_steps.resize(clients.size());
     m_results.resize(clients.size());
-    for (std::size_t index = 0; index < clients.size(); ++index)
-        m_steps[index] = Write(*clients[index], m_results[index]);
+    for (std::size_t index = 0; index < clients.size(); ++index) {
+        // A client the program closed since the last pass (a reset, new
+        // socket settings, a new listen) only goes at the end of this one:
+        // a write would fail on the socket closed on purpose.
+        const bool closed =
+            std::find(removalList.begin(), removalList.end(), static_cast<int>(index)) != removalList.end();
+        m_steps[index] = closed ? WriteStep::None : Write(*clients[index], m_results[index]);
+    }
     for (int index = 0; index < static_cast<int>(clients.size()); ++index) {
         const auto at = static_cast<std::size_t>(index);
         CTxClientSocket& client = *clients[at];

@@ -49,7 +49,8 @@ public:
     // with nothing in flight takes every message it has queued and sends
     // them in one write. Every client's write comes first, the rest of the
     // step (log lines, results, closing) after all of them, so no client's
-    // bytes wait for another's bookkeeping.
+    // bytes wait for another's bookkeeping. A client closed since the last
+    // pass (CloseClient, CloseAll) takes no step and goes.
     void ServiceClients();
 
     // Takes one queued command, encodes it after the batch and logs it.

@@ -218,6 +218,81 @@ TEST_F(WorkerThreadTest, NewSocketSettingsCloseEverythingAndListenOnTheNewPorts)
     EXPECT_FALSE(CanConnect(port));
 }
 
+// Every road on which the program closes the command-port connections
+// itself (Reset > Socket Connections, new socket settings, a new listen)
+// leaves a client in the vector until the next pass: that pass writes
+// nothing on the socket closed on purpose and says no error. A client that
+// had a message queued (the encoder thread queues data at any moment) used
+// to be sent it on the closed socket: "[E] [Tx] Send to '...' returned error
+// 9 = 'Bad file descriptor'" and "[E] [Tx] send asyncFailed", in about one
+// reset of ten. Each road with the client idle, with a message queued and
+// with a send in flight, in a fixed order of the worker's steps.
+TEST_F(WorkerThreadTest, ACloseTheProgramMadeIsNoSendError)
+{
+    FillNames({"SIM_RESULT"});
+    ASSERT_TRUE(Command(CMD_INIT));
+    Passes(5);
+    ASSERT_TRUE(CanConnect(port));
+    enum class Road { ResetSockets, SocketSettings, NewListen };
+    enum class Client { Idle, Queued, Sending };
+    const char* const roads[] = {"Reset Sockets", "new socket settings", "a new listen"};
+    const char* const clients[] = {"idle", "with a message queued", "with a send in flight"};
+    // Far larger than what loopback takes in before the controller reads
+    // (its receive buffer kept small).
+    const std::vector<std::uint8_t> sessionBytes(16u << 20, 0x5A);
+    for (const Road road : {Road::ResetSockets, Road::SocketSettings, Road::NewListen}) {
+        for (const Client at : {Client::Idle, Client::Queued, Client::Sending}) {
+            SCOPED_TRACE(std::string(roads[static_cast<int>(road)]) + ", the client " +
+                         clients[static_cast<int>(at)]);
+            ClearServerMessages();
+            const int controller = wire_test::ConnectLoopback(port);
+            ASSERT_GE(controller, 0);
+            const int smallBuffer = 64 << 10;
+            ::setsockopt(controller, SOL_SOCKET, SO_RCVBUF, &smallBuffer, sizeof smallBuffer);
+            const auto until = WorkerClock::now() + std::chrono::seconds(60);
+            const auto settled = [&] {
+                std::lock_guard lock(worker->transmit.clientListMutex);
+                return worker->transmit.clients.size() == 1 && worker->transmit.clients[0]->state == 0 &&
+                       !worker->transmit.clients[0]->Count();
+            };
+            while (!settled() && WorkerClock::now() < until)
+                Passes(1);
+            ASSERT_TRUE(settled());
+            CTxClientSocket& client = *worker->transmit.clients[0];
+            if (at == Client::Queued) {
+                worker->transmit.BroadcastCommand(cmdAlive, false);
+            } else if (at == Client::Sending) {
+                state->sessionBytes = sessionBytes;
+                worker->transmit.BroadcastCommand(cmdSessionSettings, false);
+                while (client.state != 6 && WorkerClock::now() < until)
+                    Passes(1);
+                ASSERT_EQ(client.state, 6);
+                state->sessionBytes.clear();
+            }
+            switch (road) {
+            case Road::ResetSockets:
+                HandUiCommand(kUiCommandResetSockets);
+                EXPECT_FALSE(worker->HandleUiCommand());
+                break;
+            case Road::SocketSettings:
+                HandUiCommand(kUiCommandSocketSettings);
+                EXPECT_FALSE(worker->HandleUiCommand());
+                break;
+            case Road::NewListen:
+                worker->transmit.Restart();
+                worker->receive.Restart();
+                break;
+            }
+            Passes(3);
+            EXPECT_TRUE(worker->transmit.clients.empty());
+            for (const std::string& text : server_test::MessageTexts())
+                EXPECT_FALSE(text.starts_with("[E]")) << text;
+            EXPECT_EQ(server_test::CountMessages("[I] [Tx] Listening on port " + std::to_string(port)), 1);
+            ::close(controller);
+        }
+    }
+}
+
 TEST_F(WorkerThreadTest, OutputSettingsBroadcastTheSettingsMessagesInOrder)
 {
     FillNames({"SIM_RESULT"});
