@@ -1042,6 +1042,30 @@ TEST_F(RegistryTest, CheckpointNamesTheFilesAReaderKeptOutOfTheirLog) {
   }
 }
 
+// A case of its own beside other processes (registry_peer).
+class PeerTest : public RegistryTest {
+ protected:
+  // The case's file, named by VYK_REGISTRY_FILE, as an earlier end left it:
+  // whole, holding Software\\Peer "Before" = 1.
+  std::string FileAsAnEndLeftIt(const std::string& name) {
+    const std::filesystem::path folder = dir_ / name;
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "registry.sqlite3").string();
+    setenv("VYK_REGISTRY_FILE", file.c_str(), 1);
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Peer");
+    EXPECT_EQ(SetDword(key, "Before", 1), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(Vyk::registry::CheckpointFiles(), std::vector<std::string>{});
+    return file;
+  }
+  // Values v0 to v39 = 0 to 39, new: rows of the table and of its index.
+  static bool WriteNewValues(HelperProcess& program) {
+    for (int n = 0; n < 40; ++n)
+      if (program.Tell("set Software\\Peer v" + std::to_string(n) + " " + std::to_string(n)) != "set") return false;
+    return true;
+  }
+};
+
 // A program that ends while a reader of another process holds the file (a
 // real second process, reading as any outside reader would): its end step
 // takes in the whole log, or nothing when the reader holds a snapshot older
@@ -1055,7 +1079,7 @@ TEST_F(RegistryTest, CheckpointNamesTheFilesAReaderKeptOutOfTheirLog) {
 // stays as the step said, also when the reader lets go in between).
 // Every order of the reader's start, its end and a change after the step,
 // the truth of each by construction.
-TEST_F(RegistryTest, AReaderOfAnotherProcessHeldAcrossAnEndLeavesTheFileAloneWhole) {
+TEST_F(PeerTest, AReaderOfAnotherProcessHeldAcrossAnEndLeavesTheFileAloneWhole) {
   enum class Reader { None, Older, Newest };  // its snapshot against the last change before the end
   enum class LetGo { BeforeTheEnd, BetweenTheStepAndTheExit, AfterTheExit };
   const char* const readers[] = {"no reader", "a reader of an older snapshot", "a reader of the newest snapshot"};
@@ -1075,20 +1099,11 @@ TEST_F(RegistryTest, AReaderOfAnotherProcessHeldAcrossAnEndLeavesTheFileAloneWho
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(readers[static_cast<int>(row.reader)]) + " that " +
                  letGos[static_cast<int>(row.letGo)] + (row.lateChange ? ", a change after the step" : ""));
-    const std::filesystem::path folder = dir_ / ("row" + std::to_string(number++));
-    std::filesystem::create_directories(folder);
-    const std::string file = (folder / "registry.sqlite3").string();
-    setenv("VYK_REGISTRY_FILE", file.c_str(), 1);
-    // The file as an earlier end left it: whole, holding "Before".
-    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Peer");
-    ASSERT_EQ(SetDword(key, "Before", 1), ERROR_SUCCESS);
-    RegCloseKey(key);
-    ASSERT_EQ(Vyk::registry::CheckpointFiles(), std::vector<std::string>{});
-
+    const std::string file = FileAsAnEndLeftIt("row" + std::to_string(number++));
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
     HelperProcess program(VYK_REGISTRY_PEER, {}, true);
     HelperProcess reader(VYK_REGISTRY_PEER, {}, true);
-    for (int n = 0; n < 40; ++n)
-      ASSERT_EQ(program.Tell("set Software\\Peer v" + std::to_string(n) + " " + std::to_string(n)), "set");
+    ASSERT_TRUE(WriteNewValues(program));
     if (row.reader == Reader::Older) {
       ASSERT_EQ(reader.Tell("read"), "reading");
     }
@@ -1144,7 +1159,7 @@ TEST_F(RegistryTest, AReaderOfAnotherProcessHeldAcrossAnEndLeavesTheFileAloneWho
 // older snapshot while the log outgrows the size at which SQLite takes it in
 // by itself (its own checkpoint, too, used to stop halfway at the reader).
 // The file alone stays whole and as it was, during the run and after the end.
-TEST_F(RegistryTest, OtherHoldsOfAnotherProcessLeaveTheFileAloneWhole) {
+TEST_F(PeerTest, OtherHoldsOfAnotherProcessLeaveTheFileAloneWhole) {
   const struct {
     const char* what;
     bool writer;     // else a reader while the log grows
@@ -1153,19 +1168,11 @@ TEST_F(RegistryTest, OtherHoldsOfAnotherProcessLeaveTheFileAloneWhole) {
   int number = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::filesystem::path folder = dir_ / ("case" + std::to_string(number++));
-    std::filesystem::create_directories(folder);
-    const std::string file = (folder / "registry.sqlite3").string();
-    setenv("VYK_REGISTRY_FILE", file.c_str(), 1);
-    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Peer");
-    ASSERT_EQ(SetDword(key, "Before", 1), ERROR_SUCCESS);
-    RegCloseKey(key);
-    ASSERT_EQ(Vyk::registry::CheckpointFiles(), std::vector<std::string>{});
-
+    const std::string file = FileAsAnEndLeftIt("case" + std::to_string(number++));
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
     HelperProcess program(VYK_REGISTRY_PEER, {}, true);
     HelperProcess other(VYK_REGISTRY_PEER, {}, true);
-    for (int n = 0; n < 40; ++n)
-      ASSERT_EQ(program.Tell("set Software\\Peer v" + std::to_string(n) + " " + std::to_string(n)), "set");
+    ASSERT_TRUE(WriteNewValues(program));
     if (c.writer) {
       ASSERT_EQ(other.Tell("hold-write"), "writing");
     } else {
