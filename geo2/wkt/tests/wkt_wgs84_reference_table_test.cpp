@@ -15,6 +15,7 @@
 #include "geo2/manager/coordinate_transform.h"
 #include "geo2/manager/transform_manager.h"
 #include "geo2/operations/position_item.h"
+#include "geo2/wkt/tests/exact_helmert.h"
 #include "geo2/wkt/wkt_reader.h"
 #include "geo2/wkt/wkt_writer.h"
 
@@ -24,7 +25,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -35,26 +35,27 @@ namespace wkt_wgs84_reference_table_test {
 
 using namespace Vyk::geo2;
 
-constexpr double degree = std::numbers::pi / 180.0;
-constexpr double arc_second = degree / 3600.0;
 constexpr std::uint16_t geographic_degrees = coordinate_kind::geographic | coordinate_kind::ellipsoidal_height |
                                              coordinate_kind::degrees | coordinate_kind::crs_length_unit;
 
-// ------------------------------------------------ geodesy apart from the library
+// ------------------------------------------------ ellipsoids and meridians
 
+using geographic = exact_helmert::position;
+using helmert = std::array<double, 7>;
+
+// An ellipsoid as a SPHEROID names it.
 struct figure
 {
     const char* name;
-    double a;
-    double inverse_flattening;
+    exact_helmert::figure axes;
 };
 
-const figure wgs84_figure{"WGS 84", 6378137.0, 298.257223563};
-const figure wgs84_esri_figure{"WGS_1984", 6378137.0, 298.257223563};
-const figure grs80_figure{"GRS 1980", 6378137.0, 298.257222101};
-const figure bessel_figure{"Bessel 1841", 6377397.155, 299.1528128};
-const figure international_figure{"International 1924", 6378388.0, 297.0};
-const figure clarke_figure{"Clarke 1880 (IGN)", 6378249.2, 293.4660212936269};
+const figure wgs84_figure{"WGS 84", exact_helmert::wgs84};
+const figure wgs84_esri_figure{"WGS_1984", exact_helmert::wgs84};
+const figure grs80_figure{"GRS 1980", {6378137.0, 298.257222101}};
+const figure bessel_figure{"Bessel 1841", {6377397.155, 299.1528128}};
+const figure international_figure{"International 1924", {6378388.0, 297.0}};
+const figure clarke_figure{"Clarke 1880 (IGN)", {6378249.2, 293.4660212936269}};
 
 struct meridian
 {
@@ -67,76 +68,20 @@ const meridian ferro{"Ferro", -17.666666666666668};
 const meridian paris{"Paris", 2.33722917};
 const meridian jakarta{"Jakarta", 106.807719444444};
 
-// Degrees (the longitude from the datum's own meridian) and metres.
-struct geographic
+std::array<double, 3> geocentric_of(const figure& f, const meridian& m, const geographic& p)
 {
-    double longitude = 0.0;
-    double latitude = 0.0;
-    double height = 0.0;
-};
-
-using vector3 = std::array<double, 3>;
-
-vector3 geocentric_of(const figure& f, const meridian& m, const geographic& p)
-{
-    const double e2 = (2.0 - 1.0 / f.inverse_flattening) / f.inverse_flattening;
-    const double phi = p.latitude * degree;
-    const double lambda = (p.longitude + m.longitude) * degree;
-    const double n = f.a / std::sqrt(1.0 - e2 * std::sin(phi) * std::sin(phi));
-    return {(n + p.height) * std::cos(phi) * std::cos(lambda), (n + p.height) * std::cos(phi) * std::sin(lambda),
-            (n * (1.0 - e2) + p.height) * std::sin(phi)};
+    return exact_helmert::geocentric(p, f.axes, m.longitude);
 }
 
-geographic geographic_of(const figure& f, const meridian& m, const vector3& x)
+geographic geographic_of(const figure& f, const meridian& m, const std::array<double, 3>& x)
 {
-    const double e2 = (2.0 - 1.0 / f.inverse_flattening) / f.inverse_flattening;
-    const double r = std::hypot(x[0], x[1]);
-    double phi = std::atan2(x[2], r * (1.0 - e2));
-    double height = 0.0;
-    for (int i = 0; i < 30; ++i) {
-        const double n = f.a / std::sqrt(1.0 - e2 * std::sin(phi) * std::sin(phi));
-        height = r / std::cos(phi) - n;
-        phi = std::atan2(x[2], r * (1.0 - e2 * n / (n + height)));
-    }
-    double longitude = std::atan2(x[1], x[0]) / degree - m.longitude;
-    longitude -= 360.0 * std::round(longitude / 360.0);
-    return {longitude, phi / degree, height};
+    return exact_helmert::geographic(x, f.axes, m.longitude);
 }
 
-// dx, dy, dz (metres), rx, ry, rz (arc-seconds, position vector), ds (parts
-// per million), as a TOWGS84 or PARAM_MT["position_vector"] gives them.
-using helmert = std::array<double, 7>;
-
-// As PROJ's helmert applies the seven values (small angles) and undoes them
-// (translation off, scale off, the transposed rotation).
-vector3 apply(const helmert& h, const vector3& x, bool undo)
-{
-    const double rx = h[3] * arc_second;
-    const double ry = h[4] * arc_second;
-    const double rz = h[5] * arc_second;
-    const double scale = 1.0 + h[6] * 1e-6;
-    const double r[3][3] = {{1.0, -rz, ry}, {rz, 1.0, -rx}, {-ry, rx, 1.0}};
-    vector3 out{};
-    if (!undo) {
-        for (int i = 0; i < 3; ++i)
-            out[i] = h[i] + scale * (r[i][0] * x[0] + r[i][1] * x[1] + r[i][2] * x[2]);
-        return out;
-    }
-    const vector3 y{(x[0] - h[0]) / scale, (x[1] - h[1]) / scale, (x[2] - h[2]) / scale};
-    for (int i = 0; i < 3; ++i)
-        out[i] = r[0][i] * y[0] + r[1][i] * y[1] + r[2][i] * y[2];
-    return out;
-}
-
-// The largest of the east, north and height differences (metres); a point
-// (0, 0, 0) is the failure value.
+// The largest of the east, north and height differences (metres).
 double metres_apart(const point3& ours, const geographic& want)
 {
-    double east = ours.x - want.longitude;
-    east -= 360.0 * std::round(east / 360.0);
-    east *= degree * 6378137.0 * std::cos(want.latitude * degree);
-    const double north = (ours.y - want.latitude) * degree * 6378137.0;
-    return std::fmax(std::fmax(std::fabs(east), std::fabs(north)), std::fabs(ours.z - want.height));
+    return exact_helmert::metres_apart({ours.x, ours.y, ours.z}, want);
 }
 
 double metres_apart(const point3& a, const point3& b)
@@ -191,7 +136,7 @@ struct definition_spec
 std::string geogcs_text(const datum_spec& d)
 {
     std::string text = R"(GEOGCS[")" + d.name + R"(",DATUM[")" + d.name + R"(",SPHEROID[")" + d.shape->name + R"(",)" +
-                       number(d.shape->a) + "," + number(d.shape->inverse_flattening) + "]";
+                       number(d.shape->axes.a) + "," + number(d.shape->axes.inverse_flattening) + "]";
     if (d.towgs84) {
         text += ",TOWGS84[";
         for (std::size_t i = 0; i < 7; ++i)
@@ -252,7 +197,7 @@ table_row row_of(const std::string& label, const std::vector<datum_spec>& datums
 
     // Breadth first from the own datum to one built as WGS 84, or to one
     // whose TOWGS84 leads there; the geocentric point carried along.
-    std::vector<std::optional<vector3>> at(datums.size());
+    std::vector<std::optional<std::array<double, 3>>> at(datums.size());
     at[0] = geocentric_of(*datums[0].shape, datums[0].prime, point);
     std::vector<std::size_t> queue{0};
     for (std::size_t next = 0; next < queue.size(); ++next) {
@@ -263,7 +208,7 @@ table_row row_of(const std::string& label, const std::vector<datum_spec>& datums
             break;
         }
         if (here.towgs84) {
-            row.wgs84 = geographic_of(wgs84_figure, greenwich, apply(*here.towgs84, *at[u], false));
+            row.wgs84 = geographic_of(wgs84_figure, greenwich, exact_helmert::helmert(*here.towgs84, *at[u], false));
             break;
         }
         for (const definition_spec& d : definitions) {
@@ -271,7 +216,7 @@ table_row row_of(const std::string& label, const std::vector<datum_spec>& datums
             const std::size_t v = forward ? d.target : d.source;
             if ((d.source != u && d.target != u) || at[v])
                 continue;
-            at[v] = apply(d.shift, *at[u], !forward);
+            at[v] = exact_helmert::helmert(d.shift, *at[u], !forward);
             queue.push_back(v);
         }
     }
@@ -720,7 +665,8 @@ TEST(WktWgs84ReferenceTable, NamedRowsTakeTheWgs84TheirDefinitionsSay)
 TEST(WktWgs84ReferenceTable, TheHelmertsComposedHereAreProjs)
 {
     const geographic dhdn = geographic_of(
-        wgs84_figure, greenwich, apply(dhdn_shift, geocentric_of(bessel_figure, greenwich, {10.0, 50.0, 0.0}), false));
+        wgs84_figure, greenwich,
+        exact_helmert::helmert(dhdn_shift, geocentric_of(bessel_figure, greenwich, {10.0, 50.0, 0.0}), false));
     EXPECT_NEAR(dhdn.longitude, 9.998813925, 1e-9);
     EXPECT_NEAR(dhdn.latitude, 49.998857264, 1e-9);
 
