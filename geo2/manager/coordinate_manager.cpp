@@ -453,12 +453,15 @@ std::string coordinate_manager::builtin_datum_name(std::int32_t index) const
         const geodetic_datum* datum = geodetic_datum_at(index);
         return datum ? datum->name() : std::string();
     }
-    if (index == -2 || index == -3) {
-        const bool wgs = index == -2;
-        const word_list words = wgs ? word_list{"WGS", "84"} : word_list{"GRS", "80"};
-        const geodetic_datum builtin(wgs ? datum_ellipsoid::wgs_84() : datum_ellipsoid::grs_1980(),
-                                     datum_meridian::greenwich());
-        if (const geodetic_datum* found = find_equal_datum(words, builtin))
+    if (index == -2) {
+        // The manager's own WGS 84: a datum merely on its ellipsoid may count
+        // its longitudes from another meridian or be shifted from it.
+        const std::int32_t wgs84 = wgs84_datum_index(true);
+        if (const geodetic_datum* found = wgs84 >= 0 ? geodetic_datum_at(wgs84) : nullptr)
+            return found->name();
+    } else if (index == -3) {
+        const geodetic_datum builtin(datum_ellipsoid::grs_1980(), datum_meridian::greenwich());
+        if (const geodetic_datum* found = find_equal_datum(word_list{"GRS", "80"}, builtin))
             return found->name();
     }
     const geodetic_datum plain;

@@ -143,8 +143,9 @@ public:
     // A valid index unchanged; -1 or beyond the list: current_datum; below
     // -1: the index of the built-in datum's name (-1 when none).
     std::int32_t resolve_datum_index(std::int32_t index) const;
-    // The name of the datum an index stands for; -2 WGS 84 and -3 GRS 80 by
-    // words and ellipsoid; empty when nothing is found.
+    // The name of the datum an index stands for; -2 the manager's WGS 84
+    // (wgs84_datum_index), -3 GRS 80 by words and ellipsoid; empty when
+    // nothing is found.
     std::string builtin_datum_name(std::int32_t index) const;
     // The datum matching words and the given datum at level 4, else level 3
     // (tolerance 0.001), current datum first; null.
@@ -230,15 +231,21 @@ public:
     // WGS 84 ellipsoid. None of these throws except bad_alloc.
 
     bool select_reference_datum(bool allow_itrf);
-    // Whether the datum at the index may be the WGS 84 reference: one whose
-    // longitudes count from another meridian than Greenwich's never is,
-    // whatever its name or ellipsoid. False for an index that names none.
-    bool may_be_wgs84_reference(std::int32_t index) const;
-    // These choose among the datums whose name or ellipsoid's name holds
-    // "WGS" "84" (or "ITRF" when allowed): never one a definition leads from
-    // to another at least as like WGS 84; first one the current datum reaches
-    // through definitions; then one found by its own name (WGS 84, else ITRF)
-    // before one found by its ellipsoid; then one a definition leads to.
+    // Whether a datum's own name says WGS 84: "WGS" and "84" ("WGS 84",
+    // "WGS_1984", "GCS_WGS_1984"), or "World Geodetic System 1984".
+    static bool says_wgs84(const std::string& name);
+    // Whether the datum at the index could be WGS 84 itself: longitudes from
+    // Greenwich on the WGS 84 ellipsoid (GRS 80's axes are within 1 mm).
+    // False for an index that names none.
+    bool has_wgs84_figure(std::int32_t index) const;
+    // The manager's WGS 84 is the datum on Greenwich whose own or ellipsoid's
+    // name says WGS 84 (or ITRF when allowed), from which no definition leads
+    // to another such datum at least as like WGS 84 (by the figure, then its
+    // own name), that ranks first by: the WGS 84 figure (has_wgs84_figure),
+    // its own name saying so, joined to the current datum by definitions (the
+    // current datum itself too), the WGS 84 words before "ITRF", led to by a
+    // definition, datum order. Without one select_reference_datum adds WGS 84
+    // (ensure_wgs84_datum). wgs84_datum_index finds the same, storing nothing.
     std::int32_t find_wgs84_reference(bool allow_itrf);
     std::int32_t wgs84_datum_index(bool allow_itrf) const;
     const geodetic_datum* wgs84_datum() const;
@@ -264,12 +271,11 @@ public:
     // "??" when there is none.
     std::string second_datum_name(bool fallback) const;
     // Adds a WGS 84 (GRS 80) datum joined by a null transformation to the
-    // datum with the nearest ellipsoid; the new index, else current_datum
-    // (for WGS 84 only when it may be the reference, else -1).
+    // datum with the nearest ellipsoid; the new index. Where none can be
+    // added or joined: current_datum for GRS 80; for WGS 84 the current
+    // datum when it has the WGS 84 figure, else -1 (no reference).
     std::int32_t ensure_wgs84_datum();
     std::int32_t ensure_grs80_datum();
-    void link_named_wgs84_datum();
-    void link_reference_datum();
     // The single datum whose ellipsoid is strictly nearest in both axes; -1
     // with the equally near ones left in ties.
     std::int32_t find_datum_by_ellipsoid(const ellipsoid& shape, index_list& ties, std::int32_t skip) const;

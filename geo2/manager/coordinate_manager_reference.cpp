@@ -1,8 +1,6 @@
-// The WGS 84 reference datum of a coordinate manager: a datum named like
-// WGS 84 (else ITRF) that the definitions reach and lead to, or one added and
-// joined by a null transformation to the datum whose ellipsoid is nearest;
-// the GRS 80 counterpart, the second datum drawn from the reference and the
-// single matrix transformation towards WGS 84.
+// The WGS 84 reference datum of a coordinate manager (the rule is stated at
+// find_wgs84_reference), the GRS 80 counterpart, the second datum drawn from
+// the reference and the single matrix transformation towards WGS 84.
 #include "geo2/manager/coordinate_manager.h"
 
 #include "core/string_utils.h"
@@ -10,9 +8,7 @@
 #include "geo2/manager/coordinate_manager_text.h"
 #include "geo2/transforms/null_transformation.h"
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <tuple>
 #include <vector>
@@ -24,6 +20,13 @@ namespace coordinate_manager_reference_detail {
 const coordinate_manager::word_list& wgs84_words()
 {
     static const coordinate_manager::word_list words{"WGS", "84"};
+    return words;
+}
+
+// "World Geodetic System 1984", the datum's name spelled out.
+const coordinate_manager::word_list& wgs84_long_words()
+{
+    static const coordinate_manager::word_list words{"World", "Geodetic", "System", "1984"};
     return words;
 }
 
@@ -39,42 +42,65 @@ const coordinate_manager::word_list& grs80_words()
     return words;
 }
 
-// What the transformation definitions say of each datum when the reference
-// is chosen, by the datum ids the network will join them by (build_routes
-// takes them from crs_id_by_name too).
+// Below this the axes of two ellipsoids count as the same (metres).
+constexpr double same_axis_tolerance = 0.001;
+
+bool same_axes(const ellipsoid& a, const ellipsoid& b)
+{
+    return std::fabs(a.a() - b.a()) < same_axis_tolerance && std::fabs(a.b() - b.b()) < same_axis_tolerance;
+}
+
+// What makes a datum like WGS 84, most telling first: the WGS 84 figure
+// (has_wgs84_figure), its own name saying so (not only its ellipsoid's), and
+// the WGS 84 words rather than "ITRF". `found` is false for a datum no word
+// list finds, or one off Greenwich: it is no candidate at all.
+struct likeness
+{
+    bool found = false;
+    bool figure = false;
+    bool own_name = false;
+    bool wgs84_words = false;
+
+    // The order of "at least as like": the figure, then the own name; WGS 84
+    // and ITRF names alike, so that a definition's direction tells them apart.
+    int degree() const { return 2 * int{figure} + int{own_name}; }
+};
+
+likeness likeness_of(const geodetic_datum& datum, bool allow_itrf)
+{
+    const std::string& ellipsoid_name = datum.reference_ellipsoid.name();
+    const bool wgs84_own = coordinate_manager::says_wgs84(datum.name());
+    const bool wgs84 = wgs84_own || coordinate_manager_text::contains_all_words(ellipsoid_name, wgs84_words());
+    const bool itrf_own = allow_itrf && coordinate_manager_text::contains_all_words(datum.name(), itrf_words());
+    const bool itrf =
+        itrf_own || (allow_itrf && coordinate_manager_text::contains_all_words(ellipsoid_name, itrf_words()));
+    likeness l;
+    l.found = (wgs84 || itrf) && datum.meridian == datum_meridian::greenwich();
+    l.figure = same_axes(datum.reference_ellipsoid, datum_ellipsoid::wgs_84());
+    l.own_name = wgs84_own || itrf_own;
+    l.wgs84_words = wgs84_own || (wgs84 && !itrf_own);
+    return l;
+}
+
+// What the transformation definitions say of each datum, by the datum ids the
+// network joins them by (build_routes takes them from crs_id_by_name too).
 struct definition_links
 {
-    // Joined to the current datum by definitions; every datum without one.
+    // A route joins it to the current datum (the current datum itself too);
+    // every datum when there is no current datum.
     std::vector<bool> reached;
-    // Some definition joins it to another datum.
-    std::vector<bool> joined;
     // Some definition leads to it.
     std::vector<bool> led_to;
-    // Some definition leads from it to another datum at least as like the
-    // reference (reference_likeness).
+    // Some definition leads from it to another candidate at least as like
+    // WGS 84: it is that one's local datum, whatever its name says.
     std::vector<bool> leads_to_likelier;
 };
 
-// 0, 1 or 2: whether the datum's own name and its ellipsoid's name hold the words.
-int likeness_to(const geodetic_datum& datum, const coordinate_manager::word_list& words)
-{
-    return int{coordinate_manager_text::contains_all_words(datum.name(), words)} +
-           int{coordinate_manager_text::contains_all_words(datum.reference_ellipsoid.name(), words)};
-}
-
-// How like the reference a datum is: by the WGS 84 words, or by "ITRF" when
-// allowed, whichever gives more. 0 for a datum no reference search finds.
-int reference_likeness(const geodetic_datum& datum, bool allow_itrf)
-{
-    const int wgs84 = likeness_to(datum, wgs84_words());
-    return allow_itrf ? std::max(wgs84, likeness_to(datum, itrf_words())) : wgs84;
-}
-
-definition_links links_of(const coordinate_manager& manager, bool allow_itrf)
+definition_links links_of(const coordinate_manager& manager, const std::vector<likeness>& likenesses)
 {
     const std::size_t count = manager.geodetic_datums.size();
     definition_links links{std::vector<bool>(count, false), std::vector<bool>(count, false),
-                           std::vector<bool>(count, false), std::vector<bool>(count, false)};
+                           std::vector<bool>(count, false)};
     std::vector<std::vector<std::size_t>> neighbours(count);
     const auto valid = [count](std::int32_t id) { return id >= 0 && static_cast<std::size_t>(id) < count; };
     for (const transformation_definition& definition : manager.transformation_definitions) {
@@ -84,10 +110,9 @@ definition_links links_of(const coordinate_manager& manager, bool allow_itrf)
             continue;
         const auto source = static_cast<std::size_t>(source_id);
         const auto target = static_cast<std::size_t>(target_id);
-        links.joined[source] = links.joined[target] = true;
         links.led_to[target] = true;
-        const int source_likeness = reference_likeness(manager.geodetic_datums[source], allow_itrf);
-        if (source_likeness > 0 && reference_likeness(manager.geodetic_datums[target], allow_itrf) >= source_likeness)
+        if (likenesses[source].found && likenesses[target].found &&
+            likenesses[target].degree() >= likenesses[source].degree())
             links.leads_to_likelier[source] = true;
         neighbours[source].push_back(target);
         neighbours[target].push_back(source);
@@ -109,15 +134,6 @@ definition_links links_of(const coordinate_manager& manager, bool allow_itrf)
     return links;
 }
 
-// Whether a datum the words find may be the reference at all. Not one that
-// a definition leads from to another datum at least as like the reference:
-// that is its local datum, whatever its name says ("WGS84 local" on Bessel
-// to "WGS 84" or to a datum on the WGS 84 ellipsoid).
-bool may_be_reference(const definition_links& links, std::size_t index)
-{
-    return !links.leads_to_likelier[index];
-}
-
 // The reference datum and its match code (12 found by the WGS 84 words, 22
 // by "ITRF"); index -1 when no datum may be it.
 struct reference_pick
@@ -126,40 +142,28 @@ struct reference_pick
     std::int32_t code = 12;
 };
 
-// The reference among the datums the word lists find, ranked by, in turn:
-// the current datum reaches it through definitions (a reference no route
-// reaches gives no point); found by its own name (WGS 84, else ITRF) before
-// by its ellipsoid's name (WGS 84, else ITRF); a definition leads to it; the
-// first in datum order.
+// The rule stated at find_wgs84_reference, as a rank (smallest first): the
+// WGS 84 figure, the own name, reached from the current datum, the WGS 84
+// words, led to, the datum order.
 reference_pick pick_reference(const coordinate_manager& manager, bool allow_itrf)
 {
-    struct word_class
-    {
-        const coordinate_manager::word_list& words;
-        bool by_ellipsoid;
-        std::int32_t code;
-    };
-    const word_class classes[] = {
-        {wgs84_words(), false, 12}, {itrf_words(), false, 22}, {wgs84_words(), true, 12}, {itrf_words(), true, 22}};
-    const definition_links links = links_of(manager, allow_itrf);
     const auto& datums = manager.geodetic_datums;
+    std::vector<likeness> likenesses;
+    likenesses.reserve(datums.size());
+    for (const geodetic_datum& datum : datums)
+        likenesses.push_back(likeness_of(datum, allow_itrf));
+    const definition_links links = links_of(manager, likenesses);
     reference_pick best;
-    std::tuple<bool, int, bool> best_rank;
-    for (int c = 0; c < static_cast<int>(std::size(classes)); ++c) {
-        const word_class& found_by = classes[c];
-        if (found_by.code == 22 && !allow_itrf)
+    std::tuple<bool, bool, bool, bool, bool> best_rank;
+    for (std::size_t i = 0; i < datums.size(); ++i) {
+        const likeness& l = likenesses[i];
+        if (!l.found || links.leads_to_likelier[i])
             continue;
-        for (std::size_t i = 0; i < datums.size(); ++i) {
-            const geodetic_datum& datum = datums[i];
-            const std::string& name = found_by.by_ellipsoid ? datum.reference_ellipsoid.name() : datum.name();
-            if (!coordinate_manager_text::contains_all_words(name, found_by.words) || !may_be_reference(links, i) ||
-                !manager.may_be_wgs84_reference(static_cast<std::int32_t>(i)))
-                continue;
-            const std::tuple<bool, int, bool> rank{!(links.reached[i] && links.joined[i]), c, !links.led_to[i]};
-            if (best.index < 0 || rank < best_rank) {
-                best = {static_cast<std::int32_t>(i), found_by.code};
-                best_rank = rank;
-            }
+        const std::tuple<bool, bool, bool, bool, bool> rank{!l.figure, !l.own_name, !links.reached[i], !l.wgs84_words,
+                                                            !links.led_to[i]};
+        if (best.index < 0 || rank < best_rank) {
+            best = {static_cast<std::int32_t>(i), l.wgs84_words ? 12 : 22};
+            best_rank = rank;
         }
     }
     return best;
@@ -173,8 +177,6 @@ bool allows_reference_fallback(std::int32_t code)
 
 // Kind of the geocentric null transformation joining two datums.
 constexpr std::int32_t geocentric_metres_kind = 4113;
-// Below this the axes of two ellipsoids count as the same (metres).
-constexpr double same_axis_tolerance = 0.001;
 // A datum counts as tied when both axis differences match the best ones this closely.
 constexpr double tie_tolerance = 2.220446049250313e-16;
 
@@ -204,15 +206,22 @@ bool coordinate_manager::select_reference_datum(bool allow_itrf)
             reference_match_datum = grs80;
         }
     }
-    link_named_wgs84_datum();
     return reference_datum >= 0;
 }
 
-bool coordinate_manager::may_be_wgs84_reference(std::int32_t index) const
+bool coordinate_manager::says_wgs84(const std::string& name)
+{
+    return coordinate_manager_text::contains_all_words(name, coordinate_manager_reference_detail::wgs84_words()) ||
+           coordinate_manager_text::contains_all_words(name, coordinate_manager_reference_detail::wgs84_long_words());
+}
+
+bool coordinate_manager::has_wgs84_figure(std::int32_t index) const
 {
     if (index < 0 || index >= static_cast<std::int32_t>(geodetic_datums.size()))
         return false;
-    return geodetic_datums[static_cast<std::size_t>(index)].meridian == datum_meridian::greenwich();
+    const geodetic_datum& datum = geodetic_datums[static_cast<std::size_t>(index)];
+    return datum.meridian == datum_meridian::greenwich() &&
+           coordinate_manager_reference_detail::same_axes(datum.reference_ellipsoid, datum_ellipsoid::wgs_84());
 }
 
 std::int32_t coordinate_manager::find_wgs84_reference(bool allow_itrf)
@@ -407,20 +416,11 @@ std::string coordinate_manager::second_datum_name(bool fallback) const
     return "??";
 }
 
-namespace coordinate_manager_reference_detail {
-
-bool same_axes(const ellipsoid& a, const ellipsoid& b)
-{
-    return std::fabs(a.a() - b.a()) < same_axis_tolerance && std::fabs(a.b() - b.b()) < same_axis_tolerance;
-}
-
-} // namespace coordinate_manager_reference_detail
-
 std::int32_t coordinate_manager::ensure_wgs84_datum()
 {
-    // Without a WGS 84 of its own the current datum stands in, unless its
-    // prime meridian rules it out.
-    const std::int32_t stand_in = may_be_wgs84_reference(current_datum) ? current_datum : -1;
+    // Where no WGS 84 can be added and joined, the current datum stands in
+    // only when it could be WGS 84 itself; else there is no reference.
+    const std::int32_t stand_in = has_wgs84_figure(current_datum) ? current_datum : -1;
     const std::int32_t chosen = pick_datum_nearest_to(datum_ellipsoid::wgs_84());
     if (chosen == -1)
         return stand_in;
@@ -474,44 +474,6 @@ bool coordinate_manager::join_by_implicit_null(std::int32_t added, std::int32_t 
     add_transformation(added_name, chosen_name, coordinate_manager_reference_detail::make_implicit_null_transformation());
     geodetic_datums[added].set_status(status_implicit);
     return true;
-}
-
-void coordinate_manager::link_named_wgs84_datum()
-{
-    const word_list& words = coordinate_manager_reference_detail::wgs84_words();
-    // The reference the search chose (the datum it would choose when it has
-    // not run), when the WGS 84 words find it: another datum they find was
-    // ranked below it and is not made the reference here.
-    const std::int32_t named = wgs84_datum_index(false);
-    if (named < 0 || named >= static_cast<std::int32_t>(geodetic_datums.size()))
-        return;
-    const geodetic_datum& datum = geodetic_datums[static_cast<std::size_t>(named)];
-    if (!coordinate_manager_text::contains_all_words(datum.name(), words) &&
-        !coordinate_manager_text::contains_all_words(datum.reference_ellipsoid.name(), words))
-        return;
-    for (const transformation_definition& definition : transformation_definitions) {
-        if (coordinate_manager_text::contains_all_words(definition.name(), words))
-            return;
-    }
-    if (geodetic_datums.size() > 2) {
-        reference_datum = named;
-        link_reference_datum();
-    }
-}
-
-void coordinate_manager::link_reference_datum()
-{
-    index_list ties;
-    const std::int32_t nearest = find_datum_by_ellipsoid(datum_ellipsoid::wgs_84(), ties, reference_datum);
-    const auto count = static_cast<std::int32_t>(geodetic_datums.size());
-    if (nearest < 0 || nearest >= count || reference_datum < 0 || reference_datum >= count)
-        return;
-    const std::string reference_name = geodetic_datums[reference_datum].name();
-    const std::string nearest_name = geodetic_datums[nearest].name();
-    if (find_transformation_definition(reference_name, nearest_name))
-        return;
-    add_transformation(reference_name, nearest_name,
-                       coordinate_manager_reference_detail::make_implicit_null_transformation());
 }
 
 std::int32_t coordinate_manager::find_datum_by_ellipsoid(const ellipsoid& shape, index_list& ties,

@@ -148,19 +148,21 @@ std::string unread_part(const wkt_object& node)
 }
 
 // The datum a TOWGS84 leads to: one other than the datum itself (`own`)
-// whose name says WGS 84, else ITRF, the current datum first; else the
-// built-in WGS 84, added. Names only: a datum on the WGS 84 ellipsoid is not
-// WGS 84, and the datum itself may be one; nor is a datum on another prime
-// meridian. -1 when the built-in one cannot be added (the datum has its name).
+// that could be WGS 84 itself (Greenwich, the WGS 84 ellipsoid) and whose own
+// name says WGS 84, else ITRF, the current datum first; else the built-in
+// WGS 84, added. A datum merely on the WGS 84 ellipsoid is not WGS 84, and the
+// datum itself may be one. -1 when the built-in one cannot be added (its name
+// is taken).
 std::int32_t towgs84_target(coordinate_manager& manager, std::int32_t own)
 {
-    static const coordinate_manager::word_list wgs84_words{"WGS", "84"};
     static const coordinate_manager::word_list itrf_words{"ITRF"};
     const auto count = static_cast<std::int32_t>(manager.geodetic_datums.size());
-    for (const auto* words : {&wgs84_words, &itrf_words}) {
+    for (const bool wgs84 : {true, false}) {
         const auto leads_to = [&](std::int32_t i) {
-            return i != own && manager.may_be_wgs84_reference(i) &&
-                   ContainsStrings(manager.geodetic_datums[i].name(), *words, true, true);
+            if (i == own || !manager.has_wgs84_figure(i))
+                return false;
+            const std::string& name = manager.geodetic_datums[i].name();
+            return wgs84 ? coordinate_manager::says_wgs84(name) : ContainsStrings(name, itrf_words, true, true);
         };
         if (leads_to(manager.current_datum))
             return manager.current_datum;
@@ -582,11 +584,9 @@ bool wkt_reader::add_geographic_cs(const wkt_object& node, std::string& datum_na
         return wkt::append_message(messages, "The TOWGS84 of \"" + datum_name +
                                                  "\" shifts WGS 84 from itself; no other WGS 84 datum is given.");
     }
-    const std::string target_name = manager.geodetic_datums[target].name();
-    manager.add_transformation(datum_name, target_name, std::move(link));
-    // Found later by its words, the reference could be this datum again.
-    if (manager.reference_datum < 0)
-        manager.set_reference_datum_by_name(target_name);
+    // The reference follows from the definitions when the manager is built:
+    // this one leads from the datum to one at least as like WGS 84.
+    manager.add_transformation(datum_name, manager.geodetic_datums[target].name(), std::move(link));
     return true;
 }
 

@@ -54,10 +54,11 @@ TEST(coordinate_manager_reference, a_datum_named_wgs84_comes_before_one_on_the_w
     EXPECT_EQ(alone.find_wgs84_reference(true), 0);
 }
 
-// Where several datums hold the words, the reference is one the current
-// datum (the first) reaches through definitions, found by its own name
-// before its ellipsoid's, a definition's target before its source; never one
-// a definition leads from to a datum at least as like WGS 84.
+// Where several datums hold the words, the reference is the one the rule
+// ranks first: on the WGS 84 ellipsoid, named so itself, reached from the
+// current datum (the first), a definition's target before its source; never
+// one a definition leads from to a datum at least as like WGS 84. (The
+// generated table of the WKT tests holds the rule's every shape.)
 TEST(coordinate_manager_reference, the_reference_is_the_datum_the_definitions_lead_to)
 {
     const datum_ellipsoid bessel = datum_ellipsoid::bessel_1841();
@@ -212,19 +213,41 @@ TEST(coordinate_manager_reference, equal_ellipsoids_tie_and_the_year_in_the_name
     EXPECT_NE(manager.find_transformation_definition("WGS 84", "Beta 2020"), nullptr);
 }
 
-TEST(coordinate_manager_reference, a_named_wgs84_datum_among_three_is_joined_to_the_nearest_ellipsoid)
+// A WGS 84 that no definition names stays unjoined however many datums there
+// are: a null to the datum of the nearest ellipsoid would give positions of
+// a datum no definition relates to WGS 84 as if they were WGS 84 ones.
+TEST(coordinate_manager_reference, a_named_wgs84_datum_among_three_is_joined_to_nothing)
 {
     coordinate_manager manager;
     manager.add_current_geodetic_datum(named_datum("ED50", datum_ellipsoid::international_1924()));
     manager.add_geodetic_datum(make_wgs84_datum());
     manager.add_geodetic_datum(named_datum("ETRS89", datum_ellipsoid::grs_1980()));
-    EXPECT_TRUE(manager.select_reference_datum(true));
+    manager.build_operations();
     EXPECT_EQ(manager.reference_datum, 1);
     EXPECT_EQ(manager.reference_match_value(), 12);
-    const transformation_definition* joint = manager.find_transformation_definition("WGS 84", "ETRS89");
-    ASSERT_NE(joint, nullptr);
-    EXPECT_EQ(joint->held_transformation()->status(), status_implicit);
+    EXPECT_TRUE(manager.transformation_definitions.empty());
+    EXPECT_EQ(manager.route_cache.find(2, 1), nullptr);
     EXPECT_EQ(manager.geodetic_datums.size(), 3u);
+}
+
+// The built-in WGS 84 id -2 names the manager's own WGS 84, not a datum
+// merely on its ellipsoid: one off Greenwich, or one a definition shifts.
+TEST(coordinate_manager_reference, the_builtin_wgs84_id_is_the_reference)
+{
+    const datum_ellipsoid wgs84 = datum_ellipsoid::wgs_84();
+    for (const datum_meridian& meridian : {datum_meridian::greenwich(), datum_meridian::paris()}) {
+        SCOPED_TRACE(meridian.name());
+        coordinate_manager manager;
+        manager.add_current_geodetic_datum(geodetic_datum("unknown", wgs84, meridian));
+        manager.add_geodetic_datum(make_wgs84_datum());
+        ASSERT_GE(manager.add_transformation(
+                      "unknown", "WGS 84",
+                      std::make_unique<transformation_matrix>(100.0, -50.0, 200.0, unit_of_measure::meter())),
+                  0);
+        EXPECT_EQ(manager.builtin_datum_name(-2), "WGS 84");
+        manager.build_operations();
+        EXPECT_EQ(manager.resolve_datum_index(-2), 1);
+    }
 }
 
 // Longitudes from Ferro or Paris are not WGS 84's: such a datum is never the
