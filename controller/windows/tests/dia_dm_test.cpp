@@ -403,7 +403,10 @@ TEST_F(DisplayManagerHostTest, EveryDialogOpensInFrontOfTheDisplayManager)
 // that nobody changed keeps its file as it was, also when Manage Sets opens
 // (which saves the open set). The sets Add Display made or filled were lost
 // (their file held no display), the close stored the older choice, and
-// Manage Sets wrote an empty set over the damaged file.
+// Manage Sets wrote an empty set over the damaged file. Add Display with no
+// set open beside a folder "Untitled Set" whose set file does not load (the
+// combo does not list it) makes "Untitled Set1": it wrote its empty set over
+// that file, without a word.
 TEST_F(DisplayManagerHostTest, EverySetTheUserMadeOrChangedIsSavedAndStoredAsTheChoice)
 {
     namespace fs = std::filesystem;
@@ -415,11 +418,14 @@ TEST_F(DisplayManagerHostTest, EverySetTheUserMadeOrChangedIsSavedAndStoredAsThe
         eHow how;
         const char* set;                    // the active set, stored as the choice after (but "Night")
         std::vector<std::string> displays; // of its file after; none: the damaged file kept whole
+        bool damagedUntitled = false;      // a folder "Untitled Set" whose file does not load, kept whole
     };
     const sRow rows[] = {
         {"restored", eHow::Restored, "Survey", {"Added", "Bridge"}},
         {"chosen", eHow::Chosen, "Survey", {"Added", "Bridge"}},
         {"made by Add Display with no set open", eHow::MadeByAddDisplay, "Untitled Set", {"Added"}},
+        {"made by Add Display with no set open beside a damaged \"Untitled Set\"", eHow::MadeByAddDisplay,
+         "Untitled Set1", {"Added"}, true},
         {"failed load, then filled", eHow::FailedLoadFilled, "Harbour", {"Added"}},
         {"failed load, untouched (Manage Sets opened)", eHow::FailedLoadUntouched, "Harbour", {}},
     };
@@ -473,6 +479,11 @@ TEST_F(DisplayManagerHostTest, EverySetTheUserMadeOrChangedIsSavedAndStoredAsThe
             ASSERT_TRUE(night.Save(setsFolder, true));
             fs::create_directories(sets / "Harbour");
             std::ofstream(sets / "Harbour" / "Settings.Displays.Harbour.xml", std::ios::binary) << damaged;
+            const fs::path untitled = sets / "Untitled Set" / "Settings.Displays.Untitled Set.xml";
+            if (row.damagedUntitled) {
+                fs::create_directories(untitled.parent_path());
+                std::ofstream(untitled, std::ios::binary) << damaged;
+            }
             const bool restored = row.how == eHow::Restored;
             const dm::CSet lastRun(restored ? "Survey" : "Older", "", true);
             ASSERT_TRUE(CActiveSetFile(setsFolder, true).Write(lastRun, false));
@@ -508,6 +519,10 @@ TEST_F(DisplayManagerHostTest, EverySetTheUserMadeOrChangedIsSavedAndStoredAsThe
             }
             CloseAsTheProgram();
 
+            if (row.damagedUntitled) {
+                std::ifstream in(untitled, std::ios::binary);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+            }
             const fs::path file = sets / row.set / ("Settings.Displays." + std::string(row.set) + ".xml");
             if (row.displays.empty()) {
                 std::ifstream in(file, std::ios::binary);
