@@ -15,6 +15,7 @@
 #include "platform/gui/qt_text.h"
 #include "platform/gui/tests/front_window_probe.h"
 #include "settings/vyk_registry.h"
+#include "ui/notifications_dialog.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -393,6 +394,38 @@ TEST_F(DisplayManagerHostTest, EveryDialogOpensInFrontOfTheDisplayManager)
             EXPECT_FALSE(onTopAfter);
         }
     }
+}
+
+// The windows the main window owns stay owned by it while "Always on Top" is
+// switched on and off: the Display Manager and the message list. Each switch
+// hid the main window and showed it again, which on X gives it a new native
+// window; they stayed with the old one, which no longer existed, and
+// minimising Tallyvane left them on screen.
+TEST_F(DisplayManagerHostTest, OwnedWindowsStayWithTheMainWindowAcrossAlwaysOnTop)
+{
+    m_frame->setGeometry(20, 20, 600, 500);
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    auto windowed = std::make_shared<tallyvane::CWindowedNotices>();
+    windowed->SetOwner(m_frame.get());
+    SetControllerNotices(windowed);
+    ASSERT_TRUE(m_frame->OnCommand(ID_DISPLAY_MANAGER));
+    QPointer<CDiaDM> manager = Dialog();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(manager.data()));
+    // Opened from the main window, the message list is owned by it.
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == m_frame.get(); }, 10000));
+    m_document->ShowMessages({sNoticeMessage{"The clock is set by the survey computer.", kNoticeIconExclamation}});
+    QPointer<QWidget> messages = windowed->MessagesWindow();
+    ASSERT_NE(messages, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(messages.data()));
+    ASSERT_EQ(messages->parentWidget(), m_frame.get());
+    ASSERT_EQ(manager->parentWidget(), m_frame.get());
+    gui_testing::ExpectAlwaysOnTopKeepsOwnedWindows(
+        *m_frame, [this] { ASSERT_TRUE(m_frame->OnCommand(tallyvane::kCmdAlwaysOnTop)); },
+        {manager.data(), messages});
+    SetControllerNotices(m_notices);
 }
 
 // Every set the user made or changed is saved, at the close, at a link loss
