@@ -152,14 +152,16 @@ void dmWorker::DMUpdate()
     Unlock("dmWorker::DMUpdate", 4, 0);
 
     const int counter = copy.GetChangeCounter();
-    const bool retryDue = m_startFailed && now - m_startFailedSeconds >= dm_worker_detail::kStartRetrySeconds;
-    if (counter == m_lastCounter && !retryDue)
+    const bool startsDue =
+        m_ownExitReaped || (m_startFailed && now - m_startFailedSeconds >= dm_worker_detail::kStartRetrySeconds);
+    if (counter == m_lastCounter && !startsDue)
         return;
+    m_ownExitReaped = false;
     dm::DspLayoutMap diff;
     bool allStarted = true;
     if (DiffSet(diff, copy)) {
-        // A retry only starts what is missing; closes and show states went
-        // out with the counter's move.
+        // A retry, or a look after a program this worker ended, only starts
+        // what is missing; closes and show states went out with the counter's move.
         if (counter == m_lastCounter)
             std::erase_if(diff, [](const auto& item) {
                 return !(item.second.flags & dm::DSP_LAYOUT_ACTIVE) || !item.second.active;
@@ -200,7 +202,12 @@ bool dmWorker::ReapClosedDisplays(dm::DspLayoutMap& changes, DWORD waitMs)
             ++it;
             continue;
         }
-        MergeLayoutChange(changes, entry->key, dm::CDspLayOut(dm::DSP_LAYOUT_ACTIVE, false, 1));
+        // Only a program that closed by itself takes its display out of the
+        // set: one this worker ended may belong to a set that holds it again.
+        if (entry->exitSent)
+            m_ownExitReaped = true;
+        else
+            MergeLayoutChange(changes, entry->key, dm::CDspLayOut(dm::DSP_LAYOUT_ACTIVE, false, 1));
         dm_worker_detail::DeleteEntry(entry);
         it = m_running.erase(it);
     }
@@ -318,8 +325,10 @@ bool dmWorker::ApplySetChanges(const dm::CSet& set, const dm::DspLayoutMap& chan
     for (const auto& [key, change] : changes) {
         if (!(change.flags & dm::DSP_LAYOUT_ACTIVE) || change.active)
             continue;
-        if (sDspEntry* entry = dm_worker_detail::FindExact(m_running, key))
+        if (sDspEntry* entry = dm_worker_detail::FindExact(m_running, key)) {
+            entry->exitSent = 1;
             SendChildCommand(entry->child, CMD_EXIT, 0);
+        }
     }
     for (const auto& [key, change] : changes) {
         if ((change.flags & dm::DSP_LAYOUT_ACTIVE) && change.active && !FillAndStart(set, key))

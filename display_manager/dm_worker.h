@@ -35,6 +35,8 @@ struct sDspEntry
     int wantedState;
     int placementDone;
     int kind;
+    // Set once this worker sent CMD_EXIT: its end is no close by the display's user.
+    int exitSent;
 };
 
 // Adds the change under the key, or ORs its flags into the stored one and
@@ -69,7 +71,10 @@ public:
     int MsUntilNextCycle() const;
     // The first running entry whose key equals the entry's, ignoring case; null when none.
     sDspEntry* FindEntry(const sDspEntry* entry) const;
-    // Removes entries whose program set its close event or ended; true when changes is not empty.
+    // Removes entries whose program set its close event or ended; true when
+    // changes is not empty. A program that closed by itself marks its display
+    // inactive in changes; one this worker told to exit marks nothing, and
+    // the next cycle compares the set again to start what it holds.
     bool ReapClosedDisplays(dm::DspLayoutMap& changes, DWORD waitMs);
     // Records windows that changed and places each new window once. Never fails.
     void CollectWindowPlacements(dm::DspLayoutMap& changes);
@@ -105,6 +110,10 @@ private:
     // A start of the last comparison failed: it is tried again after a while.
     bool m_startFailed = false;
     double m_startFailedSeconds = 0.0;
+    // A program this worker told to exit was reaped: a display the set holds
+    // again (the set restored after a link loss, chosen again, ticked again)
+    // starts without another counter move.
+    bool m_ownExitReaped = false;
     CVYKTime m_lastCycleTime;
     double m_lastCycleSeconds = 0.0;
     bool m_cycled = false;

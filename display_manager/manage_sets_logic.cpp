@@ -157,6 +157,7 @@ CString CManageSetsLogic::MakeNewSetName(const CString& text) const
         base = LoadStringResource(6044) + " Set";
     CStringArray names;
     m_container.GetSetNames(names);
+    AddSetFolderNames(names, m_setsFolder);
     return MakeUniqueName(names, false, base);
 }
 
@@ -356,9 +357,12 @@ sManageSetsEdit CManageSetsLogic::CommitEdit(int row, int column, const CString&
         switch (column) {
         case kSetColumnName:
             if (result.cleanedName != set->GetName()) {
+                CStringArray names;
+                m_container.GetSetNames(names);
+                AddSetFolderNames(names, m_setsFolder);
                 bool taken = false;
-                for (const auto& entry : m_container.GetSets())
-                    taken = taken || entry.first.CompareNoCase(result.cleanedName) == 0;
+                for (INT_PTR i = 0; i < names.GetSize(); ++i)
+                    taken = taken || names[i].CompareNoCase(result.cleanedName) == 0;
                 if (!m_activeSetName.IsEmpty() && set->GetName() == m_activeSetName) {
                     // Its folder would move under the running displays and the document.
                     Message(kActiveSetRenameText, MB_OK | MB_ICONWARNING);

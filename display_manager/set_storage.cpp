@@ -249,6 +249,13 @@ CString JoinFolderPath(const CString& folder, const CString& name)
     return folder + "\\" + name;
 }
 
+void AddSetFolderNames(CStringArray& names, const CString& setsFolder)
+{
+    CStringArray folders;
+    ListSubfolders(folders, setsFolder, "*.*", FALSE, FALSE);
+    names.Append(folders);
+}
+
 bool HasSetBackup(const CString& folder, const CString& name)
 {
     CStringArray names;

@@ -45,6 +45,11 @@ private:
 // folder\name, with one backslash between them.
 CString JoinFolderPath(const CString& folder, const CString& name);
 
+// Appends the name of every folder in the sets folder, whether its set file
+// loads or not: none of them is free for a new set, so no new set is saved
+// over a file that did not load. Nothing when the folder is missing.
+void AddSetFolderNames(CStringArray& names, const CString& setsFolder);
+
 // Copies the files "*<sourceExt>" of sourceFolder\sourceName into
 // targetFolder\targetName, each with targetExt; recreate first replaces the
 // target set folder. A copied set file takes the target set's name. A

@@ -5,6 +5,7 @@
 #include "controller/controller_state.h"
 #include "controller/link_signals.h"
 #include "controller/main_window_sink.h"
+#include "controller/tests/tallyvane_test_support.h"
 #include "controller/worker.h"
 #include "display_manager/display_kinds.h"
 #include "display_manager/display_set.h"
@@ -1065,6 +1066,214 @@ TEST_F(WorkerTest, ThreadProcRunsUntilTheExitEvent)
     // The links post their closing after 101.
     const std::vector<int> ids = m_sink->Ids();
     EXPECT_NE(std::find(ids.begin(), ids.end(), 101), ids.end());
+}
+
+// --- the displays of the document's set across a link loss -------------------
+
+// The worker's display cycle on a clock the test moves, a second a step.
+class SteppedWorker : public CWorker
+{
+public:
+    using CWorker::CWorker;
+    void Step()
+    {
+        m_clock += 1.0;
+        DMUpdate();
+    }
+
+protected:
+    double MonotonicSeconds() const override { return m_clock; }
+
+private:
+    double m_clock = 100.0;
+};
+
+// The real document and worker with the test's child as the navigation
+// display; the test plays the link (the lost id, the first Display Settings
+// again) and the worker's loop (one display cycle at a time).
+class DocumentDisplaysTest : public tallyvane_testing::DocumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        m_bin = m_dir / "bin";
+        fs::create_directories(m_bin);
+        fs::create_symlink(VYK_WORKER_CHILD, m_bin / "NavigationDisplay");
+        m_log = m_dir / "children.log";
+        ::setenv("VYK_DISPLAY_DIR", m_bin.c_str(), 1);
+        ::setenv("VYK_WORKER_CHILD_LOG", m_log.c_str(), 1);
+        m_sets = m_document->GetDisplaySetsFolder();
+    }
+    void TearDown() override
+    {
+        EndEverything();
+        ::unsetenv("VYK_DISPLAY_DIR");
+        ::unsetenv("VYK_WORKER_CHILD_LOG");
+        ::unsetenv("VYK_WORKER_CHILD_LINGER");
+        DocumentFixture::TearDown();
+    }
+
+    // A document and worker of their own; the first Display Settings give
+    // the project's set "Harbour" with its navigation display "Harbour",
+    // which the first cycle starts.
+    void Start()
+    {
+        m_document = std::make_unique<CTallyvaneDoc>(false);
+        ASSERT_TRUE(m_document->LoadProject());
+        m_worker = std::make_unique<SteppedWorker>(m_document.get(), &State());
+        const Bytes payload = SettingsPayload(0, 2);
+        m_worker->GetLink().GetDecoder().SetDisplaySettings(payload.data(), payload.size());
+        State().m_socketResetInProgress = 0;
+        LinkBack();
+        m_worker->Step();
+        ASSERT_EQ(m_worker->GetRunningDisplays().size(), 1u);
+    }
+    // The link goes: its id handled by the document.
+    void LoseTheLink()
+    {
+        State().m_displaySettingsReceived = 0;
+        State().m_firstSettingsAtLoss = State().m_firstSettingsCount.load();
+        m_document->OnConnectionLost();
+        ASSERT_FALSE(m_document->GetActiveSet()->IsActive());
+    }
+    // The link is back: the first Display Settings of the new connection.
+    void LinkBack()
+    {
+        State().m_displaySettingsReceived = 1;
+        ASSERT_TRUE(m_document->OnFirstDisplaySettings());
+        ASSERT_STREQ(m_document->GetActiveSetName(), "Harbour");
+    }
+    // Waits, without cycles, until the program started last has ended.
+    void WaitForTheEnd() const
+    {
+        ASSERT_FALSE(m_worker->GetRunningDisplays().empty());
+        const HANDLE process = kernel::OpenProcess(m_worker->GetRunningDisplays().back()->child->GetProcessId());
+        ASSERT_NE(process, nullptr);
+        EXPECT_EQ(kernel::WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+        kernel::CloseHandle(process);
+    }
+    // The children end, the worker goes, then the document (which saves its set).
+    void EndEverything()
+    {
+        if (m_worker != nullptr) {
+            State().m_timeoutCmdExit = 1000;
+            m_worker->ExitChildren();
+            for (const sDspEntry* entry : m_worker->GetRunningDisplays()) {
+                const HANDLE process = kernel::OpenProcess(entry->child->GetProcessId());
+                if (process != nullptr) {
+                    EXPECT_EQ(kernel::WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+                    kernel::CloseHandle(process);
+                }
+            }
+        }
+        m_worker.reset();
+        m_document.reset();
+    }
+    int CountLines(const std::string& line) const
+    {
+        std::ifstream in(m_log);
+        int count = 0;
+        for (std::string text; std::getline(in, text);)
+            count += text.starts_with(line) ? 1 : 0;
+        return count;
+    }
+
+    fs::path m_bin;
+    fs::path m_log;
+    CString m_sets;
+    std::unique_ptr<SteppedWorker> m_worker;
+};
+
+// A display the worker ended itself at a link loss runs again once the link
+// is back, and its set keeps it active, whatever the order in which the
+// worker reaps its program and the set comes back; a program that ends by
+// itself (its close event, its process killed) still marks its display
+// inactive and is not started again. When the set came back before the reap,
+// the reap marked the display inactive as if its user had closed it: the
+// navigation display was off for good and the set file said so.
+TEST_F(DocumentDisplaysTest, ADisplayTheWorkerEndedAtALinkLossRunsAgainOnceTheLinkIsBack)
+{
+    enum class eStep {
+        Lose,        // the link's lost id
+        Back,        // the first Display Settings again
+        Cycle,       // one display cycle of the worker
+        Ended,       // the program started last has ended (waited for)
+        LetItGo,     // the lingering program takes its next command and ends
+        ClosedAlone, // its program closes by itself (its close event), as by its user
+        Killed,      // its process is killed
+    };
+    struct sRow
+    {
+        const char* what;
+        bool linger; // the program ends only at its next command after CMD_EXIT
+        std::vector<eStep> steps;
+        int starts;        // of its program, in all
+        bool runs;         // at the end
+        bool activeInFile; // the set file's flag once the document went
+    };
+    using enum eStep;
+    const sRow rows[] = {
+        {"reaped, then back", false, {Lose, Cycle, Ended, Cycle, Back, Cycle}, 2, true, true},
+        {"ended, back, then reaped", false, {Lose, Cycle, Ended, Back, Cycle}, 2, true, true},
+        {"back and compared while it closes, then reaped", true,
+         {Lose, Cycle, Back, Cycle, LetItGo, Ended, Cycle}, 2, true, true},
+        {"back before the worker saw the loss", false, {Lose, Back, Cycle}, 1, true, true},
+        {"closed by itself", false, {ClosedAlone, Ended, Cycle}, 1, false, false},
+        {"killed", false, {Killed, Ended, Cycle}, 1, false, false},
+    };
+    for (const sRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        EndEverything();
+        CString sets = m_sets;
+        sets.Replace('\\', '/');
+        fs::remove_all(sets.GetString());
+        fs::remove(m_log);
+        // Only the first program lingers; one started again closes at once.
+        if (row.linger)
+            ::setenv("VYK_WORKER_CHILD_LINGER", "Harbour", 1);
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ::unsetenv("VYK_WORKER_CHILD_LINGER");
+        for (const eStep step : row.steps) {
+            CChildProcess* child = m_worker->GetRunningDisplays().empty()
+                                       ? nullptr
+                                       : m_worker->GetRunningDisplays().back()->child;
+            switch (step) {
+            case Lose: ASSERT_NO_FATAL_FAILURE(LoseTheLink()); break;
+            case Back: ASSERT_NO_FATAL_FAILURE(LinkBack()); break;
+            case Cycle: m_worker->Step(); break;
+            case Ended: ASSERT_NO_FATAL_FAILURE(WaitForTheEnd()); break;
+            case LetItGo:
+                ASSERT_NE(child, nullptr);
+                child->WriteCommand(CMD_HEARTBEAT);
+                child->SignalEvent(EVT_NEW_SETTINGS);
+                break;
+            case ClosedAlone:
+                ASSERT_NE(child, nullptr);
+                child->WriteCommand(CMD_EXIT);
+                ASSERT_TRUE(child->NotifyNewSettings(30000));
+                break;
+            case Killed:
+                ASSERT_NE(child, nullptr);
+                child->Terminate();
+                break;
+            }
+        }
+        // Later cycles change nothing.
+        m_worker->Step();
+        m_worker->Step();
+        EXPECT_EQ(CountLines("Harbour start "), row.starts);
+        EXPECT_EQ(m_worker->GetRunningDisplays().size(), row.runs ? 1u : 0u);
+        const dm::CDisplay* display = m_document->GetActiveSet()->FindDisplay("Harbour", 12);
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(display->active, row.activeInFile);
+        EndEverything();
+        dm::CSet stored;
+        ASSERT_TRUE(stored.Load(m_sets + "\\Harbour"));
+        display = stored.FindDisplay("Harbour", 12);
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(display->active, row.activeInFile);
+    }
 }
 
 } // namespace worker_test

@@ -11,6 +11,7 @@
 #include "display_manager/dialogs/dia_dm_settings.h"
 #include "ipc/ipc_event.h"
 #include "link/message_log_file.h"
+#include "platform/gui/front_window.h"
 #include "platform/gui/image_list.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/resource_bitmaps.h"
@@ -838,10 +839,9 @@ bool CMainFrame::OnCommand(UINT id)
     switch (id) {
     case kCmdAlwaysOnTop: {
         m_alwaysOnTop = m_alwaysOnTop != 0 ? 0 : 1;
-        const bool visible = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, m_alwaysOnTop != 0);
-        if (visible)
-            show();
+        // The window keeps its native window, and the Display Manager and
+        // the message list stay owned by it.
+        gui::SetStaysOnTop(*this, m_alwaysOnTop != 0);
         if (m_alwaysOnTop == 0)
             lower();
         return true;

@@ -49,6 +49,12 @@ void CDiaDisplayManager::OnAddDisplay()
         std::vector<CString> names;
         for (int i = 1; i < m_combo->count(); ++i)
             names.push_back(gui::FromQString(m_combo->itemText(i)));
+        // The combo lists only sets that load: a folder whose set file does
+        // not is taken too, so the new set never goes over that file.
+        CStringArray folders;
+        AddSetFolderNames(folders, SetsFolder());
+        for (INT_PTR i = 0; i < folders.GetSize(); ++i)
+            names.push_back(folders[i]);
         const CString name = ProposeUntitledSetName(names);
         if (ShowMessage(MakeCreateSetQuestion(name), MB_YESNO | MB_ICONWARNING) != IDYES)
             return;

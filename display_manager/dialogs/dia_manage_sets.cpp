@@ -229,11 +229,12 @@ void CDiaManageSets::StretchColumns()
     m_grid->SetColumnWidth(last, std::max(1, width - used));
 }
 
-void CDiaManageSets::SelectRow(const CString& name, int column)
+void CDiaManageSets::SelectRow(const CString& name, int column, bool focus)
 {
     if (name.IsEmpty() || m_logic.Rows().empty())
         return;
-    m_grid->setFocus();
+    if (focus)
+        m_grid->setFocus();
     int row = m_logic.FindRow(name);
     if (row < 0) {
         row = 0;
@@ -361,13 +362,17 @@ void CDiaManageSets::OnGridNotify(const Vyk::UI::NM_GRIDVIEW& nm)
     const CString nameCell = m_grid->GetItemText(nm.row, kSetColumnName);
     m_grid->SetItemText(nm.row, kSetColumnName, CManageSetsLogic::CleanSetName(nameCell));
     const sManageSetsEdit result = m_logic.CommitEdit(nm.row - 1, nm.column, nameCell, nm.text, modified);
-    // The grid is rebuilt after the editor has gone.
+    // The grid is rebuilt after the editor has gone. An edit ended by a
+    // click on a button must leave that button pressed, enabled and focused,
+    // or its click is lost: the rows are selected again before the buttons
+    // follow, and the focus is taken only when the grid still has it.
     QMetaObject::invokeMethod(
         this,
         [this, result, column = nm.column] {
+            const bool gridFocused = Vyk::UI::CGridCtrl::HoldsFocus(*m_grid);
             FillGrid();
+            SelectRow(result.selectName, column, gridFocused);
             UpdateButtons();
-            SelectRow(result.selectName, column);
         },
         Qt::QueuedConnection);
 }

@@ -80,8 +80,9 @@ public:
 
     CManageSetsLogic& Logic() { return m_logic; }
     Vyk::UI::VGridCtrl* Grid() const { return m_grid; }
-    // Selects the row of the name (the first data row when none has it) in the column, and focuses it.
-    void SelectRow(const CString& name, int column);
+    // Selects the row of the name (the first data row when none has it) in
+    // the column, and focuses the grid unless told not to.
+    void SelectRow(const CString& name, int column, bool focus = true);
     // The grid again from the logic's rows; nothing selected.
     void FillGrid();
     void UpdateButtons();

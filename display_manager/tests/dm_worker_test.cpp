@@ -9,12 +9,14 @@
 #include "platform/kernel/process.h"
 #include "platform/win/window_placement.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -122,6 +124,11 @@ public:
     void SendChildCommand(CChildProcess* child, eChildCommands command, DWORD timeoutMs) override
     {
         sent.push_back(command);
+        // A program that takes its time to close: it hears CMD_EXIT when the test says.
+        if (command == CMD_EXIT && holdExits) {
+            held.push_back(child);
+            return;
+        }
         child->WriteCommand(command);
         if (!child->NotifyNewSettings(timeoutMs ? timeoutMs : 5000) && command == CMD_EXIT)
             child->Terminate();
@@ -172,6 +179,21 @@ public:
         }
         return true;
     }
+    // Waits, without passes, until every program told to exit has ended.
+    bool EveryToldProgramEnded() const
+    {
+        bool ended = true;
+        for (const sDspEntry* entry : GetRunningDisplays()) {
+            if (!entry->exitSent)
+                continue;
+            const HANDLE process = kernel::OpenProcess(entry->child->GetProcessId());
+            if (process == nullptr)
+                return false;
+            ended = kernel::WaitForSingleObject(process, 30000) == WAIT_OBJECT_0 && ended;
+            kernel::CloseHandle(process);
+        }
+        return ended;
+    }
     template <class Condition>
     bool StepUntil(Condition condition)
     {
@@ -185,6 +207,14 @@ public:
         return false;
     }
     int Count(eChildCommands command) const { return static_cast<int>(std::count(sent.begin(), sent.end(), command)); }
+    // The held programs hear their CMD_EXIT now.
+    void ReleaseHeldExits()
+    {
+        for (CChildProcess* child : std::exchange(held, {})) {
+            child->WriteCommand(CMD_EXIT);
+            EXPECT_TRUE(child->NotifyNewSettings(30000));
+        }
+    }
     sDspEntry* Running(const char* key) const
     {
         for (sDspEntry* entry : GetRunningDisplays())
@@ -200,6 +230,8 @@ public:
     std::vector<std::string> started;
     int lockCalls = 0;
     int failStarts = 0; // so many starts fail as a process that cannot be made does
+    bool holdExits = false;
+    std::vector<CChildProcess*> held;
     double clock = 100.0;
     CVYKTime wall = CVYKTime(TimeFromTime64(1'800'000'000));
 
@@ -434,7 +466,78 @@ TEST_F(WorkerTest, FixedSizeKindsKeepTheirSize)
     }
 }
 
-TEST_F(WorkerTest, ASetSwitchDifferingOnlyInCaseStartsAfterTheNextCounterMove)
+// A display the worker told to exit whose set holds it again before its
+// program was reaped (ticked again, its set chosen again) runs again and stays
+// active: only a program that closed by itself marks its display inactive.
+// The reap took every ended program for one its user had closed.
+TEST_F(WorkerTest, ADisplayTheWorkerEndedRunsAgainWhenItsSetHoldsItAgainBeforeTheReap)
+{
+    enum class eStep {
+        Untick,  // the user clears the display's active flag
+        Tick,    // and sets it again
+        Away,    // the user chooses another set ("Night")
+        Again,   // and "Survey" again
+        Cycle,   // one cycle of the worker
+        Release, // the held programs hear their CMD_EXIT
+        Ended,   // every program told to exit has ended (waited for)
+    };
+    struct sRow
+    {
+        const char* what;
+        bool holdExits;
+        std::vector<eStep> steps;
+        int bridgeStarts;
+    };
+    using enum eStep;
+    const sRow rows[] = {
+        {"ticked again while it closes", true, {Untick, Cycle, Tick, Cycle, Release, Ended, Cycle}, 2},
+        {"ticked again once it ended", false, {Untick, Cycle, Ended, Tick, Cycle}, 2},
+        {"chosen again while it closes", true, {Away, Cycle, Again, Cycle, Release, Ended, Cycle}, 2},
+        {"chosen again once it ended", false, {Away, Cycle, Ended, Again, Cycle, Ended, Cycle}, 2},
+    };
+    dm::CSet survey("Survey", "", true);
+    survey.AddOrUpdateDisplay(Display(12, "Bridge"));
+    dm::CSet night("Night", "", true);
+    night.AddOrUpdateDisplay(Display(12, "Watch"));
+    for (const sRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_worker = std::make_unique<TestWorker>();
+        m_worker->set = survey;
+        m_worker->set.IncrementChangeCounter();
+        m_worker->Step();
+        ASSERT_EQ(m_worker->started, std::vector<std::string>{kBridge});
+        m_worker->holdExits = row.holdExits;
+        // A set the user chooses replaces the set's contents; the counter goes on.
+        const auto choose = [this](const dm::CSet& chosen) {
+            const int counter = m_worker->set.GetChangeCounter();
+            m_worker->set = chosen;
+            while (m_worker->set.GetChangeCounter() != counter + 1)
+                m_worker->set.IncrementChangeCounter();
+        };
+        for (const eStep step : row.steps) {
+            switch (step) {
+            case Untick:
+            case Tick:
+                m_worker->set.FindDisplay("Bridge", 12)->active = step == Tick;
+                m_worker->set.IncrementChangeCounter();
+                break;
+            case Away: choose(night); break;
+            case Again: choose(survey); break;
+            case Cycle: m_worker->Step(); break;
+            case Release: m_worker->ReleaseHeldExits(); break;
+            case Ended: ASSERT_TRUE(m_worker->EveryToldProgramEnded()); break;
+            }
+        }
+        m_worker->Step();
+        m_worker->Step();
+        EXPECT_EQ(std::count(m_worker->started.begin(), m_worker->started.end(), kBridge), row.bridgeStarts);
+        EXPECT_NE(m_worker->Running(kBridge), nullptr);
+        EXPECT_TRUE(m_worker->set.FindDisplay("Bridge", 12)->active);
+        EXPECT_EQ(m_worker->GetRunningDisplays().size(), 1u);
+    }
+}
+
+TEST_F(WorkerTest, ASetSwitchDifferingOnlyInCaseStartsOnceTheOldProgramIsReaped)
 {
     Add(Display(12, "Bridge"));
     m_worker->Step();
@@ -450,17 +553,16 @@ TEST_F(WorkerTest, ASetSwitchDifferingOnlyInCaseStartsAfterTheNextCounterMove)
     EXPECT_EQ(m_worker->Count(CMD_EXIT), 1);
     EXPECT_EQ(m_worker->started.size(), 1u);
     // Stepping while the old program closes would let the refused start's
-    // retry come due (five passes): wait for its end, then one pass reaps it.
+    // retry come due (five passes): wait for its end; the pass that reaps it
+    // starts the new set's display, without another counter move.
     ASSERT_TRUE(m_worker->EveryProgramEnded());
-    m_worker->Step();
-    ASSERT_TRUE(m_worker->GetRunningDisplays().empty());
-    m_worker->Step();
-    EXPECT_EQ(m_worker->started.size(), 1u);
-
-    m_worker->set.IncrementChangeCounter();
     m_worker->Step();
     ASSERT_EQ(m_worker->started.size(), 2u);
     EXPECT_EQ(m_worker->started.back(), "SURVEY.NavigationDisplay.Bridge");
+    ASSERT_EQ(m_worker->GetRunningDisplays().size(), 1u);
+    EXPECT_TRUE(m_worker->set.FindDisplay("Bridge", 12)->active);
+    m_worker->Step();
+    EXPECT_EQ(m_worker->started.size(), 2u);
 }
 
 TEST_F(WorkerTest, WithTheLockHeldElsewhereCyclesLeaveTheSetAlone)

@@ -60,6 +60,16 @@ protected:
         logic.SetSelection(rows);
     }
     bool SetFolderExists(const char* name) const { return Exists((std::string("Settings/Display/") + name).c_str()); }
+    // A set folder whose set file does not load: no set lists it.
+    void MakeDamagedSet(const char* name)
+    {
+        WriteFile(DamagedFile(name).c_str(), kDamaged);
+    }
+    static std::string DamagedFile(const char* name)
+    {
+        return std::string("Settings/Display/") + name + "/Settings.Displays." + name + ".xml";
+    }
+    static constexpr const char* kDamaged = "<settings><Displays><General><Number of Displays>2";
 
     CString m_sets;
     std::vector<sBox> m_boxes;
@@ -145,11 +155,14 @@ TEST_F(ManageSetsLogicTest, ButtonsFollowTheSelection)
     EXPECT_EQ(logic->SelectedNames(), (std::vector<CString>{"Harbour", "Wreck"}));
 }
 
+// A folder whose set file does not load is taken too: a new set under its
+// name went over that file (New) or replaced the folder (Clone).
 TEST_F(ManageSetsLogicTest, NewSetNamesAreProposedFromTheirSource)
 {
     MakeSet("Untitled Set");
     MakeSet("untitled set1");
     MakeSet("Survey");
+    MakeDamagedSet("Wreck");
     auto logic = Make();
     const struct
     {
@@ -163,9 +176,26 @@ TEST_F(ManageSetsLogicTest, NewSetNamesAreProposedFromTheirSource)
         {"SURVEY", "SURVEY1"},
         {"C:\\Data\\", "Untitled Set2"},
         {"C:\\Data\\my.survey.db", "my_survey"},
+        {"C:\\Data\\Wreck.db", "Wreck1"},
+        {"wreck", "wreck1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(logic->MakeNewSetName(c.text), c.expected) << c.text;
+}
+
+// New and Clone beside a folder of the proposed name whose set file does not
+// load: the set takes the next name and the file keeps its bytes.
+TEST_F(ManageSetsLogicTest, NewAndCloneLeaveAFolderWhoseSetDoesNotLoadAlone)
+{
+    MakeDamagedSet("Harbour");
+    MakeSet("Harbour.old");
+    auto logic = Make("", "C:\\Data\\Harbour.db");
+    EXPECT_EQ(logic->NewSet(), "Harbour1");
+    Select(*logic, {"Harbour.old"});
+    EXPECT_EQ(logic->CloneSelected(), "Harbour2");
+    EXPECT_EQ(ReadFile(DamagedFile("Harbour").c_str()), kDamaged);
+    EXPECT_TRUE(Exists("Settings/Display/Harbour1/Settings.Displays.Harbour1.xml"));
+    EXPECT_TRUE(Exists("Settings/Display/Harbour2/Settings.Displays.Harbour2.xml"));
 }
 
 TEST_F(ManageSetsLogicTest, NewSetIsStoredAndDescribed)
@@ -410,12 +440,15 @@ TEST_F(ManageSetsLogicTest, InPlaceRenameCleansAndRefuses)
         {"Sea.trial", true, "Sea_trial", nullptr},
         {"SURVEY", false, "Harbour", "Set Name 'SURVEY' already exists, name must be unique"},
         {"Harbour", false, "Harbour", nullptr},
+        // A folder whose set file does not load: the set was saved over that file.
+        {"Wreck", false, "Harbour", "Set Name 'Wreck' already exists, name must be unique"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         std::filesystem::remove_all(Sys("Settings"));
         MakeSet("Survey");
         MakeSet("Harbour");
+        MakeDamagedSet("Wreck");
         m_boxes.clear();
         auto logic = Make("Survey");
         Select(*logic, {"Harbour"});
@@ -434,6 +467,7 @@ TEST_F(ManageSetsLogicTest, InPlaceRenameCleansAndRefuses)
         }
         // Nothing left the sets folder.
         EXPECT_TRUE(SetFolderExists("Survey"));
+        EXPECT_EQ(ReadFile(DamagedFile("Wreck").c_str()), kDamaged);
         if (c.message) {
             ASSERT_EQ(m_boxes.size(), 1u);
             EXPECT_EQ(m_boxes[0].text, c.message);

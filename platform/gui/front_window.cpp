@@ -23,19 +23,25 @@ bool IsLifted(const QWidget& window)
     return window.property(kLiftedProperty).toBool();
 }
 
+void ApplyOnTopFlag(QWidget& window, bool onTop)
+{
+    if (!window.isVisible() || window.windowHandle() == nullptr) {
+        window.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        return;
+    }
+    // Changing the flags of a shown window hides it, which ends a modal run,
+    // and on X gives it a new native window, away from which the windows it
+    // owns stay with the old one: the window system alone is told.
+    Qt::WindowFlags flags = window.windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    window.overrideWindowFlags(flags);
+    window.windowHandle()->setFlag(Qt::WindowStaysOnTopHint, onTop);
+}
+
 void SetOnTop(QWidget& dialog, bool onTop)
 {
     dialog.setProperty(kLiftedProperty, onTop);
-    if (!dialog.isVisible() || dialog.windowHandle() == nullptr) {
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-        return;
-    }
-    // Changing the flags of a shown window hides it, which would end a modal
-    // run: the window system alone is told.
-    Qt::WindowFlags flags = dialog.windowFlags();
-    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
-    dialog.overrideWindowFlags(flags);
-    dialog.windowHandle()->setFlag(Qt::WindowStaysOnTopHint, onTop);
+    ApplyOnTopFlag(dialog, onTop);
 }
 
 // On top while another window of the program is, by its own flag.
@@ -57,15 +63,21 @@ class RestackWatch : public QObject
 public:
     using QObject::QObject;
 
+    void Schedule()
+    {
+        if (m_pending)
+            return;
+        m_pending = true;
+        QMetaObject::invokeMethod(this, [this] { Restack(); }, Qt::QueuedConnection);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if ((type == QEvent::Show || type == QEvent::Hide) && !m_pending && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->isWindow()) {
-            m_pending = true;
-            QMetaObject::invokeMethod(this, [this] { Restack(); }, Qt::QueuedConnection);
-        }
+        if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow())
+            Schedule();
         return false;
     }
 
@@ -81,13 +93,15 @@ private:
     bool m_pending = false;
 };
 
-void WatchWindows()
+// Null without an application.
+RestackWatch* WatchWindows()
 {
     static QPointer<RestackWatch> watch;
     if (!watch.isNull() || qApp == nullptr)
-        return;
+        return watch.data();
     watch = new RestackWatch(qApp);
     qApp->installEventFilter(watch);
+    return watch.data();
 }
 
 void EndRun(QDialog& dialog)
@@ -236,5 +250,12 @@ void EndModalRuns(QWidget& window)
     for (auto it = dialogs.crbegin(); it != dialogs.crend(); ++it)
         if (!it->isNull())
             EndRun(**it);
+}
+
+void SetStaysOnTop(QWidget& window, bool onTop)
+{
+    ApplyOnTopFlag(window, onTop);
+    if (RestackWatch* watch = WatchWindows())
+        watch->Schedule();
 }
 } // namespace gui

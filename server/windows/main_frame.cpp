@@ -10,6 +10,7 @@
 #include "core/unicode.h"
 #include "link/message_log_file.h"
 #include "platform/gui/cdialog.h"
+#include "platform/gui/front_window.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/resource_bitmaps.h"
 #include "platform/registry/registry.h"
@@ -577,14 +578,11 @@ bool CMainFrame::OnCommand(UINT id)
 {
     ServerMessageSwitches switches = GetServerMessageSwitches();
     switch (id) {
-    case kCmdAlwaysOnTop: {
+    case kCmdAlwaysOnTop:
         m_alwaysOnTop = m_alwaysOnTop != 0 ? 0 : 1;
-        const bool visible = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, m_alwaysOnTop != 0);
-        if (visible)
-            show();
+        // The window keeps its native window, and its notification window stays owned by it.
+        gui::SetStaysOnTop(*this, m_alwaysOnTop != 0);
         return true;
-    }
     case kCmdShowHostNames:
         if (m_app.HasClientRows() && !AskYesNo(20007))
             return true;

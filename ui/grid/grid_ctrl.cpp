@@ -130,6 +130,7 @@ public:
             return;
         g_gridEndingEdit = true;
         m_done = true;
+        const bool takeFocus = CGridCtrl::HoldsFocus(*this);
         NM_GRIDVIEW nm;
         nm.code = GVN_ENDLABELEDIT;
         nm.controlId = m_grid->ControlId();
@@ -144,7 +145,8 @@ public:
         m_grid->SendNotify(nm);
         hide();
         deleteLater();
-        m_grid->setFocus();
+        if (takeFocus)
+            m_grid->setFocus();
         m_grid->RedrawCell(m_row, m_col);
         g_gridEndingEdit = false;
     }
@@ -1094,6 +1096,11 @@ void CGridCtrl::RedrawAll()
     viewport()->update();
     for (QTableView* view : {m_frozenTop, m_frozenLeft, m_frozenCorner})
         view->viewport()->update();
+}
+
+bool CGridCtrl::HoldsFocus(const QWidget& widget)
+{
+    return widget.hasFocus() || QApplication::focusWidget() == nullptr;
 }
 
 void CGridCtrl::SendNotify(const NM_GRIDVIEW& nm)

@@ -358,6 +358,11 @@ public:
 
     // Sends the notification to the owner.
     void SendNotify(const NM_GRIDVIEW& nm);
+    // True when the widget has the focus or nothing has it (its window went
+    // inactive). Only then does an in-place edit that ends give the focus to
+    // the grid: never when the user clicked elsewhere, or a button pressed
+    // there would lose its click. Never fails.
+    static bool HoldsFocus(const QWidget& widget);
     int ControlId() const;
 
 signals:

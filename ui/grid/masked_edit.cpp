@@ -238,6 +238,7 @@ void CInPlaceMaskedEdit::EndEdit()
         return;
     g_maskedEditEnding = true;
     m_ended = true;
+    const bool takeFocus = CGridCtrl::HoldsFocus(*this);
     NM_GRIDVIEW nm;
     nm.code = GVN_ENDLABELEDIT;
     nm.controlId = static_cast<int>(m_id);
@@ -253,7 +254,8 @@ void CInPlaceMaskedEdit::EndEdit()
     grid->SendNotify(nm);
     hide();
     deleteLater();
-    grid->setFocus();
+    if (takeFocus)
+        grid->setFocus();
     grid->RedrawCell(m_row, m_col);
     g_maskedEditEnding = false;
 }

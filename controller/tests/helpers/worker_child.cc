@@ -6,6 +6,8 @@
 // (first argument), or the program's file name without one.
 // VYK_WORKER_CHILD_HANG=<id>: that child ignores CMD_EXIT.
 // VYK_WORKER_CHILD_SILENT=<id>: that child acknowledges nothing.
+// VYK_WORKER_CHILD_LINGER=<id>: that child acknowledges CMD_EXIT and ends
+// only at its next command, as a display that takes its time to close.
 #include "ipc/child_process.h"
 
 #include <fcntl.h>
@@ -61,6 +63,8 @@ int main(int argc, char** argv)
     CChildProcess child{CString(prefix)};
     const bool hang = worker_child::EnvironmentNames("VYK_WORKER_CHILD_HANG", id);
     const bool silent = worker_child::EnvironmentNames("VYK_WORKER_CHILD_SILENT", id);
+    const bool linger = worker_child::EnvironmentNames("VYK_WORKER_CHILD_LINGER", id);
+    bool closing = false;
     for (;;) {
         if (!child.IsEventSignalled(EVT_NEW_SETTINGS, 10))
             continue;
@@ -71,7 +75,11 @@ int main(int argc, char** argv)
         if (silent || (hang && command == CMD_EXIT))
             continue;
         child.SignalEvent(EVT_SETTINGS_READ);
-        if (command == CMD_EXIT) {
+        if (command == CMD_EXIT && linger && !closing) {
+            closing = true;
+            continue;
+        }
+        if (command == CMD_EXIT || closing) {
             child.SignalEvent(EVT_CLOSE);
             worker_child::LogLine(id + " ended");
             return 0;

@@ -15,6 +15,7 @@
 #include "platform/gui/qt_text.h"
 #include "platform/gui/tests/front_window_probe.h"
 #include "settings/vyk_registry.h"
+#include "ui/notifications_dialog.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -395,6 +396,38 @@ TEST_F(DisplayManagerHostTest, EveryDialogOpensInFrontOfTheDisplayManager)
     }
 }
 
+// The windows the main window owns stay owned by it while "Always on Top" is
+// switched on and off: the Display Manager and the message list. Each switch
+// hid the main window and showed it again, which on X gives it a new native
+// window; they stayed with the old one, which no longer existed, and
+// minimising Tallyvane left them on screen.
+TEST_F(DisplayManagerHostTest, OwnedWindowsStayWithTheMainWindowAcrossAlwaysOnTop)
+{
+    m_frame->setGeometry(20, 20, 600, 500);
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    auto windowed = std::make_shared<tallyvane::CWindowedNotices>();
+    windowed->SetOwner(m_frame.get());
+    SetControllerNotices(windowed);
+    ASSERT_TRUE(m_frame->OnCommand(ID_DISPLAY_MANAGER));
+    QPointer<CDiaDM> manager = Dialog();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(manager.data()));
+    // Opened from the main window, the message list is owned by it.
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == m_frame.get(); }, 10000));
+    m_document->ShowMessages({sNoticeMessage{"The clock is set by the survey computer.", kNoticeIconExclamation}});
+    QPointer<QWidget> messages = windowed->MessagesWindow();
+    ASSERT_NE(messages, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(messages.data()));
+    ASSERT_EQ(messages->parentWidget(), m_frame.get());
+    ASSERT_EQ(manager->parentWidget(), m_frame.get());
+    gui_testing::ExpectAlwaysOnTopKeepsOwnedWindows(
+        *m_frame, [this] { ASSERT_TRUE(m_frame->OnCommand(tallyvane::kCmdAlwaysOnTop)); },
+        {manager.data(), messages});
+    SetControllerNotices(m_notices);
+}
+
 // Every set the user made or changed is saved, at the close, at a link loss
 // (then the close) and when the user chooses another set, and the close
 // stores it (or the one chosen then) as the user's choice: one restored at
@@ -403,7 +436,10 @@ TEST_F(DisplayManagerHostTest, EveryDialogOpensInFrontOfTheDisplayManager)
 // that nobody changed keeps its file as it was, also when Manage Sets opens
 // (which saves the open set). The sets Add Display made or filled were lost
 // (their file held no display), the close stored the older choice, and
-// Manage Sets wrote an empty set over the damaged file.
+// Manage Sets wrote an empty set over the damaged file. Add Display with no
+// set open beside a folder "Untitled Set" whose set file does not load (the
+// combo does not list it) makes "Untitled Set1": it wrote its empty set over
+// that file, without a word.
 TEST_F(DisplayManagerHostTest, EverySetTheUserMadeOrChangedIsSavedAndStoredAsTheChoice)
 {
     namespace fs = std::filesystem;
@@ -415,11 +451,14 @@ TEST_F(DisplayManagerHostTest, EverySetTheUserMadeOrChangedIsSavedAndStoredAsThe
         eHow how;
         const char* set;                    // the active set, stored as the choice after (but "Night")
         std::vector<std::string> displays; // of its file after; none: the damaged file kept whole
+        bool damagedUntitled = false;      // a folder "Untitled Set" whose file does not load, kept whole
     };
     const sRow rows[] = {
         {"restored", eHow::Restored, "Survey", {"Added", "Bridge"}},
         {"chosen", eHow::Chosen, "Survey", {"Added", "Bridge"}},
         {"made by Add Display with no set open", eHow::MadeByAddDisplay, "Untitled Set", {"Added"}},
+        {"made by Add Display with no set open beside a damaged \"Untitled Set\"", eHow::MadeByAddDisplay,
+         "Untitled Set1", {"Added"}, true},
         {"failed load, then filled", eHow::FailedLoadFilled, "Harbour", {"Added"}},
         {"failed load, untouched (Manage Sets opened)", eHow::FailedLoadUntouched, "Harbour", {}},
     };
@@ -473,6 +512,11 @@ TEST_F(DisplayManagerHostTest, EverySetTheUserMadeOrChangedIsSavedAndStoredAsThe
             ASSERT_TRUE(night.Save(setsFolder, true));
             fs::create_directories(sets / "Harbour");
             std::ofstream(sets / "Harbour" / "Settings.Displays.Harbour.xml", std::ios::binary) << damaged;
+            const fs::path untitled = sets / "Untitled Set" / "Settings.Displays.Untitled Set.xml";
+            if (row.damagedUntitled) {
+                fs::create_directories(untitled.parent_path());
+                std::ofstream(untitled, std::ios::binary) << damaged;
+            }
             const bool restored = row.how == eHow::Restored;
             const dm::CSet lastRun(restored ? "Survey" : "Older", "", true);
             ASSERT_TRUE(CActiveSetFile(setsFolder, true).Write(lastRun, false));
@@ -508,6 +552,10 @@ TEST_F(DisplayManagerHostTest, EverySetTheUserMadeOrChangedIsSavedAndStoredAsThe
             }
             CloseAsTheProgram();
 
+            if (row.damagedUntitled) {
+                std::ifstream in(untitled, std::ios::binary);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+            }
             const fs::path file = sets / row.set / ("Settings.Displays." + std::string(row.set) + ".xml");
             if (row.displays.empty()) {
                 std::ifstream in(file, std::ios::binary);

@@ -28,10 +28,12 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace dia_manage_sets_test {
@@ -299,6 +301,59 @@ TEST_F(DiaManageSetsTest, OpenSetAsksTheHostAndKeepsTheChoice)
     EXPECT_EQ(Button(*dialog, dm::CDiaManageSets::kOpenClose)->text(), "Close Set");
     EXPECT_TRUE(dialog->Grid()->GetCell(1, 0)->IsReadOnly());
     EXPECT_FALSE(dialog->Grid()->GetCell(2, 0)->IsReadOnly());
+}
+
+// Open, Remove, Backup and Clone Set, clicked while a set's Name cell is
+// being edited (a click on the cell starts its editor), end the edit and act
+// on that set at once, with the click as the event loop delivers it: the
+// press, the work it posted, the release. The edit's end took the focus back
+// to the grid and refilled it with no set selected for a moment, disabling
+// the pressed button: the click was lost and only the next one acted.
+TEST_F(DiaManageSetsTest, AClickOnASetButtonWhileANameIsEditedActs)
+{
+    struct sCase
+    {
+        int button;
+        const char* what;
+        std::function<bool()> acted;
+    };
+    std::vector<CString> opened;
+    const auto said = [this](const char* text) {
+        return std::any_of(m_boxes.begin(), m_boxes.end(), [text](const sShownBox& box) { return box.text == text; });
+    };
+    const sCase cases[] = {
+        {dm::CDiaManageSets::kOpenClose, "Open Set", [&] { return opened == std::vector<CString>{"Harbour"}; }},
+        {dm::CDiaManageSets::kRemoveSet, "Remove Set",
+         [&] { return said("Do you really want to remove set 'Harbour'?") && !SetFolderExists("Harbour"); }},
+        {dm::CDiaManageSets::kBackup, "Backup Set",
+         [&] { return said("Successfully backed up the display set 'Harbour'"); }},
+        {dm::CDiaManageSets::kCloneSet, "Clone Set",
+         [&] { return said("Successfully cloned set 'Harbour' to set 'Harbour1'") && SetFolderExists("Harbour1"); }},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_dir / "Settings");
+        MakeSet("Survey");
+        MakeSet("Harbour");
+        m_boxes.clear();
+        opened.clear();
+        auto dialog = Open("Survey", [&opened](const CString& name) {
+            opened.push_back(name);
+            return false;
+        });
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog.get(); }, 10000));
+        ClickCell(*dialog, dialog->Logic().FindRow("Harbour"), dm::kSetColumnName);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(qobject_cast<QLineEdit*>(editor), nullptr);
+        ASSERT_TRUE(dialog->Grid()->isAncestorOf(editor));
+        QPushButton* button = Button(*dialog, c.button);
+        ASSERT_TRUE(button->isEnabled());
+        QTest::mousePress(button, Qt::LeftButton);
+        QApplication::processEvents();
+        QTest::mouseRelease(button, Qt::LeftButton);
+        EXPECT_TRUE(c.acted());
+    }
 }
 
 TEST_F(DiaManageSetsTest, ImportExploreAndBackupUseTheirHooks)

@@ -3,12 +3,16 @@
 // after the call stands (owner, the window system's transient parent, the
 // on-top flag), noted from its own event loop before it is closed.
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <vector>
 
 namespace gui_testing {
 
@@ -66,6 +70,47 @@ inline void NoteWhenShown(const QWidget* except, FrontProbe& seen)
             seen.meanwhile(*dialog);
         dialog->reject();
     });
+}
+
+// Switches the window's "Always on Top" with `toggle`, on and off again, and
+// checks each time what keeps its windows together: the window is not hidden,
+// keeps its native window and has the flag as switched, and every window it
+// owns is still shown with it as the window system's transient parent (on X
+// a hidden and shown window gets a new native window, away from its owned ones).
+inline void ExpectAlwaysOnTopKeepsOwnedWindows(QWidget& window, const std::function<void()>& toggle,
+                                               const std::vector<QPointer<QWidget>>& owned)
+{
+    struct HideCount : QObject
+    {
+        int hides = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            hides += event->type() == QEvent::Hide ? 1 : 0;
+            return false;
+        }
+    } hides;
+    window.installEventFilter(&hides);
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn);
+        QWindow* const native = window.windowHandle();
+        ASSERT_NE(native, nullptr);
+        const WId id = window.winId();
+        const bool onTop = window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        toggle();
+        EXPECT_EQ(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint), !onTop);
+        ASSERT_EQ(window.windowHandle(), native);
+        EXPECT_EQ(native->flags().testFlag(Qt::WindowStaysOnTopHint), !onTop);
+        EXPECT_EQ(window.winId(), id);
+        EXPECT_EQ(hides.hides, 0);
+        EXPECT_TRUE(window.isVisible());
+        for (const QPointer<QWidget>& one : owned) {
+            ASSERT_FALSE(one.isNull());
+            ASSERT_NE(one->windowHandle(), nullptr);
+            EXPECT_EQ(one->windowHandle()->transientParent(), native) << one->windowTitle().toStdString();
+            EXPECT_TRUE(one->isVisible());
+        }
+    }
+    window.removeEventFilter(&hides);
 }
 
 } // namespace gui_testing

@@ -969,3 +969,23 @@ TEST_F(BrimlodeFrameTest, DialogsOpenInFrontOfTheWindowOnTop)
         EXPECT_TRUE(seen.onTop);
     }
 }
+
+// Switching Always on Top leaves the window shown, with its native window:
+// the notifications window stays owned by it. The switch hid the window and
+// showed it again, which on X gives it a new native window, and a window it
+// owned stayed with the old one.
+TEST_F(BrimlodeFrameTest, AlwaysOnTopKeepsTheWindowAndWhatItOwns)
+{
+    auto frame = MakeFrame();
+    ShowAndSettle(*frame);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame.get(); }, 10000));
+    app.AddNotification("a different version");
+    frame->ClientView()->OnUpdate(1);
+    QPointer<Vyk::UI::CDiaCustomMessage> notifications = frame->ClientView()->NotificationWindow();
+    ASSERT_FALSE(notifications.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(notifications.data()));
+    gui_testing::ExpectAlwaysOnTopKeepsOwnedWindows(
+        *frame, [&frame] { ASSERT_TRUE(frame->OnCommand(brimlode::kCmdAlwaysOnTop)); }, {notifications.data()});
+}

@@ -11,6 +11,8 @@
 #include <QtGui/QAccessible>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
@@ -646,5 +648,56 @@ TEST_F(VGridTest, EveryCellStateReadsInEveryScheme)
                 EXPECT_GE(ink, 4.5) << "fill " << fill.name().toStdString();
             }
         }
+    }
+}
+
+// An in-place edit ended by a click on another field of the window leaves
+// the focus in that field; one ended by a key gives it back to the grid.
+// The grid took the focus back in both: the click into the field was lost
+// (typing went to the grid) and a button pressed there lost its focus.
+TEST(GridInPlaceEdit, AClickElsewhereKeepsTheFocusWhereTheUserPutIt)
+{
+    struct sCase
+    {
+        const char* what;
+        std::uint32_t kind;
+        bool byKey; // Return ends the edit, else a click on the field beside
+    };
+    const sCase cases[] = {
+        {"text cell, a click beside", GK_EDIT, false},
+        {"text cell, Return", GK_EDIT, true},
+        {"masked cell, a click beside", GK_MASKED, false},
+        {"masked cell, Return", GK_MASKED, true},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto* grid = new VGridCtrl(&window);
+        grid->setGeometry(0, 0, 300, 150);
+        grid->InitGrid(3, 2, 1, 0, nullptr, false);
+        CGridCellBase* cell = grid->SetCellKind(1, 1, c.kind, CString("12"), DT_LEFT);
+        ASSERT_NE(cell, nullptr);
+        if (auto* masked = dynamic_cast<CGridCellMaskedEdit*>(cell))
+            masked->SetMaskText(CString("####"));
+        auto* field = new QLineEdit(&window);
+        field->setGeometry(0, 160, 200, 24);
+        int ended = 0;
+        QObject::connect(grid, &CGridCtrl::gridNotify, [&ended](const NM_GRIDVIEW& nm) {
+            ended += nm.code == GVN_ENDLABELEDIT ? 1 : 0;
+        });
+        window.resize(300, 200);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(grid->EditCell(1, 1, VK_LBUTTON_CHAR));
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(grid->isAncestorOf(editor));
+        if (c.byKey)
+            QTest::keyClick(editor, Qt::Key_Return);
+        else
+            QTest::mouseClick(field, Qt::LeftButton);
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(QApplication::focusWidget(), c.byKey ? static_cast<QWidget*>(grid) : field);
     }
 }
