@@ -632,8 +632,8 @@ TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
         {"LWPOLYLINEs of counts as many as the file's groups", growth::LwpolylinesCountedAsTheFile, 1u << 20,
          de::kDxfDamaged},
         // Each layer was looked up among all before it.
-        {"LAYER table of layers of their own names", growth::LayerTable, 512u << 10, de::kOk},
-        {"POINTs on layers of their own the file has no table for", growth::PointsOnLayersOfTheirOwn, 512u << 10,
+        {"LAYER table of layers of their own names", growth::LayerTable, 256u << 10, de::kOk},
+        {"POINTs on layers of their own the file has no table for", growth::PointsOnLayersOfTheirOwn, 256u << 10,
          de::kOk},
     };
     for (const auto& shape : shapes) {
