@@ -107,6 +107,10 @@ constexpr int kDxflibRealBuffer = 256;
 
 bool FitsDxflibReal(double value)
 {
+    // Below 1e236 a value has at most 237 digits before the point: with a
+    // sign, the point and 16 digits after it, 255 characters at the most.
+    if (std::abs(value) < 1e236)
+        return true;
     return std::isfinite(value) && std::snprintf(nullptr, 0, "%.16f", value) < kDxflibRealBuffer;
 }
 
