@@ -100,7 +100,7 @@ bool SetVertices(const de::Context& c, const de::Record& r, std::vector<ExportVe
 
 // dxflib's writer formats a real of R2000 with "%.16lf" into a buffer of this
 // many bytes, its terminating zero included, and a longer text aborts the
-// program (the C library's overflow check): from 1e238 up, and from -1e237
+// program (the C library's overflow check): from 10^238 up, and from -10^237
 // down. It would also write "inf" and "nan", which no reader takes for a
 // number.
 constexpr int kDxflibRealBuffer = 256;
