@@ -2,11 +2,12 @@
 // import once took time growing with the square of the file: an MTEXT of
 // chunks of 500 paragraph breaks, LWPOLYLINEs each with a vertex count of the
 // file's groups, SPLINEs without a knot count of their own after one of
-// many knots, a table of many layers and points each on a layer of its own. Reports the CPU time of each size and, at the end, the ratio of
-// the two times per shape (medians of the repetitions): near 4 where time
-// grows with the file, 16 where it grows with its square. Checks that the
-// MTEXT's paragraph breaks become line ends; the other shapes are reported
-// as read or refused.
+// many knots, a table of many layers and points each on a layer of its own.
+// Reports the CPU time of each size and, at the end, the ratio of the two
+// times per shape (medians of the repetitions): near 4 where time grows with
+// the file, 16 where it grows with its square. Checks that the MTEXT's
+// paragraph breaks become line ends; the other shapes are reported as read or
+// refused.
 #include "cad/engine/drawing_engine.h"
 #include "cad/exchange/cad_exchange.h"
 #include "cad/exchange/tests/dxf_growth_shapes.h"

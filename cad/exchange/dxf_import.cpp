@@ -69,8 +69,9 @@ std::string CutBytes(const std::string& text, std::size_t size)
     return text.size() <= size ? text : text.substr(0, size);
 }
 
-// An angle in degrees within one turn, [0, 360). fmod is exact and costs the
-// same for any angle, also the largest double, where dxflib stops reading.
+// An angle in degrees within one turn, [0, 360); 0 for one that is no finite
+// number, which dxflib never gives. fmod is exact and costs the same for any
+// angle, also the largest double, where dxflib stops reading.
 double OneTurnDegrees(double degrees)
 {
     double turn = std::fmod(degrees, 360.0);
@@ -275,9 +276,13 @@ public:
                 text += whole[i];
             }
         }
-        // dxflib gives group 50 as written, in degrees, and otherwise the
-        // direction's angle (groups 11 and 21) in radians.
-        const double degrees = m_dxf.hasValue(50) ? d.angle : d.angle * 180.0 / std::numbers::pi;
+        // The rotation in degrees (group 50), else the direction's (groups 11
+        // and 21). Not dxflib's: it turns group 50 into radians or not by a
+        // member it never sets, and the direction's through an arctangent
+        // that takes (-1, 0) for (1, 0).
+        const double degrees = m_dxf.hasValue(50) ? m_dxf.getRealValue(50, 0.0)
+                                                  : std::atan2(m_dxf.getRealValue(21, 0.0), m_dxf.getRealValue(11, 1.0)) *
+                                                        180.0 / std::numbers::pi;
         MakeText(d.ipx, d.ipy, d.ipz, d.height, OneTurnDegrees(degrees), Text(text));
     }
     void addMTextChunk(const std::string& chunk) override { m_mtextChunks += chunk; }

@@ -492,7 +492,8 @@ double RecordAngle(const de::Context& c, std::int32_t kind, std::size_t real)
 // more than a multiple of 9, so 280 more than a multiple of 360; the largest
 // double, (2^53 - 1) 2^971, is a multiple of 8, 2 more than a multiple of 9 and
 // 3 more than one of 5, so 128 more. Group 50 of TEXT, MTEXT and INSERT holds
-// degrees (as ezdxf writes 30 for 30 degrees in each). Each import runs in a
+// degrees (as ezdxf writes 30 for 30 degrees in each); dxflib read an MTEXT's
+// in radians or in degrees by a member it never sets. Each import runs in a
 // child of bounded address space (100 MB above what it has) and CPU time
 // (5 s), far above what the import takes.
 TEST(DxfImport, AnglesOfAnySizeAreReadWithinATurn)
@@ -595,6 +596,22 @@ TEST(DxfImport, AnglesOfAnySizeAreReadWithinATurn)
                 EXPECT_NEAR(std::strtod(end.written.c_str(), nullptr), value.degrees, 1e-9) << name;
             }
         }
+    }
+    // An MTEXT without group 50 turns to its direction (groups 11 and 21), in
+    // every quadrant.
+    const struct
+    {
+        const char* x;
+        const char* y;
+        double degrees;
+    } directions[] = {{"1", "0", 0}, {"1", "1", 45}, {"0", "2", 90}, {"-1", "0", 180}, {"-3", "-3", 225}, {"0", "-1", 270}};
+    for (const auto& direction : directions) {
+        de::Context context;
+        ASSERT_EQ(cx::ImportDxfBytes(context, 0,
+                                     cx::growth_shapes::EntitiesFile(std::string("  0\nMTEXT\n 10\n0\n 20\n0\n 40\n1\n 11\n") +
+                                                                     direction.x + "\n 21\n" + direction.y + "\n  1\nM\n")),
+                  de::kOk);
+        EXPECT_NEAR(RecordAngle(context, de::kText, 4), direction.degrees, 1e-9) << direction.x << ", " << direction.y;
     }
 }
 
