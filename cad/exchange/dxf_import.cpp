@@ -280,9 +280,10 @@ public:
         // and 21). Not dxflib's: it turns group 50 into radians or not by a
         // member it never sets, and the direction's through an arctangent
         // that takes (-1, 0) for (1, 0).
-        const double degrees = m_dxf.hasValue(50) ? m_dxf.getRealValue(50, 0.0)
-                                                  : std::atan2(m_dxf.getRealValue(21, 0.0), m_dxf.getRealValue(11, 1.0)) *
-                                                        180.0 / std::numbers::pi;
+        const double degrees =
+            m_dxf.hasValue(50)
+                ? m_dxf.getRealValue(50, 0.0)
+                : std::atan2(m_dxf.getRealValue(21, 0.0), m_dxf.getRealValue(11, 1.0)) * 180.0 / std::numbers::pi;
         MakeText(d.ipx, d.ipy, d.ipz, d.height, OneTurnDegrees(degrees), Text(text));
     }
     void addMTextChunk(const std::string& chunk) override { m_mtextChunks += chunk; }

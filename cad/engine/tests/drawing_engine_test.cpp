@@ -291,9 +291,14 @@ TEST(DrawingEngineGeometry, AnArcWithoutAFiniteCentreIsPlottedAsItsChord)
     ASSERT_EQ(c.SetWorld(0, 0, 1, 1), de::kOk);
     g_plotted.clear();
     de::P3RegisterCallbacksGraphic(
-        nullptr, [](std::int32_t x, std::int32_t y) { g_plotFrom = {x, y}; },
-        [](std::int32_t x, std::int32_t y) { g_plotted.push_back({g_plotFrom[0], g_plotFrom[1], x, y}); }, nullptr,
-        0);
+        nullptr,
+        [](std::int32_t x, std::int32_t y) {
+            g_plotFrom = {x, y};
+        },
+        [](std::int32_t x, std::int32_t y) {
+            g_plotted.push_back({g_plotFrom[0], g_plotFrom[1], x, y});
+        },
+        nullptr, 0);
     EXPECT_EQ(c.PlotWindow(0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), de::kOk);
     de::P3RegisterCallbacksGraphic(nullptr, nullptr, nullptr, nullptr, 0);
     EXPECT_EQ(g_plotted, (std::vector<std::array<std::int32_t, 4>>{{0, 0, 100, 0}}));

@@ -517,13 +517,10 @@ TEST(DxfImport, AnglesOfAnySizeAreReadWithinATurn)
         {"MTEXT (50)",
          [](const std::string& v) { return "  0\nMTEXT\n 10\n0\n 20\n0\n 40\n1\n 50\n" + v + "\n  1\nM\n"; },
          [](const de::Context& c) { return RecordAngle(c, de::kText, 4); }},
-        {"INSERT (50)",
-         [](const std::string& v) { return "  0\nINSERT\n  2\nB\n 10\n0\n 20\n0\n 50\n" + v + "\n"; },
+        {"INSERT (50)", [](const std::string& v) { return "  0\nINSERT\n  2\nB\n 10\n0\n 20\n0\n 50\n" + v + "\n"; },
          [](const de::Context& c) { return RecordAngle(c, de::kBlock, 6); }},
         {"ATTRIB (50)",
-         [](const std::string& v) {
-             return "  0\nATTRIB\n 10\n0\n 20\n0\n 40\n1\n  1\nv\n  2\nTAG\n 50\n" + v + "\n";
-         },
+         [](const std::string& v) { return "  0\nATTRIB\n 10\n0\n 20\n0\n 40\n1\n  1\nv\n  2\nTAG\n 50\n" + v + "\n"; },
          nullptr},
         {"ELLIPSE start (41)",
          [](const std::string& v) {
@@ -604,12 +601,14 @@ TEST(DxfImport, AnglesOfAnySizeAreReadWithinATurn)
         const char* x;
         const char* y;
         double degrees;
-    } directions[] = {{"1", "0", 0}, {"1", "1", 45}, {"0", "2", 90}, {"-1", "0", 180}, {"-3", "-3", 225}, {"0", "-1", 270}};
+    } directions[] = {{"1", "0", 0},    {"1", "1", 45},    {"0", "2", 90},
+                      {"-1", "0", 180}, {"-3", "-3", 225}, {"0", "-1", 270}};
     for (const auto& direction : directions) {
         de::Context context;
-        ASSERT_EQ(cx::ImportDxfBytes(context, 0,
-                                     cx::growth_shapes::EntitiesFile(std::string("  0\nMTEXT\n 10\n0\n 20\n0\n 40\n1\n 11\n") +
-                                                                     direction.x + "\n 21\n" + direction.y + "\n  1\nM\n")),
+        ASSERT_EQ(cx::ImportDxfBytes(
+                      context, 0,
+                      cx::growth_shapes::EntitiesFile(std::string("  0\nMTEXT\n 10\n0\n 20\n0\n 40\n1\n 11\n") +
+                                                      direction.x + "\n 21\n" + direction.y + "\n  1\nM\n")),
                   de::kOk);
         EXPECT_NEAR(RecordAngle(context, de::kText, 4), direction.degrees, 1e-9) << direction.x << ", " << direction.y;
     }
@@ -877,8 +876,7 @@ TEST(DxfExport, ValuesNoDxfNumberHoldsFailTheExportWithAStatus)
                 [&](int pipe) {
                     LogCapture log;
                     de::Context context;
-                    if (!holder.make(context, value) ||
-                        context.SelectByView(0, de::kEveryKindMask, 0, 3, 0) != de::kOk)
+                    if (!holder.make(context, value) || context.SelectByView(0, de::kEveryKindMask, 0, 3, 0) != de::kOk)
                         return kChildOther;
                     std::int32_t library = 0;
                     const std::int32_t status = cx::DwgOut(context, 1, 0, 0, out, library);
