@@ -13,6 +13,7 @@
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/thread.h"
+#include "platform/win/never_destroyed.h"
 
 #include <boost/signals2/connection.hpp>
 #include <unistd.h>
@@ -47,11 +48,13 @@ constexpr int kBusyDocumentRetryMs = 100;
 constexpr DWORD kExitCheckSliceMs = 100;
 
 // One wake-up for the process: the main thread may wake a worker that is
-// being made or re-made, so it outlives every worker.
+// being made or re-made, so it outlives every worker. Never destroyed: a
+// thread still running at exit may wake it, and its descriptor's number may
+// name another file by then.
 CWakeSignal& WorkerWake()
 {
-    static CWakeSignal wake;
-    return wake;
+    static win::NeverDestroyed<CWakeSignal> wake;
+    return *wake;
 }
 
 CString WithoutTrailingSeparators(CString path)

@@ -5,13 +5,23 @@
 #include "ipc/ipc_event.h"
 #include "ipc/thread_role_name.h"
 #include "platform/kernel/thread.h"
+#include "platform/win/never_destroyed.h"
 #include "server/server_messages.h"
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 CBrimlodeApp::CBrimlodeApp() = default;
 
 CBrimlodeApp::~CBrimlodeApp()
+{
+    Release();
+    std::lock_guard guard(m_clientRowMutex);
+    m_clientRows.clear();
+}
+
+void CBrimlodeApp::Release()
 {
     if (!StopWorker()) {
         // A worker that does not end cannot be joined; leaving it is all
@@ -20,8 +30,7 @@ CBrimlodeApp::~CBrimlodeApp()
         if (m_worker.joinable())
             m_worker.detach();
     }
-    std::lock_guard guard(m_clientRowMutex);
-    m_clientRows.clear();
+    DeleteUiEvent();
 }
 
 void CBrimlodeApp::CreateUiEvent()
@@ -132,10 +141,15 @@ bool CBrimlodeApp::IsWorkerRunning() const
     return m_workerStarted && !m_workerFinished;
 }
 
+// Never destroyed: a thread still running at exit may post a command, wake
+// the worker or hand it rows. Where its end would have been, it is released
+// all the same, so that its UI event does not outlive the process.
 CBrimlodeApp& GetBrimlodeApp()
 {
-    static CBrimlodeApp app;
-    return app;
+    static win::NeverDestroyed<CBrimlodeApp> app;
+    static const bool releasedAtExit = std::atexit([] { GetBrimlodeApp().Release(); }) == 0;
+    (void)releasedAtExit;
+    return *app;
 }
 
 void RegisterBrimlodeStringResources()

@@ -48,8 +48,7 @@ class CBrimlodeApp
 public:
     // Never fails beyond std::bad_alloc.
     CBrimlodeApp();
-    // Stops a worker still running (as StopWorker with its default time-out)
-    // and empties the client rows. Never fails.
+    // Release, then empties the client rows. Never fails.
     ~CBrimlodeApp();
     CBrimlodeApp(const CBrimlodeApp&) = delete;
     CBrimlodeApp& operator=(const CBrimlodeApp&) = delete;
@@ -100,6 +99,12 @@ public:
     // True while a started worker has not returned. Never fails.
     bool IsWorkerRunning() const;
 
+    // Stops a worker still running (as StopWorker with its default time-out;
+    // one that does not end is left running) and releases the UI event.
+    // What the end of the application does; the one of the process does it
+    // at exit. Never fails.
+    void Release();
+
 private:
     std::atomic<int> m_pendingUiCommand{0};
     mutable std::mutex m_eventMutex;
@@ -126,6 +131,7 @@ private:
 // fails beyond std::bad_alloc.
 void RegisterBrimlodeStringResources();
 
-// The one application object of the process, made on first use (thread-safe).
-// Never fails beyond the construction's std::bad_alloc.
+// The one application object of the process, made on first use (thread-safe)
+// and never destroyed; released at exit. Never fails beyond the
+// construction's std::bad_alloc.
 CBrimlodeApp& GetBrimlodeApp();

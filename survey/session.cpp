@@ -4,6 +4,7 @@
 #include "core/vlog.h"
 #include "platform/mfc/cexception.h"
 #include "platform/win/beep.h"
+#include "platform/win/never_destroyed.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,14 +20,15 @@ constexpr int kOldestSchema = 5;
 constexpr int kReservedInts = 3;
 
 // An archive of a schema we do not know is reported once per schema value, so
-// that a writer that keeps publishing it does not flood the log.
+// that a writer that keeps publishing it does not flood the log. The set is
+// never destroyed: a thread still running at exit may read a session.
 void ReportUnknownSchema(int schema)
 {
     static std::mutex mutex;
-    static std::set<int> reported;
+    static win::NeverDestroyed<std::set<int>> reported;
     Beep(220, 100);
     const std::lock_guard lock(mutex);
-    if (!reported.insert(schema).second)
+    if (!reported->insert(schema).second)
         return;
     VLog::PrintEx(0, VLog::Warning, "Session archive of unknown schema %d ignored", schema);
 }

@@ -1,12 +1,13 @@
 // DXF import at one and four times a file's size, for the shapes whose
 // import once took time growing with the square of the file: an MTEXT of
 // chunks of 500 paragraph breaks, LWPOLYLINEs each with a vertex count of the
-// file's groups, and SPLINEs without a knot count of their own after one of
-// many knots. Reports the CPU time of each size and, at the end, the ratio of
-// the two times per shape (medians of the repetitions): near 4 where time
-// grows with the file, 16 where it grows with its square. Checks that the
-// MTEXT's paragraph breaks become line ends; the other shapes are reported
-// as read or refused.
+// file's groups, SPLINEs without a knot count of their own after one of
+// many knots, a table of many layers and points each on a layer of its own.
+// Reports the CPU time of each size and, at the end, the ratio of the two
+// times per shape (medians of the repetitions): near 4 where time grows with
+// the file, 16 where it grows with its square. Checks that the MTEXT's
+// paragraph breaks become line ends; the other shapes are reported as read or
+// refused.
 #include "cad/engine/drawing_engine.h"
 #include "cad/exchange/cad_exchange.h"
 #include "cad/exchange/tests/dxf_growth_shapes.h"
@@ -35,6 +36,8 @@ const Shape kShapes[] = {
     {"mtext", growth::MTextOfParagraphBreaks, 256u << 10, true},
     {"lwpolylines", growth::LwpolylinesCountedAsTheFile, 450u << 10, false},
     {"splines", growth::SplinesWithoutTheirKnotCount, 256u << 10, false},
+    {"layers", growth::LayerTable, 256u << 10, false},
+    {"layered-points", growth::PointsOnLayersOfTheirOwn, 256u << 10, false},
 };
 constexpr int kFactors[] = {1, 4};
 

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <utility>
 
 namespace Vyk::drawing_engine {
 namespace {
@@ -15,10 +17,12 @@ char LowerAscii(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool SameNameNoCase(std::string_view a, std::string_view b)
+// Layer names are compared without regard to ASCII case.
+std::string LayerKey(std::string_view name)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+    std::string key(name);
+    std::transform(key.begin(), key.end(), key.begin(), LowerAscii);
+    return key;
 }
 
 bool KindInMask(std::int32_t kind, std::int32_t mask)
@@ -71,6 +75,11 @@ std::int32_t StoreSettings(Reals& reals, Ints& ints, Texts& texts, const Reals& 
 
 } // namespace
 
+Context::Context()
+{
+    IndexLayers();
+}
+
 std::int32_t Context::ContextCreate(std::unique_ptr<Context>& context)
 {
     context = std::make_unique<Context>();
@@ -86,6 +95,7 @@ std::int32_t Context::ContextDestroy(std::unique_ptr<Context>& context)
 void Context::Reset(ProjectModel model)
 {
     m_model = std::move(model);
+    IndexLayers();
     m_undo.clear(); // snapshots of another project must not come back
     m_selection.clear();
     m_tracking = false;
@@ -1153,19 +1163,27 @@ std::int32_t Context::SetLayerName(std::int32_t layer, std::string_view name)
     if (GetLayerIndex(name, other) == kOk && other != layer)
         return kDuplicateLayer;
     m_model.layers[static_cast<std::size_t>(layer)].name = name;
+    // Made again whole: a project file may hold a name twice, and the next
+    // layer of the old name is then the one it finds.
+    IndexLayers();
     Touch();
     return kOk;
 }
 
+void Context::IndexLayers()
+{
+    m_layerIndex.clear();
+    for (std::size_t i = 0; i < m_model.layers.size(); ++i)
+        m_layerIndex.emplace(LayerKey(m_model.layers[i].name), static_cast<std::int32_t>(i));
+}
+
 std::int32_t Context::GetLayerIndex(std::string_view name, std::int32_t& layer) const
 {
-    for (std::size_t i = 0; i < m_model.layers.size(); ++i) {
-        if (SameNameNoCase(m_model.layers[i].name, name)) {
-            layer = static_cast<std::int32_t>(i);
-            return kOk;
-        }
-    }
-    return kInvalidLayer;
+    const auto found = m_layerIndex.find(LayerKey(name));
+    if (found == m_layerIndex.end())
+        return kInvalidLayer;
+    layer = found->second;
+    return kOk;
 }
 
 std::int32_t Context::NewLayer(std::int32_t colour, std::int32_t colour2, std::int32_t value5, std::int32_t visible,
@@ -1184,6 +1202,7 @@ std::int32_t Context::NewLayer(std::int32_t colour, std::int32_t colour2, std::i
     l.values = {colour, colour2, value5, 0, visible, locked, value9, 0, value11};
     m_model.layers.push_back(std::move(l));
     layer = static_cast<std::int32_t>(m_model.layers.size() - 1);
+    m_layerIndex.emplace(LayerKey(name), layer);
     Touch();
     return kOk;
 }
@@ -1268,6 +1287,7 @@ std::int32_t Context::DeleteLayer(std::int32_t layer)
             return kLayerNotEmpty;
     }
     m_model.layers.erase(m_model.layers.begin() + layer);
+    IndexLayers();
     for (Record& r : m_model.records) {
         if (r.layer > layer)
             --r.layer;

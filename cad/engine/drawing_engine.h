@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Vyk::drawing_engine {
@@ -61,7 +62,7 @@ public:
 class Context
 {
 public:
-    Context() = default;
+    Context();
 
     // Makes a context with an empty project; never fails.
     static std::int32_t ContextCreate(std::unique_ptr<Context>& context);
@@ -376,8 +377,12 @@ private:
                                     std::int32_t element) const;
     void Touch() { m_dirty = true; }
     void Reset(ProjectModel model);
+    void IndexLayers();
 
     ProjectModel m_model;
+    // Layer names in lower case (ASCII) to the first layer of that name, so
+    // that a lookup costs the same however many layers there are.
+    std::unordered_map<std::string, std::int32_t> m_layerIndex;
     std::vector<std::int32_t> m_selection; // sorted record numbers
     bool m_tracking = false;
     std::vector<std::int32_t> m_created; // records made since ChangeRecStatus (3)

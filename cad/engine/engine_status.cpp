@@ -33,6 +33,7 @@ const char* StatusText(std::int32_t status)
     case kNoTerrainModels: return "terrain models are not supported";
     case kBinaryDxf: return "binary DXF is not supported";
     case kDxfDamaged: return "DXF file damaged";
+    case kDxfNumberUnwritable: return "value not writable as a DXF number";
     default: return "Unknown status";
     }
 }

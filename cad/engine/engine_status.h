@@ -34,6 +34,7 @@ enum Status : std::int32_t {
     kNoTerrainModels = 25,       // terrain models are not held
     kBinaryDxf = 26,             // binary DXF is not read
     kDxfDamaged = 27,            // a DXF file that cannot be read whole
+    kDxfNumberUnwritable = 28,   // a value no DXF number holds: not finite, or too long to write
 };
 
 // The English text of a status; "Unknown status" for any other value.

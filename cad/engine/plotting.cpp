@@ -199,7 +199,11 @@ std::int32_t Context::PlotWindow(double, double, double, double, std::int32_t, s
                 const double ex = e->coords[0], ey = e->coords[1];
                 const double radius = std::hypot(sx - cx, sy - cy);
                 double a0 = std::atan2(sy - cy, sx - cx), sweep = std::atan2(ey - cy, ex - cx) - a0;
+                // Points at no finite place leave the arc no angle: its chord is drawn.
+                if (std::isnan(sweep))
+                    continue;
                 const double cross = (ex - sx) * (cy - sy) - (ey - sy) * (cx - sx);
+                // Within two turns before, within one after: each loop runs at most twice.
                 if (cross > 0) { // centre left: counter-clockwise
                     while (sweep <= 0)
                         sweep += 2 * std::numbers::pi;

@@ -11,8 +11,9 @@
 #include <boost/filesystem.hpp>
 
 #include <cmath>
-#include <memory>
+#include <cstdio>
 #include <numbers>
+#include <optional>
 #include <set>
 
 namespace Vyk::cad_exchange {
@@ -97,10 +98,60 @@ bool SetVertices(const de::Context& c, const de::Record& r, std::vector<ExportVe
     return true;
 }
 
+// dxflib's writer formats a real of R2000 with "%.16lf" into a buffer of this
+// many bytes, its terminating zero included, and a longer text aborts the
+// program (the C library's overflow check): from 10^238 up, and from -10^237
+// down. It would also write "inf" and "nan", which no reader takes for a
+// number.
+constexpr int kDxflibRealBuffer = 256;
+
+bool FitsDxflibReal(double value)
+{
+    // Below 1e236 a value has at most 237 digits before the point: with a
+    // sign, the point and 16 digits after it, 255 characters at the most.
+    if (std::abs(value) < 1e236)
+        return true;
+    return std::isfinite(value) && std::snprintf(nullptr, 0, "%.16f", value) < kDxflibRealBuffer;
+}
+
+// Every real any call of dxflib writes passes here before dxflib formats it.
+// The first that does not fit is kept, and nothing is written for it or any
+// real after it: the file is not used.
+class CheckedDxfWriter : public DL_WriterA
+{
+public:
+    struct Refusal
+    {
+        int code;
+        double value;
+    };
+
+    explicit CheckedDxfWriter(const std::string& path) : DL_WriterA(path.c_str(), DL_Codes::AC1015) {}
+
+    void dxfReal(int code, double value) const override
+    {
+        if (m_refusal)
+            return;
+        if (!FitsDxflibReal(value)) {
+            m_refusal = Refusal{code, value};
+            return;
+        }
+        DL_WriterA::dxfReal(code, value);
+    }
+
+    const std::optional<Refusal>& Refused() const { return m_refusal; }
+
+private:
+    mutable std::optional<Refusal> m_refusal;
+};
+
 class DxfExporter
 {
 public:
-    DxfExporter(const de::Context& c, DL_WriterA& w) : m_c(c), m_w(w) {}
+    DxfExporter(const de::Context& c, CheckedDxfWriter& w) : m_c(c), m_w(w) {}
+
+    // The record whose real was refused; 0 when none was.
+    std::int32_t RefusedRecord() const { return m_refusedRecord; }
 
     void Write(const std::vector<std::int32_t>& records)
     {
@@ -172,8 +223,13 @@ public:
         m_w.sectionEnd();
 
         m_w.sectionEntities();
-        for (const std::int32_t n : records)
+        for (const std::int32_t n : records) {
             WriteRecord(m.records[static_cast<std::size_t>(n) - 1]);
+            if (m_w.Refused()) {
+                m_refusedRecord = n;
+                return;
+            }
+        }
         m_w.sectionEnd();
         m_dxf.writeObjects(m_w);
         m_dxf.writeObjectsEnd(m_w);
@@ -272,8 +328,8 @@ private:
             m_dxf.writeInsert(m_w,
                               DL_InsertData(AnsiToDxfText(r.text), r.reals[0], r.reals[1], r.reals[2],
                                             r.reals[3] != 0 ? r.reals[3] : 1.0, r.reals[4] != 0 ? r.reals[4] : 1.0,
-                                            r.reals[5] != 0 ? r.reals[5] : 1.0, r.reals[6] * std::numbers::pi / 180.0,
-                                            1, 1, 0.0, 0.0),
+                                            // Degrees: dxflib writes the rotation as given.
+                                            r.reals[5] != 0 ? r.reals[5] : 1.0, r.reals[6], 1, 1, 0.0, 0.0),
                               a);
             Xdata(r.name, {});
             break;
@@ -282,9 +338,10 @@ private:
     }
 
     const de::Context& m_c;
-    DL_WriterA& m_w;
+    CheckedDxfWriter& m_w;
     DL_Dxf m_dxf;
     std::set<std::int32_t> m_setPoints;
+    std::int32_t m_refusedRecord = 0;
 };
 
 } // namespace
@@ -306,29 +363,34 @@ std::int32_t DwgOut(de::Context& context, std::int32_t asDxf, std::int32_t view,
     const boost::filesystem::path target(win::ToSystemPath(path));
     boost::filesystem::path temporary = target;
     temporary += ".vyk-tmp";
-    try {
-        DL_Dxf dxf;
-        std::unique_ptr<DL_WriterA> writer(dxf.out(temporary.string().c_str(), DL_Codes::AC1015));
-        if (!writer || writer->openFailed()) {
-            value = de::kFileCannotBeWritten;
-            return de::kFileCannotBeWritten;
-        }
-        DxfExporter(context, *writer).Write(records);
-        writer->close();
-    } catch (const std::exception&) {
+    const auto fail = [&](std::int32_t status) {
         boost::system::error_code ignored;
         boost::filesystem::remove(temporary, ignored);
-        value = de::kFileCannotBeWritten;
-        return de::kFileCannotBeWritten;
+        value = status;
+        return status;
+    };
+    try {
+        CheckedDxfWriter writer(temporary.string());
+        if (writer.openFailed())
+            return fail(de::kFileCannotBeWritten);
+        DxfExporter exporter(context, writer);
+        exporter.Write(records);
+        writer.close();
+        if (const auto& refusal = writer.Refused()) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%.16g", refusal->value);
+            ExchangeLog("[E] DXF export: record " + std::to_string(exporter.RefusedRecord()) + " holds " + number +
+                        " (group " + std::to_string(refusal->code) + "), which no DXF number of at most " +
+                        std::to_string(kDxflibRealBuffer - 1) + " characters holds; " + std::string(path) +
+                        " is not written");
+            return fail(de::kDxfNumberUnwritable);
+        }
+    } catch (const std::exception&) {
+        return fail(de::kFileCannotBeWritten);
     }
     boost::system::error_code error;
     boost::filesystem::rename(temporary, target, error);
-    if (error) {
-        boost::filesystem::remove(temporary, error);
-        value = de::kFileCannotBeWritten;
-        return de::kFileCannotBeWritten;
-    }
-    return de::kOk;
+    return error ? fail(de::kFileCannotBeWritten) : de::kOk;
 }
 
 } // namespace Vyk::cad_exchange

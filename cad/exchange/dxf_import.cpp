@@ -69,6 +69,23 @@ std::string CutBytes(const std::string& text, std::size_t size)
     return text.size() <= size ? text : text.substr(0, size);
 }
 
+// An angle in degrees within one turn, [0, 360); 0 for one that is no finite
+// number, which dxflib never gives. fmod is exact and costs the same for any
+// angle, also the largest double, where dxflib stops reading.
+double OneTurnDegrees(double degrees)
+{
+    double turn = std::fmod(degrees, 360.0);
+    if (turn < 0.0)
+        turn += 360.0;
+    // A remainder just below 0 rounds up to a whole turn.
+    return turn < 360.0 ? turn : 0.0;
+}
+
+double Radians(double degrees)
+{
+    return degrees * std::numbers::pi / 180.0;
+}
+
 class DxfImporter : public DL_CreationAdapter
 {
 public:
@@ -168,10 +185,12 @@ public:
     {
         if (m_inBlock || SkipPaperSpace())
             return;
-        const double a0 = d.angle1 * std::numbers::pi / 180.0;
-        double sweep = (d.angle2 - d.angle1) * std::numbers::pi / 180.0;
-        while (sweep <= 0)
-            sweep += 2 * std::numbers::pi;
+        // Counter-clockwise from the start angle to the end angle, more than
+        // 0 and at most a turn: equal angles make a whole circle.
+        const double startDegrees = OneTurnDegrees(d.angle1);
+        const double sweepDegrees = OneTurnDegrees(OneTurnDegrees(d.angle2) - startDegrees);
+        const double a0 = Radians(startDegrees);
+        const double sweep = Radians(sweepDegrees == 0.0 ? 360.0 : sweepDegrees);
         std::vector<Vertex> vertices;
         vertices.push_back({d.cx + d.radius * std::cos(a0), d.cy + d.radius * std::sin(a0), d.cz, 0.0, false});
         const Vertex end{d.cx + d.radius * std::cos(a0 + sweep), d.cy + d.radius * std::sin(a0 + sweep), d.cz, 0.0,
@@ -232,10 +251,12 @@ public:
         }
     }
 
+    // dxflib hands the rotation over in radians, from the degrees of group 50,
+    // and overflows past the largest double; the degrees are read here.
     void addText(const DL_TextData& d) override
     {
         if (!m_inBlock && !SkipPaperSpace())
-            MakeText(d.ipx, d.ipy, d.ipz, d.height, d.angle * 180.0 / std::numbers::pi, Text(d.text));
+            MakeText(d.ipx, d.ipy, d.ipz, d.height, OneTurnDegrees(m_dxf.getRealValue(50, 0.0)), Text(d.text));
     }
 
     void addMText(const DL_MTextData& d) override
@@ -255,7 +276,15 @@ public:
                 text += whole[i];
             }
         }
-        MakeText(d.ipx, d.ipy, d.ipz, d.height, d.angle * 180.0 / std::numbers::pi, Text(text));
+        // The rotation in degrees (group 50), else the direction's (groups 11
+        // and 21). Not dxflib's: it turns group 50 into radians or not by a
+        // member it never sets, and the direction's through an arctangent
+        // that takes (-1, 0) for (1, 0).
+        const double degrees =
+            m_dxf.hasValue(50)
+                ? m_dxf.getRealValue(50, 0.0)
+                : std::atan2(m_dxf.getRealValue(21, 0.0), m_dxf.getRealValue(11, 1.0)) * 180.0 / std::numbers::pi;
+        MakeText(d.ipx, d.ipy, d.ipz, d.height, OneTurnDegrees(degrees), Text(text));
     }
     void addMTextChunk(const std::string& chunk) override { m_mtextChunks += chunk; }
 
@@ -264,8 +293,8 @@ public:
         if (m_inBlock || SkipPaperSpace())
             return;
         std::array<std::int32_t, 5> ints{};
-        std::array<double, 9> reals{d.ipx, d.ipy, d.ipz, d.sx, d.sy, d.sz, d.angle * 180.0 / std::numbers::pi,
-                                    0.0,   0.0};
+        // The rotation in degrees, as group 50 holds it.
+        std::array<double, 9> reals{d.ipx, d.ipy, d.ipz, d.sx, d.sy, d.sz, OneTurnDegrees(d.angle), 0.0, 0.0};
         std::int32_t record = 0;
         if (Check(m_c.NewBlockInsert(0, CutBytes(Text(d.name), 59), Layer(), EntityColour(), ints, reals, record)))
             Finish(record);

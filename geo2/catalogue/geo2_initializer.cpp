@@ -11,6 +11,7 @@
 #include "geo2/grids/zkf_loader.h"
 #include "geo2/operations/geo_error.h"
 #include "platform/win/codepage.h"
+#include "platform/win/never_destroyed.h"
 #include "settings/data_folders.h"
 #include "settings/project_settings.h"
 
@@ -61,16 +62,19 @@ struct initializer_owner
     std::atomic<std::int64_t> created{0};
 };
 
+// Never destroyed, with the resources: a thread still running at exit may
+// transform. They hold no file open for writing (the EPSG dataset is read
+// only), so nothing of theirs needs to end at exit.
 initializer_owner& owner()
 {
-    static initializer_owner the_owner;
-    return the_owner;
+    static win::NeverDestroyed<initializer_owner> the_owner;
+    return *the_owner;
 }
 
 geodetic_resources& resources()
 {
-    static geodetic_resources the_resources;
-    return the_resources;
+    static win::NeverDestroyed<geodetic_resources> the_resources;
+    return *the_resources;
 }
 
 void register_locations(const resource_folders& folders)

@@ -8,6 +8,7 @@
 #include "core/xml_reader.h"
 #include "geo2/grids/settings_lookup.h"
 #include "geo2/operations/geo_error.h"
+#include "platform/win/never_destroyed.h"
 
 #include <array>
 #include <atomic>
@@ -47,10 +48,11 @@ struct store_t
     std::mutex load_mutex;
 };
 
+// Never destroyed: a thread still running at exit may look a path up.
 store_t& store()
 {
-    static store_t state;
-    return state;
+    static win::NeverDestroyed<store_t> state;
+    return *state;
 }
 
 // A path the caller gave may not be valid UTF-16; such a path names nothing.

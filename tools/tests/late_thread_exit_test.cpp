@@ -159,7 +159,9 @@ INSTANTIATE_TEST_SUITE_P(Tables, LateThreadExit,
                                            "class-table", "fs-paths", "share-service", "placement-service",
                                            "server-messages", "server-state", "client-access", "version-registry",
                                            "drawing-globals", "project-services", "crs-text-slot",
-                                           "chart-datum-factory", "dm-message-function", "controller-state"),
+                                           "chart-datum-factory", "dm-message-function", "controller-state",
+                                           "worker-wake", "brimlode-app", "geodetic-settings", "geodesy-resources",
+                                           "session-schemas"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              std::erase(name, '-');

@@ -9,28 +9,36 @@
 // reached it. Exit code 0 when all went well; 2 for a wrong call.
 #include "cad/drawing/drawing_messages.h"
 #include "controller/controller_state.h"
+#include "controller/worker.h"
 #include "core/file_version.h"
 #include "core/fs_paths.h"
 #include "core/number_text.h"
 #include "display_manager/dm_strings.h"
 #include "geo2/catalogue/crs_text.h"
+#include "geo2/catalogue/geo2_initializer.h"
+#include "geo2/grids/geo_settings.h"
 #include "geodesy_legacy/chart_datum_factory.h"
 #include "ipc/named_ipc_buffer.h"
 #include "platform/kernel/thread.h"
+#include "platform/mfc/cmemfile.h"
 #include "platform/mfc/cobject.h"
 #include "platform/net/share_service.h"
 #include "platform/registry/registry.h"
 #include "platform/resources/resource_table.h"
 #include "platform/win/window_placement.h"
 #include "server/client_access.h"
+#include "server/server_app.h"
 #include "server/server_messages.h"
 #include "server/server_state.h"
 #include "settings/project_services.h"
+#include "survey/session.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,6 +54,41 @@ std::atomic<long> g_reached{0};
 std::string LongText()
 {
     return std::string(64, '>');
+}
+
+// The eventfd descriptors open in this process.
+std::vector<int> EventDescriptors()
+{
+    std::vector<int> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable).string() == "anon_inode:[eventfd]")
+            found.push_back(std::stoi(entry.path().filename().string()));
+    }
+    return found;
+}
+
+// The descriptor of Tallyvane's worker wake-up, found when it was made.
+int g_workerWake = -1;
+
+bool StillTheWorkerWake()
+{
+    WakeControllerWorker();
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(g_workerWake), error).string() ==
+           "anon_inode:[eventfd]";
+}
+
+// Loads a session archive of a schema no session has: reported once, read as none.
+bool LoadSessionOfUnknownSchema()
+{
+    std::int32_t schema = CSession::kSchema + 1;
+    CMemFile file(reinterpret_cast<BYTE*>(&schema), sizeof schema);
+    CArchive archive(&file, CArchive::load);
+    CSession session;
+    session.Serialize(archive);
+    return session.m_nSchema == schema;
 }
 
 HKEY OpenProbeKey()
@@ -194,6 +237,42 @@ const sTouch kTouches[] = {
          GetControllerState()->AddMessage(LongText().c_str());
          return !GetControllerState()->GetMessages().empty();
      }},
+    {"worker-wake",
+     [] {
+         const std::vector<int> before = EventDescriptors();
+         WakeControllerWorker();
+         for (const int descriptor : EventDescriptors())
+             if (std::find(before.begin(), before.end(), descriptor) == before.end())
+                 g_workerWake = descriptor;
+         return g_workerWake >= 0;
+     },
+     StillTheWorkerWake},
+    {"brimlode-app",
+     [] {
+         CBrimlodeApp& app = GetBrimlodeApp();
+         app.CreateUiEvent();
+         app.AddNotification(LongText().c_str());
+         // A worker that ends on the exit command, as the program's does.
+         return app.StartWorker([&app] {
+             while (app.GetPendingUiCommand() != kUiCommandExit)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+         });
+     },
+     [] {
+         CBrimlodeApp& app = GetBrimlodeApp();
+         app.PostUiCommand(kUiCommandExit);
+         app.AddNotification(LongText().c_str());
+         return true;
+     }},
+    {"geodetic-settings",
+     [] {
+         Vyk::geo2::settings::set_macro(u"$PROBE$", std::u16string(64, u'>'));
+         return Vyk::geo2::settings::expand_macros(u"$PROBE$") == std::u16string(64, u'>') + u"\\";
+     },
+     [] { return Vyk::geo2::settings::expand_macros(u"$PROBE$") == std::u16string(64, u'>') + u"\\"; }},
+    {"geodesy-resources", [] { return Vyk::geo2::instance().geoid_models() != nullptr; },
+     [] { return Vyk::geo2::instance().geoid_models() != nullptr; }},
+    {"session-schemas", LoadSessionOfUnknownSchema, LoadSessionOfUnknownSchema},
 };
 
 const sTouch* g_touch = nullptr;

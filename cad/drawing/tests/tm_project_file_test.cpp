@@ -378,6 +378,17 @@ TEST_F(DrawingProjectTest, ExportsNameTheirFilesAndReportFailures)
     EXPECT_EQ(project.GetLastStatus(), 3);
     EXPECT_EQ(project.ImportDgn((out + ".dgn").c_str()), -1);
     Vyk::cad_exchange::SetForeignFormats(project.Engine(), nullptr);
+
+    // A value no DXF number holds fails the export with its status, not the
+    // program, and the file there stays as it was.
+    WriteText(out + ".dxf", "old");
+    std::int32_t number = 0, record = 0;
+    ASSERT_EQ(project.Engine().NewPtRec(1e238, 0, 0, 0, 0, 0, number, record), de::kOk);
+    EXPECT_FALSE(project.ExportDwg(true, out.c_str(), false, false));
+    EXPECT_EQ(project.GetLastStatus(), de::kDxfNumberUnwritable);
+    EXPECT_EQ(m_boxes.back(),
+              "Could not write DXF file " + out + ".dxf\n(Status " + std::to_string(de::kDxfNumberUnwritable) + ")");
+    EXPECT_EQ(ReadText(out + ".dxf"), "old");
 }
 
 // Without a path the export writes the project's own path with ".dxf", and

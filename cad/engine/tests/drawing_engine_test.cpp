@@ -1,9 +1,13 @@
 #include "cad/engine/drawing_engine.h"
+#include "cad/engine/project_file.h"
 #include "cad/engine/tests/engine_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -178,6 +182,126 @@ TEST(DrawingEngineLayers, DeleteLayerRules)
     EXPECT_EQ(index, 1);
     ASSERT_EQ(c.GetRecInfo(onB, t, layer, i3, i4, lk, i6, i7, f, n), de::kOk);
     EXPECT_EQ(layer, 1); // the record followed its layer down
+}
+
+// A layer is found by its name without regard to ASCII case, as the first
+// layer of that name (a project file may hold a name twice). After every
+// change of the layers of a generated sequence (new, renamed, deleted, a
+// project read, an undo, a copy of the context) each name of the pool finds
+// what a walk through the layers finds.
+TEST(DrawingEngineLayers, ANameFindsTheFirstLayerOfThatNameAfterEveryChange)
+{
+    engine_test::TempFolder folder;
+    const std::vector<std::string> pool = {"0", "A", "a", "B", "Lx", "lX", "LONG-NAME-OF-16C", "\xC4", "\xE4", "ZZ"};
+    const auto walk = [](const de::ProjectModel& m, const std::string& name) {
+        const auto lower = [](std::string text) {
+            for (char& ch : text)
+                ch = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+            return text;
+        };
+        for (std::size_t i = 0; i < m.layers.size(); ++i) {
+            if (lower(m.layers[i].name) == lower(name))
+                return static_cast<std::int32_t>(i);
+        }
+        return -1;
+    };
+    const auto expectFound = [&](const de::Context& c, const std::string& step) {
+        for (const std::string& name : pool) {
+            std::int32_t layer = -1;
+            const std::int32_t status = c.GetLayerIndex(name, layer);
+            const std::int32_t want = walk(c.Model(), name);
+            EXPECT_EQ(status, want >= 0 ? de::kOk : de::kInvalidLayer) << step << ": " << name;
+            if (want >= 0) {
+                EXPECT_EQ(layer, want) << step << ": " << name;
+            }
+        }
+    };
+    std::mt19937 random(136);
+    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    de::Context c;
+    ASSERT_EQ(c.UndoInit(4), de::kOk);
+    for (int step = 0; step < 400; ++step) {
+        const std::string name = pool[pick(pool.size())];
+        const auto layer = static_cast<std::int32_t>(pick(c.Model().layers.size()));
+        std::string what;
+        switch (pick(7)) {
+        case 0: {
+            std::int32_t made = 0;
+            c.NewLayer(7, 7, 0, 1, 0, 0, 0, name, made);
+            what = "new " + name;
+            break;
+        }
+        case 1:
+            c.SetLayerName(layer, name);
+            what = "layer " + std::to_string(layer) + " renamed " + name;
+            break;
+        case 2:
+            c.DeleteLayer(layer);
+            what = "layer " + std::to_string(layer) + " deleted";
+            break;
+        case 3:
+            c.SetUndoCmd();
+            what = "undo point";
+            break;
+        case 4:
+            c.UndoCommand();
+            what = "undone";
+            break;
+        case 5: {
+            // A file that may hold the name twice.
+            de::ProjectModel model = c.Model();
+            de::Layer twice;
+            twice.name = name;
+            model.layers.push_back(twice);
+            std::int32_t lock = 0;
+            ASSERT_EQ(de::WriteProjectFile(folder.File("twice.pro"), model), de::kOk);
+            ASSERT_EQ(c.ReadProject(folder.File("twice.pro"), lock), de::kOk);
+            what = "read with " + twice.name + " once more";
+            break;
+        }
+        default: {
+            const de::Context copy = c;
+            expectFound(copy, "copy at step " + std::to_string(step));
+            what = "copied";
+            break;
+        }
+        }
+        expectFound(c, "step " + std::to_string(step) + ", " + what);
+    }
+}
+
+// Segments the plot drew, in pixels.
+std::vector<std::array<std::int32_t, 4>> g_plotted;
+std::array<std::int32_t, 2> g_plotFrom{};
+
+// A SET arc whose radius point lies at no finite place (as a DXF bulge of the
+// largest double leaves it) has no angle: the plot draws its chord instead of
+// turning a sweep of NaN into a number of steps.
+TEST(DrawingEngineGeometry, AnArcWithoutAFiniteCentreIsPlottedAsItsChord)
+{
+    de::Context c;
+    std::int32_t numbers[3] = {}, record = 0;
+    const double xs[3] = {0.0, std::nan(""), 1.0};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(c.NewPtRec(xs[i], 0, 0, 0, 0, 0, numbers[i], record), de::kOk);
+    numbers[1] = -numbers[1];
+    std::int32_t set = 0;
+    ASSERT_EQ(c.NewSetRec(0, 0, 3, numbers, set), de::kOk);
+    ASSERT_EQ(c.SetViewport(0, 0, 100, 100), de::kOk);
+    ASSERT_EQ(c.SetWorld(0, 0, 1, 1), de::kOk);
+    g_plotted.clear();
+    de::P3RegisterCallbacksGraphic(
+        nullptr,
+        [](std::int32_t x, std::int32_t y) {
+            g_plotFrom = {x, y};
+        },
+        [](std::int32_t x, std::int32_t y) {
+            g_plotted.push_back({g_plotFrom[0], g_plotFrom[1], x, y});
+        },
+        nullptr, 0);
+    EXPECT_EQ(c.PlotWindow(0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), de::kOk);
+    de::P3RegisterCallbacksGraphic(nullptr, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(g_plotted, (std::vector<std::array<std::int32_t, 4>>{{0, 0, 100, 0}}));
 }
 
 TEST(DrawingEngineGeometry, InverseGivesDegreesClockwiseFromPlusY)

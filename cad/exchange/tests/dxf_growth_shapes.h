@@ -47,4 +47,24 @@ inline std::string SplinesWithoutTheirKnotCount(std::size_t bytes)
     return EntitiesFile(splines);
 }
 
+// A LAYER table of many layers, each of a name of its own.
+inline std::string LayerTable(std::size_t bytes)
+{
+    std::string layers;
+    std::size_t count = 0;
+    while (layers.size() < bytes)
+        layers += "  0\nLAYER\n  2\nL" + std::to_string(++count) + "\n 70\n0\n 62\n7\n  6\nCONTINUOUS\n";
+    return "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n" + std::to_string(count) + "\n" + layers +
+           "  0\nENDTAB\n  0\nENDSEC\n" + EntitiesFile("");
+}
+
+// POINTs each on a layer of its own that the file has no table for.
+inline std::string PointsOnLayersOfTheirOwn(std::size_t bytes)
+{
+    std::string points;
+    for (std::size_t count = 1; points.size() < bytes; ++count)
+        points += "  0\nPOINT\n  8\nL" + std::to_string(count) + "\n 10\n1\n 20\n2\n";
+    return EntitiesFile(points);
+}
+
 } // namespace Vyk::cad_exchange::growth_shapes

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -462,6 +464,156 @@ TEST(DxfImport, CountsBelowZeroOrBeyondTheirEntityAreRefusedBeforeTheLibraryRead
     }
 }
 
+// The angle in degrees an import keeps for an entity's angle group, read from
+// the one record it made; NaN for a kind the import skips.
+double ArcVertexAngle(const de::Context& c, bool last)
+{
+    const auto sets = RecordsOfKind(c, de::kSet);
+    if (sets.size() != 1)
+        return std::nan("");
+    const auto& elements = RecordOf(c, sets[0]).elements;
+    const auto p = PointOf(c, last ? elements.back() : elements.front());
+    // Around the centre (5, 6) of the ARCs below, within one turn.
+    const double degrees = std::atan2(p[1] - 6.0, p[0] - 5.0) * 180.0 / std::numbers::pi;
+    return degrees < 0.0 ? degrees + 360.0 : degrees;
+}
+
+double RecordAngle(const de::Context& c, std::int32_t kind, std::size_t real)
+{
+    const auto records = RecordsOfKind(c, kind);
+    return records.size() == 1 ? RecordOf(c, records[0]).reals[real] : std::nan("");
+}
+
+// Angles of any size, in every entity that has one, are read within a turn
+// and in a time that does not depend on their size: an ARC's start angle of
+// 1e20 degrees once spun for ever (adding a turn no longer changed it), and
+// 1e12 degrees took 12.8 s. dxflib reads 1e400 as the largest double. The
+// turns by construction: 10^12 and 10^20 are both multiples of 40 and one
+// more than a multiple of 9, so 280 more than a multiple of 360; the largest
+// double, (2^53 - 1) 2^971, is a multiple of 8, 2 more than a multiple of 9 and
+// 3 more than one of 5, so 128 more. Group 50 of TEXT, MTEXT and INSERT holds
+// degrees (as ezdxf writes 30 for 30 degrees in each); dxflib read an MTEXT's
+// in radians or in degrees by a member it never sets. Each import runs in a
+// child of bounded address space (100 MB above what it has) and CPU time
+// (5 s), far above what the import takes.
+TEST(DxfImport, AnglesOfAnySizeAreReadWithinATurn)
+{
+    using Made = double (*)(const de::Context&);
+    const struct
+    {
+        const char* name;
+        std::string (*entity)(const std::string& value);
+        Made angle; // null: a kind the import skips
+    } entities[] = {
+        {"ARC start (50)",
+         [](const std::string& v) { return "  0\nARC\n 10\n5\n 20\n6\n 40\n2\n 50\n" + v + "\n 51\n0\n"; },
+         [](const de::Context& c) { return ArcVertexAngle(c, false); }},
+        {"ARC end (51)",
+         [](const std::string& v) { return "  0\nARC\n 10\n5\n 20\n6\n 40\n2\n 50\n0\n 51\n" + v + "\n"; },
+         [](const de::Context& c) { return ArcVertexAngle(c, true); }},
+        {"TEXT (50)",
+         [](const std::string& v) { return "  0\nTEXT\n 10\n0\n 20\n0\n 40\n1\n 50\n" + v + "\n  1\nT\n"; },
+         [](const de::Context& c) { return RecordAngle(c, de::kText, 4); }},
+        {"MTEXT (50)",
+         [](const std::string& v) { return "  0\nMTEXT\n 10\n0\n 20\n0\n 40\n1\n 50\n" + v + "\n  1\nM\n"; },
+         [](const de::Context& c) { return RecordAngle(c, de::kText, 4); }},
+        {"INSERT (50)", [](const std::string& v) { return "  0\nINSERT\n  2\nB\n 10\n0\n 20\n0\n 50\n" + v + "\n"; },
+         [](const de::Context& c) { return RecordAngle(c, de::kBlock, 6); }},
+        {"ATTRIB (50)",
+         [](const std::string& v) { return "  0\nATTRIB\n 10\n0\n 20\n0\n 40\n1\n  1\nv\n  2\nTAG\n 50\n" + v + "\n"; },
+         nullptr},
+        {"ELLIPSE start (41)",
+         [](const std::string& v) {
+             return "  0\nELLIPSE\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n 40\n0.5\n 41\n" + v + "\n 42\n1\n";
+         },
+         nullptr},
+        {"ELLIPSE end (42)",
+         [](const std::string& v) {
+             return "  0\nELLIPSE\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n 40\n0.5\n 41\n0\n 42\n" + v + "\n";
+         },
+         nullptr},
+        {"DIMENSION (50)",
+         [](const std::string& v) {
+             return "  0\nDIMENSION\n 70\n0\n 10\n0\n 20\n0\n 13\n0\n 23\n0\n 14\n1\n 24\n0\n 50\n" + v + "\n";
+         },
+         nullptr},
+        {"HATCH arc edge (50)",
+         [](const std::string& v) {
+             return "  0\nHATCH\n 10\n0\n 20\n0\n  2\nSOLID\n 70\n1\n 71\n0\n 91\n1\n 92\n1\n 93\n1\n 72\n2\n"
+                    " 10\n0\n 20\n0\n 40\n1\n 50\n" +
+                    v + "\n 51\n0\n 73\n1\n 97\n0\n 75\n0\n 76\n1\n 98\n0\n";
+         },
+         nullptr},
+        {"ARCALIGNEDTEXT (50)",
+         [](const std::string& v) {
+             return "  0\nARCALIGNEDTEXT\n  1\nabc\n 10\n0\n 20\n0\n 40\n1\n 41\n1\n 50\n" + v + "\n 51\n0\n";
+         },
+         nullptr},
+        // The bulge: a quarter of an arc's angle, as its tangent.
+        {"LWPOLYLINE bulge (42)",
+         [](const std::string& v) {
+             return "  0\nLWPOLYLINE\n 90\n2\n 10\n0\n 20\n0\n 42\n" + v + "\n 10\n1\n 20\n0\n";
+         },
+         nullptr},
+        {"POLYLINE vertex bulge (42)",
+         [](const std::string& v) {
+             return "  0\nPOLYLINE\n 66\n1\n 70\n0\n  0\nVERTEX\n 10\n0\n 20\n0\n 42\n" + v +
+                    "\n  0\nVERTEX\n 10\n1\n 20\n0\n  0\nSEQEND\n";
+         },
+         nullptr},
+    };
+    const struct
+    {
+        const char* written;
+        double degrees;
+    } values[] = {{"1e12", 280}, {"1e20", 280}, {"1e400", 128}, {"-1e400", 232}, {"30", 30}, {"-330", 30}};
+    for (const auto& entity : entities) {
+        for (const auto& value : values) {
+            const std::string name = std::string(entity.name) + " = " + value.written;
+            const std::string bytes = cx::growth_shapes::EntitiesFile(entity.entity(value.written));
+            const ChildEnd end = RunBoundedChild(
+                Bounded(100u << 20, 5),
+                [&](int out) {
+                    de::Context context;
+                    if (cx::ImportDxfBytes(context, 0, bytes) != de::kOk)
+                        return kChildOther;
+                    char angle[32];
+                    const int length = std::snprintf(angle, sizeof angle, "%.17g",
+                                                     entity.angle ? entity.angle(context) : std::nan(""));
+                    return write(out, angle, static_cast<std::size_t>(length)) == length ? 0 : kChildOther;
+                },
+                // Read at once normally; a minute is far above that on a loaded machine.
+                60);
+            if (const std::string trouble = ChildTrouble(end, 60); !trouble.empty()) {
+                ADD_FAILURE() << name << ": " << trouble << " (" << kChildOther << ": not read; " << SIGXCPU
+                              << ": past its 5 s of CPU time)";
+                continue;
+            }
+            if (entity.angle) {
+                EXPECT_NEAR(std::strtod(end.written.c_str(), nullptr), value.degrees, 1e-9) << name;
+            }
+        }
+    }
+    // An MTEXT without group 50 turns to its direction (groups 11 and 21), in
+    // every quadrant.
+    const struct
+    {
+        const char* x;
+        const char* y;
+        double degrees;
+    } directions[] = {{"1", "0", 0},    {"1", "1", 45},    {"0", "2", 90},
+                      {"-1", "0", 180}, {"-3", "-3", 225}, {"0", "-1", 270}};
+    for (const auto& direction : directions) {
+        de::Context context;
+        ASSERT_EQ(cx::ImportDxfBytes(
+                      context, 0,
+                      cx::growth_shapes::EntitiesFile(std::string("  0\nMTEXT\n 10\n0\n 20\n0\n 40\n1\n 11\n") +
+                                                      direction.x + "\n 21\n" + direction.y + "\n  1\nM\n")),
+                  de::kOk);
+        EXPECT_NEAR(RecordAngle(context, de::kText, 4), direction.degrees, 1e-9) << direction.x << ", " << direction.y;
+    }
+}
+
 // CPU time of this thread so far, in seconds: a loaded machine's waiting
 // does not count.
 double ThreadCpuSeconds()
@@ -472,7 +624,8 @@ double ThreadCpuSeconds()
 }
 
 // Import time grows with the file, never with its square: an MTEXT of many
-// paragraph breaks, LWPOLYLINEs whose counts reach the file's groups. A run
+// paragraph breaks, LWPOLYLINEs whose counts reach the file's groups, a
+// table of many layers and points on as many layers the table lacks. A run
 // imports four copies of a file and then one file of four times its size,
 // back to back, so that the two spans last alike and meet the same load; the
 // least CPU time of each span over the runs so far counts, until their ratio
@@ -494,6 +647,10 @@ TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
         {"MTEXT of chunks of 500 paragraph breaks", growth::MTextOfParagraphBreaks, 512u << 10, de::kOk},
         {"LWPOLYLINEs of counts as many as the file's groups", growth::LwpolylinesCountedAsTheFile, 1u << 20,
          de::kDxfDamaged},
+        // Each layer was looked up among all before it.
+        {"LAYER table of layers of their own names", growth::LayerTable, 256u << 10, de::kOk},
+        {"POINTs on layers of their own the file has no table for", growth::PointsOnLayersOfTheirOwn, 256u << 10,
+         de::kOk},
     };
     for (const auto& shape : shapes) {
         const std::string small = shape.make(shape.bytes), large = shape.make(4 * shape.bytes);
@@ -646,6 +803,109 @@ TEST(DxfExport, ExportImportExportKeepsTheEntities)
         return text.substr(from, text.find("ENDSEC", from) - from);
     };
     EXPECT_EQ(entities(ReadWhole(first)), entities(ReadWhole(second)));
+}
+
+// dxflib's writer formats a real with "%.16lf" into 256 bytes and aborts the
+// program on a longer text, and it would write "inf" and "nan". Such a value
+// fails the export with a status before dxflib has it, the file there stays
+// as it was and the log names the record; the values that fit are written and
+// read back. 9e237 has 238 digits before the point: with the point and 16
+// digits after it, 255 characters, the most that fit; 1e238 (as a double, not
+// below 10^238) has one more, and a sign adds one: -9e236 fits, -2e237 does
+// not. Each export runs in a bounded child.
+TEST(DxfExport, ValuesNoDxfNumberHoldsFailTheExportWithAStatus)
+{
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    // What holds the value in a project, and the value read back from the file.
+    const struct
+    {
+        const char* name;
+        bool (*make)(de::Context&, double);
+        double (*read)(const de::Context&);
+        std::vector<std::pair<double, bool>> values; // and whether it fits
+    } holders[] = {
+        {"a point's x",
+         [](de::Context& c, double v) {
+             std::int32_t number = 0, record = 0;
+             return c.NewPtRec(v, 2, 3, 0, 0, 0, number, record) == de::kOk;
+         },
+         [](const de::Context& c) { return RecordOf(c, RecordsOfKind(c, de::kPoint).at(0)).coords[0]; },
+         {{1e237, true},
+          {9e237, true},
+          {1e238, false},
+          {1e300, false},
+          {kLargest, false},
+          {-9e236, true},
+          {-2e237, false},
+          {-1e238, false},
+          {kInfinity, false},
+          {-kInfinity, false},
+          {std::nan(""), false}}},
+        {"a circle's radius",
+         [](de::Context& c, double v) {
+             std::int32_t record = 0;
+             return c.CreatePlineCircle(0, 0, v, 0, 0, record) == de::kOk;
+         },
+         [](const de::Context& c) {
+             double radius = 0;
+             c.PlineGetRadius(RecordsOfKind(c, de::kPline).at(0), radius);
+             return radius;
+         },
+         {{1e237, true}, {9e237, true}, {1e238, false}, {1e300, false}, {kLargest, false}}},
+        {"a text's height",
+         [](de::Context& c, double v) {
+             std::int32_t record = 0;
+             return c.NewTextRec(0, 0, 0, v, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, "T", record) == de::kOk;
+         },
+         [](const de::Context& c) { return RecordOf(c, RecordsOfKind(c, de::kText).at(0)).reals[3]; },
+         {{1e237, true}, {9e237, true}, {1e238, false}, {1e300, false}, {kLargest, false}, {kInfinity, false}}},
+    };
+    ExchangeFolder folder;
+    const std::string out = folder.File("out.dxf");
+    for (const auto& holder : holders) {
+        for (const auto& entry : holder.values) {
+            const double value = entry.first;
+            const bool fits = entry.second;
+            char text[32];
+            std::snprintf(text, sizeof text, "%.16g", value);
+            const std::string name = std::string(holder.name) + " = " + text;
+            std::ofstream(out, std::ios::binary | std::ios::trunc) << "old";
+            const ChildEnd end = RunBoundedChild(
+                Bounded(100u << 20, 5),
+                [&](int pipe) {
+                    LogCapture log;
+                    de::Context context;
+                    if (!holder.make(context, value) || context.SelectByView(0, de::kEveryKindMask, 0, 3, 0) != de::kOk)
+                        return kChildOther;
+                    std::int32_t library = 0;
+                    const std::int32_t status = cx::DwgOut(context, 1, 0, 0, out, library);
+                    std::string said = std::to_string(status) + " " + std::to_string(library) + "\n";
+                    for (const std::string& line : log.lines)
+                        said += line + "\n";
+                    return write(pipe, said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : kChildOther;
+                },
+                // Written at once normally; a minute is far above that on a loaded machine.
+                60);
+            if (const std::string trouble = ChildTrouble(end, 60); !trouble.empty()) {
+                ADD_FAILURE() << name << ": " << trouble << " (" << SIGABRT << ": dxflib's buffer overflowed)";
+                continue;
+            }
+            EXPECT_FALSE(boost::filesystem::exists(out + ".vyk-tmp")) << name;
+            if (fits) {
+                EXPECT_EQ(end.written, "0 0\n") << name;
+                de::Context back;
+                ASSERT_EQ(cx::DwgIn(back, 1, 0, out), de::kOk) << name;
+                EXPECT_EQ(holder.read(back), value) << name;
+            } else {
+                const std::string status = std::to_string(de::kDxfNumberUnwritable);
+                EXPECT_EQ(end.written.substr(0, end.written.find('\n')), status + " " + status) << name;
+                EXPECT_NE(end.written.find("\n[E] DXF export: record 1 holds "), std::string::npos)
+                    << name << ": " << end.written;
+                EXPECT_EQ(ReadWhole(out), "old") << name;
+            }
+        }
+    }
 }
 
 TEST(DxfExport, DwgAndDgnAreRefused)
