@@ -393,6 +393,12 @@ std::vector<table_row> named_rows()
                           {named("WGS 84", wgs84_figure, greenwich, true), named("WGS84 local", bessel_figure),
                            named("DHDN", bessel_figure), named("Site grid", bessel_figure)},
                           {{2, 3, {12.0, -30.0, 5.0, 0.1, -0.2, 0.05, 1.5}}}, {9.5, 50.0, 0.0}, true, 1));
+    // The own DHDN's TOWGS84 read after a GEOGCS "WGS84 local": it leads to
+    // WGS 84, not to a datum named so on Bessel.
+    datum_spec dhdn = named("DHDN", bessel_figure);
+    dhdn.towgs84 = dhdn_shift;
+    rows.push_back(
+        row_of("a TOWGS84 read after WGS84 local", {dhdn, named("WGS84 local", bessel_figure)}, {}, germany, true, 1));
     // EPSG:9686 at its reference epoch, its coordinate frame rotations as
     // position vector ones.
     rows.push_back(row_of("1b own projected WGS 84, GDA94 to WGS 84 (G1762)",
