@@ -333,11 +333,12 @@ function(vyk_add_fuzz_targets lib)
       target_link_libraries(fuzz_${_t} PRIVATE ${lib} ${ARGN} vyk_pch_flags)
       target_precompile_headers(fuzz_${_t} REUSE_FROM vyk_pch_lib)
       _vyk_fast_start(fuzz_${_t})
-      add_test(NAME fuzz_${_t} COMMAND fuzz_${_t} ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${_t})
+      # Its home folder is emptied before the replay and must be empty after.
+      add_test(NAME fuzz_${_t}
+               COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:fuzz_${_t}>
+                       -DCORPUS=${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${_t}
+                       -DHOME_DIR=${CMAKE_BINARY_DIR}/test-homes/fuzz_${_t} -P ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay.cmake)
       vyk_own_home(fuzz_${_t})
-      # For the check that no replay writes into the user's home folder.
-      set_property(GLOBAL APPEND PROPERTY VYK_FUZZ_REPLAYS
-                   "$<TARGET_FILE:fuzz_${_t}>|${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${_t}")
     endif()
   endforeach()
 endfunction()

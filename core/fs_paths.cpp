@@ -2,10 +2,8 @@
 
 #include "core/time_text.h"
 #include "platform/win/codepage.h"
-#include "platform/win/never_destroyed.h"
 
 #include <boost/filesystem.hpp>
-#include <boost/regex.hpp>
 
 #include <algorithm>
 
@@ -80,12 +78,58 @@ std::string FsRelativePath(const std::string& path, const std::string& base, boo
   return r;
 }
 
-// The expressions are never destroyed: a thread still running at exit may
-// compare paths.
+namespace {
+
+bool IsDotSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// A line ends at '\n', '\r' or '\f': the dot segments of each line are
+// stripped on their own.
+bool IsLineEnd(char c) {
+  return c == '\n' || c == '\r' || c == '\f';
+}
+
+// One line: the "./" segments it begins with, then the run of '.', '/' and
+// '\\' it ends with from its first '.' that no other '.' follows directly
+// ("x/./." and "x." end "x/" and "x"; "x/.." ends "x/.").
+void StripLineDots(std::string_view line, std::string& out) {
+  std::size_t begin = 0;
+  while (begin + 1 < line.size() && line[begin] == '.' && IsDotSeparator(line[begin + 1])) {
+    begin += 2;
+    while (begin < line.size() && IsDotSeparator(line[begin]))
+      ++begin;
+  }
+  std::size_t run = line.size();
+  while (run > begin && (line[run - 1] == '.' || IsDotSeparator(line[run - 1])))
+    --run;
+  std::size_t from = run;
+  for (std::size_t i = run; i + 1 < line.size(); ++i)
+    if (line[i] == '.' && line[i + 1] == '.')
+      from = i + 1;
+  while (from < line.size() && line[from] != '.')
+    ++from;
+  const std::size_t end = from < line.size() ? from : line.size();
+  out.append(line.substr(begin, end - begin));
+}
+
+} // namespace
+
+// Plain string work: a thread still running at exit may compare paths, and
+// the regular expression library frees its matcher's memory at exit.
 std::string StripDotSegments(const std::string& path) {
-  static const win::NeverDestroyed<boost::regex> leading(R"(^(\.[\\/]+)+)");
-  static const win::NeverDestroyed<boost::regex> trailing(R"((\.[\\/]+)*\.[\\/]*$)");
-  return boost::regex_replace(boost::regex_replace(path, *leading, ""), *trailing, "");
+  std::string out;
+  out.reserve(path.size());
+  std::size_t line = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !IsLineEnd(path[i]))
+      continue;
+    StripLineDots(std::string_view(path).substr(line, i - line), out);
+    if (i < path.size())
+      out.push_back(path[i]);
+    line = i + 1;
+  }
+  return out;
 }
 
 bool FsIsInFolder(const std::string& path, const std::string& folder) {

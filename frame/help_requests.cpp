@@ -19,7 +19,7 @@ void CloseOpenMenus()
 }
 } // namespace
 
-CHelpRequests::CHelpRequests(QWidget* frame, Show show) : QObject(frame), m_frame(frame), m_show(std::move(show))
+CHelpRequests::CHelpRequests(QWidget* frame, Show show) : QObject(frame), m_show(std::move(show))
 {
     qApp->installEventFilter(this);
 }

@@ -50,7 +50,6 @@ private:
     DWORD HighlightedMenuHelpId() const;
     void EndContextMode();
 
-    QWidget* m_frame;
     Show m_show;
     bool m_contextMode = false;
 };

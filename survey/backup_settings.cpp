@@ -29,8 +29,8 @@ const char* const kFolderKeys[kKinds] = {"BackupFolderDb", "BackupFolderDtm", "B
 const char* const kMethodNames[] = {"[None]", "Create Copy after EOL", "Move after EOL"};
 const char* const kErrorTexts[] = {
     "",
-    "No valid Transfer Folder is selected\nUse Session Setup, Storage, Control to browse for one, or disable the "
-    "Automatic Transfer Method",
+    ("No valid Transfer Folder is selected\nUse Session Setup, Storage, Control to browse for one, or disable the "
+     "Automatic Transfer Method"),
     "Could not access the selected transfer folder",
     "Can not perform transfer to the same folder",
     "Could not access the storage db file",

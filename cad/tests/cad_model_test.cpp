@@ -126,8 +126,9 @@ TEST(CadModel, MoveTakesTheMapsAndCopiesTheId)
     EXPECT_TRUE(source.custom_attributes.empty());
     EXPECT_EQ(source.id, 9u);
 
+    cad::primitive& base = target;
     cad::primitive& self = target;
-    self = std::move(self);
+    base = std::move(self);
     EXPECT_EQ(target.int_attributes.at(1), 1);
     EXPECT_EQ(target.custom_attributes.at("k"), "v");
 }

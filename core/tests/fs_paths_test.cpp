@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
+#include <boost/regex.hpp>
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 
 namespace fs = boost::filesystem;
 
@@ -44,6 +46,44 @@ TEST(FsPaths, StripDotSegments) {
   EXPECT_EQ(StripDotSegments(".\\.\\x\\y"), "x\\y");
   EXPECT_EQ(StripDotSegments("x\\y\\.\\."), "x\\y\\");
   EXPECT_EQ(StripDotSegments("..\\x"), "..\\x");
+}
+
+// The rule as it was first written, in two regular expressions: every text
+// of up to six characters from the characters that matter, and longer random
+// ones, strip alike.
+TEST(FsPaths, StripDotSegmentsAsTheExpressions) {
+  const boost::regex leading(R"(^(\.[\\/]+)+)");
+  const boost::regex trailing(R"((\.[\\/]+)*\.[\\/]*$)");
+  const auto expected = [&](const std::string& path) {
+    return boost::regex_replace(boost::regex_replace(path, leading, ""), trailing, "");
+  };
+  int differing = 0;
+  const auto check = [&](const std::string& path) {
+    const std::string want = expected(path);
+    if (StripDotSegments(path) != want && ++differing <= 10)
+      ADD_FAILURE() << "'" << path << "' gives '" << StripDotSegments(path) << "', not '" << want << "'";
+  };
+  const std::string letters = "./\\a\n\r";
+  std::vector<std::string> texts{""};
+  for (int length = 1; length <= 6; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& text : texts)
+      if (static_cast<int>(text.size()) == length - 1)
+        for (const char c : letters)
+          longer.push_back(text + c);
+    texts.insert(texts.end(), longer.begin(), longer.end());
+  }
+  for (const std::string& text : texts)
+    check(text);
+  std::mt19937 random(20261218);
+  const std::string more = "./\\ab\n\r\f:";
+  for (int i = 0; i < 5000; ++i) {
+    std::string text(std::uniform_int_distribution<int>(7, 40)(random), ' ');
+    for (char& c : text)
+      c = more[std::uniform_int_distribution<std::size_t>(0, more.size() - 1)(random)];
+    check(text);
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(FsPaths, RelativePath) {

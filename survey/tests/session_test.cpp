@@ -362,7 +362,8 @@ TEST(SessionCopy, CopiesMembersButKeepsContents)
     EXPECT_NE(target.GetLine(0), source.GetLine(0));
     EXPECT_EQ(*target.GetLine(0), *source.GetLine(0));
     EXPECT_EQ(target.GetActiveLine(), target.GetLine(0));
-    target = target;
+    const CSession& same = target;
+    target = same;
     EXPECT_EQ(target.GetLineCount(), 1);
 }
 

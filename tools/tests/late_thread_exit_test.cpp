@@ -129,7 +129,7 @@ TEST_P(LateThreadExit, ThreadsStartedWhileTheProcessEndsFindTheTableWhole)
               ("vyk-late-exit-" + std::to_string(::getpid()) + "-" + GetParam())};
     constexpr int kRuns = 50;
     constexpr int kAtOnce = 4;
-    const auto spaceOf = [this](int run) {
+    const auto spaceOf = [](int run) {
         return "probe" + std::to_string(::getpid()) + "-" + GetParam() + "-" + std::to_string(run);
     };
     for (int first = 0; first < kRuns; first += kAtOnce) {

@@ -284,7 +284,7 @@ TEST_F(EpsgTransformationWkt, FailureTable)
         {"messages of the CRS builders", 990606, 0, "Geographic system not found.",
          R"(TRANSFORM["Fixture from a CRS without its base",,GEOGCS["WGS 84",)"},
     };
-    check_failures(cases, [this](const text_failure_case& c, std::string& notes) {
+    check_failures(cases, [](const text_failure_case& c, std::string& notes) {
         return manager->transformation_wkt(c.code, c.style, 0, notes, 0);
     });
     EXPECT_EQ(manager->last_error(), "");
@@ -341,7 +341,7 @@ TEST_F(EpsgTransformationWkt, OperationFailureTable)
          R"(PARAM_MT["NTv2",PARAMETER["geoid_model_file","fixture_file.gsb"],PARAMETER["transformation_accuracy",1],)"},
     };
     // The style field carries the 2D-source flag here.
-    check_failures(cases, [this](const text_failure_case& c, std::string& notes) {
+    check_failures(cases, [](const text_failure_case& c, std::string& notes) {
         return manager->operation_wkt(c.code, 0, c.style == 1, 0, notes);
     });
     std::string notes;

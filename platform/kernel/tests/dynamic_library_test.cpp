@@ -4,18 +4,26 @@
 
 #include <cstring>
 #include <dlfcn.h>
+#include <link.h>
 
 #include <string>
 
 namespace dynamic_library_test {
 
-// The absolute path of the loaded C library, as the dynamic loader knows it.
+// The absolute path of the loaded C library, as the dynamic loader knows it
+// (not through the address of one of its functions: a sanitizer runtime
+// linked into the program defines strlen there).
 std::string LoadedLibcPath()
 {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&::strlen), &info) == 0 || !info.dli_fname)
+    void* handle = ::dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (handle == nullptr)
         return {};
-    return info.dli_fname;
+    link_map* map = nullptr;
+    std::string path;
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr)
+        path = map->l_name;
+    ::dlclose(handle);
+    return path;
 }
 
 TEST(DynamicLibrary, OnlyAbsolutePathsAreOpened)

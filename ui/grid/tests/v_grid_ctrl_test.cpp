@@ -437,7 +437,7 @@ TEST_F(VGridTest, FixedRowsAndColumnsStayInView)
     ASSERT_GT(grid.verticalScrollBar()->value(), 0);
     ASSERT_GT(grid.horizontalScrollBar()->value(), 0);
 
-    QRect header, side, corner;
+    QRect side, corner;
     ASSERT_TRUE(grid.GetCellRect(0, 0, corner));
     EXPECT_EQ(corner.topLeft(), QPoint(0, 0));
     EXPECT_FALSE(grid.GetCellRect(100, 0, side)); // scrolled out of view
