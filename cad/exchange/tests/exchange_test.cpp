@@ -635,6 +635,14 @@ double ThreadCpuSeconds()
 TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
 {
     namespace growth = cx::growth_shapes;
+    // What a row does with a file: false when the outcome is not the one expected.
+    using Work = std::function<bool(const std::string&)>;
+    const auto imported = [](std::int32_t status, bool (*then)(de::Context&)) -> Work {
+        return [=](const std::string& file) {
+            de::Context context;
+            return cx::ImportDxfBytes(context, 0, file) == status && (!then || then(context));
+        };
+    };
     // Sizes at which the files and what an import makes of them outgrow a
     // core's own cache at both sizes: a refusal reads its file twice.
     const struct
@@ -642,15 +650,18 @@ TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
         const char* name;
         std::string (*make)(std::size_t bytes);
         std::size_t bytes;
-        std::int32_t status;
+        Work work;
+        const char* expected;
     } shapes[] = {
-        {"MTEXT of chunks of 500 paragraph breaks", growth::MTextOfParagraphBreaks, 512u << 10, de::kOk},
+        {"MTEXT of chunks of 500 paragraph breaks", growth::MTextOfParagraphBreaks, 512u << 10,
+         imported(de::kOk, nullptr), "read"},
         {"LWPOLYLINEs of counts as many as the file's groups", growth::LwpolylinesCountedAsTheFile, 1u << 20,
-         de::kDxfDamaged},
+         imported(de::kDxfDamaged, nullptr), "refused"},
         // Each layer was looked up among all before it.
-        {"LAYER table of layers of their own names", growth::LayerTable, 256u << 10, de::kOk},
+        {"LAYER table of layers of their own names", growth::LayerTable, 256u << 10, imported(de::kOk, nullptr),
+         "read"},
         {"POINTs on layers of their own the file has no table for", growth::PointsOnLayersOfTheirOwn, 256u << 10,
-         de::kOk},
+         imported(de::kOk, nullptr), "read"},
     };
     for (const auto& shape : shapes) {
         const std::string small = shape.make(shape.bytes), large = shape.make(4 * shape.bytes);
@@ -666,8 +677,7 @@ TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
                     for (int span = 0; span < 2; ++span) {
                         const double from = ThreadCpuSeconds();
                         for (const std::string* file : spans[span]) {
-                            de::Context context;
-                            if (cx::ImportDxfBytes(context, 0, *file) != shape.status)
+                            if (!shape.work(*file))
                                 return kChildOther;
                         }
                         least[span] = std::min(least[span], ThreadCpuSeconds() - from);
@@ -684,8 +694,8 @@ TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
         int runs = 0;
         std::istringstream(end.written) >> smallSpan >> largeSpan >> runs;
         if (const std::string trouble = ChildTrouble(end, 300); !trouble.empty() || smallSpan <= 0.0) {
-            ADD_FAILURE() << shape.name << ": " << trouble << " (" << kChildOther << ": not "
-                          << de::StatusText(shape.status) << "; " << SIGXCPU << ": past its 60 s of CPU time)";
+            ADD_FAILURE() << shape.name << ": " << trouble << " (" << kChildOther << ": not " << shape.expected << "; "
+                          << SIGXCPU << ": past its 60 s of CPU time)";
             continue;
         }
         const double ratio = largeSpan / smallSpan * 4;
