@@ -519,10 +519,11 @@ struct DxfRefusal
 
 // The groups whose value dxflib takes as a count. When it reads one it
 // allocates and fills an array of that many items (times the doubles per
-// item, in an int); when the entity ends it loops over the count. It keeps
-// the count from one entity to the next of the kind, so an entity without
-// the group gets the count of the one before; LWPOLYLINE's is cut then to the
-// vertices read (each starts with a 10 group).
+// item, in an int), at a second of the kind in one entity too, whose count
+// is then the one kept; when the entity ends it loops over the count. It
+// keeps the count from one entity to the next of the kind, so an entity
+// without the group gets the count of the one before; LWPOLYLINE's is cut
+// then to the vertices read (each starts with a 10 group).
 struct DxfCountGroup
 {
     std::string_view entity;
@@ -576,8 +577,10 @@ std::string DxfCountText(std::int64_t written)
 // it reads any item and loops over them at the entity's end, so a count
 // below zero crashes it, and a count its entity cannot hold (each item needs
 // a group of its own) crashes it, takes gigabytes, or makes the time grow
-// with the square of the file. Walks the groups as dxflib pairs them and
-// returns the first line it must not be given.
+// with the square of the file; so do count groups repeated in one entity,
+// each of which it fills, and an entity has one of each kind. Walks the
+// groups as dxflib pairs them and returns the first line it must not be
+// given.
 DxfRefusal PreScanDxf(std::string_view bytes)
 {
     // Lines in order; false past the last.
@@ -627,9 +630,14 @@ DxfRefusal PreScanDxf(std::string_view bytes)
                                         " before it, as it has none of its own), more than its " +
                                         std::to_string(entityGroups) + " groups hold"};
         }
+        std::array<std::size_t, kKinds> firstLine{}; // of the entity's count of each kind
         for (const Count& count : counts) {
             const DxfCountGroup& group = kDxfCountGroups[count.group];
             const std::string said = DxfCountText(count.written) + " (" + groupName(group) + "), ";
+            if (firstLine[count.group] != 0)
+                return {count.line,
+                        said + "after another at line " + std::to_string(firstLine[count.group]) + " in its entity"};
+            firstLine[count.group] = count.line;
             if (count.written < 0 || DxflibInt(count.written) < 0)
                 return {count.line, said + "below zero"};
             const std::int64_t held = entityGroups - 1;

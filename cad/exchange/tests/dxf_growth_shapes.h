@@ -67,4 +67,14 @@ inline std::string PointsOnLayersOfTheirOwn(std::size_t bytes)
     return EntitiesFile(points);
 }
 
+// One LWPOLYLINE of vertex count groups only, as many as its groups.
+inline std::string LwpolylineOfCountsOnly(std::size_t bytes)
+{
+    const std::size_t groups = bytes / 11;
+    std::string counts;
+    for (std::size_t i = 0; i < groups; ++i)
+        counts += " 90\n" + std::to_string(groups - 1) + "\n";
+    return EntitiesFile("  0\nLWPOLYLINE\n  8\n0\n" + counts);
+}
+
 } // namespace Vyk::cad_exchange::growth_shapes

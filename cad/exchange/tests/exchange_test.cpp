@@ -385,11 +385,11 @@ TEST(DxfImport, LinesLongerThanTheLibraryReadsAreRefusedNotHung)
 // when it is below zero as dxflib reads it (strtol's long kept in an int), or
 // more than its entity can hold (each item needs a group of its own): its own
 // count, or for an entity without the group the count dxflib keeps from the
-// one before. Such counts crashed it (an array never allocated, or one item
-// long, written; an int product wrapped), took gigabytes, or made the time
-// grow with the square of the file. Each import runs in a child of bounded
-// address space (100 MB above what it has) and CPU time (1 s), far above a
-// refusal's.
+// one before; and a second count of the kind in one entity. Such counts
+// crashed it (an array never allocated, or one item long, written; an int
+// product wrapped), took gigabytes, or made the time grow with the square of
+// the file. Each import runs in a child of bounded address space (100 MB
+// above what it has) and CPU time (1 s), far above a refusal's.
 TEST(DxfImport, CountsBelowZeroOrBeyondTheirEntityAreRefusedBeforeTheLibraryReads)
 {
     const auto file = cx::growth_shapes::EntitiesFile;
@@ -456,6 +456,10 @@ TEST(DxfImport, CountsBelowZeroOrBeyondTheirEntityAreRefusedBeforeTheLibraryRead
         const std::string three = entity("3", 3);
         const std::string without = std::string("  0\n") + group.entity + "\n  8\nA\n 62\n1\n";
         cases.push_back({kind + " of 3 kept for an entity of two groups", file(three + without), 4 + lines(three) + 2});
+        // A second count of the kind in one entity, each within its groups:
+        // dxflib filled an array of the count at each.
+        const std::string twice = one + group.code + "\n1\n" + group.item;
+        cases.push_back({kind + " twice in one entity", file(twice), 4 + lines(one) + 2});
     }
     for (const auto& c : cases) {
         const std::string said = "[E] DXF import: line " + std::to_string(c.refusedLine) + " has a count of ";
@@ -624,14 +628,15 @@ double ThreadCpuSeconds()
 }
 
 // Import time grows with the file, never with its square: an MTEXT of many
-// paragraph breaks, LWPOLYLINEs whose counts reach the file's groups, a
-// table of many layers and points on as many layers the table lacks. A run
-// imports four copies of a file and then one file of four times its size,
-// back to back, so that the two spans last alike and meet the same load; the
-// least CPU time of each span over the runs so far counts, until their ratio
-// is at most 5 after three runs or more, or fifteen runs have been made. The
-// quadratic forms took over 10 times as long at four times the size. In a
-// child of bounded address space and CPU time.
+// paragraph breaks, LWPOLYLINEs whose counts reach the file's groups, an
+// LWPOLYLINE of count groups only, a table of many layers and points on as
+// many layers the table lacks. A run imports four copies of a file and then
+// one file of four times its size, back to back, so that the two spans last
+// alike and meet the same load; the least CPU time of each span over the
+// runs so far counts, until their ratio is at most 5 after three runs or
+// more, or fifteen runs have been made. The quadratic forms took over 10
+// times as long at four times the size. In a child of bounded address space
+// and CPU time.
 TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
 {
     namespace growth = cx::growth_shapes;
@@ -656,6 +661,9 @@ TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
         {"MTEXT of chunks of 500 paragraph breaks", growth::MTextOfParagraphBreaks, 512u << 10,
          imported(de::kOk, nullptr), "read"},
         {"LWPOLYLINEs of counts as many as the file's groups", growth::LwpolylinesCountedAsTheFile, 1u << 20,
+         imported(de::kDxfDamaged, nullptr), "refused"},
+        // dxflib filled an array of the count at each count group.
+        {"LWPOLYLINE of count groups only", growth::LwpolylineOfCountsOnly, 256u << 10,
          imported(de::kDxfDamaged, nullptr), "refused"},
         // Each layer was looked up among all before it.
         {"LAYER table of layers of their own names", growth::LayerTable, 256u << 10, imported(de::kOk, nullptr),
