@@ -77,4 +77,16 @@ inline std::string LwpolylineOfCountsOnly(std::size_t bytes)
     return EntitiesFile("  0\nLWPOLYLINE\n  8\n0\n" + counts);
 }
 
+// A HATCH of one loop of many vertices in half the file, then HATCHes
+// without loops of their own.
+inline std::string HatchesWithoutLoopsAfterOneOfManyVertices(std::size_t bytes)
+{
+    std::string hatches = "  0\nHATCH\n 91\n1\n 92\n2\n";
+    for (int i = 0; hatches.size() < bytes / 2; ++i)
+        hatches += " 10\n" + std::to_string(i % 100) + "\n 20\n" + std::to_string(i / 100) + "\n";
+    while (hatches.size() < bytes)
+        hatches += "  0\nHATCH\n";
+    return EntitiesFile(hatches);
+}
+
 } // namespace Vyk::cad_exchange::growth_shapes

@@ -629,14 +629,14 @@ double ThreadCpuSeconds()
 
 // Import time grows with the file, never with its square: an MTEXT of many
 // paragraph breaks, LWPOLYLINEs whose counts reach the file's groups, an
-// LWPOLYLINE of count groups only, a table of many layers and points on as
-// many layers the table lacks. A run imports four copies of a file and then
-// one file of four times its size, back to back, so that the two spans last
-// alike and meet the same load; the least CPU time of each span over the
-// runs so far counts, until their ratio is at most 5 after three runs or
-// more, or fifteen runs have been made. The quadratic forms took over 10
-// times as long at four times the size. In a child of bounded address space
-// and CPU time.
+// LWPOLYLINE of count groups only, HATCHes without loops after one of many
+// vertices, a table of many layers and points on as many layers the table
+// lacks. A run imports four copies of a file and then one file of four times
+// its size, back to back, so that the two spans last alike and meet the same
+// load; the least CPU time of each span over the runs so far counts, until
+// their ratio is at most 5 after three runs or more, or fifteen runs have
+// been made. The quadratic forms took over 10 times as long at four times
+// the size. In a child of bounded address space and CPU time.
 TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
 {
     namespace growth = cx::growth_shapes;
@@ -665,6 +665,9 @@ TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
         // dxflib filled an array of the count at each count group.
         {"LWPOLYLINE of count groups only", growth::LwpolylineOfCountsOnly, 256u << 10,
          imported(de::kDxfDamaged, nullptr), "refused"},
+        // dxflib handed each HATCH the vertices of the first.
+        {"HATCHes without loops after one of many vertices", growth::HatchesWithoutLoopsAfterOneOfManyVertices,
+         256u << 10, imported(de::kOk, nullptr), "read"},
         // Each layer was looked up among all before it.
         {"LAYER table of layers of their own names", growth::LayerTable, 256u << 10, imported(de::kOk, nullptr),
          "read"},
