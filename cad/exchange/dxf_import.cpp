@@ -480,9 +480,6 @@ private:
     std::string m_mtextChunks;
 };
 
-// The longest line dxflib reads whole: its buffer less the terminating zero.
-constexpr std::size_t kDxfMaxLine = DL_DXF_MAXLINE - 1;
-
 // The last group of a whole file is "0" / "EOF".
 bool EndsWithEof(std::string_view bytes)
 {

@@ -763,6 +763,14 @@ TEST(DxfExport, EzdxfReadsWhatWeWrite)
     ASSERT_EQ(c.PutRecName(sets[0], 6, "LINE-1"), de::kOk);
     const std::int32_t first = RecordOf(c, sets[0]).elements[0];
     ASSERT_EQ(c.PutPtXyz(first, 0, 0, 4.5), de::kOk);
+    // A text longer than a line, which goes as an MTEXT.
+    std::string lines = "line 0";
+    for (int i = 1; i < 200; ++i)
+        lines += "\nline " + std::to_string(i);
+    std::int32_t text = 0;
+    ASSERT_EQ(
+        c.NewTextRec(5, 6, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<std::int32_t>(lines.size()), lines, text),
+        de::kOk);
     ASSERT_EQ(c.SelectByView(0, de::kEveryKindMask, 0, 3, 0), de::kOk);
 
     const std::string out = folder.File("out.dxf");
@@ -771,7 +779,8 @@ TEST(DxfExport, EzdxfReadsWhatWeWrite)
     EXPECT_EQ(value, 0);
     EXPECT_FALSE(boost::filesystem::exists(out + ".vyk-tmp"));
 
-    const std::string script = R"(import sys, ezdxf
+    const std::string script = R"py(import re, sys, ezdxf
+from ezdxf.tools.text import plain_mtext
 doc = ezdxf.readfile(sys.argv[1])
 auditor = doc.audit()
 print("errors", len(auditor.errors))
@@ -783,7 +792,13 @@ for p in msp.query("LWPOLYLINE"):
     print("lwpolyline", len(p), " ".join("%.12f" % b for b in p.get_points("b")), " ".join(str(v.value) for v in xd))
 print("lines", len(msp.query("LINE")))
 print("circles", len(msp.query("CIRCLE")), "texts", len(msp.query("TEXT")), "inserts", len(msp.query("INSERT")))
-)";
+# The "\U+XXXX" of a file before R2007 first, then the codes of an MTEXT.
+def plain(m):
+    return plain_mtext(re.sub(r"\\U\+([0-9A-Fa-f]{4})", lambda g: chr(int(g.group(1), 16)), m.text))
+lines = "\n".join("line %d" % i for i in range(200))
+print("mtexts", " ".join("%s %g %g" % (plain(m) == lines, m.dxf.insert.x, m.dxf.char_height)
+                         for m in msp.query("MTEXT")))
+)py";
     const std::string report = RunEzdxf(python, folder, script, out);
     EXPECT_NE(report.find("errors 0\n"), std::string::npos) << report;
     EXPECT_NE(report.find("layers 0 A_VERY_LONG_LAYE SURVEYLINES\n"), std::string::npos) << report;
@@ -794,6 +809,7 @@ print("circles", len(msp.query("CIRCLE")), "texts", len(msp.query("TEXT")), "ins
         << report;
     EXPECT_NE(report.find("lines 1\n"), std::string::npos) << report;
     EXPECT_NE(report.find("circles 1 texts 2 inserts 1"), std::string::npos) << report;
+    EXPECT_NE(report.find("mtexts True 5 2\n"), std::string::npos) << report;
 }
 
 TEST(DxfExport, ExportImportExportKeepsTheEntities)
@@ -1059,6 +1075,84 @@ TEST(DxfExchange, TextsInWindows1252AndUnicodeEscapes)
         ASSERT_EQ(cx::DwgOut(context, 1, 0, 0, folder.File("out.dxf"), value), de::kOk);
         const std::string written = ReadWhole(folder.File("out.dxf"));
         EXPECT_NE(written.find("\n" + c.exported + "\n"), std::string::npos);
+    }
+}
+
+// A text longer than a line dxflib reads (1023 characters, each line end or
+// character Windows-1252 lacks as a "\U+XXXX" of 7) goes as an MTEXT, whose
+// chunks are lines of their own, and comes back the same text with its place,
+// height, angle and name; a shorter one stays a TEXT. As one TEXT line such a
+// text was written with status 0 and the file refused by our own import. Line
+// ends go as paragraph breaks, and backslashes, NULs and blanks at either end
+// of a chunk (dxflib's reader drops those) as escapes.
+TEST(DxfExchange, TextsLongerThanALineTravelAsMText)
+{
+    const auto times = [](const std::string& piece, std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += piece;
+        return text;
+    };
+    std::string everyByte;
+    for (int byte = 1; byte < 256; ++byte)
+        everyByte += static_cast<char>(byte);
+    const std::string lodz = std::string("\xC5\x81\xC3\xB3") + "d\xC5\xBA"; // two characters it lacks
+    const struct
+    {
+        const char* name;
+        const char* page;
+        std::string text;
+        bool mtext;
+    } cases[] = {
+        {"1,023 characters", "1252", std::string(1023, 'a'), false},
+        {"1,024 characters", "1252", std::string(1024, 'a'), true},
+        {"2,000 characters", "1252", times("Survey line 7, ", 134).substr(0, 2000), true},
+        {"the longest, 4,000 characters", "1252", std::string(4000, 'x'), true},
+        {"146 line ends, 1,022 characters as escapes", "1252", std::string(146, '\n'), false},
+        {"147 line ends, 1,029 characters as escapes", "1252", std::string(147, '\n'), true},
+        {"4,000 line ends", "1252", std::string(4000, '\n'), true},
+        {"lines of words", "1252", times("first line\r\nsecond\n\nfourth\n", 100), true},
+        {"blanks at every place of a chunk", "1252", times(" a\t ", 800), true},
+        {"backslashes that would make codes", "1252", times("C:\\Path\\U+0041\\P\\\\", 100), true},
+        {"every byte, NUL too", "1252", times(std::string(1, '\0') + everyByte, 8), true},
+        {"characters Windows-1252 lacks", "65001", times(lodz + " \xE2\x82\xAC ", 200), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnsiCodePage page(c.page);
+        ExchangeFolder folder;
+        de::Context context;
+        std::int32_t record = 0;
+        ASSERT_EQ(context.NewTextRec(1.5, -2.25, 3.0, 2.5, 30.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     static_cast<std::int32_t>(c.text.size()), c.text, record),
+                  de::kOk);
+        ASSERT_EQ(context.PutRecName(record, 4, "NOTE"), de::kOk);
+        ASSERT_EQ(context.SelectByView(0, de::kEveryKindMask, 0, 3, 0), de::kOk);
+        std::int32_t value = -1;
+        ASSERT_EQ(cx::DwgOut(context, 1, 0, 0, folder.File("out.dxf"), value), de::kOk);
+        EXPECT_EQ(value, 0);
+
+        const std::string written = ReadWhole(folder.File("out.dxf"));
+        std::size_t longest = 0;
+        for (std::size_t from = 0; from < written.size();) {
+            const std::size_t end = std::min(written.find('\n', from), written.size());
+            longest = std::max(longest, end - from);
+            from = end + 1;
+        }
+        EXPECT_LE(longest, 1023u);
+        EXPECT_EQ(written.find("\nMTEXT\n") != std::string::npos, c.mtext);
+        EXPECT_EQ(written.find("\nTEXT\n") != std::string::npos, !c.mtext);
+
+        de::Context back;
+        ASSERT_EQ(cx::DwgIn(back, 1, 0, folder.File("out.dxf")), de::kOk);
+        const auto texts = RecordsOfKind(back, de::kText);
+        ASSERT_EQ(texts.size(), 1u);
+        const de::Record& read = RecordOf(back, texts[0]);
+        EXPECT_TRUE(read.text == c.text) << "read back " << read.text.size() << " bytes of " << c.text.size();
+        EXPECT_EQ(read.name, "NOTE");
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(read.reals[i], RecordOf(context, record).reals[i]) << "real " << i;
+        EXPECT_NEAR(read.reals[4], 30.0, 1e-9);
     }
 }
 
