@@ -1,7 +1,10 @@
 #pragma once
 // DXF files of the shapes whose import once took time growing with the square
 // of the file, made at about a given size, for the tests and the benchmark.
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <numbers>
 #include <string>
 
 namespace Vyk::cad_exchange::growth_shapes {
@@ -87,6 +90,21 @@ inline std::string HatchesWithoutLoopsAfterOneOfManyVertices(std::size_t bytes)
     while (hatches.size() < bytes)
         hatches += "  0\nHATCH\n";
     return EntitiesFile(hatches);
+}
+
+// One closed LWPOLYLINE of vertices on a circle of radius 10, clockwise.
+inline std::string ClockwiseCircleLwpolyline(std::size_t bytes)
+{
+    const std::size_t count = bytes / 40;
+    std::string vertices;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double angle = -2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count);
+        char vertex[64];
+        std::snprintf(vertex, sizeof vertex, " 10\n%.12f\n 20\n%.12f\n", 10.0 * std::cos(angle),
+                      10.0 * std::sin(angle));
+        vertices += vertex;
+    }
+    return EntitiesFile("  0\nLWPOLYLINE\n  8\n0\n 90\n" + std::to_string(count) + "\n 70\n1\n" + vertices);
 }
 
 } // namespace Vyk::cad_exchange::growth_shapes

@@ -627,12 +627,25 @@ double ThreadCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Import time grows with the file, never with its square: an MTEXT of many
-// paragraph breaks, LWPOLYLINEs whose counts reach the file's groups, an
-// LWPOLYLINE of count groups only, HATCHes without loops after one of many
-// vertices, a table of many layers and points on as many layers the table
-// lacks. A run imports four copies of a file and then one file of four times
-// its size, back to back, so that the two spans last alike and meet the same
+// The one SET a DXF import made, offset 20 to the right; false when there
+// is no such SET or the offset fails.
+bool OffsetInwardPastItsCentre(de::Context& c)
+{
+    const auto sets = RecordsOfKind(c, de::kSet);
+    double station = 0.0, length = 0.0;
+    std::int32_t handle = 0, offset = 0;
+    return sets.size() == 1 && c.ComputePolysegRec(sets[0], 0, 0.0, station, length, handle) == de::kOk &&
+           c.OffsetPolyseg(handle, 20.0, offset) == de::kOk;
+}
+
+// Time grows with the file, never with its square, for DXF imports and what
+// the engine then does with what a file held: an MTEXT of many paragraph
+// breaks, LWPOLYLINEs whose counts reach the file's groups, an LWPOLYLINE of
+// count groups only, HATCHes without loops after one of many vertices, a
+// table of many layers and points on as many layers the table lacks; a
+// circle offset inward past its centre, where its pieces collapse. A run
+// works on four copies of a file and then on one file of four times its
+// size, back to back, so that the two spans last alike and meet the same
 // load; the least CPU time of each span over the runs so far counts, until
 // their ratio is at most 5 after three runs or more, or fifteen runs have
 // been made. The quadratic forms took over 10 times as long at four times
@@ -673,6 +686,9 @@ TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
          "read"},
         {"POINTs on layers of their own the file has no table for", growth::PointsOnLayersOfTheirOwn, 256u << 10,
          imported(de::kOk, nullptr), "read"},
+        // Each collapsed piece was dropped by a pass over the chain.
+        {"LWPOLYLINE on a clockwise circle offset inward past its centre", growth::ClockwiseCircleLwpolyline,
+         512u << 10, imported(de::kOk, OffsetInwardPastItsCentre), "read and offset"},
     };
     for (const auto& shape : shapes) {
         const std::string small = shape.make(shape.bytes), large = shape.make(4 * shape.bytes);
