@@ -1,3 +1,4 @@
+#include "cad/engine/project_file.h"
 #include "cad/exchange/cad_exchange.h"
 #include "cad/exchange/tests/dxf_growth_shapes.h"
 #include "platform/win/codepage.h"
@@ -638,21 +639,47 @@ bool OffsetInwardPastItsCentre(de::Context& c)
            c.OffsetPolyseg(handle, 20.0, offset) == de::kOk;
 }
 
+// A project file of about the given size: points on layer L and as many
+// attribute names.
+std::string ProjectOfPointsAndAttributeNames(std::size_t bytes)
+{
+    de::ProjectModel model;
+    model.layers.push_back(model.layers.front());
+    model.layers[1].name = "L";
+    const std::size_t count = bytes / 80;
+    for (std::size_t i = 1; i <= count; ++i) {
+        de::Record point;
+        point.kind = de::kPoint;
+        point.layer = 1;
+        point.coords = {static_cast<double>(i), 2.0, 3.0};
+        point.pointNumber = static_cast<std::int32_t>(i);
+        model.records.push_back(point);
+        model.pointRecords.push_back(static_cast<std::int32_t>(i));
+        model.attributeNames.push_back("A" + std::to_string(i));
+    }
+    model.highestPoint = static_cast<std::int32_t>(count);
+    const std::vector<std::uint8_t> written = de::WriteProjectBytes(model);
+    return std::string(written.begin(), written.end());
+}
+
 // Time grows with the file, never with its square, for DXF imports and what
 // the engine then does with what a file held: an MTEXT of many paragraph
 // breaks, LWPOLYLINEs whose counts reach the file's groups, an LWPOLYLINE of
 // count groups only, HATCHes without loops after one of many vertices, a
 // table of many layers and points on as many layers the table lacks; a
-// circle offset inward past its centre, where its pieces collapse. A run
-// works on four copies of a file and then on one file of four times its
-// size, back to back, so that the two spans last alike and meet the same
-// load; the least CPU time of each span over the runs so far counts, until
-// their ratio is at most 5 after three runs or more, or fifteen runs have
-// been made. The quadratic forms took over 10 times as long at four times
-// the size. In a child of bounded address space and CPU time.
+// circle offset inward past its centre, where its pieces collapse; the
+// points of a layer of a project deleted, all selected, with as many
+// attribute names in the project. A run works on four copies of a file and
+// then on one file of four times its size, back to back, so that the two
+// spans last alike and meet the same load; the least CPU time of each span
+// over the runs so far counts, until their ratio is at most 5 after three
+// runs or more, or fifteen runs have been made. The quadratic forms took over
+// 10 times as long at four times the size. In a child of bounded address
+// space and CPU time.
 TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
 {
     namespace growth = cx::growth_shapes;
+    ExchangeFolder folder;
     // What a row does with a file: false when the outcome is not the one expected.
     using Work = std::function<bool(const std::string&)>;
     const auto imported = [](std::int32_t status, bool (*then)(de::Context&)) -> Work {
@@ -660,6 +687,19 @@ TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
             de::Context context;
             return cx::ImportDxfBytes(context, 0, file) == status && (!then || then(context));
         };
+    };
+    const std::string projectPath = folder.File("growth.pro");
+    // Everything selected, as an export selects, before the layer's points go.
+    const Work projectLayerDeleted = [&](const std::string& file) {
+        std::ofstream(projectPath, std::ios::binary | std::ios::trunc) << file;
+        de::Context context;
+        std::int32_t lock = 0, layer = 0, selected = 0;
+        const auto deleted = [](const de::Record& r) { return r.kind == de::kDeleted; };
+        return context.ReadProject(projectPath, lock) == de::kOk &&
+               context.SelectByView(0, de::kEveryKindMask, 0, 3, 0) == de::kOk &&
+               context.GetLayerIndex("L", layer) == de::kOk && context.DeleteObjectsOnLayer(0, layer) == de::kOk &&
+               context.SelectFlagCount(0, 0, selected) == de::kOk && selected == 0 &&
+               std::all_of(context.Model().records.begin(), context.Model().records.end(), deleted);
     };
     // Sizes at which the files and what an import makes of them outgrow a
     // core's own cache at both sizes: a refusal reads its file twice.
@@ -689,6 +729,10 @@ TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
         // Each collapsed piece was dropped by a pass over the chain.
         {"LWPOLYLINE on a clockwise circle offset inward past its centre", growth::ClockwiseCircleLwpolyline,
          512u << 10, imported(de::kOk, OffsetInwardPastItsCentre), "read and offset"},
+        // Each point was taken out of the selection on its own, and its
+        // attribute values were looked for under every name.
+        {"project of points and as many attribute names, all selected, deleted with their layer's",
+         ProjectOfPointsAndAttributeNames, 1u << 20, projectLayerDeleted, "read, and its points deleted"},
     };
     for (const auto& shape : shapes) {
         const std::string small = shape.make(shape.bytes), large = shape.make(4 * shape.bytes);
