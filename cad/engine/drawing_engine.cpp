@@ -1268,11 +1268,34 @@ std::int32_t Context::DeleteObjectsOnLayer(std::int32_t k, std::int32_t layer)
         return kInvalidLayer;
     if (k < 0 || k > 4)
         return kInvalidArgument;
+    // As RemoveRecord for each, with the selection and the attribute values
+    // each gone through once: per record they took a pass over the selection
+    // and a search per interned name.
+    std::vector<bool> removed(m_model.records.size(), false);
+    bool any = false;
     for (std::size_t i = 0; i < m_model.records.size(); ++i) {
-        const Record& r = m_model.records[i];
-        if (r.kind != kDeleted && r.layer == layer && KindInGroup(r.kind, k))
-            RemoveRecord(static_cast<std::int32_t>(i + 1));
+        Record& r = m_model.records[i];
+        if (r.kind == kDeleted || r.layer != layer || !KindInGroup(r.kind, k))
+            continue;
+        if (r.kind == kPoint)
+            m_model.pointRecords[static_cast<std::size_t>(r.pointNumber)] = 0;
+        r = Record{};
+        --m_live;
+        removed[i] = true;
+        any = true;
     }
+    if (!any)
+        return kOk;
+    const auto gone = [&](std::int32_t record) {
+        return record >= 1 && static_cast<std::size_t>(record) <= removed.size() &&
+               removed[static_cast<std::size_t>(record) - 1];
+    };
+    std::erase_if(m_selection, gone);
+    const auto names = static_cast<std::int32_t>(m_model.attributeNames.size());
+    std::erase_if(m_model.attributeValues, [&](const auto& entry) {
+        return entry.first.set >= 0 && entry.first.set < names && gone(entry.first.record);
+    });
+    Touch();
     return kOk;
 }
 

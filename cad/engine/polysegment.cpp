@@ -351,35 +351,40 @@ std::int32_t Context::OffsetPolyseg(std::int32_t handle, double offset, std::int
         if (auto q = Shift(p, offset))
             shifted.push_back(*q);
     }
+    // The shifted pieces that stay: those left when the chain is joined again
+    // after dropping its first collapsed piece until none collapses, found in
+    // one pass instead of a pass per piece dropped. A joined piece depends on
+    // the piece before it (its start) and the next one (its end) only. The
+    // pieces kept so far are held with their start joined and their end as
+    // shifted: each new piece ends the last of them, and when that one
+    // collapses it is the first collapsed piece of the chain, so it goes and
+    // the one before it meets the new piece.
+    std::vector<std::pair<Piece, std::size_t>> kept; // and the index of its shifted source
+    const auto collapsed = [&](const Piece& joined, std::size_t source) { return Collapsed(joined, shifted[source]); };
+    for (std::size_t i = 0; i < shifted.size(); ++i) {
+        Piece next = shifted[i];
+        while (!kept.empty()) {
+            Piece last = kept.back().first;
+            Join(last, next);
+            if (!collapsed(last, kept.back().second))
+                break;
+            kept.pop_back();
+            next = shifted[i];
+        }
+        kept.emplace_back(next, i);
+    }
+    // The last piece keeps its end as shifted.
+    while (kept.size() > 1 && collapsed(kept.back().first, kept.back().second))
+        kept.pop_back();
+    // The chain of the pieces kept, with a straight connector where two cannot meet.
     std::vector<Piece> out;
-    for (;;) {
-        // Joined pieces with the index of their shifted source (-1: a connector).
-        std::vector<std::pair<Piece, std::ptrdiff_t>> joined;
-        for (std::size_t i = 0; i < shifted.size(); ++i) {
-            Piece next = shifted[i];
-            if (!joined.empty() && !Join(joined.back().first, next)) {
-                const Piece& last = joined.back().first;
-                joined.emplace_back(Piece{last.x1, last.y1, last.z1, next.x0, next.y0, next.z0}, -1);
-            }
-            joined.emplace_back(next, static_cast<std::ptrdiff_t>(i));
+    for (const auto& entry : kept) {
+        Piece next = shifted[entry.second];
+        if (!out.empty() && !Join(out.back(), next)) {
+            const Piece& last = out.back();
+            out.push_back(Piece{last.x1, last.y1, last.z1, next.x0, next.y0, next.z0});
         }
-        std::optional<std::ptrdiff_t> collapsed;
-        if (shifted.size() > 1) {
-            for (const auto& [piece, source] : joined) {
-                if (source >= 0 && Collapsed(piece, shifted[static_cast<std::size_t>(source)])) {
-                    collapsed = source;
-                    break;
-                }
-            }
-        }
-        if (!collapsed) {
-            out.clear();
-            for (auto& [piece, source] : joined)
-                out.push_back(piece);
-            break;
-        }
-        // Drop it and join its neighbours again.
-        shifted.erase(shifted.begin() + *collapsed);
+        out.push_back(next);
     }
     Polyseg poly;
     poly.pieces = std::move(out);

@@ -44,6 +44,45 @@ std::string AnsiToDxfText(const std::string& ansi)
     return out;
 }
 
+// dxflib's MTEXT writer cuts a text into lines of this many characters.
+constexpr std::size_t kDxflibMTextChunk = 250;
+
+// ANSI text as the text of an MTEXT, which our import reads back to the same
+// text: line ends as paragraph breaks ("\P"), Windows-1252 and "\U+XXXX" for
+// the rest, as AnsiToDxfText. A backslash goes as "\U+005C", so that none
+// starts a code. Each chunk is a line of its own: dxflib's reader drops the
+// blanks at either end of a line, and the writer's copy stops at a NUL, so
+// those go as "\U+XXXX" too.
+std::string AnsiToMText(const std::string& ansi)
+{
+    const std::string utf8 = win::AnsiToUtf8(ansi);
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const auto cp = win::NextUtf8CodePoint(utf8, pos);
+        if (!cp) {
+            out += '?';
+            continue;
+        }
+        if (*cp == '\n') {
+            out += "\\P";
+            continue;
+        }
+        const std::size_t inChunk = out.size() % kDxflibMTextChunk;
+        const bool atLineEnd = inChunk == 0 || inChunk == kDxflibMTextChunk - 1 || pos == utf8.size();
+        const bool blank = *cp == ' ' || *cp == '\t';
+        const int byte = win::UnicodeToCp1252(*cp);
+        if (byte > 0 && *cp != '\r' && *cp != '\\' && !(blank && atLineEnd)) {
+            out += static_cast<char>(byte);
+        } else {
+            char escaped[16];
+            std::snprintf(escaped, sizeof escaped, "\\U+%04X", static_cast<unsigned>(*cp) & 0xFFFFu);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
 std::string DxfLayerName(const std::string& name)
 {
     std::string out = AnsiToDxfText(name);
@@ -317,10 +356,20 @@ private:
         case de::kText: {
             std::string text = AnsiToDxfText(r.text);
             const double height = r.reals[3] > 0 ? r.reals[3] : 1.0;
-            m_dxf.writeText(m_w,
-                            DL_TextData(r.reals[0], r.reals[1], r.reals[2], r.reals[0], r.reals[1], r.reals[2], height,
-                                        1.0, 0, 0, 0, text, "standard", r.reals[4] * std::numbers::pi / 180.0),
-                            a);
+            const double angle = r.reals[4] * std::numbers::pi / 180.0;
+            // A text longer than a line dxflib reads goes as an MTEXT, whose
+            // chunks are lines of their own; attached at its top left, from
+            // left to right, without a width to wrap at.
+            if (text.size() > kDxfMaxLine)
+                m_dxf.writeMText(m_w,
+                                 DL_MTextData(r.reals[0], r.reals[1], r.reals[2], 1.0, 0.0, 0.0, height, 0.0, 1, 1, 1,
+                                              1.0, AnsiToMText(r.text), "standard", angle),
+                                 a);
+            else
+                m_dxf.writeText(m_w,
+                                DL_TextData(r.reals[0], r.reals[1], r.reals[2], r.reals[0], r.reals[1], r.reals[2],
+                                            height, 1.0, 0, 0, 0, text, "standard", angle),
+                                a);
             Xdata(r.name, {});
             break;
         }

@@ -480,9 +480,6 @@ private:
     std::string m_mtextChunks;
 };
 
-// The longest line dxflib reads whole: its buffer less the terminating zero.
-constexpr std::size_t kDxfMaxLine = DL_DXF_MAXLINE - 1;
-
 // The last group of a whole file is "0" / "EOF".
 bool EndsWithEof(std::string_view bytes)
 {
@@ -519,10 +516,11 @@ struct DxfRefusal
 
 // The groups whose value dxflib takes as a count. When it reads one it
 // allocates and fills an array of that many items (times the doubles per
-// item, in an int); when the entity ends it loops over the count. It keeps
-// the count from one entity to the next of the kind, so an entity without
-// the group gets the count of the one before; LWPOLYLINE's is cut then to the
-// vertices read (each starts with a 10 group).
+// item, in an int), at a second of the kind in one entity too, whose count
+// is then the one kept; when the entity ends it loops over the count. It
+// keeps the count from one entity to the next of the kind, so an entity
+// without the group gets the count of the one before; LWPOLYLINE's is cut
+// then to the vertices read (each starts with a 10 group).
 struct DxfCountGroup
 {
     std::string_view entity;
@@ -576,9 +574,14 @@ std::string DxfCountText(std::int64_t written)
 // it reads any item and loops over them at the entity's end, so a count
 // below zero crashes it, and a count its entity cannot hold (each item needs
 // a group of its own) crashes it, takes gigabytes, or makes the time grow
-// with the square of the file. Walks the groups as dxflib pairs them and
-// returns the first line it must not be given.
-DxfRefusal PreScanDxf(std::string_view bytes)
+// with the square of the file; so do count groups repeated in one entity,
+// each of which it fills, and an entity has one of each kind. Walks the
+// groups as dxflib pairs them and returns the first line it must not be
+// given. Also finds each HATCH without a loop group (92 or 93) of its own,
+// by the byte after its 0 group: dxflib keeps a HATCH's edges until the first
+// loop group of the next and hands them over again at the end of each HATCH
+// that has none, so that every such HATCH would cost the edges before it.
+DxfRefusal PreScanDxf(std::string_view bytes, std::vector<std::size_t>& hatchesWithoutLoops)
 {
     // Lines in order; false past the last.
     const auto nextLine = [bytes](std::size_t& start, std::string_view& line) {
@@ -614,12 +617,16 @@ DxfRefusal PreScanDxf(std::string_view bytes)
     std::array<std::int64_t, kKinds> kept{}; // dxflib's, from entity to entity
     std::string_view entity;
     std::size_t entityLine = 0;
+    std::size_t entityEnd = 0;     // the byte after its 0 group
     std::int64_t entityGroups = 0; // after its 0 group
+    bool hatchLoops = false;
     const auto groupName = [](const DxfCountGroup& group) {
         return "group " + std::to_string(group.code) + " of " + std::string(group.entity);
     };
     // The entity that ends here, as dxflib will take it.
     const auto endEntity = [&]() -> DxfRefusal {
+        if (entity == "HATCH" && !hatchLoops)
+            hatchesWithoutLoops.push_back(entityEnd);
         for (std::size_t g = 0; g < kKinds; ++g) {
             const DxfCountGroup& group = kDxfCountGroups[g];
             if (group.entity == entity && !own[g] && kept[g] > entityGroups)
@@ -627,9 +634,14 @@ DxfRefusal PreScanDxf(std::string_view bytes)
                                         " before it, as it has none of its own), more than its " +
                                         std::to_string(entityGroups) + " groups hold"};
         }
+        std::array<std::size_t, kKinds> firstLine{}; // of the entity's count of each kind
         for (const Count& count : counts) {
             const DxfCountGroup& group = kDxfCountGroups[count.group];
             const std::string said = DxfCountText(count.written) + " (" + groupName(group) + "), ";
+            if (firstLine[count.group] != 0)
+                return {count.line,
+                        said + "after another at line " + std::to_string(firstLine[count.group]) + " in its entity"};
+            firstLine[count.group] = count.line;
             if (count.written < 0 || DxflibInt(count.written) < 0)
                 return {count.line, said + "below zero"};
             const std::int64_t held = entityGroups - 1;
@@ -655,12 +667,15 @@ DxfRefusal PreScanDxf(std::string_view bytes)
                 return refusal;
             entity = value;
             entityLine = number;
+            entityEnd = std::min(start, bytes.size());
             entityGroups = 0;
+            hatchLoops = false;
             counts.clear();
             own = {};
             continue;
         }
         ++entityGroups;
+        hatchLoops = hatchLoops || code == 92 || code == 93;
         for (std::size_t g = 0; g < kKinds; ++g) {
             const DxfCountGroup& group = kDxfCountGroups[g];
             if (group.entity != entity)
@@ -687,16 +702,30 @@ std::int32_t ImportDxfBytes(de::Context& context, std::int32_t view, std::string
         return de::kBinaryDxf;
     if (!EndsWithEof(bytes))
         return de::kDxfDamaged;
-    if (const DxfRefusal refusal = PreScanDxf(bytes); refusal.line != 0) {
+    std::vector<std::size_t> hatchesWithoutLoops;
+    if (const DxfRefusal refusal = PreScanDxf(bytes, hatchesWithoutLoops); refusal.line != 0) {
         ExchangeLog("[E] DXF import: line " + std::to_string(refusal.line) + " " + refusal.reason +
                     "; the file is not read");
         return de::kDxfDamaged;
     }
+    // Such a HATCH gets a loop group of a loop without edges, after which
+    // dxflib holds no edges: it has none of its own, and gets none of the
+    // HATCH before it.
+    constexpr std::string_view kLoopWithoutEdges = " 92\n0\n";
+    std::string text;
+    text.reserve(bytes.size() + hatchesWithoutLoops.size() * kLoopWithoutEdges.size());
+    std::size_t copied = 0;
+    for (const std::size_t at : hatchesWithoutLoops) {
+        text.append(bytes.substr(copied, at - copied));
+        text.append(kLoopWithoutEdges);
+        copied = at;
+    }
+    text.append(bytes.substr(copied));
     de::Context copy = context;
     DL_Dxf dxf;
     DxfImporter importer(copy, view, dxf);
     try {
-        std::stringstream stream{std::string(bytes)};
+        std::stringstream stream{std::move(text)};
         if (!dxf.in(stream, &importer))
             return de::kDxfDamaged;
     } catch (const std::exception&) {

@@ -1,7 +1,10 @@
 #pragma once
 // DXF files of the shapes whose import once took time growing with the square
 // of the file, made at about a given size, for the tests and the benchmark.
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <numbers>
 #include <string>
 
 namespace Vyk::cad_exchange::growth_shapes {
@@ -65,6 +68,43 @@ inline std::string PointsOnLayersOfTheirOwn(std::size_t bytes)
     for (std::size_t count = 1; points.size() < bytes; ++count)
         points += "  0\nPOINT\n  8\nL" + std::to_string(count) + "\n 10\n1\n 20\n2\n";
     return EntitiesFile(points);
+}
+
+// One LWPOLYLINE of vertex count groups only, as many as its groups.
+inline std::string LwpolylineOfCountsOnly(std::size_t bytes)
+{
+    const std::size_t groups = bytes / 11;
+    std::string counts;
+    for (std::size_t i = 0; i < groups; ++i)
+        counts += " 90\n" + std::to_string(groups - 1) + "\n";
+    return EntitiesFile("  0\nLWPOLYLINE\n  8\n0\n" + counts);
+}
+
+// A HATCH of one loop of many vertices in half the file, then HATCHes
+// without loops of their own.
+inline std::string HatchesWithoutLoopsAfterOneOfManyVertices(std::size_t bytes)
+{
+    std::string hatches = "  0\nHATCH\n 91\n1\n 92\n2\n";
+    for (int i = 0; hatches.size() < bytes / 2; ++i)
+        hatches += " 10\n" + std::to_string(i % 100) + "\n 20\n" + std::to_string(i / 100) + "\n";
+    while (hatches.size() < bytes)
+        hatches += "  0\nHATCH\n";
+    return EntitiesFile(hatches);
+}
+
+// One closed LWPOLYLINE of vertices on a circle of radius 10, clockwise.
+inline std::string ClockwiseCircleLwpolyline(std::size_t bytes)
+{
+    const std::size_t count = bytes / 40;
+    std::string vertices;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double angle = -2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count);
+        char vertex[64];
+        std::snprintf(vertex, sizeof vertex, " 10\n%.12f\n 20\n%.12f\n", 10.0 * std::cos(angle),
+                      10.0 * std::sin(angle));
+        vertices += vertex;
+    }
+    return EntitiesFile("  0\nLWPOLYLINE\n  8\n0\n 90\n" + std::to_string(count) + "\n 70\n1\n" + vertices);
 }
 
 } // namespace Vyk::cad_exchange::growth_shapes

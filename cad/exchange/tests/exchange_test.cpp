@@ -1,3 +1,4 @@
+#include "cad/engine/project_file.h"
 #include "cad/exchange/cad_exchange.h"
 #include "cad/exchange/tests/dxf_growth_shapes.h"
 #include "platform/win/codepage.h"
@@ -385,11 +386,11 @@ TEST(DxfImport, LinesLongerThanTheLibraryReadsAreRefusedNotHung)
 // when it is below zero as dxflib reads it (strtol's long kept in an int), or
 // more than its entity can hold (each item needs a group of its own): its own
 // count, or for an entity without the group the count dxflib keeps from the
-// one before. Such counts crashed it (an array never allocated, or one item
-// long, written; an int product wrapped), took gigabytes, or made the time
-// grow with the square of the file. Each import runs in a child of bounded
-// address space (100 MB above what it has) and CPU time (1 s), far above a
-// refusal's.
+// one before; and a second count of the kind in one entity. Such counts
+// crashed it (an array never allocated, or one item long, written; an int
+// product wrapped), took gigabytes, or made the time grow with the square of
+// the file. Each import runs in a child of bounded address space (100 MB
+// above what it has) and CPU time (1 s), far above a refusal's.
 TEST(DxfImport, CountsBelowZeroOrBeyondTheirEntityAreRefusedBeforeTheLibraryReads)
 {
     const auto file = cx::growth_shapes::EntitiesFile;
@@ -456,6 +457,10 @@ TEST(DxfImport, CountsBelowZeroOrBeyondTheirEntityAreRefusedBeforeTheLibraryRead
         const std::string three = entity("3", 3);
         const std::string without = std::string("  0\n") + group.entity + "\n  8\nA\n 62\n1\n";
         cases.push_back({kind + " of 3 kept for an entity of two groups", file(three + without), 4 + lines(three) + 2});
+        // A second count of the kind in one entity, each within its groups:
+        // dxflib filled an array of the count at each.
+        const std::string twice = one + group.code + "\n1\n" + group.item;
+        cases.push_back({kind + " twice in one entity", file(twice), 4 + lines(one) + 2});
     }
     for (const auto& c : cases) {
         const std::string said = "[E] DXF import: line " + std::to_string(c.refusedLine) + " has a count of ";
@@ -623,18 +628,79 @@ double ThreadCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Import time grows with the file, never with its square: an MTEXT of many
-// paragraph breaks, LWPOLYLINEs whose counts reach the file's groups, a
-// table of many layers and points on as many layers the table lacks. A run
-// imports four copies of a file and then one file of four times its size,
-// back to back, so that the two spans last alike and meet the same load; the
-// least CPU time of each span over the runs so far counts, until their ratio
-// is at most 5 after three runs or more, or fifteen runs have been made. The
-// quadratic forms took over 10 times as long at four times the size. In a
-// child of bounded address space and CPU time.
+// The one SET a DXF import made, offset 20 to the right; false when there
+// is no such SET or the offset fails.
+bool OffsetInwardPastItsCentre(de::Context& c)
+{
+    const auto sets = RecordsOfKind(c, de::kSet);
+    double station = 0.0, length = 0.0;
+    std::int32_t handle = 0, offset = 0;
+    return sets.size() == 1 && c.ComputePolysegRec(sets[0], 0, 0.0, station, length, handle) == de::kOk &&
+           c.OffsetPolyseg(handle, 20.0, offset) == de::kOk;
+}
+
+// A project file of about the given size: points on layer L and as many
+// attribute names.
+std::string ProjectOfPointsAndAttributeNames(std::size_t bytes)
+{
+    de::ProjectModel model;
+    model.layers.push_back(model.layers.front());
+    model.layers[1].name = "L";
+    const std::size_t count = bytes / 80;
+    for (std::size_t i = 1; i <= count; ++i) {
+        de::Record point;
+        point.kind = de::kPoint;
+        point.layer = 1;
+        point.coords = {static_cast<double>(i), 2.0, 3.0};
+        point.pointNumber = static_cast<std::int32_t>(i);
+        model.records.push_back(point);
+        model.pointRecords.push_back(static_cast<std::int32_t>(i));
+        model.attributeNames.push_back("A" + std::to_string(i));
+    }
+    model.highestPoint = static_cast<std::int32_t>(count);
+    const std::vector<std::uint8_t> written = de::WriteProjectBytes(model);
+    return std::string(written.begin(), written.end());
+}
+
+// Time grows with the file, never with its square, for DXF imports and what
+// the engine then does with what a file held: an MTEXT of many paragraph
+// breaks, LWPOLYLINEs whose counts reach the file's groups, an LWPOLYLINE of
+// count groups only, HATCHes without loops after one of many vertices, a
+// table of many layers and points on as many layers the table lacks; a
+// circle offset inward past its centre, where its pieces collapse; the
+// points of a layer of a project deleted, all selected, with as many
+// attribute names in the project. A run works on four copies of a file and
+// then on one file of four times its size, back to back, so that the two
+// spans last alike and meet the same load; the least CPU time of each span
+// over the runs so far counts, until their ratio is at most 5 after three
+// runs or more, or fifteen runs have been made. The quadratic forms took over
+// 10 times as long at four times the size. In a child of bounded address
+// space and CPU time.
 TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
 {
     namespace growth = cx::growth_shapes;
+    ExchangeFolder folder;
+    // What a row does with a file: false when the outcome is not the one expected.
+    using Work = std::function<bool(const std::string&)>;
+    const auto imported = [](std::int32_t status, bool (*then)(de::Context&)) -> Work {
+        return [=](const std::string& file) {
+            de::Context context;
+            return cx::ImportDxfBytes(context, 0, file) == status && (!then || then(context));
+        };
+    };
+    const std::string projectPath = folder.File("growth.pro");
+    // Everything selected, as an export selects, before the layer's points go.
+    const Work projectLayerDeleted = [&](const std::string& file) {
+        std::ofstream(projectPath, std::ios::binary | std::ios::trunc) << file;
+        de::Context context;
+        std::int32_t lock = 0, layer = 0, selected = 0;
+        const auto deleted = [](const de::Record& r) { return r.kind == de::kDeleted; };
+        return context.ReadProject(projectPath, lock) == de::kOk &&
+               context.SelectByView(0, de::kEveryKindMask, 0, 3, 0) == de::kOk &&
+               context.GetLayerIndex("L", layer) == de::kOk && context.DeleteObjectsOnLayer(0, layer) == de::kOk &&
+               context.SelectFlagCount(0, 0, selected) == de::kOk && selected == 0 &&
+               std::all_of(context.Model().records.begin(), context.Model().records.end(), deleted);
+    };
     // Sizes at which the files and what an import makes of them outgrow a
     // core's own cache at both sizes: a refusal reads its file twice.
     const struct
@@ -642,15 +708,31 @@ TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
         const char* name;
         std::string (*make)(std::size_t bytes);
         std::size_t bytes;
-        std::int32_t status;
+        Work work;
+        const char* expected;
     } shapes[] = {
-        {"MTEXT of chunks of 500 paragraph breaks", growth::MTextOfParagraphBreaks, 512u << 10, de::kOk},
+        {"MTEXT of chunks of 500 paragraph breaks", growth::MTextOfParagraphBreaks, 512u << 10,
+         imported(de::kOk, nullptr), "read"},
         {"LWPOLYLINEs of counts as many as the file's groups", growth::LwpolylinesCountedAsTheFile, 1u << 20,
-         de::kDxfDamaged},
+         imported(de::kDxfDamaged, nullptr), "refused"},
+        // dxflib filled an array of the count at each count group.
+        {"LWPOLYLINE of count groups only", growth::LwpolylineOfCountsOnly, 256u << 10,
+         imported(de::kDxfDamaged, nullptr), "refused"},
+        // dxflib handed each HATCH the vertices of the first.
+        {"HATCHes without loops after one of many vertices", growth::HatchesWithoutLoopsAfterOneOfManyVertices,
+         256u << 10, imported(de::kOk, nullptr), "read"},
         // Each layer was looked up among all before it.
-        {"LAYER table of layers of their own names", growth::LayerTable, 256u << 10, de::kOk},
+        {"LAYER table of layers of their own names", growth::LayerTable, 256u << 10, imported(de::kOk, nullptr),
+         "read"},
         {"POINTs on layers of their own the file has no table for", growth::PointsOnLayersOfTheirOwn, 256u << 10,
-         de::kOk},
+         imported(de::kOk, nullptr), "read"},
+        // Each collapsed piece was dropped by a pass over the chain.
+        {"LWPOLYLINE on a clockwise circle offset inward past its centre", growth::ClockwiseCircleLwpolyline,
+         512u << 10, imported(de::kOk, OffsetInwardPastItsCentre), "read and offset"},
+        // Each point was taken out of the selection on its own, and its
+        // attribute values were looked for under every name.
+        {"project of points and as many attribute names, all selected, deleted with their layer's",
+         ProjectOfPointsAndAttributeNames, 1u << 20, projectLayerDeleted, "read, and its points deleted"},
     };
     for (const auto& shape : shapes) {
         const std::string small = shape.make(shape.bytes), large = shape.make(4 * shape.bytes);
@@ -666,8 +748,7 @@ TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
                     for (int span = 0; span < 2; ++span) {
                         const double from = ThreadCpuSeconds();
                         for (const std::string* file : spans[span]) {
-                            de::Context context;
-                            if (cx::ImportDxfBytes(context, 0, *file) != shape.status)
+                            if (!shape.work(*file))
                                 return kChildOther;
                         }
                         least[span] = std::min(least[span], ThreadCpuSeconds() - from);
@@ -684,8 +765,8 @@ TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
         int runs = 0;
         std::istringstream(end.written) >> smallSpan >> largeSpan >> runs;
         if (const std::string trouble = ChildTrouble(end, 300); !trouble.empty() || smallSpan <= 0.0) {
-            ADD_FAILURE() << shape.name << ": " << trouble << " (" << kChildOther << ": not "
-                          << de::StatusText(shape.status) << "; " << SIGXCPU << ": past its 60 s of CPU time)";
+            ADD_FAILURE() << shape.name << ": " << trouble << " (" << kChildOther << ": not " << shape.expected << "; "
+                          << SIGXCPU << ": past its 60 s of CPU time)";
             continue;
         }
         const double ratio = largeSpan / smallSpan * 4;
@@ -742,6 +823,14 @@ TEST(DxfExport, EzdxfReadsWhatWeWrite)
     ASSERT_EQ(c.PutRecName(sets[0], 6, "LINE-1"), de::kOk);
     const std::int32_t first = RecordOf(c, sets[0]).elements[0];
     ASSERT_EQ(c.PutPtXyz(first, 0, 0, 4.5), de::kOk);
+    // A text longer than a line, which goes as an MTEXT.
+    std::string lines = "line 0";
+    for (int i = 1; i < 200; ++i)
+        lines += "\nline " + std::to_string(i);
+    std::int32_t text = 0;
+    ASSERT_EQ(
+        c.NewTextRec(5, 6, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<std::int32_t>(lines.size()), lines, text),
+        de::kOk);
     ASSERT_EQ(c.SelectByView(0, de::kEveryKindMask, 0, 3, 0), de::kOk);
 
     const std::string out = folder.File("out.dxf");
@@ -750,7 +839,8 @@ TEST(DxfExport, EzdxfReadsWhatWeWrite)
     EXPECT_EQ(value, 0);
     EXPECT_FALSE(boost::filesystem::exists(out + ".vyk-tmp"));
 
-    const std::string script = R"(import sys, ezdxf
+    const std::string script = R"py(import re, sys, ezdxf
+from ezdxf.tools.text import plain_mtext
 doc = ezdxf.readfile(sys.argv[1])
 auditor = doc.audit()
 print("errors", len(auditor.errors))
@@ -762,7 +852,13 @@ for p in msp.query("LWPOLYLINE"):
     print("lwpolyline", len(p), " ".join("%.12f" % b for b in p.get_points("b")), " ".join(str(v.value) for v in xd))
 print("lines", len(msp.query("LINE")))
 print("circles", len(msp.query("CIRCLE")), "texts", len(msp.query("TEXT")), "inserts", len(msp.query("INSERT")))
-)";
+# The "\U+XXXX" of a file before R2007 first, then the codes of an MTEXT.
+def plain(m):
+    return plain_mtext(re.sub(r"\\U\+([0-9A-Fa-f]{4})", lambda g: chr(int(g.group(1), 16)), m.text))
+lines = "\n".join("line %d" % i for i in range(200))
+print("mtexts", " ".join("%s %g %g" % (plain(m) == lines, m.dxf.insert.x, m.dxf.char_height)
+                         for m in msp.query("MTEXT")))
+)py";
     const std::string report = RunEzdxf(python, folder, script, out);
     EXPECT_NE(report.find("errors 0\n"), std::string::npos) << report;
     EXPECT_NE(report.find("layers 0 A_VERY_LONG_LAYE SURVEYLINES\n"), std::string::npos) << report;
@@ -773,6 +869,7 @@ print("circles", len(msp.query("CIRCLE")), "texts", len(msp.query("TEXT")), "ins
         << report;
     EXPECT_NE(report.find("lines 1\n"), std::string::npos) << report;
     EXPECT_NE(report.find("circles 1 texts 2 inserts 1"), std::string::npos) << report;
+    EXPECT_NE(report.find("mtexts True 5 2\n"), std::string::npos) << report;
 }
 
 TEST(DxfExport, ExportImportExportKeepsTheEntities)
@@ -1038,6 +1135,84 @@ TEST(DxfExchange, TextsInWindows1252AndUnicodeEscapes)
         ASSERT_EQ(cx::DwgOut(context, 1, 0, 0, folder.File("out.dxf"), value), de::kOk);
         const std::string written = ReadWhole(folder.File("out.dxf"));
         EXPECT_NE(written.find("\n" + c.exported + "\n"), std::string::npos);
+    }
+}
+
+// A text longer than a line dxflib reads (1023 characters, each line end or
+// character Windows-1252 lacks as a "\U+XXXX" of 7) goes as an MTEXT, whose
+// chunks are lines of their own, and comes back the same text with its place,
+// height, angle and name; a shorter one stays a TEXT. As one TEXT line such a
+// text was written with status 0 and the file refused by our own import. Line
+// ends go as paragraph breaks, and backslashes, NULs and blanks at either end
+// of a chunk (dxflib's reader drops those) as escapes.
+TEST(DxfExchange, TextsLongerThanALineTravelAsMText)
+{
+    const auto times = [](const std::string& piece, std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += piece;
+        return text;
+    };
+    std::string everyByte;
+    for (int byte = 1; byte < 256; ++byte)
+        everyByte += static_cast<char>(byte);
+    const std::string lodz = std::string("\xC5\x81\xC3\xB3") + "d\xC5\xBA"; // two characters it lacks
+    const struct
+    {
+        const char* name;
+        const char* page;
+        std::string text;
+        bool mtext;
+    } cases[] = {
+        {"1,023 characters", "1252", std::string(1023, 'a'), false},
+        {"1,024 characters", "1252", std::string(1024, 'a'), true},
+        {"2,000 characters", "1252", times("Survey line 7, ", 134).substr(0, 2000), true},
+        {"the longest, 4,000 characters", "1252", std::string(4000, 'x'), true},
+        {"146 line ends, 1,022 characters as escapes", "1252", std::string(146, '\n'), false},
+        {"147 line ends, 1,029 characters as escapes", "1252", std::string(147, '\n'), true},
+        {"4,000 line ends", "1252", std::string(4000, '\n'), true},
+        {"lines of words", "1252", times("first line\r\nsecond\n\nfourth\n", 100), true},
+        {"blanks at every place of a chunk", "1252", times(" a\t ", 800), true},
+        {"backslashes that would make codes", "1252", times("C:\\Path\\U+0041\\P\\\\", 100), true},
+        {"every byte, NUL too", "1252", times(std::string(1, '\0') + everyByte, 8), true},
+        {"characters Windows-1252 lacks", "65001", times(lodz + " \xE2\x82\xAC ", 200), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnsiCodePage page(c.page);
+        ExchangeFolder folder;
+        de::Context context;
+        std::int32_t record = 0;
+        ASSERT_EQ(context.NewTextRec(1.5, -2.25, 3.0, 2.5, 30.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     static_cast<std::int32_t>(c.text.size()), c.text, record),
+                  de::kOk);
+        ASSERT_EQ(context.PutRecName(record, 4, "NOTE"), de::kOk);
+        ASSERT_EQ(context.SelectByView(0, de::kEveryKindMask, 0, 3, 0), de::kOk);
+        std::int32_t value = -1;
+        ASSERT_EQ(cx::DwgOut(context, 1, 0, 0, folder.File("out.dxf"), value), de::kOk);
+        EXPECT_EQ(value, 0);
+
+        const std::string written = ReadWhole(folder.File("out.dxf"));
+        std::size_t longest = 0;
+        for (std::size_t from = 0; from < written.size();) {
+            const std::size_t end = std::min(written.find('\n', from), written.size());
+            longest = std::max(longest, end - from);
+            from = end + 1;
+        }
+        EXPECT_LE(longest, 1023u);
+        EXPECT_EQ(written.find("\nMTEXT\n") != std::string::npos, c.mtext);
+        EXPECT_EQ(written.find("\nTEXT\n") != std::string::npos, !c.mtext);
+
+        de::Context back;
+        ASSERT_EQ(cx::DwgIn(back, 1, 0, folder.File("out.dxf")), de::kOk);
+        const auto texts = RecordsOfKind(back, de::kText);
+        ASSERT_EQ(texts.size(), 1u);
+        const de::Record& read = RecordOf(back, texts[0]);
+        EXPECT_TRUE(read.text == c.text) << "read back " << read.text.size() << " bytes of " << c.text.size();
+        EXPECT_EQ(read.name, "NOTE");
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(read.reals[i], RecordOf(context, record).reals[i]) << "real " << i;
+        EXPECT_NEAR(read.reals[4], 30.0, 1e-9);
     }
 }
 
