@@ -373,8 +373,12 @@ void StopThreads(Process& process)
     const DumpSubject& subject = *process.subject;
     // The exception's thread first, else the one that waits for the writer.
     const pid_t first = subject.exception != nullptr ? subject.exceptionThread : subject.callingThread;
-    std::stable_partition(process.threads, process.threads + process.threadCount,
-                          [first](const Thread& t) { return t.tid == first; });
+    // Rotated to the front in place: stable_partition takes a buffer from the
+    // allocator, whose lock a thread of the parent may have held at the fork.
+    Thread* const end = process.threads + process.threadCount;
+    Thread* const found = std::find_if(process.threads, end, [first](const Thread& t) { return t.tid == first; });
+    if (found != end)
+        std::rotate(process.threads, found, found + 1);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < process.threadCount; ++i) {
         Thread& thread = process.threads[i];
