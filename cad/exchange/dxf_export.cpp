@@ -20,6 +20,14 @@ namespace Vyk::cad_exchange {
 
 namespace {
 
+// A character as DXF's "\U+XXXX".
+void AppendEscaped(std::string& out, unsigned codePoint)
+{
+    char escaped[16];
+    std::snprintf(escaped, sizeof escaped, "\\U+%04X", codePoint & 0xFFFFu);
+    out += escaped;
+}
+
 // ANSI text to DXF text: Windows-1252, other characters as "\U+XXXX".
 std::string AnsiToDxfText(const std::string& ansi)
 {
@@ -36,9 +44,7 @@ std::string AnsiToDxfText(const std::string& ansi)
         if (byte >= 0 && *cp != '\n' && *cp != '\r') {
             out += static_cast<char>(byte);
         } else {
-            char escaped[16];
-            std::snprintf(escaped, sizeof escaped, "\\U+%04X", static_cast<unsigned>(*cp) & 0xFFFFu);
-            out += escaped;
+            AppendEscaped(out, static_cast<unsigned>(*cp));
         }
     }
     return out;
@@ -75,9 +81,7 @@ std::string AnsiToMText(const std::string& ansi)
         if (byte > 0 && *cp != '\r' && *cp != '\\' && !(blank && atLineEnd)) {
             out += static_cast<char>(byte);
         } else {
-            char escaped[16];
-            std::snprintf(escaped, sizeof escaped, "\\U+%04X", static_cast<unsigned>(*cp) & 0xFFFFu);
-            out += escaped;
+            AppendEscaped(out, static_cast<unsigned>(*cp));
         }
     }
     return out;
