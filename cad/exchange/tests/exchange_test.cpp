@@ -738,8 +738,11 @@ TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
         const std::string small = shape.make(shape.bytes), large = shape.make(4 * shape.bytes);
         const std::vector<std::string> copies(4, small);
         const std::vector<const std::string*> spans[2] = {{&copies[0], &copies[1], &copies[2], &copies[3]}, {&large}};
+        // The CPU bound only ends a form gone quadratic for good: up to fifteen
+        // runs of both sizes on a loaded machine take past a minute.
+        constexpr int kCpuSeconds = 300;
         const ChildEnd end = RunBoundedChild(
-            Bounded(1u << 30, 60),
+            Bounded(1u << 30, kCpuSeconds),
             [&](int out) {
                 double least[2] = {1e9, 1e9};
                 int runs = 0;
@@ -766,7 +769,7 @@ TEST(DxfImport, ImportTimeGrowsWithTheFileNotItsSquare)
         std::istringstream(end.written) >> smallSpan >> largeSpan >> runs;
         if (const std::string trouble = ChildTrouble(end, 300); !trouble.empty() || smallSpan <= 0.0) {
             ADD_FAILURE() << shape.name << ": " << trouble << " (" << kChildOther << ": not " << shape.expected << "; "
-                          << SIGXCPU << ": past its 60 s of CPU time)";
+                          << SIGXCPU << ": past its " << kCpuSeconds << " s of CPU time)";
             continue;
         }
         const double ratio = largeSpan / smallSpan * 4;
