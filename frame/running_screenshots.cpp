@@ -4,10 +4,12 @@
 #include "platform/gui/cdialog.h"
 #include "platform/gui/color_schemes.h"
 #include "platform/gui/screen_fit.h"
+#include "platform/gui/window_stack.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtGui/QPixmap>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
@@ -42,18 +44,23 @@ RunningScreenshotWriter::RunningScreenshotWriter(std::string program, std::strin
 
 void RunningScreenshotWriter::AddWindow(std::string name, std::function<QWidget*()> window, bool variants)
 {
-    m_entries.push_back(Entry{std::move(name), std::move(window), {}, {}, variants});
+    m_entries.push_back(Entry{std::move(name), std::move(window), {}, {}, variants, {}, {}});
 }
 
 void RunningScreenshotWriter::AddMadeWindow(std::string name, std::function<std::unique_ptr<QWidget>()> make)
 {
-    m_entries.push_back(Entry{std::move(name), {}, std::move(make), {}});
+    m_entries.push_back(Entry{std::move(name), {}, std::move(make), {}, false, {}, {}});
 }
 
 void RunningScreenshotWriter::AddDialogCommand(std::string name,
                                                std::function<void(const ScreenshotModalRun& run)> command)
 {
-    m_entries.push_back(Entry{std::move(name), {}, {}, std::move(command)});
+    m_entries.push_back(Entry{std::move(name), {}, {}, std::move(command), false, {}, {}});
+}
+
+void RunningScreenshotWriter::AddScreen(std::string name, std::function<bool()> arrange, std::function<void()> undo)
+{
+    m_entries.push_back(Entry{std::move(name), {}, {}, {}, false, std::move(arrange), std::move(undo)});
 }
 
 bool RunningScreenshotWriter::Poll(const std::function<bool()>& ready)
@@ -67,7 +74,12 @@ bool RunningScreenshotWriter::Poll(const std::function<bool()>& ready)
 bool RunningScreenshotWriter::SavePicture(QWidget& window, const std::string& folder, const std::string& name,
                                           std::string* error)
 {
-    const QPixmap picture = window.grab();
+    return SavePixmap(window.grab(), folder, name, error);
+}
+
+bool RunningScreenshotWriter::SavePixmap(const QPixmap& picture, const std::string& folder, const std::string& name,
+                                         std::string* error)
+{
     const QDir dir(QString::fromStdString(folder));
     const QString file = dir.filePath(QString::fromStdString(name) + QStringLiteral(".png"));
     if (picture.isNull() || !picture.save(file)) {
@@ -122,6 +134,17 @@ bool RunningScreenshotWriter::Take(const Entry& entry, std::string* error)
         Settle();
         const bool saved = SavePicture(*window, m_folder, Named(entry.name), error);
         window->hide();
+        return saved;
+    }
+    if (entry.arrange) {
+        const bool arranged = entry.arrange();
+        Settle();
+        bool saved = false;
+        if (!arranged)
+            *error = "the windows could not be arranged";
+        else
+            saved = SavePixmap(gui::GrabScreen(QGuiApplication::primaryScreen()), m_folder, Named(entry.name), error);
+        entry.undo();
         return saved;
     }
     bool taken = false;

@@ -9,6 +9,7 @@
 // carries on running. Everything here runs on the UI thread.
 #include "platform/win/win_types.h"
 
+#include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -47,6 +48,10 @@ public:
     // A dialog the program's own command opens: command runs with a modal
     // run that takes the picture and cancels the dialog.
     void AddDialogCommand(std::string name, std::function<void(const ScreenshotModalRun& run)> command);
+    // The screen as the program's windows lie on it, in their stacking order
+    // (gui::GrabScreen), once arrange has put them in the state to show
+    // (false: it could not); undo then puts them back.
+    void AddScreen(std::string name, std::function<bool()> arrange, std::function<void()> undo);
 
     // Writes every picture once ready() is true (call it on each tick).
     // Nothing when off or done. True when this call wrote them.
@@ -61,6 +66,9 @@ public:
     // Saves what window shows now as <folder>/<name>.png and appends its
     // index line. False (with the reason in error) when it cannot.
     static bool SavePicture(QWidget& window, const std::string& folder, const std::string& name, std::string* error);
+    // The same for a picture made already.
+    static bool SavePixmap(const QPixmap& picture, const std::string& folder, const std::string& name,
+                           std::string* error);
 
 private:
     struct Entry
@@ -70,6 +78,8 @@ private:
         std::function<std::unique_ptr<QWidget>()> make;
         std::function<void(const ScreenshotModalRun&)> command;
         bool variants = false;
+        std::function<bool()> arrange;
+        std::function<void()> undo;
     };
     bool Take(const Entry& entry, std::string* error);
     // The variants of an existing window; false when one failed.

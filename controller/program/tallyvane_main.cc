@@ -53,6 +53,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -385,6 +386,24 @@ void AddDisplayManagerPictures(frame::RunningScreenshotWriter& pictures, tallyva
     pictures.AddMadeWindow("tallyvane-rename-display", titleDialog(false));
     pictures.AddMadeWindow("tallyvane-clone-display", titleDialog(true));
     pictures.AddDialogCommand("tallyvane-import-display", command(ID_DM_IMPORT_DISPLAY));
+    // The screen with the main window on top and the display manager still
+    // in front of it.
+    auto switched = std::make_shared<bool>(false);
+    pictures.AddScreen(
+        "tallyvane-display-manager-on-top",
+        [&window, switched] {
+            if (OpenDisplayManager(window) == nullptr)
+                return false;
+            *switched = window.AlwaysOnTop() == 0;
+            if (*switched)
+                window.OnCommand(tallyvane::kCmdAlwaysOnTop);
+            return true;
+        },
+        [&window, switched] {
+            if (*switched)
+                window.OnCommand(tallyvane::kCmdAlwaysOnTop);
+            *switched = false;
+        });
 }
 
 // The windows worth a picture, once the road shows a realistic state:

@@ -839,11 +839,9 @@ bool CMainFrame::OnCommand(UINT id)
     switch (id) {
     case kCmdAlwaysOnTop: {
         m_alwaysOnTop = m_alwaysOnTop != 0 ? 0 : 1;
-        // The window keeps its native window, and the Display Manager and
-        // the message list stay owned by it.
+        // Off, the window goes to the bottom; the Display Manager and the
+        // message list stay owned by it and in front of it.
         gui::SetStaysOnTop(*this, m_alwaysOnTop != 0);
-        if (m_alwaysOnTop == 0)
-            lower();
         return true;
     }
     case kCmdShowFullPaths: toggle(m_state.m_showFullPath); UpdateViews(kHintOptions); return true;

@@ -283,33 +283,23 @@ void CDiaDisplayManager::FillDisplayList()
         return; // keeps what is shown until the next tick
     m_filling = true;
     const int selected = m_list->currentItem() != nullptr ? m_list->indexOfTopLevelItem(m_list->currentItem()) : -1;
+    // Shown or hidden while it still redraws: a list hidden while it does not
+    // leaves its rows on the dialog until something paints over them.
+    m_list->setVisible(mode == eDisplayListMode::Rows);
+    m_label->setText(QStringLiteral("<Empty Set>"));
+    m_label->setVisible(mode == eDisplayListMode::EmptyLabel);
     m_list->setUpdatesEnabled(false);
     m_list->clear();
     m_list->setHeaderLabels({QStringLiteral("Display")});
-    switch (mode) {
-    case eDisplayListMode::Hidden:
-        m_list->hide();
-        m_label->hide();
-        break;
-    case eDisplayListMode::EmptyLabel:
-        m_list->hide();
-        m_label->setText(QStringLiteral("<Empty Set>"));
-        m_label->show();
-        break;
-    case eDisplayListMode::Rows:
-        m_list->show();
-        m_label->hide();
-        for (const sDisplayRow& row : rows) {
-            auto* item = new QTreeWidgetItem(m_list);
-            item->setText(0, gui::ToQString(row.title));
-            item->setData(0, Qt::UserRole, gui::ToQString(row.id));
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
-            if (row.image >= 0) {
-                item->setIcon(0, m_kindIcons ? m_kindIcons(row.kind) : DisplayKindIcon(row.kind));
-            }
+    for (const sDisplayRow& row : rows) {
+        auto* item = new QTreeWidgetItem(m_list);
+        item->setText(0, gui::ToQString(row.title));
+        item->setData(0, Qt::UserRole, gui::ToQString(row.id));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
+        if (row.image >= 0) {
+            item->setIcon(0, m_kindIcons ? m_kindIcons(row.kind) : DisplayKindIcon(row.kind));
         }
-        break;
     }
     const int count = m_list->topLevelItemCount();
     if (count > 0) {

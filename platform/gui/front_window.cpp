@@ -1,6 +1,7 @@
 #include "platform/gui/front_window.h"
 
 #include "platform/gui/cdialog.h"
+#include "platform/gui/window_stack.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QWindow>
@@ -36,6 +37,7 @@ void ApplyOnTopFlag(QWidget& window, bool onTop)
     flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
     window.overrideWindowFlags(flags);
     window.windowHandle()->setFlag(Qt::WindowStaysOnTopHint, onTop);
+    NoteOnTopChanged(window);
 }
 
 void SetOnTop(QWidget& dialog, bool onTop)
@@ -254,7 +256,20 @@ void EndModalRuns(QWidget& window)
 
 void SetStaysOnTop(QWidget& window, bool onTop)
 {
+    // The window manager puts the window at the top of its new layer, over
+    // the windows it owns that were in that layer already.
+    const std::vector<QWidget*> owned = OwnedWindows(window);
     ApplyOnTopFlag(window, onTop);
+    if (onTop) {
+        for (QWidget* one : owned)
+            RaiseWindow(*one);
+    } else {
+        // Each to the bottom, the top one first: the window lowest, what it
+        // owns just above it, in its order.
+        for (auto one = owned.rbegin(); one != owned.rend(); ++one)
+            LowerWindow(**one);
+        LowerWindow(window);
+    }
     if (RestackWatch* watch = WatchWindows())
         watch->Schedule();
 }

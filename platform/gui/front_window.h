@@ -55,9 +55,12 @@ int ExecInFront(std::unique_ptr<T>& dialog, int cancelled = QDialog::Rejected)
 // Ends with their cancelled result the modal runs of the dialogs the window
 // owns, at any depth: its boxes go with it while it goes.
 void EndModalRuns(QWidget& window);
-// Switches a window's own "stays on top" flag ("Always on Top"). A shown
-// window is not hidden and keeps its native window (setWindowFlag would make
-// a new one, and the windows it owns would stay with the old one); the
-// dialogs kept in front follow as when a window shows or hides. Never fails.
+// Switches a window's own "stays on top" flag ("Always on Top"): on, the
+// window is above every window that is not on top; off, it goes to the
+// bottom of the Z order. The windows it owns stay in front of it, in their
+// order, both ways. A shown window is not hidden and keeps its native window
+// (setWindowFlag would make a new one, and the windows it owns would stay
+// with the old one); the dialogs kept in front follow as when a window shows
+// or hides. Never fails.
 void SetStaysOnTop(QWidget& window, bool onTop);
 } // namespace gui

@@ -580,7 +580,8 @@ bool CMainFrame::OnCommand(UINT id)
     switch (id) {
     case kCmdAlwaysOnTop:
         m_alwaysOnTop = m_alwaysOnTop != 0 ? 0 : 1;
-        // The window keeps its native window, and its notification window stays owned by it.
+        // Off, the window goes to the bottom; its notification window stays
+        // owned by it and in front of it.
         gui::SetStaysOnTop(*this, m_alwaysOnTop != 0);
         return true;
     case kCmdShowHostNames:

@@ -19,9 +19,11 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -426,6 +428,94 @@ TEST_F(DisplayManagerHostTest, OwnedWindowsStayWithTheMainWindowAcrossAlwaysOnTo
         *m_frame, [this] { ASSERT_TRUE(m_frame->OnCommand(tallyvane::kCmdAlwaysOnTop)); },
         {manager.data(), messages});
     SetControllerNotices(m_notices);
+}
+
+// What the Display Manager shows on screen (the window system's copy of its
+// window) in the rectangle of its display list, beside what the dialog draws
+// there now; equal once every repaint it asked for is done.
+bool ListAreaShownAsDrawn(CDiaDM& manager)
+{
+    const QRect area(manager.List()->mapTo(&manager, QPoint(0, 0)), manager.List()->size());
+    const QImage shown = manager.screen()->grabWindow(manager.winId()).toImage();
+    const QImage drawn = manager.grab().toImage();
+    return !shown.isNull() && shown.convertToFormat(QImage::Format_RGB32).copy(area) ==
+                                  drawn.convertToFormat(QImage::Format_RGB32).copy(area);
+}
+
+// Every road that takes the open set's list away while the Display Manager
+// shows it takes it off the screen at once: "<None>" in the combo and Manage
+// Sets' Close (the set closed, nothing in its place), and the Remove of the
+// set's last display ("<Empty Set>" in its place). The list was hidden while
+// it did not redraw, and the closed set's display stayed on screen, ticked,
+// until something repainted the dialog. (Manage Sets does not remove the open
+// set, and a link loss closes the Display Manager.)
+TEST_F(DisplayManagerHostTest, ALeavingListLeavesTheScreenAtOnce)
+{
+    m_frame->setGeometry(20, 20, 600, 500);
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    SetDmMessageFunction([](const CString&, const CString&, UINT, QWidget*) { return IDYES; });
+    const auto manageSets = [this](int button) {
+        return [this, button](CDiaDM& manager) {
+            m_modal = [button](CDialog& dialog) -> INT_PTR {
+                auto* sets = qobject_cast<dm::CDiaManageSets*>(&dialog);
+                EXPECT_NE(sets, nullptr);
+                if (sets == nullptr)
+                    return IDCANCEL;
+                sets->EnsureInitialized();
+                sets->SelectRow("Survey", dm::kSetColumnName);
+                sets->OnCommand(button);
+                return IDCANCEL;
+            };
+            manager.OnCommand(ID_DM_MANAGE_SETS);
+            m_modal = nullptr;
+        };
+    };
+    struct Row
+    {
+        const char* name;
+        std::function<void(CDiaDM&)> leave;
+        bool setOpenAfter;
+    } const rows[] = {
+        {"\"<None>\" in the combo",
+         [](CDiaDM& manager) {
+             manager.SetCombo()->setCurrentIndex(0);
+             manager.OnSetComboChanged();
+         },
+         false},
+        {"Manage Sets' Close", manageSets(dm::CDiaManageSets::kOpenClose), false},
+        {"Remove of the last display", [](CDiaDM& manager) { manager.OnCommand(ID_DM_REMOVE); }, true},
+    };
+    const CString folder = m_document->GetDisplaySetsFolder() + "\\";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(m_document->LockMutex());
+        dm::CSet& set = *m_document->GetActiveSet();
+        set = dm::CSet("Survey", "", true);
+        set.AddOrUpdateDisplay(dm::CDisplay(12, "Bridge", true, true));
+        set.IncrementChangeCounter();
+        m_document->UnlockMutex();
+        ASSERT_TRUE(set.Save(folder, true));
+        ASSERT_TRUE(m_frame->OnCommand(ID_DISPLAY_MANAGER));
+        QPointer<CDiaDM> manager = Dialog();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(manager.data()));
+        ASSERT_EQ(manager->List()->topLevelItemCount(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ListAreaShownAsDrawn(*manager); }, 10000));
+
+        row.leave(*manager);
+        ASSERT_FALSE(manager.isNull());
+        EXPECT_EQ(m_document->GetActiveSet()->IsActive(), row.setOpenAfter);
+        EXPECT_TRUE(m_document->GetActiveSet()->GetDisplays().empty());
+        EXPECT_TRUE(manager->List()->isHidden());
+        EXPECT_EQ(manager->EmptyLabel()->isVisible(), row.setOpenAfter);
+        // Bounded far above the one repaint it takes.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ListAreaShownAsDrawn(*manager); }, 10000));
+
+        manager->close();
+        ASSERT_TRUE(WaitUntil([&] { return manager.isNull(); }));
+    }
+    SetDmMessageFunction(nullptr);
 }
 
 // Every set the user made or changed is saved, at the close, at a link loss

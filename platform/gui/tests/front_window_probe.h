@@ -2,16 +2,21 @@
 // Tests of dialogs in front of an on-top window: how the first dialog shown
 // after the call stands (owner, the window system's transient parent, the
 // on-top flag), noted from its own event loop before it is closed.
+#include "platform/gui/window_stack.h"
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace gui_testing {
@@ -72,14 +77,55 @@ inline void NoteWhenShown(const QWidget* except, FrontProbe& seen)
     });
 }
 
+// The window titles of the program's window stack, bottom first.
+inline std::string StackText()
+{
+    std::string text;
+    for (const QWidget* window : gui::WindowStack())
+        text += (text.empty() ? "" : " < ") + window->windowTitle().toStdString();
+    return text;
+}
+
+// Where the window and what it owns lie in the stack after a switch of
+// "Always on Top": on, above every window it does not own; off, the lowest of
+// all; either way what it owns in front of it, in the order it had.
+inline void ExpectStackAfterSwitch(const QWidget& window, bool onTop, const std::vector<QWidget*>& ownedBefore)
+{
+    const auto settled = [&] {
+        const std::vector<QWidget*> stack = gui::WindowStack();
+        const auto at = std::find(stack.begin(), stack.end(), &window);
+        if (at == stack.end() || gui::OwnedWindows(window) != ownedBefore)
+            return false;
+        if (!onTop && at != stack.begin())
+            return false;
+        // Above it all it owns, in its order; on, nothing else.
+        std::vector<QWidget*> above(at + 1, stack.end());
+        if (onTop)
+            return above == ownedBefore;
+        std::erase_if(above, [&](QWidget* one) {
+            return std::find(ownedBefore.begin(), ownedBefore.end(), one) == ownedBefore.end();
+        });
+        return above == ownedBefore;
+    };
+    // The dialogs kept in front follow once the events of the switch are through.
+    EXPECT_TRUE(QTest::qWaitFor(settled, 10000)) << (onTop ? "on: " : "off: ") << StackText();
+}
+
 // Switches the window's "Always on Top" with `toggle`, on and off again, and
 // checks each time what keeps its windows together: the window is not hidden,
-// keeps its native window and has the flag as switched, and every window it
-// owns is still shown with it as the window system's transient parent (on X
-// a hidden and shown window gets a new native window, away from its owned ones).
+// keeps its native window and has the flag as switched, every window it owns
+// is still shown with it as the window system's transient parent (on X a
+// hidden and shown window gets a new native window, away from its owned
+// ones), and the stack is as ExpectStackAfterSwitch says, beside a window of
+// the program it does not own, shown after it.
 inline void ExpectAlwaysOnTopKeepsOwnedWindows(QWidget& window, const std::function<void()>& toggle,
                                                const std::vector<QPointer<QWidget>>& owned)
 {
+    QWidget another;
+    another.setWindowTitle(QStringLiteral("Another window"));
+    another.setGeometry(window.geometry().translated(40, 40));
+    another.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&another));
     struct HideCount : QObject
     {
         int hides = 0;
@@ -96,6 +142,8 @@ inline void ExpectAlwaysOnTopKeepsOwnedWindows(QWidget& window, const std::funct
         ASSERT_NE(native, nullptr);
         const WId id = window.winId();
         const bool onTop = window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        const std::vector<QWidget*> ownedBefore = gui::OwnedWindows(window);
+        ASSERT_EQ(ownedBefore.size(), owned.size()) << StackText();
         toggle();
         EXPECT_EQ(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint), !onTop);
         ASSERT_EQ(window.windowHandle(), native);
@@ -109,6 +157,7 @@ inline void ExpectAlwaysOnTopKeepsOwnedWindows(QWidget& window, const std::funct
             EXPECT_EQ(one->windowHandle()->transientParent(), native) << one->windowTitle().toStdString();
             EXPECT_TRUE(one->isVisible());
         }
+        ExpectStackAfterSwitch(window, !onTop, ownedBefore);
     }
     window.removeEventFilter(&hides);
 }
