@@ -8,8 +8,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtGui/QPixmap>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPixmap>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 

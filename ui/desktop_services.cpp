@@ -3,6 +3,7 @@
 #include "core/desktop_helpers.h"
 #include "core/file_functions.h"
 #include "platform/gui/qt_text.h"
+#include "platform/gui/window_stack.h"
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QMimeData>
@@ -48,7 +49,7 @@ int ActivateWindowByClass(const char* className, bool activate)
         if (activate) {
             if (window->isMinimized())
                 window->showNormal();
-            window->raise();
+            gui::RaiseWindow(*window);
             window->activateWindow();
         }
         return 1;

@@ -53,8 +53,8 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>

@@ -24,6 +24,7 @@
 #include "ui/menus/bitmap_menu.h"
 #include "ui/menus/command_sets.h"
 #include "platform/gui/resource_tables.h"
+#include "platform/gui/window_stack.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtGui/QResizeEvent>
@@ -303,7 +304,7 @@ void CMainFrame::CheckActivateEvent()
     vyk::kernel::ResetEvent(m_activateEvent->GetHandle());
     if (isMinimized())
         showNormal();
-    raise();
+    gui::RaiseWindow(*this);
     activateWindow();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/gui/resource_bitmaps.h"
 #include "platform/gui/wheel_guard.h"
 #include "platform/gui/resource_tables.h"
+#include "platform/gui/window_stack.h"
 #include "settings/project_settings.h"
 #include "ui/dialog_functions.h"
 #include "ui/taskpane/direct_ui.h"
@@ -143,7 +144,7 @@ void CDiaDisplayManager::Create()
 {
     EnsureInitialized();
     show();
-    raise();
+    gui::RaiseWindow(*this);
 }
 
 BOOL CDiaDisplayManager::OnInitDialog()
@@ -162,7 +163,7 @@ BOOL CDiaDisplayManager::OnInitDialog()
     m_timer.start();
     RestorePlacement(TRUE);
     m_combo->setFocus();
-    raise();
+    gui::RaiseWindow(*this);
     return FALSE;
 }
 

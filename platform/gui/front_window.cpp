@@ -256,20 +256,13 @@ void EndModalRuns(QWidget& window)
 
 void SetStaysOnTop(QWidget& window, bool onTop)
 {
-    // The window manager puts the window at the top of its new layer, over
-    // the windows it owns that were in that layer already.
-    const std::vector<QWidget*> owned = OwnedWindows(window);
     ApplyOnTopFlag(window, onTop);
-    if (onTop) {
-        for (QWidget* one : owned)
-            RaiseWindow(*one);
-    } else {
-        // Each to the bottom, the top one first: the window lowest, what it
-        // owns just above it, in its order.
-        for (auto one = owned.rbegin(); one != owned.rend(); ++one)
-            LowerWindow(**one);
+    // The window manager puts the window at the top of its new layer, over
+    // the windows it owns that were there already.
+    if (onTop)
+        RaiseWindow(window);
+    else
         LowerWindow(window);
-    }
     if (RestackWatch* watch = WatchWindows())
         watch->Schedule();
 }

@@ -86,12 +86,24 @@ bool IsOwnedBy(const QWidget& window, const QWidget& owner)
 
 void RaiseWindow(QWidget& window)
 {
+    const std::vector<QWidget*> owned = OwnedWindows(window);
     window.raise();
     ToTop(window);
+    for (QWidget* one : owned) {
+        one->raise();
+        ToTop(*one);
+    }
 }
 
 void LowerWindow(QWidget& window)
 {
+    const std::vector<QWidget*> owned = OwnedWindows(window);
+    // Each to the bottom, the top one first: the window lowest, what it owns
+    // just above it.
+    for (auto one = owned.rbegin(); one != owned.rend(); ++one) {
+        (*one)->lower();
+        ToBottom(**one);
+    }
     window.lower();
     ToBottom(window);
 }

@@ -15,8 +15,9 @@ class QScreen;
 class QWidget;
 
 namespace gui {
-// Raise and lower the window as QWidget::raise and lower do, and record it.
-// Never fail.
+// Raise the window to the top of its layer, or lower it to the bottom, and
+// record it; the windows it owns (OwnedWindows) stay in front of it, in their
+// order. Never fail.
 void RaiseWindow(QWidget& window);
 void LowerWindow(QWidget& window);
 // Records that a shown window was given or relieved of "stays on top".

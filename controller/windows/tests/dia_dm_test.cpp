@@ -12,8 +12,10 @@
 #include "display_manager/dialogs/dm_resources.h"
 #include "display_manager/dm_strings.h"
 #include "display_manager/set_storage.h"
+#include "ipc/ipc_event.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/tests/front_window_probe.h"
+#include "platform/gui/window_stack.h"
 #include "settings/vyk_registry.h"
 #include "ui/notifications_dialog.h"
 
@@ -427,6 +429,22 @@ TEST_F(DisplayManagerHostTest, OwnedWindowsStayWithTheMainWindowAcrossAlwaysOnTo
     gui_testing::ExpectAlwaysOnTopKeepsOwnedWindows(
         *m_frame, [this] { ASSERT_TRUE(m_frame->OnCommand(tallyvane::kCmdAlwaysOnTop)); },
         {manager.data(), messages});
+
+    // Always on Top off, a second copy brings the window to the front, over
+    // a window shown after it, and what it owns stays in front of it.
+    ASSERT_TRUE(m_frame->OnCommand(tallyvane::kCmdAlwaysOnTop));
+    ASSERT_EQ(m_frame->AlwaysOnTop(), 0);
+    QWidget another;
+    another.setWindowTitle(QStringLiteral("Another window"));
+    another.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&another));
+    m_frame->WatchActivateEvent();
+    CIpcEvent(tallyvane::kActivateEventName).Set();
+    m_frame->OnTimer(CMainFrameDuties::kTickId);
+    const std::vector<QWidget*> stack = gui::WindowStack();
+    const std::vector<QWidget*> front(stack.end() - std::min<std::size_t>(3, stack.size()), stack.end());
+    EXPECT_EQ(front, (std::vector<QWidget*>{m_frame.get(), manager.data(), messages.data()}))
+        << gui_testing::StackText();
     SetControllerNotices(m_notices);
 }
 

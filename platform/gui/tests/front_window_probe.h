@@ -8,9 +8,9 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QWindow>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
-#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
