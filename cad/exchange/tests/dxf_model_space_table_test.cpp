@@ -135,13 +135,16 @@ TableReading Made(const de::Context& c, const std::vector<std::string>& log)
         }
         made.records.push_back(std::move(t));
     }
-    const std::string said = "[W] DXF import skipped ";
+    // "[W] DXF import skipped <count> <kind> entities"
+    const std::string said = "[W] DXF import skipped ", entities = " entities";
     for (const std::string& line : log) {
-        std::istringstream words(line.substr(line.rfind(said, 0) == 0 ? said.size() : 0));
+        const bool skipped = line.rfind(said, 0) == 0 && line.size() > said.size() + entities.size() &&
+                             line.compare(line.size() - entities.size(), entities.size(), entities) == 0;
+        std::istringstream counted(skipped ? line.substr(said.size(), line.size() - said.size() - entities.size())
+                                           : "");
         int count = 0;
-        std::string kind, entities, rest;
-        if (line.rfind(said, 0) == 0 && words >> count >> kind >> entities && entities == "entities" &&
-            !(words >> rest))
+        std::string kind;
+        if (counted >> count && counted.get() == ' ' && std::getline(counted, kind) && !kind.empty())
             made.skipped[kind] += count;
         else
             made.otherLines.push_back(line);

@@ -16,7 +16,7 @@
 #   SET     c x y z ...                  (c 1: a radius point)
 #   TEXT    x y z height rotation        (TEXT and MTEXT)
 #   INSERT  x y z xscale yscale zscale rotation
-#   skip <kind> <count>
+#   skip <kind> <count>                  (as the log line names the kind)
 import math
 import os
 import random
@@ -334,9 +334,12 @@ def expect(path):
         elif kind == "LINE":
             s, t = e.dxf.start, e.dxf.end
             lines.append(line("LINE", e, name, "", [s.x, s.y, t.x, t.y, s.z]))
-        elif kind == "CIRCLE" and e.dxf.radius > 0:
+        elif kind == "CIRCLE":
             c = e.dxf.center
-            lines.append(line("CIRCLE", e, name, "", [c.x, c.y, e.dxf.radius, c.z]))
+            if e.dxf.radius > 0:
+                lines.append(line("CIRCLE", e, name, "", [c.x, c.y, e.dxf.radius, c.z]))
+            else:
+                skip("degenerate CIRCLE")
         elif kind == "ARC":
             lines.append(line("SET", e, name, "", [v for vertex in arc_vertices(e) for v in vertex]))
         elif kind == "LWPOLYLINE":
