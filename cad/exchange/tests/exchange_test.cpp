@@ -1,6 +1,7 @@
 #include "cad/engine/project_file.h"
 #include "cad/exchange/cad_exchange.h"
 #include "cad/exchange/tests/dxf_growth_shapes.h"
+#include "cad/exchange/tests/exchange_test_support.h"
 #include "platform/win/codepage.h"
 
 #include <boost/filesystem.hpp>
@@ -31,49 +32,7 @@ namespace {
 
 namespace de = Vyk::drawing_engine;
 namespace cx = Vyk::cad_exchange;
-
-std::string ExchangeData(const std::string& name)
-{
-    const char* folder = std::getenv("VYK_TEST_DATA");
-    return std::string(folder ? folder : "") + "/" + name;
-}
-
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class ExchangeFolder
-{
-public:
-    ExchangeFolder()
-        : m_path(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("vyk-exchange-%%%%-%%%%"))
-    {
-        boost::filesystem::create_directories(m_path);
-    }
-    ~ExchangeFolder()
-    {
-        boost::system::error_code ignored;
-        boost::filesystem::remove_all(m_path, ignored);
-    }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    boost::filesystem::path m_path;
-};
-
-struct LogCapture
-{
-    LogCapture()
-    {
-        cx::SetExchangeLog([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { cx::SetExchangeLog(nullptr); }
-    std::vector<std::string> lines;
-};
+using namespace exchange_test_support;
 
 std::vector<std::int32_t> RecordsOfKind(const de::Context& c, std::int32_t kind)
 {
@@ -788,33 +747,6 @@ void ImportEveryKind(de::Context& c)
     ASSERT_EQ(c.SelectByView(0, de::kEveryKindMask, 0, 3, 0), de::kOk);
 }
 
-constexpr const char* kEzdxfMissing = "python3 with ezdxf not found (python3-ezdxf, installed by tools/install-deps)";
-
-std::string PythonWithEzdxf()
-{
-    for (const char* python : {"/usr/bin/python3", "python3"}) {
-        const std::string command = std::string(python) + " -c 'import ezdxf' >/dev/null 2>&1";
-        if (std::system(command.c_str()) == 0)
-            return python;
-    }
-    return {};
-}
-
-// Runs a Python script over a DXF file and returns its standard output.
-std::string RunEzdxf(const std::string& python, const ExchangeFolder& folder, const std::string& script,
-                     const std::string& dxf)
-{
-    const std::string scriptPath = folder.File("check.py");
-    const std::string outPath = folder.File("check.out");
-    std::ofstream(scriptPath) << script;
-    const std::string command = python + " " + scriptPath + " " + dxf + " > " + outPath + " 2>&1";
-    const int rc = std::system(command.c_str());
-    std::string out = ReadWhole(outPath);
-    if (rc != 0)
-        out = "FAILED " + out;
-    return out;
-}
-
 TEST(DxfExport, EzdxfReadsWhatWeWrite)
 {
     const std::string python = PythonWithEzdxf();
@@ -1087,13 +1019,6 @@ void WriteFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
-
-class AnsiCodePage
-{
-public:
-    explicit AnsiCodePage(const char* page) { setenv("VYK_ANSI_CODEPAGE", page, 1); }
-    ~AnsiCodePage() { unsetenv("VYK_ANSI_CODEPAGE"); }
-};
 
 TEST(DxfImport, OffAndFrozenLayersComeInHidden)
 {
