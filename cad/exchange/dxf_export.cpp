@@ -144,13 +144,19 @@ bool SetVertices(const de::Context& c, const de::Record& r, std::vector<ExportVe
         if (out.empty() || i + 1 >= e.size() || e[i + 1] < 0 || !point(e[i + 1], end))
             continue;
         ExportVertex& start = out.back();
-        const double radius = std::hypot(start.x - v.x, start.y - v.y);
         const double chord = std::hypot(end.x - start.x, end.y - start.y);
-        if (radius == 0.0 || chord == 0.0)
+        if (chord == 0.0 || (v.x == start.x && v.y == start.y))
             continue;
-        const double theta = 2.0 * std::asin(std::min(1.0, chord / (2.0 * radius)));
+        // tan of a quarter of the arc's angle from the centre's distance to
+        // the chord: exact near a half circle too, where an arcsine of the
+        // chord over the diameter loses half the digits.
         const double cross = (end.x - start.x) * (v.y - start.y) - (end.y - start.y) * (v.x - start.x);
-        start.bulge = (cross > 0 ? 1.0 : -1.0) * std::tan(theta / 4.0);
+        const double distance = std::abs(cross) / chord;
+        const double halfChord = chord / 2.0;
+        const double bulge = halfChord / (distance + std::hypot(halfChord, distance));
+        // A SET's half circle is clockwise, whichever side of the chord
+        // rounding puts its radius point.
+        start.bulge = bulge > 1.0 - 1e-12 || cross < 0 ? -bulge : bulge;
     }
     return true;
 }

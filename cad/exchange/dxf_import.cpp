@@ -733,6 +733,18 @@ std::string DxfCountText(std::int64_t written)
            (taken == written ? std::string() : ", read as " + std::to_string(taken));
 }
 
+// Whether dxflib makes a call for an entity of the ENTITIES section that
+// starts with this 0 group (or ends the section or the file).
+bool DxflibCallsFor(std::string_view kind)
+{
+    static constexpr std::string_view kCalled[] = {
+        "POINT",  "LINE",   "XLINE",   "RAY",    "POLYLINE", "LWPOLYLINE", "VERTEX", "SPLINE",
+        "ARC",    "CIRCLE", "ELLIPSE", "INSERT", "TEXT",     "MTEXT",      "ATTRIB", "DIMENSION",
+        "LEADER", "HATCH",  "IMAGE",   "TRACE",  "SOLID",    "3DFACE",     "SEQEND", "SECTION",
+        "ENDSEC", "EOF"};
+    return std::find(std::begin(kCalled), std::end(kCalled), kind) != std::end(kCalled);
+}
+
 // dxflib reads a line into a buffer of DL_DXF_MAXLINE bytes; a longer line
 // leaves its stream failed but not at its end, and its group loop then reads
 // empty groups for ever. And it sizes arrays from the counts it reads before
@@ -746,7 +758,11 @@ std::string DxfCountText(std::int64_t written)
 // by the byte after its 0 group: dxflib keeps a HATCH's edges until the first
 // loop group of the next and hands them over again at the end of each HATCH
 // that has none, so that every such HATCH would cost the edges before it.
-DxfRefusal PreScanDxf(std::string_view bytes, std::vector<std::size_t>& hatchesWithoutLoops)
+// And counts the entities of the ENTITIES section of kinds dxflib makes no
+// call for, which the import skips without seeing them, as the import counts
+// what it skips: paper-space ones as such, the others by kind.
+DxfRefusal PreScanDxf(std::string_view bytes, std::vector<std::size_t>& hatchesWithoutLoops,
+                      std::map<std::string, int>& kindsWithoutCall)
 {
     // Lines in order; false past the last.
     const auto nextLine = [bytes](std::size_t& start, std::string_view& line) {
@@ -780,7 +796,8 @@ DxfRefusal PreScanDxf(std::string_view bytes, std::vector<std::size_t>& hatchesW
     std::array<bool, kKinds> own{};
     std::array<std::int64_t, kKinds> items{};
     std::array<std::int64_t, kKinds> kept{}; // dxflib's, from entity to entity
-    std::string_view entity;
+    std::string_view entity, section;
+    bool paperSpace = false;
     std::size_t entityLine = 0;
     std::size_t entityEnd = 0;     // the byte after its 0 group
     std::int64_t entityGroups = 0; // after its 0 group
@@ -792,6 +809,8 @@ DxfRefusal PreScanDxf(std::string_view bytes, std::vector<std::size_t>& hatchesW
     const auto endEntity = [&]() -> DxfRefusal {
         if (entity == "HATCH" && !hatchLoops)
             hatchesWithoutLoops.push_back(entityEnd);
+        if (section == "ENTITIES" && !DxflibCallsFor(entity))
+            ++kindsWithoutCall[paperSpace ? std::string("paper-space") : std::string(entity)];
         for (std::size_t g = 0; g < kKinds; ++g) {
             const DxfCountGroup& group = kDxfCountGroups[g];
             if (group.entity == entity && !own[g] && kept[g] > entityGroups)
@@ -831,6 +850,7 @@ DxfRefusal PreScanDxf(std::string_view bytes, std::vector<std::size_t>& hatchesW
             if (DxfRefusal refusal = endEntity(); refusal.line != 0)
                 return refusal;
             entity = value;
+            paperSpace = false;
             entityLine = number;
             entityEnd = std::min(start, bytes.size());
             entityGroups = 0;
@@ -841,6 +861,11 @@ DxfRefusal PreScanDxf(std::string_view bytes, std::vector<std::size_t>& hatchesW
         }
         ++entityGroups;
         hatchLoops = hatchLoops || code == 92 || code == 93;
+        if (entity == "SECTION" && code == 2)
+            section = value;
+        // dxflib's reading of group 67: a number, any but 0 for paper space.
+        if (code == 67)
+            paperSpace = DxflibInt(DxflibLong(value)) != 0;
         for (std::size_t g = 0; g < kKinds; ++g) {
             const DxfCountGroup& group = kDxfCountGroups[g];
             if (group.entity != entity)
@@ -868,7 +893,8 @@ std::int32_t ImportDxfBytes(de::Context& context, std::int32_t view, std::string
     if (!EndsWithEof(bytes))
         return de::kDxfDamaged;
     std::vector<std::size_t> hatchesWithoutLoops;
-    if (const DxfRefusal refusal = PreScanDxf(bytes, hatchesWithoutLoops); refusal.line != 0) {
+    std::map<std::string, int> kindsWithoutCall;
+    if (const DxfRefusal refusal = PreScanDxf(bytes, hatchesWithoutLoops, kindsWithoutCall); refusal.line != 0) {
         ExchangeLog("[E] DXF import: line " + std::to_string(refusal.line) + " " + refusal.reason +
                     "; the file is not read");
         return de::kDxfDamaged;
@@ -898,6 +924,8 @@ std::int32_t ImportDxfBytes(de::Context& context, std::int32_t view, std::string
     }
     if (importer.status != de::kOk)
         return importer.status;
+    for (const auto& [kind, count] : kindsWithoutCall)
+        importer.skipped[kind] += count;
     for (const auto& [kind, count] : importer.skipped)
         ExchangeLog("[W] DXF import skipped " + std::to_string(count) + " " + kind + " entities");
     if (const std::string page = importer.ForeignCodePage(); !page.empty())
