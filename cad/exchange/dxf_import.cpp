@@ -18,8 +18,8 @@
 #include <fstream>
 #include <limits>
 #include <map>
-#include <optional>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -738,10 +738,9 @@ std::string DxfCountText(std::int64_t written)
 bool DxflibCallsFor(std::string_view kind)
 {
     static constexpr std::string_view kCalled[] = {
-        "POINT",  "LINE",   "XLINE",   "RAY",    "POLYLINE", "LWPOLYLINE", "VERTEX", "SPLINE",
-        "ARC",    "CIRCLE", "ELLIPSE", "INSERT", "TEXT",     "MTEXT",      "ATTRIB", "DIMENSION",
-        "LEADER", "HATCH",  "IMAGE",   "TRACE",  "SOLID",    "3DFACE",     "SEQEND", "SECTION",
-        "ENDSEC", "EOF"};
+        "POINT",  "LINE",    "XLINE",  "RAY",    "POLYLINE", "LWPOLYLINE", "VERTEX",    "SPLINE", "ARC",
+        "CIRCLE", "ELLIPSE", "INSERT", "TEXT",   "MTEXT",    "ATTRIB",     "DIMENSION", "LEADER", "HATCH",
+        "IMAGE",  "TRACE",   "SOLID",  "3DFACE", "SEQEND",   "SECTION",    "ENDSEC",    "EOF"};
     return std::find(std::begin(kCalled), std::end(kCalled), kind) != std::end(kCalled);
 }
 
