@@ -60,9 +60,10 @@ bool MTextBreaksBecameLineEnds(const de::Context& context)
 void BM_DxfImportGrowth(benchmark::State& state, const Shape& shape, int factor)
 {
     std::string bytes = shape.make(shape.smallBytes * static_cast<std::size_t>(factor));
-    // --inject-fault: the MTEXT's first paragraph break spoiled.
+    // --inject-fault: the MTEXT's first paragraph break spoiled into text
+    // ("\Q" would be another code, which goes too).
     if (shape.mtext && bench_figures::FaultInjected())
-        bytes[bytes.find("\\P") + 1] = 'Q';
+        bytes[bytes.find("\\P")] = '/';
     std::int32_t status = de::kOk;
     for (auto _ : state) {
         de::Context context;

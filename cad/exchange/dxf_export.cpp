@@ -20,12 +20,21 @@ namespace Vyk::cad_exchange {
 
 namespace {
 
-// A character as DXF's "\U+XXXX".
-void AppendEscaped(std::string& out, unsigned codePoint)
+// A character as DXF's "\U+XXXX", one beyond U+FFFF as its UTF-16 pair.
+void AppendEscaped(std::string& out, char32_t codePoint)
 {
-    char escaped[16];
-    std::snprintf(escaped, sizeof escaped, "\\U+%04X", codePoint & 0xFFFFu);
-    out += escaped;
+    const auto unit = [&out](char32_t u) {
+        char escaped[16];
+        std::snprintf(escaped, sizeof escaped, "\\U+%04X", static_cast<unsigned>(u));
+        out += escaped;
+    };
+    if (codePoint <= 0xFFFF) {
+        unit(codePoint);
+        return;
+    }
+    const char32_t offset = codePoint - 0x10000;
+    unit(0xD800 + (offset >> 10));
+    unit(0xDC00 + (offset & 0x3FF));
 }
 
 // ANSI text to DXF text: Windows-1252, other characters as "\U+XXXX".
@@ -44,7 +53,7 @@ std::string AnsiToDxfText(const std::string& ansi)
         if (byte >= 0 && *cp != '\n' && *cp != '\r') {
             out += static_cast<char>(byte);
         } else {
-            AppendEscaped(out, static_cast<unsigned>(*cp));
+            AppendEscaped(out, *cp);
         }
     }
     return out;
@@ -55,10 +64,10 @@ constexpr std::size_t kDxflibMTextChunk = 250;
 
 // ANSI text as the text of an MTEXT, which our import reads back to the same
 // text: line ends as paragraph breaks ("\P"), Windows-1252 and "\U+XXXX" for
-// the rest, as AnsiToDxfText. A backslash goes as "\U+005C", so that none
-// starts a code. Each chunk is a line of its own: dxflib's reader drops the
-// blanks at either end of a line, and the writer's copy stops at a NUL, so
-// those go as "\U+XXXX" too.
+// the rest, as AnsiToDxfText. A backslash and braces go as "\\", "\{" and
+// "\}", so that none starts a code or a group. Each chunk is a line of its
+// own: dxflib's reader drops the blanks at either end of a line, and the
+// writer's copy stops at a NUL, so those go as "\U+XXXX" too.
 std::string AnsiToMText(const std::string& ansi)
 {
     const std::string utf8 = win::AnsiToUtf8(ansi);
@@ -74,14 +83,19 @@ std::string AnsiToMText(const std::string& ansi)
             out += "\\P";
             continue;
         }
+        if (*cp == '\\' || *cp == '{' || *cp == '}') {
+            out += '\\';
+            out += static_cast<char>(*cp);
+            continue;
+        }
         const std::size_t inChunk = out.size() % kDxflibMTextChunk;
         const bool atLineEnd = inChunk == 0 || inChunk == kDxflibMTextChunk - 1 || pos == utf8.size();
         const bool blank = *cp == ' ' || *cp == '\t';
         const int byte = win::UnicodeToCp1252(*cp);
-        if (byte > 0 && *cp != '\r' && *cp != '\\' && !(blank && atLineEnd)) {
+        if (byte > 0 && *cp != '\r' && !(blank && atLineEnd)) {
             out += static_cast<char>(byte);
         } else {
-            AppendEscaped(out, static_cast<unsigned>(*cp));
+            AppendEscaped(out, *cp);
         }
     }
     return out;
@@ -130,13 +144,19 @@ bool SetVertices(const de::Context& c, const de::Record& r, std::vector<ExportVe
         if (out.empty() || i + 1 >= e.size() || e[i + 1] < 0 || !point(e[i + 1], end))
             continue;
         ExportVertex& start = out.back();
-        const double radius = std::hypot(start.x - v.x, start.y - v.y);
         const double chord = std::hypot(end.x - start.x, end.y - start.y);
-        if (radius == 0.0 || chord == 0.0)
+        if (chord == 0.0 || (v.x == start.x && v.y == start.y))
             continue;
-        const double theta = 2.0 * std::asin(std::min(1.0, chord / (2.0 * radius)));
+        // tan of a quarter of the arc's angle from the centre's distance to
+        // the chord: exact near a half circle too, where an arcsine of the
+        // chord over the diameter loses half the digits.
         const double cross = (end.x - start.x) * (v.y - start.y) - (end.y - start.y) * (v.x - start.x);
-        start.bulge = (cross > 0 ? 1.0 : -1.0) * std::tan(theta / 4.0);
+        const double distance = std::abs(cross) / chord;
+        const double halfChord = chord / 2.0;
+        const double bulge = halfChord / (distance + std::hypot(halfChord, distance));
+        // A SET's half circle is clockwise, whichever side of the chord
+        // rounding puts its radius point.
+        start.bulge = bulge > 1.0 - 1e-12 || cross < 0 ? -bulge : bulge;
     }
     return true;
 }
@@ -306,6 +326,28 @@ private:
             m_w.dxfReal(1040, h);
     }
 
+    // Not dxflib's writeInsert: it writes a Z scale of 1 whatever the
+    // record's, and no scale when X and Y are 1. The rotation in degrees.
+    void WriteInsert(const de::Record& r, const DL_Attributes& a)
+    {
+        const auto scale = [&](std::size_t i) { return r.reals[i] != 0 ? r.reals[i] : 1.0; };
+        m_w.entity("INSERT");
+        m_w.dxfString(100, "AcDbEntity");
+        m_w.entityAttributes(a);
+        m_w.dxfString(100, "AcDbBlockReference");
+        m_w.dxfString(2, AnsiToDxfText(r.text));
+        m_w.dxfReal(10, r.reals[0]);
+        m_w.dxfReal(20, r.reals[1]);
+        m_w.dxfReal(30, r.reals[2]);
+        if (scale(3) != 1.0 || scale(4) != 1.0 || scale(5) != 1.0) {
+            m_w.dxfReal(41, scale(3));
+            m_w.dxfReal(42, scale(4));
+            m_w.dxfReal(43, scale(5));
+        }
+        if (r.reals[6] != 0.0)
+            m_w.dxfReal(50, r.reals[6]);
+    }
+
     void WriteRecord(const de::Record& r)
     {
         const DL_Attributes a = Attributes(r);
@@ -378,12 +420,7 @@ private:
             break;
         }
         case de::kBlock:
-            m_dxf.writeInsert(m_w,
-                              DL_InsertData(AnsiToDxfText(r.text), r.reals[0], r.reals[1], r.reals[2],
-                                            r.reals[3] != 0 ? r.reals[3] : 1.0, r.reals[4] != 0 ? r.reals[4] : 1.0,
-                                            // Degrees: dxflib writes the rotation as given.
-                                            r.reals[5] != 0 ? r.reals[5] : 1.0, r.reals[6], 1, 1, 0.0, 0.0),
-                              a);
+            WriteInsert(r, a);
             Xdata(r.name, {});
             break;
         default: break;

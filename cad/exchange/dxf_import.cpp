@@ -19,6 +19,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -34,18 +35,56 @@ constexpr std::string_view kBinaryDxfSentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22
 // which Windows-1252 is the one read here.
 enum class DxfEncoding { Cp1252, Utf8 };
 
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The UTF-16 unit of a "\U+XXXX" escape at a place of a text; none when
+// there is no whole escape there.
+std::optional<char32_t> EscapedUnit(const std::string& text, std::size_t at)
+{
+    if (at + 6 >= text.size() || text[at] != '\\' || (text[at + 1] != 'U' && text[at + 1] != 'u') ||
+        text[at + 2] != '+')
+        return std::nullopt;
+    char32_t unit = 0;
+    for (std::size_t k = at + 3; k < at + 7; ++k) {
+        const int digit = HexDigit(text[k]);
+        if (digit < 0)
+            return std::nullopt;
+        unit = unit * 16 + static_cast<char32_t>(digit);
+    }
+    return unit;
+}
+
+constexpr std::size_t kEscapeSize = 7; // "\U+XXXX"
+
 // DXF text ("\U+XXXX" escapes in any version) to the ANSI code page. A byte
-// that is not well-formed UTF-8 in a UTF-8 file is read as Windows-1252.
+// that is not well-formed UTF-8 in a UTF-8 file is read as Windows-1252. A
+// character beyond U+FFFF comes as the escapes of its UTF-16 pair; a half of
+// a pair alone is no character, and is kept as written.
 std::string DxfTextToAnsi(const std::string& text, DxfEncoding encoding)
 {
+    const auto isHigh = [](char32_t u) { return u >= 0xD800 && u <= 0xDBFF; };
+    const auto isLow = [](char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
     std::string utf8;
     for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == '\\' && i + 6 < text.size() && (text[i + 1] == 'U' || text[i + 1] == 'u') &&
-            text[i + 2] == '+') {
-            const std::string hex = text.substr(i + 3, 4);
-            if (hex.size() == 4 && hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
-                win::AppendUtf8(utf8, static_cast<char32_t>(std::stoul(hex, nullptr, 16)));
-                i += 7;
+        if (const auto unit = EscapedUnit(text, i)) {
+            if (!isHigh(*unit) && !isLow(*unit)) {
+                win::AppendUtf8(utf8, *unit);
+                i += kEscapeSize;
+                continue;
+            }
+            const auto low = isHigh(*unit) ? EscapedUnit(text, i + kEscapeSize) : std::nullopt;
+            if (low && isLow(*low)) {
+                win::AppendUtf8(utf8, 0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00));
+                i += 2 * kEscapeSize;
                 continue;
             }
         }
@@ -67,6 +106,129 @@ std::string DxfTextToAnsi(const std::string& text, DxfEncoding encoding)
 std::string CutBytes(const std::string& text, std::size_t size)
 {
     return text.size() <= size ? text : text.substr(0, size);
+}
+
+// The plain text of an MTEXT's content, with its "\\U+XXXX" escapes left for
+// DxfTextToAnsi: "\\P" (and "\\N", a new column) ends a line, "\\~" is a
+// blank, "\\\\", "\\{" and "\\}" are those characters, a stack "\\Sa/b;" is
+// its parts with their divider, and the other codes and the braces of groups
+// go. An unknown code is kept as written. One pass: every byte is looked at
+// once, so that the time grows with the text.
+std::string MTextPlainText(const std::string& content)
+{
+    std::string out;
+    out.reserve(content.size());
+    const std::size_t size = content.size();
+    std::size_t i = 0;
+    // A backslash read as itself goes as its escape, which starts no code.
+    const auto literal = [&out](char c) {
+        if (c == '\\')
+            out += "\\U+005C";
+        else
+            out += c;
+    };
+    const auto skipOptional = [&](char c) {
+        if (i < size && content[i] == c)
+            ++i;
+    };
+    const auto isDigit = [&](std::size_t at) { return at < size && content[at] >= '0' && content[at] <= '9'; };
+    const auto skipDigits = [&] {
+        while (isDigit(i))
+            ++i;
+    };
+    // A number: [+-]digits[.digits][e[+-]digits], then "x" for a factor.
+    const auto skipNumber = [&](bool factor) {
+        const std::size_t sign = i < size && (content[i] == '+' || content[i] == '-') ? 1 : 0;
+        if (!isDigit(i + sign))
+            return;
+        i += sign;
+        skipDigits();
+        if (i < size && content[i] == '.') {
+            ++i;
+            skipDigits();
+        }
+        if (i < size && (content[i] == 'e' || content[i] == 'E')) {
+            const std::size_t expSign = i + 1 < size && (content[i + 1] == '+' || content[i + 1] == '-') ? 1 : 0;
+            if (isDigit(i + 1 + expSign)) {
+                i += 1 + expSign;
+                skipDigits();
+            }
+        }
+        if (factor)
+            skipOptional('x');
+    };
+    // A stack up to its ';': the parts, each escaped character as itself,
+    // and the divider; "^ " is how a "^" divider is written.
+    const auto stack = [&] {
+        for (; i < size && content[i] != ';'; ++i) {
+            if (content[i] == '\\' && i + 1 < size) {
+                literal(content[++i]);
+            } else if (content[i] == '^' && i + 1 < size && content[i + 1] == ' ') {
+                out += '^';
+                ++i;
+            } else {
+                literal(content[i]);
+            }
+        }
+        skipOptional(';');
+    };
+    while (i < size) {
+        const char c = content[i++];
+        if (c == '{' || c == '}')
+            continue;
+        if (c != '\\' || i == size) {
+            out += c;
+            continue;
+        }
+        const char code = content[i++];
+        switch (code) {
+        case '\\':
+        case '{':
+        case '}': literal(code); break;
+        case 'P':
+        case 'N': out += '\n'; break;
+        case '~': out += ' '; break;
+        case 'L':
+        case 'l':
+        case 'O':
+        case 'o':
+        case 'K':
+        case 'k':
+        case 'X': break;
+        case 'f':
+        case 'F':
+        case 'p':
+            while (i < size && content[i] != ';')
+                ++i;
+            skipOptional(';');
+            break;
+        case 'S': stack(); break;
+        case 'H':
+        case 'W':
+        case 'T':
+            skipNumber(true);
+            skipOptional(';');
+            break;
+        case 'Q':
+            skipNumber(false);
+            skipOptional(';');
+            break;
+        case 'C':
+        case 'c':
+            skipDigits();
+            skipOptional(';');
+            break;
+        case 'A':
+            if (i < size)
+                ++i;
+            skipOptional(';');
+            break;
+        default: // "\\U+XXXX" among them
+            out += '\\';
+            out += code;
+        }
+    }
+    return out;
 }
 
 // An angle in degrees within one turn, [0, 360); 0 for one that is no finite
@@ -148,16 +310,23 @@ public:
             --m_inBlock;
     }
 
-    void addXDataApp(const std::string& app) override { m_inOurXdata = app == kXdataApplication; }
+    // dxflib hands an entity's XDATA and MTEXT chunks over as it reads their
+    // groups, before the call for the entity, and calls this at every group 0
+    // and 9, after the call for what the groups before made: an entity, a
+    // table entry, a block, an entity of a block or a paper layout, or one of
+    // a kind it has no call for. So each call sees its own groups' only.
+    void endSection() override { m_own = {}; }
+
+    void addXDataApp(const std::string& app) override { m_own.inOurXdata = app == kXdataApplication; }
     void addXDataString(int code, const std::string& value) override
     {
-        if (m_inOurXdata && code == 1000)
-            m_xName = Text(value);
+        if (m_own.inOurXdata && code == 1000)
+            m_own.name = Text(value);
     }
     void addXDataReal(int code, double value) override
     {
-        if (m_inOurXdata && code == 1040)
-            m_xHeights.push_back(value);
+        if (m_own.inOurXdata && code == 1040)
+            m_own.heights.push_back(value);
     }
 
     void addPoint(const DL_PointData& d) override
@@ -166,7 +335,7 @@ public:
             return;
         std::int32_t number = 0, record = 0;
         if (Check(m_c.NewPtRec(d.x, d.y, d.z, Layer(), m_view, 0, number, record)))
-            Finish(record);
+            Finish(record, m_own.name);
     }
 
     void addLine(const DL_LineData& d) override
@@ -177,7 +346,7 @@ public:
         std::int32_t record = 0;
         if (Check(m_c.NewPlineRec(Layer(), m_view, 2, pairs, record))) {
             m_c.PlineSetHeader(record, 0, 0.0, d.z1);
-            Finish(record);
+            Finish(record, m_own.name);
         }
     }
 
@@ -204,17 +373,22 @@ public:
             vertices.push_back(centre);
         }
         vertices.push_back(end);
-        MakeSet(vertices);
+        MakeSet(vertices, m_own.name);
     }
 
     void addCircle(const DL_CircleData& d) override
     {
         if (m_inBlock || SkipPaperSpace())
             return;
+        // A circle of no radius makes no record; the rest of the drawing does.
+        if (!(d.radius > 0.0) || !std::isfinite(d.radius)) {
+            ++skipped["degenerate CIRCLE"];
+            return;
+        }
         std::int32_t record = 0;
         if (Check(m_c.CreatePlineCircle(d.cx, d.cy, d.radius, m_view, Layer(), record))) {
             m_c.PlineSetHeader(record, 0, 0.0, d.cz);
-            Finish(record);
+            Finish(record, m_own.name);
         }
     }
 
@@ -235,6 +409,9 @@ public:
         m_polyElevation = m_dxf.hasValue(38) ? d.elevation : m_dxf.getRealValue(30, d.elevation);
         m_polyVertices.clear();
         m_polyAttributes = attributes;
+        // A POLYLINE's VERTEX and SEQEND groups come before it ends.
+        m_polyOwn = std::move(m_own);
+        m_own = {};
     }
 
     void addVertex(const DL_VertexData& d) override
@@ -256,26 +433,15 @@ public:
     void addText(const DL_TextData& d) override
     {
         if (!m_inBlock && !SkipPaperSpace())
-            MakeText(d.ipx, d.ipy, d.ipz, d.height, OneTurnDegrees(m_dxf.getRealValue(50, 0.0)), Text(d.text));
+            MakeText(d.ipx, d.ipy, d.ipz, d.height, OneTurnDegrees(m_dxf.getRealValue(50, 0.0)), Text(d.text),
+                     m_own.name);
     }
 
     void addMText(const DL_MTextData& d) override
     {
         if (m_inBlock || SkipPaperSpace())
             return;
-        const std::string whole = m_mtextChunks + d.text;
-        m_mtextChunks.clear();
-        // "\P" breaks a paragraph; one pass, so that a text of many costs its length.
-        std::string text;
-        text.reserve(whole.size());
-        for (std::size_t i = 0; i < whole.size(); ++i) {
-            if (whole[i] == '\\' && i + 1 < whole.size() && whole[i + 1] == 'P') {
-                text += '\n';
-                ++i;
-            } else {
-                text += whole[i];
-            }
-        }
+        const std::string text = MTextPlainText(m_own.mtextChunks + d.text);
         // The rotation in degrees (group 50), else the direction's (groups 11
         // and 21). Not dxflib's: it turns group 50 into radians or not by a
         // member it never sets, and the direction's through an arctangent
@@ -284,9 +450,9 @@ public:
             m_dxf.hasValue(50)
                 ? m_dxf.getRealValue(50, 0.0)
                 : std::atan2(m_dxf.getRealValue(21, 0.0), m_dxf.getRealValue(11, 1.0)) * 180.0 / std::numbers::pi;
-        MakeText(d.ipx, d.ipy, d.ipz, d.height, OneTurnDegrees(degrees), Text(text));
+        MakeText(d.ipx, d.ipy, d.ipz, d.height, OneTurnDegrees(degrees), Text(text), m_own.name);
     }
-    void addMTextChunk(const std::string& chunk) override { m_mtextChunks += chunk; }
+    void addMTextChunk(const std::string& chunk) override { m_own.mtextChunks += chunk; }
 
     void addInsert(const DL_InsertData& d) override
     {
@@ -297,7 +463,7 @@ public:
         std::array<double, 9> reals{d.ipx, d.ipy, d.ipz, d.sx, d.sy, d.sz, OneTurnDegrees(d.angle), 0.0, 0.0};
         std::int32_t record = 0;
         if (Check(m_c.NewBlockInsert(0, CutBytes(Text(d.name), 59), Layer(), EntityColour(), ints, reals, record)))
-            Finish(record);
+            Finish(record, m_own.name);
     }
 
     void addSpline(const DL_SplineData&) override { Skip("SPLINE"); }
@@ -321,6 +487,15 @@ public:
     void addDimOrdinate(const DL_DimensionData&, const DL_DimOrdinateData&) override { Skip("DIMENSION"); }
 
 private:
+    // What dxflib hands over for an entity before the call for it.
+    struct EntityOwn
+    {
+        bool inOurXdata = false;
+        std::string name;            // our XDATA's
+        std::vector<double> heights; // our XDATA's
+        std::string mtextChunks;
+    };
+
     struct Vertex
     {
         double x, y, z;
@@ -336,7 +511,6 @@ private:
         if (m_inBlock || !attributes.isInPaperSpace())
             return false;
         ++skipped["paper-space"];
-        ClearXdata();
         return true;
     }
 
@@ -351,14 +525,6 @@ private:
     {
         if (!m_inBlock && !SkipPaperSpace())
             ++skipped[kind];
-        ClearXdata();
-    }
-
-    void ClearXdata()
-    {
-        m_inOurXdata = false;
-        m_xName.clear();
-        m_xHeights.clear();
     }
 
     std::int32_t Layer()
@@ -380,32 +546,33 @@ private:
         return aci >= 1 && aci <= 255 ? NearestPaletteIndex(AciRgb(aci)) : -1;
     }
 
-    void Finish(std::int32_t record)
+    // name: the one our XDATA gives the entity.
+    void Finish(std::int32_t record, const std::string& name)
     {
         if (const std::int32_t colour = EntityColour(); colour >= 0)
             m_c.SetRecInfo(record, 1, colour);
-        if (!m_xName.empty())
-            m_c.PutRecName(record, static_cast<std::int32_t>(m_xName.size()), m_xName);
-        ClearXdata();
+        if (!name.empty())
+            m_c.PutRecName(record, static_cast<std::int32_t>(name.size()), name);
     }
 
-    void MakeText(double x, double y, double z, double height, double angle, const std::string& text)
+    void MakeText(double x, double y, double z, double height, double angle, const std::string& text,
+                  const std::string& name)
     {
         std::int32_t record = 0;
         const std::string cut = CutBytes(text, de::kMaxText);
         if (Check(m_c.NewTextRec(x, y, z, height, angle, 0, 0, 0, Layer(), 0, m_view, 0, 0, 0, 0,
                                  static_cast<std::int32_t>(cut.size()), cut, record)))
-            Finish(record);
+            Finish(record, name);
     }
 
     void FinishPolyline()
     {
         std::vector<DL_VertexData> v = std::move(m_polyVertices);
         m_polyVertices.clear();
-        if (v.empty()) {
-            ClearXdata();
+        const EntityOwn own = std::move(m_polyOwn);
+        m_polyOwn = {};
+        if (v.empty())
             return;
-        }
         // SEQEND's attributes are the current ones: the polyline's own count.
         attributes = m_polyAttributes;
         if (m_polyClosed)
@@ -413,8 +580,8 @@ private:
         std::vector<Vertex> out;
         std::size_t height = 0;
         const auto z = [&](const DL_VertexData& d) {
-            if (height < m_xHeights.size())
-                return m_xHeights[height++];
+            if (height < own.heights.size())
+                return own.heights[height++];
             return m_poly3d || d.z != 0.0 ? d.z : m_polyElevation;
         };
         for (std::size_t i = 0; i < v.size(); ++i) {
@@ -438,10 +605,10 @@ private:
                 out.push_back(centre);
             }
         }
-        MakeSet(out);
+        MakeSet(out, own.name);
     }
 
-    void MakeSet(const std::vector<Vertex>& vertices)
+    void MakeSet(const std::vector<Vertex>& vertices, const std::string& name)
     {
         std::vector<std::int32_t> numbers;
         const std::int32_t layer = Layer();
@@ -457,7 +624,7 @@ private:
         }
         std::int32_t record = 0;
         if (Check(m_c.NewSetRec(layer, m_view, static_cast<std::int32_t>(numbers.size()), numbers.data(), record)))
-            Finish(record);
+            Finish(record, name);
     }
 
     de::Context& m_c;
@@ -468,16 +635,14 @@ private:
     DxfEncoding m_encoding = DxfEncoding::Cp1252;
     int m_inBlock = 0;
     std::map<std::string, int> m_cutNames;
-    bool m_inOurXdata = false;
-    std::string m_xName;
-    std::vector<double> m_xHeights;
+    EntityOwn m_own;     // of the entity whose groups are being read
+    EntityOwn m_polyOwn; // of the POLYLINE whose vertices are being read
     bool m_polyline = false;
     bool m_polyClosed = false;
     bool m_poly3d = false;
     double m_polyElevation = 0.0;
     std::vector<DL_VertexData> m_polyVertices;
     DL_Attributes m_polyAttributes;
-    std::string m_mtextChunks;
 };
 
 // The last group of a whole file is "0" / "EOF".
@@ -568,6 +733,17 @@ std::string DxfCountText(std::int64_t written)
            (taken == written ? std::string() : ", read as " + std::to_string(taken));
 }
 
+// Whether dxflib makes a call for an entity of the ENTITIES section that
+// starts with this 0 group (or ends the section or the file).
+bool DxflibCallsFor(std::string_view kind)
+{
+    static constexpr std::string_view kCalled[] = {
+        "POINT",  "LINE",    "XLINE",  "RAY",    "POLYLINE", "LWPOLYLINE", "VERTEX",    "SPLINE", "ARC",
+        "CIRCLE", "ELLIPSE", "INSERT", "TEXT",   "MTEXT",    "ATTRIB",     "DIMENSION", "LEADER", "HATCH",
+        "IMAGE",  "TRACE",   "SOLID",  "3DFACE", "SEQEND",   "SECTION",    "ENDSEC",    "EOF"};
+    return std::find(std::begin(kCalled), std::end(kCalled), kind) != std::end(kCalled);
+}
+
 // dxflib reads a line into a buffer of DL_DXF_MAXLINE bytes; a longer line
 // leaves its stream failed but not at its end, and its group loop then reads
 // empty groups for ever. And it sizes arrays from the counts it reads before
@@ -581,7 +757,11 @@ std::string DxfCountText(std::int64_t written)
 // by the byte after its 0 group: dxflib keeps a HATCH's edges until the first
 // loop group of the next and hands them over again at the end of each HATCH
 // that has none, so that every such HATCH would cost the edges before it.
-DxfRefusal PreScanDxf(std::string_view bytes, std::vector<std::size_t>& hatchesWithoutLoops)
+// And counts the entities of the ENTITIES section of kinds dxflib makes no
+// call for, which the import skips without seeing them, as the import counts
+// what it skips: paper-space ones as such, the others by kind.
+DxfRefusal PreScanDxf(std::string_view bytes, std::vector<std::size_t>& hatchesWithoutLoops,
+                      std::map<std::string, int>& kindsWithoutCall)
 {
     // Lines in order; false past the last.
     const auto nextLine = [bytes](std::size_t& start, std::string_view& line) {
@@ -615,7 +795,8 @@ DxfRefusal PreScanDxf(std::string_view bytes, std::vector<std::size_t>& hatchesW
     std::array<bool, kKinds> own{};
     std::array<std::int64_t, kKinds> items{};
     std::array<std::int64_t, kKinds> kept{}; // dxflib's, from entity to entity
-    std::string_view entity;
+    std::string_view entity, section;
+    bool paperSpace = false;
     std::size_t entityLine = 0;
     std::size_t entityEnd = 0;     // the byte after its 0 group
     std::int64_t entityGroups = 0; // after its 0 group
@@ -627,6 +808,8 @@ DxfRefusal PreScanDxf(std::string_view bytes, std::vector<std::size_t>& hatchesW
     const auto endEntity = [&]() -> DxfRefusal {
         if (entity == "HATCH" && !hatchLoops)
             hatchesWithoutLoops.push_back(entityEnd);
+        if (section == "ENTITIES" && !DxflibCallsFor(entity))
+            ++kindsWithoutCall[paperSpace ? std::string("paper-space") : std::string(entity)];
         for (std::size_t g = 0; g < kKinds; ++g) {
             const DxfCountGroup& group = kDxfCountGroups[g];
             if (group.entity == entity && !own[g] && kept[g] > entityGroups)
@@ -666,6 +849,7 @@ DxfRefusal PreScanDxf(std::string_view bytes, std::vector<std::size_t>& hatchesW
             if (DxfRefusal refusal = endEntity(); refusal.line != 0)
                 return refusal;
             entity = value;
+            paperSpace = false;
             entityLine = number;
             entityEnd = std::min(start, bytes.size());
             entityGroups = 0;
@@ -676,6 +860,11 @@ DxfRefusal PreScanDxf(std::string_view bytes, std::vector<std::size_t>& hatchesW
         }
         ++entityGroups;
         hatchLoops = hatchLoops || code == 92 || code == 93;
+        if (entity == "SECTION" && code == 2)
+            section = value;
+        // dxflib's reading of group 67: a number, any but 0 for paper space.
+        if (code == 67)
+            paperSpace = DxflibInt(DxflibLong(value)) != 0;
         for (std::size_t g = 0; g < kKinds; ++g) {
             const DxfCountGroup& group = kDxfCountGroups[g];
             if (group.entity != entity)
@@ -703,7 +892,8 @@ std::int32_t ImportDxfBytes(de::Context& context, std::int32_t view, std::string
     if (!EndsWithEof(bytes))
         return de::kDxfDamaged;
     std::vector<std::size_t> hatchesWithoutLoops;
-    if (const DxfRefusal refusal = PreScanDxf(bytes, hatchesWithoutLoops); refusal.line != 0) {
+    std::map<std::string, int> kindsWithoutCall;
+    if (const DxfRefusal refusal = PreScanDxf(bytes, hatchesWithoutLoops, kindsWithoutCall); refusal.line != 0) {
         ExchangeLog("[E] DXF import: line " + std::to_string(refusal.line) + " " + refusal.reason +
                     "; the file is not read");
         return de::kDxfDamaged;
@@ -733,6 +923,8 @@ std::int32_t ImportDxfBytes(de::Context& context, std::int32_t view, std::string
     }
     if (importer.status != de::kOk)
         return importer.status;
+    for (const auto& [kind, count] : kindsWithoutCall)
+        importer.skipped[kind] += count;
     for (const auto& [kind, count] : importer.skipped)
         ExchangeLog("[W] DXF import skipped " + std::to_string(count) + " " + kind + " entities");
     if (const std::string page = importer.ForeignCodePage(); !page.empty())

@@ -1,12 +1,14 @@
 #include "cad/engine/project_file.h"
 #include "cad/exchange/cad_exchange.h"
 #include "cad/exchange/tests/dxf_growth_shapes.h"
+#include "cad/exchange/tests/exchange_test_support.h"
 #include "platform/win/codepage.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,49 +32,7 @@ namespace {
 
 namespace de = Vyk::drawing_engine;
 namespace cx = Vyk::cad_exchange;
-
-std::string ExchangeData(const std::string& name)
-{
-    const char* folder = std::getenv("VYK_TEST_DATA");
-    return std::string(folder ? folder : "") + "/" + name;
-}
-
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class ExchangeFolder
-{
-public:
-    ExchangeFolder()
-        : m_path(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("vyk-exchange-%%%%-%%%%"))
-    {
-        boost::filesystem::create_directories(m_path);
-    }
-    ~ExchangeFolder()
-    {
-        boost::system::error_code ignored;
-        boost::filesystem::remove_all(m_path, ignored);
-    }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    boost::filesystem::path m_path;
-};
-
-struct LogCapture
-{
-    LogCapture()
-    {
-        cx::SetExchangeLog([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { cx::SetExchangeLog(nullptr); }
-    std::vector<std::string> lines;
-};
+using namespace exchange_test_support;
 
 std::vector<std::int32_t> RecordsOfKind(const de::Context& c, std::int32_t kind)
 {
@@ -787,33 +747,6 @@ void ImportEveryKind(de::Context& c)
     ASSERT_EQ(c.SelectByView(0, de::kEveryKindMask, 0, 3, 0), de::kOk);
 }
 
-constexpr const char* kEzdxfMissing = "python3 with ezdxf not found (python3-ezdxf, installed by tools/install-deps)";
-
-std::string PythonWithEzdxf()
-{
-    for (const char* python : {"/usr/bin/python3", "python3"}) {
-        const std::string command = std::string(python) + " -c 'import ezdxf' >/dev/null 2>&1";
-        if (std::system(command.c_str()) == 0)
-            return python;
-    }
-    return {};
-}
-
-// Runs a Python script over a DXF file and returns its standard output.
-std::string RunEzdxf(const std::string& python, const ExchangeFolder& folder, const std::string& script,
-                     const std::string& dxf)
-{
-    const std::string scriptPath = folder.File("check.py");
-    const std::string outPath = folder.File("check.out");
-    std::ofstream(scriptPath) << script;
-    const std::string command = python + " " + scriptPath + " " + dxf + " > " + outPath + " 2>&1";
-    const int rc = std::system(command.c_str());
-    std::string out = ReadWhole(outPath);
-    if (rc != 0)
-        out = "FAILED " + out;
-    return out;
-}
-
 TEST(DxfExport, EzdxfReadsWhatWeWrite)
 {
     const std::string python = PythonWithEzdxf();
@@ -1086,13 +1019,6 @@ void WriteFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
-
-class AnsiCodePage
-{
-public:
-    explicit AnsiCodePage(const char* page) { setenv("VYK_ANSI_CODEPAGE", page, 1); }
-    ~AnsiCodePage() { unsetenv("VYK_ANSI_CODEPAGE"); }
-};
 
 TEST(DxfImport, OffAndFrozenLayersComeInHidden)
 {
@@ -1481,6 +1407,383 @@ print("circles", " ".join("%g" % c.dxf.center.z for c in msp.query("CIRCLE")))
             ExpectSameHoldings(WhatItHolds(second), WhatItHolds(first));
             EXPECT_EQ(LayerVisibility(second), visibility);
         }
+    }
+}
+
+// ---- What a model-space record gets is its own -------------------------------------
+
+// A DXF file of group pairs.
+class DxfPairs
+{
+public:
+    DxfPairs& operator()(int code, const std::string& value)
+    {
+        m_text += std::to_string(code) + "\n" + value + "\n";
+        return *this;
+    }
+    DxfPairs& operator+=(const DxfPairs& more)
+    {
+        m_text += more.m_text;
+        return *this;
+    }
+    const std::string& Text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+// Our XDATA of a name and three heights no model-space record may get.
+DxfPairs StrayXdata()
+{
+    return DxfPairs()(1001, "VYK")(1000, "STRAY")(1040, "111")(1040, "222")(1040, "333");
+}
+
+// An MTEXT of a 260-byte note in a chunk and a line of its own, with our XDATA.
+DxfPairs NoteMText(const std::string& where)
+{
+    DxfPairs mtext;
+    mtext(0, "MTEXT")(8, "0");
+    if (where == "paper")
+        mtext(67, "1");
+    mtext(10, "0")(20, "0")(30, "0")(40, "1")(3, std::string(250, 'N'))(1, "NOTE END");
+    mtext += StrayXdata();
+    return mtext;
+}
+
+// dxflib hands an entity's XDATA and MTEXT chunks over before the call for
+// it, also for what the import does not keep: a BLOCK's entities, a paper
+// layout's (the first's have group 67, the others' lie in blocks), a kind
+// dxflib has no call for (MLINE), one the import skips (SPLINE), a table entry
+// (LAYER). Each of these, with our XDATA and long MTEXTs, comes before each
+// kind of model-space entity the import keeps: the records made have no name,
+// the heights of their own entity, and the text of their own MTEXT. Before,
+// a model-space entity got the name and heights of the one before it, and an
+// MTEXT the chunks of every MTEXT since the last it took.
+TEST(DxfImport, ModelSpaceRecordsGetOnlyTheirOwnXdataAndMTextChunks)
+{
+    struct Before
+    {
+        const char* name;
+        DxfPairs layers, blocks, entities;
+    };
+    std::vector<Before> befores;
+    const auto block = [](const std::string& name, const DxfPairs& holding) {
+        DxfPairs b;
+        b(0, "BLOCK")(8, "0")(2, name)(70, "0")(10, "0")(20, "0")(30, "0")(3, name);
+        b += holding;
+        b(0, "ENDBLK")(8, "0");
+        return b;
+    };
+    {
+        DxfPairs lwpolyline;
+        lwpolyline(0, "LWPOLYLINE")(8, "0")(90, "3")(70, "0")(10, "0")(20, "0")(10, "1")(20, "0")(10, "1")(20, "1");
+        lwpolyline += StrayXdata();
+        DxfPairs point;
+        point(0, "POINT")(8, "0")(10, "1")(20, "1")(30, "0");
+        point += StrayXdata();
+        DxfPairs holding = lwpolyline;
+        holding += point;
+        holding += NoteMText("block");
+        befores.push_back({"a BLOCK of an LWPOLYLINE, a POINT and an MTEXT", {}, block("TITLE", holding), {}});
+        befores.push_back({"two BLOCKs of MTEXTs", {}, [&] {
+                               DxfPairs two = block("A", NoteMText("block"));
+                               two += block("B", NoteMText("block"));
+                               return two;
+                           }(),
+                           {}});
+        befores.push_back({"a second paper layout's MTEXT", {}, block("*Paper_Space0", NoteMText("block")), {}});
+    }
+    befores.push_back({"a paper-space MTEXT", {}, {}, NoteMText("paper")});
+    {
+        DxfPairs mline;
+        mline(0, "MLINE")(8, "0")(2, "STANDARD")(72, "0")(73, "0");
+        mline += StrayXdata();
+        befores.push_back({"an MLINE", {}, {}, mline});
+        DxfPairs spline;
+        spline(0, "SPLINE")(8, "0")(70, "8")(71, "3")(72, "0")(73, "0")(74, "0");
+        spline += StrayXdata();
+        befores.push_back({"a SPLINE", {}, {}, spline});
+        DxfPairs layer;
+        layer(0, "LAYER")(2, "L1")(70, "0")(62, "7")(6, "CONTINUOUS");
+        layer += StrayXdata();
+        befores.push_back({"a LAYER table entry", layer, {}, {}});
+    }
+
+    // Model-space entities at height 5, and the text of the MTEXT and TEXT.
+    const std::string kOwnText = "Survey line A";
+    const auto model = [](const char* kind) { return std::move(DxfPairs()(0, kind)(8, "0")); };
+    const struct
+    {
+        const char* name;
+        DxfPairs entity;
+    } afters[] = {
+        {"POINT", model("POINT")(10, "1")(20, "2")(30, "5")},
+        {"LINE", model("LINE")(10, "0")(20, "0")(30, "5")(11, "3")(21, "4")(31, "5")},
+        {"ARC", model("ARC")(10, "0")(20, "0")(30, "5")(40, "2")(50, "0")(51, "90")},
+        {"CIRCLE", model("CIRCLE")(10, "0")(20, "0")(30, "5")(40, "2")},
+        {"TEXT", model("TEXT")(10, "0")(20, "0")(30, "5")(40, "1")(1, kOwnText)},
+        {"MTEXT", model("MTEXT")(10, "0")(20, "0")(30, "5")(40, "1")(1, kOwnText)},
+        {"INSERT", model("INSERT")(2, "TITLE")(10, "0")(20, "0")(30, "5")},
+        {"LWPOLYLINE", model("LWPOLYLINE")(90, "3")(70, "0")(38, "5")(10, "0")(20, "0")(10, "1")(20, "0")(10, "1")(
+                           20, "1")},
+        {"POLYLINE", model("POLYLINE")(66, "1")(10, "0")(20, "0")(30, "5")(70, "0")(0, "VERTEX")(8, "0")(10, "0")(
+                         20, "0")(30, "5")(0, "VERTEX")(8, "0")(10, "1")(20, "0")(30, "5")(0, "SEQEND")(8, "0")},
+    };
+    for (const Before& before : befores) {
+        for (const auto& after : afters) {
+            SCOPED_TRACE(std::string(before.name) + ", then a " + after.name);
+            DxfPairs file;
+            file(0, "SECTION")(2, "TABLES")(0, "TABLE")(2, "LAYER")(70, "1");
+            file += before.layers;
+            file(0, "ENDTAB")(0, "ENDSEC")(0, "SECTION")(2, "BLOCKS");
+            file += before.blocks;
+            file(0, "ENDSEC")(0, "SECTION")(2, "ENTITIES");
+            file += before.entities;
+            file += after.entity;
+            file(0, "ENDSEC")(0, "EOF");
+            de::Context c;
+            ASSERT_EQ(cx::ImportDxfBytes(c, 0, file.Text()), de::kOk);
+            std::size_t made = 0;
+            for (const de::Record& r : c.Model().records) {
+                if (r.kind == de::kDeleted)
+                    continue;
+                ++made;
+                EXPECT_EQ(r.name, r.kind == de::kPoint && r.name == "RP" ? "RP" : "") << "record kind " << r.kind;
+                if (r.kind == de::kText)
+                    EXPECT_EQ(r.text, kOwnText);
+                if (r.kind == de::kPoint)
+                    EXPECT_EQ(r.coords[2], 5.0) << "point " << r.pointNumber;
+            }
+            EXPECT_GT(made, 0u);
+        }
+    }
+}
+
+// A CIRCLE of no radius is skipped and said so in the skipped line, and the
+// rest of the drawing is read; one inside a block is neither made nor counted.
+// Before, its refusal refused the whole drawing with no line.
+TEST(DxfImport, CirclesWithoutARadiusAreSkippedAndCounted)
+{
+    DxfPairs file;
+    file(0, "SECTION")(2, "BLOCKS")(0, "BLOCK")(8, "0")(2, "B")(70, "0")(10, "0")(20, "0")(30, "0")(3, "B");
+    file(0, "CIRCLE")(8, "0")(10, "0")(20, "0")(30, "0")(40, "0")(0, "ENDBLK")(8, "0")(0, "ENDSEC");
+    file(0, "SECTION")(2, "ENTITIES")(0, "POINT")(8, "0")(10, "1")(20, "2")(30, "3");
+    for (const char* radius : {"0", "-0", "-2", "2.5", "nan"})
+        file(0, "CIRCLE")(8, "0")(10, "4")(20, "5")(30, "0")(40, radius);
+    file(0, "LINE")(8, "0")(10, "0")(20, "0")(30, "0")(11, "1")(21, "1")(31, "0");
+    file(0, "ENDSEC")(0, "EOF");
+    LogCapture log;
+    de::Context c;
+    ASSERT_EQ(cx::ImportDxfBytes(c, 0, file.Text()), de::kOk);
+    EXPECT_EQ(RecordsOfKind(c, de::kPoint).size(), 1u);
+    const auto plines = RecordsOfKind(c, de::kPline);
+    ASSERT_EQ(plines.size(), 2u);
+    double radius = 0;
+    ASSERT_EQ(c.PlineGetRadius(plines[0], radius), de::kOk);
+    EXPECT_EQ(radius, 2.5);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"[W] DXF import skipped 4 degenerate CIRCLE entities"});
+}
+
+std::string HexDecoded(const std::string& hex)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// An MTEXT's content comes in as its plain text, as ezdxf's plain_mtext reads
+// it: codes of fonts, heights, widths, colours, strokes, alignment, oblique,
+// tracking, paragraphs and groups go; "\\", "\{", "\}" are those characters,
+// "\P" and "\N" end a line, "\~" is a blank, a stack is its parts. Each row
+// is checked against ezdxf (after the "\U+XXXX" of the file are decoded, as
+// ezdxf reads an R2000 file), except where ezdxf is not what a reader of the
+// drawing should get: a line end at the end of the text, which it drops; a
+// stack of a "^" without a blank, which its caret decoding turns into
+// another character; a tab, which it turns into four blanks. Before, the
+// codes were kept in the text and "\\P" read as a backslash and a line end.
+TEST(DxfImport, MTextComesInAsItsPlainText)
+{
+    const std::string python = PythonWithEzdxf();
+    ASSERT_FALSE(python.empty()) << kEzdxfMissing;
+    const struct
+    {
+        std::string content;
+        std::string plain; // UTF-8
+        bool asEzdxf;
+    } rows[] = {
+        {R"({\fArial|b1|i0|c0|p34;Benchmark} BM1\PH=12.5)", "Benchmark BM1\nH=12.5", true},
+        {R"(C:\\data\\Pits)", R"(C:\data\Pits)", true},
+        {R"(\\P is no break, \\\P is)", "\\P is no break, \\\n is", true},
+        {R"(a\{b\}c {d}{{e}})", "a{b}c de", true},
+        {R"(\H2.5;big\H1.5x;\H3x;\H+.5;x)", "big+.5;x", true}, // "+." is no number
+        {R"(\W0.8;w\W2x;\T1.5;t\T-2e1;\Q15;q\Q-7.5;r)", "wtqr", true},
+        {R"(\C1;red\c16711680;rgb\C;c\C256x)", "redrgbcx", true},
+        {R"(\Lunder\l \Oover\o \Kstrike\k)", "under over strike", true},
+        {R"(\A1;mid\A0bottom\A2;top)", "midbottomtop", true},
+        {R"(\pi2,l3,t4;para\pxqc;centred)", "paracentred", true},
+        {R"(\S1/2; \S3#4; \S+0.1^ -0.1; \S1\/2\;3;)", "1/2 3#4 +0.1^-0.1 1/2;3", true},
+        {R"(non\~breaking\Xwrap\Nnext column)", "non breakingwrap\nnext column", true},
+        {R"(\fTimes New Roman|b0|i1;italic\F;end)", "italicend", true},
+        {R"(unknown \Z code \)", "unknown \\Z code \\", false},
+        {R"(caf\U+00E9 \U+0141\U+20AC)", "caf\xC3\xA9 \xC5\x81\xE2\x82\xAC", true},
+        {R"(unclosed \fArial|b1 and the rest)", "unclosed ", true},
+        {R"(last line\P)", "last line\n", false},
+        {R"(\S1^2;)", "1^2", false},
+        {"a\tb", "a\tb", false},
+    };
+    ExchangeFolder folder;
+    {
+        std::ofstream contents(folder.File("contents.txt"), std::ios::binary);
+        for (const auto& row : rows)
+            contents << row.content << "\n";
+    }
+    const std::string script = R"py(import re, sys
+from ezdxf.tools.text import plain_mtext
+for line in open(sys.argv[1], encoding="latin-1").read().split("\n")[:-1]:
+    line = re.sub(r"\\U\+([0-9A-Fa-f]{4})", lambda g: chr(int(g.group(1), 16)), line)
+    print(plain_mtext(line).encode("utf-8").hex())
+)py";
+    std::istringstream ezdxf(RunEzdxf(python, folder, script, folder.File("contents.txt")));
+    AnsiCodePage page("65001");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.content);
+        std::string hex;
+        ASSERT_TRUE(std::getline(ezdxf, hex));
+        if (row.asEzdxf)
+            EXPECT_EQ(HexDecoded(hex), row.plain) << "ezdxf";
+        else
+            EXPECT_NE(HexDecoded(hex), row.plain) << "ezdxf";
+        DxfPairs file;
+        file(0, "SECTION")(2, "ENTITIES")(0, "MTEXT")(8, "0")(10, "0")(20, "0")(40, "1")(1, row.content);
+        file(0, "ENDSEC")(0, "EOF");
+        de::Context c;
+        ASSERT_EQ(cx::ImportDxfBytes(c, 0, file.Text()), de::kOk);
+        const auto texts = RecordsOfKind(c, de::kText);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(RecordOf(c, texts[0]).text, row.plain);
+    }
+}
+
+// An INSERT's three scales travel, read back by our import and by ezdxf.
+// dxflib's writer wrote 1 for Z, and no scale at all when X and Y were 1.
+TEST(DxfExport, InsertScalesTravelAllThree)
+{
+    const std::string python = PythonWithEzdxf();
+    ASSERT_FALSE(python.empty()) << kEzdxfMissing;
+    const std::array<double, 3> scales[] = {{2, 3, 4}, {1, 1, 4}, {1, 1, 1}, {-1, 2.5, 0.5}, {2, 2, 2}, {1, 4, 1}};
+    ExchangeFolder folder;
+    de::Context c;
+    for (const auto& s : scales) {
+        std::int32_t record = 0;
+        const std::array<double, 9> reals{1, 2, 3, s[0], s[1], s[2], 30, 0, 0};
+        ASSERT_EQ(c.NewBlockInsert(0, "MARK", 0, 0, {}, reals, record), de::kOk);
+    }
+    ASSERT_EQ(c.SelectByView(0, de::kEveryKindMask, 0, 3, 0), de::kOk);
+    const std::string out = folder.File("inserts.dxf");
+    std::int32_t value = -1;
+    ASSERT_EQ(cx::DwgOut(c, 1, 0, 0, out, value), de::kOk);
+
+    de::Context back;
+    ASSERT_EQ(cx::DwgIn(back, 1, 0, out), de::kOk);
+    const auto inserts = RecordsOfKind(back, de::kBlock);
+    ASSERT_EQ(inserts.size(), std::size(scales));
+    const std::string report = RunEzdxf(python, folder, R"py(import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+for i in doc.modelspace().query("INSERT"):
+    print("%g %g %g %g" % (i.dxf.xscale, i.dxf.yscale, i.dxf.zscale, i.dxf.rotation))
+)py",
+                                        out);
+    std::istringstream ezdxf(report);
+    for (std::size_t i = 0; i < std::size(scales); ++i) {
+        const auto& s = scales[i];
+        SCOPED_TRACE(::testing::PrintToString(s));
+        const de::Record& r = RecordOf(back, inserts[i]);
+        EXPECT_EQ((std::array<double, 3>{r.reals[3], r.reals[4], r.reals[5]}), s);
+        double x = 0, y = 0, z = 0, rotation = 0;
+        ASSERT_TRUE(ezdxf >> x >> y >> z >> rotation) << report;
+        EXPECT_EQ((std::array<double, 3>{x, y, z}), s) << "ezdxf";
+        EXPECT_EQ(rotation, 30.0) << "ezdxf";
+    }
+}
+
+// With the ANSI code page UTF-8, a character beyond U+FFFF goes as the two
+// "\U+XXXX" of its UTF-16 pair, in a TEXT and in an MTEXT, and comes back
+// itself, to our import and to ezdxf. Before, it went as its low 16 bits:
+// another character. Half a pair alone in a file is no character: it is
+// kept as written, and what follows it is read as ever.
+TEST(DxfExchange, CharactersBeyondU_FFFFTravelAsTheirUtf16Pair)
+{
+    const std::string python = PythonWithEzdxf();
+    ASSERT_FALSE(python.empty()) << kEzdxfMissing;
+    AnsiCodePage page("65001");
+    const std::string pin = "\xF0\x9F\x93\x8D", kanji = "\xF0\xA0\xAE\xB7"; // U+1F4CD, U+20BB7
+    std::string mtext;
+    for (int i = 0; i < 200; ++i)
+        mtext += pin + " line " + kanji + "B\n";
+    const std::string texts[] = {pin + " mark " + kanji + "B", mtext};
+    ExchangeFolder folder;
+    de::Context c;
+    for (const std::string& text : texts) {
+        std::int32_t record = 0;
+        ASSERT_EQ(c.NewTextRec(0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<std::int32_t>(text.size()),
+                               text, record),
+                  de::kOk);
+    }
+    ASSERT_EQ(c.SelectByView(0, de::kEveryKindMask, 0, 3, 0), de::kOk);
+    const std::string out = folder.File("wide.dxf");
+    std::int32_t value = -1;
+    ASSERT_EQ(cx::DwgOut(c, 1, 0, 0, out, value), de::kOk);
+    EXPECT_NE(ReadWhole(out).find("\\U+D83D\\U+DCCD mark \\U+D842\\U+DFB7B\n"), std::string::npos);
+
+    de::Context back;
+    ASSERT_EQ(cx::DwgIn(back, 1, 0, out), de::kOk);
+    const auto read = RecordsOfKind(back, de::kText);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(RecordOf(back, read[0]).text, texts[0]);
+    EXPECT_TRUE(RecordOf(back, read[1]).text == texts[1]);
+
+    // ezdxf keeps the escapes of an R2000 file; decoded, the pairs join.
+    const std::string report = RunEzdxf(python, folder, R"py(import re, sys, ezdxf
+from ezdxf.tools.text import plain_mtext
+def decoded(text):
+    units = re.sub(r"\\U\+([0-9A-Fa-f]{4})", lambda g: chr(int(g.group(1), 16)), text)
+    return units.encode("utf-16", "surrogatepass").decode("utf-16")
+msp = ezdxf.readfile(sys.argv[1]).modelspace()
+for e in msp.query("TEXT"):
+    print(decoded(e.dxf.text).encode("utf-8").hex())
+for e in msp.query("MTEXT"):
+    print(plain_mtext(decoded(e.text)).encode("utf-8").hex())
+)py",
+                                        out);
+    std::istringstream ezdxf(report);
+    std::string hex;
+    ASSERT_TRUE(std::getline(ezdxf, hex)) << report;
+    EXPECT_EQ(HexDecoded(hex), texts[0]) << "ezdxf";
+    ASSERT_TRUE(std::getline(ezdxf, hex)) << report;
+    // ezdxf drops the line end at the end.
+    EXPECT_TRUE(HexDecoded(hex) + "\n" == texts[1]) << "ezdxf";
+
+    const struct
+    {
+        std::string dxfText;
+        std::string utf8;
+    } halves[] = {
+        {"\\U+D83D\\U+DCCD", pin},
+        {"a\\U+D83D", "a\\U+D83D"},
+        {"\\U+DCCDb", "\\U+DCCDb"},
+        {"\\U+D83D\\U+0041", "\\U+D83DA"},
+        {"\\U+D83D\\U+D83D\\U+DCCD", "\\U+D83D" + pin},
+        {"\\U+DCCD\\U+D83D", "\\U+DCCD\\U+D83D"},
+        {"\\U+D83D\\U+DC", "\\U+D83D\\U+DC"},
+    };
+    for (const auto& half : halves) {
+        SCOPED_TRACE(half.dxfText);
+        de::Context d;
+        ASSERT_EQ(cx::ImportDxfBytes(d, 0, SmallR12(half.dxfText)), de::kOk);
+        const auto one = RecordsOfKind(d, de::kText);
+        ASSERT_EQ(one.size(), 1u);
+        EXPECT_EQ(RecordOf(d, one[0]).text, half.utf8);
     }
 }
 
