@@ -724,6 +724,7 @@ TEST_F(DisplayManagerHostTest, ALinkLossKeepsTheSetTheUserChose)
         worker = std::make_unique<tallyvane_testing::SteppedWorker>(m_document.get(), &State());
         const std::vector<std::uint8_t> payload = tallyvane_testing::SettingsPayload(0, 2);
         worker->GetLink().GetDecoder().SetDisplaySettings(payload.data(), payload.size());
+        tallyvane_testing::StoreKnownComputation();
 
         QPointer<CDiaDM> manager;
         const auto openManager = [&] {
