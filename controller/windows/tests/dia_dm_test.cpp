@@ -54,6 +54,32 @@ bool WaitUntil(F cond, std::chrono::seconds limit = 30s)
     return true;
 }
 
+// While it lives, for a test that runs the program's close: the test's
+// folder is the current one (the close removes "Session.vyk" from it), the
+// Display Manager's boxes answer yes and the display programs are those of
+// programs.
+class ProgramRunScope
+{
+public:
+    ProgramRunScope(const std::filesystem::path& folder, const std::filesystem::path& programs)
+    {
+        ::setenv("VYK_DISPLAY_DIR", programs.c_str(), 1);
+        SetDmMessageFunction([](const CString&, const CString&, UINT, QWidget*) { return IDYES; });
+        std::filesystem::current_path(folder);
+    }
+    ~ProgramRunScope()
+    {
+        std::filesystem::current_path(m_previous);
+        SetDmMessageFunction({});
+        ::unsetenv("VYK_DISPLAY_DIR");
+    }
+    ProgramRunScope(const ProgramRunScope&) = delete;
+    ProgramRunScope& operator=(const ProgramRunScope&) = delete;
+
+private:
+    std::filesystem::path m_previous = std::filesystem::current_path();
+};
+
 class DisplayManagerHostTest : public tallyvane_testing::DocumentFixture
 {
 protected:
@@ -474,9 +500,8 @@ TEST_F(DisplayManagerHostTest, EverySetTheUserMadeOrChangedIsSavedAndStoredAsThe
     fs::create_directories(programs);
     std::ofstream(programs / GetDisplayKindProgram(10, true).GetString()) << "#!/bin/sh\n";
     fs::permissions(programs / GetDisplayKindProgram(10, true).GetString(), fs::perms::owner_all);
-    ::setenv("VYK_DISPLAY_DIR", programs.c_str(), 1);
     const std::string damaged = "<settings><Displays><General><Number of Displays>2";
-    SetDmMessageFunction([](const CString&, const CString&, UINT, QWidget*) { return IDYES; });
+    const ProgramRunScope scope(m_dir, programs);
     m_modal = [](CDialog& dialog) -> INT_PTR {
         auto* add = qobject_cast<CDiaAddDisplay*>(&dialog);
         if (add == nullptr)
@@ -487,18 +512,6 @@ TEST_F(DisplayManagerHostTest, EverySetTheUserMadeOrChangedIsSavedAndStoredAsThe
         add->OnOK();
         return add->result();
     };
-    // The close removes "Session.vyk" from the current folder: the test's own.
-    struct Restore
-    {
-        fs::path folder = fs::current_path();
-        ~Restore()
-        {
-            fs::current_path(folder);
-            SetDmMessageFunction({});
-            ::unsetenv("VYK_DISPLAY_DIR");
-        }
-    } restore;
-    fs::current_path(m_dir);
     for (const sRow& row : rows) {
         for (const eEnd end : {eEnd::Close, eEnd::LinkLoss, eEnd::OtherSetChosen}) {
             SCOPED_TRACE(std::string(row.what) + (end == eEnd::Close      ? ", close"
@@ -600,6 +613,7 @@ TEST_F(DisplayManagerHostTest, ALinkLossKeepsTheSetTheUserChose)
         Lose,         // the link's lost id, then the worker ends and reaps the displays
         Choose,       // the row's way of choosing
         OtherProject, // the project "Dock" becomes the current one
+        Reset,        // Reset > Socket Connection: the link goes and comes back meanwhile
     };
     enum class eWay { None, DisplayManager, MainCombo, ManageSetsOpen, AddDisplay, NoSet, FailedLoad };
     struct sRow
@@ -624,6 +638,8 @@ TEST_F(DisplayManagerHostTest, ALinkLossKeepsTheSetTheUserChose)
         {"a set whose load failed", eWay::FailedLoad, {Back, Choose, Lose, Back}, "Damaged", {}},
         {"a second loss before the link is back", eWay::MainCombo, {Back, Choose, Lose, Lose, Back}, chosen, itsNav},
         {"a bundle set-up detected on the same link", eWay::MainCombo, {Back, Choose, Back}, chosen, itsNav},
+        // The set stays open across the reset, its display running.
+        {"a socket reset", eWay::MainCombo, {Back, Choose, Reset, Back}, chosen, itsNav},
         // The chosen set belongs to the other project's folder: that
         // project's own start-up set comes, and the close stores it there.
         {"another project after the loss",
@@ -635,21 +651,8 @@ TEST_F(DisplayManagerHostTest, ALinkLossKeepsTheSetTheUserChose)
     const fs::path bin = m_dir / "bin";
     fs::create_directories(bin);
     fs::create_symlink(VYK_WORKER_CHILD, bin / "NavigationDisplay");
-    ::setenv("VYK_DISPLAY_DIR", bin.c_str(), 1);
     const std::string damaged = "<settings><Displays><General><Number of Displays>2";
-    SetDmMessageFunction([](const CString&, const CString&, UINT, QWidget*) { return IDYES; });
-    // The close removes "Session.vyk" from the current folder: the test's own.
-    struct Restore
-    {
-        fs::path folder = fs::current_path();
-        ~Restore()
-        {
-            fs::current_path(folder);
-            SetDmMessageFunction({});
-            ::unsetenv("VYK_DISPLAY_DIR");
-        }
-    } restore;
-    fs::current_path(m_dir);
+    const ProgramRunScope scope(m_dir, bin);
     std::unique_ptr<tallyvane_testing::SteppedWorker> worker;
     const auto waitForTheRunningToEnd = [&] {
         for (const sDspEntry* entry : worker->GetRunningDisplays()) {
@@ -756,6 +759,17 @@ TEST_F(DisplayManagerHostTest, ALinkLossKeepsTheSetTheUserChose)
                 waitForTheRunningToEnd();
                 worker->Step();
                 ASSERT_TRUE(worker->GetRunningDisplays().empty());
+                break;
+            case Reset:
+                ASSERT_TRUE(m_frame->OnCommand(ID_RESET_SOCKET));
+                State().m_displaySettingsReceived = 0;
+                State().m_firstSettingsAtLoss = State().m_firstSettingsCount.load();
+                m_frame->OnTimer(111);
+                State().m_displaySettingsReceived = 1;
+                ++State().m_firstSettingsCount;
+                // The worker asks again once the reset is over.
+                ASSERT_FALSE(m_document->OnFirstDisplaySettings());
+                State().m_socketResetInProgress = 0;
                 break;
             case OtherProject:
                 fs::create_directories(dock);
