@@ -761,8 +761,9 @@ void CTallyvaneDoc::RestoreStartupSet(BYTE* offered)
 void CTallyvaneDoc::ReopenSetClosedByLoss()
 {
     // Without one the set open now stays: none when none was open at the
-    // loss, the same set when the link came back before its loss was handled
-    // (or on the same link, with a bundle set-up detected).
+    // loss; the same set, its displays never closed, when the loss left it
+    // open (a socket reset, the link back before the lost id was handled)
+    // or on the same link (a bundle set-up detected).
     if (m_choice != eSetChoice::ClearedByLoss)
         return;
     m_activeSet.TakeContents(m_setClearedByLoss);
