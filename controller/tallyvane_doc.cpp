@@ -502,8 +502,10 @@ void CTallyvaneDoc::OnConnectionLost()
     SaveActiveSet(GetDisplaySetsFolder() + "\\", m_options.saveLayoutOnClose == 1);
     m_startupSet = m_activeSet.GetName();
     if (lock.Owned()) {
-        // Still the user's choice: a close before the link is back stores it.
+        // Still the user's choice: a close before the link is back stores
+        // it, and the link's next first Display Settings reopen it.
         m_setClearedByLoss = m_activeSet;
+        m_setClearedByLossFailedLoad = m_failedLoadUntouched;
         m_choice = eSetChoice::ClearedByLoss;
         m_activeSet.Clear();
         m_failedLoadUntouched = false;
@@ -711,24 +713,16 @@ bool CTallyvaneDoc::OnFirstDisplaySettings()
         return false;
     std::array<BYTE, kOfferedFlagCount> offered;
     offered.fill(1);
-    bool haveObject = false;
-    sObjectEntry object{};
-    if (m_state.m_displaySettingsReceived.load() != 0) {
-        std::lock_guard setupLock(m_state.m_setupMutex);
-        haveObject = m_state.m_objectEntries.Lookup(1, object) != FALSE;
+    const CString setsFolder = GetDisplaySetsFolder();
+    if (m_restoredSetsFolder == setsFolder) {
+        ReopenSetClosedByLoss();
+        ClearNeverOfferedKinds(offered.data());
+    } else {
+        if (m_restoredSetsFolder)
+            LeaveProject(*m_restoredSetsFolder);
+        RestoreStartupSet(offered.data());
+        m_restoredSetsFolder = setsFolder;
     }
-    sStartupSetChoice choice = RestoreStartupDisplaySet(true, m_activeSet, m_options, offered.data(),
-                                                        m_state.GetText(CControllerState::TextTemplateDatabase),
-                                                        haveObject ? object.bytes : nullptr, m_project, "Tallyvane");
-    // Only a set that loaded is active after the restore; one that did not
-    // keeps at most its name.
-    m_failedLoadUntouched = !m_activeSet.IsActive();
-    // Said at the start; a later connection that meets the same refusal is silent.
-    if (!choice.refusal.empty() && choice.refusal != m_startupChoice.refusal)
-        m_state.AddMessage(Utf8ToAnsi(choice.refusal));
-    m_startupChoice = std::move(choice);
-    if (m_activeSet.IsActive())
-        MakeActiveSetTheChoice();
     OfferSurveyKinds(offered.data());
     m_offered = offered;
     dm::CCountingImageList images;
@@ -740,4 +734,49 @@ bool CTallyvaneDoc::OnFirstDisplaySettings()
         ApplyPinning(m_options.lockOnClose != 0);
     }
     return true;
+}
+
+void CTallyvaneDoc::RestoreStartupSet(BYTE* offered)
+{
+    bool haveObject = false;
+    sObjectEntry object{};
+    if (m_state.m_displaySettingsReceived.load() != 0) {
+        std::lock_guard setupLock(m_state.m_setupMutex);
+        haveObject = m_state.m_objectEntries.Lookup(1, object) != FALSE;
+    }
+    sStartupSetChoice choice = RestoreStartupDisplaySet(true, m_activeSet, m_options, offered,
+                                                        m_state.GetText(CControllerState::TextTemplateDatabase),
+                                                        haveObject ? object.bytes : nullptr, m_project, "Tallyvane");
+    // Only a set that loaded is active after the restore; one that did not
+    // keeps at most its name.
+    m_failedLoadUntouched = !m_activeSet.IsActive();
+    // Said at the start; a later connection that meets the same refusal is silent.
+    if (!choice.refusal.empty() && choice.refusal != m_startupChoice.refusal)
+        m_state.AddMessage(Utf8ToAnsi(choice.refusal));
+    m_startupChoice = std::move(choice);
+    if (m_activeSet.IsActive())
+        MakeActiveSetTheChoice();
+}
+
+void CTallyvaneDoc::ReopenSetClosedByLoss()
+{
+    // Without one the set open now stays: none when none was open at the
+    // loss; the same set, its displays never closed, when the loss left it
+    // open (a socket reset, the link back before the lost id was handled)
+    // or on the same link (a bundle set-up detected).
+    if (m_choice != eSetChoice::ClearedByLoss)
+        return;
+    m_activeSet.TakeContents(m_setClearedByLoss);
+    m_failedLoadUntouched = m_setClearedByLossFailedLoad;
+    MakeActiveSetTheChoice();
+}
+
+void CTallyvaneDoc::LeaveProject(const CString& setsFolder)
+{
+    // The open or held set belongs to the other project's folder: it is kept
+    // there, and the close stores into this project's folder only what this
+    // project's start brings.
+    SaveActiveSet(setsFolder + "\\", m_options.saveLayoutOnClose == 1);
+    m_choice = eSetChoice::NotMade;
+    m_setClearedByLoss = dm::CSet();
 }

@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <list>
+#include <optional>
 
 // Command ids of the controller's menus.
 enum eTallyvaneCommand : UINT {
@@ -195,6 +196,9 @@ public:
     CString GetDisplaySetsFolder() override;
     void AddChildHandle(HANDLE processHandle) override;
     void ReapChildHandles() override;
+    // The run's first Display Settings of the project restore its start-up
+    // set; later ones reopen the set a link loss closed, as it was, and
+    // otherwise keep the set open (none when none is).
     bool OnFirstDisplaySettings() override;
     // The kinds offered again from the survey set-up just received; the
     // active set keeps the displays whose kinds are still available, and
@@ -230,6 +234,14 @@ private:
     void SaveActiveSet(const CString& setsFolder, bool useCurrentLayout);
     // The active set is now the one the close stores.
     void MakeActiveSetTheChoice();
+    // The start-up set from the options and the active-set file; the caller
+    // holds the mutex.
+    void RestoreStartupSet(BYTE* offered);
+    // The set a link loss closed, when one is held, is the active set again.
+    void ReopenSetClosedByLoss();
+    // Another project's Display Settings: the set open (or held) is saved
+    // into its own project's setsFolder and is no longer the choice.
+    void LeaveProject(const CString& setsFolder);
     // One line: the named set's file did not load.
     void SaySetNotLoaded(const CString& setsFolder, const CString& name);
 
@@ -256,8 +268,13 @@ private:
     // Where the choice to store at the close stands.
     enum class eSetChoice { NotMade, Active, ClearedByLoss, None };
     eSetChoice m_choice = eSetChoice::NotMade;
-    // The set a link loss closed, while it is the choice to store.
+    // The set a link loss closed, while it is the choice to store and the
+    // set to reopen; with whether it held only what a failed load left.
     dm::CSet m_setClearedByLoss;
+    bool m_setClearedByLossFailedLoad = false;
+    // The sets folder of the project whose start-up set was restored this
+    // run; none before the first restore.
+    std::optional<CString> m_restoredSetsFolder;
     CString m_caption;
     IControllerFrame* m_frame = nullptr;
     void RefreshFrameSetCombo();

@@ -78,6 +78,13 @@ void CSet::Clear()
     m_active = false;
 }
 
+void CSet::TakeContents(const CSet& other)
+{
+    const int counter = m_changeCounter;
+    *this = other;
+    m_changeCounter = counter;
+}
+
 bool CSet::Load(const CString& setFolder)
 {
     Clear();

@@ -59,6 +59,9 @@ public:
     bool Save(const CString& setsFolder, bool useCurrentLayout, CString* path = nullptr);
     // Empties the displays and the texts and clears the active flag; the counter stays.
     void Clear();
+    // Takes everything of other but its counter: this set's counter goes on,
+    // so whoever compares it sees a change once it is incremented.
+    void TakeContents(const CSet& other);
 
     CString GetName() const { return m_name; }
     CString GetDescription() const { return m_description; }

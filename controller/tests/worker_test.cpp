@@ -6,6 +6,7 @@
 #include "controller/link_signals.h"
 #include "controller/main_window_sink.h"
 #include "controller/tests/tallyvane_test_support.h"
+#include "controller/tests/worker_test_support.h"
 #include "controller/worker.h"
 #include "display_manager/display_kinds.h"
 #include "display_manager/display_set.h"
@@ -42,6 +43,8 @@ namespace fs = std::filesystem;
 namespace kernel = vyk::kernel;
 using Bytes = std::vector<std::uint8_t>;
 using SteadyClock = std::chrono::steady_clock;
+using tallyvane_testing::SettingsPayload;
+using tallyvane_testing::SteppedWorker;
 
 class TimerSink : public IControllerWindowSink
 {
@@ -93,46 +96,6 @@ public:
     // The first calls that find the document busy.
     int busyFirstSettings = 0;
 };
-
-Bytes Int32Bytes(std::int32_t value)
-{
-    Bytes bytes(4);
-    wire::PutInt32Le(bytes.data(), value);
-    return bytes;
-}
-
-// A settings payload as the server sends it: the command slot (block 1 of
-// 40-byte records), the recording state (block 2) and spare blocks.
-Bytes SettingsPayload(int recordState, int blockCount)
-{
-    Bytes out;
-    for (int number = 1; number <= blockCount; ++number) {
-        BlockDescriptor descriptor;
-        SetBufferName(descriptor, "SETT");
-        descriptor.blockNumber = number;
-        descriptor.blockCount = blockCount;
-        Bytes data;
-        if (number == 1) {
-            descriptor.blockId = 1;
-            descriptor.recordSize = 40;
-            data.assign(400, 0);
-        } else if (number == 2) {
-            descriptor.blockId = 96;
-            descriptor.recordSize = 4;
-            data = Int32Bytes(recordState);
-        } else {
-            descriptor.blockId = 200 + number;
-            descriptor.recordSize = 8;
-            data.assign(8, static_cast<std::uint8_t>(number));
-        }
-        descriptor.blockSize = static_cast<std::int32_t>(data.size());
-        descriptor.recordsFilled = static_cast<std::int32_t>(data.size()) / descriptor.recordSize;
-        descriptor.dataLength = static_cast<std::int32_t>(data.size());
-        AppendBlockDescriptor(out, descriptor);
-        out.insert(out.end(), data.begin(), data.end());
-    }
-    return out;
-}
 
 int ListenOnLoopback(int port)
 {
@@ -1069,24 +1032,6 @@ TEST_F(WorkerTest, ThreadProcRunsUntilTheExitEvent)
 }
 
 // --- the displays of the document's set across a link loss -------------------
-
-// The worker's display cycle on a clock the test moves, a second a step.
-class SteppedWorker : public CWorker
-{
-public:
-    using CWorker::CWorker;
-    void Step()
-    {
-        m_clock += 1.0;
-        DMUpdate();
-    }
-
-protected:
-    double MonotonicSeconds() const override { return m_clock; }
-
-private:
-    double m_clock = 100.0;
-};
 
 // The real document and worker with the test's child as the navigation
 // display; the test plays the link (the lost id, the first Display Settings

@@ -6,6 +6,7 @@
 
 #include "controller/controller_settings.h"
 #include "controller/tests/tallyvane_test_support.h"
+#include "controller/tests/worker_test_support.h"
 #include "controller/windows/dialogs.h"
 #include "display_manager/dialogs/dia_manage_sets.h"
 #include "display_manager/dialogs/dia_title_dialogs.h"
@@ -16,6 +17,7 @@
 #include "platform/gui/qt_text.h"
 #include "platform/gui/tests/front_window_probe.h"
 #include "platform/gui/window_stack.h"
+#include "platform/kernel/process.h"
 #include "settings/vyk_registry.h"
 #include "ui/notifications_dialog.h"
 
@@ -56,6 +58,32 @@ bool WaitUntil(F cond, std::chrono::seconds limit = 30s)
     return true;
 }
 
+// While it lives, for a test that runs the program's close: the test's
+// folder is the current one (the close removes "Session.vyk" from it), the
+// Display Manager's boxes answer yes and the display programs are those of
+// programs.
+class ProgramRunScope
+{
+public:
+    ProgramRunScope(const std::filesystem::path& folder, const std::filesystem::path& programs)
+    {
+        ::setenv("VYK_DISPLAY_DIR", programs.c_str(), 1);
+        SetDmMessageFunction([](const CString&, const CString&, UINT, QWidget*) { return IDYES; });
+        std::filesystem::current_path(folder);
+    }
+    ~ProgramRunScope()
+    {
+        std::filesystem::current_path(m_previous);
+        SetDmMessageFunction({});
+        ::unsetenv("VYK_DISPLAY_DIR");
+    }
+    ProgramRunScope(const ProgramRunScope&) = delete;
+    ProgramRunScope& operator=(const ProgramRunScope&) = delete;
+
+private:
+    std::filesystem::path m_previous = std::filesystem::current_path();
+};
+
 class DisplayManagerHostTest : public tallyvane_testing::DocumentFixture
 {
 protected:
@@ -92,8 +120,9 @@ protected:
     }
     CDiaDM* Dialog() const { return m_frame->findChild<CDiaDM*>(); }
     // A start as the program makes it, from the registry and the sets folder:
-    // document, frame and window; the server's first Display Settings.
-    void StartAsTheProgram()
+    // document, frame and window; the server's first Display Settings unless
+    // the link is to come up later.
+    void StartAsTheProgram(bool linkUp = true)
     {
         m_document = std::make_unique<CTallyvaneDoc>(false);
         ASSERT_TRUE(m_document->LoadProject());
@@ -102,10 +131,11 @@ protected:
         m_frame->SetModalRun([this](CDialog& dialog) -> INT_PTR {
             return m_modal ? m_modal(dialog) : INT_PTR(IDCANCEL);
         });
-        State().m_displaySettingsReceived = 1;
+        State().m_displaySettingsReceived = linkUp ? 1 : 0;
         State().m_socketResetInProgress = 0;
         tallyvane_testing::StoreKnownComputation();
-        ASSERT_TRUE(m_document->OnFirstDisplaySettings());
+        if (linkUp)
+            ASSERT_TRUE(m_document->OnFirstDisplaySettings());
     }
     // The window closes (the active-set file, the settings), then the
     // document goes (its set).
@@ -578,9 +608,8 @@ TEST_F(DisplayManagerHostTest, EverySetTheUserMadeOrChangedIsSavedAndStoredAsThe
     fs::create_directories(programs);
     std::ofstream(programs / GetDisplayKindProgram(10, true).GetString()) << "#!/bin/sh\n";
     fs::permissions(programs / GetDisplayKindProgram(10, true).GetString(), fs::perms::owner_all);
-    ::setenv("VYK_DISPLAY_DIR", programs.c_str(), 1);
     const std::string damaged = "<settings><Displays><General><Number of Displays>2";
-    SetDmMessageFunction([](const CString&, const CString&, UINT, QWidget*) { return IDYES; });
+    const ProgramRunScope scope(m_dir, programs);
     m_modal = [](CDialog& dialog) -> INT_PTR {
         auto* add = qobject_cast<CDiaAddDisplay*>(&dialog);
         if (add == nullptr)
@@ -591,18 +620,6 @@ TEST_F(DisplayManagerHostTest, EverySetTheUserMadeOrChangedIsSavedAndStoredAsThe
         add->OnOK();
         return add->result();
     };
-    // The close removes "Session.vyk" from the current folder: the test's own.
-    struct Restore
-    {
-        fs::path folder = fs::current_path();
-        ~Restore()
-        {
-            fs::current_path(folder);
-            SetDmMessageFunction({});
-            ::unsetenv("VYK_DISPLAY_DIR");
-        }
-    } restore;
-    fs::current_path(m_dir);
     for (const sRow& row : rows) {
         for (const eEnd end : {eEnd::Close, eEnd::LinkLoss, eEnd::OtherSetChosen}) {
             SCOPED_TRACE(std::string(row.what) + (end == eEnd::Close      ? ", close"
@@ -685,6 +702,273 @@ TEST_F(DisplayManagerHostTest, EverySetTheUserMadeOrChangedIsSavedAndStoredAsThe
             EXPECT_STREQ(lastActive, choice);
         }
     }
+}
+
+// A short link loss keeps the set the user chose, however it was chosen:
+// after the reconnection it is the active set again, with its displays
+// running, the combo shows it and the close stores it as the choice. With
+// no set open nothing comes back; a set whose load failed comes back as it
+// was, its file kept. The run's first Display Settings (of a project)
+// restore the stored choice as ever. The real document, main window, Display
+// Manager and worker, with the test's child as the display program. The
+// reconnection brought back the set of the last close ("Deck"), whose
+// display started in place of the chosen one, and the close stored it.
+TEST_F(DisplayManagerHostTest, ALinkLossKeepsTheSetTheUserChose)
+{
+    namespace fs = std::filesystem;
+    enum class eStep {
+        Back,         // the first Display Settings of a link (also a bundle set-up detected)
+        Lose,         // the link's lost id, then the worker ends and reaps the displays
+        Choose,       // the row's way of choosing
+        OtherProject, // the project "Dock" becomes the current one
+        Reset,        // Reset > Socket Connection: the link goes and comes back meanwhile
+    };
+    enum class eWay { None, DisplayManager, MainCombo, ManageSetsOpen, AddDisplay, NoSet, FailedLoad };
+    struct sRow
+    {
+        const char* what;
+        eWay way;
+        std::vector<eStep> steps;
+        const char* active;               // after the last step, and the choice the close stores; "" none
+        std::vector<std::string> running; // display titles
+    };
+    using enum eStep;
+    const char* const chosen = "Harbour Approach";
+    const std::vector<std::string> itsNav{"Approach Nav"};
+    const sRow rows[] = {
+        {"the first connection of a run", eWay::None, {Back}, "Deck", {"Deck Nav"}},
+        {"a loss before the run's first Display Settings", eWay::None, {Lose, Back}, "Deck", {"Deck Nav"}},
+        {"chosen in the Display Manager", eWay::DisplayManager, {Back, Choose, Lose, Back}, chosen, itsNav},
+        {"chosen in the main window's combo", eWay::MainCombo, {Back, Choose, Lose, Back}, chosen, itsNav},
+        {"opened in Manage Sets", eWay::ManageSetsOpen, {Back, Choose, Lose, Back}, chosen, itsNav},
+        {"made by Add Display", eWay::AddDisplay, {Back, Choose, Lose, Back}, "Untitled Set", {"Added Nav"}},
+        {"none open", eWay::NoSet, {Back, Choose, Lose, Back}, "", {}},
+        {"a set whose load failed", eWay::FailedLoad, {Back, Choose, Lose, Back}, "Damaged", {}},
+        {"a second loss before the link is back", eWay::MainCombo, {Back, Choose, Lose, Lose, Back}, chosen, itsNav},
+        {"a bundle set-up detected on the same link", eWay::MainCombo, {Back, Choose, Back}, chosen, itsNav},
+        // The set stays open across the reset, its display running.
+        {"a socket reset", eWay::MainCombo, {Back, Choose, Reset, Back}, chosen, itsNav},
+        // The chosen set belongs to the other project's folder: that
+        // project's own start-up set comes, and the close stores it there.
+        {"another project after the loss",
+         eWay::MainCombo,
+         {Back, Choose, Lose, OtherProject, Back},
+         "Quay",
+         {"Quay Nav"}},
+    };
+    const fs::path bin = m_dir / "bin";
+    fs::create_directories(bin);
+    fs::create_symlink(VYK_WORKER_CHILD, bin / "NavigationDisplay");
+    const std::string damaged = "<settings><Displays><General><Number of Displays>2";
+    const ProgramRunScope scope(m_dir, bin);
+    std::unique_ptr<tallyvane_testing::SteppedWorker> worker;
+    const auto waitForTheRunningToEnd = [&] {
+        for (const sDspEntry* entry : worker->GetRunningDisplays()) {
+            const HANDLE process = vyk::kernel::OpenProcess(entry->child->GetProcessId());
+            if (process != nullptr) {
+                EXPECT_EQ(vyk::kernel::WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+                vyk::kernel::CloseHandle(process);
+            }
+        }
+    };
+    const auto endTheRun = [&] {
+        if (worker != nullptr) {
+            State().m_timeoutCmdExit = 1000;
+            worker->ExitChildren();
+            waitForTheRunningToEnd();
+        }
+        worker.reset();
+        CloseAsTheProgram();
+    };
+    // The children end with the test, also when a check ends it early.
+    struct EndAtExit
+    {
+        std::function<void()> end;
+        ~EndAtExit() { end(); }
+    } endAtExit{endTheRun};
+    const auto runningTitles = [&] {
+        std::vector<std::string> titles;
+        for (const sDspEntry* entry : worker->GetRunningDisplays())
+            titles.emplace_back(entry->title);
+        return titles;
+    };
+    const auto storeSet = [](const CString& setsFolder, const char* name, const char* display) {
+        dm::CSet set(name, "", true);
+        set.AddOrUpdateDisplay(dm::CDisplay(12, display, true, true));
+        ASSERT_TRUE(set.Save(setsFolder, true));
+    };
+    const auto fileBytes = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const fs::path dock = m_dir / "Dock";
+    // The fixture's project "Harbour".
+    const CString setsFolder = m_document->GetDisplaySetsFolder() + "\\";
+    CString folder = m_document->GetDisplaySetsFolder();
+    folder.Replace('\\', '/');
+    const fs::path sets = folder.GetString();
+    const auto chosenBy = [chosen](eWay way) {
+        switch (way) {
+        case eWay::AddDisplay: return "Untitled Set";
+        case eWay::NoSet: return "";
+        case eWay::FailedLoad: return "Damaged";
+        default: return chosen;
+        }
+    };
+    for (const sRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        endTheRun();
+        // The project "Harbour" with "Deck", the last close's choice, and
+        // "Harbour Approach"; the project "Dock" with its own choice "Quay".
+        fs::remove_all(sets);
+        fs::remove_all(dock);
+        ASSERT_NO_FATAL_FAILURE(storeSet(setsFolder, "Deck", "Deck Nav"));
+        ASSERT_NO_FATAL_FAILURE(storeSet(setsFolder, "Harbour Approach", "Approach Nav"));
+        ASSERT_NO_FATAL_FAILURE(storeSet(setsFolder, "Damaged", "Damaged Nav"));
+        ASSERT_TRUE(CActiveSetFile(setsFolder, true).Write(dm::CSet("Deck", "", true), false));
+        m_registry->WriteInt("Display Set Retrieve Mode", 1);
+        m_registry->WriteCString("Last Active Display Set", "Deck");
+        State().ClearMessages();
+        // The program starts; the link is not up yet.
+        WriteProject(m_project / "harbour.vkn");
+        ASSERT_NO_FATAL_FAILURE(StartAsTheProgram(false));
+        worker = std::make_unique<tallyvane_testing::SteppedWorker>(m_document.get(), &State());
+        const std::vector<std::uint8_t> payload = tallyvane_testing::SettingsPayload(0, 2);
+        worker->GetLink().GetDecoder().SetDisplaySettings(payload.data(), payload.size());
+        tallyvane_testing::StoreKnownComputation();
+
+        QPointer<CDiaDM> manager;
+        const auto openManager = [&] {
+            ASSERT_TRUE(m_frame->OnCommand(ID_DISPLAY_MANAGER));
+            manager = Dialog();
+            ASSERT_NE(manager, nullptr);
+        };
+        // The combo as the link's first Display Settings filled it.
+        const auto chooseInTheMainCombo = [&](const char* name) {
+            dm::CDisplaySetComboBox* combo = m_frame->Toolbars().SetCombo();
+            ASSERT_NE(combo, nullptr);
+            ASSERT_EQ(combo->SelectSet(name), *name != '\0');
+            m_frame->OnSelectDisplaySet();
+        };
+        for (const eStep step : row.steps) {
+            switch (step) {
+            case Back:
+                State().m_displaySettingsReceived = 1;
+                ++State().m_firstSettingsCount;
+                ASSERT_TRUE(m_document->OnFirstDisplaySettings());
+                m_frame->OnTimer(109);
+                break;
+            case Lose:
+                State().m_displaySettingsReceived = 0;
+                State().m_firstSettingsAtLoss = State().m_firstSettingsCount.load();
+                m_frame->OnTimer(111);
+                EXPECT_TRUE(manager.isNull() || manager->IsWindowDestroyed());
+                worker->Step();
+                waitForTheRunningToEnd();
+                worker->Step();
+                ASSERT_TRUE(worker->GetRunningDisplays().empty());
+                break;
+            case Reset:
+                ASSERT_TRUE(m_frame->OnCommand(ID_RESET_SOCKET));
+                State().m_displaySettingsReceived = 0;
+                State().m_firstSettingsAtLoss = State().m_firstSettingsCount.load();
+                m_frame->OnTimer(111);
+                State().m_displaySettingsReceived = 1;
+                ++State().m_firstSettingsCount;
+                // The worker asks again once the reset is over.
+                ASSERT_FALSE(m_document->OnFirstDisplaySettings());
+                State().m_socketResetInProgress = 0;
+                break;
+            case OtherProject:
+                fs::create_directories(dock);
+                WriteProject(dock / "dock.vkn");
+                ASSERT_TRUE(m_document->GetProjectSettings().LoadSettingsFile(
+                    SystemPathToAnsi((dock / "dock.vkn").string()).c_str()));
+                ASSERT_NO_FATAL_FAILURE(storeSet(m_document->GetDisplaySetsFolder() + "\\", "Quay", "Quay Nav"));
+                ASSERT_TRUE(CActiveSetFile(m_document->GetDisplaySetsFolder() + "\\", true)
+                                .Write(dm::CSet("Quay", "", true), false));
+                break;
+            case Choose:
+                switch (row.way) {
+                case eWay::None: break;
+                case eWay::DisplayManager:
+                    ASSERT_NO_FATAL_FAILURE(openManager());
+                    manager->SetCombo()->setCurrentIndex(manager->SetCombo()->findText("Harbour Approach"));
+                    manager->OnSetComboChanged();
+                    break;
+                case eWay::MainCombo: ASSERT_NO_FATAL_FAILURE(chooseInTheMainCombo("Harbour Approach")); break;
+                case eWay::ManageSetsOpen:
+                    ASSERT_NO_FATAL_FAILURE(openManager());
+                    m_modal = [](CDialog& dialog) -> INT_PTR {
+                        auto* manage = qobject_cast<dm::CDiaManageSets*>(&dialog);
+                        if (manage == nullptr)
+                            return IDCANCEL;
+                        manage->EnsureInitialized();
+                        manage->SelectRow("Harbour Approach", dm::kSetColumnName);
+                        manage->OnCommand(dm::CDiaManageSets::kOpenClose);
+                        return IDOK;
+                    };
+                    manager->OnCommand(ID_DM_MANAGE_SETS);
+                    break;
+                case eWay::AddDisplay:
+                    ASSERT_NO_FATAL_FAILURE(chooseInTheMainCombo(""));
+                    ASSERT_NO_FATAL_FAILURE(openManager());
+                    m_modal = [](CDialog& dialog) -> INT_PTR {
+                        auto* add = qobject_cast<CDiaAddDisplay*>(&dialog);
+                        if (add == nullptr)
+                            return IDCANCEL;
+                        add->EnsureInitialized();
+                        add->KindCombo()->setCurrentIndex(
+                            add->KindCombo()->findText(gui::ToQString(GetDisplayKindCaption(12))));
+                        add->TitleEdit()->setText(QStringLiteral("Added Nav"));
+                        add->OnOK();
+                        return add->result();
+                    };
+                    manager->OnCommand(ID_DM_ADD_DISPLAY);
+                    break;
+                case eWay::NoSet: ASSERT_NO_FATAL_FAILURE(chooseInTheMainCombo("")); break;
+                case eWay::FailedLoad:
+                    // Listed while it loaded; damaged before it is chosen.
+                    std::ofstream(sets / "Damaged" / "Settings.Displays.Damaged.xml", std::ios::binary) << damaged;
+                    ASSERT_NO_FATAL_FAILURE(chooseInTheMainCombo("Damaged"));
+                    break;
+                }
+                m_modal = {};
+                // What the user chose runs before the link goes.
+                worker->Step();
+                worker->Step();
+                ASSERT_STREQ(m_document->GetActiveSetName(), chosenBy(row.way));
+                break;
+            }
+        }
+        worker->Step();
+        worker->Step();
+        EXPECT_STREQ(m_document->GetActiveSetName(), row.active);
+        EXPECT_EQ(runningTitles(), row.running);
+        dm::CDisplaySetComboBox* combo = m_frame->Toolbars().SetCombo();
+        ASSERT_NE(combo, nullptr);
+        // It lists only sets that load.
+        EXPECT_EQ(combo->currentText().toStdString(), combo->findText(row.active) > 0 ? row.active : "<None>");
+        const CString storedIn = m_document->GetDisplaySetsFolder() + "\\";
+        endTheRun();
+
+        CString lastActive;
+        EXPECT_TRUE(m_registry->ReadCString("Last Active Display Set", lastActive));
+        EXPECT_STREQ(lastActive, row.active);
+        CString named;
+        EXPECT_TRUE(CActiveSetFile(storedIn, true).ReadActiveSet(named));
+        // With none chosen the file is left; the empty registry value starts none.
+        EXPECT_STREQ(named, *row.active != '\0' ? row.active : "Deck");
+        if (row.way == eWay::FailedLoad) {
+            EXPECT_EQ(fileBytes(sets / "Damaged" / "Settings.Displays.Damaged.xml"), damaged);
+            EXPECT_EQ(tallyvane_testing::CountMessagesEndingWith("could not be loaded: the set \"Damaged\" has no "
+                                                                 "displays, and its file is kept as it is until the "
+                                                                 "set is changed."),
+                      1);
+        }
+    }
+    // The fixture's project again for the tear-down.
+    WriteProject(m_project / "harbour.vkn");
 }
 
 } // namespace tallyvane_dia_dm_test
