@@ -456,9 +456,11 @@ std::string coordinate_manager::builtin_datum_name(std::int32_t index) const
     if (index == -2) {
         // The manager's own WGS 84: a datum merely on its ellipsoid may count
         // its longitudes from another meridian or be shifted from it.
+        // Without one no datum stands in: the one on its figure below is
+        // not WGS 84 by that alone (is_wgs84_datum).
         const std::int32_t wgs84 = wgs84_datum_index(true);
-        if (const geodetic_datum* found = wgs84 >= 0 ? geodetic_datum_at(wgs84) : nullptr)
-            return found->name();
+        const geodetic_datum* found = wgs84 >= 0 ? geodetic_datum_at(wgs84) : nullptr;
+        return found ? found->name() : std::string();
     } else if (index == -3) {
         const geodetic_datum builtin(datum_ellipsoid::grs_1980(), datum_meridian::greenwich());
         if (const geodetic_datum* found = find_equal_datum(word_list{"GRS", "80"}, builtin))

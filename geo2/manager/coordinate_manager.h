@@ -230,22 +230,39 @@ public:
     // WGS 84, 21 and 23 recorded by a caller, 22 named ITRF, 33 GRS 80 or
     // WGS 84 ellipsoid. None of these throws except bad_alloc.
 
+    // The reference by the rule below (find_wgs84_reference), else a WGS 84
+    // added (ensure_wgs84_datum), and the match codes; then a named WGS 84
+    // that no definition joins is joined by a null to a datum of the WGS 84
+    // figure (link_named_wgs84_datum). Whether there is a reference.
     bool select_reference_datum(bool allow_itrf);
-    // Whether a datum's own name says WGS 84: "WGS" and "84" ("WGS 84",
-    // "WGS_1984", "GCS_WGS_1984"), or "World Geodetic System 1984".
-    static bool says_wgs84(const std::string& name);
+    // Whether a name is one EPSG or ESRI gives WGS 84 or one of its
+    // realizations, spelled as either writes it: "WGS 84", "WGS84",
+    // "WGS_1984", "GCS_WGS_1984", "D_WGS_1984", "World Geodetic System 1984"
+    // and "... ensemble", each also with a realization "(G730)", "(G873)",
+    // "(G1150)", "(G1674)", "(G1762)", "(G2139)", "(G2296)" or "(Transit)";
+    // letter case, blanks, underscores and hyphens do not count. A name that
+    // holds the words among others ("WGS84 local", "WGS 84 site") is not one.
+    static bool names_wgs84(const std::string& name);
+    // The same for ITRF: "ITRF" or "International Terrestrial Reference
+    // Frame" with a year EPSG has a realization of (ITRF88 to ITRF2020, ESRI's
+    // "ITRF_1988" and "GCS_ITRF_2014" too).
+    static bool names_itrf(const std::string& name);
     // Whether the datum at the index could be WGS 84 itself: longitudes from
     // Greenwich on the WGS 84 ellipsoid (GRS 80's axes are within 1 mm).
     // False for an index that names none.
     bool has_wgs84_figure(std::int32_t index) const;
-    // The manager's WGS 84 is the datum on Greenwich whose own or ellipsoid's
-    // name says WGS 84 (or ITRF when allowed), from which no definition leads
-    // to another such datum at least as like WGS 84 (by the figure, then its
-    // own name), that ranks first by: the WGS 84 figure (has_wgs84_figure),
-    // its own name saying so, joined to the current datum by definitions (the
-    // current datum itself too), the WGS 84 words before "ITRF", led to by a
-    // definition, datum order. Without one select_reference_datum adds WGS 84
-    // (ensure_wgs84_datum). wgs84_datum_index finds the same, storing nothing.
+    // The one identity of WGS 84 (ITRF with itrf): the datum's own name or its
+    // DATUM's name names it (names_wgs84, names_itrf) and it has the WGS 84
+    // figure (has_wgs84_figure). Every other datum is a local one, whatever
+    // words its name holds. False for an index that names none.
+    bool is_wgs84_datum(std::int32_t index, bool itrf = false) const;
+    static bool is_wgs84(const geodetic_datum& datum, bool itrf = false);
+    // The manager's WGS 84 is, of the datums that are WGS 84 or (when
+    // allowed) ITRF by is_wgs84_datum, the first by: joined to the current
+    // datum by definitions (the current datum itself too), WGS 84 before
+    // ITRF, the current datum, datum order; without one select_reference_datum
+    // adds WGS 84 (ensure_wgs84_datum). wgs84_datum_index finds the same,
+    // storing nothing.
     std::int32_t find_wgs84_reference(bool allow_itrf);
     std::int32_t wgs84_datum_index(bool allow_itrf) const;
     const geodetic_datum* wgs84_datum() const;
@@ -271,16 +288,25 @@ public:
     // "??" when there is none.
     std::string second_datum_name(bool fallback) const;
     // Adds a WGS 84 (GRS 80) datum joined by a null transformation to the
-    // datum with the nearest ellipsoid; the new index. Where none can be
-    // added or joined: current_datum for GRS 80; for WGS 84 the current
-    // datum when it has the WGS 84 figure, else -1 (no reference).
+    // datum with the nearest ellipsoid; the new index. The WGS 84 takes the
+    // first of "WGS 84", "WGS_1984", "World Geodetic System 1984" no datum
+    // has. Where none can be added or joined: current_datum for GRS 80; -1
+    // for WGS 84 (no reference: no datum stands in for it).
     std::int32_t ensure_wgs84_datum();
+    // The reference, when it is WGS 84 by name
+    // (is_wgs84_datum), no definition joins it and the manager holds more than
+    // two datums, is joined by a null transformation to the datum whose
+    // ellipsoid is strictly nearest (link_reference_datum), when that one has
+    // the WGS 84 figure itself (its ellipsoid's axes, on any meridian); a
+    // datum on another ellipsoid is never joined.
+    void link_named_wgs84_datum();
+    void link_reference_datum();
     std::int32_t ensure_grs80_datum();
     // The single datum whose ellipsoid is strictly nearest in both axes; -1
     // with the equally near ones left in ties.
     std::int32_t find_datum_by_ellipsoid(const ellipsoid& shape, index_list& ties, std::int32_t skip) const;
-    // The candidate whose name's year is nearest; -1 on a tie or a name
-    // without year.
+    // The candidate whose name's year (its first run of digits) is nearest;
+    // -1 on a tie or a name without year.
     std::int32_t pick_by_year(std::int32_t year, const index_list& candidates) const;
     // The candidate with the strictly shortest cached route to target; -1.
     std::int32_t pick_by_route_length(std::int32_t target, const index_list& candidates) const;

@@ -10,25 +10,14 @@
 
 #include <cmath>
 #include <limits>
+#include <locale>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 namespace Vyk::geo2 {
 
 namespace coordinate_manager_reference_detail {
-
-const coordinate_manager::word_list& wgs84_words()
-{
-    static const coordinate_manager::word_list words{"WGS", "84"};
-    return words;
-}
-
-// "World Geodetic System 1984", the datum's name spelled out.
-const coordinate_manager::word_list& wgs84_long_words()
-{
-    static const coordinate_manager::word_list words{"World", "Geodetic", "System", "1984"};
-    return words;
-}
 
 const coordinate_manager::word_list& itrf_words()
 {
@@ -50,36 +39,60 @@ bool same_axes(const ellipsoid& a, const ellipsoid& b)
     return std::fabs(a.a() - b.a()) < same_axis_tolerance && std::fabs(a.b() - b.b()) < same_axis_tolerance;
 }
 
-// What makes a datum like WGS 84, most telling first: the WGS 84 figure
-// (has_wgs84_figure), its own name saying so (not only its ellipsoid's), and
-// the WGS 84 words rather than "ITRF". `found` is false for a datum no word
-// list finds, or one off Greenwich: it is no candidate at all.
-struct likeness
+// A name as the lists below hold it: lowered by the global locale (as datum
+// names are compared), without blanks, underscores and hyphens.
+std::string compact_name(const std::string& name)
 {
-    bool found = false;
-    bool figure = false;
-    bool own_name = false;
-    bool wgs84_words = false;
+    const std::locale global;
+    const auto& ctype = std::use_facet<std::ctype<char>>(global);
+    std::string compact;
+    compact.reserve(name.size());
+    for (const char c : name) {
+        if (c != ' ' && c != '_' && c != '-' && c != '\t')
+            compact.push_back(ctype.tolower(c));
+    }
+    return compact;
+}
 
-    // The order of "at least as like": the figure, then the own name; WGS 84
-    // and ITRF names alike, so that a definition's direction tells them apart.
-    int degree() const { return 2 * int{figure} + int{own_name}; }
-};
-
-likeness likeness_of(const geodetic_datum& datum, bool allow_itrf)
+// Whether the compact name is one of the bases followed by one of the
+// endings, after ESRI's "gcs" (a GEOGCS) or "d" (a DATUM) prefix or none.
+bool compact_name_in(const std::string& compact, const std::vector<std::string_view>& bases,
+                     const std::vector<std::string_view>& endings)
 {
-    const std::string& ellipsoid_name = datum.reference_ellipsoid.name();
-    const bool wgs84_own = coordinate_manager::says_wgs84(datum.name());
-    const bool wgs84 = wgs84_own || coordinate_manager_text::contains_all_words(ellipsoid_name, wgs84_words());
-    const bool itrf_own = allow_itrf && coordinate_manager_text::contains_all_words(datum.name(), itrf_words());
-    const bool itrf =
-        itrf_own || (allow_itrf && coordinate_manager_text::contains_all_words(ellipsoid_name, itrf_words()));
-    likeness l;
-    l.found = (wgs84 || itrf) && datum.meridian == datum_meridian::greenwich();
-    l.figure = same_axes(datum.reference_ellipsoid, datum_ellipsoid::wgs_84());
-    l.own_name = wgs84_own || itrf_own;
-    l.wgs84_words = wgs84_own || (wgs84 && !itrf_own);
-    return l;
+    const auto matches = [&](std::string_view name) {
+        for (const std::string_view base : bases) {
+            if (name.substr(0, base.size()) != base)
+                continue;
+            const std::string_view rest = name.substr(base.size());
+            for (const std::string_view ending : endings)
+                if (rest == ending)
+                    return true;
+        }
+        return false;
+    };
+    const std::string_view name(compact);
+    return matches(name) || (name.substr(0, 3) == "gcs" && matches(name.substr(3))) ||
+           (name.substr(0, 1) == "d" && matches(name.substr(1)));
+}
+
+// The first run of decimal digits of a name as a number (the year of
+// pick_by_year: "WGS 84 (G1762)" is of 84, "NAD83(2011)" of 83); -1 when none.
+std::int32_t first_number(const std::string& name)
+{
+    const auto first = name.find_first_of("0123456789");
+    if (first == std::string::npos)
+        return -1;
+    const auto end = name.find_first_not_of("0123456789", first);
+    const std::string digits = name.substr(first, end == std::string::npos ? std::string::npos : end - first);
+    return digits.size() > 9 ? -1 : static_cast<std::int32_t>(std::stol(digits));
+}
+
+// The names a WGS 84 this manager adds may take, the first free one.
+const std::vector<std::string>& added_wgs84_names()
+{
+    static const std::vector<std::string> names{"WGS 84", "WGS_1984", "World Geodetic System 1984", "GCS_WGS_1984",
+                                                "WGS84"};
+    return names;
 }
 
 // What the transformation definitions say of each datum, by the datum ids the
@@ -89,18 +102,14 @@ struct definition_links
     // A route joins it to the current datum (the current datum itself too);
     // every datum when there is no current datum.
     std::vector<bool> reached;
-    // Some definition leads to it.
-    std::vector<bool> led_to;
-    // Some definition leads from it to another candidate at least as like
-    // WGS 84: it is that one's local datum, whatever its name says.
-    std::vector<bool> leads_to_likelier;
+    // Some definition joins it to another datum.
+    std::vector<bool> joined;
 };
 
-definition_links links_of(const coordinate_manager& manager, const std::vector<likeness>& likenesses)
+definition_links links_of(const coordinate_manager& manager)
 {
     const std::size_t count = manager.geodetic_datums.size();
-    definition_links links{std::vector<bool>(count, false), std::vector<bool>(count, false),
-                           std::vector<bool>(count, false)};
+    definition_links links{std::vector<bool>(count, false), std::vector<bool>(count, false)};
     std::vector<std::vector<std::size_t>> neighbours(count);
     const auto valid = [count](std::int32_t id) { return id >= 0 && static_cast<std::size_t>(id) < count; };
     for (const transformation_definition& definition : manager.transformation_definitions) {
@@ -110,10 +119,7 @@ definition_links links_of(const coordinate_manager& manager, const std::vector<l
             continue;
         const auto source = static_cast<std::size_t>(source_id);
         const auto target = static_cast<std::size_t>(target_id);
-        links.led_to[target] = true;
-        if (likenesses[source].found && likenesses[target].found &&
-            likenesses[target].degree() >= likenesses[source].degree())
-            links.leads_to_likelier[source] = true;
+        links.joined[source] = links.joined[target] = true;
         neighbours[source].push_back(target);
         neighbours[target].push_back(source);
     }
@@ -134,35 +140,86 @@ definition_links links_of(const coordinate_manager& manager, const std::vector<l
     return links;
 }
 
-// The reference datum and its match code (12 found by the WGS 84 words, 22
-// by "ITRF"); index -1 when no datum may be it.
+// pick_by_route_length towards the current datum, the routes counted in the
+// definitions that would make them: the current datum itself, else the
+// candidate fewest definitions away (the first of equals); -1 when none is
+// joined to it. The route cache is not asked: before the first build it is
+// empty, and a later build would choose otherwise than the first.
+std::int32_t pick_by_hops(const coordinate_manager& manager, const coordinate_manager::index_list& candidates)
+{
+    if (candidates.size() == 1)
+        return candidates.front();
+    const auto count = static_cast<std::int32_t>(manager.geodetic_datums.size());
+    const std::int32_t start = manager.current_datum;
+    if (start < 0 || start >= count)
+        return -1;
+    std::vector<std::vector<std::int32_t>> neighbours(static_cast<std::size_t>(count));
+    for (const transformation_definition& definition : manager.transformation_definitions) {
+        const std::int32_t a = manager.crs_id_by_name(definition.source_name());
+        const std::int32_t b = manager.crs_id_by_name(definition.target_name());
+        if (a < 0 || b < 0 || a >= count || b >= count || a == b)
+            continue;
+        neighbours[static_cast<std::size_t>(a)].push_back(b);
+        neighbours[static_cast<std::size_t>(b)].push_back(a);
+    }
+    std::vector<std::int32_t> hops(static_cast<std::size_t>(count), -1);
+    hops[static_cast<std::size_t>(start)] = 0;
+    std::vector<std::int32_t> queue{start};
+    for (std::size_t next = 0; next < queue.size(); ++next)
+        for (const std::int32_t n : neighbours[static_cast<std::size_t>(queue[next])])
+            if (hops[static_cast<std::size_t>(n)] < 0) {
+                hops[static_cast<std::size_t>(n)] = hops[static_cast<std::size_t>(queue[next])] + 1;
+                queue.push_back(n);
+            }
+    std::int32_t best = -1;
+    for (const std::int32_t candidate : candidates) {
+        if (candidate < 0 || candidate >= count)
+            continue;
+        if (candidate == start)
+            return candidate;
+        const std::int32_t h = hops[static_cast<std::size_t>(candidate)];
+        if (h > 0 && (best < 0 || h < hops[static_cast<std::size_t>(best)]))
+            best = candidate;
+    }
+    return best;
+}
+
+// The reference datum and its match code (12 WGS 84 by name, 22 ITRF by
+// name); index -1 when no datum is either.
 struct reference_pick
 {
     std::int32_t index = -1;
     std::int32_t code = 12;
 };
 
-// The rule stated at find_wgs84_reference, as a rank (smallest first): the
-// WGS 84 figure, the own name, reached from the current datum, the WGS 84
-// words, led to, the datum order.
+// The rule stated at find_wgs84_reference, as a rank (smallest first):
+// reached from the current datum, WGS 84 before ITRF, the current datum,
+// the datum order.
 reference_pick pick_reference(const coordinate_manager& manager, bool allow_itrf)
 {
-    const auto& datums = manager.geodetic_datums;
-    std::vector<likeness> likenesses;
-    likenesses.reserve(datums.size());
-    for (const geodetic_datum& datum : datums)
-        likenesses.push_back(likeness_of(datum, allow_itrf));
-    const definition_links links = links_of(manager, likenesses);
+    const auto count = static_cast<std::int32_t>(manager.geodetic_datums.size());
+    std::vector<std::int32_t> candidates;
+    std::vector<bool> itrf;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (manager.is_wgs84_datum(i, false)) {
+            candidates.push_back(i);
+            itrf.push_back(false);
+        } else if (allow_itrf && manager.is_wgs84_datum(i, true)) {
+            candidates.push_back(i);
+            itrf.push_back(true);
+        }
+    }
+    if (candidates.empty())
+        return {};
+    const definition_links links = links_of(manager);
     reference_pick best;
-    std::tuple<bool, bool, bool, bool, bool> best_rank;
-    for (std::size_t i = 0; i < datums.size(); ++i) {
-        const likeness& l = likenesses[i];
-        if (!l.found || links.leads_to_likelier[i])
-            continue;
-        const std::tuple<bool, bool, bool, bool, bool> rank{!l.figure, !l.own_name, !links.reached[i], !l.wgs84_words,
-                                                            !links.led_to[i]};
+    std::tuple<bool, bool, bool> best_rank;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        const std::int32_t i = candidates[k];
+        const std::tuple<bool, bool, bool> rank{!links.reached[static_cast<std::size_t>(i)], itrf[k],
+                                                i != manager.current_datum};
         if (best.index < 0 || rank < best_rank) {
-            best = {static_cast<std::int32_t>(i), l.wgs84_words ? 12 : 22};
+            best = {i, itrf[k] ? 22 : 12};
             best_rank = rank;
         }
     }
@@ -206,13 +263,28 @@ bool coordinate_manager::select_reference_datum(bool allow_itrf)
             reference_match_datum = grs80;
         }
     }
+    link_named_wgs84_datum();
     return reference_datum >= 0;
 }
 
-bool coordinate_manager::says_wgs84(const std::string& name)
+bool coordinate_manager::names_wgs84(const std::string& name)
 {
-    return coordinate_manager_text::contains_all_words(name, coordinate_manager_reference_detail::wgs84_words()) ||
-           coordinate_manager_text::contains_all_words(name, coordinate_manager_reference_detail::wgs84_long_words());
+    static const std::vector<std::string_view> bases{"wgs84", "wgs1984", "worldgeodeticsystem1984"};
+    static const std::vector<std::string_view> endings{"",        "ensemble", "(g730)",   "(g873)",
+                                                       "(g1150)", "(g1674)",  "(g1762)",  "(g1762')",
+                                                       "(g2139)", "(g2296)",  "(transit)"};
+    return coordinate_manager_reference_detail::compact_name_in(coordinate_manager_reference_detail::compact_name(name),
+                                                                bases, endings);
+}
+
+bool coordinate_manager::names_itrf(const std::string& name)
+{
+    static const std::vector<std::string_view> bases{"itrf", "internationalterrestrialreferenceframe"};
+    static const std::vector<std::string_view> years{"88",   "89",   "90",   "91",   "92",   "93",   "94",   "96",
+                                                     "97",   "1988", "1989", "1990", "1991", "1992", "1993", "1994",
+                                                     "1996", "1997", "2000", "2005", "2008", "2014", "2020"};
+    return coordinate_manager_reference_detail::compact_name_in(coordinate_manager_reference_detail::compact_name(name),
+                                                                bases, years);
 }
 
 bool coordinate_manager::has_wgs84_figure(std::int32_t index) const
@@ -222,6 +294,25 @@ bool coordinate_manager::has_wgs84_figure(std::int32_t index) const
     const geodetic_datum& datum = geodetic_datums[static_cast<std::size_t>(index)];
     return datum.meridian == datum_meridian::greenwich() &&
            coordinate_manager_reference_detail::same_axes(datum.reference_ellipsoid, datum_ellipsoid::wgs_84());
+}
+
+bool coordinate_manager::is_wgs84(const geodetic_datum& datum, bool itrf)
+{
+    // Built once: every datum of every manager built is asked.
+    static const datum_meridian greenwich = datum_meridian::greenwich();
+    static const datum_ellipsoid wgs84 = datum_ellipsoid::wgs_84();
+    if (datum.meridian != greenwich ||
+        !coordinate_manager_reference_detail::same_axes(datum.reference_ellipsoid, wgs84))
+        return false;
+    const auto named = itrf ? &coordinate_manager::names_itrf : &coordinate_manager::names_wgs84;
+    return named(datum.name()) || named(datum.datum_identity.name());
+}
+
+bool coordinate_manager::is_wgs84_datum(std::int32_t index, bool itrf) const
+{
+    if (index < 0 || index >= static_cast<std::int32_t>(geodetic_datums.size()))
+        return false;
+    return is_wgs84(geodetic_datums[static_cast<std::size_t>(index)], itrf);
 }
 
 std::int32_t coordinate_manager::find_wgs84_reference(bool allow_itrf)
@@ -269,7 +360,9 @@ bool coordinate_manager::has_grs80_datum(bool allow_itrf)
 
 std::string coordinate_manager::wgs84_datum_name(bool allow_itrf) const
 {
-    return builtin_datum_name(reference_datum >= 0 ? reference_datum : wgs84_datum_index(allow_itrf));
+    // No WGS 84: no name, never that of a datum the index -1 would give.
+    const std::int32_t index = reference_datum >= 0 ? reference_datum : wgs84_datum_index(allow_itrf);
+    return index >= 0 ? builtin_datum_name(index) : std::string();
 }
 
 std::int32_t coordinate_manager::reference_match_datum_index(bool allow_itrf) const
@@ -418,16 +511,21 @@ std::string coordinate_manager::second_datum_name(bool fallback) const
 
 std::int32_t coordinate_manager::ensure_wgs84_datum()
 {
-    // Where no WGS 84 can be added and joined, the current datum stands in
-    // only when it could be WGS 84 itself; else there is no reference.
-    const std::int32_t stand_in = has_wgs84_figure(current_datum) ? current_datum : -1;
+    // Where no WGS 84 can be added and joined, no datum stands in for it.
     const std::int32_t chosen = pick_datum_nearest_to(datum_ellipsoid::wgs_84());
     if (chosen == -1)
-        return stand_in;
+        return -1;
 
-    const std::int32_t added = add_geodetic_datum(make_wgs84_datum());
+    geodetic_datum wgs84 = make_wgs84_datum();
+    for (const std::string& name : coordinate_manager_reference_detail::added_wgs84_names()) {
+        if (geodetic_datum_index_of(name) < 0) {
+            wgs84.set_name(name);
+            break;
+        }
+    }
+    const std::int32_t added = add_geodetic_datum(wgs84);
     if (added == -1)
-        return stand_in;
+        return -1;
     if (join_by_implicit_null(added, chosen)) {
         reference_match = 11;
         reference_match_datum = reference_datum;
@@ -438,6 +536,38 @@ std::int32_t coordinate_manager::ensure_wgs84_datum()
         reference_match_datum = chosen;
     }
     return added;
+}
+
+void coordinate_manager::link_named_wgs84_datum()
+{
+    const auto count = static_cast<std::int32_t>(geodetic_datums.size());
+    if (count <= 2 || !is_wgs84_datum(reference_datum, false))
+        return;
+    for (const transformation_definition& definition : transformation_definitions) {
+        if (crs_id_by_name(definition.source_name()) == reference_datum ||
+            crs_id_by_name(definition.target_name()) == reference_datum)
+            return;
+    }
+    link_reference_datum();
+}
+
+void coordinate_manager::link_reference_datum()
+{
+    index_list ties;
+    const std::int32_t nearest = find_datum_by_ellipsoid(datum_ellipsoid::wgs_84(), ties, reference_datum);
+    const auto count = static_cast<std::int32_t>(geodetic_datums.size());
+    // The WGS 84 figure is the ellipsoid's: a null joins the same place
+    // whatever meridian the datum counts its longitudes from.
+    if (nearest < 0 || nearest >= count || reference_datum < 0 || reference_datum >= count ||
+        !coordinate_manager_reference_detail::same_axes(geodetic_datums[nearest].reference_ellipsoid,
+                                                        datum_ellipsoid::wgs_84()))
+        return;
+    const std::string reference_name = geodetic_datums[reference_datum].name();
+    const std::string nearest_name = geodetic_datums[nearest].name();
+    if (find_transformation_definition(reference_name, nearest_name))
+        return;
+    add_transformation(reference_name, nearest_name,
+                       coordinate_manager_reference_detail::make_implicit_null_transformation());
 }
 
 std::int32_t coordinate_manager::ensure_grs80_datum()
@@ -461,7 +591,7 @@ std::int32_t coordinate_manager::pick_datum_nearest_to(const ellipsoid& shape) c
     if (chosen == -1)
         chosen = pick_by_year(CurrentYear(), ties);
     if (chosen == -1)
-        chosen = pick_by_route_length(current_datum, ties);
+        chosen = coordinate_manager_reference_detail::pick_by_hops(*this, ties);
     return chosen;
 }
 
@@ -471,7 +601,8 @@ bool coordinate_manager::join_by_implicit_null(std::int32_t added, std::int32_t 
     const std::string chosen_name = geodetic_datums[chosen].name();
     if (find_transformation_definition(added_name, chosen_name))
         return false;
-    add_transformation(added_name, chosen_name, coordinate_manager_reference_detail::make_implicit_null_transformation());
+    add_transformation(added_name, chosen_name,
+                       coordinate_manager_reference_detail::make_implicit_null_transformation());
     geodetic_datums[added].set_status(status_implicit);
     return true;
 }
@@ -514,7 +645,7 @@ std::int32_t coordinate_manager::pick_by_year(std::int32_t year, const index_lis
     for (const std::int32_t candidate : candidates) {
         if (candidate < 0 || candidate >= static_cast<std::int32_t>(geodetic_datums.size()))
             return -1;
-        std::int32_t named_year = ExtractNumber(geodetic_datums[candidate].name(), -1);
+        std::int32_t named_year = coordinate_manager_reference_detail::first_number(geodetic_datums[candidate].name());
         if (named_year < 0)
             return -1;
         if (named_year < 100)

@@ -178,9 +178,11 @@ coordinate_manager* coordinate_transform::prepared_manager()
     coordinate_manager* manager = active();
     if (manager == nullptr)
         return nullptr;
+    // A manager without WGS 84 still has its own CRS: only the ways to
+    // WGS 84 are refused (they name no datum).
     if (manager->wgs84_datum() == nullptr || manager->current_geodetic_datum() == nullptr) {
         managers.build_all();
-        if (manager->wgs84_datum() == nullptr || manager->current_geodetic_datum() == nullptr)
+        if (manager->current_geodetic_datum() == nullptr)
             return nullptr;
     }
     if (!build_manager_safely(*manager, manager_build_step::ensure) || !manager->has_operations())
@@ -196,6 +198,12 @@ bool coordinate_transform::set_endpoints(const std::string& source_name, std::ui
         return false;
     const std::string source = source_name.empty() ? manager->wgs84_datum_name(true) : source_name;
     const std::string target = target_name.empty() ? manager->geographic_crs_name() : target_name;
+    if (source.empty() || ((source_name.empty() || target_name.empty()) && manager->wgs84_datum() == nullptr)) {
+        // No WGS 84: an empty name would stand for the current datum, where
+        // a caller may have asked for WGS 84 by the empty name it was given.
+        set_pair_with_kinds(endpoint_pair{}, {source_kind, target_kind});
+        return false;
+    }
     if (source != target && !manager->has_second_datum(false))
         manager->select_second_datum_from_reference(true);
     endpoint_pair pair;
@@ -211,8 +219,14 @@ bool coordinate_transform::set_endpoints_by_id(std::int32_t source_id, std::uint
     if (manager == nullptr)
         return false;
     const auto datum_count = static_cast<std::int32_t>(manager->geodetic_datums.size());
-    if (source_id >= datum_count)
+    if (source_id >= datum_count) {
         source_id = manager->find_wgs84_reference(true);
+        if (source_id < 0) {
+            // No WGS 84: the id -1 would stand for the current datum.
+            set_pair_with_kinds(endpoint_pair{}, {source_kind, target_kind});
+            return false;
+        }
+    }
     if (target_id >= datum_count)
         target_id = manager->current_datum_index();
     if (source_id != target_id && !manager->has_second_datum(false))
@@ -345,15 +359,26 @@ bool coordinate_transform::set_identity()
     return is_valid();
 }
 
+bool coordinate_transform::set_wgs84_endpoints(const std::string& source_name, std::uint16_t source_kind,
+                                               const std::string& target_name, std::uint16_t target_kind)
+{
+    if (source_name.empty() || target_name.empty()) {
+        // No WGS 84 (or no own CRS): an empty name would stand for another datum.
+        set_pair_with_kinds(endpoint_pair{}, {source_kind, target_kind});
+        return false;
+    }
+    return set_endpoints(source_name, source_kind, target_name, target_kind);
+}
+
 bool coordinate_transform::set_wgs84_to_grid()
 {
-    return set_endpoints(wgs84_name(), coordinate_transform_detail::kGeographicDegrees, own_crs_name(),
+    return set_wgs84_endpoints(wgs84_name(), coordinate_transform_detail::kGeographicDegrees, own_crs_name(),
                          coordinate_transform_detail::kGridCoordinates);
 }
 
 bool coordinate_transform::set_grid_to_wgs84()
 {
-    return set_endpoints(own_crs_name(), coordinate_transform_detail::kGridCoordinates, wgs84_name(),
+    return set_wgs84_endpoints(own_crs_name(), coordinate_transform_detail::kGridCoordinates, wgs84_name(),
                          coordinate_transform_detail::kGeographicDegrees);
 }
 
@@ -373,13 +398,13 @@ bool coordinate_transform::set_grid_to_geographic()
 
 bool coordinate_transform::set_wgs84_to_geographic_height()
 {
-    return set_endpoints(wgs84_name(), coordinate_transform_detail::kGeographicDegrees, own_crs_name(),
+    return set_wgs84_endpoints(wgs84_name(), coordinate_transform_detail::kGeographicDegrees, own_crs_name(),
                          coordinate_transform_detail::kGeographicHeight);
 }
 
 bool coordinate_transform::set_geographic_height_to_wgs84()
 {
-    return set_endpoints(own_crs_name(), coordinate_transform_detail::kGeographicHeight, wgs84_name(),
+    return set_wgs84_endpoints(own_crs_name(), coordinate_transform_detail::kGeographicHeight, wgs84_name(),
                          coordinate_transform_detail::kGeographicDegrees);
 }
 
@@ -475,6 +500,10 @@ bool coordinate_transform::own_crs_endpoints(std::uint16_t kind, std::uint16_t g
     const bool use_wgs84 = selector > 0 || (selector < 0 && (named_match || match == 33));
     const std::string own = manager->geographic_crs_name();
     const std::string other = use_wgs84 ? manager->wgs84_datum_name(true) : own;
+    if (other.empty()) {
+        set_pair_with_kinds(endpoint_pair{}, {kind, kind});
+        return false;
+    }
     if (selector != 0 && named_match)
         manager->select_second_datum_by_name(other, false);
     const std::uint16_t own_kind = manager->projection_transform() != nullptr ? grid_kind : kind;

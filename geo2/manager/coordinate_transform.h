@@ -153,9 +153,14 @@ public:
     std::int32_t active_index = -1;
 
 private:
-    // Steps 1 and 2 of configuring: the active manager, with both its WGS 84
-    // and current datum and its operations built; null otherwise.
+    // Steps 1 and 2 of configuring: the active manager, with its current
+    // datum and its operations built (its WGS 84 too where it has one); null
+    // otherwise.
     coordinate_manager* prepared_manager();
+    // set_endpoints of a preset with WGS 84 at one end: refused (the pair
+    // cleared) when either name is empty, as without a WGS 84.
+    bool set_wgs84_endpoints(const std::string& source_name, std::uint16_t source_kind,
+                             const std::string& target_name, std::uint16_t target_kind);
     // The pair and the kinds the caller asked for, mirrored into the reverse.
     void set_pair_with_kinds(const endpoint_pair& pair, requested_kinds kinds);
     void rebuild_reverse();

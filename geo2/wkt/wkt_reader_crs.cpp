@@ -147,31 +147,57 @@ std::string unread_part(const wkt_object& node)
     return {};
 }
 
-// The datum a TOWGS84 leads to: one other than the datum itself (`own`)
-// that could be WGS 84 itself (Greenwich, the WGS 84 ellipsoid) and whose own
-// name says WGS 84, else ITRF, the current datum first; else the built-in
-// WGS 84, added. A datum merely on the WGS 84 ellipsoid is not WGS 84, and the
-// datum itself may be one. -1 when the built-in one cannot be added (its name
-// is taken).
+// Gives the datum the first of the names the manager's added WGS 84 takes
+// that no datum has; false when every one is taken.
+bool take_free_wgs84_name(const coordinate_manager& manager, geodetic_datum& datum)
+{
+    for (const char* name : {"WGS 84", "WGS_1984", "World Geodetic System 1984", "GCS_WGS_1984", "WGS84"}) {
+        if (manager.geodetic_datum_index_of(name) < 0) {
+            datum.set_name(name);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The datum a TOWGS84 leads to: WGS 84 itself by the manager's one identity
+// (coordinate_manager::is_wgs84_datum), never an ITRF standing in for it, the
+// current datum first, then the first; else a WGS 84 added under the first of
+// its names no datum has. -1 when the datum itself is WGS 84 (its TOWGS84 can
+// only be no shift) or nothing can be added.
 std::int32_t towgs84_target(coordinate_manager& manager, std::int32_t own)
 {
-    static const coordinate_manager::word_list itrf_words{"ITRF"};
+    if (manager.is_wgs84_datum(own, false))
+        return -1;
     const auto count = static_cast<std::int32_t>(manager.geodetic_datums.size());
-    for (const bool wgs84 : {true, false}) {
-        const auto leads_to = [&](std::int32_t i) {
-            if (i == own || !manager.has_wgs84_figure(i))
-                return false;
-            const std::string& name = manager.geodetic_datums[i].name();
-            return wgs84 ? coordinate_manager::says_wgs84(name) : ContainsStrings(name, itrf_words, true, true);
-        };
-        if (leads_to(manager.current_datum))
-            return manager.current_datum;
-        for (std::int32_t i = 0; i < count; ++i)
-            if (leads_to(i))
-                return i;
-    }
-    const datum_ellipsoid shape = datum_ellipsoid::wgs_84();
-    return manager.add_geodetic_datum(geodetic_datum(shape.name(), shape, datum_meridian()));
+    const auto leads_to = [&](std::int32_t i) { return i != own && manager.is_wgs84_datum(i, false); };
+    if (leads_to(manager.current_datum))
+        return manager.current_datum;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (leads_to(i))
+            return i;
+    geodetic_datum wgs84 = make_wgs84_datum();
+    if (!take_free_wgs84_name(manager, wgs84))
+        return -1;
+    // Marked, so that a datum of the text read later may claim its name.
+    wgs84.set_status(status_implicit);
+    return manager.add_geodetic_datum(wgs84);
+}
+
+// A datum read after a TOWGS84 added a WGS 84 under its name: the added one
+// gives the name up (takes the next free one) unless the datum read is WGS
+// 84 itself, which the added one then stands for.
+void free_name_of_added_wgs84(coordinate_manager& manager, const geodetic_datum& datum)
+{
+    const std::int32_t taken = manager.geodetic_datum_index_of(datum.name());
+    if (taken < 0 || coordinate_manager::is_wgs84(datum))
+        return;
+    geodetic_datum& added = manager.geodetic_datums[static_cast<std::size_t>(taken)];
+    if (added.status() != status_implicit || !coordinate_manager::is_wgs84(added))
+        return;
+    geodetic_datum renamed = added;
+    if (take_free_wgs84_name(manager, renamed))
+        manager.rename_geodetic_datum(&added, renamed.name());
 }
 
 // The directions of a PROJCS's AXIS pair the projection gives: east and
@@ -570,6 +596,7 @@ bool wkt_reader::add_geographic_cs(const wkt_object& node, std::string& datum_na
     std::unique_ptr<transformation> link;
     if (!read_geographic_cs(node, datum, angular_unit, link))
         return wkt::append_message(messages, "Could not construct Geographic CRS.");
+    free_name_of_added_wgs84(manager, datum);
     manager.add_geodetic_datum(datum);
     datum_name = datum.name();
     manager.angular_unit = unit_of_measure::combine(angular_unit, unit_kind_angle);
@@ -581,11 +608,8 @@ bool wkt_reader::add_geographic_cs(const wkt_object& node, std::string& datum_na
         // The datum is the WGS 84 the link would lead to: only no shift fits.
         if (link->is_identity())
             return true;
-        return wkt::append_message(messages, "The TOWGS84 of \"" + datum_name +
-                                                 "\" shifts WGS 84 from itself; no other WGS 84 datum is given.");
+        return wkt::append_message(messages, "The TOWGS84 of \"" + datum_name + "\" shifts WGS 84 from itself.");
     }
-    // The reference follows from the definitions when the manager is built:
-    // this one leads from the datum to one at least as like WGS 84.
     manager.add_transformation(datum_name, manager.geodetic_datums[target].name(), std::move(link));
     return true;
 }
@@ -640,8 +664,6 @@ std::unique_ptr<map_projection> wkt_reader::read_projection(const datum_ellipsoi
     for (const auto& child : children)
         siblings.push_back(&child);
     const wkt_parameter_list parameters(siblings);
-    if (parameters.empty())
-        return nullptr;
     const wkt_object* projection_node = nullptr;
     const wkt_object* unit_node = nullptr;
     const wkt_object* name_node = nullptr;
@@ -655,6 +677,10 @@ std::unique_ptr<map_projection> wkt_reader::read_projection(const datum_ellipsoi
             name_node = &child;
     }
     if (projection_node == nullptr || projection_node->value_count() == 0)
+        return nullptr;
+    // Only the plate carree reads no parameter, and our writer gives it none:
+    // any other method named without its parameters is no projection.
+    if (parameters.empty() && ToLower(projection_node->first_value()).find("carree") == std::string::npos)
         return nullptr;
     unit_of_measure linear_unit(1.0, unit_kind_none);
     if (unit_node == nullptr || !wkt::read_unit(*unit_node, linear_unit))

@@ -33,9 +33,10 @@ TEST(coordinate_manager_reference, a_datum_named_wgs84_is_the_reference)
     EXPECT_EQ(manager.wgs84_datum_name(true), "WGS 84");
 }
 
-// A datum on the WGS 84 ellipsoid (its ellipsoid's name holds the words) is
-// the reference only where no datum's own name holds them; the word search
-// of other callers still takes the first of either.
+// A datum on the WGS 84 ellipsoid is not WGS 84 by that alone: beside a
+// WGS 84 it is a local datum, and alone it gets a WGS 84 added and joined to
+// it by a null. The word search of other callers still
+// takes the first datum holding the words.
 TEST(coordinate_manager_reference, a_datum_named_wgs84_comes_before_one_on_the_wgs84_ellipsoid)
 {
     coordinate_manager manager;
@@ -50,15 +51,72 @@ TEST(coordinate_manager_reference, a_datum_named_wgs84_comes_before_one_on_the_w
 
     coordinate_manager alone;
     alone.add_current_geodetic_datum(named_datum("VN-2000", datum_ellipsoid::wgs_84()));
-    EXPECT_EQ(alone.wgs84_datum_index(true), 0);
-    EXPECT_EQ(alone.find_wgs84_reference(true), 0);
+    EXPECT_EQ(alone.wgs84_datum_index(true), -1);
+    EXPECT_EQ(alone.find_wgs84_reference(true), -1);
+    EXPECT_TRUE(alone.select_reference_datum(true));
+    EXPECT_EQ(alone.reference_datum, 1);
+    EXPECT_EQ(alone.wgs84_datum_name(true), "WGS 84");
+    EXPECT_NE(alone.find_transformation_definition("WGS 84", "VN-2000"), nullptr);
 }
 
-// Where several datums hold the words, the reference is the one the rule
-// ranks first: on the WGS 84 ellipsoid, named so itself, reached from the
-// current datum (the first), a definition's target before its source; never
-// one a definition leads from to a datum at least as like WGS 84. (The
-// generated table of the WKT tests holds the rule's every shape.)
+// The names that are WGS 84 (or ITRF): EPSG's and ESRI's, in any case and
+// with blanks, underscores or hyphens, never a name that holds the words
+// among others.
+TEST(coordinate_manager_reference, wgs84_and_itrf_are_known_by_their_names)
+{
+    for (const char* name :
+         {"WGS 84", "WGS84", "wgs 84", "WGS_1984", "WGS-84", "GCS_WGS_1984", "D_WGS_1984", "World Geodetic System 1984",
+          "World Geodetic System 1984 ensemble", "WGS 84 (G1762)", "WGS 84 (G730)", "WGS 84 (G2139)",
+          "WGS 84 (Transit)", "WGS_1984_(G1762)", "World Geodetic System 1984 (G1150)", "World_Geodetic_System_1984"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(coordinate_manager::names_wgs84(name));
+        EXPECT_FALSE(coordinate_manager::names_itrf(name));
+    }
+    for (const char* name :
+         {"WGS84 local", "WGS 84 site", "WGS84 site local", "WGS 84 Ferro", "WGS 84 (Ferro)", "WGS 84 Jakarta",
+          "Site WGS 84", "WGS 84 / UTM zone 32N", "WGS 72", "World Geodetic System 1972", "WGS 84 Tritan St. Helena",
+          "Unknown based on WGS84 ellipsoid", "WGS 1984 local", "ITRF2014", "", "D_", "GCS_"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(coordinate_manager::names_wgs84(name));
+    }
+    for (const char* name : {"ITRF2014", "ITRF88", "ITRF97", "ITRF2020", "ITRF_2008", "GCS_ITRF_2014", "D_ITRF_1994",
+                             "International Terrestrial Reference Frame 2014", "itrf2000"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(coordinate_manager::names_itrf(name));
+        EXPECT_FALSE(coordinate_manager::names_wgs84(name));
+    }
+    for (const char* name :
+         {"ITRF2014 local", "ITRF", "ITRF2015", "Mexico ITRF2008", "Moznet (ITRF94)", "ITRF2014 site"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(coordinate_manager::names_itrf(name));
+    }
+}
+
+// WGS 84 is a name of that list (its own or its DATUM's), the WGS 84 figure
+// and Greenwich, all three.
+TEST(coordinate_manager_reference, a_datum_is_wgs84_by_its_name_its_figure_and_greenwich)
+{
+    coordinate_manager manager;
+    manager.add_geodetic_datum(named_datum("WGS 84", datum_ellipsoid::wgs_84()));
+    manager.add_geodetic_datum(named_datum("WGS_1984", datum_ellipsoid::grs_1980()));
+    manager.add_geodetic_datum(named_datum("World Geodetic System 1984", datum_ellipsoid::bessel_1841()));
+    manager.add_geodetic_datum(geodetic_datum("WGS 84 (G1762)", datum_ellipsoid::wgs_84(), datum_meridian::ferro()));
+    manager.add_geodetic_datum(named_datum("WGS84 local", datum_ellipsoid::wgs_84()));
+    geodetic_datum by_datum_name = named_datum("Site", datum_ellipsoid::wgs_84());
+    by_datum_name.datum_identity.set_name("D_WGS_1984");
+    manager.add_geodetic_datum(by_datum_name);
+    manager.add_geodetic_datum(named_datum("ITRF2014", datum_ellipsoid::grs_1980()));
+    const bool wgs84[] = {true, true, false, false, false, true, false};
+    const bool itrf[] = {false, false, false, false, false, false, true};
+    for (std::int32_t i = 0; i < 7; ++i) {
+        SCOPED_TRACE(manager.geodetic_datums[i].name());
+        EXPECT_EQ(manager.is_wgs84_datum(i, false), wgs84[i]);
+        EXPECT_EQ(manager.is_wgs84_datum(i, true), itrf[i]);
+    }
+    EXPECT_FALSE(manager.is_wgs84_datum(-1));
+    EXPECT_FALSE(manager.is_wgs84_datum(7));
+}
+
 TEST(coordinate_manager_reference, the_reference_is_the_datum_the_definitions_lead_to)
 {
     const datum_ellipsoid bessel = datum_ellipsoid::bessel_1841();
@@ -108,9 +166,27 @@ TEST(coordinate_manager_reference, the_reference_is_the_datum_the_definitions_le
          {{"WGS 84", "VN-2000"}},
          "WGS 84",
          12},
-        {"both reached: the one a definition leads to",
+        {"both reached: the first (a definition's direction says nothing)",
          {{"DHDN", bessel}, {"WGS 84 (G1762)", wgs84}, {"WGS 84", wgs84}},
          {{"WGS 84 (G1762)", "DHDN"}, {"DHDN", "WGS 84"}},
+         "WGS 84 (G1762)",
+         12},
+        {"a WGS 84 defined towards a site named with its words",
+         {{"WGS 84", wgs84}, {"WGS84 local", wgs84}},
+         {{"WGS 84", "WGS84 local"}},
+         "WGS 84",
+         12},
+        {"the own WGS 84 beside a reached ITRF and a site on its figure",
+         {{"WGS 84", wgs84},
+          {"ITRF2008", grs80},
+          {"WGS84 local", wgs84},
+          {"ED50", datum_ellipsoid::international_1924()}},
+         {{"WGS 84", "ITRF2008"}, {"WGS 84", "ED50"}, {"WGS84 local", "ED50"}},
+         "WGS 84",
+         12},
+        {"a reached WGS 84 before the current ITRF",
+         {{"ITRF2014", grs80}, {"WGS 84", wgs84}},
+         {{"ITRF2014", "WGS 84"}},
          "WGS 84",
          12},
     };
@@ -213,21 +289,55 @@ TEST(coordinate_manager_reference, equal_ellipsoids_tie_and_the_year_in_the_name
     EXPECT_NE(manager.find_transformation_definition("WGS 84", "Beta 2020"), nullptr);
 }
 
-// A WGS 84 that no definition names stays unjoined however many datums there
-// are: a null to the datum of the nearest ellipsoid would give positions of
-// a datum no definition relates to WGS 84 as if they were WGS 84 ones.
-TEST(coordinate_manager_reference, a_named_wgs84_datum_among_three_is_joined_to_nothing)
+// A named WGS 84 that no definition
+// joins, among more than two datums, is joined by a null to the datum of the
+// nearest ellipsoid when that one has the WGS 84 figure (ETRS89, NAD83 and
+// GDA94 on GRS 80: PROJ's own null), never to a datum on another ellipsoid.
+TEST(coordinate_manager_reference, a_named_wgs84_datum_among_three_is_joined_only_to_its_figure)
 {
+    for (const char* figure_datum : {"ETRS89", "NAD83", "GDA94"}) {
+        SCOPED_TRACE(figure_datum);
+        coordinate_manager manager;
+        manager.add_current_geodetic_datum(named_datum(figure_datum, datum_ellipsoid::grs_1980()));
+        manager.add_geodetic_datum(make_wgs84_datum());
+        manager.add_geodetic_datum(named_datum("ED50", datum_ellipsoid::international_1924()));
+        manager.build_operations();
+        EXPECT_EQ(manager.reference_datum, 1);
+        EXPECT_EQ(manager.reference_match_value(), 12);
+        ASSERT_EQ(manager.transformation_definitions.size(), 1u);
+        const transformation_definition* joint = manager.find_transformation_definition("WGS 84", figure_datum);
+        ASSERT_NE(joint, nullptr);
+        EXPECT_NE(dynamic_cast<const null_transformation*>(joint->held_transformation()), nullptr);
+        EXPECT_NE(manager.route_cache.find(0, 1), nullptr);
+        EXPECT_EQ(manager.route_cache.find(2, 1), nullptr);
+        EXPECT_EQ(manager.geodetic_datums.size(), 3u);
+    }
+    // The nearest on another ellipsoid: nothing joined.
     coordinate_manager manager;
     manager.add_current_geodetic_datum(named_datum("ED50", datum_ellipsoid::international_1924()));
     manager.add_geodetic_datum(make_wgs84_datum());
-    manager.add_geodetic_datum(named_datum("ETRS89", datum_ellipsoid::grs_1980()));
+    manager.add_geodetic_datum(named_datum("DHDN", datum_ellipsoid::bessel_1841()));
     manager.build_operations();
     EXPECT_EQ(manager.reference_datum, 1);
-    EXPECT_EQ(manager.reference_match_value(), 12);
     EXPECT_TRUE(manager.transformation_definitions.empty());
-    EXPECT_EQ(manager.route_cache.find(2, 1), nullptr);
-    EXPECT_EQ(manager.geodetic_datums.size(), 3u);
+    EXPECT_EQ(manager.route_cache.find(0, 1), nullptr);
+    // A WGS 84 some definition joins: nothing added.
+    coordinate_manager joined;
+    joined.add_current_geodetic_datum(named_datum("ETRS89", datum_ellipsoid::grs_1980()));
+    joined.add_geodetic_datum(make_wgs84_datum());
+    joined.add_geodetic_datum(named_datum("ED50", datum_ellipsoid::international_1924()));
+    ASSERT_GE(
+        joined.add_transformation(
+            "ED50", "WGS 84", std::make_unique<transformation_matrix>(-87.0, -98.0, -121.0, unit_of_measure::meter())),
+        0);
+    joined.build_operations();
+    EXPECT_EQ(joined.transformation_definitions.size(), 1u);
+    // Two datums: the null is for more than two.
+    coordinate_manager two;
+    two.add_current_geodetic_datum(named_datum("ETRS89", datum_ellipsoid::grs_1980()));
+    two.add_geodetic_datum(make_wgs84_datum());
+    two.build_operations();
+    EXPECT_TRUE(two.transformation_definitions.empty());
 }
 
 // The built-in WGS 84 id -2 names the manager's own WGS 84, not a datum
@@ -252,8 +362,7 @@ TEST(coordinate_manager_reference, the_builtin_wgs84_id_is_the_reference)
 
 // Longitudes from Ferro or Paris are not WGS 84's: such a datum is never the
 // reference, whether its own name, its ellipsoid's name or the lack of
-// another datum would make it one. Where a WGS 84 cannot be added (its name
-// is taken), there is no reference at all.
+// another datum would make it one; a WGS 84 is added beside it.
 TEST(coordinate_manager_reference, a_datum_on_another_prime_meridian_is_never_the_reference)
 {
     const auto on = [](const char* name, const datum_ellipsoid& shape, const datum_meridian& meridian) {
@@ -275,8 +384,13 @@ TEST(coordinate_manager_reference, a_datum_on_another_prime_meridian_is_never_th
         {"a datum named WGS 84 among three, on Ferro",
          {on("WGS 84 (Ferro)", wgs84, datum_meridian::ferro()),
           on("ED50", datum_ellipsoid::international_1924(), datum_meridian()), on("Local", wgs84, datum_meridian())},
-         "Local"},
-        {"named WGS 84 itself on Ferro", {on("WGS 84", wgs84, datum_meridian::ferro())}, nullptr},
+         "WGS 84"},
+        // Its name taken, the WGS 84 added takes the next of its names.
+        {"named WGS 84 itself on Ferro", {on("WGS 84", wgs84, datum_meridian::ferro())}, "WGS_1984"},
+        {"named WGS 84 on Bessel, and WGS_1984 on Ferro",
+         {on("WGS 84", datum_ellipsoid::bessel_1841(), datum_meridian()),
+          on("WGS_1984", wgs84, datum_meridian::ferro())},
+         "World Geodetic System 1984"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -310,6 +424,24 @@ TEST(coordinate_manager_reference, grs80_datums)
     EXPECT_EQ(manager.ensure_grs80_datum(), 0); // the name exists: the current datum
 }
 
+// Datums of equal ellipsoids without a year between them: the one fewest
+// definitions away from the current datum, on the first build already (the
+// route cache is empty then), so that every build adds the same.
+TEST(coordinate_manager_reference, equal_ellipsoids_tie_and_the_definitions_decide_on_the_first_build)
+{
+    coordinate_manager manager;
+    manager.add_geodetic_datum(named_datum("Site A", datum_ellipsoid::grs_1980()));
+    manager.add_current_geodetic_datum(named_datum("Own", datum_ellipsoid::bessel_1841()));
+    manager.add_geodetic_datum(named_datum("Site B", datum_ellipsoid::grs_1980()));
+    ASSERT_GE(manager.add_transformation(
+                  "Own", "Site B", std::make_unique<transformation_matrix>(10.0, 20.0, 30.0, unit_of_measure::meter())),
+              0);
+    manager.build_operations();
+    EXPECT_EQ(manager.wgs84_datum_name(true), "WGS 84");
+    EXPECT_NE(manager.find_transformation_definition("WGS 84", "Site B"), nullptr);
+    EXPECT_NE(manager.route_cache.find(1, manager.reference_datum), nullptr);
+}
+
 TEST(coordinate_manager_reference, years_in_names)
 {
     struct year_case
@@ -322,10 +454,11 @@ TEST(coordinate_manager_reference, years_in_names)
         {{"Alpha 19", "Beta 1990"}, 2019, 0},  // 19 is 2019
         {{"Gamma 20", "Delta 2020"}, 1925, 0}, // 20 is 1920
         {{"Gamma 20", "Delta 2020"}, 2019, 1},
-        {{"NAD83(2011)", "NAD83(1986)"}, 2010, 0}, // the last run of digits
-        {{"A 2000", "B 2010"}, 2005, -1},          // equally near
-        {{"Plain", "B 2010"}, 2005, -1},           // a name without year
-        {{"Plain"}, 2005, 0},                      // a single candidate is taken as it is
+        {{"NAD83(2011)", "NAD83(1986)"}, 2010, -1}, // the first run of digits: 83 and 83
+        {{"WGS 84 (G1762)", "ED50"}, 2026, 0},      // 84 is 1984, nearer than 1950
+        {{"A 2000", "B 2010"}, 2005, -1},           // equally near
+        {{"Plain", "B 2010"}, 2005, -1},            // a name without year
+        {{"Plain"}, 2005, 0},                       // a single candidate is taken as it is
         {{}, 2005, -1},
     };
     for (const year_case& c : cases) {

@@ -12,12 +12,7 @@
 // and from WGS 84 must give it within 1 mm; where none does, every way must
 // be refused. The named rows are the shapes earlier rounds got wrong, with
 // PROJ's points written in (cs2cs and cct of PROJ 9.1.1, commands beside them).
-#include "geo2/manager/coordinate_transform.h"
-#include "geo2/manager/transform_manager.h"
-#include "geo2/operations/position_item.h"
-#include "geo2/wkt/tests/exact_helmert.h"
-#include "geo2/wkt/wkt_reader.h"
-#include "geo2/wkt/wkt_writer.h"
+#include "geo2/wkt/tests/wgs84_table.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -33,142 +29,82 @@
 
 namespace wkt_wgs84_reference_table_test {
 
-using namespace Vyk::geo2;
+using namespace wgs84_table;
 
-constexpr std::uint16_t geographic_degrees = coordinate_kind::geographic | coordinate_kind::ellipsoidal_height |
-                                             coordinate_kind::degrees | coordinate_kind::crs_length_unit;
-
-// ------------------------------------------------ ellipsoids and meridians
-
-using geographic = exact_helmert::position;
-using helmert = std::array<double, 7>;
-
-// An ellipsoid as a SPHEROID names it.
-struct figure
+// Which datums definitions join to the own one (datums[0]).
+std::vector<bool> joined_to_own(std::size_t count, const std::vector<definition_entry>& definitions)
 {
-    const char* name;
-    exact_helmert::figure axes;
-};
-
-const figure wgs84_figure{"WGS 84", exact_helmert::wgs84};
-const figure wgs84_esri_figure{"WGS_1984", exact_helmert::wgs84};
-const figure grs80_figure{"GRS 1980", {6378137.0, 298.257222101}};
-const figure bessel_figure{"Bessel 1841", {6377397.155, 299.1528128}};
-const figure international_figure{"International 1924", {6378388.0, 297.0}};
-const figure clarke_figure{"Clarke 1880 (IGN)", {6378249.2, 293.4660212936269}};
-
-struct meridian
-{
-    const char* name;
-    double longitude; // degrees east of Greenwich
-};
-
-const meridian greenwich{"Greenwich", 0.0};
-const meridian ferro{"Ferro", -17.666666666666668};
-const meridian paris{"Paris", 2.33722917};
-const meridian jakarta{"Jakarta", 106.807719444444};
-
-std::array<double, 3> geocentric_of(const figure& f, const meridian& m, const geographic& p)
-{
-    return exact_helmert::geocentric(p, f.axes, m.longitude);
-}
-
-geographic geographic_of(const figure& f, const meridian& m, const std::array<double, 3>& x)
-{
-    return exact_helmert::geographic(x, f.axes, m.longitude);
-}
-
-// The largest of the east, north and height differences (metres).
-double metres_apart(const point3& ours, const geographic& want)
-{
-    return exact_helmert::metres_apart({ours.x, ours.y, ours.z}, want);
-}
-
-double metres_apart(const point3& a, const point3& b)
-{
-    return std::fmax(std::fmax(std::fabs(a.x - b.x), std::fabs(a.y - b.y)), std::fabs(a.z - b.z));
-}
-
-bool failure_value(const point3& p)
-{
-    return p.x == 0.0 && p.y == 0.0 && p.z == 0.0;
-}
-
-// ------------------------------------------------------------ table rows
-
-// What a text is read as, and where its point lies on WGS 84: none when no
-// definition joins the own datum to a WGS 84 (every way refused).
-struct table_row
-{
-    std::string label;
-    std::string text;
-    geographic point; // on the own datum
-    std::optional<geographic> wgs84;
-    bool projected = false;
-    // No datum of the text is WGS 84 itself: a refusal is right too.
-    bool refusal_right_too = false;
-};
-
-std::string number(double value)
-{
-    std::ostringstream text;
-    text.precision(15);
-    text << value;
-    return text.str();
-}
-
-struct datum_spec
-{
-    std::string name;
-    const figure* shape = &wgs84_figure;
-    meridian prime = greenwich;
-    bool built_as_wgs84 = false;
-    std::optional<helmert> towgs84;
-};
-
-struct definition_spec
-{
-    std::size_t source = 0;
-    std::size_t target = 0;
-    helmert shift{};
-};
-
-std::string geogcs_text(const datum_spec& d)
-{
-    std::string text = R"(GEOGCS[")" + d.name + R"(",DATUM[")" + d.name + R"(",SPHEROID[")" + d.shape->name + R"(",)" +
-                       number(d.shape->axes.a) + "," + number(d.shape->axes.inverse_flattening) + "]";
-    if (d.towgs84) {
-        text += ",TOWGS84[";
-        for (std::size_t i = 0; i < 7; ++i)
-            text += (i == 0 ? "" : ",") + number((*d.towgs84)[i]);
-        text += "]";
+    std::vector<bool> reached(count, false);
+    reached[0] = true;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const definition_entry& d : definitions) {
+            if (reached[d.source] != reached[d.target]) {
+                reached[d.source] = reached[d.target] = true;
+                grew = true;
+            }
+        }
     }
-    return text + R"(],PRIMEM[")" + d.prime.name + R"(",)" + number(d.prime.longitude) +
-           R"(],UNIT["degree",0.0174532925199433]])";
+    return reached;
 }
 
-std::string transform_text(const std::string& source, const std::string& target, const helmert& v)
+// The null that joins an unjoined WGS 84 the manager holds, when it adds one
+// (see row_of); datums in the manager's order: the others with the own one
+// at own_at.
+std::optional<definition_entry> figure_null(const std::vector<datum_entry>& datums,
+                                            const std::vector<definition_entry>& definitions, std::size_t own_at)
 {
-    const char* const names[] = {"dx", "dy", "dz", "ex", "ey", "ez", "ppm"};
-    const char* const units[] = {R"(UNIT["metre",1])", R"(UNIT["arc-second",4.84813681109536E-06])",
-                                 R"(UNIT["parts per million",1E-06])"};
-    std::string text = R"(TRANSFORM[")" + source + " to " + target + R"(",GEOGCS[")" + source + R"("],GEOGCS[")" +
-                       target + R"("],PARAM_MT["position_vector")";
-    for (std::size_t i = 0; i < 7; ++i) {
-        const char* unit = units[i < 3 ? 0 : i < 6 ? 1 : 2];
-        text += R"(,PARAMETER[")" + std::string(names[i]) + R"(",)" + number(v[i]) + "," + unit + "]";
+    const std::size_t count = datums.size();
+    if (count <= 2)
+        return std::nullopt;
+    for (const datum_entry& d : datums)
+        if (d.towgs84)
+            return std::nullopt;
+    std::vector<std::size_t> order;
+    for (std::size_t i = 1; i < count; ++i)
+        order.push_back(i);
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(own_at), 0);
+    const std::vector<bool> reached = joined_to_own(count, definitions);
+    std::optional<std::size_t> reference;
+    for (const bool itrf : {false, true}) {
+        for (const std::size_t i : order) {
+            if (!datums[i].built_as_wgs84 || (datums[i].name == "ITRF2014") != itrf)
+                continue;
+            if (reached[i])
+                return std::nullopt;
+            if (!reference)
+                reference = i;
+        }
     }
-    return text + "]]";
-}
-
-// A Transverse Mercator CRS on the own datum, its central meridian near the point.
-std::string projcs_text(const datum_spec& own, double central_meridian)
-{
-    return R"(PROJCS[")" + own.name + R"( / TM",)" + geogcs_text(own) +
-           R"(,PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",)" +
-           number(central_meridian) +
-           R"(],PARAMETER["scale_factor",0.9996],PARAMETER["false_easting",500000],PARAMETER["false_northing",0],)"
-           R"(UNIT["metre",1]])";
+    if (!reference || datums[*reference].name == "ITRF2014")
+        return std::nullopt;
+    for (const definition_entry& d : definitions)
+        if (d.source == *reference || d.target == *reference)
+            return std::nullopt;
+    // find_datum_by_ellipsoid: strictly nearer in both axes, ties kept.
+    const double a84 = exact_helmert::wgs84.a;
+    const double b84 = a84 * (1.0 - 1.0 / exact_helmert::wgs84.inverse_flattening);
+    double best_a = std::numeric_limits<double>::max();
+    double best_b = std::numeric_limits<double>::max();
+    std::vector<std::size_t> ties;
+    for (const std::size_t i : order) {
+        if (i == *reference)
+            continue;
+        const double a = datums[i].shape->axes.a;
+        const double b = a * (1.0 - 1.0 / datums[i].shape->axes.inverse_flattening);
+        const double da = std::fabs(a - a84);
+        const double db = std::fabs(b - b84);
+        if (da < best_a && db < best_b) {
+            ties.assign(1, i);
+            best_a = da;
+            best_b = db;
+        } else if (std::fabs(best_a - da) <= 2.220446049250313e-16 && std::fabs(best_b - db) <= 2.220446049250313e-16) {
+            ties.push_back(i);
+        }
+    }
+    if (ties.size() != 1 || best_a >= 0.001 || best_b >= 0.001)
+        return std::nullopt;
+    return definition_entry{*reference, ties.front(), helmert{}};
 }
 
 // A text made of datums (the first one the own CRS's) and definitions, with
@@ -176,8 +112,8 @@ std::string projcs_text(const datum_spec& own, double central_meridian)
 // built as WGS 84 through the chain of definitions that joins them. A
 // projected own CRS is current wherever it stands: `before_own` of the other
 // datums come first in the text (and in the manager's datum order).
-table_row row_of(const std::string& label, const std::vector<datum_spec>& datums,
-                 const std::vector<definition_spec>& definitions, const geographic& point, bool projected,
+table_row row_of(const std::string& label, const std::vector<datum_entry>& datums,
+                 const std::vector<definition_entry>& definitions, const geographic& point, bool projected,
                  std::size_t before_own = 0)
 {
     table_row row;
@@ -190,10 +126,20 @@ table_row row_of(const std::string& label, const std::vector<datum_spec>& datums
         parts.push_back(geogcs_text(datums[i]));
     parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(own_at),
                  projected ? projcs_text(datums[0], std::round(point.longitude)) : geogcs_text(datums[0]));
-    for (const definition_spec& d : definitions)
+    for (const definition_entry& d : definitions)
         parts.push_back(transform_text(datums[d.source].name, datums[d.target].name, d.shift));
     for (const std::string& part : parts)
         row.text += (row.text.empty() ? "" : ",") + part;
+
+    // Where no datum built as WGS 84
+    // is joined to the own one and the manager's WGS 84 (the first of them,
+    // WGS 84 names before ITRF) has no definition, among more than two
+    // datums, a null joins it to the datum of the strictly nearest ellipsoid
+    // when that one has the WGS 84 figure (on any meridian). (Rows with a
+    // TOWGS84 are left out of this: theirs leads to a WGS 84 of its own.)
+    std::vector<definition_entry> joins = definitions;
+    if (const auto extra = figure_null(datums, definitions, own_at))
+        joins.push_back(*extra);
 
     // Breadth first from the own datum to one built as WGS 84, or to one
     // whose TOWGS84 leads there; the geocentric point carried along.
@@ -202,7 +148,7 @@ table_row row_of(const std::string& label, const std::vector<datum_spec>& datums
     std::vector<std::size_t> queue{0};
     for (std::size_t next = 0; next < queue.size(); ++next) {
         const std::size_t u = queue[next];
-        const datum_spec& here = datums[u];
+        const datum_entry& here = datums[u];
         if (here.built_as_wgs84) {
             row.wgs84 = geographic_of(*here.shape, greenwich, *at[u]);
             break;
@@ -211,7 +157,7 @@ table_row row_of(const std::string& label, const std::vector<datum_spec>& datums
             row.wgs84 = geographic_of(wgs84_figure, greenwich, exact_helmert::helmert(*here.towgs84, *at[u], false));
             break;
         }
-        for (const definition_spec& d : definitions) {
+        for (const definition_entry& d : joins) {
             const bool forward = d.source == u;
             const std::size_t v = forward ? d.target : d.source;
             if ((d.source != u && d.target != u) || at[v])
@@ -256,7 +202,7 @@ struct generator
         return taken.back();
     }
 
-    datum_spec datum(std::vector<std::string>& taken, bool as_wgs84)
+    datum_entry datum(std::vector<std::string>& taken, bool as_wgs84)
     {
         static const std::vector<const char*> wgs84_names{"WGS 84", "WGS_1984", "World Geodetic System 1984",
                                                           "WGS 84 (G1762)", "ITRF2014"};
@@ -267,7 +213,7 @@ struct generator
         static const std::vector<const figure*> any_figure{&wgs84_figure, &grs80_figure, &bessel_figure,
                                                            &international_figure, &clarke_figure};
         static const std::vector<meridian> off_greenwich{ferro, paris, jakarta};
-        datum_spec d;
+        datum_entry d;
         const double kind = uniform(0.0, 1.0);
         if (as_wgs84) {
             d.name = fresh(wgs84_names, taken);
@@ -304,7 +250,7 @@ struct generator
     {
         const std::size_t count = 2 + below(4);
         std::vector<std::string> taken;
-        std::vector<datum_spec> datums;
+        std::vector<datum_entry> datums;
         const std::size_t first_wgs84 = below(count);
         for (std::size_t i = 0; i < count; ++i)
             datums.push_back(datum(taken, i == first_wgs84 || chance(0.2)));
@@ -325,14 +271,14 @@ struct generator
                     return true;
             return false;
         };
-        std::vector<definition_spec> definitions;
+        std::vector<definition_entry> definitions;
         std::vector<bool> joined(count, false);
         for (std::size_t k = 1; k < count; ++k) {
             const std::size_t i = order[k];
             const std::size_t j = order[below(k)];
             if (!chance(0.75))
                 continue;
-            definition_spec d{i, j, shift()};
+            definition_entry d{i, j, shift()};
             if (datums[i].built_as_wgs84 && holds_wgs84(tree[j])) {
                 if (!datums[j].built_as_wgs84)
                     continue;
@@ -374,7 +320,7 @@ helmert negated(const helmert& h)
     return n;
 }
 
-datum_spec named(const char* name, const figure& shape, const meridian& prime = greenwich, bool built_as_wgs84 = false)
+datum_entry named(const char* name, const figure& shape, const meridian& prime = greenwich, bool built_as_wgs84 = false)
 {
     return {name, &shape, prime, built_as_wgs84, {}};
 }
@@ -395,7 +341,7 @@ std::vector<table_row> named_rows()
                           {{2, 3, {12.0, -30.0, 5.0, 0.1, -0.2, 0.05, 1.5}}}, {9.5, 50.0, 0.0}, true, 1));
     // The own DHDN's TOWGS84 read after a GEOGCS "WGS84 local": it leads to
     // WGS 84, not to a datum named so on Bessel.
-    datum_spec dhdn = named("DHDN", bessel_figure);
+    datum_entry dhdn = named("DHDN", bessel_figure);
     dhdn.towgs84 = dhdn_shift;
     rows.push_back(
         row_of("a TOWGS84 read after WGS84 local", {dhdn, named("WGS84 local", bessel_figure)}, {}, germany, true, 1));
@@ -429,8 +375,10 @@ std::vector<table_row> named_rows()
     table_row three =
         row_of("3 DHDN to WGS 84 on Ferro", {named("DHDN", bessel_figure), named("WGS 84", wgs84_figure, ferro)},
                {{0, 1, dhdn_shift}}, germany, false);
-    three.wgs84 = geographic{9.998813925, 49.998857264, std::nan("")};
-    three.refusal_right_too = true;
+    // That "WGS 84" is a local datum (not on Greenwich) and the WGS 84 added
+    // is joined by a null to it (the datum of the nearest ellipsoid), so
+    // the point is PROJ's DHDN to WGS 84 (its height: cct, as for row 2).
+    three.wgs84 = geographic{9.998813925, 49.998857264, 48.964290537};
     rows.push_back(three);
     // PROJ's own texts on the WGS 84 ellipsoid (projinfo -o WKT1_GDAL):
     //   echo 3.2 -6.2 0 | cs2cs -f %.12f "+proj=longlat +ellps=WGS84 +pm=jakarta +nadgrids=@null" +to
@@ -454,205 +402,100 @@ std::vector<table_row> named_rows()
     return rows;
 }
 
-// ------------------------------------------------------------ the ways
+// ---------------------------------------------- WGS 84 by identity
 
-enum class outcome { right, wrong, refused };
+// A small site calibration and a site defined to ED50.
+const helmert site_calibration{0.8, -1.3, 2.1, 0.01, 0.02, -0.03, 0.5};
+const helmert site_to_ed50{12.0, -30.0, 5.0, 0.1, -0.2, 0.05, 1.5};
 
-const char* outcome_name(outcome o)
+// WGS 84 is known by what it is (a WGS 84 name of EPSG's, its figure,
+// Greenwich), not by the words in a name: each row is a shape a rule by
+// words answers wrong or refuses. Truth as for every row here: composed from
+// the definitions (row_of); PROJ's points beside them are pinned in
+// TheIdentityRowsTruthsAreProjs.
+std::vector<table_row> identity_rows()
 {
-    switch (o) {
-    case outcome::right: return "right";
-    case outcome::wrong: return "wrong";
-    default: return "refused";
-    }
-}
-
-// Every way to and from WGS 84 of a text read: by the WGS 84 name, by the
-// ids beyond the datum list, by the built-in WGS 84 id -2, and for a
-// projected CRS the WGS 84 presets of its grid.
-class ways
-{
-public:
-    explicit ways(const table_row& row) : row_(row) {}
-
-    outcome judge(transform_manager& list)
-    {
-        coordinate_transform t;
-        t.attach(list);
-        const coordinate_manager* manager = t.active();
-        if (manager == nullptr)
-            return note_refused("no manager");
-        const std::string own = t.own_crs_name();
-        const std::string wgs84 = t.wgs84_name();
-
-        pair_way("by the WGS 84 name \"" + wgs84 + "\"",
-                 t.set_endpoints(own, geographic_degrees, wgs84, geographic_degrees), t, false);
-        const auto beyond = static_cast<std::int32_t>(manager->geodetic_datums.size());
-        pair_way("by the ids beyond the list",
-                 t.set_endpoints_by_id(beyond, geographic_degrees, beyond, geographic_degrees), t, true);
-
-        const point3 there = t.transform_by_ids(as_point(row_.point), -1, geographic_degrees, -2, geographic_degrees);
-        if (failure_value(there)) {
-            note_refused("by the built-in id -2");
-        } else {
-            check("by the built-in id -2", there);
-            if (row_.wgs84)
-                check_back("back by the built-in id -2",
-                           t.transform_by_ids(as_point(*row_.wgs84), -2, geographic_degrees, -1, geographic_degrees));
-        }
-
-        if (row_.projected)
-            grid_ways(t);
-        if (!wrong_.empty())
-            return outcome::wrong;
-        return refused_.empty() ? outcome::right : outcome::refused;
-    }
-
-    // Whether this outcome is the right one for the row.
-    bool expected(outcome o) const
-    {
-        if (o == outcome::wrong)
-            return false;
-        if (row_.refusal_right_too)
-            return true;
-        return row_.wgs84 ? o == outcome::right : o == outcome::refused;
-    }
-
-    std::string story() const
-    {
-        std::string text;
-        for (const std::string& line : wrong_)
-            text += "  wrong: " + line + "\n";
-        for (const std::string& line : refused_)
-            text += "  refused: " + line + "\n";
-        return text;
-    }
-
-private:
-    static point3 as_point(const geographic& g) { return {g.longitude, g.latitude, g.height}; }
-
-    outcome note_refused(const std::string& way)
-    {
-        refused_.push_back(way);
-        return outcome::refused;
-    }
-
-    // Heights compared only where the row knows them.
-    double off(const point3& ours, const geographic& want) const
-    {
-        point3 p = ours;
-        geographic w = want;
-        if (std::isnan(w.height))
-            p.z = w.height = 0.0;
-        return metres_apart(p, w);
-    }
-
-    void check(const std::string& way, const point3& ours)
-    {
-        if (!row_.wgs84) {
-            wrong_.push_back(way + " gives " + text_of(ours) + " where no definition leads to WGS 84");
-            return;
-        }
-        if (failure_value(ours)) {
-            wrong_.push_back(way + ": a valid pair gives no point");
-            return;
-        }
-        const double metres = off(ours, *row_.wgs84);
-        if (!(metres < 1e-3))
-            wrong_.push_back(way + " gives " + text_of(ours) + ", " + number(metres) + " m from " +
-                             text_of(as_point(*row_.wgs84)));
-    }
-
-    void check_back(const std::string& way, const point3& ours)
-    {
-        const double metres = off(ours, row_.point);
-        if (!(metres < 1e-3))
-            wrong_.push_back(way + " gives " + text_of(ours) + ", " + number(metres) + " m from " +
-                             text_of(as_point(row_.point)));
-    }
-
-    // A configured pair from the own datum to WGS 84 (reversed: from WGS 84
-    // to the own datum), both ways round.
-    void pair_way(const std::string& way, bool valid, coordinate_transform& t, bool reversed)
-    {
-        if (!valid) {
-            note_refused(way);
-            return;
-        }
-        const point3 p = as_point(row_.point);
-        check(way, reversed ? t.transform_checked(p) : t.transform(p));
-        if (row_.wgs84) {
-            const point3 w = as_point(*row_.wgs84);
-            check_back(way + ", back", reversed ? t.transform(w) : t.transform_checked(w));
-        }
-    }
-
-    void grid_ways(coordinate_transform& t)
-    {
-        if (!t.set_geographic_to_grid()) {
-            wrong_.push_back("the own grid is not reached");
-            return;
-        }
-        const point3 grid = t.transform(as_point(row_.point));
-        if (!t.set_grid_to_wgs84()) {
-            note_refused("set_grid_to_wgs84");
-        } else {
-            check("set_grid_to_wgs84", t.transform(grid));
-        }
-        if (!t.set_wgs84_to_grid()) {
-            note_refused("set_wgs84_to_grid");
-        } else if (!row_.wgs84) {
-            wrong_.push_back("set_wgs84_to_grid is valid where no definition leads to WGS 84");
-        } else {
-            const point3 back = t.transform(as_point(*row_.wgs84));
-            if (!(metres_apart(back, grid) < 1e-3))
-                wrong_.push_back("set_wgs84_to_grid gives " + text_of(back) + " for the grid point " + text_of(grid));
-        }
-    }
-
-    static std::string text_of(const point3& p)
-    {
-        return "(" + number(p.x) + ", " + number(p.y) + ", " + number(p.z) + ")";
-    }
-
-    const table_row& row_;
-    std::vector<std::string> wrong_;
-    std::vector<std::string> refused_;
-};
-
-struct judged
-{
-    outcome what = outcome::refused;
-    bool as_expected = false;
-    std::string story;
-};
-
-judged judge(const table_row& row, const std::string& text)
-{
-    transform_manager list;
-    wkt_reader reader;
-    if (!reader.read_text_into(text, list, true))
-        return {outcome::wrong, false, "  not read: " + reader.messages + "\n"};
-    ways w(row);
-    const outcome o = w.judge(list);
-    return {o, w.expected(o), w.story()};
-}
-
-// The text as given, then what our writer makes of the manager read from it
-// (the whole manager, and a single CRS with its TOWGS84 where it has one),
-// read back: each must take the same ways.
-std::vector<std::pair<std::string, std::string>> texts_of(const table_row& row)
-{
-    std::vector<std::pair<std::string, std::string>> texts{{"as given", row.text}};
-    for (const bool single : {false, true}) {
-        transform_manager list;
-        wkt_reader reader;
-        if (!reader.read_text_into(row.text, list, true))
-            break;
-        texts.emplace_back(single ? "single text written" : "whole text written",
-                           wkt_writer().write(*list.at(0), single));
-    }
-    return texts;
+    std::vector<table_row> rows;
+    const geographic germany{9.5, 50.0, 0.0};
+    // A TOWGS84 read after a site "WGS84 local" on the WGS 84 ellipsoid
+    // leads to WGS 84, not to the site.
+    datum_entry dhdn = named("DHDN", bessel_figure);
+    dhdn.towgs84 = dhdn_shift;
+    rows.push_back(row_of("a TOWGS84 read after WGS84 local (WGS 84 ellipsoid), a small calibration",
+                          {dhdn, named("WGS84 local", wgs84_figure), named("WGS 84", wgs84_figure, greenwich, true)},
+                          {{1, 2, site_calibration}}, germany, true, 1));
+    rows.push_back(row_of("a TOWGS84 read after WGS84 local with a calibration of DHDN's size",
+                          {dhdn, named("WGS84 local", wgs84_figure), named("WGS 84", wgs84_figure, greenwich, true)},
+                          {{1, 2, dhdn_shift}}, germany, true, 1));
+    // The own WGS 84, null to ITRF2008 and defined to ED50; a site on
+    // the WGS 84 ellipsoid defined to ED50 only.
+    rows.push_back(
+        row_of("own WGS 84 with a null to ITRF2008, a site defined to ED50",
+               {named("WGS 84", wgs84_figure, greenwich, true), named("ITRF2008", grs80_figure, greenwich, true),
+                named("ED50", international_figure), named("WGS84 local", wgs84_figure)},
+               {{0, 1, helmert{}}, {0, 2, wgs84_to_ed50}, {3, 2, site_to_ed50}}, germany, true));
+    // A site defined from WGS 84 is a local datum, whatever the direction.
+    rows.push_back(row_of("own WGS 84, WGS 84 to WGS84 local (WGS 84 ellipsoid)",
+                          {named("WGS 84", wgs84_figure, greenwich, true), named("WGS84 local", wgs84_figure)},
+                          {{0, 1, negated(dhdn_shift)}}, germany, true));
+    rows.push_back(row_of("own WGS 84, WGS 84 to WGS 84 site",
+                          {named("WGS 84", wgs84_figure, greenwich, true), named("WGS 84 site", wgs84_figure)},
+                          {{0, 1, site_calibration}}, germany, false));
+    rows.push_back(row_of("own ITRF2014, ITRF2014 to ITRF2014 local (GRS 80)",
+                          {named("ITRF2014", grs80_figure, greenwich, true), named("ITRF2014 local", grs80_figure)},
+                          {{0, 1, site_calibration}}, germany, false));
+    rows.push_back(row_of("own DHDN, DHDN to WGS 84 to WGS84 local",
+                          {named("DHDN", bessel_figure), named("WGS 84", wgs84_figure, greenwich, true),
+                           named("WGS84 local", wgs84_figure)},
+                          {{0, 1, dhdn_shift}, {1, 2, negated(dhdn_shift)}}, germany, true));
+    rows.push_back(row_of("own DHDN, WGS 84 to DHDN to WGS84 local",
+                          {named("DHDN", bessel_figure), named("WGS 84", wgs84_figure, greenwich, true),
+                           named("WGS84 local", wgs84_figure)},
+                          {{1, 0, negated(dhdn_shift)}, {0, 2, site_to_ed50}}, germany, true));
+    // A WGS 84 no definition joins, among three datums, is joined by a
+    // null to the datum of the WGS 84 figure, never to one on another
+    // ellipsoid.
+    rows.push_back(row_of("own ETRS89 beside WGS 84 and ED50",
+                          {named("ETRS89", grs80_figure), named("WGS 84", wgs84_figure, greenwich, true),
+                           named("ED50", international_figure)},
+                          {}, germany, true));
+    rows.push_back(row_of("own NAD83 beside WGS 84 and ED50",
+                          {named("NAD83", grs80_figure), named("WGS 84", wgs84_figure, greenwich, true),
+                           named("ED50", international_figure)},
+                          {}, {-100.0, 40.0, 0.0}, true));
+    rows.push_back(row_of("own GDA94 beside WGS 84 and ED50",
+                          {named("GDA94", grs80_figure), named("WGS 84", wgs84_figure, greenwich, true),
+                           named("ED50", international_figure)},
+                          {}, {151.2, -33.9, 0.0}, true));
+    rows.push_back(row_of("own ED50 beside WGS 84 and DHDN: no null to another ellipsoid",
+                          {named("ED50", international_figure), named("WGS 84", wgs84_figure, greenwich, true),
+                           named("DHDN", bessel_figure)},
+                          {}, germany, true));
+    // Our own texts read back. The single text of a site defined from WGS 84
+    // is read in the rows above;
+    // ESRI's WGS_1984_Plate_Carree (projinfo -o WKT1_ESRI EPSG:32662, read
+    // by our plate carree); an own "WGS 84" on Paris defined to a WGS 84.
+    table_row plate;
+    plate.label = "ESRI's WGS_1984_Plate_Carree";
+    plate.text =
+        R"(PROJCS["WGS_1984_Plate_Carree",GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]],PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],PROJECTION["Plate_Carree"],PARAMETER["False_Easting",0.0],PARAMETER["False_Northing",0.0],PARAMETER["Central_Meridian",0.0],UNIT["Meter",1.0]])";
+    plate.point = germany;
+    plate.wgs84 = germany;
+    plate.projected = true;
+    rows.push_back(plate);
+    rows.push_back(row_of("own WGS 84 on Paris defined to WGS_1984",
+                          {named("WGS 84", wgs84_figure, paris), named("WGS_1984", wgs84_figure, greenwich, true)},
+                          {{0, 1, site_calibration}}, {7.1, 50.0, 0.0}, false));
+    // A TOWGS84 read before a GEOGCS named "WGS 84" off Greenwich: the WGS 84
+    // it adds gives that datum its name, and the datum stays a local one.
+    datum_entry dhdn_first = named("DHDN", bessel_figure);
+    dhdn_first.towgs84 = dhdn_shift;
+    rows.push_back(row_of("a TOWGS84 read before an own WGS 84 on Ferro, nothing joining them",
+                          {named("WGS 84", wgs84_figure, ferro), dhdn_first}, {}, {27.1, 50.0, 0.0}, true, 1));
+    rows.push_back(row_of("a TOWGS84 read before an own WGS 84 on Ferro defined to it",
+                          {named("WGS 84", wgs84_figure, ferro), dhdn_first}, {{0, 1, site_to_ed50}}, {27.1, 50.0, 0.0},
+                          true, 1));
+    return rows;
 }
 
 TEST(WktWgs84ReferenceTable, NamedRowsTakeTheWgs84TheirDefinitionsSay)
@@ -661,9 +504,106 @@ TEST(WktWgs84ReferenceTable, NamedRowsTakeTheWgs84TheirDefinitionsSay)
         for (const auto& [form, text] : texts_of(row)) {
             SCOPED_TRACE(row.label + " (" + form + "): " + text);
             const judged j = judge(row, text);
+            record("reference named", row, form, j);
             EXPECT_TRUE(j.as_expected) << outcome_name(j.what) << "\n" << j.story;
         }
     }
+}
+
+TEST(WktWgs84ReferenceTable, Wgs84IsKnownByItsNameFigureAndMeridianNotByWords)
+{
+    for (const table_row& row : identity_rows()) {
+        for (const auto& [form, text] : texts_of(row)) {
+            SCOPED_TRACE(row.label + " (" + form + "): " + text);
+            const judged j = judge(row, text);
+            record("identity named", row, form, j);
+            EXPECT_TRUE(j.as_expected) << outcome_name(j.what) << "\n" << j.story;
+        }
+    }
+}
+
+// The truths of the identity rows beside PROJ's points:
+//   echo 9.5 50 0 0 | cct -d 10 +proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad
+//     +step +proj=cart +ellps=bessel +step +proj=helmert +x=598.1 +y=73.7 +z=418.2 +rx=0.202
+//     +ry=0.045 +rz=-2.455 +s=6.7 +convention=position_vector +step +inv +proj=cart +ellps=WGS84
+//     +step +proj=unitconvert +xy_in=rad +xy_out=deg
+// (cs2cs +ellps=bessel +towgs84=... gives the same longitude and latitude),
+// and the null of ETRS89, NAD83 and GDA94 to WGS 84:
+//   echo 50 9.5 | cs2cs -f %.10f EPSG:4258 EPSG:4326    (50.0000000000 9.5000000000)
+TEST(WktWgs84ReferenceTable, TheIdentityRowsTruthsAreProjs)
+{
+    const std::vector<table_row> rows = identity_rows();
+    const auto row = [&rows](const std::string& start) {
+        const auto found = std::find_if(rows.begin(), rows.end(),
+                                        [&start](const table_row& r) { return r.label.rfind(start, 0) == 0; });
+        EXPECT_NE(found, rows.end()) << start;
+        return found == rows.end() ? table_row{} : *found;
+    };
+    const geographic dhdn_wgs84{9.4988872190, 49.9988550426, 49.1247660639};
+    for (const char* label :
+         {"a TOWGS84 read after WGS84 local (", "a TOWGS84 read after WGS84 local with", "own DHDN, DHDN to WGS 84"}) {
+        SCOPED_TRACE(label);
+        const table_row r = row(label);
+        ASSERT_TRUE(r.wgs84);
+        EXPECT_LT(exact_helmert::metres_apart({r.wgs84->longitude, r.wgs84->latitude, r.wgs84->height}, dhdn_wgs84),
+                  1e-3);
+    }
+    // DHDN's values negated, from WGS 84, undone (the same pipeline with
+    // +inv +proj=helmert +x=-598.1 ... +s=-6.7): a reversed Helmert differs
+    // from PROJ's transposed rotation by a few mm.
+    const table_row reversed = row("own DHDN, WGS 84 to DHDN");
+    ASSERT_TRUE(reversed.wgs84);
+    EXPECT_LT(exact_helmert::metres_apart({reversed.wgs84->longitude, reversed.wgs84->latitude, reversed.wgs84->height},
+                                          {9.4988871108, 49.9988550327, 49.1295618434}),
+              0.005);
+    for (const char* label : {"own WGS 84 with a null to ITRF2008", "own WGS 84, WGS 84 to WGS84", "own ETRS89"}) {
+        SCOPED_TRACE(label);
+        const table_row r = row(label);
+        ASSERT_TRUE(r.wgs84);
+        EXPECT_LT(
+            exact_helmert::metres_apart({r.wgs84->longitude, r.wgs84->latitude, r.wgs84->height}, {9.5, 50.0, 0.0}),
+            1e-3);
+    }
+    EXPECT_FALSE(row("own ED50").wgs84);
+}
+
+// A manager where no WGS 84 can be added and joined (the
+// datums of the nearest ellipsoid tie, and nothing joins them) refuses the
+// ways to WGS 84 only, never its own projection. PROJ:
+//   echo 50 10 | cs2cs -f %.5f EPSG:4314 EPSG:31467    (5540758.78769 3571686.38662)
+TEST(WktWgs84ReferenceTable, WithoutWgs84OnlyTheWaysToItAreRefusedNotTheOwnProjection)
+{
+    const std::string text =
+        R"(PROJCS["DHDN / 3-degree Gauss-Kruger zone 3",GEOGCS["DHDN",DATUM["Deutsches_Hauptdreiecksnetz",SPHEROID["Bessel 1841",6377397.155,299.1528128,AUTHORITY["EPSG","7004"]],AUTHORITY["EPSG","6314"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9122"]],AUTHORITY["EPSG","4314"]],PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",9],PARAMETER["scale_factor",1],PARAMETER["false_easting",3500000],PARAMETER["false_northing",0],UNIT["metre",1,AUTHORITY["EPSG","9001"]],AUTHORITY["EPSG","31467"]],)"
+        R"(GEOGCS["Site X",DATUM["Site X",SPHEROID["International 1924",6378388,297]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],)"
+        R"(GEOGCS["Site Y",DATUM["Site Y",SPHEROID["International 1924",6378388,297]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])";
+    transform_manager list;
+    wkt_reader reader;
+    ASSERT_TRUE(reader.read_text_into(text, list, true)) << reader.messages;
+    coordinate_transform t;
+    t.attach(list);
+    ASSERT_TRUE(t.set_geographic_to_grid());
+    const point3 grid = t.transform({10.0, 50.0, 0.0});
+    EXPECT_NEAR(grid.x, 3571686.38662, 1e-3);
+    EXPECT_NEAR(grid.y, 5540758.78769, 1e-3);
+    ASSERT_TRUE(t.set_grid_to_geographic());
+    const point3 back = t.transform(grid);
+    EXPECT_NEAR(back.x, 10.0, 1e-9);
+    EXPECT_NEAR(back.y, 50.0, 1e-9);
+    // No WGS 84: every way to it refused, none standing for the own datum.
+    EXPECT_EQ(t.wgs84_name(), "");
+    EXPECT_FALSE(t.set_grid_to_wgs84());
+    EXPECT_FALSE(t.set_wgs84_to_grid());
+    EXPECT_FALSE(t.set_wgs84_to_geographic_height());
+    EXPECT_FALSE(t.set_geographic_height_to_wgs84());
+    EXPECT_FALSE(t.set_endpoints("", geographic_degrees, t.own_crs_name(), geographic_degrees));
+    const auto beyond = static_cast<std::int32_t>(t.active()->geodetic_datums.size());
+    EXPECT_FALSE(t.set_endpoints_by_id(beyond, geographic_degrees, beyond, geographic_degrees));
+    EXPECT_TRUE(failure_value(t.transform_by_ids({10.0, 50.0, 0.0}, -1, geographic_degrees, -2, geographic_degrees)));
+    EXPECT_TRUE(failure_value(t.transform({10.0, 50.0, 0.0})));
+    // The own projection again after the refusals.
+    ASSERT_TRUE(t.set_geographic_to_grid());
+    EXPECT_NEAR(t.transform({10.0, 50.0, 0.0}).x, 3571686.38662, 1e-3);
 }
 
 // The Helmerts applied here against PROJ's points: named row 2's, undone
@@ -696,6 +636,7 @@ TEST(WktWgs84ReferenceTable, GeneratedManagersTakeTheWgs84TheirDefinitionsSay)
     for (std::size_t i = 0; i < rows; ++i) {
         const table_row row = g.row(i);
         const judged j = judge(row, row.text);
+        record("reference generated", row, "as given", j);
         if (j.what == outcome::wrong)
             ++wrong;
         else if (j.what == outcome::right)
