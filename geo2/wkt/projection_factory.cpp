@@ -401,8 +401,16 @@ std::unique_ptr<map_projection> projection_factory::create_by_name()
         return std::make_unique<new_zealand_map_grid>(*ellipsoid_, origin(), false_origin(), scale_factor());
     if (has("swiss") && has("oblique"))
         return create_hotine(true, true);
-    if ((has("equidistant") && has("cylindrical")) || has("equirectangular")) {
-        if (has("spherical")) {
+    // ESRI's Plate_Carree with parameters is PROJ's eqc on a sphere of
+    // radius a; without any it is the pseudo plate carree our writer writes.
+    const bool esri_plate_carree =
+        has("plate carree") && !has("pseudo") &&
+        std::any_of(parameters_->begin(), parameters_->end(), [](const wkt_parameter& record) {
+            return std::find(std::begin(k_ellipsoid_parameters), std::end(k_ellipsoid_parameters), record.name) ==
+                   std::end(k_ellipsoid_parameters);
+        });
+    if ((has("equidistant") && has("cylindrical")) || has("equirectangular") || esri_plate_carree) {
+        if (has("spherical") || esri_plate_carree) {
             const bool with_parallel = has_parameter(k_standard_parallel_1);
             const double sp1 = angle(k_standard_parallel_1);
             if (has_parameter(k_radius_of_auxiliary_sphere)) {

@@ -413,6 +413,12 @@ TEST_F(EpsgDatasetWkt, ReadBackProjectsAsTheDatasetSays)
         {32631, 3.0, 0.0, 500000.0, 0.0},
         // On OSGB36; cs2cs -f %.4f EPSG:4277 EPSG:27700 <<< "50.5 0.5"
         {27700, 0.5, 50.5, 577274.9838, 69740.4923},
+        // Every EPSG CRS on the equidistant cylinder of a sphere (all
+        // deprecated): on the GRS 1980 authalic sphere, and on WGS 84 with R
+        // its a; cs2cs -f %.4f EPSG:<base> EPSG:<code> <<< "50 9.5"
+        {4088, 9.5, 50.0, 1056352.9638, 5559752.4409},
+        {3786, 9.5, 50.0, 1056352.9638, 5559752.4409},
+        {32662, 9.5, 50.0, 1057535.1625, 5565974.5397},
     };
     for (const std::int32_t names : {0, 1}) {
         for (const auto& c : cases) {

@@ -175,9 +175,10 @@ bool equidistant_cylindrical_spherical::parameter_affects_state(projection_param
 void equidistant_cylindrical_spherical::parameters_changed()
 {
     const double phi1 = standard_parallel_1();
-    // Once positive, R is the caller's (or the first computation's) and stays.
+    // Once positive, R is the caller's (or the first computation's) and
+    // stays. On an ellipsoid R is a, as PROJ reads the method there.
     if (!(radius_of_auxiliary_sphere_ > 0.0))
-        radius_of_auxiliary_sphere_ = ellipsoid().gaussian_radius(phi1);
+        radius_of_auxiliary_sphere_ = ellipsoid().a();
     const double k0 = scale_factor();
     set_axis_factors_xyz(k0 * std::cos(phi1), k0, 1.0);
 }

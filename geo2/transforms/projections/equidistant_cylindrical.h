@@ -82,7 +82,7 @@ public:
 class equidistant_cylindrical_spherical : public map_projection
 {
 public:
-    // The default block; R the Gaussian radius of "WGS 84" at the equator.
+    // The default block; R the semi-major axis of "WGS 84".
     // Never fails beyond allocation.
     equidistant_cylindrical_spherical();
     // Variant 1: the standard parallel is the latitude of origin, held
@@ -115,8 +115,8 @@ public:
 protected:
     std::string method_text() const override { return "Equidistant Cylindrical Spherical"; }
     bool parameter_affects_state(projection_parameter_id_t id) const override;
-    // R from the Gaussian radius at phi1 while it is not positive; the
-    // axis factors (k0 cos phi1, k0, 1).
+    // R from the semi-major axis while it is not positive; the axis
+    // factors (k0 cos phi1, k0, 1).
     void parameters_changed() override;
 
     point3 sphere_forward(const point3& in) const;

@@ -114,13 +114,14 @@ TEST(EquidistantCylindrical, ScaleFactorAndFalseOrigin)
     EXPECT_NEAR(back.y, q.y, 1e-10);
 }
 
-TEST(EquidistantCylindricalSpherical, RadiusFromTheGaussianRadiusUntilGiven)
+// On an ellipsoid R is a, as PROJ's eqc has it.
+TEST(EquidistantCylindricalSpherical, RadiusFromTheSemiMajorAxisUntilGiven)
 {
     const datum_ellipsoid wgs = datum_ellipsoid::wgs_84();
     const double phi1 = 20.0 * kEqcDegree;
     equidistant_cylindrical_spherical p(wgs, {0.0, 0.0}, phi1, {0.0, 0.0}, 1.0);
     EXPECT_EQ(p.variant(), 2);
-    EXPECT_NEAR(p.radius_of_auxiliary_sphere(), wgs.gaussian_radius(phi1), 1e-6);
+    EXPECT_EQ(p.radius_of_auxiliary_sphere(), wgs.a());
     EXPECT_FALSE(p.is_set(projection_parameter_id_t::radius_of_auxiliary_sphere));
     p.set_radius_of_auxiliary_sphere(6371000.0, true);
     EXPECT_EQ(p.radius_of_auxiliary_sphere(), 6371000.0);

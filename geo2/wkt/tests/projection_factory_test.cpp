@@ -131,6 +131,9 @@ const ClassCase class_cases[] = {
     {"Hyperbolic_Cassini_Soldner", R"(PARAMETER["latitude_of_origin",-16.25])", std::nullopt, 0},
     {"Polyconic", R"(PARAMETER["central_meridian",-54])", typeid(american_polyconic), 9818},
     {"Plate_Carree", "", typeid(plate_carree), 0},
+    // ESRI's, with parameters: PROJ's eqc on a sphere of radius a.
+    {"Plate_Carree", R"(PARAMETER["false_easting",1000])", typeid(equidistant_cylindrical_spherical), 1029},
+    {"Pseudo_Plate_Carree", "", typeid(plate_carree), 0},
     {"Tangent_Plane", R"(PARAMETER["latitude_of_origin",52])", typeid(tangent_plane), 0},
     {"British_National_Grid", R"(PARAMETER["latitude_of_origin",49])", tm, 9807},
     {"Gauss_Kruger", R"(PARAMETER["central_meridian",9])", tm, 9807},
@@ -489,7 +492,7 @@ TEST(ProjectionFactory, RefusesAParameterTheMethodDoesNotRead)
         // A lone standard parallel away from the origin's is a cone the 1SP form is not.
         {"Lambert_Conformal_Conic", R"(PARAMETER["standard_parallel_1",49],PARAMETER["latitude_of_origin",46])",
          "standard_parallel_1"},
-        {"Plate_Carree", R"(PARAMETER["false_easting",1000])", "false_easting"},
+        {"Pseudo_Plate_Carree", R"(PARAMETER["false_easting",1000])", "false_easting"},
         {"Polar_Stereographic", R"(PARAMETER["latitude_of_origin",-71],PARAMETER["scale_factor",0.99])",
          "scale_factor"},
         {"Polar_Stereographic", R"(PARAMETER["latitude_of_origin",-71],PARAMETER["scale_factor",1])", nullptr},

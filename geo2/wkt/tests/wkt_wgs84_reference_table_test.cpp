@@ -473,8 +473,10 @@ std::vector<table_row> identity_rows()
                           {}, germany, true));
     // Our own texts read back. The single text of a site defined from WGS 84
     // is read in the rows above;
-    // ESRI's WGS_1984_Plate_Carree (projinfo -o WKT1_ESRI EPSG:32662, read
-    // by our plate carree); an own "WGS 84" on Paris defined to a WGS 84.
+    // ESRI's WGS_1984_Plate_Carree (projinfo -o WKT1_ESRI EPSG:32662), its
+    // grid point PROJ's, read as given and as written:
+    //   echo 50 9.5 | cs2cs -f %.6f EPSG:4326 '<the text>'    (1057535.162536 5565974.539664)
+    // an own "WGS 84" on Paris defined to a WGS 84.
     table_row plate;
     plate.label = "ESRI's WGS_1984_Plate_Carree";
     plate.text =
@@ -482,6 +484,7 @@ std::vector<table_row> identity_rows()
     plate.point = germany;
     plate.wgs84 = germany;
     plate.projected = true;
+    plate.grid = point3{1057535.162536, 5565974.539664, 0.0};
     rows.push_back(plate);
     rows.push_back(row_of("own WGS 84 on Paris defined to WGS_1984",
                           {named("WGS 84", wgs84_figure, paris), named("WGS_1984", wgs84_figure, greenwich, true)},
